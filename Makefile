@@ -1,0 +1,43 @@
+# Thin wrapper over the CMake presets.
+JOBS ?= $(shell nproc)
+BUILD := build
+
+.PHONY: deps configure build test run bench asan fuzz clean
+
+deps:
+	@scripts/install-deps
+
+configure:
+	@cmake --preset default >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: deps
+	@cmake --preset default >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+	@ctest --preset default -j $(JOBS)
+
+# With no ARGS, show the differences of the two sample files; status 1 ("they differ") is the expected answer.
+run: build
+ifeq ($(strip $(ARGS)),)
+	@$(BUILD)/bin/brindleaf --diff share/samples/greeting-left.txt share/samples/greeting-right.txt; \
+	  status=$$?; [ $$status -le 1 ] || exit $$status
+else
+	@$(BUILD)/bin/brindleaf $(ARGS)
+endif
+
+bench: build
+	@for b in $(BUILD)/bin/*_bench; do echo "== $$b"; $$b --benchmark_min_time=0.05 || exit 1; done
+
+asan: deps
+	@cmake --preset asan >/dev/null
+	@cmake --build build-asan -j $(JOBS)
+	@ctest --preset asan -j $(JOBS)
+
+fuzz: deps
+	@cmake --preset fuzz >/dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+
+clean:
+	rm -rf build build-debug build-asan build-fuzz

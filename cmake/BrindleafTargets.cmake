@@ -1,0 +1,25 @@
+# One test executable per subsystem directory: every *_test.cpp in DIR, linked against LIBS.
+function(brindleaf_add_directory_tests DIR NAME)
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+  file(GLOB tests CONFIGURE_DEPENDS ${DIR}/*_test.cpp)
+  if(NOT tests OR NOT BRINDLEAF_BUILD_TESTS)
+    return()
+  endif()
+  add_executable(${NAME} ${tests})
+  target_link_libraries(${NAME} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${NAME} PRIVATE BRINDLEAF_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    BRINDLEAF_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${NAME} DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC")
+endfunction()
+
+# Sources of a library: every .cpp under the given directories except tests.
+function(brindleaf_collect_sources OUT)
+  set(all "")
+  foreach(dir ${ARGN})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp)
+    list(APPEND all ${found})
+  endforeach()
+  list(FILTER all EXCLUDE REGEX "_test\\.cpp$")
+  set(${OUT} ${all} PARENT_SCOPE)
+endfunction()

@@ -1,0 +1,28 @@
+# Libraries of the stack. Every one is a Debian package that scripts/install-deps installs.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(ICU 72 REQUIRED COMPONENTS uc i18n data)
+find_package(LibXml2 REQUIRED)
+find_package(LibArchive REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(OpenSSL REQUIRED COMPONENTS Crypto)
+find_package(TBB REQUIRED)
+pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
+pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
+pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
+
+if(BRINDLEAF_BUILD_TESTS)
+  find_package(GTest REQUIRED)
+endif()
+if(BRINDLEAF_BUILD_BENCH)
+  find_package(benchmark REQUIRED)
+endif()
+
+# Qt only for the media library and the application; the executable never links it.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui)
+pkg_check_modules(EXIV2 REQUIRED IMPORTED_TARGET exiv2)
+if(BRINDLEAF_BUILD_APP)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets PrintSupport Concurrent DBus Network)
+  find_package(QCoro6 REQUIRED COMPONENTS Core)
+  pkg_check_modules(POPPLER_CPP REQUIRED IMPORTED_TARGET poppler-cpp)
+endif()

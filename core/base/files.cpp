@@ -1,0 +1,223 @@
+#include "core/base/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "core/base/paths.h"
+
+namespace brindleaf::files {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
+    ~FileDescriptor() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
+
+mode_t currentUmask() {
+    // There is no way to read the umask without setting it; read it once per call site.
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+
+int renameNoReplace(const char* from, const char* to) {
+    int result = static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE));
+    if (result == 0 || (errno != EINVAL && errno != ENOSYS)) return result;
+    // File systems without renameat2 flags: link refuses an existing name, then drop the old one.
+    if (::link(from, to) != 0) return -1;
+    ::unlink(from);
+    return 0;
+}
+
+void copyFileContents(int in, int out, const fs::path& from, const fs::path& to) {
+    std::vector<char> buffer(1 << 20);
+    for (;;) {
+        ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throwSystemError(errno, "Could not read", from);
+        }
+        if (n == 0) break;
+        if (!writeAll(out, std::string_view(buffer.data(), static_cast<std::size_t>(n))))
+            throwSystemError(errno, "Could not write", to);
+    }
+}
+
+void copyItem(const fs::path& from, const fs::path& to) {
+    struct stat st;
+    if (::lstat(from.c_str(), &st) != 0) throwSystemError(errno, "Could not read", from);
+    if (S_ISLNK(st.st_mode)) {
+        std::vector<char> target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+        ssize_t n = ::readlink(from.c_str(), target.data(), target.size() - 1);
+        if (n < 0) throwSystemError(errno, "Could not read", from);
+        target[static_cast<std::size_t>(n)] = '\0';
+        if (::symlink(target.data(), to.c_str()) != 0) throwSystemError(errno, "Could not create", to);
+        struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ::utimensat(AT_FDCWD, to.c_str(), times, AT_SYMLINK_NOFOLLOW);
+        return;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        if (::mkdir(to.c_str(), 0700) != 0) throwSystemError(errno, "Could not create", to);
+        try {
+            DIR* dir = ::opendir(from.c_str());
+            if (!dir) throwSystemError(errno, "Could not read", from);
+            std::vector<std::string> names;
+            while (struct dirent* entry = ::readdir(dir)) {
+                std::string_view name = entry->d_name;
+                if (name != "." && name != "..") names.emplace_back(name);
+            }
+            ::closedir(dir);
+            for (const std::string& name : names) copyItem(from / name, to / name);
+        } catch (...) {
+            std::error_code ignored;
+            fs::remove_all(to, ignored);
+            throw;
+        }
+        ::chmod(to.c_str(), st.st_mode & 07777);
+        struct timespec times[2] = {st.st_atim, st.st_mtim};
+        ::utimensat(AT_FDCWD, to.c_str(), times, 0);
+        return;
+    }
+    if (!S_ISREG(st.st_mode)) throwSystemError(ENOTSUP, "Could not copy", from);
+
+    FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (in.get() < 0) throwSystemError(errno, "Could not read", from);
+    FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (out.get() < 0) throwSystemError(errno, "Could not create", to);
+    try {
+        copyFileContents(in.get(), out.get(), from, to);
+        if (::fchmod(out.get(), st.st_mode & 07777) != 0) throwSystemError(errno, "Could not set the permissions of", to);
+        struct timespec times[2] = {st.st_atim, st.st_mtim};
+        if (::futimens(out.get(), times) != 0) throwSystemError(errno, "Could not set the dates of", to);
+        if (::close(out.release()) != 0) throwSystemError(errno, "Could not write", to);
+    } catch (...) {
+        ::unlink(to.c_str());
+        throw;
+    }
+}
+
+}  // namespace
+
+std::string errnoMessage(int code) {
+    // strerrordesc_np is locale-free (glibc 2.32 and later).
+    const char* text = ::strerrordesc_np(code);
+    if (text) return text;
+    return "Unknown error " + std::to_string(code);
+}
+
+void throwSystemError(int code, std::string_view what, const fs::path& path) {
+    std::string text(what);
+    text += " \u201C";
+    text += path.string();
+    text += "\u201D: ";
+    text += errnoMessage(code);
+    text += ".";
+    throw SystemError(code, std::move(text));
+}
+
+bool writeAll(int fd, std::string_view data) noexcept {
+    while (!data.empty()) {
+        ssize_t n = ::write(fd, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+void syncDirectory(const fs::path& folder) noexcept {
+    int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+void replaceContents(const fs::path& requestedTarget, std::string_view bytes, std::optional<mode_t> mode) {
+    fs::path target = requestedTarget;
+    struct stat st;
+    bool exists = false;
+    if (::lstat(target.c_str(), &st) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            // Keep the link: write the file behind it.
+            char resolved[PATH_MAX];
+            if (::realpath(target.c_str(), resolved)) {
+                target = resolved;
+                exists = ::stat(target.c_str(), &st) == 0;
+            } else {
+                throwSystemError(errno, "Could not write", requestedTarget);
+            }
+        } else {
+            exists = true;
+        }
+    }
+    if (exists && !S_ISREG(st.st_mode)) throwSystemError(EISDIR, "Could not write", requestedTarget);
+
+    mode_t finalMode = mode ? *mode : exists ? (st.st_mode & 07777) : (0666 & ~currentUmask());
+    fs::path folder = paths::deletingLastPathComponent(target);
+    std::string name = paths::lastPathComponent(target);
+    std::string pattern = (folder.empty() ? fs::path(".") : folder) / ("." + name.substr(0, 200) + ".brindleaf-XXXXXX");
+    std::vector<char> templ(pattern.begin(), pattern.end());
+    templ.push_back('\0');
+    // mkstemp creates the file with mode 0600, so nothing wider exists at any moment.
+    FileDescriptor fd(::mkostemp(templ.data(), O_CLOEXEC));
+    if (fd.get() < 0) throwSystemError(errno, "Could not write", requestedTarget);
+    const char* temporary = templ.data();
+    auto fail = [&](int code) {
+        ::unlink(temporary);
+        throwSystemError(code, "Could not write", requestedTarget);
+    };
+    if (!writeAll(fd.get(), bytes)) fail(errno);
+    if (exists && ::getuid() == 0) {
+        // Keep the owner when root saves somebody else's file.
+        if (::fchown(fd.get(), st.st_uid, st.st_gid) != 0) fail(errno);
+    }
+    if (::fchmod(fd.get(), finalMode) != 0) fail(errno);
+    if (::fsync(fd.get()) != 0) fail(errno);
+    if (::close(fd.release()) != 0) fail(errno);
+    if (::rename(temporary, target.c_str()) != 0) fail(errno);
+    syncDirectory(folder);
+}
+
+void moveNoReplace(const fs::path& from, const fs::path& to) {
+    if (renameNoReplace(from.c_str(), to.c_str()) == 0) return;
+    int code = errno;
+    if (code != EXDEV) throwSystemError(code, "Could not move", from);
+    copyNoReplace(from, to);
+    std::error_code error;
+    fs::remove_all(from, error);
+    if (error) throwSystemError(error.value(), "Could not remove", from);
+}
+
+void copyNoReplace(const fs::path& from, const fs::path& to) {
+    struct stat st;
+    if (::lstat(to.c_str(), &st) == 0) throwSystemError(EEXIST, "Could not copy to", to);
+    copyItem(from, to);
+}
+
+}  // namespace brindleaf::files

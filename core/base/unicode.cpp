@@ -1,0 +1,420 @@
+#include "core/base/unicode.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+#include <cstring>
+#include <memory>
+
+namespace brindleaf::unicode {
+
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+void appendUtf16(std::u16string& out, char32_t c) {
+    if (c < 0x10000) {
+        out.push_back(static_cast<char16_t>(c));
+    } else {
+        c -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    }
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// Decodes UTF-8 code point by code point; `onError` decides what an ill-formed sequence becomes.
+template <typename Sink>
+bool decodeUtf8(std::string_view utf8, bool strict, Sink&& sink) {
+    const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+    int32_t length = static_cast<int32_t>(utf8.size());
+    int32_t i = 0;
+    while (i < length) {
+        if (s[i] < 0x80) {
+            sink(static_cast<char32_t>(s[i++]));
+            continue;
+        }
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0) {
+            if (strict) return false;
+            sink(kReplacement);
+        } else {
+            sink(static_cast<char32_t>(c));
+        }
+    }
+    return true;
+}
+
+template <typename Sink>
+bool decodeUtf16(std::u16string_view utf16, bool strict, Sink&& sink) {
+    std::size_t i = 0, n = utf16.size();
+    while (i < n) {
+        char16_t u = utf16[i];
+        if (u < 0xD800 || u > 0xDFFF) {
+            sink(static_cast<char32_t>(u));
+            ++i;
+        } else if (u <= 0xDBFF && i + 1 < n && utf16[i + 1] >= 0xDC00 && utf16[i + 1] <= 0xDFFF) {
+            sink(static_cast<char32_t>(0x10000 + ((u - 0xD800) << 10) + (utf16[i + 1] - 0xDC00)));
+            i += 2;
+        } else {
+            if (strict) return false;
+            sink(kReplacement);
+            ++i;
+        }
+    }
+    return true;
+}
+
+const icu::Normalizer2& nfcNormalizer() {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* n = icu::Normalizer2::getNFCInstance(status);
+    return *n;
+}
+
+const icu::Normalizer2& nfdNormalizer() {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* n = icu::Normalizer2::getNFDInstance(status);
+    return *n;
+}
+
+icu::UnicodeString alias(std::u16string_view text) {
+    // Read-only alias, no copy.
+    return icu::UnicodeString(false, reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()));
+}
+
+std::u16string fromUnicodeString(const icu::UnicodeString& s) {
+    return std::u16string(reinterpret_cast<const char16_t*>(s.getBuffer()), static_cast<std::size_t>(s.length()));
+}
+
+int sign(int v) { return (v > 0) - (v < 0); }
+
+}  // namespace
+
+std::u16string toUtf16(std::string_view utf8) {
+    std::u16string out;
+    out.reserve(utf8.size());
+    decodeUtf8(utf8, false, [&](char32_t c) { appendUtf16(out, c); });
+    return out;
+}
+
+std::optional<std::u16string> toUtf16Strict(std::string_view utf8) {
+    std::u16string out;
+    out.reserve(utf8.size());
+    if (!decodeUtf8(utf8, true, [&](char32_t c) { appendUtf16(out, c); })) return std::nullopt;
+    return out;
+}
+
+std::string toUtf8(std::u16string_view utf16) {
+    std::string out;
+    out.reserve(utf16.size());
+    decodeUtf16(utf16, false, [&](char32_t c) { appendUtf8(out, c); });
+    return out;
+}
+
+std::optional<std::string> toUtf8Strict(std::u16string_view utf16) {
+    std::string out;
+    out.reserve(utf16.size());
+    if (!decodeUtf16(utf16, true, [&](char32_t c) { appendUtf8(out, c); })) return std::nullopt;
+    return out;
+}
+
+std::u32string toUtf32(std::u16string_view utf16) {
+    std::u32string out;
+    out.reserve(utf16.size());
+    decodeUtf16(utf16, false, [&](char32_t c) { out.push_back(c); });
+    return out;
+}
+
+std::u32string toUtf32(std::string_view utf8) {
+    std::u32string out;
+    out.reserve(utf8.size());
+    decodeUtf8(utf8, false, [&](char32_t c) { out.push_back(c); });
+    return out;
+}
+
+std::u16string utf16FromUtf32(std::u32string_view utf32) {
+    std::u16string out;
+    out.reserve(utf32.size());
+    for (char32_t c : utf32) appendUtf16(out, (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) ? kReplacement : c);
+    return out;
+}
+
+std::string utf8FromUtf32(std::u32string_view utf32) {
+    std::string out;
+    out.reserve(utf32.size());
+    for (char32_t c : utf32) appendUtf8(out, (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) ? kReplacement : c);
+    return out;
+}
+
+std::string utf8FromCodePoint(char32_t c) { return utf8FromUtf32(std::u32string_view(&c, 1)); }
+
+bool isValidUtf8(std::string_view bytes) noexcept {
+    return decodeUtf8(bytes, true, [](char32_t) {});
+}
+
+char32_t codePointAt(std::u16string_view text, std::size_t index) noexcept {
+    char16_t u = text[index];
+    if (u >= 0xD800 && u <= 0xDBFF && index + 1 < text.size() && text[index + 1] >= 0xDC00 &&
+        text[index + 1] <= 0xDFFF) {
+        return 0x10000 + ((u - 0xD800) << 10) + (text[index + 1] - 0xDC00);
+    }
+    return u;
+}
+
+std::size_t nextIndex(std::u16string_view text, std::size_t index) noexcept {
+    char16_t u = text[index];
+    if (u >= 0xD800 && u <= 0xDBFF && index + 1 < text.size() && text[index + 1] >= 0xDC00 &&
+        text[index + 1] <= 0xDFFF)
+        return index + 2;
+    return index + 1;
+}
+
+std::size_t previousIndex(std::u16string_view text, std::size_t index) noexcept {
+    if (index == 0) return 0;
+    char16_t u = text[index - 1];
+    if (u >= 0xDC00 && u <= 0xDFFF && index >= 2 && text[index - 2] >= 0xD800 && text[index - 2] <= 0xDBFF)
+        return index - 2;
+    return index - 1;
+}
+
+std::u16string nfc(std::u16string_view text) {
+    const icu::Normalizer2& n = nfcNormalizer();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString source = alias(text);
+    if (n.isNormalized(source, status) && U_SUCCESS(status)) return std::u16string(text);
+    status = U_ZERO_ERROR;
+    icu::UnicodeString result = n.normalize(source, status);
+    return fromUnicodeString(result);
+}
+
+std::string nfc(std::string_view utf8) {
+    bool ascii = true;
+    for (char c : utf8) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii) return std::string(utf8);
+    return toUtf8(nfc(std::u16string_view(toUtf16(utf8))));
+}
+
+std::u16string nfd(std::u16string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString result = nfdNormalizer().normalize(alias(text), status);
+    return fromUnicodeString(result);
+}
+
+bool isNfc(std::u16string_view text) {
+    UErrorCode status = U_ZERO_ERROR;
+    bool result = nfcNormalizer().isNormalized(alias(text), status);
+    return U_SUCCESS(status) && result;
+}
+
+bool canonicallyEqual(std::u16string_view a, std::u16string_view b) {
+    if (a == b) return true;
+    return nfc(a) == nfc(b);
+}
+
+bool canonicallyEqual(std::string_view a, std::string_view b) {
+    if (a == b) return true;
+    return nfc(a) == nfc(b);
+}
+
+int compareCodePointOrder(std::u16string_view a, std::u16string_view b) noexcept {
+    int result = u_strCompare(reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
+                              reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()), true);
+    return sign(result);
+}
+
+int compareCodePointOrder(std::string_view a, std::string_view b) noexcept {
+    // UTF-8 byte order is code-point order for well-formed text.
+    int result = a.compare(b);
+    return sign(result);
+}
+
+namespace {
+
+icu::Collator* fileManagerCollator() {
+    thread_local std::unique_ptr<icu::Collator> collator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        // The C and POSIX locales collate by code point; the file manager's order there is English.
+        icu::Locale locale = icu::Locale::getDefault();
+        std::string_view variant = locale.getVariant();
+        if (variant == "POSIX" || std::string_view(locale.getLanguage()).empty() ||
+            std::string_view(locale.getLanguage()) == "c")
+            locale = icu::Locale("en");
+        std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(locale, status));
+        if (U_FAILURE(status) || !c) {
+            status = U_ZERO_ERROR;
+            c.reset(icu::Collator::createInstance(icu::Locale("en"), status));
+        }
+        if (c) {
+            status = U_ZERO_ERROR;
+            c->setStrength(icu::Collator::SECONDARY);
+            c->setAttribute(UCOL_NUMERIC_COLLATION, UCOL_ON, status);
+        }
+        return c;
+    }();
+    return collator.get();
+}
+
+}  // namespace
+
+int localizedStandardCompare(std::u16string_view a, std::u16string_view b) {
+    icu::Collator* collator = fileManagerCollator();
+    if (collator) {
+        UErrorCode status = U_ZERO_ERROR;
+        UCollationResult r = collator->compare(reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
+                                               reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()),
+                                               status);
+        if (U_SUCCESS(status) && r != UCOL_EQUAL) return r == UCOL_LESS ? -1 : 1;
+    }
+    return compareCodePointOrder(a, b);
+}
+
+int localizedStandardCompare(std::string_view a, std::string_view b) {
+    icu::Collator* collator = fileManagerCollator();
+    if (collator) {
+        UErrorCode status = U_ZERO_ERROR;
+        UCollationResult r = collator->compareUTF8(icu::StringPiece(a.data(), static_cast<int32_t>(a.size())),
+                                                   icu::StringPiece(b.data(), static_cast<int32_t>(b.size())), status);
+        if (U_SUCCESS(status) && r != UCOL_EQUAL) return r == UCOL_LESS ? -1 : 1;
+    }
+    return sign(a.compare(b));
+}
+
+struct GraphemeBreaker::Impl {
+    std::unique_ptr<icu::BreakIterator> iterator;
+};
+
+GraphemeBreaker::GraphemeBreaker() : m_impl(new Impl) {
+    UErrorCode status = U_ZERO_ERROR;
+    m_impl->iterator.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+}
+
+GraphemeBreaker::~GraphemeBreaker() { delete m_impl; }
+
+std::vector<std::size_t> GraphemeBreaker::boundaries(std::u16string_view text) {
+    std::vector<std::size_t> result;
+    result.push_back(0);
+    if (text.empty()) return result;
+    UErrorCode status = U_ZERO_ERROR;
+    UText ut = UTEXT_INITIALIZER;
+    utext_openUChars(&ut, reinterpret_cast<const UChar*>(text.data()), static_cast<int64_t>(text.size()), &status);
+    m_impl->iterator->setText(&ut, status);
+    m_impl->iterator->first();
+    for (int32_t p = m_impl->iterator->next(); p != icu::BreakIterator::DONE; p = m_impl->iterator->next())
+        result.push_back(static_cast<std::size_t>(p));
+    utext_close(&ut);
+    if (result.back() != text.size()) result.push_back(text.size());
+    return result;
+}
+
+std::vector<std::u16string_view> graphemeClusters(std::u16string_view text) {
+    GraphemeBreaker breaker;
+    std::vector<std::size_t> b = breaker.boundaries(text);
+    std::vector<std::u16string_view> clusters;
+    clusters.reserve(b.size());
+    for (std::size_t i = 1; i < b.size(); ++i) clusters.push_back(text.substr(b[i - 1], b[i] - b[i - 1]));
+    return clusters;
+}
+
+std::size_t graphemeCount(std::u16string_view text) {
+    GraphemeBreaker breaker;
+    return breaker.boundaries(text).size() - 1;
+}
+
+std::u16string lowercased(std::u16string_view text) {
+    icu::UnicodeString s(reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()));
+    s.toLower(icu::Locale::getRoot());
+    return fromUnicodeString(s);
+}
+
+std::string lowercased(std::string_view utf8) {
+    return toUtf8(std::u16string_view(lowercased(std::u16string_view(toUtf16(utf8)))));
+}
+
+std::u16string uppercased(std::u16string_view text) {
+    icu::UnicodeString s(reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()));
+    s.toUpper(icu::Locale::getRoot());
+    return fromUnicodeString(s);
+}
+
+std::u16string caseFoldedSimple(std::u16string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    decodeUtf16(text, false, [&](char32_t c) {
+        appendUtf16(out, static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT)));
+    });
+    return out;
+}
+
+bool isWhiteSpace(char32_t c) noexcept { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
+
+bool isNewline(char32_t c) noexcept {
+    return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
+}
+
+bool isAlphabetic(char32_t c) noexcept { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
+
+bool isLetter(char32_t c) noexcept { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_L_MASK) != 0; }
+
+bool isMark(char32_t c) noexcept { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0; }
+
+bool isDecimalDigit(char32_t c) noexcept { return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER; }
+
+bool isNumeric(char32_t c) noexcept {
+    return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+bool isAlphanumeric(char32_t c) noexcept {
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
+}
+
+bool isPunctuation(char32_t c) noexcept { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_P_MASK) != 0; }
+
+bool isSymbol(char32_t c) noexcept { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_S_MASK) != 0; }
+
+bool isControl(char32_t c) noexcept { return u_charType(static_cast<UChar32>(c)) == U_CONTROL_CHAR; }
+
+bool isEmoji(char32_t c) noexcept { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EMOJI); }
+
+bool isEmojiPresentation(char32_t c) noexcept {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EMOJI_PRESENTATION);
+}
+
+bool isEmojiModifier(char32_t c) noexcept {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EMOJI_MODIFIER);
+}
+
+bool isVariationSelector(char32_t c) noexcept {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_VARIATION_SELECTOR);
+}
+
+}  // namespace brindleaf::unicode
