@@ -27,11 +27,4 @@ private:
     std::string m_detail;
 };
 
-// Stored options or rules that do not have the expected form.
-class FolderDecodingError : public Error {
-public:
-    explicit FolderDecodingError(std::string reason)
-        : Error("The data couldn't be read because it isn't in the correct format.", std::move(reason)) {}
-};
-
 }  // namespace brindleaf

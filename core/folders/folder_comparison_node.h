@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/folders/diff_types.h"
+#include "core/diff/diff_options.h"
+#include "core/diff/pane_side.h"
 #include "core/folders/folder_comparison_status.h"
 #include "core/folders/folder_item.h"
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "core/diff/decoding_error.h"
 #include "core/folders/folder_comparison_error.h"
 
 namespace brindleaf {
@@ -21,7 +22,7 @@ bool isAbsent(const Json& json, const char* key) {
 bool readBool(const Json& json, const char* key, bool fallback) {
     if (isAbsent(json, key)) return fallback;
     const Json& value = json.at(key);
-    if (!value.is_boolean()) throw FolderDecodingError(std::string("Expected a Boolean for the key \u201C") + key + "\u201D.");
+    if (!value.is_boolean()) throw DecodingError(std::string("Expected a Boolean for the key \u201C") + key + "\u201D.");
     return value.get<bool>();
 }
 
@@ -83,7 +84,7 @@ Json FolderComparisonOptions::toJson() const {
     json["dateTolerance"] = dateTolerance;
     json["ignoreLineEndings"] = ignoreLineEndings;
     json["excludedPatterns"] = excludedPatterns;
-    if (textOptions) json["textOptions"] = diffOptionsToJson(*textOptions);
+    if (textOptions) json["textOptions"] = Json::parse(textOptions->toJson().dump());
     json["followsSymbolicLinks"] = followsSymbolicLinks;
     json["skipsPackages"] = skipsPackages;
     json["comparesTags"] = comparesTags;
@@ -93,14 +94,14 @@ Json FolderComparisonOptions::toJson() const {
 }
 
 FolderComparisonOptions FolderComparisonOptions::fromJson(const Json& json) {
-    if (!json.is_object()) throw FolderDecodingError("Expected an object for the folder comparison options.");
+    if (!json.is_object()) throw DecodingError("Expected an object for the folder comparison options.");
     FolderComparisonOptions options;
     if (!isAbsent(json, "method")) {
         const Json& method = json.at("method");
-        if (!method.is_string()) throw FolderDecodingError("Expected text for the key \u201Cmethod\u201D.");
+        if (!method.is_string()) throw DecodingError("Expected text for the key \u201Cmethod\u201D.");
         std::optional<FolderCompareMethod> parsed = FolderCompareMethods::fromRawValue(method.get<std::string>());
         if (!parsed) {
-            throw FolderDecodingError("Cannot initialize FolderCompareMethod from invalid value \u201C" +
+            throw DecodingError("Cannot initialize FolderCompareMethod from invalid value \u201C" +
                                       method.get<std::string>() + "\u201D.");
         }
         options.method = *parsed;
@@ -110,7 +111,7 @@ FolderComparisonOptions FolderComparisonOptions::fromJson(const Json& json) {
     }
     if (!isAbsent(json, "dateTolerance")) {
         const Json& tolerance = json.at("dateTolerance");
-        if (!tolerance.is_number()) throw FolderDecodingError("Expected a number for the key \u201CdateTolerance\u201D.");
+        if (!tolerance.is_number()) throw DecodingError("Expected a number for the key \u201CdateTolerance\u201D.");
         // A stored negative tolerance would make every date comparison fail.
         options.dateTolerance = std::max(0.0, tolerance.get<double>());
     }
@@ -119,13 +120,13 @@ FolderComparisonOptions FolderComparisonOptions::fromJson(const Json& json) {
         options.excludedPatterns = defaultExcludedPatterns();
     } else {
         const Json& patterns = json.at("excludedPatterns");
-        if (!patterns.is_array()) throw FolderDecodingError("Expected a list for the key \u201CexcludedPatterns\u201D.");
+        if (!patterns.is_array()) throw DecodingError("Expected a list for the key \u201CexcludedPatterns\u201D.");
         for (const Json& pattern : patterns) {
-            if (!pattern.is_string()) throw FolderDecodingError("Expected text in \u201CexcludedPatterns\u201D.");
+            if (!pattern.is_string()) throw DecodingError("Expected text in \u201CexcludedPatterns\u201D.");
             options.excludedPatterns.push_back(pattern.get<std::string>());
         }
     }
-    if (!isAbsent(json, "textOptions")) options.textOptions = diffOptionsFromJson(json.at("textOptions"));
+    if (!isAbsent(json, "textOptions")) options.textOptions = DiffOptions::fromJson(nlohmann::json::parse(json.at("textOptions").dump()));
     options.followsSymbolicLinks = readBool(json, "followsSymbolicLinks", false);
     options.skipsPackages = readBool(json, "skipsPackages", false);
     options.comparesTags = readBool(json, "comparesTags", false);

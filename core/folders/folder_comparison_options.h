@@ -8,7 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/folders/diff_types.h"
+#include "core/diff/diff_options.h"
+#include "core/diff/pane_side.h"
 #include "core/folders/folder_compare_method.h"
 #include "core/folders/folder_item.h"
 #include "core/folders/folder_rule.h"
@@ -54,7 +55,7 @@ struct FolderComparisonOptions {
     std::optional<DiffOptions> textComparison() const;
 
     nlohmann::ordered_json toJson() const;
-    // Every key is optional; a wrongly typed value or an unknown method throws FolderDecodingError.
+    // Every key is optional; a wrongly typed value or an unknown method throws DecodingError.
     static FolderComparisonOptions fromJson(const nlohmann::ordered_json& json);
 
     bool operator==(const FolderComparisonOptions&) const = default;

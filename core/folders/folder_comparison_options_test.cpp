@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/diff/decoding_error.h"
 #include "core/folders/folder_comparison_error.h"
 #include "core/folders/folder_comparison_node.h"
 #include "core/folders/folder_comparison_result.h"
@@ -144,7 +145,7 @@ TEST(FolderComparisonOptionsTest, JsonReadingFailures) {
     for (const char* text : {R"({"method":"bytes"})", R"({"method":3})", R"({"dateTolerance":"1"})",
                              R"({"comparesTags":1})", R"({"excludedPatterns":"x"})", R"({"excludedPatterns":[1]})",
                              R"({"exclusionRules":{"match":"any"}})", R"([])"}) {
-        EXPECT_THROW(FolderComparisonOptions::fromJson(Json::parse(text)), FolderDecodingError) << text;
+        EXPECT_THROW(FolderComparisonOptions::fromJson(Json::parse(text)), DecodingError) << text;
     }
 }
 

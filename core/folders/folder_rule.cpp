@@ -17,6 +17,7 @@
 #include <unicode/unistr.h>
 
 #include "core/base/unicode.h"
+#include "core/diff/decoding_error.h"
 #include "core/folders/folder_comparison_error.h"
 
 namespace brindleaf {
@@ -140,13 +141,13 @@ std::optional<std::int32_t> julianDay(icu::Calendar& calendar, FolderDate date) 
 template <class E>
 E decodeRaw(const Json& json, const char* key, const std::vector<E>& cases) {
     auto found = json.find(key);
-    if (found == json.end()) throw FolderDecodingError(std::string("No value for the key \u201C") + key + "\u201D.");
-    if (!found->is_string()) throw FolderDecodingError(std::string("Expected text for the key \u201C") + key + "\u201D.");
+    if (found == json.end()) throw DecodingError(std::string("No value for the key \u201C") + key + "\u201D.");
+    if (!found->is_string()) throw DecodingError(std::string("Expected text for the key \u201C") + key + "\u201D.");
     const std::string& raw = found->get_ref<const std::string&>();
     for (E value : cases) {
         if (FolderRule::rawValue(value) == raw) return value;
     }
-    throw FolderDecodingError("Cannot initialize from invalid value \u201C" + raw + "\u201D.");
+    throw DecodingError("Cannot initialize from invalid value \u201C" + raw + "\u201D.");
 }
 
 }  // namespace
@@ -389,14 +390,14 @@ Json FolderRule::toJson() const {
 }
 
 FolderRule FolderRule::fromJson(const Json& json) {
-    if (!json.is_object()) throw FolderDecodingError("Expected an object for a rule.");
+    if (!json.is_object()) throw DecodingError("Expected an object for a rule.");
     FolderRule rule;
     auto id = json.find("id");
-    if (id == json.end() || !id->is_string()) throw FolderDecodingError("Expected a UUID for the key \u201Cid\u201D.");
+    if (id == json.end() || !id->is_string()) throw DecodingError("Expected a UUID for the key \u201Cid\u201D.");
     const std::string& idText = id->get_ref<const std::string&>();
     uuid_t parsed;
     if (idText.size() != 36 || uuid_parse(idText.c_str(), parsed) != 0) {
-        throw FolderDecodingError("Attempted to decode UUID from invalid UUID string.");
+        throw DecodingError("Attempted to decode UUID from invalid UUID string.");
     }
     char upper[37];
     uuid_unparse_upper(parsed, upper);
@@ -404,11 +405,11 @@ FolderRule FolderRule::fromJson(const Json& json) {
     rule.field = decodeRaw(json, "field", allFields());
     rule.comparison = decodeRaw(json, "comparison", allComparisons());
     auto text = json.find("text");
-    if (text == json.end() || !text->is_string()) throw FolderDecodingError("Expected text for the key \u201Ctext\u201D.");
+    if (text == json.end() || !text->is_string()) throw DecodingError("Expected text for the key \u201Ctext\u201D.");
     rule.text = text->get<std::string>();
     rule.sizeUnit = decodeRaw(json, "sizeUnit", allSizeUnits());
     auto date = json.find("date");
-    if (date == json.end() || !date->is_number()) throw FolderDecodingError("Expected a number for the key \u201Cdate\u201D.");
+    if (date == json.end() || !date->is_number()) throw DecodingError("Expected a number for the key \u201Cdate\u201D.");
     rule.date = dateFromSecondsSinceReferenceDate(date->get<double>());
     return rule;
 }
@@ -451,20 +452,20 @@ Json FolderRuleSet::toJson() const {
 }
 
 FolderRuleSet FolderRuleSet::fromJson(const Json& json) {
-    if (!json.is_object()) throw FolderDecodingError("Expected an object for the rules.");
+    if (!json.is_object()) throw DecodingError("Expected an object for the rules.");
     FolderRuleSet set;
     auto match = json.find("match");
-    if (match == json.end() || !match->is_string()) throw FolderDecodingError("Expected text for the key \u201Cmatch\u201D.");
+    if (match == json.end() || !match->is_string()) throw DecodingError("Expected text for the key \u201Cmatch\u201D.");
     const std::string& raw = match->get_ref<const std::string&>();
     if (raw == "any") {
         set.match = Match::any;
     } else if (raw == "all") {
         set.match = Match::all;
     } else {
-        throw FolderDecodingError("Cannot initialize from invalid value \u201C" + raw + "\u201D.");
+        throw DecodingError("Cannot initialize from invalid value \u201C" + raw + "\u201D.");
     }
     auto rules = json.find("rules");
-    if (rules == json.end() || !rules->is_array()) throw FolderDecodingError("Expected a list for the key \u201Crules\u201D.");
+    if (rules == json.end() || !rules->is_array()) throw DecodingError("Expected a list for the key \u201Crules\u201D.");
     for (const Json& rule : *rules) set.rules.push_back(FolderRule::fromJson(rule));
     return set;
 }

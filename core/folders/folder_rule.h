@@ -44,7 +44,7 @@ struct FolderRule {
                  const U_ICU_NAMESPACE::TimeZone& zone) const;
 
     nlohmann::ordered_json toJson() const;
-    // Throws FolderDecodingError when a key is missing, wrongly typed or an unknown raw value.
+    // Throws DecodingError when a key is missing, wrongly typed or an unknown raw value.
     static FolderRule fromJson(const nlohmann::ordered_json& json);
 
     static const std::vector<Field>& allFields();
