@@ -11,6 +11,7 @@
 
 #include "core/git/git_error.h"
 #include "core/git/git_records.h"
+#include "core/text/tool_runner.h"
 
 namespace brindleaf {
 
@@ -53,15 +54,12 @@ struct GitClient {
     // The file's bytes at `revision` (the empty revision reads the index). The parent of a root
     // commit ("<root>^") reads as an empty file.
     std::string contents(const std::string& path, const std::string& revision) const;
-    // Whether `path` exists at `revision`; false also for an unusable revision. Never throws.
-    bool exists(const std::string& path, const std::string& revision) const noexcept;
+    // Whether `path` exists at `revision`; false also for an unusable revision or when git cannot
+    // start. Only a cancellation is thrown.
+    bool exists(const std::string& path, const std::string& revision) const;
 
     // --- Running git.
-    struct RunResult {
-        std::int32_t status = 0;
-        std::string output;
-        std::string error;
-    };
+    using RunResult = ToolRunner::Output;
 
     // Runs git in the root; returns standard output, or throws `commandFailed` on a non-zero exit.
     std::string checked(const std::vector<std::string>& arguments) const;
