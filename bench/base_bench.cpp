@@ -28,3 +28,14 @@ void BM_NfcOfComposedText(benchmark::State& state) {
 BENCHMARK(BM_NfcOfComposedText)->Arg(1 << 20);
 
 }  // namespace
+
+namespace {
+
+void BM_Utf8ToUtf16(benchmark::State& state) {
+    std::string text = brindleaf::unicode::toUtf8(sampleText(static_cast<std::size_t>(state.range(0))));
+    for (auto _ : state) benchmark::DoNotOptimize(brindleaf::unicode::toUtf16(text));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_Utf8ToUtf16)->Arg(1 << 20);
+
+}  // namespace

@@ -116,9 +116,28 @@ int sign(int v) { return (v > 0) - (v < 0); }
 }  // namespace
 
 std::u16string toUtf16(std::string_view utf8) {
-    std::u16string out;
-    out.reserve(utf8.size());
-    decodeUtf8(utf8, false, [&](char32_t c) { appendUtf16(out, c); });
+    // At most one unit per byte; ASCII runs are copied without decoding.
+    std::u16string out(utf8.size(), u'\0');
+    char16_t* o = out.data();
+    const auto* s = reinterpret_cast<const uint8_t*>(utf8.data());
+    int32_t length = static_cast<int32_t>(utf8.size());
+    int32_t i = 0;
+    while (i < length) {
+        if (s[i] < 0x80) {
+            *o++ = s[i++];
+            continue;
+        }
+        UChar32 c;
+        U8_NEXT(s, i, length, c);
+        if (c < 0) c = kReplacement;
+        if (c < 0x10000) {
+            *o++ = static_cast<char16_t>(c);
+        } else {
+            *o++ = static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+            *o++ = static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
 }
 
@@ -130,9 +149,40 @@ std::optional<std::u16string> toUtf16Strict(std::string_view utf8) {
 }
 
 std::string toUtf8(std::u16string_view utf16) {
-    std::string out;
-    out.reserve(utf16.size());
-    decodeUtf16(utf16, false, [&](char32_t c) { appendUtf8(out, c); });
+    // Worst case three bytes per unit; write through a pointer and trim afterwards.
+    std::string out(utf16.size() * 3, '\0');
+    char* o = out.data();
+    const char16_t* p = utf16.data();
+    const char16_t* end = p + utf16.size();
+    while (p < end) {
+        char16_t u = *p;
+        if (u < 0x80) {
+            *o++ = static_cast<char>(u);
+            ++p;
+        } else if (u < 0x800) {
+            *o++ = static_cast<char>(0xC0 | (u >> 6));
+            *o++ = static_cast<char>(0x80 | (u & 0x3F));
+            ++p;
+        } else if (u < 0xD800 || u > 0xDFFF) {
+            *o++ = static_cast<char>(0xE0 | (u >> 12));
+            *o++ = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (u & 0x3F));
+            ++p;
+        } else if (u <= 0xDBFF && p + 1 < end && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+            char32_t c = 0x10000 + ((u - 0xD800) << 10) + (p[1] - 0xDC00);
+            *o++ = static_cast<char>(0xF0 | (c >> 18));
+            *o++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            *o++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *o++ = static_cast<char>(0x80 | (c & 0x3F));
+            p += 2;
+        } else {
+            *o++ = '\xEF';
+            *o++ = '\xBF';
+            *o++ = '\xBD';
+            ++p;
+        }
+    }
+    out.resize(static_cast<std::size_t>(o - out.data()));
     return out;
 }
 

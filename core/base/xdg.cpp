@@ -17,7 +17,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path baseFolder(const char* variable, const char* fallback) {
-    // Relative values are invalid by the specification and are ignored.
+    // Relative values are not allowed for these variables and are ignored.
     if (const char* value = std::getenv(variable); value && value[0] == '/') return fs::path(value);
     return paths::homeDirectory() / fallback;
 }

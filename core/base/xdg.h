@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <string_view>
 
-// The per-user folders of the freedesktop.org base directory specification, with Brindleaf's own
+// The per-user folders of the freedesktop.org base directories, with Brindleaf's own
 // folders inside them.
 namespace brindleaf::xdg {
 

@@ -1,0 +1,42 @@
+#include "core/text/line_index.h"
+
+namespace brindleaf {
+
+LineIndex::LineIndex(std::u16string_view text) : length(text.size()) {
+    // The text is scanned where it lies; no copy is needed for a UTF-16 view.
+    const char16_t* data = text.data();
+    const std::size_t size = text.size();
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] == u'\n') starts.push_back(i + 1);
+    }
+}
+
+std::size_t LineIndex::line(std::ptrdiff_t offset) const noexcept {
+    if (starts.size() < 2 || offset <= 0) return 0;
+    const auto x = static_cast<std::size_t>(offset);
+    std::size_t lo = 0;
+    std::size_t hi = starts.size() - 1;
+    while (lo < hi) {
+        std::size_t mid = (lo + hi + 1) / 2;
+        if (x < starts[mid]) {
+            hi = mid - 1;
+        } else {
+            lo = mid;
+        }
+    }
+    return lo;
+}
+
+std::optional<std::size_t> LineIndex::start(std::ptrdiff_t line) const noexcept {
+    if (line < 0 || static_cast<std::size_t>(line) >= starts.size()) return std::nullopt;
+    return starts[static_cast<std::size_t>(line)];
+}
+
+std::size_t LineIndex::lineCount() const noexcept {
+    if (length == 0) return 0;
+    return endsWithNewline() ? starts.size() - 1 : starts.size();
+}
+
+bool LineIndex::endsWithNewline() const noexcept { return length > 0 && !starts.empty() && starts.back() == length; }
+
+}  // namespace brindleaf

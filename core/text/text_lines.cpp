@@ -1,0 +1,30 @@
+#include "core/text/text_lines.h"
+
+namespace brindleaf {
+
+TextLines::Slices TextLines::split(std::u16string_view text) {
+    Slices result;
+    if (text.empty()) return result;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t lf = text.find(u'\n', start);
+        if (lf == std::u16string_view::npos) break;
+        result.lines.push_back(text.substr(start, lf - start));
+        start = lf + 1;
+    }
+    if (start == text.size()) {
+        result.endsWithNewline = true;
+    } else {
+        result.lines.push_back(text.substr(start));
+    }
+    return result;
+}
+
+TextLines::TextLines(std::u16string_view text) {
+    Slices slices = split(text);
+    lines.reserve(slices.lines.size());
+    for (std::u16string_view line : slices.lines) lines.emplace_back(line);
+    endsWithNewline = slices.endsWithNewline;
+}
+
+}  // namespace brindleaf
