@@ -57,7 +57,7 @@ public:
                 }
                 continue;
             }
-            switch (node.status.kind) {
+            switch (node.status.type) {
                 case FolderComparisonStatus::identical: break;
                 case FolderComparisonStatus::different:
                     if (node.children) {
@@ -274,7 +274,7 @@ private:
             if (!node.children) return;
             for (const FolderComparisonNode& child : *node.children) {
                 if (isIdentical(child)) continue;
-                if (child.status.kind == FolderComparisonStatus::unreadable) {
+                if (child.status.type == FolderComparisonStatus::unreadable) {
                     conflict(child, "Can't be read: " + child.status.message);
                     continue;
                 }

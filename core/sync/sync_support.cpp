@@ -56,14 +56,14 @@ std::optional<FolderItem> currentItem(const fs::path& location) {
     if (S_ISLNK(st.st_mode)) {
         std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
         ssize_t n = ::readlink(location.c_str(), buffer.data(), buffer.size());
-        item.kind = FolderItem::Kind{FolderItem::Kind::symlink, n >= 0 ? std::string(buffer.data(), static_cast<std::size_t>(n)) : std::string()};
+        item.kind = FolderItem::Kind::makeSymlink(n >= 0 ? std::string(buffer.data(), static_cast<std::size_t>(n)) : std::string());
     } else if (S_ISDIR(st.st_mode)) {
-        item.kind = FolderItem::Kind{FolderItem::Kind::folder, {}};
+        item.kind = FolderItem::Kind::folder;
     } else if (S_ISREG(st.st_mode)) {
-        item.kind = FolderItem::Kind{FolderItem::Kind::file, {}};
+        item.kind = FolderItem::Kind::file;
         item.size = static_cast<std::uint64_t>(st.st_size);
     } else {
-        item.kind = FolderItem::Kind{FolderItem::Kind::other, {}};
+        item.kind = FolderItem::Kind::other;
     }
     return item;
 }

@@ -6,31 +6,40 @@
 #include <optional>
 #include <string>
 
-#include "core/sync/stub_folder_model.h"
+#include "core/diff/pane_side.h"
+#include "core/folders/folder_comparison_result.h"
+#include "core/folders/folder_item.h"
+
+namespace brindleaf {
+
+// Dates of the sync code are those of the folder comparison.
+using Date = FolderDate;
+
+}  // namespace brindleaf
 
 namespace brindleaf::syncsupport {
 
-inline PaneSide opposite(PaneSide side) { return side == PaneSide::left ? PaneSide::right : PaneSide::left; }
-inline PaneSide sourceOf(TransferDirection d) { return d == TransferDirection::leftToRight ? PaneSide::left : PaneSide::right; }
-inline PaneSide targetOf(TransferDirection d) { return opposite(sourceOf(d)); }
+inline PaneSide opposite(PaneSide side) { return PaneSides::opposite(side); }
+inline PaneSide sourceOf(TransferDirection d) { return TransferDirections::source(d); }
+inline PaneSide targetOf(TransferDirection d) { return TransferDirections::target(d); }
 inline TransferDirection directionFrom(PaneSide source) {
     return source == PaneSide::left ? TransferDirection::leftToRight : TransferDirection::rightToLeft;
 }
 // "left" or "right", as in operation ids, reasons and the log.
-inline std::string sideWord(PaneSide side) { return side == PaneSide::left ? "left" : "right"; }
-inline std::string sideTitle(PaneSide side) { return side == PaneSide::left ? "Left" : "Right"; }
+inline std::string sideWord(PaneSide side) { return std::string(PaneSides::rawValue(side)); }
+inline std::string sideTitle(PaneSide side) { return std::string(PaneSides::title(side)); }
 
 inline const std::optional<FolderItem>& itemOn(const FolderComparisonNode& node, PaneSide side) {
-    return side == PaneSide::left ? node.left : node.right;
+    return node.item(side);
 }
 
 inline bool isIdentical(const FolderComparisonNode& node) {
-    return node.status.kind == FolderComparisonStatus::identical;
+    return node.status.type == FolderComparisonStatus::identical;
 }
 
-inline bool isFolder(const FolderItem& item) { return item.kind.kind == FolderItem::Kind::folder; }
-inline bool isRegularFile(const FolderItem& item) { return item.kind.kind == FolderItem::Kind::file; }
-inline bool isSymlink(const FolderItem& item) { return item.kind.kind == FolderItem::Kind::symlink; }
+inline bool isFolder(const FolderItem& item) { return item.isFolder(); }
+inline bool isRegularFile(const FolderItem& item) { return item.isFile(); }
+inline bool isSymlink(const FolderItem& item) { return item.isSymlink(); }
 
 // Seconds from `from` to `to` (positive when `to` is later).
 double secondsBetween(const Date& from, const Date& to);

@@ -21,7 +21,7 @@ inline Date at(double seconds) {
 
 inline FolderItem file(std::uint64_t size, std::optional<double> modified = 1000.0) {
     FolderItem item;
-    item.kind = FolderItem::Kind{FolderItem::Kind::file, {}};
+    item.kind = FolderItem::Kind::file;
     item.size = size;
     if (modified) item.modificationDate = at(*modified);
     return item;
@@ -29,20 +29,22 @@ inline FolderItem file(std::uint64_t size, std::optional<double> modified = 1000
 
 inline FolderItem folder(double modified = 1000.0) {
     FolderItem item;
-    item.kind = FolderItem::Kind{FolderItem::Kind::folder, {}};
+    item.kind = FolderItem::Kind::folder;
     item.modificationDate = at(modified);
     return item;
 }
 
 inline FolderItem link(std::string destination) {
     FolderItem item;
-    item.kind = FolderItem::Kind{FolderItem::Kind::symlink, std::move(destination)};
+    item.kind = FolderItem::Kind::makeSymlink(std::move(destination));
     item.modificationDate = at(1000.0);
     return item;
 }
 
-inline FolderComparisonStatus status(FolderComparisonStatus::Case kind, std::string message = {}) {
-    return FolderComparisonStatus{kind, std::move(message)};
+inline FolderComparisonStatus status(FolderComparisonStatus::Type kind, std::string message = {}) {
+    FolderComparisonStatus result(kind);
+    result.message = std::move(message);
+    return result;
 }
 
 inline std::string lastName(const std::string& path) {
@@ -51,7 +53,7 @@ inline std::string lastName(const std::string& path) {
 }
 
 inline FolderComparisonNode leaf(std::string path, std::optional<FolderItem> left, std::optional<FolderItem> right,
-                                 FolderComparisonStatus::Case kind) {
+                                 FolderComparisonStatus::Type kind) {
     FolderComparisonNode node;
     node.name = lastName(path);
     node.relativePath = std::move(path);
@@ -62,7 +64,7 @@ inline FolderComparisonNode leaf(std::string path, std::optional<FolderItem> lef
 }
 
 inline FolderComparisonNode branch(std::string path, std::optional<FolderItem> left, std::optional<FolderItem> right,
-                                   FolderComparisonStatus::Case kind, std::vector<FolderComparisonNode> children) {
+                                   FolderComparisonStatus::Type kind, std::vector<FolderComparisonNode> children) {
     FolderComparisonNode node = leaf(std::move(path), std::move(left), std::move(right), kind);
     node.children = std::move(children);
     return node;
