@@ -170,21 +170,23 @@ std::vector<std::vector<std::u16string>> DataTable::records(std::u16string_view 
     return records;
 }
 
-DataTable::DataTable(std::vector<std::vector<std::u16string>> records, bool hasHeader) {
+DataTable DataTable::fromRecords(std::vector<std::vector<std::u16string>> records, bool hasHeader) {
+    DataTable table;
     if (hasHeader && !records.empty()) {
-        header = std::move(records.front());
-        rows.assign(std::make_move_iterator(records.begin() + 1), std::make_move_iterator(records.end()));
-        return;
+        table.header = std::move(records.front());
+        table.rows.assign(std::make_move_iterator(records.begin() + 1), std::make_move_iterator(records.end()));
+        return table;
     }
     std::size_t longest = 0;
     for (const auto& record : records) longest = std::max(longest, record.size());
-    header.reserve(longest);
-    for (std::size_t i = 1; i <= longest; ++i) header.push_back(u"Column " + unicode::toUtf16(std::to_string(i)));
-    rows = std::move(records);
+    table.header.reserve(longest);
+    for (std::size_t i = 1; i <= longest; ++i) table.header.push_back(u"Column " + unicode::toUtf16(std::to_string(i)));
+    table.rows = std::move(records);
+    return table;
 }
 
 DataTable DataTable::parse(std::u16string_view text, std::optional<Delimiter> delimiter, bool hasHeader) {
-    return DataTable(records(text, delimiter.value_or(detectDelimiter(text))), hasHeader);
+    return fromRecords(records(text, delimiter.value_or(detectDelimiter(text))), hasHeader);
 }
 
 DataTable::Delimiter DataTable::detectDelimiter(std::u16string_view text) {

@@ -21,7 +21,7 @@ struct DataTable {
         : header(std::move(header)), rows(std::move(rows)) {}
     // With `hasHeader` the first record is the header; otherwise the header is "Column 1" … "Column N"
     // for the longest record.
-    DataTable(std::vector<std::vector<std::u16string>> records, bool hasHeader);
+    static DataTable fromRecords(std::vector<std::vector<std::u16string>> records, bool hasHeader);
 
     // Splits CSV or TSV text into records; without a delimiter, `detectDelimiter` chooses one.
     // Never fails.
