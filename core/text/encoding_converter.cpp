@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/base/unicode.h"
+#include "core/text/large_buffer.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -45,6 +46,7 @@ std::optional<std::u16string> utf8ToText(std::string_view bytes) {
     const std::size_t size = bytes.size();
     std::u16string result;
     result.reserve(size);
+    adviseLargeBuffer(result.data(), result.capacity() * sizeof(char16_t));
     std::array<char16_t, kChunk + 4> buffer;
     std::size_t i = 0;
     while (i < size) {
@@ -165,6 +167,7 @@ std::optional<std::u16string> tableToText(std::string_view bytes, const ByteTabl
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     std::u16string result;
     result.reserve(bytes.size());
+    adviseLargeBuffer(result.data(), result.capacity() * sizeof(char16_t));
     std::array<char16_t, kChunk> buffer;
     for (std::size_t start = 0; start < bytes.size(); start += kChunk) {
         const std::size_t count = std::min(kChunk, bytes.size() - start);

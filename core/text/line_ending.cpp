@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/base/error.h"
+#include "core/text/unit_search.h"
 
 namespace brindleaf {
 
@@ -56,28 +57,30 @@ LineEnding LineEndingStatistics::dominant() const noexcept {
 }
 
 LineEndingStatistics LineEndingStatistics::scan(std::u16string_view text) noexcept {
+    // Only the CR and LF units matter; everything between them is skipped in blocks.
     LineEndingStatistics stats;
     bool pendingCR = false;
-    for (char16_t unit : text) {
-        if (unit != u'\n' && unit != u'\r') {
-            if (pendingCR) {
-                ++stats.cr;
-                pendingCR = false;
-            }
-            continue;
+    std::size_t i = 0;
+    for (;;) {
+        const std::size_t at = unitSearch::findEither(text, i, u'\r', u'\n');
+        if (at == std::u16string_view::npos) break;
+        if (pendingCR && at != i) {
+            ++stats.cr;  // a CR followed by an ordinary character
+            pendingCR = false;
         }
-        if (pendingCR) {
-            if (unit == u'\n') {
+        if (text[at] == u'\n') {
+            if (pendingCR) {
                 ++stats.crlf;
                 pendingCR = false;
             } else {
-                ++stats.cr;  // the CR before this one; this one is pending now
+                ++stats.lf;
             }
-        } else if (unit == u'\n') {
-            ++stats.lf;
+        } else if (pendingCR) {
+            ++stats.cr;  // the CR before this one; this one is pending now
         } else {
             pendingCR = true;
         }
+        i = at + 1;
     }
     if (pendingCR) ++stats.cr;
     return stats;
@@ -86,7 +89,7 @@ LineEndingStatistics LineEndingStatistics::scan(std::u16string_view text) noexce
 namespace LineEndingConverter {
 
 std::u16string normalize(std::u16string text) {
-    std::size_t first = text.find(u'\r');
+    const std::size_t first = unitSearch::find(text, 0, u'\r');
     if (first == std::u16string::npos) return text;
     // The result is never longer, so it is built in place.
     char16_t* data = text.data();
@@ -111,7 +114,7 @@ std::u16string normalize(std::u16string text) {
 
 std::u16string apply(LineEnding ending, std::u16string text) {
     if (ending == LineEnding::lf) return text;
-    std::size_t first = text.find(u'\n');
+    const std::size_t first = unitSearch::find(text, 0, u'\n');
     if (first == std::u16string::npos) return text;
     const std::u16string_view replacement = sequence(ending);
     std::u16string result;
