@@ -2,11 +2,10 @@
 
 namespace brindleaf::CommandLineComparison {
 
-Output run(const std::vector<std::string>&, const std::filesystem::path&) {
-    Output output;
-    output.standardError = "brindleaf: the command-line comparison is not available in this build\n";
-    output.exitCode = 2;
-    return output;
+Output run(const Command&) {
+    return {"", "brindleaf: the command-line comparison is not available in this build\n", Exit::trouble};
 }
+
+std::optional<std::string> summary(const DiffOptions&) { return std::nullopt; }
 
 }  // namespace brindleaf::CommandLineComparison

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/diff/diff_options.h"
+#include "core/diff/pane_side.h"
+#include "core/folders/folder_comparison_status.h"
+#include "core/folders/folder_item.h"
+
+namespace brindleaf {
+
+// One compared relative path with both sides, its status and, for folders, its children.
+struct FolderComparisonNode {
+    std::string relativePath;  // names below the roots joined with "/"; the node's identity
+    std::string name;          // the entry's own name (last component)
+    std::optional<FolderItem> left;
+    std::optional<FolderItem> right;
+    FolderComparisonStatus status;
+    std::optional<std::vector<FolderComparisonNode>> children;
+    // The right side's own relative path when its names differ from `relativePath`: a name on the
+    // right that was paired with a canonically equivalent (NFC/NFD) name on the left, here or
+    // above. Absent when the right path is `relativePath`. Use `path(on:)` to build locations.
+    std::optional<std::string> rightRelativePath;
+
+    bool isFolder() const noexcept { return children.has_value(); }
+    // Both sides present and both regular files.
+    bool isFilePair() const noexcept;
+    // Both sides carry tag lists and the lists differ as sets.
+    bool tagsDiffer() const;
+    // The relative path of this entry on one side, for joining with that side's root.
+    const std::string& path(PaneSide side) const noexcept {
+        return side == PaneSide::right && rightRelativePath ? *rightRelativePath : relativePath;
+    }
+    const std::optional<FolderItem>& item(PaneSide side) const noexcept {
+        return side == PaneSide::left ? left : right;
+    }
+    FolderComparisonNode replacingChildren(std::optional<std::vector<FolderComparisonNode>> newChildren) const;
+
+    bool operator==(const FolderComparisonNode&) const = default;
+};
+
+}  // namespace brindleaf

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/diff/diff_options.h"
+#include "core/diff/pane_side.h"
+#include "core/folders/folder_compare_method.h"
+#include "core/folders/folder_item.h"
+#include "core/folders/folder_rule.h"
+
+namespace brindleaf {
+
+// How two folders are compared.
+struct FolderComparisonOptions {
+    FolderCompareMethod method = FolderCompareMethod::contents;
+    double dateTolerance = 0;  // seconds; the largest date difference that still counts as equal
+    bool ignoreLineEndings = false;
+    std::vector<std::string> excludedPatterns;
+    std::optional<DiffOptions> textOptions;
+    bool followsSymbolicLinks = false;
+    bool skipsPackages = false;
+    bool comparesTags = false;
+    bool comparesResourceForks = false;
+    FolderRuleSet exclusionRules;
+
+    // ".DS_Store", ".git", ".svn", ".hg", ".Trash" and "Icon\r", in this order.
+    static const std::vector<std::string>& defaultExcludedPatterns();
+
+    FolderComparisonOptions() = default;
+    // All ten fields; a negative or not-a-number tolerance is stored as 0.
+    FolderComparisonOptions(FolderCompareMethod method, double dateTolerance, bool ignoreLineEndings,
+                            std::vector<std::string> excludedPatterns, std::optional<DiffOptions> textOptions,
+                            bool followsSymbolicLinks, bool skipsPackages, bool comparesTags,
+                            bool comparesResourceForks, FolderRuleSet exclusionRules);
+    // The short form: contents or size and date, everything else off.
+    static FolderComparisonOptions make(bool compareContents, std::vector<std::string> excludedPatterns,
+                                        std::optional<DiffOptions> textOptions = std::nullopt);
+
+    bool compareContents() const noexcept { return method == FolderCompareMethod::contents; }
+    void setCompareContents(bool contents) noexcept {
+        method = contents ? FolderCompareMethod::contents : FolderCompareMethod::sizeAndDate;
+    }
+
+    // Whether an entry with this name is left out on both sides.
+    bool isExcluded(const std::string& name) const;
+    // Whether two modification dates count as equal under the tolerance.
+    bool datesMatch(const std::optional<FolderDate>& first, const std::optional<FolderDate>& second) const noexcept;
+    // The text rules files are compared with, or absent when files are compared by the method alone.
+    std::optional<DiffOptions> textComparison() const;
+
+    nlohmann::ordered_json toJson() const;
+    // Every key is optional; a wrongly typed value or an unknown method throws DecodingError.
+    static FolderComparisonOptions fromJson(const nlohmann::ordered_json& json);
+
+    bool operator==(const FolderComparisonOptions&) const = default;
+};
+
+}  // namespace brindleaf
+
+template <>
+struct std::hash<brindleaf::FolderComparisonOptions> {
+    std::size_t operator()(const brindleaf::FolderComparisonOptions& options) const {
+        return std::hash<std::string>()(options.toJson().dump());
+    }
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace brindleaf {
+
+// Modification dates keep the file system's full nanosecond precision.
+using FolderDate = std::chrono::system_clock::time_point;
+
+// One side of a compared entry.
+struct FolderItem {
+    // What the entry is; a symbolic link carries its destination text as stored in the link.
+    struct Kind {
+        enum Type { symlink, file, folder, other };
+        Type type = other;
+        std::string destination;  // symbolic links only
+
+        Kind() = default;
+        Kind(Type t) : type(t) {}  // NOLINT: implicit, so `FolderItem::Kind::file` reads naturally
+        static Kind makeSymlink(std::string destination) {
+            Kind kind(symlink);
+            kind.destination = std::move(destination);
+            return kind;
+        }
+        bool operator==(const Kind&) const = default;
+    };
+
+    Kind kind;
+    std::uint64_t size = 0;
+    std::optional<FolderDate> modificationDate;
+    // Tag names in the order read; absent when tags were not read, empty when there are none.
+    std::optional<std::vector<std::string>> tags;
+
+    FolderItem() = default;
+    FolderItem(Kind kind, std::uint64_t size, std::optional<FolderDate> modificationDate,
+               std::optional<std::vector<std::string>> tags = std::nullopt)
+        : kind(std::move(kind)), size(size), modificationDate(modificationDate), tags(std::move(tags)) {}
+
+    bool isFolder() const noexcept { return kind.type == Kind::folder; }
+    bool isFile() const noexcept { return kind.type == Kind::file; }
+    bool isSymlink() const noexcept { return kind.type == Kind::symlink; }
+
+    bool operator==(const FolderItem&) const = default;
+};
+
+}  // namespace brindleaf

@@ -1,0 +1,473 @@
+#include "core/folders/folder_rule.h"
+
+#include <fnmatch.h>
+#include <locale.h>
+#include <stdlib.h>
+#include <uuid/uuid.h>
+
+#include <cmath>
+#include <map>
+#include <memory>
+#include <utility>
+
+#include <unicode/gregocal.h>
+#include <unicode/regex.h>
+#include <unicode/timezone.h>
+#include <unicode/uchar.h>
+#include <unicode/unistr.h>
+
+#include "core/base/unicode.h"
+#include "core/diff/decoding_error.h"
+#include "core/folders/folder_comparison_error.h"
+
+namespace brindleaf {
+
+namespace {
+
+using Field = FolderRule::Field;
+using Comparison = FolderRule::Comparison;
+using SizeUnit = FolderRule::SizeUnit;
+using Json = nlohmann::ordered_json;
+
+locale_t cLocale() {
+    static locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
+
+std::string freshUuid() {
+    uuid_t bytes;
+    uuid_generate_random(bytes);
+    char text[37];
+    uuid_unparse_upper(bytes, text);
+    return text;
+}
+
+bool isTrimmedSpace(char32_t c) { return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; }
+
+// Leading and trailing tabs and Zs characters removed; line breaks stay.
+std::string trimmedSizeText(const std::string& text) {
+    std::u32string scalars = unicode::toUtf32(std::string_view(text));
+    std::size_t begin = 0;
+    std::size_t end = scalars.size();
+    while (begin < end && isTrimmedSpace(scalars[begin])) ++begin;
+    while (end > begin && isTrimmedSpace(scalars[end - 1])) --end;
+    return unicode::utf8FromUtf32(std::u32string_view(scalars).substr(begin, end - begin));
+}
+
+// The whole text as a finite number in the C locale's syntax. Infinity and not-a-number are
+// refused: a size rule on "nan" would otherwise be complete and compare false against every size.
+std::optional<double> readNumber(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    unsigned char first = static_cast<unsigned char>(text.front());
+    if (first == ' ' || first == '\t' || first == '\n' || first == '\r' || first == '\v' || first == '\f') {
+        return std::nullopt;
+    }
+    char* end = nullptr;
+    double value = strtod_l(text.c_str(), &end, cLocale());
+    if (end != text.c_str() + text.size()) return std::nullopt;
+    if (!std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+// Compiled patterns kept per thread, so a rule's expression is compiled once and not on every
+// entry; invalid patterns are remembered as null.
+const icu::RegexPattern* compiledPattern(const std::string& text, bool ignoringCase) {
+    thread_local std::map<std::pair<bool, std::string>, std::unique_ptr<icu::RegexPattern>> cache;
+    auto key = std::make_pair(ignoringCase, text);
+    auto found = cache.find(key);
+    if (found != cache.end()) return found->second.get();
+    if (cache.size() > 128) cache.clear();
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError;
+    std::unique_ptr<icu::RegexPattern> pattern(icu::RegexPattern::compile(
+        icu::UnicodeString::fromUTF8(text), ignoringCase ? UREGEX_CASE_INSENSITIVE : 0, parseError, status));
+    if (U_FAILURE(status)) pattern.reset();
+    const icu::RegexPattern* result = pattern.get();
+    cache.emplace(std::move(key), std::move(pattern));
+    return result;
+}
+
+bool regexMatches(const std::string& text, bool ignoringCase, std::string_view value) {
+    const icu::RegexPattern* pattern = compiledPattern(text, ignoringCase);
+    if (!pattern) return false;
+    icu::UnicodeString subject = icu::UnicodeString::fromUTF8(icu::StringPiece(value.data(), static_cast<int32_t>(value.size())));
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(subject, status));
+    if (U_FAILURE(status)) return false;
+    bool found = matcher->find(status);
+    return U_SUCCESS(status) && found;
+}
+
+bool textMatches(Comparison comparison, std::string value, std::string text, bool ignoringCase) {
+    if (comparison == Comparison::isLike) {
+        if (ignoringCase) {
+            value = unicode::lowercased(std::string_view(value));
+            text = unicode::lowercased(std::string_view(text));
+        }
+        return fnmatchInCLocale(text, value, 0);
+    }
+    if (ignoringCase) {
+        value = unicode::lowercased(std::string_view(value));
+        text = unicode::lowercased(std::string_view(text));
+    }
+    // Canonically equivalent spellings compare equal.
+    value = unicode::nfc(std::string_view(value));
+    text = unicode::nfc(std::string_view(text));
+    switch (comparison) {
+        case Comparison::contains: return value.find(text) != std::string::npos;
+        case Comparison::beginsWith: return value.compare(0, text.size(), text) == 0 && value.size() >= text.size();
+        case Comparison::endsWith:
+            return value.size() >= text.size() && value.compare(value.size() - text.size(), text.size(), text) == 0;
+        case Comparison::is: return value == text;
+        case Comparison::isNot: return value != text;
+        default: return false;
+    }
+}
+
+double toUDate(FolderDate date) {
+    return static_cast<double>(
+               std::chrono::duration_cast<std::chrono::nanoseconds>(date.time_since_epoch()).count()) /
+           1e6;
+}
+
+std::optional<std::int32_t> julianDay(icu::Calendar& calendar, FolderDate date) {
+    UErrorCode status = U_ZERO_ERROR;
+    calendar.setTime(toUDate(date), status);
+    std::int32_t day = calendar.get(UCAL_JULIAN_DAY, status);
+    if (U_FAILURE(status)) return std::nullopt;
+    return day;
+}
+
+template <class E>
+E decodeRaw(const Json& json, const char* key, const std::vector<E>& cases) {
+    auto found = json.find(key);
+    if (found == json.end()) throw DecodingError(std::string("No value for the key \u201C") + key + "\u201D.");
+    if (!found->is_string()) throw DecodingError(std::string("Expected text for the key \u201C") + key + "\u201D.");
+    const std::string& raw = found->get_ref<const std::string&>();
+    for (E value : cases) {
+        if (FolderRule::rawValue(value) == raw) return value;
+    }
+    throw DecodingError("Cannot initialize from invalid value \u201C" + raw + "\u201D.");
+}
+
+}  // namespace
+
+bool fnmatchInCLocale(const std::string& pattern, const std::string& value, int flags) {
+    locale_t previous = uselocale(cLocale());
+    int result = ::fnmatch(pattern.c_str(), value.c_str(), flags);
+    uselocale(previous);
+    return result == 0;
+}
+
+double secondsSinceReferenceDate(FolderDate date) {
+    constexpr double kReferenceOffset = 978307200.0;
+    auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(date.time_since_epoch()).count();
+    return static_cast<double>(nanoseconds) / 1e9 - kReferenceOffset;
+}
+
+FolderDate dateFromSecondsSinceReferenceDate(double seconds) {
+    constexpr double kReferenceOffset = 978307200.0;
+    double nanoseconds = std::round((seconds + kReferenceOffset) * 1e9);
+    return FolderDate(std::chrono::duration_cast<FolderDate::duration>(
+        std::chrono::nanoseconds(static_cast<std::int64_t>(nanoseconds))));
+}
+
+const std::vector<Field>& FolderRule::allFields() {
+    static const std::vector<Field> fields = {Field::name, Field::nameIgnoringCase, Field::path,
+                                              Field::pathIgnoringCase, Field::size, Field::modificationDate};
+    return fields;
+}
+
+const std::vector<Comparison>& FolderRule::allComparisons() {
+    static const std::vector<Comparison> all = {
+        Comparison::contains, Comparison::beginsWith, Comparison::endsWith,    Comparison::is,
+        Comparison::isNot,    Comparison::isLike,     Comparison::matchesRegex, Comparison::lessThan,
+        Comparison::greaterThan, Comparison::before, Comparison::after};
+    return all;
+}
+
+const std::vector<SizeUnit>& FolderRule::allSizeUnits() {
+    static const std::vector<SizeUnit> units = {SizeUnit::bytes, SizeUnit::kilobytes, SizeUnit::megabytes,
+                                                SizeUnit::gigabytes};
+    return units;
+}
+
+std::string_view FolderRule::title(Field field) noexcept {
+    switch (field) {
+        case Field::name: return "Name";
+        case Field::nameIgnoringCase: return "Name (Ignore Case)";
+        case Field::path: return "Path";
+        case Field::pathIgnoringCase: return "Path (Ignore Case)";
+        case Field::size: return "File Size";
+        case Field::modificationDate: return "Modification Date";
+    }
+    return "";
+}
+
+bool FolderRule::isText(Field field) noexcept { return field != Field::size && field != Field::modificationDate; }
+
+const std::vector<Comparison>& FolderRule::comparisons(Field field) {
+    static const std::vector<Comparison> text = {Comparison::contains, Comparison::beginsWith, Comparison::endsWith,
+                                                 Comparison::is,       Comparison::isNot,      Comparison::isLike,
+                                                 Comparison::matchesRegex};
+    static const std::vector<Comparison> size = {Comparison::is, Comparison::isNot, Comparison::lessThan,
+                                                 Comparison::greaterThan};
+    static const std::vector<Comparison> date = {Comparison::is, Comparison::isNot, Comparison::before,
+                                                 Comparison::after};
+    if (field == Field::size) return size;
+    if (field == Field::modificationDate) return date;
+    return text;
+}
+
+std::string_view FolderRule::title(Comparison comparison, Field field) noexcept {
+    switch (comparison) {
+        case Comparison::contains: return "contains";
+        case Comparison::beginsWith: return "begins with";
+        case Comparison::endsWith: return "ends with";
+        case Comparison::is: return field == Field::modificationDate ? "is on" : "is";
+        case Comparison::isNot: return field == Field::modificationDate ? "is not on" : "is not";
+        case Comparison::isLike: return "is like (* and ?)";
+        case Comparison::matchesRegex: return "matches regular expression";
+        case Comparison::lessThan: return "is less than";
+        case Comparison::greaterThan: return "is greater than";
+        case Comparison::before: return "is before";
+        case Comparison::after: return "is after";
+    }
+    return "";
+}
+
+std::string_view FolderRule::title(SizeUnit unit) noexcept {
+    switch (unit) {
+        case SizeUnit::bytes: return "bytes";
+        case SizeUnit::kilobytes: return "KB";
+        case SizeUnit::megabytes: return "MB";
+        case SizeUnit::gigabytes: return "GB";
+    }
+    return "";
+}
+
+double FolderRule::factor(SizeUnit unit) noexcept {
+    switch (unit) {
+        case SizeUnit::bytes: return 1;
+        case SizeUnit::kilobytes: return 1e3;
+        case SizeUnit::megabytes: return 1e6;
+        case SizeUnit::gigabytes: return 1e9;
+    }
+    return 1;
+}
+
+std::string_view FolderRule::rawValue(Field field) noexcept {
+    switch (field) {
+        case Field::name: return "name";
+        case Field::nameIgnoringCase: return "nameIgnoringCase";
+        case Field::path: return "path";
+        case Field::pathIgnoringCase: return "pathIgnoringCase";
+        case Field::size: return "size";
+        case Field::modificationDate: return "modificationDate";
+    }
+    return "";
+}
+
+std::string_view FolderRule::rawValue(Comparison comparison) noexcept {
+    switch (comparison) {
+        case Comparison::contains: return "contains";
+        case Comparison::beginsWith: return "beginsWith";
+        case Comparison::endsWith: return "endsWith";
+        case Comparison::is: return "is";
+        case Comparison::isNot: return "isNot";
+        case Comparison::isLike: return "isLike";
+        case Comparison::matchesRegex: return "matchesRegex";
+        case Comparison::lessThan: return "lessThan";
+        case Comparison::greaterThan: return "greaterThan";
+        case Comparison::before: return "before";
+        case Comparison::after: return "after";
+    }
+    return "";
+}
+
+std::string_view FolderRule::rawValue(SizeUnit unit) noexcept {
+    switch (unit) {
+        case SizeUnit::bytes: return "bytes";
+        case SizeUnit::kilobytes: return "kilobytes";
+        case SizeUnit::megabytes: return "megabytes";
+        case SizeUnit::gigabytes: return "gigabytes";
+    }
+    return "";
+}
+
+FolderRule FolderRule::make(Field field, Comparison comparison, std::string text, SizeUnit sizeUnit, FolderDate date) {
+    FolderRule rule;
+    rule.id = freshUuid();
+    rule.field = field;
+    const std::vector<Comparison>& offered = comparisons(field);
+    bool isOffered = false;
+    for (Comparison c : offered) isOffered = isOffered || c == comparison;
+    rule.comparison = isOffered ? comparison : offered.front();
+    rule.text = std::move(text);
+    rule.sizeUnit = sizeUnit;
+    rule.date = date;
+    return rule;
+}
+
+bool FolderRule::isComplete() const {
+    switch (field) {
+        case Field::modificationDate: return true;
+        case Field::size: return readNumber(trimmedSizeText(text)).has_value();
+        default:
+            if (text.empty()) return false;
+            return comparison != Comparison::matchesRegex || !problem();
+    }
+}
+
+std::optional<std::string> FolderRule::problem() const {
+    if (field == Field::size) {
+        if (!text.empty() && !readNumber(trimmedSizeText(text))) return "Not a number";
+        return std::nullopt;
+    }
+    if (isText(field) && comparison == Comparison::matchesRegex && !text.empty()) {
+        bool ignoringCase = field == Field::nameIgnoringCase || field == Field::pathIgnoringCase;
+        if (!compiledPattern(text, ignoringCase)) return "This isn't a valid regular expression.";
+    }
+    return std::nullopt;
+}
+
+bool FolderRule::matches(std::string_view name, std::string_view path, const FolderItem& item,
+                         const icu::TimeZone& zone) const {
+    if (!isComplete()) return false;
+    switch (field) {
+        case Field::name:
+        case Field::nameIgnoringCase:
+        case Field::path:
+        case Field::pathIgnoringCase: {
+            bool ignoringCase = field == Field::nameIgnoringCase || field == Field::pathIgnoringCase;
+            std::string_view value = (field == Field::name || field == Field::nameIgnoringCase) ? name : path;
+            if (comparison == Comparison::matchesRegex) return regexMatches(text, ignoringCase, value);
+            return textMatches(comparison, std::string(value), text, ignoringCase);
+        }
+        case Field::size: {
+            if (!item.isFile()) return false;
+            std::optional<double> number = readNumber(trimmedSizeText(text));
+            if (!number) return false;
+            double limit = *number * factor(sizeUnit);
+            double size = static_cast<double>(item.size);
+            switch (comparison) {
+                case Comparison::is: return size == limit;
+                case Comparison::isNot: return size != limit;
+                case Comparison::lessThan: return size < limit;
+                case Comparison::greaterThan: return size > limit;
+                default: return false;
+            }
+        }
+        case Field::modificationDate: {
+            if (!item.isFile() || !item.modificationDate) return false;
+            UErrorCode status = U_ZERO_ERROR;
+            icu::GregorianCalendar calendar(zone, status);
+            if (U_FAILURE(status)) return false;
+            std::optional<std::int32_t> itemDay = julianDay(calendar, *item.modificationDate);
+            std::optional<std::int32_t> ruleDay = julianDay(calendar, date);
+            if (!itemDay || !ruleDay) return false;
+            switch (comparison) {
+                case Comparison::is: return *itemDay == *ruleDay;
+                case Comparison::isNot: return *itemDay != *ruleDay;
+                case Comparison::before: return *itemDay < *ruleDay;
+                case Comparison::after: return *itemDay > *ruleDay;
+                default: return false;
+            }
+        }
+    }
+    return false;
+}
+
+Json FolderRule::toJson() const {
+    Json json = Json::object();
+    json["id"] = id;
+    json["field"] = std::string(rawValue(field));
+    json["comparison"] = std::string(rawValue(comparison));
+    json["text"] = text;
+    json["sizeUnit"] = std::string(rawValue(sizeUnit));
+    json["date"] = secondsSinceReferenceDate(date);
+    return json;
+}
+
+FolderRule FolderRule::fromJson(const Json& json) {
+    if (!json.is_object()) throw DecodingError("Expected an object for a rule.");
+    FolderRule rule;
+    auto id = json.find("id");
+    if (id == json.end() || !id->is_string()) throw DecodingError("Expected a UUID for the key \u201Cid\u201D.");
+    const std::string& idText = id->get_ref<const std::string&>();
+    uuid_t parsed;
+    if (idText.size() != 36 || uuid_parse(idText.c_str(), parsed) != 0) {
+        throw DecodingError("Attempted to decode UUID from invalid UUID string.");
+    }
+    char upper[37];
+    uuid_unparse_upper(parsed, upper);
+    rule.id = upper;
+    rule.field = decodeRaw(json, "field", allFields());
+    rule.comparison = decodeRaw(json, "comparison", allComparisons());
+    auto text = json.find("text");
+    if (text == json.end() || !text->is_string()) throw DecodingError("Expected text for the key \u201Ctext\u201D.");
+    rule.text = text->get<std::string>();
+    rule.sizeUnit = decodeRaw(json, "sizeUnit", allSizeUnits());
+    auto date = json.find("date");
+    if (date == json.end() || !date->is_number()) throw DecodingError("Expected a number for the key \u201Cdate\u201D.");
+    rule.date = dateFromSecondsSinceReferenceDate(date->get<double>());
+    return rule;
+}
+
+std::vector<FolderRule> FolderRuleSet::activeRules() const {
+    std::vector<FolderRule> active;
+    for (const FolderRule& rule : rules) {
+        if (rule.isComplete()) active.push_back(rule);
+    }
+    return active;
+}
+
+bool FolderRuleSet::hasActiveRules() const {
+    for (const FolderRule& rule : rules) {
+        if (rule.isComplete()) return true;
+    }
+    return false;
+}
+
+bool FolderRuleSet::matches(std::string_view name, std::string_view path, const FolderItem& item) const {
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());
+    bool anyActive = false;
+    for (const FolderRule& rule : rules) {
+        if (!rule.isComplete()) continue;
+        anyActive = true;
+        bool matched = rule.matches(name, path, item, *zone);
+        if (match == Match::any && matched) return true;
+        if (match == Match::all && !matched) return false;
+    }
+    return anyActive && match == Match::all;
+}
+
+Json FolderRuleSet::toJson() const {
+    Json json = Json::object();
+    json["match"] = std::string(title(match));
+    Json list = Json::array();
+    for (const FolderRule& rule : rules) list.push_back(rule.toJson());
+    json["rules"] = std::move(list);
+    return json;
+}
+
+FolderRuleSet FolderRuleSet::fromJson(const Json& json) {
+    if (!json.is_object()) throw DecodingError("Expected an object for the rules.");
+    FolderRuleSet set;
+    auto match = json.find("match");
+    if (match == json.end() || !match->is_string()) throw DecodingError("Expected text for the key \u201Cmatch\u201D.");
+    const std::string& raw = match->get_ref<const std::string&>();
+    if (raw == "any") {
+        set.match = Match::any;
+    } else if (raw == "all") {
+        set.match = Match::all;
+    } else {
+        throw DecodingError("Cannot initialize from invalid value \u201C" + raw + "\u201D.");
+    }
+    auto rules = json.find("rules");
+    if (rules == json.end() || !rules->is_array()) throw DecodingError("Expected a list for the key \u201Crules\u201D.");
+    for (const Json& rule : *rules) set.rules.push_back(FolderRule::fromJson(rule));
+    return set;
+}
+
+}  // namespace brindleaf

@@ -1,0 +1,234 @@
+#include "core/git/git_client.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstdlib>
+#include <system_error>
+
+#include "core/base/paths.h"
+#include "core/base/unicode.h"
+#include "core/git/git_text.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace brindleaf {
+
+namespace {
+
+// Variables that tie git to one repository (git's own list of them). A process started by git,
+// for example as its difftool, inherits them, and they would point every later query at that
+// repository whatever folder it runs in.
+constexpr std::array kRepositoryVariables = {
+    "GIT_ALTERNATE_OBJECT_DIRECTORIES", "GIT_CONFIG",         "GIT_CONFIG_PARAMETERS", "GIT_CONFIG_COUNT",
+    "GIT_OBJECT_DIRECTORY",             "GIT_DIR",            "GIT_WORK_TREE",         "GIT_IMPLICIT_WORK_TREE",
+    "GIT_GRAFT_FILE",                   "GIT_INDEX_FILE",     "GIT_NO_REPLACE_OBJECTS", "GIT_REPLACE_REF_BASE",
+    "GIT_PREFIX",                       "GIT_INTERNAL_SUPER_PREFIX", "GIT_SHALLOW_FILE", "GIT_COMMON_DIR",
+};
+
+// Settings that make read-only commands run programs named in the repository's own configuration,
+// which may come from an archive or a download: the file-system monitor of "status" and the
+// signature check that "log" runs when told to show signatures. Neither changes what we read.
+constexpr std::array<std::pair<const char*, const char*>, 2> kSafeSettings = {{
+    {"core.fsmonitor", "false"},
+    {"log.showSignature", "false"},
+}};
+
+std::string decimal(int value) {
+    char buffer[16];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+bool isExecutableFile(const fs::path& path) {
+    std::error_code error;
+    return fs::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// Standard error as the message of `commandFailed`: trimmed, and empty when it is not UTF-8.
+std::string errorMessage(std::string_view error) {
+    if (!unicode::isValidUtf8(error)) return {};
+    return std::string(gittext::trimWhiteSpace(error));
+}
+
+fs::path resolvingLinks(const fs::path& path) {
+    std::error_code error;
+    fs::path resolved = fs::weakly_canonical(path, error);
+    return error ? path : resolved;
+}
+
+}  // namespace
+
+std::optional<fs::path> GitClient::findGit() {
+    static const std::array<fs::path, 2> candidates = {fs::path("/usr/bin/git"), fs::path("/usr/local/bin/git")};
+    const char* searchPath = std::getenv("PATH");
+    return findGit(candidates, searchPath ? std::optional<std::string_view>(searchPath) : std::nullopt);
+}
+
+std::optional<fs::path> GitClient::findGit(std::span<const fs::path> candidates,
+                                           std::optional<std::string_view> searchPath) {
+    for (const fs::path& candidate : candidates) {
+        if (isExecutableFile(candidate)) return candidate;
+    }
+    if (!searchPath) return std::nullopt;
+    std::string_view rest = *searchPath;
+    while (true) {
+        std::size_t colon = rest.find(':');
+        std::string_view folder = rest.substr(0, colon);
+        // Empty and relative entries name the current folder, which may be anyone's.
+        if (folder.starts_with('/')) {
+            fs::path candidate = fs::path(folder) / "git";
+            if (isExecutableFile(candidate)) return candidate;
+        }
+        if (colon == std::string_view::npos) return std::nullopt;
+        rest.remove_prefix(colon + 1);
+    }
+}
+
+GitClient GitClient::repository(const fs::path& containing, std::optional<fs::path> git) {
+    if (!git) git = findGit();
+    if (!git) throw GitError::gitNotFound();
+
+    std::error_code ignored;
+    fs::path item = paths::absoluteStandardized(containing, fs::current_path(ignored));
+    fs::path start = fs::is_directory(item, ignored) ? item : paths::deletingLastPathComponent(item);
+    // A folder that does not exist holds no working copy; git could not even start in it.
+    if (start.empty() || !fs::is_directory(start, ignored)) throw GitError::notARepository(containing.string());
+
+    const std::vector<std::string> arguments = {"rev-parse", "--show-toplevel"};
+    RunResult result = run(*git, arguments, start);
+    if (result.status == 0 && unicode::isValidUtf8(result.output)) {
+        std::string_view top = gittext::trimWhiteSpace(result.output);
+        if (!top.empty()) return GitClient{*git, paths::standardized(fs::path(top))};
+    }
+    // Only "not a repository" means that; any other refusal (a repository owned by someone else,
+    // a broken configuration) is reported in git's own words.
+    std::string message = errorMessage(result.error);
+    if (result.status != 0 && !message.empty() && message.find("not a git repository") == std::string::npos) {
+        throw GitError::commandFailed(arguments, result.status, std::move(message));
+    }
+    throw GitError::notARepository(containing.string());
+}
+
+std::optional<std::string> GitClient::relativePath(const fs::path& item) const {
+    std::string root = resolvingLinks(repositoryRoot).native();
+    std::error_code ignored;
+    std::string path = resolvingLinks(paths::absoluteStandardized(item, fs::current_path(ignored))).native();
+    if (root.empty() || root.back() != '/') root += '/';
+    if (path.size() <= root.size() || !path.starts_with(root)) return std::nullopt;
+    return path.substr(root.size());
+}
+
+std::map<std::string, std::string> GitClient::environment() {
+    std::map<std::string, std::string> variables;
+    for (char** entry = environ; entry && *entry; ++entry) {
+        std::string_view text(*entry);
+        std::size_t equals = text.find('=');
+        if (equals == std::string_view::npos || equals == 0) continue;
+        variables.emplace(std::string(text.substr(0, equals)), std::string(text.substr(equals + 1)));
+    }
+    for (const char* name : kRepositoryVariables) variables.erase(name);
+    std::erase_if(variables, [](const auto& variable) {
+        return variable.first.starts_with("GIT_CONFIG_KEY_") || variable.first.starts_with("GIT_CONFIG_VALUE_");
+    });
+
+    variables["GIT_TERMINAL_PROMPT"] = "0";
+    variables["GIT_OPTIONAL_LOCKS"] = "0";
+    variables["LC_ALL"] = "C";
+    // Paths are file names, never patterns: "a*b.txt" must not match "aXb.txt".
+    variables["GIT_LITERAL_PATHSPECS"] = "1";
+    variables["GIT_CONFIG_COUNT"] = decimal(static_cast<int>(kSafeSettings.size()));
+    for (std::size_t i = 0; i < kSafeSettings.size(); ++i) {
+        std::string index = decimal(static_cast<int>(i));
+        variables["GIT_CONFIG_KEY_" + index] = kSafeSettings[i].first;
+        variables["GIT_CONFIG_VALUE_" + index] = kSafeSettings[i].second;
+    }
+    return variables;
+}
+
+GitClient::RunResult GitClient::run(const fs::path& executable, const std::vector<std::string>& arguments,
+                                    const std::optional<fs::path>& folder) {
+    return ToolRunner::run(executable, arguments, folder, environment());
+}
+
+std::string GitClient::checked(const std::vector<std::string>& arguments) const {
+    RunResult result = run(executable, arguments, repositoryRoot);
+    if (result.status != 0) throw GitError::commandFailed(arguments, result.status, errorMessage(result.error));
+    return std::move(result.output);
+}
+
+void GitClient::validate(std::string_view revision) {
+    if (revision.starts_with('-') || revision.find('\0') != std::string_view::npos ||
+        revision.find('\n') != std::string_view::npos) {
+        throw GitError::invalidRevision(std::string(revision));
+    }
+}
+
+std::vector<GitChange> GitClient::status() const {
+    return parseStatus(checked({"status", "--porcelain=v2", "-z", "--untracked-files=all"}));
+}
+
+std::vector<std::string> GitClient::references() const {
+    return parseReferences(
+        checked({"for-each-ref", "--format=%(refname:short)", "refs/heads", "refs/tags", "refs/remotes"}));
+}
+
+std::vector<GitCommit> GitClient::recentCommits(int limit) const {
+    return parseLog(checked({"log", "-n", decimal(std::max(limit, 0)), "--format=%H%x1f%h%x1f%s%x1f%an%x1f%aI%x1e"}));
+}
+
+std::vector<GitFileRevision> GitClient::history(const std::string& path, int limit) const {
+    // NUL-separated, so that names git would otherwise quote ("R\303\251sum\303\251.txt") or that
+    // hold tabs and line feeds come back as they are.
+    return parseHistory(checked({"log", "--follow", "-M", "-n", decimal(std::max(limit, 0)), "--name-status", "-z",
+                                 "--format=%x1e%H%x1f%h%x1f%s%x1f%an%x1f%aI", "--", path}),
+                        path);
+}
+
+std::vector<GitChange> GitClient::changes(const std::string& from, const std::string& to) const {
+    for (const std::string* revision : {&from, &to}) {
+        validate(*revision);
+        bool names = false;
+        try {
+            names = run(executable, {"rev-parse", "--verify", "--quiet", *revision + "^{commit}"}, repositoryRoot)
+                        .status == 0;
+        } catch (const Error&) {
+            names = false;
+        }
+        if (!names) throw GitError::invalidRevision(*revision);
+    }
+    return parseNameStatus(checked({"diff", "--name-status", "-z", "-M", from, to, "--"}));
+}
+
+std::string GitClient::contents(const std::string& path, const std::string& revision) const {
+    validate(revision);
+    // The trailing "--" keeps "HEAD:x" a revision even when a file of that name exists.
+    const std::vector<std::string> arguments = {"show", revision + ":" + path, "--"};
+    RunResult result = run(executable, arguments, repositoryRoot);
+    if (result.status == 0) return std::move(result.output);
+
+    // Before a root commit there is nothing: the file's first version is compared with empty text.
+    if (revision.size() > 1 && revision.ends_with('^')) {
+        std::string commit = revision.substr(0, revision.size() - 1);
+        if (run(executable, {"rev-parse", "--verify", "--quiet", commit + "^{commit}"}, repositoryRoot).status == 0 &&
+            run(executable, {"rev-parse", "--verify", "--quiet", revision + "^{commit}"}, repositoryRoot).status != 0) {
+            return {};
+        }
+    }
+    throw GitError::commandFailed(arguments, result.status, errorMessage(result.error));
+}
+
+bool GitClient::exists(const std::string& path, const std::string& revision) const {
+    try {
+        validate(revision);
+        return run(executable, {"cat-file", "-e", revision + ":" + path}, repositoryRoot).status == 0;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+}  // namespace brindleaf

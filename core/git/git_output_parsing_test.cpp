@@ -1,0 +1,256 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "core/git/git_client.h"
+
+namespace brindleaf {
+namespace {
+
+using namespace std::string_literals;
+using std::chrono::system_clock;
+using Kind = GitChange::Kind;
+
+// An ordinary changed entry as "status --porcelain=v2 -z" writes it.
+std::string ordinary(std::string_view xy, std::string_view path) {
+    return "1 "s.append(xy) + " N... 100644 100644 100644 " + std::string(40, 'a') + " " + std::string(40, 'b') +
+           " " + std::string(path) + '\0';
+}
+
+std::string renamedEntry(std::string_view xy, std::string_view path, std::string_view from) {
+    return "2 "s.append(xy) + " N... 100644 100644 100644 " + std::string(40, 'a') + " " + std::string(40, 'b') +
+           " R100 " + std::string(path) + '\0' + std::string(from) + '\0';
+}
+
+std::string unmerged(std::string_view path) {
+    return "u UU N... 100644 100644 100644 100644 " + std::string(40, 'a') + " " + std::string(40, 'b') + " " +
+           std::string(40, 'c') + " " + std::string(path) + '\0';
+}
+
+system_clock::time_point at(int y, unsigned m, unsigned d, int h, int min, int s) {
+    using namespace std::chrono;
+    return time_point_cast<system_clock::duration>(sys_days(year(y) / month(m) / day(d)) + hours(h) + minutes(min) +
+                                                   seconds(s));
+}
+
+TEST(GitStatusParsing, StatusLettersGiveKindAndFlags) {
+    struct Case {
+        const char* xy;
+        Kind kind;
+        bool staged;
+        bool unstaged;
+    };
+    const Case cases[] = {
+        {"M.", Kind::modified(), true, false}, {".M", Kind::modified(), false, true},
+        {"MM", Kind::modified(), true, true},  {"A.", Kind::added(), true, false},
+        {".D", Kind::deleted(), false, true},  {"AD", Kind::added(), true, true},
+        {"D.", Kind::deleted(), true, false},  {".T", Kind::modified(), false, true},
+        // git always writes two letters; a missing one counts as unchanged.
+        {"M", Kind::modified(), true, false},  {"", Kind::modified(), false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xy);
+        EXPECT_EQ(GitClient::parseStatus(ordinary(c.xy, "f.txt")),
+                  (std::vector<GitChange>{{"f.txt", c.kind, c.staged, c.unstaged}}));
+    }
+}
+
+TEST(GitStatusParsing, ReadsEveryKindOfRecord) {
+    std::string output = "# branch.oid 0123\0# branch.head main\0"s + ordinary(".M", "two  spaces.txt") +
+                         renamedEntry("R.", "new name.txt", "old name.txt") + unmerged("both changed.txt") +
+                         "? new dir/file.txt\0"s + "! ignored.log\0"s + "1 M. too few fields\0"s +
+                         "2 R. N... 100644 100644 100644 a b R100\0dropped\0"s;
+    std::vector<GitChange> expected = {
+        {"both changed.txt", Kind::conflicted(), false, false},
+        {"dropped", Kind::modified(), false, false},
+        {"new dir/file.txt", Kind::untracked(), false, false},
+        {"new name.txt", Kind::renamed("old name.txt"), true, false},
+        {"two  spaces.txt", Kind::modified(), false, true},
+    };
+    // "dropped" was the source piece of a "2" record with too few fields, so it is read on its own
+    // and skipped as an unknown record: it must not appear.
+    expected.erase(expected.begin() + 1);
+    EXPECT_EQ(GitClient::parseStatus(output), expected);
+}
+
+TEST(GitStatusParsing, RenameAsLastRecordWithoutSource) {
+    std::string output = renamedEntry(".R", "moved.txt", "");
+    output.resize(output.size() - 1);  // no source piece at all
+    EXPECT_EQ(GitClient::parseStatus(output), (std::vector<GitChange>{{"moved.txt", Kind::renamed(""), false, true}}));
+}
+
+TEST(GitStatusParsing, SortsLikeTheFileManager) {
+    std::string output = "? readme2\0? file10\0? README\0? file2\0? Zeta/a\0? alpha\0"s;
+    std::vector<std::string> paths;
+    for (const GitChange& change : GitClient::parseStatus(output)) paths.push_back(change.path);
+    EXPECT_EQ(paths, (std::vector<std::string>{"alpha", "file2", "file10", "README", "readme2", "Zeta/a"}));
+}
+
+TEST(GitStatusParsing, UnusualNames) {
+    // A name that starts with a combining mark, one with a line feed, and bytes that are not UTF-8.
+    std::string output = "? \xcc\x81x.txt\0? line\nbreak\0"s + ordinary("M.", "bad\xff.txt");
+    EXPECT_EQ(GitClient::parseStatus(output), (std::vector<GitChange>{
+                                                  {"bad\xef\xbf\xbd.txt", Kind::modified(), true, false},
+                                                  {"line\nbreak", Kind::untracked(), false, false},
+                                                  {"\xcc\x81x.txt", Kind::untracked(), false, false},
+                                              }));
+}
+
+TEST(GitStatusParsing, EmptyAndHeaderOnlyOutput) {
+    EXPECT_TRUE(GitClient::parseStatus("").empty());
+    EXPECT_TRUE(GitClient::parseStatus("\0\0"s).empty());
+    // "1" must be a character of its own: with a combining mark it is not a record kind.
+    EXPECT_TRUE(GitClient::parseStatus("1\xcc\x81" + ordinary("M.", "x").substr(1)).empty());
+}
+
+TEST(GitNameStatusParsing, ReadsEachStatusLetter) {
+    std::string output =
+        "M\0b.txt\0R087\0old.txt\0new.txt\0C075\0src.c\0copy.c\0T\0link\0U\0conflict\0D\0gone\0A\0added\0X\0odd\0"s;
+    EXPECT_EQ(GitClient::parseNameStatus(output), (std::vector<GitChange>{
+                                                      {"added", Kind::added(), false, false},
+                                                      {"b.txt", Kind::modified(), false, false},
+                                                      {"copy.c", Kind::added(), false, false},
+                                                      {"gone", Kind::deleted(), false, false},
+                                                      {"link", Kind::modified(), false, false},
+                                                      {"new.txt", Kind::renamed("old.txt"), false, false},
+                                                  }));
+}
+
+TEST(GitNameStatusParsing, RecordsCutShortEndTheParse) {
+    struct Case {
+        std::string output;
+        std::size_t count;
+    };
+    const Case cases[] = {
+        {"M\0a\0R100\0old\0"s, 1},
+        {"M\0a\0C100\0"s, 1},
+        {"M\0a\0D"s, 1},
+        {"R100\0old\0new"s, 1},  // a missing final NUL still ends the last path
+        {""s, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        EXPECT_EQ(GitClient::parseNameStatus(c.output).size(), c.count);
+    }
+}
+
+TEST(GitLogParsing, KeepsRecordsOfExactlyFiveFields) {
+    std::string output =
+        "h1\x1f" "s1\x1f" "First\x1f" "Ann\x1f" "2024-03-05T14:07:09+01:00\x1e\n"
+        "h2\x1f" "s2\x1f" "Four fields\x1f" "Bob\x1e\n"
+        "h3\x1f" "s3\x1f" "Six\x1f" "fields\x1f" "Cy\x1f" "2024-03-05T14:07:09Z\x1e\n"
+        "h4\x1f" "s4\x1f" "\x1f" "Dee\x1f" "yesterday\x1e\n";
+    std::vector<GitCommit> commits = GitClient::parseLog(output);
+    ASSERT_EQ(commits.size(), 2u);
+    EXPECT_EQ(commits[0], (GitCommit{"h1", "s1", "First", "Ann", at(2024, 3, 5, 13, 7, 9)}));
+    EXPECT_EQ(commits[1], (GitCommit{"h4", "s4", "", "Dee", std::nullopt}));
+    EXPECT_TRUE(GitClient::parseLog("").empty());
+    EXPECT_TRUE(GitClient::parseLog("\n\x1e\n").empty());
+}
+
+TEST(GitLogParsing, ReadsInternetDates) {
+    struct Case {
+        const char* text;
+        std::optional<system_clock::time_point> date;
+    };
+    const Case cases[] = {
+        {"2024-03-05T14:07:09Z", at(2024, 3, 5, 14, 7, 9)},
+        {"2024-03-05T14:07:09+01:00", at(2024, 3, 5, 13, 7, 9)},
+        {"2024-03-05T14:07:09-0530", at(2024, 3, 5, 19, 37, 9)},
+        {"2024-02-29T00:00:00+00:00", at(2024, 2, 29, 0, 0, 0)},
+        {"2023-02-29T00:00:00+00:00", std::nullopt},
+        {"2024-13-05T14:07:09Z", std::nullopt},
+        {"2024-03-05T24:07:09Z", std::nullopt},
+        {"2024-03-05T14:07:09.25Z", std::nullopt},
+        {"2024-03-05 14:07:09Z", std::nullopt},
+        {"2024-03-05T14:07:09", std::nullopt},
+        {"2024-03-05T14:07:09+1:00", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string record = "h\x1fs\x1fsubject\x1f" "author\x1f"s + c.text + "\x1e";
+        std::vector<GitCommit> commits = GitClient::parseLog(record);
+        ASSERT_EQ(commits.size(), 1u);
+        EXPECT_EQ(commits[0].date, c.date);
+    }
+}
+
+TEST(GitReferencesParsing, DropsOnlyDefaultBranchPointers) {
+    EXPECT_EQ(GitClient::parseReferences("main\nHEADER-fix\norigin/HEAD\norigin/main\n\nv1.0\nHEAD\n"),
+              (std::vector<std::string>{"main", "HEADER-fix", "origin/main", "v1.0", "HEAD"}));
+}
+
+// A history record as "log -z --name-status --format=%x1e%H%x1f%h%x1f%s%x1f%an%x1f%aI" writes it.
+std::string historyRecord(std::string_view hash, std::string_view subject, std::string_view change) {
+    std::string record = "\x1e"s.append(hash) + "\x1f" + std::string(hash.substr(0, 4)) + "\x1f" +
+                         std::string(subject) + "\x1f" "Ann\x1f" + "2024-03-05T14:07:09Z" + '\0';
+    if (!change.empty()) record += "\n" + std::string(change);
+    return record;
+}
+
+TEST(GitHistoryParsing, FollowsARename) {
+    std::string output = historyRecord("c3", "edit", "M\0new name.txt\0"s) +
+                         historyRecord("c2", "rename", "R100\0R\xc3\xa9sum\xc3\xa9.txt\0new name.txt\0"s) +
+                         historyRecord("c1", "merge", "") +  // a commit git lists without a change
+                         historyRecord("c0", "add", "A\0R\xc3\xa9sum\xc3\xa9.txt\0"s);
+    std::vector<GitFileRevision> revisions = GitClient::parseHistory(output, "new name.txt");
+    ASSERT_EQ(revisions.size(), 4u);
+    auto expect = [&](std::size_t i, const char* hash, const char* path, const char* previous,
+                      GitFileRevision::Change change) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(revisions[i].commit.hash, hash);
+        EXPECT_EQ(revisions[i].path, path);
+        EXPECT_EQ(revisions[i].previousPath, previous);
+        EXPECT_EQ(revisions[i].change, change);
+    };
+    expect(0, "c3", "new name.txt", "new name.txt", GitFileRevision::Change::modified);
+    expect(1, "c2", "new name.txt", "R\xc3\xa9sum\xc3\xa9.txt", GitFileRevision::Change::renamed);
+    expect(2, "c1", "R\xc3\xa9sum\xc3\xa9.txt", "R\xc3\xa9sum\xc3\xa9.txt", GitFileRevision::Change::modified);
+    expect(3, "c0", "R\xc3\xa9sum\xc3\xa9.txt", "R\xc3\xa9sum\xc3\xa9.txt", GitFileRevision::Change::added);
+    EXPECT_EQ(revisions[0].commit.date, at(2024, 3, 5, 14, 7, 9));
+    EXPECT_EQ(revisions[1].parentRevision(), "c2^");
+}
+
+TEST(GitHistoryParsing, StatusLettersAndOddRecords) {
+    struct Case {
+        std::string change;
+        std::string path;
+        std::string previous;
+        GitFileRevision::Change kind;
+    };
+    const Case cases[] = {
+        {"C090\0orig.c\0copy.c\0"s, "copy.c", "orig.c", GitFileRevision::Change::added},
+        {"D\0gone.txt\0"s, "gone.txt", "gone.txt", GitFileRevision::Change::deleted},
+        {"T\0link\0"s, "link", "link", GitFileRevision::Change::modified},
+        {"M\0tab\tand\nline.txt\0"s, "tab\tand\nline.txt", "tab\tand\nline.txt", GitFileRevision::Change::modified},
+        {"M\0\x1estarts with a separator\0"s, "\x1estarts with a separator", "\x1estarts with a separator",
+         GitFileRevision::Change::modified},
+        // A rename cut short keeps its one path as a modification; a status without a path falls back.
+        {"R100\0only.txt\0"s, "only.txt", "only.txt", GitFileRevision::Change::modified},
+        {"M\0"s, "asked.txt", "asked.txt", GitFileRevision::Change::modified},
+        {"M"s, "asked.txt", "asked.txt", GitFileRevision::Change::modified},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        std::vector<GitFileRevision> revisions = GitClient::parseHistory(historyRecord("c1", "s", c.change), "asked.txt");
+        ASSERT_EQ(revisions.size(), 1u);
+        EXPECT_EQ(revisions[0].path, c.path);
+        EXPECT_EQ(revisions[0].previousPath, c.previous);
+        EXPECT_EQ(revisions[0].change, c.kind);
+    }
+}
+
+TEST(GitHistoryParsing, MalformedHeaderIsSkippedAndKeepsTheTrackedPath) {
+    std::string output = "\x1e" "bad\x1f" "four\x1f" "fields\x1f" "only\0\nR100\0old.txt\0asked.txt\0"s +
+                         historyRecord("c1", "s", "");
+    std::vector<GitFileRevision> revisions = GitClient::parseHistory(output, "asked.txt");
+    ASSERT_EQ(revisions.size(), 1u);
+    EXPECT_EQ(revisions[0].path, "asked.txt");
+    EXPECT_TRUE(GitClient::parseHistory("", "a").empty());
+    EXPECT_TRUE(GitClient::parseHistory("\0\0\n"s, "a").empty());
+}
+
+}  // namespace
+}  // namespace brindleaf

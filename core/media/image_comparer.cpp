@@ -1,0 +1,197 @@
+#include "core/media/image_comparer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QColorSpace>
+#include <QFile>
+#include <QImageReader>
+#include <QMimeDatabase>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+
+#include "core/base/cancellation.h"
+#include "core/base/paths.h"
+#include "core/base/unicode.h"
+#include "core/media/image_properties.h"
+
+namespace brindleaf {
+
+ImageComparisonError ImageComparisonError::unreadable(const std::string& name) {
+    return ImageComparisonError(Kind::unreadable, name, "\u201C" + name + "\u201D isn't an image Brindleaf can read.");
+}
+
+ImageComparisonError ImageComparisonError::tooLarge(const std::string& name) {
+    return ImageComparisonError(Kind::tooLarge, name,
+                                "\u201C" + name + "\u201D is too large to compare (more than 100 million pixels).");
+}
+
+namespace ImageComparer {
+
+namespace {
+
+bool isImageType(const QMimeType& type) {
+    if (!type.isValid() || type.isDefault()) return false;
+    if (type.name().startsWith(QLatin1String("image/"))) return true;
+    const QStringList ancestors = type.allAncestors();
+    return std::any_of(ancestors.begin(), ancestors.end(),
+                       [](const QString& name) { return name.startsWith(QLatin1String("image/")); });
+}
+
+std::string formatDescription(QIODevice& device, const std::filesystem::path& path) {
+    QMimeDatabase database;
+    device.seek(0);
+    QMimeType type = database.mimeTypeForData(&device);
+    device.seek(0);
+    if (type.isValid() && !type.isDefault() && !type.comment().isEmpty()) return type.comment().toStdString();
+    return unicode::toUtf8(unicode::uppercased(unicode::toUtf16(paths::pathExtension(path))));
+}
+
+// Qt's default allocation limit (256 MB) is below what an image at the pixel limit needs in a
+// 16-bit format; the pixel limit is what bounds decoding here.
+constexpr int kAllocationLimitMegabytes = 1024;
+
+std::int64_t area(std::int64_t width, std::int64_t height) { return width * height; }
+
+QImage canvasForm(const QImage& source) {
+    if (source.isNull()) return source;
+    QImage image = source.convertToFormat(source.depth() > 32 ? QImage::Format_RGBA64 : QImage::Format_ARGB32);
+    if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb)) {
+        image.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
+    }
+    return image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+}
+
+}  // namespace
+
+bool isImage(const std::filesystem::path& path) {
+    std::string extension = paths::pathExtension(path);
+    if (extension.empty()) return false;
+    QMimeDatabase database;
+    QMimeType type = database.mimeTypeForFile(QStringLiteral("x.") + QString::fromStdString(extension),
+                                              QMimeDatabase::MatchExtension);
+    return isImageType(type);
+}
+
+std::pair<QImage, ImageInfo> load(const std::filesystem::path& path) {
+    const std::string name = paths::lastPathComponent(path);
+
+    // Opened by its bytes, so names that aren't valid UTF-8 still work.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) throw ImageComparisonError::unreadable(name);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        throw ImageComparisonError::unreadable(name);
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        throw ImageComparisonError::unreadable(name);
+    }
+
+    QImageReader reader(&file);
+    reader.setAllocationLimit(kAllocationLimitMegabytes);
+    // The header tells the size before anything is decoded.
+    QSize declared = reader.size();
+    if (declared.isValid() && area(declared.width(), declared.height()) > maximumPixels) {
+        throw ImageComparisonError::tooLarge(name);
+    }
+    QImage image = reader.read();
+    if (image.isNull()) throw ImageComparisonError::unreadable(name);
+    if (area(image.width(), image.height()) > maximumPixels) throw ImageComparisonError::tooLarge(name);
+
+    ImageInfo result;
+    result.pixelWidth = image.width();
+    result.pixelHeight = image.height();
+    result.fileSize = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    result.hasAlpha = image.hasAlphaChannel();
+    result.colorModel = colorModelOf(image);
+
+    // A second reader counts the frames, so the first frame's decoding isn't disturbed.
+    file.seek(0);
+    QImageReader counter(&file);
+    result.frameCount = std::max(1, counter.imageCount());
+    result.format = formatDescription(file, path);
+    result.metadata = ImageMetadata::flatten(readImageProperties(path, image));
+    return {std::move(image), std::move(result)};
+}
+
+ImageDifference compare(const QImage& left, const QImage& right, int tolerance) {
+    const std::int64_t leftWidth = left.isNull() ? 0 : left.width();
+    const std::int64_t leftHeight = left.isNull() ? 0 : left.height();
+    const std::int64_t rightWidth = right.isNull() ? 0 : right.width();
+    const std::int64_t rightHeight = right.isNull() ? 0 : right.height();
+    const std::int64_t width = std::max(leftWidth, rightWidth);
+    const std::int64_t height = std::max(leftHeight, rightHeight);
+    // One wide and one tall image make a canvas far larger than either.
+    if (area(width, height) > maximumPixels) throw ImageComparisonError::tooLarge("image");
+
+    const QImage a = canvasForm(left);
+    const QImage b = canvasForm(right);
+    if ((!left.isNull() && a.isNull()) || (!right.isNull() && b.isNull())) throw ImageComparisonError::unreadable("image");
+
+    QImage highlight(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGBA8888);
+    if (highlight.isNull()) throw ImageComparisonError::unreadable("difference");
+    highlight.setColorSpace(QColorSpace(QColorSpace::SRgb));
+
+    const std::int64_t overlapWidth = std::min(leftWidth, rightWidth);
+    const std::int64_t overlapHeight = std::min(leftHeight, rightHeight);
+    const int limit = std::clamp(tolerance, 0, 255);
+
+    ImageDifference result;
+    std::int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = -1, maxY = -1;
+    for (std::int64_t y = 0; y < height; ++y) {
+        checkCancellation();
+        uchar* out = highlight.scanLine(static_cast<int>(y));
+        std::int64_t inside = y < overlapHeight ? overlapWidth : 0;
+        if (inside > 0) {
+            const uchar* p = a.constScanLine(static_cast<int>(y));
+            const uchar* q = b.constScanLine(static_cast<int>(y));
+            for (std::int64_t x = 0; x < inside; ++x, p += 4, q += 4, out += 4) {
+                int d = std::max(std::max(std::abs(p[0] - q[0]), std::abs(p[1] - q[1])),
+                                 std::max(std::abs(p[2] - q[2]), std::abs(p[3] - q[3])));
+                result.largestChannelDifference = std::max(result.largestChannelDifference, d);
+                if (d <= limit) {
+                    auto grey = static_cast<uchar>(150 + (30 * p[0] + 59 * p[1] + 11 * p[2]) / 300);
+                    out[0] = grey;
+                    out[1] = grey;
+                    out[2] = grey;
+                    out[3] = 255;
+                } else {
+                    ++result.differingPixels;
+                    minX = std::min(minX, x);
+                    maxX = std::max(maxX, x);
+                    minY = std::min(minY, y);
+                    maxY = y;
+                    out[0] = 255;
+                    out[1] = 0;
+                    out[2] = 200;
+                    out[3] = 255;
+                }
+            }
+        }
+        for (std::int64_t x = inside; x < width; ++x, out += 4) {
+            out[0] = 255;
+            out[1] = 0;
+            out[2] = 200;
+            out[3] = 255;
+        }
+    }
+
+    result.comparedPixels = overlapWidth * overlapHeight;
+    result.sizesDiffer = leftWidth != rightWidth || leftHeight != rightHeight;
+    if (result.differingPixels > 0) {
+        result.changedBounds = QRectF(static_cast<double>(minX), static_cast<double>(minY),
+                                      static_cast<double>(maxX - minX + 1), static_cast<double>(maxY - minY + 1));
+    }
+    result.highlight = std::move(highlight);
+    return result;
+}
+
+}  // namespace ImageComparer
+
+}  // namespace brindleaf

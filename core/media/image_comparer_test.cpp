@@ -1,0 +1,274 @@
+#include "core/media/image_comparer.h"
+
+#include <QBuffer>
+#include <QColorSpace>
+#include <QImageWriter>
+
+#include <gtest/gtest.h>
+
+#include <stop_token>
+
+#include "core/base/cancellation.h"
+#include "core/base/error.h"
+#include "core/base/test_support.h"
+
+namespace brindleaf {
+namespace {
+
+std::filesystem::path savePng(const testing::TemporaryFolder& folder, const std::string& name, const QImage& image) {
+    std::filesystem::path path = folder / name;
+    EXPECT_TRUE(image.save(QString::fromStdString(path.string()), "PNG"));
+    return path;
+}
+
+QImage filled(int width, int height, QColor colour, QImage::Format format = QImage::Format_ARGB32) {
+    QImage image(width, height, format);
+    image.fill(colour);
+    return image;
+}
+
+std::array<int, 4> pixelAt(const QImage& image, int x, int y) {
+    QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    const uchar* p = rgba.constScanLine(y) + x * 4;
+    return {p[0], p[1], p[2], p[3]};
+}
+
+constexpr std::array<int, 4> kMagenta = {255, 0, 200, 255};
+
+TEST(ImageComparerTest, EqualImagesGiveAGreyHighlight) {
+    testing::TemporaryFolder folder;
+    QImage image = filled(5, 4, QColor(200, 100, 50));
+    auto [left, leftInfo] = ImageComparer::load(savePng(folder, "a.png", image));
+    auto [right, rightInfo] = ImageComparer::load(savePng(folder, "b.png", image));
+    ImageDifference d = ImageComparer::compare(left, right, 0);
+    EXPECT_EQ(d.differingPixels, 0);
+    EXPECT_EQ(d.comparedPixels, 20);
+    EXPECT_FALSE(d.sizesDiffer);
+    EXPECT_EQ(d.changedBounds, std::nullopt);
+    EXPECT_TRUE(d.isIdentical());
+    EXPECT_EQ(d.largestChannelDifference, 0);
+    ASSERT_EQ(d.highlight.size(), QSize(5, 4));
+    // 150 + (30·200 + 59·100 + 11·50) / 300 = 191
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x) EXPECT_EQ(pixelAt(d.highlight, x, y), (std::array<int, 4>{191, 191, 191, 255}));
+}
+
+TEST(ImageComparerTest, DifferentSizesPaintTheBandOutsideTheOverlap) {
+    QImage left = filled(4, 3, Qt::red);
+    QImage right = filled(6, 2, Qt::red);
+    ImageDifference d = ImageComparer::compare(left, right, 0);
+    EXPECT_FALSE(d.isIdentical());
+    EXPECT_TRUE(d.sizesDiffer);
+    EXPECT_EQ(d.differingPixels, 0);
+    EXPECT_EQ(d.comparedPixels, 8);
+    EXPECT_EQ(d.changedBounds, std::nullopt);
+    EXPECT_DOUBLE_EQ(d.differingFraction(), 0.0);
+    ASSERT_EQ(d.highlight.size(), QSize(6, 3));
+    EXPECT_EQ(pixelAt(d.highlight, 3, 1), (std::array<int, 4>{150 + 30 * 255 / 300, 150 + 30 * 255 / 300,
+                                                               150 + 30 * 255 / 300, 255}));
+    EXPECT_EQ(pixelAt(d.highlight, 5, 0), kMagenta);
+    EXPECT_EQ(pixelAt(d.highlight, 0, 2), kMagenta);
+    EXPECT_EQ(pixelAt(d.highlight, 5, 2), kMagenta);
+}
+
+TEST(ImageComparerTest, ToleranceDecidesWhetherAPixelDiffers) {
+    // The pixels differ in alpha only, by 5.
+    QImage left = filled(2, 1, QColor(0, 0, 0, 255));
+    QImage right = left;
+    right.setPixelColor(1, 0, QColor(0, 0, 0, 250));
+    struct Case {
+        int tolerance;
+        std::int64_t differing;
+    };
+    for (Case c : {Case{-3, 1}, {0, 1}, {4, 1}, {5, 0}, {255, 0}, {1000, 0}}) {
+        ImageDifference d = ImageComparer::compare(left, right, c.tolerance);
+        EXPECT_EQ(d.differingPixels, c.differing) << c.tolerance;
+        EXPECT_EQ(d.largestChannelDifference, 5) << c.tolerance;
+        EXPECT_EQ(pixelAt(d.highlight, 1, 0) == kMagenta, c.differing == 1) << c.tolerance;
+    }
+}
+
+TEST(ImageComparerTest, FullyTransparentPixelsAreEqualWhateverTheirColours) {
+    QImage left = filled(1, 1, QColor(255, 0, 0, 0));
+    QImage right = filled(1, 1, QColor(0, 255, 0, 0));
+    ImageDifference d = ImageComparer::compare(left, right, 0);
+    EXPECT_EQ(d.differingPixels, 0);
+    EXPECT_EQ(pixelAt(d.highlight, 0, 0), (std::array<int, 4>{150, 150, 150, 255}));
+}
+
+TEST(ImageComparerTest, ChangedBoundsHoldEveryDifferingPixel) {
+    QImage left = filled(10, 8, Qt::white);
+    QImage right = left;
+    right.setPixelColor(2, 3, Qt::black);
+    right.setPixelColor(6, 5, QColor(255, 255, 254));
+    ImageDifference d = ImageComparer::compare(left, right, 0);
+    EXPECT_EQ(d.differingPixels, 2);
+    EXPECT_EQ(d.changedBounds, QRectF(2, 3, 5, 3));
+    EXPECT_EQ(d.largestChannelDifference, 255);
+    EXPECT_DOUBLE_EQ(d.differingFraction(), 2.0 / 80.0);
+    EXPECT_EQ(pixelAt(d.highlight, 2, 3), kMagenta);
+    EXPECT_EQ(pixelAt(d.highlight, 6, 5), kMagenta);
+    EXPECT_EQ(pixelAt(d.highlight, 0, 0), (std::array<int, 4>{235, 235, 235, 255}));
+}
+
+TEST(ImageComparerTest, RefusesACanvasAboveThePixelLimit) {
+    QImage wide = filled(20000, 1, Qt::white);
+    QImage tall = filled(1, 10000, Qt::white);
+    try {
+        ImageComparer::compare(wide, tall, 0);
+        FAIL() << "expected tooLarge";
+    } catch (const ImageComparisonError& error) {
+        EXPECT_EQ(error.kind(), ImageComparisonError::Kind::tooLarge);
+    }
+}
+
+TEST(ImageComparerTest, CancellationStopsTheComparison) {
+    QImage image = filled(4, 4, Qt::white);
+    std::stop_source source;
+    source.request_stop();
+    CancellationScope scope(source.get_token());
+    EXPECT_THROW(ImageComparer::compare(image, image, 0), CancellationError);
+}
+
+TEST(ImageComparerTest, RecognisesImagesByExtension) {
+    struct Case {
+        const char* path;
+        bool image;
+    };
+    for (Case c : {Case{"/x/photo.png", true}, {"/x/PHOTO.JPG", true}, {"scan.tiff", true}, {"a.webp", true},
+                   {"anim.gif", true}, {"notes.txt", false}, {"archive.zip", false}, {"photo", false},
+                   {"/x/.png", false}, {"data.csv", false}}) {
+        EXPECT_EQ(ImageComparer::isImage(c.path), c.image) << c.path;
+    }
+}
+
+TEST(ImageComparerTest, LoadDescribesTheImage) {
+    testing::TemporaryFolder folder;
+    auto opaque = savePng(folder, "opaque.png", filled(3, 2, Qt::blue, QImage::Format_RGB32));
+    auto [image, info] = ImageComparer::load(opaque);
+    EXPECT_EQ(image.size(), QSize(3, 2));
+    EXPECT_EQ(info.pixelWidth, 3);
+    EXPECT_EQ(info.pixelHeight, 2);
+    EXPECT_EQ(info.fileSize, std::filesystem::file_size(opaque));
+    EXPECT_FALSE(info.hasAlpha);
+    EXPECT_EQ(info.colorModel, "RGB");
+    EXPECT_EQ(info.frameCount, 1);
+    EXPECT_FALSE(info.format.empty());
+    EXPECT_EQ(info.metadata.count("Image \u203A HasAlpha"), 1u);
+    EXPECT_EQ(info.metadata.at("Image \u203A HasAlpha"), "No");
+    EXPECT_EQ(info.metadata.count("Image \u203A PixelWidth"), 0u);
+
+    auto [alphaImage, alphaInfo] = ImageComparer::load(savePng(folder, "alpha.png", filled(1, 1, QColor(1, 2, 3, 4))));
+    EXPECT_TRUE(alphaInfo.hasAlpha);
+    auto [grey, greyInfo] = ImageComparer::load(savePng(folder, "grey.png", filled(1, 1, Qt::gray, QImage::Format_Grayscale8)));
+    EXPECT_EQ(greyInfo.colorModel, "Gray");
+}
+
+TEST(ImageComparerTest, ProfileAndXmpBecomeMetadata) {
+    testing::TemporaryFolder folder;
+    QImage image = filled(2, 2, Qt::green, QImage::Format_RGB32);
+    image.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    image.setText("XML:com.adobe.xmp",
+                  "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
+                  "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+                  "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/'>"
+                  "<xmp:CreatorTool>Brindleaf Test</xmp:CreatorTool></rdf:Description></rdf:RDF></x:xmpmeta>"
+                  "<?xpacket end='w'?>");
+    auto [loaded, info] = ImageComparer::load(savePng(folder, "p3.png", image));
+    EXPECT_EQ(info.metadata.count("Image \u203A ProfileName"), 1u);
+    EXPECT_EQ(info.metadata.count("XMP \u203A xmp \u203A CreatorTool"), 1u);
+    if (info.metadata.count("XMP \u203A xmp \u203A CreatorTool")) {
+        EXPECT_EQ(info.metadata.at("XMP \u203A xmp \u203A CreatorTool"), "Brindleaf Test");
+    }
+    // Comparing converts both sides to sRGB first, so a profile alone changes no pixel count.
+    ImageDifference d = ImageComparer::compare(loaded, loaded, 0);
+    EXPECT_TRUE(d.isIdentical());
+}
+
+TEST(ImageComparerTest, UnreadableFilesName) {
+    testing::TemporaryFolder folder;
+    auto fake = folder.write("fake.png", "this is not a picture");
+    struct Case {
+        std::filesystem::path path;
+        std::string name;
+    };
+    for (const Case& c : {Case{fake, "fake.png"}, {folder / "missing.png", "missing.png"}, {folder.path(), ""}}) {
+        try {
+            ImageComparer::load(c.path);
+            FAIL() << c.path;
+        } catch (const ImageComparisonError& error) {
+            EXPECT_EQ(error.kind(), ImageComparisonError::Kind::unreadable);
+        }
+    }
+    try {
+        ImageComparer::load(fake);
+    } catch (const ImageComparisonError& error) {
+        EXPECT_EQ(error.description(), "\u201C" "fake.png\u201D isn't an image Brindleaf can read.");
+        EXPECT_EQ(error, ImageComparisonError::unreadable("fake.png"));
+    }
+}
+
+// A PNG with its header and an empty data chunk: the size is known, but no pixel can be decoded.
+std::string headerOnlyPng(std::uint32_t width, std::uint32_t height) {
+    auto be32 = [](std::string& out, std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((v >> shift) & 0xFF));
+    };
+    auto chunk = [&](std::string& out, const std::string& typeAndData) {
+        std::uint32_t crc = 0xFFFFFFFF;
+        for (unsigned char c : typeAndData) {
+            crc ^= c;
+            for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        be32(out, static_cast<std::uint32_t>(typeAndData.size() - 4));
+        out += typeAndData;
+        be32(out, ~crc);
+    };
+    std::string header = "IHDR";
+    be32(header, width);
+    be32(header, height);
+    header += std::string("\x08\x06\x00\x00\x00", 5);  // 8-bit RGBA, no interlace
+    std::string png = "\x89PNG\r\n\x1a\n";
+    chunk(png, header);
+    chunk(png, "IDAT");
+    chunk(png, "IEND");
+    return png;
+}
+
+TEST(ImageComparerTest, PixelLimitIsCheckedBeforeDecoding) {
+    testing::TemporaryFolder folder;
+    try {
+        ImageComparer::load(folder.write("huge.png", headerOnlyPng(10000, 10001)));
+        FAIL() << "expected tooLarge";
+    } catch (const ImageComparisonError& error) {
+        EXPECT_EQ(error.kind(), ImageComparisonError::Kind::tooLarge);
+        EXPECT_EQ(error.description(), "\u201Chuge.png\u201D is too large to compare (more than 100 million pixels).");
+    }
+    // Exactly the limit passes the size check; this file then fails only because it holds no pixels.
+    try {
+        ImageComparer::load(folder.write("limit.png", headerOnlyPng(10000, 10000)));
+        FAIL() << "expected unreadable";
+    } catch (const ImageComparisonError& error) {
+        EXPECT_EQ(error.kind(), ImageComparisonError::Kind::unreadable);
+    }
+}
+
+TEST(ImageComparerTest, AnimatedFileLoadsItsFirstFrameAndCountsFrames) {
+    // A 1×1 GIF with two frames: first black, then white.
+    const unsigned char header[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
+    const unsigned char frameBlack[] = {0x21, 0xF9, 4, 0, 10, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0,
+                                        2,    2,    0x44, 0x01, 0};
+    const unsigned char frameWhite[] = {0x21, 0xF9, 4, 0, 10, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0,
+                                        2,    2,    0x4C, 0x01, 0};
+    std::string gif(reinterpret_cast<const char*>(header), sizeof header);
+    gif.append(reinterpret_cast<const char*>(frameBlack), sizeof frameBlack);
+    gif.append(reinterpret_cast<const char*>(frameWhite), sizeof frameWhite);
+    gif.push_back(0x3B);
+    testing::TemporaryFolder folder;
+    auto [image, info] = ImageComparer::load(folder.write("two.gif", gif));
+    EXPECT_EQ(info.frameCount, 2);
+    EXPECT_EQ(image.size(), QSize(1, 1));
+    EXPECT_EQ(pixelAt(image, 0, 0), (std::array<int, 4>{0, 0, 0, 255}));
+}
+
+}  // namespace
+}  // namespace brindleaf

@@ -1,0 +1,157 @@
+#include "core/media/image_properties.h"
+
+#include <QColorSpace>
+
+#include <algorithm>
+#include <mutex>
+
+// exiv2 0.27 still hands out std::auto_ptr.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <exiv2/exiv2.hpp>
+
+namespace brindleaf {
+
+namespace {
+
+using ImageMetadata::Dictionary;
+using ImageMetadata::Value;
+
+void prepareExiv2() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
+        // The XMP toolkit must be set up once before threads use it.
+        Exiv2::XmpParser::initialize();
+    });
+}
+
+bool isNumericType(Exiv2::TypeId type) {
+    switch (type) {
+    case Exiv2::unsignedByte:
+    case Exiv2::unsignedShort:
+    case Exiv2::unsignedLong:
+    case Exiv2::unsignedRational:
+    case Exiv2::signedByte:
+    case Exiv2::signedShort:
+    case Exiv2::signedLong:
+    case Exiv2::signedRational:
+    case Exiv2::tiffFloat:
+    case Exiv2::tiffDouble:
+    case Exiv2::tiffIfd:
+    case Exiv2::unsignedLongLong:
+    case Exiv2::signedLongLong:
+    case Exiv2::tiffIfd8:
+        return true;
+    default:
+        return false;
+    }
+}
+
+Value valueOf(const Exiv2::Value& value) {
+    Exiv2::TypeId type = value.typeId();
+    if (isNumericType(type)) {
+        long count = value.count();
+        if (count == 1) return Value::ofNumber(static_cast<double>(value.toFloat(0)));
+        // Only the first 16 elements are ever shown; a 17th marks the cut.
+        std::vector<Value> numbers;
+        for (long i = 0; i < count && i < 17; ++i) numbers.push_back(Value::ofNumber(static_cast<double>(value.toFloat(i))));
+        return Value::ofArray(std::move(numbers));
+    }
+    switch (type) {
+    case Exiv2::undefined:
+        return Value::ofData(static_cast<std::size_t>(value.size()));
+    case Exiv2::xmpBag:
+    case Exiv2::xmpSeq:
+    case Exiv2::xmpAlt: {
+        std::vector<Value> items;
+        for (long i = 0; i < value.count(); ++i) items.push_back(Value::ofString(value.toString(i)));
+        return Value::ofArray(std::move(items));
+    }
+    case Exiv2::langAlt: {
+        const auto& alternatives = dynamic_cast<const Exiv2::LangAltValue&>(value);
+        auto it = alternatives.value_.find("x-default");
+        if (it != alternatives.value_.end()) return Value::ofString(it->second);
+        if (!alternatives.value_.empty()) return Value::ofString(alternatives.value_.begin()->second);
+        return Value::ofString("");
+    }
+    default:
+        return Value::ofString(value.toString());
+    }
+}
+
+// Gathers family › group › tag values; a repeated key (IPTC keywords) becomes an array.
+struct FamilyBuilder {
+    using Tags = std::vector<std::pair<std::string, std::vector<Value>>>;
+    std::vector<std::pair<std::string, Tags>> groups;
+
+    void add(const std::string& group, const std::string& tag, Value value) {
+        auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& e) { return e.first == group; });
+        if (g == groups.end()) g = groups.insert(groups.end(), {group, Tags{}});
+        auto t = std::find_if(g->second.begin(), g->second.end(), [&](const auto& e) { return e.first == tag; });
+        if (t == g->second.end()) t = g->second.insert(g->second.end(), {tag, std::vector<Value>{}});
+        t->second.push_back(std::move(value));
+    }
+
+    std::optional<Value> dictionary() && {
+        if (groups.empty()) return std::nullopt;
+        Dictionary entries;
+        for (auto& [name, tags] : groups) {
+            Dictionary values;
+            for (auto& [tag, found] : tags) {
+                values.emplace_back(tag, found.size() == 1 ? std::move(found.front()) : Value::ofArray(std::move(found)));
+            }
+            entries.emplace_back(name, Value::ofDictionary(std::move(values)));
+        }
+        return Value::ofDictionary(std::move(entries));
+    }
+};
+
+}  // namespace
+
+std::string colorModelOf(const QImage& image) {
+    switch (image.format()) {
+    case QImage::Format_Grayscale8:
+    case QImage::Format_Grayscale16:
+    case QImage::Format_Alpha8:
+        return "Gray";
+    default:
+        return "RGB";
+    }
+}
+
+ImageMetadata::Dictionary readImageProperties(const std::filesystem::path& path, const QImage& image) {
+    Dictionary top;
+    top.emplace_back("PixelWidth", Value::ofNumber(image.width()));
+    top.emplace_back("PixelHeight", Value::ofNumber(image.height()));
+    top.emplace_back("ColorModel", Value::ofString(colorModelOf(image)));
+    top.emplace_back("Depth", Value::ofNumber(image.depth() >= 64 ? 16 : image.depth() == 1 ? 1 : 8));
+    top.emplace_back("HasAlpha", Value::ofBoolean(image.hasAlphaChannel()));
+    QColorSpace space = image.colorSpace();
+    if (space.isValid() && !space.description().isEmpty()) {
+        top.emplace_back("ProfileName", Value::ofString(space.description().toStdString()));
+    }
+
+    prepareExiv2();
+    try {
+        auto file = Exiv2::ImageFactory::open(path.string(), false);
+        if (file.get() == nullptr) return top;
+        file->readMetadata();
+        FamilyBuilder exif;
+        for (const auto& datum : file->exifData()) exif.add(datum.groupName(), datum.tagName(), valueOf(datum.value()));
+        FamilyBuilder iptc;
+        for (const auto& datum : file->iptcData()) iptc.add(datum.groupName(), datum.tagName(), valueOf(datum.value()));
+        FamilyBuilder xmp;
+        for (const auto& datum : file->xmpData()) xmp.add(datum.groupName(), datum.tagName(), valueOf(datum.value()));
+        if (auto d = std::move(exif).dictionary()) top.emplace_back("Exif", std::move(*d));
+        if (auto d = std::move(iptc).dictionary()) top.emplace_back("IPTC", std::move(*d));
+        if (auto d = std::move(xmp).dictionary()) top.emplace_back("XMP", std::move(*d));
+    } catch (const std::exception&) {
+        // Metadata that exiv2 can't read leaves the image's own facts.
+    }
+    return top;
+}
+
+}  // namespace brindleaf
+
+#pragma GCC diagnostic pop

@@ -1,0 +1,145 @@
+// The argument grammar, the usage text and the usage errors of the window-free comparison.
+#include <unicode/regex.h>
+
+#include <memory>
+
+#include "core/base/paths.h"
+#include "core/base/unicode.h"
+#include "core/patches/command_line_comparison.h"
+
+namespace brindleaf::CommandLineComparison {
+
+const char* const usage =
+    "Usage: brindleaf (--quiet | --brief | --diff | --report FILE) [options] LEFT RIGHT\n"
+    "\n"
+    "Compares two files or two folders without opening a window.\n"
+    "  --quiet, -q            print nothing; only set the exit code\n"
+    "  --brief                print one line per difference\n"
+    "  --diff                 print a unified diff (patch)\n"
+    "  --report FILE          write an HTML report to FILE\n"
+    "\n"
+    "Options:\n"
+    "  --ignore-whitespace    ignore all whitespace\n"
+    "  --ignore-whitespace-changes\n"
+    "                         treat runs of whitespace as one space\n"
+    "  --ignore-indentation   ignore whitespace at the start of lines\n"
+    "  --ignore-trailing-whitespace\n"
+    "                         ignore whitespace at the end of lines\n"
+    "  --ignore-case          ignore differences in letter case\n"
+    "  --ignore-blank-lines   ignore added or removed blank lines\n"
+    "  --ignore-comments      ignore comments (the language comes from the file name)\n"
+    "  --ignore REGEX         ignore text matching a regular expression (repeatable)\n"
+    "  --exclude PATTERN      skip files and folders matching a name pattern (repeatable)\n"
+    "  --structure            compare JSON, YAML or property list files by key, not by line\n"
+    "                         (with --quiet or --brief)\n"
+    "\n"
+    "With ignore options, files that differ only in ignored ways count as the same.\n"
+    "A patch always shows the exact changes.\n"
+    "\n"
+    "Exit status: 0 same, 1 different, 2 trouble.";
+
+namespace {
+
+constexpr const char* kChooseOne = "choose one of --quiet, --brief, --diff and --report";
+constexpr const char* kChooseOnlyOne = "choose only one of --quiet, --brief, --diff and --report";
+
+std::filesystem::path resolve(const std::string& argument, const std::filesystem::path& currentDirectory) {
+    return paths::absoluteStandardized(paths::expandingTilde(argument), currentDirectory);
+}
+
+bool isValidRegularExpression(const std::string& pattern) {
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError where;
+    icu::UnicodeString text = icu::UnicodeString::fromUTF8(pattern);
+    std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(text, 0, where, status));
+    return U_SUCCESS(status) && compiled;
+}
+
+}  // namespace
+
+Command parse(const std::vector<std::string>& arguments, const std::filesystem::path& currentDirectory) {
+    Command command;
+    std::optional<Mode> mode;
+    std::vector<std::filesystem::path> paths;
+    bool onlyPaths = false;
+
+    auto setMode = [&](Mode next) {
+        if (mode && !(*mode == next)) throw UsageError(kChooseOnlyOne);
+        mode = std::move(next);
+    };
+
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& argument = arguments[i];
+        if (onlyPaths || argument.empty() || argument[0] != '-') {
+            paths.push_back(resolve(argument, currentDirectory));
+            continue;
+        }
+        auto value = [&]() -> const std::string& {
+            if (i + 1 >= arguments.size()) throw UsageError(argument + " needs a value");
+            return arguments[++i];
+        };
+        if (argument == "--") {
+            onlyPaths = true;
+        } else if (argument == "--quiet" || argument == "-q") {
+            setMode(Mode::quiet());
+        } else if (argument == "--brief") {
+            setMode(Mode::brief());
+        } else if (argument == "--diff") {
+            setMode(Mode::diff());
+        } else if (argument == "--report") {
+            setMode(Mode::report(resolve(value(), currentDirectory)));
+        } else if (argument == "--ignore-whitespace" || argument == "-w") {
+            command.options.whitespace = WhitespaceComparison::ignoreAll;
+        } else if (argument == "--ignore-whitespace-changes" || argument == "-b") {
+            command.options.whitespace = WhitespaceComparison::ignoreChanges;
+        } else if (argument == "--ignore-indentation") {
+            command.options.whitespace = WhitespaceComparison::ignoreLeading;
+        } else if (argument == "--ignore-trailing-whitespace") {
+            command.options.whitespace = WhitespaceComparison::ignoreTrailing;
+        } else if (argument == "--ignore-case" || argument == "-i") {
+            command.options.ignoreCase = true;
+        } else if (argument == "--ignore-blank-lines" || argument == "-B") {
+            command.options.ignoreBlankLines = true;
+        } else if (argument == "--ignore-comments") {
+            command.options.ignoreComments = true;
+        } else if (argument == "--ignore") {
+            const std::string& pattern = value();
+            if (pattern.empty()) throw UsageError("--ignore : The pattern is empty.");
+            if (!isValidRegularExpression(pattern))
+                throw UsageError("--ignore " + pattern + ": This isn't a valid regular expression.");
+            command.options.ignoredPatterns.push_back(pattern);
+        } else if (argument == "--exclude") {
+            command.excludedPatterns.push_back(value());
+        } else if (argument == "--structure") {
+            command.structure = true;
+        } else {
+            throw UsageError("unknown option " + argument);
+        }
+    }
+
+    if (!mode) throw UsageError(kChooseOne);
+    if (paths.size() != 2) throw UsageError("give two files or two folders to compare");
+    if (command.structure && mode->kind != Mode::Kind::quiet && mode->kind != Mode::Kind::brief)
+        throw UsageError("--structure works with --quiet and --brief");
+    command.mode = std::move(*mode);
+    command.left = std::move(paths[0]);
+    command.right = std::move(paths[1]);
+    return command;
+}
+
+Output run(const std::vector<std::string>& arguments, const std::filesystem::path& currentDirectory) {
+    for (const std::string& argument : arguments) {
+        if (argument == "-h" || argument == "--help") return {std::string(usage) + "\n", "", Exit::same};
+    }
+    Command command;
+    try {
+        command = parse(arguments, currentDirectory);
+    } catch (const UsageError& error) {
+        return {"", "brindleaf: " + error.message + "\nRun “brindleaf --help” for usage.\n", Exit::trouble};
+    } catch (const Error& error) {
+        return {"", "brindleaf: " + error.description() + "\nRun “brindleaf --help” for usage.\n", Exit::trouble};
+    }
+    return run(command);
+}
+
+}  // namespace brindleaf::CommandLineComparison

@@ -1,0 +1,65 @@
+#include "core/structured/structured_document.h"
+
+#include "core/base/unicode.h"
+#include "core/structured/property_list_reader.h"
+#include "core/structured/yaml_parser.h"
+
+namespace brindleaf::StructuredDocument {
+
+namespace {
+
+StructuredValue parseUtf8(std::string_view text, StructuredFormat format) {
+    switch (format) {
+        case StructuredFormat::json:
+            try {
+                return value(JSONDocument::parse(text));
+            } catch (const JSONSyntaxError& error) {
+                throw StructuredParseError(StructuredFormat::json,
+                                           error.message() + " (column " + std::to_string(error.column()) + ")",
+                                           error.line());
+            }
+        case StructuredFormat::yaml: return YAMLParser::parse(unicode::toUtf16(text));
+        case StructuredFormat::propertyList: return PropertyListReader::read(text);
+    }
+    return StructuredValue();
+}
+
+}  // namespace
+
+StructuredValue parse(std::string_view bytes, StructuredFormat format) {
+    if (format == StructuredFormat::propertyList) return PropertyListReader::read(bytes);
+    if (!unicode::isValidUtf8(bytes)) throw StructuredParseError(format, "The file isn't UTF-8 text.");
+    return parseUtf8(bytes, format);
+}
+
+StructuredValue parse(std::u16string_view text, StructuredFormat format) {
+    if (format == StructuredFormat::yaml) return YAMLParser::parse(text);
+    std::string utf8 = unicode::toUtf8(text);
+    return parseUtf8(utf8, format);
+}
+
+StructuredValue value(const JSONNode& node) {
+    switch (node.kind) {
+        case JSONNode::Kind::object: {
+            std::vector<StructuredValue::Entry> entries;
+            entries.reserve(node.members.size());
+            for (const JSONMember& member : node.members) entries.push_back({member.key, value(member.value)});
+            return StructuredValue::dictionary(std::move(entries));
+        }
+        case JSONNode::Kind::array: {
+            std::vector<StructuredValue> elements;
+            elements.reserve(node.elements.size());
+            for (const JSONNode& element : node.elements) elements.push_back(value(element));
+            return StructuredValue::array(std::move(elements));
+        }
+        case JSONNode::Kind::scalar: break;
+    }
+    const std::string& raw = node.raw;
+    if (raw == "true") return StructuredValue::scalar(StructuredScalar::boolean(true));
+    if (raw == "false") return StructuredValue::scalar(StructuredScalar::boolean(false));
+    if (raw == "null") return StructuredValue::scalar(StructuredScalar::null());
+    if (!raw.empty() && raw[0] == '"') return StructuredValue::scalar(StructuredScalar::string(JSONDocument::decode(raw)));
+    return StructuredValue::scalar(StructuredScalar::number(raw));
+}
+
+}  // namespace brindleaf::StructuredDocument
