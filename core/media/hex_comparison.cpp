@@ -132,6 +132,9 @@ bool HexComparison::differs(std::int64_t offset) const noexcept {
     return inLeft != inRight;
 }
 
+std::span<const std::uint8_t> HexComparison::bytes(std::int64_t row, PaneSide side) const noexcept {
+    return rowOf(side == PaneSide::left ? left : right, row);
+}
 std::span<const std::uint8_t> HexComparison::leftBytes(std::int64_t row) const noexcept { return rowOf(left, row); }
 std::span<const std::uint8_t> HexComparison::rightBytes(std::int64_t row) const noexcept { return rowOf(right, row); }
 

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/diff/pane_side.h"
+
 namespace brindleaf {
 
 // Two files compared byte by byte, as the byte window shows them: a bounded prefix of each side,
@@ -46,6 +48,7 @@ struct HexComparison {
     std::optional<std::int64_t> firstDifferenceOffset() const noexcept;
     bool differs(std::int64_t offset) const noexcept;
     // The bytes of one row on one side; empty past that side's end.
+    std::span<const std::uint8_t> bytes(std::int64_t row, PaneSide side) const noexcept;
     std::span<const std::uint8_t> leftBytes(std::int64_t row) const noexcept;
     std::span<const std::uint8_t> rightBytes(std::int64_t row) const noexcept;
 

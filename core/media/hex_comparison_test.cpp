@@ -32,6 +32,8 @@ TEST(HexComparisonTest, LongerRightSideDiffersPastTheShorterEnd) {
     EXPECT_FALSE(c.differs(-1));
     EXPECT_EQ(c.leftBytes(1).size(), 0u);
     EXPECT_EQ(c.rightBytes(1).size(), 4u);
+    EXPECT_EQ(c.bytes(1, PaneSide::right).size(), 4u);
+    EXPECT_EQ(c.bytes(0, PaneSide::left)[3], '3');
 }
 
 TEST(HexComparisonTest, EmptyAndEqualSides) {

@@ -9,6 +9,7 @@
 #include <stop_token>
 
 #include "core/base/cancellation.h"
+#include "core/base/error.h"
 #include "core/base/test_support.h"
 
 namespace brindleaf {

@@ -1,0 +1,192 @@
+#include "core/diff/unified_diff.h"
+
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
+#include "core/diff/line_differ.h"
+#include "core/diff/line_interner.h"
+#include "core/text/text_lines.h"
+
+namespace brindleaf {
+
+namespace UnifiedDiff {
+
+namespace {
+
+void appendUtf8(std::string& out, std::u16string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            continue;
+        }
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;  // a lone surrogate has no UTF-8 form
+        }
+        if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        }
+        if (c >= 0x80) out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+void appendNumber(std::string& out, std::int64_t value) {
+    char buffer[24];
+    auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    (void)error;
+    out.append(buffer, end);
+}
+
+void appendRange(std::string& out, std::int64_t start, std::int64_t count) {
+    if (count == 1) {
+        appendNumber(out, start + 1);
+    } else if (count == 0) {
+        appendNumber(out, start);
+        out += ",0";
+    } else {
+        appendNumber(out, start + 1);
+        out.push_back(',');
+        appendNumber(out, count);
+    }
+}
+
+struct PreparedSide {
+    TextLines::Slices slices;
+    std::int64_t count = 0;
+    // The last line lacks its line feed: it is written with the no-newline note.
+    bool lastIsUnterminated = false;
+};
+
+PreparedSide prepare(const Side& side) {
+    PreparedSide prepared;
+    prepared.slices = TextLines::split(side.text);
+    prepared.count = static_cast<std::int64_t>(prepared.slices.lines.size());
+    prepared.lastIsUnterminated = prepared.count > 0 && !prepared.slices.endsWithNewline;
+    return prepared;
+}
+
+}  // namespace
+
+std::string quotedLabel(const std::string& label) {
+    const bool needsQuotes = std::any_of(label.begin(), label.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c < 0x20 || c == 0x7F || c == '"' || c == '\\';
+    });
+    if (!needsQuotes) return label;
+    std::string out = "\"";
+    for (char ch : label) {
+        const auto c = static_cast<unsigned char>(ch);
+        switch (c) {
+        case '\a': out += "\\a"; break;
+        case '\b': out += "\\b"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\v': out += "\\v"; break;
+        case '\f': out += "\\f"; break;
+        case '\r': out += "\\r"; break;
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        default:
+            if (c < 0x20 || c == 0x7F) {
+                out.push_back('\\');
+                out.push_back(static_cast<char>('0' + ((c >> 6) & 7)));
+                out.push_back(static_cast<char>('0' + ((c >> 3) & 7)));
+                out.push_back(static_cast<char>('0' + (c & 7)));
+            } else {
+                out.push_back(ch);
+            }
+        }
+    }
+    out.push_back('"');
+    return out;
+}
+
+std::string patch(const Side& from, const Side& to, std::int64_t context) {
+    const PreparedSide old = prepare(from);
+    const PreparedSide neu = prepare(to);
+
+    // Exact code units, and a last line without its line feed gets an id of its own.
+    LineInterner interner(LineInterner::Equality::codeUnits, old.slices.lines.size() + neu.slices.lines.size());
+    auto intern = [&interner](const PreparedSide& side) {
+        std::vector<std::int32_t> ids;
+        ids.reserve(side.slices.lines.size());
+        for (std::int64_t i = 0; i < side.count; ++i) {
+            const bool marked = side.lastIsUnterminated && i == side.count - 1;
+            ids.push_back(interner.intern(side.slices.lines[static_cast<std::size_t>(i)], false, marked));
+        }
+        return ids;
+    };
+    const std::vector<std::int32_t> oldIds = intern(old);
+    const std::vector<std::int32_t> newIds = intern(neu);
+    const LineDiffResult result = LineDiffer::diffIds(oldIds, newIds, interner.size(), workLimit);
+    const std::vector<DiffBlock>& differences = result.differences();
+    if (differences.empty()) return {};
+
+    std::string out;
+    out.reserve(from.text.size() / 8 + to.text.size() / 8 + 256);
+    out += "--- ";
+    out += quotedLabel(from.label);
+    out += "\n+++ ";
+    out += quotedLabel(to.label);
+    out += "\n";
+
+    auto writeLine = [&out](const PreparedSide& side, const std::string& lineEnding, char prefix, std::int64_t index) {
+        out.push_back(prefix);
+        appendUtf8(out, side.slices.lines[static_cast<std::size_t>(index)]);
+        if (side.lastIsUnterminated && index == side.count - 1) {
+            out += "\n\\ No newline at end of file\n";
+        } else {
+            out += lineEnding;
+        }
+    };
+
+    std::size_t first = 0;
+    while (first < differences.size()) {
+        std::size_t last = first;
+        while (last + 1 < differences.size() &&
+               differences[last + 1].left.lowerBound - differences[last].left.upperBound <= 2 * context) {
+            ++last;
+        }
+        const DiffBlock& head = differences[first];
+        const DiffBlock& tail = differences[last];
+        const std::int64_t leading = std::min({context, head.left.lowerBound, head.right.lowerBound});
+        const std::int64_t trailing =
+            std::min({context, old.count - tail.left.upperBound, neu.count - tail.right.upperBound});
+        const std::int64_t oldStart = head.left.lowerBound - leading, oldEnd = tail.left.upperBound + trailing;
+        const std::int64_t newStart = head.right.lowerBound - leading, newEnd = tail.right.upperBound + trailing;
+        out += "@@ -";
+        appendRange(out, oldStart, oldEnd - oldStart);
+        out += " +";
+        appendRange(out, newStart, newEnd - newStart);
+        out += " @@\n";
+
+        std::int64_t p = oldStart;
+        for (std::size_t k = first; k <= last; ++k) {
+            const DiffBlock& block = differences[k];
+            for (; p < block.left.lowerBound; ++p) writeLine(old, from.lineEnding, ' ', p);
+            for (std::int64_t i = block.left.lowerBound; i < block.left.upperBound; ++i)
+                writeLine(old, from.lineEnding, '-', i);
+            for (std::int64_t i = block.right.lowerBound; i < block.right.upperBound; ++i)
+                writeLine(neu, to.lineEnding, '+', i);
+            p = block.left.upperBound;
+        }
+        for (; p < oldEnd; ++p) writeLine(old, from.lineEnding, ' ', p);
+        first = last + 1;
+    }
+    return out;
+}
+
+}  // namespace UnifiedDiff
+
+}  // namespace brindleaf

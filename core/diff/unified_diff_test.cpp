@@ -1,0 +1,155 @@
+#include "core/diff/unified_diff.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+
+#include "core/base/test_support.h"
+#include "core/base/unicode.h"
+
+namespace brindleaf {
+namespace {
+
+using unicode::toUtf16;
+using namespace std::string_literals;
+
+UnifiedDiff::Side side(std::u16string text, std::string label = "A", std::string lineEnding = "\n") {
+    return UnifiedDiff::Side{std::move(text), std::move(label), std::move(lineEnding)};
+}
+
+std::string patch(std::u16string from, std::u16string to, std::int64_t context = 3) {
+    return UnifiedDiff::patch(side(std::move(from), "A"), side(std::move(to), "B"), context);
+}
+
+TEST(UnifiedDiffTest, SmallPatches) {
+    struct Case {
+        std::u16string from, to;
+        std::int64_t context;
+        std::string patch;
+    };
+    const std::vector<Case> cases = {
+        {u"", u"", 3, ""},
+        {u"a\nb\n", u"a\nb\n", 3, ""},
+        {u"a\n", u"a", 3, "--- A\n+++ B\n@@ -1 +1 @@\n-a\n+a\n\\ No newline at end of file\n"},
+        {u"", u"x\n", 3, "--- A\n+++ B\n@@ -0,0 +1 @@\n+x\n"},
+        {u"x\n", u"", 3, "--- A\n+++ B\n@@ -1 +0,0 @@\n-x\n"},
+        {u"a\nb\nc", u"a\nB\nc", 3, "--- A\n+++ B\n@@ -1,3 +1,3 @@\n a\n-b\n+B\n c\n\\ No newline at end of file\n"},
+        {u"1\n2\n3\n4\n5\n", u"x\n2\n3\n4\n5\n", 3, "--- A\n+++ B\n@@ -1,4 +1,4 @@\n-1\n+x\n 2\n 3\n 4\n"},
+        {u"1\n2\n3\n4\n5\n", u"1\n2\n3\n4\nx\n", 3, "--- A\n+++ B\n@@ -2,4 +2,4 @@\n 2\n 3\n 4\n-5\n+x\n"},
+        {u"1\n2\n3\n", u"1\n3\n", 0, "--- A\n+++ B\n@@ -2 +1,0 @@\n-2\n"},
+        {u"1\n2\n3\n", u"1\nx\n2\n3\n", 0, "--- A\n+++ B\n@@ -1,0 +2 @@\n+x\n"},
+        {u"1\n2\n3\n4\n", u"x\n2\n3\ny\n", 0, "--- A\n+++ B\n@@ -1 +1 @@\n-1\n+x\n@@ -4 +4 @@\n-4\n+y\n"},
+        {u"1\n2\n3\n", u"x\ny\n3\n", 0, "--- A\n+++ B\n@@ -1,2 +1,2 @@\n-1\n-2\n+x\n+y\n"},
+        // Re-normalised text is a change in a patch (NFC against NFD).
+        {u"caf\u00E9\n", u"cafe\u0301\n", 3, "--- A\n+++ B\n@@ -1 +1 @@\n-caf\xC3\xA9\n+cafe\xCC\x81\n"},
+        // A line ending in U+0000 is not mistaken for an unterminated line.
+        {std::u16string(u"a\0\n", 3), u"a", 3,
+         "--- A\n+++ B\n@@ -1 +1 @@\n-a\0\n+a\n\\ No newline at end of file\n"s},
+    };
+    for (const Case& c : cases) EXPECT_EQ(patch(c.from, c.to, c.context), c.patch);
+}
+
+TEST(UnifiedDiffTest, HunksJoinAcrossAtMostTwiceTheContext) {
+    auto numbered = [](int count, int changed1, int changed2) {
+        std::u16string text;
+        for (int i = 1; i <= count; ++i) text += (i == changed1 || i == changed2) ? u"x\n" : toUtf16(std::to_string(i)) + u"\n";
+        return text;
+    };
+    const std::u16string base = numbered(20, 0, 0);
+    // Six unchanged lines between the changes: one hunk; seven: two.
+    const std::string six = patch(base, numbered(20, 5, 12));
+    const std::string seven = patch(base, numbered(20, 5, 13));
+    EXPECT_EQ(std::count(six.begin(), six.end(), '@'), 4);
+    EXPECT_EQ(std::count(seven.begin(), seven.end(), '@'), 8);
+    EXPECT_NE(six.find("@@ -2,14 +2,14 @@\n"), std::string::npos);
+}
+
+TEST(UnifiedDiffTest, LineEndingsComeFromTheirSides) {
+    const std::string result =
+        UnifiedDiff::patch(side(u"a\nb\n", "L", "\r\n"), side(u"a\nc", "R", "\r"), 3);
+    EXPECT_EQ(result, "--- L\n+++ R\n@@ -1,2 +1,2 @@\n a\r\n-b\r\n+c\n\\ No newline at end of file\n");
+    const std::string crlf = UnifiedDiff::patch(side(u"a\nb\n", "L", "\r\n"), side(u"a\nc\n", "R", "\r\n"), 3);
+    EXPECT_EQ(crlf, "--- L\n+++ R\n@@ -1,2 +1,2 @@\n a\r\n-b\r\n+c\r\n");
+}
+
+TEST(UnifiedDiffTest, LabelsWithControlCharactersAreQuoted) {
+    EXPECT_EQ(UnifiedDiff::quotedLabel("a/x\ny"), "\"a/x\\ny\"");
+    EXPECT_EQ(UnifiedDiff::quotedLabel("a/say \"hi\"\\\t\x01"), "\"a/say \\\"hi\\\"\\\\\\t\\001\"");
+    EXPECT_EQ(UnifiedDiff::quotedLabel("a/caf\xC3\xA9 x"), "a/caf\xC3\xA9 x");
+    const std::string result =
+        UnifiedDiff::patch(side(u"a\n", "a/x\n+++ b/evil"), side(u"b\n", "b/x\n@@ -1 +1 @@"), 3);
+    EXPECT_EQ(result.rfind("--- \"a/x\\n+++ b/evil\"\n+++ \"b/x\\n@@ -1 +1 @@\"\n@@ -1 +1 @@\n", 0), 0u);
+}
+
+// Applies patches with GNU patch and git apply in a temporary folder and checks the results.
+class PatchToolsTest : public ::testing::Test {
+protected:
+    static std::string encode(const std::u16string& text, const std::string& lineEnding) {
+        std::string out;
+        for (char16_t c : text) {
+            if (c == u'\n') out += lineEnding;
+            else out += unicode::toUtf8(std::u16string_view(&c, 1));
+        }
+        return out;
+    }
+};
+
+TEST_F(PatchToolsTest, PatchesApplyWithGnuPatchAndGitApply) {
+    std::mt19937 random(2024);
+    const std::vector<std::u16string> pieces = {u"a", u"b", u"c", u"", u" ", u"d e", u"\u00E9", u"e\u0301", u"x\ty"};
+    auto makeText = [&] {
+        std::u16string text;
+        const int lines = static_cast<int>(random() % 14);
+        for (int i = 0; i < lines; ++i) {
+            if (i > 0) text += u'\n';
+            text += pieces[random() % pieces.size()];
+        }
+        if (lines > 0 && random() % 3 != 0) text += u'\n';
+        if (lines == 1 && text.empty()) text = u"\n";
+        return text;
+    };
+    testing::TemporaryFolder folder;
+    std::string gnuPatch, gitPatch;
+    struct Pair {
+        std::string name;
+        std::string expected;
+    };
+    std::vector<Pair> pairs;
+    for (int i = 0; i < 300; ++i) {
+        const std::string lineEnding = i % 4 == 3 ? "\r\n" : "\n";
+        const std::u16string from = makeText();
+        const std::u16string to = i % 10 == 0 ? makeText() + makeText() : makeText();
+        const std::string name = "f" + std::to_string(i);
+        const std::string oldBytes = encode(from, lineEnding), newBytes = encode(to, lineEnding);
+        folder.write("gnu/" + name, oldBytes);
+        folder.write("git/" + name, oldBytes);
+        const std::string text = UnifiedDiff::patch(UnifiedDiff::Side{from, "a/" + name, lineEnding},
+                                                    UnifiedDiff::Side{to, "b/" + name, lineEnding}, i % 5);
+        if (oldBytes == newBytes) {
+            EXPECT_EQ(text, "");
+        } else {
+            EXPECT_NE(text, "") << i;
+        }
+        gnuPatch += text;
+        gitPatch += text;
+        pairs.push_back({name, newBytes});
+    }
+    const auto patchFile = folder.write("all.patch", gnuPatch);
+    const std::string gnu = "cd '" + (folder / "gnu").string() +
+                            "' && patch -s -p1 --no-backup-if-mismatch -i '" + patchFile.string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(gnu.c_str()), 0);
+    const std::string git = "cd '" + (folder / "git").string() + "' && git apply -p1 --unidiff-zero '" +
+                            patchFile.string() + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(git.c_str()), 0);
+    for (const Pair& pair : pairs) {
+        for (const char* tool : {"gnu/", "git/"}) {
+            const auto path = folder / (std::string(tool) + pair.name);
+            const std::string actual = std::filesystem::exists(path) ? testing::readFile(path) : std::string();
+            EXPECT_EQ(actual, pair.expected) << tool << pair.name;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace brindleaf

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/media/data_table.h"
+
+namespace brindleaf {
+
+// Cell-by-cell comparison of two tables: columns paired by name, rows paired by key columns or,
+// without usable keys, by position with the line differ's alignment.
+namespace TableComparer {
+
+struct Options {
+    std::vector<std::u16string> keyColumns;  // empty: compare by position
+    bool ignoreCase = false;
+    bool trimWhitespace = false;
+
+    bool operator==(const Options&) const = default;
+};
+
+struct Column {
+    std::u16string name;
+    std::optional<std::size_t> left;
+    std::optional<std::size_t> right;
+
+    bool operator==(const Column&) const = default;
+};
+
+struct Row {
+    enum class Status { same, changed, added, removed };
+
+    std::size_t id = 0;
+    Status status = Status::same;
+    std::optional<std::vector<std::u16string>> left;
+    std::optional<std::vector<std::u16string>> right;
+    std::set<std::size_t> changedColumns;  // positions in TableComparison::columns
+
+    bool operator==(const Row&) const = default;
+};
+
+struct TableComparison {
+    std::vector<Column> columns;
+    std::vector<Row> rows;
+    std::vector<std::u16string> duplicateKeys;  // cells of a key joined with ", "
+
+    std::size_t count(Row::Status status) const noexcept;
+    std::vector<std::u16string> addedColumns() const;
+    std::vector<std::u16string> removedColumns() const;
+    bool isIdentical() const noexcept;
+
+    bool operator==(const TableComparison&) const = default;
+};
+
+// Throws CancellationError when the running task is cancelled; nothing else fails.
+TableComparison compare(const DataTable& left, const DataTable& right, const Options& options);
+
+// The column pairing: exact names first, then names equal ignoring case, in header order.
+std::vector<Column> matchColumns(const std::vector<std::u16string>& left, const std::vector<std::u16string>& right);
+
+}  // namespace TableComparer
+
+}  // namespace brindleaf

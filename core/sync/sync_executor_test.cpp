@@ -1,0 +1,367 @@
+#include "core/sync/sync_executor.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <stop_token>
+
+#include "core/base/cancellation.h"
+#include "core/base/error.h"
+#include "core/base/test_support.h"
+#include "core/sync/sync_test_support.h"
+
+namespace brindleaf {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using Action = SyncOperation::Action;
+using Result = SyncOutcome::Result;
+
+// Two roots and a trash folder in one temporary folder; the fake trash moves items into it.
+class SyncExecutorTest : public ::testing::Test {
+protected:
+    fs::path left() const { return m_temporary / "L"; }
+    fs::path right() const { return m_temporary / "R"; }
+    fs::path trashFolder() const { return m_temporary / "Trash"; }
+
+    void SetUp() override {
+        fs::create_directories(left());
+        fs::create_directories(right());
+        fs::create_directories(trashFolder());
+    }
+
+    fs::path write(const std::string& relative, const std::string& bytes) { return m_temporary.write(relative, bytes); }
+
+    std::optional<FolderItem> item(const std::string& relative) const {
+        return syncsupport::currentItem(m_temporary / relative);
+    }
+
+    SyncExecutor executor() {
+        return SyncExecutor(left(), right(), [this](const fs::path& path) {
+            trashed.push_back(path);
+            if (trashFailure) throw Error(*trashFailure);
+            fs::rename(path, trashFolder() / (std::to_string(trashed.size()) + "-" + path.filename().string()));
+            if (afterTrash) afterTrash(path);
+        });
+    }
+
+    Result perform(const SyncOperation& operation) {
+        SyncReport report = executor().run(SyncPlan{SyncMode::updateBoth(), std::nullopt, {operation}, {}});
+        EXPECT_EQ(report.outcomes.size(), 1u);
+        return report.outcomes.empty() ? Result::notRun() : report.outcomes[0].result;
+    }
+
+    // Names that a failed copy could have left next to its target.
+    std::vector<std::string> leftovers(const fs::path& folder) const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            std::string name = entry.path().filename().string();
+            if (name.find(".brindleaf-") != std::string::npos) names.push_back(name);
+        }
+        return names;
+    }
+
+    testing::TemporaryFolder m_temporary;
+    std::vector<fs::path> trashed;
+    std::optional<std::string> trashFailure;
+    std::function<void(const fs::path&)> afterTrash;
+};
+
+SyncOperation op(std::string path, Action action, PaneSide target, std::optional<FolderItem> source,
+                 std::optional<FolderItem> existing, std::uint64_t bytes = 0) {
+    return {std::move(path), action, std::nullopt, target, std::move(source), std::move(existing), bytes, 0, ""};
+}
+
+TEST_F(SyncExecutorTest, CreateFolder) {
+    write("R/file", "x");
+    fs::create_directories(right() / "there");
+    const std::optional<FolderItem> none;
+    EXPECT_EQ(perform(op("new", Action::createFolder, PaneSide::right, item("L"), none)), Result::done());
+    EXPECT_TRUE(fs::is_directory(right() / "new"));
+    EXPECT_EQ(perform(op("there", Action::createFolder, PaneSide::right, item("L"), none)), Result::done());
+    EXPECT_EQ(perform(op("file", Action::createFolder, PaneSide::right, item("L"), none)),
+              Result::skipped("Something else now exists at this path"));
+    EXPECT_EQ(perform(op("missing/child", Action::createFolder, PaneSide::right, item("L"), none)),
+              Result::failed("No such file or directory"));
+}
+
+TEST_F(SyncExecutorTest, CopyKeepsContentsModeAndDate) {
+    fs::path source = write("L/dir/script.sh", "#!/bin/sh\n");
+    ::chmod(source.c_str(), 0751);
+    struct timespec times[2] = {{1000000000, 5}, {1000000000, 123456789}};
+    ::utimensat(AT_FDCWD, source.c_str(), times, 0);
+    fs::create_directories(right() / "dir");
+    write("L/tree/a/b.txt", "b");
+    ::symlink("../elsewhere", (left() / "tree" / "link").c_str());
+
+    SyncExecutor sync = executor();
+    SyncProgress progress(2);
+    SyncPlan plan{SyncMode::update(TransferDirection::leftToRight), std::nullopt,
+                  {op("dir/script.sh", Action::copy, PaneSide::right, item("L/dir/script.sh"), std::nullopt, 10),
+                   op("tree", Action::copy, PaneSide::right, item("L/tree"), std::nullopt)},
+                  {{"c", "left alone"}}};
+    SyncReport report = sync.run(plan, std::nullopt, &progress);
+    ASSERT_EQ(report.outcomes.size(), 2u);
+    EXPECT_EQ(report.outcomes[0].result, Result::done());
+    EXPECT_EQ(report.outcomes[1].result, Result::done());
+    EXPECT_EQ(report.conflicts, plan.conflicts);
+    EXPECT_EQ(report.left, left());
+    EXPECT_FALSE(report.wasStopped);
+    EXPECT_EQ(progress.completed(), 2);
+    EXPECT_EQ(progress.bytesCopied(), 10u);
+    EXPECT_EQ(progress.currentPath(), "tree");
+
+    EXPECT_EQ(testing::readFile(right() / "dir" / "script.sh"), "#!/bin/sh\n");
+    EXPECT_EQ(item("R/dir/script.sh"), item("L/dir/script.sh")) << "same kind, size and modification date";
+    struct stat st;
+    ASSERT_EQ(::stat((right() / "dir" / "script.sh").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0751u);
+    EXPECT_EQ(testing::readFile(right() / "tree" / "a" / "b.txt"), "b");
+    EXPECT_EQ(fs::read_symlink(right() / "tree" / "link"), "../elsewhere");
+    EXPECT_THAT(leftovers(right()), ElementsAre());
+    EXPECT_THAT(leftovers(right() / "dir"), ElementsAre());
+}
+
+TEST_F(SyncExecutorTest, CopyAndReplaceRefuseChangedItems) {
+    write("L/a", "new");
+    write("R/a", "old");
+    write("L/b", "b");
+    std::optional<FolderItem> stale = synctest::file(3, 5.0);
+    struct Case {
+        SyncOperation operation;
+        Result result;
+    };
+    const Case cases[] = {
+        {op("a", Action::copy, PaneSide::right, stale, std::nullopt),
+         Result::skipped("The left item changed since the comparison")},
+        {op("a", Action::copy, PaneSide::right, item("L/a"), std::nullopt),
+         Result::skipped("The right item changed since the comparison")},
+        {op("a", Action::replace, PaneSide::right, item("L/a"), stale),
+         Result::skipped("The right item changed since the comparison")},
+        {op("a", Action::replace, PaneSide::left, item("R/a"), stale),
+         Result::skipped("The left item changed since the comparison")},
+        {op("gone", Action::copy, PaneSide::right, item("L/a"), std::nullopt),
+         Result::skipped("The left item changed since the comparison")},
+        {op("b", Action::replace, PaneSide::right, item("L/b"), stale),
+         Result::skipped("The right item changed since the comparison")},
+    };
+    for (const Case& c : cases) EXPECT_EQ(perform(c.operation), c.result) << c.operation.id();
+    EXPECT_EQ(testing::readFile(right() / "a"), "old");
+    EXPECT_TRUE(trashed.empty());
+}
+
+TEST_F(SyncExecutorTest, ReplaceSendsTheOldVersionToTheTrash) {
+    write("L/a.txt", "new version");
+    write("R/a.txt", "old");
+    EXPECT_EQ(perform(op("a.txt", Action::replace, PaneSide::right, item("L/a.txt"), item("R/a.txt"))), Result::done());
+    EXPECT_EQ(testing::readFile(right() / "a.txt"), "new version");
+    EXPECT_THAT(trashed, ElementsAre(right() / "a.txt"));
+    EXPECT_EQ(testing::readFile(trashFolder() / "1-a.txt"), "old");
+    EXPECT_THAT(leftovers(right()), ElementsAre());
+}
+
+TEST_F(SyncExecutorTest, FailedStepsLeaveTheTargetAndNoTemporaryCopy) {
+    write("L/a.txt", "new");
+    write("R/a.txt", "old");
+    ::mkfifo((left() / "pipe").c_str(), 0600);
+
+    // The copy step fails: a pipe cannot be copied.
+    EXPECT_EQ(perform(op("pipe", Action::copy, PaneSide::right, item("L/pipe"), std::nullopt)),
+              Result::failed("Couldn't copy: Operation not supported"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(right() / "pipe")));
+
+    // The old version cannot go to the Trash.
+    trashFailure = "The Trash is full.";
+    EXPECT_EQ(perform(op("a.txt", Action::replace, PaneSide::right, item("L/a.txt"), item("R/a.txt"))),
+              Result::failed("Couldn't move the old version to the Trash, so nothing was changed: The Trash is full."));
+    EXPECT_EQ(testing::readFile(right() / "a.txt"), "old");
+    trashFailure.reset();
+
+    // Something takes the target's place after the old version went to the Trash: it stays.
+    afterTrash = [](const fs::path& path) { std::ofstream(path) << "intruder"; };
+    EXPECT_EQ(perform(op("a.txt", Action::replace, PaneSide::right, item("L/a.txt"), item("R/a.txt"))),
+              Result::failed("Couldn't put the copy in place; the old version is in the Trash: File exists"));
+    EXPECT_EQ(testing::readFile(right() / "a.txt"), "intruder");
+    EXPECT_THAT(leftovers(right()), ElementsAre());
+
+    // The folder it goes into is missing, or is a file.
+    write("R/plain", "x");
+    write("L/nowhere/a.txt", "z");
+    EXPECT_EQ(perform(op("nowhere/a.txt", Action::copy, PaneSide::right, item("L/nowhere/a.txt"), std::nullopt)),
+              Result::failed("The folder it goes into doesn't exist"));
+    write("L/plain/a.txt", "y");
+    EXPECT_EQ(perform(op("plain/a.txt", Action::copy, PaneSide::right, item("L/plain/a.txt"), std::nullopt)),
+              Result::failed("The folder it goes into doesn't exist"));
+}
+
+TEST_F(SyncExecutorTest, MoveToTrash) {
+    write("R/file", "x");
+    write("R/dir/inside", "1");
+    std::optional<FolderItem> dirBefore = item("R/dir");
+    std::optional<FolderItem> fileBefore = item("R/file");
+    write("R/dir/inside", "changed inside");
+
+    EXPECT_EQ(perform(op("dir", Action::moveToTrash, PaneSide::right, std::nullopt, dirBefore)), Result::done());
+    EXPECT_FALSE(fs::exists(right() / "dir"));
+
+    struct timespec times[2] = {{0, UTIME_OMIT}, {2000000000, 1}};
+    ::utimensat(AT_FDCWD, (right() / "file").c_str(), times, 0);
+    EXPECT_EQ(perform(op("file", Action::moveToTrash, PaneSide::right, std::nullopt, fileBefore)),
+              Result::skipped("It changed since the comparison"));
+    trashFailure = "No Trash here.";
+    EXPECT_EQ(perform(op("file", Action::moveToTrash, PaneSide::right, std::nullopt, item("R/file"))),
+              Result::failed("Couldn't move it to the Trash: No Trash here."));
+    EXPECT_TRUE(fs::exists(right() / "file"));
+}
+
+TEST_F(SyncExecutorTest, Move) {
+    write("L/new/name.txt", "same");
+    write("R/old/name.txt", "same");
+    fs::create_directories(right() / "new");
+    auto move = [&](std::optional<std::string> original, std::optional<FolderItem> source,
+                    std::optional<FolderItem> existing) {
+        SyncOperation operation = op("new/name.txt", Action::move, PaneSide::right, source, existing);
+        operation.originalPath = std::move(original);
+        return perform(operation);
+    };
+    std::optional<FolderItem> stale = synctest::file(4, 1.0);
+    EXPECT_EQ(move(std::nullopt, item("L/new/name.txt"), item("R/old/name.txt")),
+              Result::failed("The path is outside the compared folders"));
+    EXPECT_EQ(move("../old/name.txt", item("L/new/name.txt"), item("R/old/name.txt")),
+              Result::failed("The path is outside the compared folders"));
+    EXPECT_EQ(move("old/name.txt", stale, item("R/old/name.txt")),
+              Result::skipped("The left item changed since the comparison"));
+    EXPECT_EQ(move("old/name.txt", item("L/new/name.txt"), stale),
+              Result::skipped("The right file changed since the comparison"));
+    EXPECT_EQ(move("old/name.txt", item("L/new/name.txt"), item("R/old/name.txt")), Result::done());
+    EXPECT_EQ(testing::readFile(right() / "new" / "name.txt"), "same");
+    EXPECT_FALSE(fs::exists(right() / "old" / "name.txt"));
+
+    write("R/old/name.txt", "again");
+    EXPECT_EQ(move("old/name.txt", item("L/new/name.txt"), item("R/old/name.txt")),
+              Result::skipped("Something now exists at this path"));
+    EXPECT_EQ(testing::readFile(right() / "new" / "name.txt"), "same");
+
+    write("L/far/away.txt", "x");
+    SyncOperation away = op("far/away.txt", Action::move, PaneSide::right, item("L/far/away.txt"), item("R/old/name.txt"));
+    away.originalPath = "old/name.txt";
+    EXPECT_EQ(perform(away), Result::failed("The folder it goes into doesn't exist"));
+}
+
+TEST_F(SyncExecutorTest, PathsOutsideTheRootsAreRefused) {
+    write("outside/secret", "keep");
+    write("L/a", "a");
+    // A folder of the right side that became a link to somewhere else, and a link in the middle.
+    ::symlink((m_temporary / "outside").c_str(), (right() / "swapped").c_str());
+    fs::create_directories(right() / "real");
+    ::symlink("../../outside", (right() / "real" / "hop").c_str());
+
+    const std::string outside = "The path is outside the compared folders";
+    for (const std::string& path : {std::string(""), std::string("../outside/secret"), std::string("x/../../outside/x"),
+                                    std::string("/etc/passwd"), std::string("swapped/secret"),
+                                    std::string("real/hop/secret"), std::string("swapped/new")}) {
+        EXPECT_EQ(perform(op(path, Action::moveToTrash, PaneSide::right, std::nullopt, item("outside/secret"))),
+                  Result::failed(outside))
+            << path;
+        EXPECT_EQ(perform(op(path, Action::createFolder, PaneSide::right, item("L"), std::nullopt)),
+                  Result::failed(outside))
+            << path;
+        EXPECT_EQ(perform(op(path, Action::replace, PaneSide::right, item("L/a"), item("outside/secret"))),
+                  Result::failed(outside))
+            << path;
+    }
+    EXPECT_TRUE(trashed.empty());
+    EXPECT_EQ(testing::readFile(m_temporary / "outside" / "secret"), "keep");
+    EXPECT_FALSE(fs::exists(m_temporary / "outside" / "new"));
+
+    // The source side is confined too.
+    ::symlink((m_temporary / "outside").c_str(), (left() / "swapped").c_str());
+    fs::create_directories(right() / "okay");
+    EXPECT_EQ(perform(op("swapped/secret", Action::copy, PaneSide::right, item("outside/secret"), std::nullopt)),
+              Result::failed(outside));
+
+    // A link to a folder inside the same root is fine, and so is the link itself as the item.
+    fs::create_directories(right() / "inner");
+    ::symlink("inner", (right() / "alias").c_str());
+    EXPECT_EQ(perform(op("alias/made", Action::createFolder, PaneSide::right, item("L"), std::nullopt)), Result::done());
+    EXPECT_TRUE(fs::is_directory(right() / "inner" / "made"));
+    EXPECT_EQ(perform(op("swapped", Action::moveToTrash, PaneSide::right, std::nullopt, item("R/swapped"))),
+              Result::done());
+    EXPECT_TRUE(fs::exists(m_temporary / "outside" / "secret"));
+}
+
+TEST_F(SyncExecutorTest, SelectionAndCancellation) {
+    std::vector<SyncOperation> operations;
+    for (const char* name : {"a", "b", "c"}) {
+        operations.push_back(op(name, Action::createFolder, PaneSide::right, item("L"), std::nullopt));
+    }
+    SyncPlan plan{SyncMode::updateBoth(), std::nullopt, operations, {}};
+
+    SyncReport none = executor().run(plan, std::set<std::string>{});
+    EXPECT_TRUE(none.outcomes.empty());
+    EXPECT_FALSE(none.wasStopped);
+
+    SyncReport some = executor().run(plan, std::set<std::string>{"right:c:createFolder", "right:x:copy"});
+    ASSERT_EQ(some.outcomes.size(), 1u);
+    EXPECT_EQ(some.outcomes[0].operation.relativePath, "c");
+
+    std::stop_source stop;
+    stop.request_stop();
+    SyncProgress progress(3);
+    SyncReport stopped = [&] {
+        CancellationScope scope(stop.get_token());
+        return executor().run(plan, std::nullopt, &progress);
+    }();
+    EXPECT_TRUE(stopped.wasStopped);
+    ASSERT_EQ(stopped.outcomes.size(), 3u);
+    for (const SyncOutcome& outcome : stopped.outcomes) EXPECT_EQ(outcome.result, Result::notRun());
+    EXPECT_EQ(progress.completed(), 0);
+    EXPECT_FALSE(fs::exists(right() / "a"));
+}
+
+TEST_F(SyncExecutorTest, CancellationDuringAnOperationStopsBeforeTheNext) {
+    write("R/one", "1");
+    write("R/two", "2");
+    std::stop_source stop;
+    afterTrash = [&](const fs::path&) { stop.request_stop(); };
+    SyncPlan plan{SyncMode::mirror(TransferDirection::leftToRight), std::nullopt,
+                  {op("one", Action::moveToTrash, PaneSide::right, std::nullopt, item("R/one")),
+                   op("two", Action::moveToTrash, PaneSide::right, std::nullopt, item("R/two"))},
+                  {}};
+    CancellationScope scope(stop.get_token());
+    SyncReport report = executor().run(plan);
+    EXPECT_TRUE(report.wasStopped);
+    ASSERT_EQ(report.outcomes.size(), 2u);
+    EXPECT_EQ(report.outcomes[0].result, Result::done());
+    EXPECT_EQ(report.outcomes[1].result, Result::notRun());
+
+    // Cancelled during the last operation: nothing was left, so the run was not stopped.
+    std::stop_source late;
+    afterTrash = [&](const fs::path&) { late.request_stop(); };
+    CancellationScope lateScope(late.get_token());
+    SyncReport last = executor().run(SyncPlan{plan.mode, std::nullopt, {plan.operations[1]}, {}});
+    ASSERT_EQ(last.outcomes.size(), 1u);
+    EXPECT_EQ(last.outcomes[0].result, Result::done());
+    EXPECT_FALSE(last.wasStopped);
+}
+
+TEST(SyncExecutorNamesTest, TemporaryNamesStayWithinTheNameLimit) {
+    std::string name = SyncExecutor::temporaryName("notes.txt");
+    EXPECT_THAT(name, ::testing::MatchesRegex(
+                          "\\.notes\\.txt\\.brindleaf-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}"));
+    std::string longName;
+    for (int i = 0; i < 120; ++i) longName += "\u00e9";  // 240 bytes
+    std::string shortened = SyncExecutor::temporaryName(longName);
+    EXPECT_LE(shortened.size(), 255u);
+    EXPECT_THAT(shortened, HasSubstr(".brindleaf-"));
+    EXPECT_EQ((shortened.size() - 48) % 2, 0u) << "no character is cut in half";
+}
+
+}  // namespace
+}  // namespace brindleaf

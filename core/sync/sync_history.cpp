@@ -1,0 +1,230 @@
+#include "core/sync/sync_history.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "core/base/files.h"
+#include "core/base/paths.h"
+#include "core/base/xdg.h"
+
+namespace brindleaf {
+
+namespace fs = std::filesystem;
+using namespace syncsupport;
+using Json = nlohmann::json;
+
+namespace {
+
+// History files of very large trees are big, but never this big; anything larger is not ours.
+constexpr off_t kMaximumFileSize = off_t(512) << 20;
+
+std::string standardizedText(const fs::path& path) { return paths::standardized(path).string(); }
+
+std::optional<std::string> readWholeFile(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return std::nullopt;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaximumFileSize) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+        if (static_cast<off_t>(bytes.size()) > kMaximumFileSize) {
+            ::close(fd);
+            return std::nullopt;
+        }
+    }
+    ::close(fd);
+    return bytes;
+}
+
+Json dateJson(const Date& date) {
+    double ms = millisecondsSince1970(date);
+    double whole;
+    if (std::modf(ms, &whole) == 0.0 && std::fabs(ms) < 9.0e15) return Json(static_cast<std::int64_t>(ms));
+    return Json(ms);
+}
+
+Json stampJson(const SyncHistory::Stamp& stamp) {
+    Json object = Json::object();
+    object["size"] = stamp.size;
+    if (stamp.modified) object["modified"] = dateJson(*stamp.modified);
+    return object;
+}
+
+// Throws nlohmann's errors on a wrong shape; the caller turns them into "no history".
+Date readDate(const Json& value) {
+    if (!value.is_number()) throw std::invalid_argument("date");
+    double ms = value.get<double>();
+    if (!std::isfinite(ms) || std::fabs(ms) > 1.0e17) throw std::invalid_argument("date");
+    return dateFromMillisecondsSince1970(ms);
+}
+
+SyncHistory::Stamp readStamp(const Json& value) {
+    if (!value.is_object()) throw std::invalid_argument("stamp");
+    const Json& size = value.at("size");
+    if (!size.is_number_unsigned()) throw std::invalid_argument("size");
+    SyncHistory::Stamp stamp;
+    stamp.size = size.get<std::uint64_t>();
+    if (auto it = value.find("modified"); it != value.end() && !it->is_null()) stamp.modified = readDate(*it);
+    return stamp;
+}
+
+}  // namespace
+
+SyncHistory::Stamp SyncHistory::Stamp::of(const FolderItem& item) { return {item.size, item.modificationDate}; }
+
+bool SyncHistory::Stamp::matches(const std::optional<FolderItem>& item) const {
+    if (!item || isFolder(*item)) return false;
+    if (item->size != size) return false;
+    if (!modified && !item->modificationDate) return true;
+    if (!modified || !item->modificationDate) return false;
+    return std::fabs(secondsBetween(*modified, *item->modificationDate)) < 0.002;
+}
+
+SyncHistory::SyncHistory(const fs::path& leftRoot, const fs::path& rightRoot, Date date,
+                         std::map<std::string, Entry> entries)
+    : left(standardizedText(leftRoot)), right(standardizedText(rightRoot)), date(date), entries(std::move(entries)) {}
+
+const SyncHistory::Entry* SyncHistory::entry(const std::string& relativePath) const {
+    auto it = entries.find(relativePath);
+    return it == entries.end() ? nullptr : &it->second;
+}
+
+SyncHistory SyncHistory::recording(const FolderComparisonResult& result, const std::optional<SyncHistory>& previous,
+                                   Date date) {
+    std::map<std::string, Entry> entries;
+    std::set<std::string> seen;
+    auto visit = [&](auto& self, const std::vector<FolderComparisonNode>& nodes) -> void {
+        for (const FolderComparisonNode& node : nodes) {
+            seen.insert(node.relativePath);
+            if (node.children) {
+                if (node.left && node.right && isFolder(*node.left) && isFolder(*node.right))
+                    entries[node.relativePath] = Entry{true, std::nullopt, std::nullopt};
+                self(self, *node.children);
+            } else if (isIdentical(node) && node.left && node.right) {
+                entries[node.relativePath] = Entry{false, Stamp::of(*node.left), Stamp::of(*node.right)};
+            }
+        }
+    };
+    visit(visit, result.nodes);
+    if (previous) {
+        for (const auto& [path, entry] : previous->entries) {
+            if (!entries.contains(path) && seen.contains(path)) entries.emplace(path, entry);
+        }
+    }
+    return SyncHistory(result.left, result.right, date, std::move(entries));
+}
+
+std::string SyncHistory::encoded() const {
+    Json object = Json::object();
+    object["left"] = left;
+    object["right"] = right;
+    object["date"] = dateJson(date);
+    Json members = Json::object();
+    for (const auto& [path, entry] : entries) {
+        Json value = Json::object();
+        value["isFolder"] = entry.isFolder;
+        if (entry.left) value["left"] = stampJson(*entry.left);
+        if (entry.right) value["right"] = stampJson(*entry.right);
+        members[path] = std::move(value);
+    }
+    object["entries"] = std::move(members);
+    // Paths need not be valid UTF-8; replace rather than fail, the stored names then simply
+    // do not match and the history reads as absent.
+    return object.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::optional<SyncHistory> SyncHistory::decode(std::string_view text) {
+    try {
+        Json object = Json::parse(text);
+        if (!object.is_object()) return std::nullopt;
+        const Json& left = object.at("left");
+        const Json& right = object.at("right");
+        const Json& members = object.at("entries");
+        if (!left.is_string() || !right.is_string() || !members.is_object()) return std::nullopt;
+        SyncHistory history;
+        history.left = left.get<std::string>();
+        history.right = right.get<std::string>();
+        history.date = readDate(object.at("date"));
+        for (const auto& [path, value] : members.items()) {
+            if (!value.is_object()) return std::nullopt;
+            const Json& isFolder = value.at("isFolder");
+            if (!isFolder.is_boolean()) return std::nullopt;
+            Entry entry;
+            entry.isFolder = isFolder.get<bool>();
+            if (auto it = value.find("left"); it != value.end() && !it->is_null()) entry.left = readStamp(*it);
+            if (auto it = value.find("right"); it != value.end() && !it->is_null()) entry.right = readStamp(*it);
+            history.entries.emplace(path, std::move(entry));
+        }
+        return history;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+SyncHistoryStore SyncHistoryStore::standard() {
+    return SyncHistoryStore(xdg::applicationSupportFolder() / "Sync History");
+}
+
+fs::path SyncHistoryStore::file(const fs::path& left, const fs::path& right) const {
+    std::string key = standardizedText(left);
+    key.push_back('\0');
+    key += standardizedText(right);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(key.data(), key.size(), digest, &length, EVP_sha256(), nullptr);
+    static const char* const kHex = "0123456789abcdef";
+    std::string name;
+    for (unsigned int i = 0; i < 16 && i < length; ++i) {
+        name.push_back(kHex[digest[i] >> 4]);
+        name.push_back(kHex[digest[i] & 15]);
+    }
+    return directory / (name + ".json");
+}
+
+std::optional<SyncHistory> SyncHistoryStore::load(const fs::path& left, const fs::path& right) const {
+    std::optional<std::string> bytes = readWholeFile(file(left, right));
+    if (!bytes) return std::nullopt;
+    std::optional<SyncHistory> history = SyncHistory::decode(*bytes);
+    if (!history) return std::nullopt;
+    // Another pair whose shortened name happens to be the same.
+    if (history->left != standardizedText(left) || history->right != standardizedText(right)) return std::nullopt;
+    return history;
+}
+
+void SyncHistoryStore::save(const SyncHistory& history) const {
+    std::error_code error;
+    fs::create_directories(directory, error);
+    if (error) files::throwSystemError(error.value(), "Could not create", directory);
+    files::replaceContents(file(history.left, history.right), history.encoded());
+}
+
+bool SyncHistoryStore::hasHistory(const fs::path& left, const fs::path& right) const {
+    struct stat st;
+    return ::lstat(file(left, right).c_str(), &st) == 0;
+}
+
+void SyncHistoryStore::forget(const fs::path& left, const fs::path& right) const {
+    fs::path path = file(left, right);
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) files::throwSystemError(errno, "Could not remove", path);
+}
+
+}  // namespace brindleaf

@@ -1,0 +1,141 @@
+#include "core/sync/sync_report.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
+
+#include "core/base/error.h"
+#include "core/base/test_support.h"
+#include "core/sync/sync_test_support.h"
+
+namespace brindleaf {
+namespace {
+
+using namespace synctest;
+using Action = SyncOperation::Action;
+using Result = SyncOutcome::Result;
+
+// Pins the process time zone for one test.
+class TimeZone {
+public:
+    explicit TimeZone(const char* zone) {
+        if (const char* old = ::getenv("TZ")) m_old = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~TimeZone() {
+        if (m_old) {
+            ::setenv("TZ", m_old->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> m_old;
+};
+
+SyncOperation operation(std::string path, Action action, PaneSide target, std::optional<std::string> original = {}) {
+    return {std::move(path), action, std::move(original), target, std::nullopt, std::nullopt, 0, 0, "why"};
+}
+
+// 2024-05-01T12:34:56Z and 30.9 s later.
+const Date kStarted = at(1714566896.25);
+const Date kFinished = at(1714566926.9);
+
+TEST(SyncReportTest, LogText) {
+    SyncReport report{SyncMode::mirror(TransferDirection::leftToRight),
+                      "/home/me/A",
+                      "/home/me/B",
+                      {{operation("docs", Action::createFolder, PaneSide::right), Result::done()},
+                       {operation("docs/a.txt", Action::copy, PaneSide::right), Result::done()},
+                       {operation("b.txt", Action::replace, PaneSide::left), Result::skipped("The left item changed since the comparison")},
+                       {operation("c", Action::moveToTrash, PaneSide::right), Result::failed("Couldn't move it to the Trash: No space")},
+                       {operation("new/d", Action::move, PaneSide::right, "old/d"), Result::notRun()},
+                       {operation("e", Action::move, PaneSide::left), Result::notRun()}},
+                      {{"x.txt", "Both files have the same date but different contents"}},
+                      kStarted,
+                      kFinished,
+                      true};
+    EXPECT_EQ(report.doneCount(), 2);
+    EXPECT_EQ(report.skippedCount(), 1);
+    EXPECT_EQ(report.failedCount(), 1);
+    EXPECT_EQ(report.notRunCount(), 2);
+    EXPECT_EQ(report.logText(),
+              "Brindleaf folder sync \u2014 Mirror to Right\n"
+              "Left:     /home/me/A\n"
+              "Right:    /home/me/B\n"
+              "Started:  2024-05-01T12:34:56Z\n"
+              "Finished: 2024-05-01T12:35:26Z (stopped)\n"
+              "Result:   2 done, 1 skipped, 1 failed, 2 not run, 1 left alone\n"
+              "\n"
+              "DONE     docs  [create folder on right]\n"
+              "DONE     docs/a.txt  [copy left \u2192 right]\n"
+              "SKIPPED (The left item changed since the comparison)  b.txt  [replace on left (old version to Trash)]\n"
+              "FAILED  (Couldn't move it to the Trash: No space)  c  [move to Trash on right]\n"
+              "NOT RUN  new/d  [rename on right from old/d]\n"
+              "NOT RUN  e  [rename on left from ?]\n"
+              "LEFT ALONE  x.txt  (Both files have the same date but different contents)\n");
+}
+
+TEST(SyncReportTest, EmptyReportEndsWithTheResultLineAndTwoLineFeeds) {
+    SyncReport report{SyncMode::updateBoth(), "/a", "/b", {}, {}, kStarted, kStarted, false};
+    EXPECT_EQ(report.logText(),
+              "Brindleaf folder sync \u2014 Update Both Sides\n"
+              "Left:     /a\n"
+              "Right:    /b\n"
+              "Started:  2024-05-01T12:34:56Z\n"
+              "Finished: 2024-05-01T12:34:56Z\n"
+              "Result:   0 done, 0 skipped, 0 failed, 0 not run, 0 left alone\n"
+              "\n");
+}
+
+TEST(SyncReportTest, LogNameShowsLocalWallClockTime) {
+    {
+        TimeZone zone("UTC");
+        EXPECT_EQ(SyncReport::logFileName(kStarted), "Sync 2024-05-01 at 12.34.56.log");
+        EXPECT_EQ(SyncReport::logFileName(kStarted, 3), "Sync 2024-05-01 at 12.34.56 (3).log");
+    }
+    {
+        TimeZone zone("America/New_York");
+        EXPECT_EQ(SyncReport::logFileName(kStarted), "Sync 2024-05-01 at 08.34.56.log");
+        // 24-hour clock in the afternoon, whatever the language settings.
+        EXPECT_EQ(SyncReport::logFileName(at(1714590000)), "Sync 2024-05-01 at 15.00.00.log");
+    }
+}
+
+TEST(SyncReportTest, WriteLogNeverReplacesAnEarlierLog) {
+    TimeZone zone("UTC");
+    testing::TemporaryFolder temporary;
+    std::filesystem::path folder = temporary / "state" / "Logs";
+    SyncReport first{SyncMode::update(TransferDirection::rightToLeft), "/a", "/b", {}, {}, kStarted, kFinished, false};
+    SyncReport second = first;
+    second.conflicts.push_back({"p", "r"});
+
+    std::filesystem::path one = first.writeLog(folder);
+    std::filesystem::path two = second.writeLog(folder);
+    std::filesystem::path three = second.writeLog(folder);
+    EXPECT_EQ(one, folder / "Sync 2024-05-01 at 12.34.56.log");
+    EXPECT_EQ(two, folder / "Sync 2024-05-01 at 12.34.56 (2).log");
+    EXPECT_EQ(three, folder / "Sync 2024-05-01 at 12.34.56 (3).log");
+    EXPECT_EQ(testing::readFile(one), first.logText());
+    EXPECT_EQ(testing::readFile(two), second.logText());
+
+    std::size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        (void)entry;
+        ++entries;
+    }
+    EXPECT_EQ(entries, 3u) << "no temporary file is left behind";
+}
+
+TEST(SyncReportTest, WriteLogThrowsWhenTheFolderCannotBeMade) {
+    testing::TemporaryFolder temporary;
+    temporary.write("file", "x");
+    SyncReport report{SyncMode::updateBoth(), "/a", "/b", {}, {}, kStarted, kFinished, false};
+    EXPECT_THROW(report.writeLog(temporary / "file" / "Logs"), Error);
+}
+
+}  // namespace
+}  // namespace brindleaf

@@ -1,0 +1,96 @@
+#include "core/sync/sync_support.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace brindleaf::syncsupport {
+
+using namespace std::chrono;
+
+double secondsBetween(const Date& from, const Date& to) {
+    return duration_cast<duration<double>>(to - from).count();
+}
+
+double millisecondsSince1970(const Date& date) {
+    // Whole milliseconds and the rest apart, so that whole values stay exact.
+    auto count = duration_cast<nanoseconds>(date.time_since_epoch()).count();
+    auto whole = count / 1000000;
+    auto rest = count % 1000000;
+    return static_cast<double>(whole) + static_cast<double>(rest) / 1.0e6;
+}
+
+Date dateFromMillisecondsSince1970(double milliseconds) {
+    double whole = std::floor(milliseconds);
+    auto nanos = static_cast<std::int64_t>(whole) * 1000000 +
+                 static_cast<std::int64_t>(std::llround((milliseconds - whole) * 1.0e6));
+    return Date(duration_cast<Date::duration>(nanoseconds(nanos)));
+}
+
+Date currentDate() { return time_point_cast<Date::duration>(system_clock::now()); }
+
+std::int64_t unixSeconds(const Date& date) {
+    return static_cast<std::int64_t>(std::floor(duration_cast<duration<double>>(date.time_since_epoch()).count()));
+}
+
+}  // namespace brindleaf::syncsupport
+
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "core/base/files.h"
+#include "core/base/paths.h"
+
+namespace brindleaf::syncsupport {
+
+namespace fs = std::filesystem;
+
+std::optional<FolderItem> currentItem(const fs::path& location) {
+    struct stat st;
+    if (::lstat(location.c_str(), &st) != 0) return std::nullopt;
+    FolderItem item;
+    item.modificationDate = Date(duration_cast<Date::duration>(seconds(st.st_mtim.tv_sec) + nanoseconds(st.st_mtim.tv_nsec)));
+    if (S_ISLNK(st.st_mode)) {
+        std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+        ssize_t n = ::readlink(location.c_str(), buffer.data(), buffer.size());
+        item.kind = FolderItem::Kind::makeSymlink(n >= 0 ? std::string(buffer.data(), static_cast<std::size_t>(n)) : std::string());
+    } else if (S_ISDIR(st.st_mode)) {
+        item.kind = FolderItem::Kind::folder;
+    } else if (S_ISREG(st.st_mode)) {
+        item.kind = FolderItem::Kind::file;
+        item.size = static_cast<std::uint64_t>(st.st_size);
+    } else {
+        item.kind = FolderItem::Kind::other;
+    }
+    return item;
+}
+
+std::string reasonText(const std::exception& error) {
+    if (auto* system = dynamic_cast<const files::SystemError*>(&error)) return files::errnoMessage(system->code());
+    if (auto* failure = dynamic_cast<const Error*>(&error)) return failure->description();
+    return error.what();
+}
+
+std::optional<fs::path> resolvedPath(const fs::path& path) {
+    fs::path existing = path;
+    std::vector<std::string> missing;
+    for (;;) {
+        char buffer[PATH_MAX];
+        if (::realpath(existing.c_str(), buffer)) {
+            fs::path result(buffer);
+            for (auto it = missing.rbegin(); it != missing.rend(); ++it) result /= *it;
+            return result;
+        }
+        if (errno != ENOENT && errno != ENOTDIR) return std::nullopt;
+        std::string last = paths::lastPathComponent(existing);
+        fs::path parent = paths::deletingLastPathComponent(existing);
+        if (last.empty() || parent == existing || parent.empty()) return std::nullopt;
+        missing.push_back(last);
+        existing = parent;
+    }
+}
+
+}  // namespace brindleaf::syncsupport
