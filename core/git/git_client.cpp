@@ -123,7 +123,8 @@ std::optional<std::string> GitClient::relativePath(const fs::path& item) const {
     return path.substr(root.size());
 }
 
-std::map<std::string, std::string> GitClient::environment() {
+std::map<std::string, std::string> GitClient::environment(
+    const std::vector<std::pair<std::string, std::string>>& extraSettings) {
     std::map<std::string, std::string> variables;
     for (char** entry = environ; entry && *entry; ++entry) {
         std::string_view text(*entry);
@@ -141,18 +142,21 @@ std::map<std::string, std::string> GitClient::environment() {
     variables["LC_ALL"] = "C";
     // Paths are file names, never patterns: "a*b.txt" must not match "aXb.txt".
     variables["GIT_LITERAL_PATHSPECS"] = "1";
-    variables["GIT_CONFIG_COUNT"] = decimal(static_cast<int>(kSafeSettings.size()));
-    for (std::size_t i = 0; i < kSafeSettings.size(); ++i) {
+    std::vector<std::pair<std::string, std::string>> settings(kSafeSettings.begin(), kSafeSettings.end());
+    settings.insert(settings.end(), extraSettings.begin(), extraSettings.end());
+    variables["GIT_CONFIG_COUNT"] = decimal(static_cast<int>(settings.size()));
+    for (std::size_t i = 0; i < settings.size(); ++i) {
         std::string index = decimal(static_cast<int>(i));
-        variables["GIT_CONFIG_KEY_" + index] = kSafeSettings[i].first;
-        variables["GIT_CONFIG_VALUE_" + index] = kSafeSettings[i].second;
+        variables["GIT_CONFIG_KEY_" + index] = settings[i].first;
+        variables["GIT_CONFIG_VALUE_" + index] = settings[i].second;
     }
     return variables;
 }
 
 GitClient::RunResult GitClient::run(const fs::path& executable, const std::vector<std::string>& arguments,
-                                    const std::optional<fs::path>& folder) {
-    return ToolRunner::run(executable, arguments, folder, environment());
+                                    const std::optional<fs::path>& folder,
+                                    const std::vector<std::pair<std::string, std::string>>& extraSettings) {
+    return ToolRunner::run(executable, arguments, folder, environment(extraSettings));
 }
 
 std::string GitClient::checked(const std::vector<std::string>& arguments) const {
@@ -168,8 +172,38 @@ void GitClient::validate(std::string_view revision) {
     }
 }
 
+std::vector<std::pair<std::string, std::string>> GitClient::repositoryFilterOverrides() const {
+    // "status" runs the clean filter of changed files. Filters the user set up globally (large-file
+    // storage and the like) are the user's own; filters named in the repository's own
+    // configuration may come with a downloaded repository, so they are turned off for our reads.
+    RunResult result =
+        run(executable, {"config", "--local", "--null", "--name-only", "--get-regexp", "^filter\\."}, repositoryRoot);
+    std::vector<std::pair<std::string, std::string>> overrides;
+    if (result.status != 0) return overrides;
+    std::vector<std::string> drivers;
+    std::string_view rest = result.output;
+    while (!rest.empty()) {
+        std::size_t end = rest.find('\0');
+        std::string_view key = rest.substr(0, end);
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        std::size_t last = key.rfind('.');
+        if (!key.starts_with("filter.") || last == std::string_view::npos || last <= 7) continue;
+        std::string driver(key.substr(7, last - 7));
+        if (std::find(drivers.begin(), drivers.end(), driver) == drivers.end()) drivers.push_back(driver);
+    }
+    for (const std::string& driver : drivers) {
+        for (const char* command : {"clean", "smudge", "process"})
+            overrides.emplace_back("filter." + driver + "." + command, "");
+        overrides.emplace_back("filter." + driver + ".required", "false");
+    }
+    return overrides;
+}
+
 std::vector<GitChange> GitClient::status() const {
-    return parseStatus(checked({"status", "--porcelain=v2", "-z", "--untracked-files=all"}));
+    const std::vector<std::string> arguments = {"status", "--porcelain=v2", "-z", "--untracked-files=all"};
+    RunResult result = run(executable, arguments, repositoryRoot, repositoryFilterOverrides());
+    if (result.status != 0) throw GitError::commandFailed(arguments, result.status, errorMessage(result.error));
+    return parseStatus(result.output);
 }
 
 std::vector<std::string> GitClient::references() const {

@@ -65,10 +65,14 @@ struct GitClient {
     std::string checked(const std::vector<std::string>& arguments) const;
     // Runs `executable` with the git environment; a non-zero exit is an ordinary result.
     static RunResult run(const std::filesystem::path& executable, const std::vector<std::string>& arguments,
-                         const std::optional<std::filesystem::path>& folder);
+                         const std::optional<std::filesystem::path>& folder,
+                         const std::vector<std::pair<std::string, std::string>>& extraSettings = {});
     // The environment of every git run: the process environment without the variables that tie
     // git to one repository, plus fixed settings for a quiet, locale-free and read-only run.
-    static std::map<std::string, std::string> environment();
+    static std::map<std::string, std::string> environment(
+        const std::vector<std::pair<std::string, std::string>>& extraSettings = {});
+    // Settings that turn off the content filters named in the repository's own configuration.
+    std::vector<std::pair<std::string, std::string>> repositoryFilterOverrides() const;
     // Refuses a revision that git could take for an option or that holds a NUL or a line feed.
     static void validate(std::string_view revision);
 

@@ -465,19 +465,27 @@ TEST_F(GitClientTest, ReadingNeverRunsProgramsFromTheRepositoryConfiguration) {
     git({"config", "core.fsmonitor", program.string()});
     git({"config", "gpg.program", program.string()});
     git({"config", "log.showSignature", "true"});
-    write("a.txt", "changed\n");
+    git({"config", "filter.planted.clean", program.string()});
+    write(".gitattributes", "*.txt filter=planted\n");
+    write("a.txt", "b\n");  // same size, so only the contents can tell
 
     // Plain git runs both programs, so the plants work.
     fs::remove(marker);
     git({"status", "--porcelain=v2"});
     EXPECT_TRUE(fs::exists(marker));
     fs::remove(marker);
+    write("a.txt", "b\n");  // fresh times, so status has to clean the file again
+    git({"-c", "core.fsmonitor=false", "status", "--porcelain=v2"});
+    EXPECT_TRUE(fs::exists(marker)) << "the clean filter alone runs the program";
+    fs::remove(marker);
     git({"log", "-n", "1"});
     EXPECT_TRUE(fs::exists(marker));
     fs::remove(marker);
 
+    write("a.txt", "b\n");  // same size, so only the contents can tell
     GitClient repo = client();
-    EXPECT_EQ(repo.status(), (std::vector<GitChange>{{"a.txt", Kind::modified(), false, true}}));
+    EXPECT_EQ(repo.status(), (std::vector<GitChange>{{".gitattributes", Kind::untracked(), false, false},
+                                                     {"a.txt", Kind::modified(), false, true}}));
     EXPECT_EQ(repo.recentCommits(5).size(), 1u);
     EXPECT_EQ(repo.history("a.txt", 5).size(), 1u);
     EXPECT_FALSE(fs::exists(marker));

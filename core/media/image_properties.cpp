@@ -26,18 +26,14 @@ void prepareExiv2() {
     });
 }
 
-bool isNumericType(Exiv2::TypeId type) {
+bool isIntegerType(Exiv2::TypeId type) {
     switch (type) {
     case Exiv2::unsignedByte:
     case Exiv2::unsignedShort:
     case Exiv2::unsignedLong:
-    case Exiv2::unsignedRational:
     case Exiv2::signedByte:
     case Exiv2::signedShort:
     case Exiv2::signedLong:
-    case Exiv2::signedRational:
-    case Exiv2::tiffFloat:
-    case Exiv2::tiffDouble:
     case Exiv2::tiffIfd:
     case Exiv2::unsignedLongLong:
     case Exiv2::signedLongLong:
@@ -48,14 +44,23 @@ bool isNumericType(Exiv2::TypeId type) {
     }
 }
 
+bool isFractionType(Exiv2::TypeId type) {
+    return type == Exiv2::unsignedRational || type == Exiv2::signedRational || type == Exiv2::tiffFloat ||
+           type == Exiv2::tiffDouble;
+}
+
 Value valueOf(const Exiv2::Value& value) {
     Exiv2::TypeId type = value.typeId();
-    if (isNumericType(type)) {
+    if (isIntegerType(type) || isFractionType(type)) {
+        // Integers keep every digit; a float would round 32-bit values.
+        auto number = [&](long i) {
+            return isIntegerType(type) ? static_cast<double>(value.toLong(i)) : static_cast<double>(value.toFloat(i));
+        };
         long count = value.count();
-        if (count == 1) return Value::ofNumber(static_cast<double>(value.toFloat(0)));
+        if (count == 1) return Value::ofNumber(number(0));
         // Only the first 16 elements are ever shown; a 17th marks the cut.
         std::vector<Value> numbers;
-        for (long i = 0; i < count && i < 17; ++i) numbers.push_back(Value::ofNumber(static_cast<double>(value.toFloat(i))));
+        for (long i = 0; i < count && i < 17; ++i) numbers.push_back(Value::ofNumber(number(i)));
         return Value::ofArray(std::move(numbers));
     }
     switch (type) {

@@ -46,6 +46,15 @@ public:
         if (!index || *index >= record.size()) return {};
         std::u16string_view text = record[*index];
         std::u16string result = m_options.trimWhitespace ? trimmed(text) : std::u16string(text);
+        // ASCII text is its own canonical form and lower-cases letter by letter.
+        if (std::all_of(result.begin(), result.end(), [](char16_t c) { return c < 0x80; })) {
+            if (m_options.ignoreCase) {
+                for (char16_t& c : result) {
+                    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+                }
+            }
+            return result;
+        }
         if (m_options.ignoreCase) result = unicode::lowercased(result);
         return unicode::isNfc(result) ? result : unicode::nfc(result);
     }
@@ -162,21 +171,26 @@ TableComparison compare(const DataTable& left, const DataTable& right, const Opt
             return key;
         };
         std::unordered_map<Key, std::vector<std::size_t>, KeyHash> rightRows;
+        rightRows.reserve(right.rows.size());
         for (std::size_t j = 0; j < right.rows.size(); ++j) {
             if (j % 4096 == 0) checkCancellation();
             rightRows[keyOf(right.rows[j], false)].push_back(j);
         }
-        std::unordered_map<Key, std::size_t, KeyHash> nextUnused;
-        std::unordered_map<Key, std::size_t, KeyHash> leftCounts;
+        struct LeftUse {
+            std::size_t count = 0;  // left rows with the key
+            std::size_t next = 0;   // the first right row of the key not yet paired
+        };
+        std::unordered_map<Key, LeftUse, KeyHash> leftUses;
+        leftUses.reserve(left.rows.size());
         std::vector<bool> used(right.rows.size(), false);
         for (const Record& record : left.rows) {
             checkCancellation();
             Key key = keyOf(record, true);
-            ++leftCounts[key];
             auto found = rightRows.find(key);
-            std::size_t& next = nextUnused[key];
-            if (found != rightRows.end() && next < found->second.size()) {
-                std::size_t j = found->second[next++];
+            LeftUse& use = leftUses[std::move(key)];
+            ++use.count;
+            if (found != rightRows.end() && use.next < found->second.size()) {
+                std::size_t j = found->second[use.next++];
                 used[j] = true;
                 appendPair(record, right.rows[j]);
             } else {
@@ -196,8 +210,8 @@ TableComparison compare(const DataTable& left, const DataTable& right, const Opt
             }
             texts.insert(std::move(text));
         };
-        for (const auto& [key, count] : leftCounts) {
-            if (count > 1) collect(key);
+        for (const auto& [key, use] : leftUses) {
+            if (use.count > 1) collect(key);
         }
         for (const auto& [key, indices] : rightRows) {
             if (indices.size() > 1) collect(key);

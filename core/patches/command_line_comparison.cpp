@@ -1,11 +1,428 @@
+// The comparison runs of the window-free mode: files, structured documents and folders.
 #include "core/patches/command_line_comparison.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+
+#include "core/base/files.h"
+#include "core/base/paths.h"
+#include "core/base/unicode.h"
+#include "core/diff/line_differ.h"
+#include "core/diff/unified_diff.h"
+#include "core/folders/file_content_comparer.h"
+#include "core/folders/folder_comparer.h"
+#include "core/folders/folder_comparison_progress.h"
+#include "core/patches/html_report.h"
+#include "core/structured/structured_diff.h"
+#include "core/structured/structured_document.h"
+#include "core/text/file_operation_error.h"
+#include "core/text/text_file_loader.h"
+#include "core/text/text_lines.h"
 
 namespace brindleaf::CommandLineComparison {
 
-Output run(const Command&) {
-    return {"", "brindleaf: the command-line comparison is not available in this build\n", Exit::trouble};
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t kSizeLimit = 67'108'864;
+constexpr std::size_t kChunkSize = 262'144;
+
+// A failure that ends a run with its own "brindleaf: " line.
+struct RunFailure {
+    std::string message;
+};
+
+Output trouble(const std::string& message) { return {"", "brindleaf: " + message + "\n", Exit::trouble}; }
+
+// Names with control characters are quoted the way patch labels are, so that a line feed in a
+// name cannot forge an output line.
+std::string shown(const std::string& name) {
+    bool control = std::any_of(name.begin(), name.end(), [](char c) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+    return control ? UnifiedDiff::quotedLabel(name) : name;
 }
 
-std::optional<std::string> summary(const DiffOptions&) { return std::nullopt; }
+std::string shown(const fs::path& path) { return shown(path.string()); }
+
+bool anyIgnoreOption(const DiffOptions& options) {
+    return options.whitespace != WhitespaceComparison::exact || options.ignoreCase ||
+           !options.ignoredPatterns.empty() || options.ignoreComments || options.ignoreBlankLines;
+}
+
+std::string terminator(LineEnding ending) {
+    switch (ending) {
+        case LineEnding::lf: return "\n";
+        case LineEnding::crlf: return "\r\n";
+        case LineEnding::cr: return "\r";
+    }
+    return "\n";
+}
+
+void writeReport(const std::string& html, const fs::path& to) { files::replaceContents(to, html); }
+
+// --- Refusals before anything is read.
+
+enum class Kind { missing, folder, regular, other };
+
+Kind kindOf(const fs::path& path) {
+    struct ::stat status;
+    if (::stat(path.c_str(), &status) != 0) return Kind::missing;
+    if (S_ISDIR(status.st_mode)) return Kind::folder;
+    if (S_ISREG(status.st_mode)) return Kind::regular;
+    return Kind::other;
+}
+
+std::optional<fs::path> realPath(const fs::path& path) {
+    std::error_code error;
+    fs::path real = fs::canonical(path, error);
+    if (error) return std::nullopt;
+    return real;
+}
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+    struct ::stat first, second;
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+// A report must never replace what is being compared.
+std::optional<std::string> reportConflict(const Command& command, bool folders) {
+    const fs::path& report = command.mode.reportFile;
+    fs::path realReport = report;
+    if (auto real = realPath(report)) realReport = *real;
+    else if (auto parent = realPath(report.parent_path())) realReport = *parent / report.filename();
+    for (const fs::path& input : {command.left, command.right}) {
+        fs::path realInput = realPath(input).value_or(input);
+        if (folders) {
+            if (paths::isSameOrInside(report, input) || paths::isSameOrInside(realReport, realInput))
+                return "the report file " + shown(report) + " is inside the compared folder " + shown(input);
+        } else if (report == input || realReport == realInput || sameFile(report, input)) {
+            return "the report file " + shown(report) + " is one of the compared files";
+        }
+    }
+    return std::nullopt;
+}
+
+// --- File run.
+
+Output compareFiles(const Command& command) {
+    LoadedFile left = TextFileLoader::load(command.left, kSizeLimit);
+    LoadedFile right = TextFileLoader::load(command.right, kSizeLimit);
+    const Mode::Kind mode = command.mode.kind;
+    const std::string leftPath = shown(command.left), rightPath = shown(command.right);
+
+    if (left.content.isBinary() || right.content.isBinary()) {
+        bool equal = FileContentComparer::contentsEqual(command.left, command.right, kChunkSize);
+        Output output{"", "", equal ? Exit::same : Exit::different};
+        if (mode == Mode::Kind::report) return trouble("can't make a report of binary files");
+        if (mode != Mode::Kind::quiet && !equal)
+            output.standardOutput = "Binary files " + leftPath + " and " + rightPath + " differ\n";
+        return output;
+    }
+
+    const TextFileContent& leftText = *left.content.text();
+    const TextFileContent& rightText = *right.content.text();
+    const bool ignoring = anyIgnoreOption(command.options);
+    // The line comparison decides under ignore options and fills a report; without either, the
+    // verdict is the byte comparison alone.
+    std::optional<LineDiffResult> lineDiff;
+    if (ignoring || mode == Mode::Kind::report) {
+        TextLines::Slices leftLines = TextLines::split(leftText.text);
+        TextLines::Slices rightLines = TextLines::split(rightText.text);
+        lineDiff = LineDiffer::diff(leftLines.lines, rightLines.lines, command.options, LineDiffer::defaultWorkLimit);
+    }
+    bool same = ignoring ? lineDiff->differences().empty()
+                         : FileContentComparer::contentsEqual(command.left, command.right, kChunkSize);
+    Output output{"", "", same ? Exit::same : Exit::different};
+
+    switch (mode) {
+        case Mode::Kind::quiet: break;
+        case Mode::Kind::brief:
+            if (!same) output.standardOutput = "Files " + leftPath + " and " + rightPath + " differ\n";
+            break;
+        case Mode::Kind::diff: {
+            if (same) break;
+            std::string patch = UnifiedDiff::patch({leftText.text, command.left.string(), terminator(leftText.lineEnding)},
+                                                   {rightText.text, command.right.string(), terminator(rightText.lineEnding)},
+                                                   3);
+            output.standardOutput =
+                patch.empty() ? "Files " + leftPath + " and " + rightPath +
+                                    " have the same text but differ in line endings or encoding\n"
+                              : std::move(patch);
+            break;
+        }
+        case Mode::Kind::report: {
+            std::string page = HTMLReport::fileComparison(command.left.string(), command.right.string(), leftText.text,
+                                                          rightText.text, *lineDiff, summary(command.options), 3,
+                                                          std::chrono::system_clock::now());
+            writeReport(page, command.mode.reportFile);
+            break;
+        }
+    }
+    return output;
+}
+
+// --- Structure run.
+
+// The whole file, refusing anything but a regular file and anything over the size limit.
+std::string readBytes(const fs::path& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) throw TextFileLoader::map(errno, path);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct ::stat status;
+    if (::fstat(fd, &status) != 0) throw TextFileLoader::map(errno, path);
+    if (S_ISDIR(status.st_mode)) throw FileOperationError::isDirectory(path);
+    if (!S_ISREG(status.st_mode)) throw RunFailure{shown(path) + " isn't a regular file"};
+    if (std::uint64_t(status.st_size) > kSizeLimit)
+        throw FileOperationError::fileTooLarge(path, std::uint64_t(status.st_size), kSizeLimit);
+    std::string bytes;
+    bytes.resize(std::size_t(status.st_size));
+    std::size_t filled = 0;
+    while (true) {
+        if (filled == bytes.size()) {
+            if (bytes.size() > kSizeLimit) throw FileOperationError::fileTooLarge(path, bytes.size(), kSizeLimit);
+            bytes.resize(bytes.size() + 65536);
+        }
+        ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            throw TextFileLoader::map(errno, path);
+        }
+        if (got == 0) break;
+        filled += std::size_t(got);
+    }
+    bytes.resize(filled);
+    if (bytes.size() > kSizeLimit) throw FileOperationError::fileTooLarge(path, bytes.size(), kSizeLimit);
+    return bytes;
+}
+
+Output compareStructure(const Command& command) {
+    std::optional<StructuredValue> values[2];
+    const fs::path* sides[2] = {&command.left, &command.right};
+    std::string bytes[2];
+    StructuredFormat formats[2];
+    for (int i = 0; i < 2; ++i) {
+        bytes[i] = readBytes(*sides[i]);
+        std::string name = paths::lastPathComponent(*sides[i]);
+        std::optional<StructuredFormat> format = StructuredFormats::detect(name, bytes[i]);
+        if (!format) throw RunFailure{shown(*sides[i]) + " isn't JSON, YAML or a property list"};
+        formats[i] = *format;
+    }
+    for (int i = 0; i < 2; ++i) values[i] = StructuredDocument::parse(bytes[i], formats[i]);
+    StructuredComparison comparison = StructuredDiff::compare(*values[0], *values[1]);
+    Output output{"", "", comparison.summary.differences() != 0 ? Exit::different : Exit::same};
+    if (command.mode.kind != Mode::Kind::brief) return output;
+
+    auto valueSummary = [](const std::optional<StructuredValue>& value) {
+        return value ? value->summary() : std::string();
+    };
+    auto visit = [&](auto& self, const StructuredDiffNode& node) -> void {
+        bool leaf = !node.children || node.children->empty();
+        if (leaf) {
+            switch (node.status) {
+                case StructuredDiffNode::Status::same: break;
+                case StructuredDiffNode::Status::changed:
+                    output.standardOutput += "Changed  " + node.path + ": " + valueSummary(node.left) + " → " +
+                                             valueSummary(node.right) + "\n";
+                    break;
+                case StructuredDiffNode::Status::added:
+                    output.standardOutput += "Added    " + node.path + ": " + valueSummary(node.right) + "\n";
+                    break;
+                case StructuredDiffNode::Status::removed:
+                    output.standardOutput += "Removed  " + node.path + ": " + valueSummary(node.left) + "\n";
+                    break;
+            }
+        }
+        if (node.children)
+            for (const StructuredDiffNode& child : *node.children) self(self, child);
+    };
+    visit(visit, comparison.root);
+    return output;
+}
+
+// --- Folder run.
+
+void collectDiffering(const std::vector<FolderComparisonNode>& nodes, std::vector<const FolderComparisonNode*>& out) {
+    for (const FolderComparisonNode& node : nodes) {
+        if (node.status.type == FolderComparisonStatus::identical) continue;
+        if (node.status.type == FolderComparisonStatus::different && node.children) {
+            collectDiffering(*node.children, out);
+            continue;
+        }
+        out.push_back(&node);
+    }
+}
+
+std::string folderDiff(const FolderComparisonNode& node, const Command& command) {
+    const std::string& relative = node.relativePath;
+    fs::path leftURL = command.left / relative;
+    fs::path rightURL = command.right / node.path(PaneSide::right);
+    switch (node.status.type) {
+        case FolderComparisonStatus::identical: return {};
+        case FolderComparisonStatus::different: {
+            if (node.left && node.right && node.left->isFile() && node.right->isFile()) {
+                std::optional<LoadedFile> left, right;
+                try {
+                    left = TextFileLoader::load(leftURL, kSizeLimit);
+                    right = TextFileLoader::load(rightURL, kSizeLimit);
+                } catch (const Error&) {
+                    left.reset();
+                }
+                if (left && right && !left->content.isBinary() && !right->content.isBinary()) {
+                    const TextFileContent& l = *left->content.text();
+                    const TextFileContent& r = *right->content.text();
+                    std::string leftLabel = "a/" + relative, rightLabel = "b/" + relative;
+                    std::string patch = UnifiedDiff::patch({l.text, leftLabel, terminator(l.lineEnding)},
+                                                           {r.text, rightLabel, terminator(r.lineEnding)}, 3);
+                    if (!patch.empty())
+                        return "diff " + UnifiedDiff::quotedLabel(leftLabel) + " " +
+                               UnifiedDiff::quotedLabel(rightLabel) + "\n" + patch;
+                    return "Files " + shown(leftURL) + " and " + shown(rightURL) +
+                           " have the same text but differ in line endings or encoding\n";
+                }
+            }
+            return "Binary files " + shown(leftURL) + " and " + shown(rightURL) + " differ\n";
+        }
+        case FolderComparisonStatus::leftOnly:
+            return "Only in " + shown(paths::deletingLastPathComponent(leftURL)) + ": " + shown(node.name) + "\n";
+        case FolderComparisonStatus::rightOnly:
+            return "Only in " + shown(paths::deletingLastPathComponent(rightURL)) + ": " + shown(node.name) + "\n";
+        case FolderComparisonStatus::kindMismatch:
+            return shown(relative) + ": a file on one side and a folder on the other\n";
+        case FolderComparisonStatus::unreadable:
+            return "Can't read " + shown(relative) + ": " + node.status.message + "\n";
+    }
+    return {};
+}
+
+std::string briefRows(const FolderComparisonResult& result, const std::vector<const FolderComparisonNode*>& items) {
+    std::set<std::string> movedKeys;
+    for (const MovedFile& moved : result.movedFiles) {
+        movedKeys.insert("L" + moved.leftPath);
+        movedKeys.insert("R" + moved.rightPath);
+    }
+    std::vector<std::pair<std::string, std::string>> rows;
+    for (const FolderComparisonNode* node : items) {
+        const FolderComparisonStatus::Type type = node->status.type;
+        if (type == FolderComparisonStatus::leftOnly && movedKeys.count("L" + node->relativePath)) continue;
+        if (type == FolderComparisonStatus::rightOnly && movedKeys.count("R" + node->path(PaneSide::right))) continue;
+        std::string title;
+        switch (type) {
+            case FolderComparisonStatus::different: title = "Different"; break;
+            case FolderComparisonStatus::leftOnly: title = "Left only"; break;
+            case FolderComparisonStatus::rightOnly: title = "Right only"; break;
+            case FolderComparisonStatus::kindMismatch: title = "File vs. folder"; break;
+            case FolderComparisonStatus::unreadable: title = "Can't read"; break;
+            case FolderComparisonStatus::identical: continue;
+        }
+        rows.emplace_back(title, shown(node->relativePath) + (node->children ? "/" : ""));
+    }
+    for (const MovedFile& moved : result.movedFiles)
+        rows.emplace_back("Moved", shown(moved.leftPath) + " → " + shown(moved.rightPath));
+    std::size_t width = 0;
+    for (const auto& row : rows) width = std::max(width, row.first.size());
+    width += 2;
+    std::string out;
+    for (const auto& [title, path] : rows) {
+        std::string head = title + ":";
+        head.resize(std::max(head.size(), width), ' ');
+        out += head + path + "\n";
+    }
+    return out;
+}
+
+Output compareFolders(const Command& command) {
+    std::vector<std::string> excluded = FolderComparisonOptions::defaultExcludedPatterns();
+    excluded.insert(excluded.end(), command.excludedPatterns.begin(), command.excludedPatterns.end());
+    FolderComparisonOptions options(FolderCompareMethod::contents, 0, false, std::move(excluded), command.options,
+                                    false, false, false, false, FolderRuleSet());
+    FolderComparisonProgress progress;
+    FolderComparisonResult result = FolderComparer::compare(command.left, command.right, options, progress);
+    Output output{"", "", result.summary.differences() != 0 ? Exit::different : Exit::same};
+    std::vector<const FolderComparisonNode*> items;
+    collectDiffering(result.nodes, items);
+    switch (command.mode.kind) {
+        case Mode::Kind::quiet: break;
+        case Mode::Kind::brief: output.standardOutput = briefRows(result, items); break;
+        case Mode::Kind::diff:
+            for (const FolderComparisonNode* node : items) output.standardOutput += folderDiff(*node, command);
+            break;
+        case Mode::Kind::report: {
+            std::string page = HTMLReport::folderComparison(command.left, command.right, result.nodes, result.summary,
+                                                            false, std::chrono::system_clock::now());
+            writeReport(page, command.mode.reportFile);
+            break;
+        }
+    }
+    return output;
+}
+
+}  // namespace
+
+std::optional<std::string> summary(const DiffOptions& options) {
+    std::vector<std::string> items;
+    switch (options.whitespace) {
+        case WhitespaceComparison::exact: break;
+        case WhitespaceComparison::ignoreChanges: items.push_back("Ignore Whitespace Changes"); break;
+        case WhitespaceComparison::ignoreAll: items.push_back("Ignore All Whitespace"); break;
+        case WhitespaceComparison::ignoreLeading: items.push_back("Ignore Indentation"); break;
+        case WhitespaceComparison::ignoreTrailing: items.push_back("Ignore Trailing Whitespace"); break;
+    }
+    if (options.ignoreCase) items.push_back("Ignore Case");
+    if (options.ignoreBlankLines) items.push_back("Ignore Blank Lines");
+    if (options.ignoreComments) items.push_back("Ignore Comments");
+    if (!options.ignoredPatterns.empty())
+        items.push_back(std::to_string(options.ignoredPatterns.size()) + " ignore rule(s)");
+    if (items.empty()) return std::nullopt;
+    std::string joined;
+    for (const std::string& item : items) {
+        if (!joined.empty()) joined += " · ";
+        joined += item;
+    }
+    return joined;
+}
+
+Output run(const Command& command) {
+    try {
+        const Kind left = kindOf(command.left);
+        if (left == Kind::missing) return trouble("no such file or folder: " + shown(command.left));
+        const Kind right = kindOf(command.right);
+        if (right == Kind::missing) return trouble("no such file or folder: " + shown(command.right));
+        const bool folders = left == Kind::folder && right == Kind::folder;
+        if (!folders && (left == Kind::folder || right == Kind::folder))
+            return trouble("can't compare a file with a folder");
+        if (!folders) {
+            // Devices and pipes would block or never end.
+            if (left != Kind::regular) return trouble(shown(command.left) + " isn't a regular file");
+            if (right != Kind::regular) return trouble(shown(command.right) + " isn't a regular file");
+        }
+        if (command.mode.kind == Mode::Kind::report) {
+            if (auto conflict = reportConflict(command, folders)) return trouble(*conflict);
+        }
+        if (folders) return compareFolders(command);
+        return command.structure ? compareStructure(command) : compareFiles(command);
+    } catch (const RunFailure& failure) {
+        return trouble(failure.message);
+    } catch (const Error& error) {
+        std::string message = error.description();
+        if (error.recoverySuggestion()) message += " " + *error.recoverySuggestion();
+        return trouble(message);
+    } catch (const CancellationError&) {
+        return trouble("The comparison was cancelled.");
+    } catch (const std::exception& error) {
+        return trouble(error.what());
+    }
+}
 
 }  // namespace brindleaf::CommandLineComparison

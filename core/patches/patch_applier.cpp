@@ -25,7 +25,9 @@ std::int64_t subtract(std::int64_t a, std::int64_t b) {
 // happens at or after the lower bound, and the work stays linear in the size of the text.
 class WorkingText {
 public:
-    explicit WorkingText(std::vector<std::u16string_view> input) : m_input(std::move(input)) {}
+    explicit WorkingText(std::vector<std::u16string_view> input) : m_input(std::move(input)) {
+        m_done.reserve(m_input.size());
+    }
 
     std::int64_t lineCount() const { return std::int64_t(m_done.size() + (m_input.size() - m_next)); }
     std::int64_t lowerBound() const { return std::int64_t(m_done.size()); }

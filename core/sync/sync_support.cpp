@@ -43,6 +43,7 @@ std::int64_t unixSeconds(const Date& date) {
 
 #include "core/base/files.h"
 #include "core/base/paths.h"
+#include "core/folders/folder_comparer.h"
 
 namespace brindleaf::syncsupport {
 
@@ -51,21 +52,7 @@ namespace fs = std::filesystem;
 std::optional<FolderItem> currentItem(const fs::path& location) {
     struct stat st;
     if (::lstat(location.c_str(), &st) != 0) return std::nullopt;
-    FolderItem item;
-    item.modificationDate = Date(duration_cast<Date::duration>(seconds(st.st_mtim.tv_sec) + nanoseconds(st.st_mtim.tv_nsec)));
-    if (S_ISLNK(st.st_mode)) {
-        std::vector<char> buffer(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
-        ssize_t n = ::readlink(location.c_str(), buffer.data(), buffer.size());
-        item.kind = FolderItem::Kind::makeSymlink(n >= 0 ? std::string(buffer.data(), static_cast<std::size_t>(n)) : std::string());
-    } else if (S_ISDIR(st.st_mode)) {
-        item.kind = FolderItem::Kind::folder;
-    } else if (S_ISREG(st.st_mode)) {
-        item.kind = FolderItem::Kind::file;
-        item.size = static_cast<std::uint64_t>(st.st_size);
-    } else {
-        item.kind = FolderItem::Kind::other;
-    }
-    return item;
+    return FolderComparer::item(location, false);
 }
 
 std::string reasonText(const std::exception& error) {

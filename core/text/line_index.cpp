@@ -1,13 +1,14 @@
 #include "core/text/line_index.h"
 
+#include "core/text/unit_search.h"
+
 namespace brindleaf {
 
 LineIndex::LineIndex(std::u16string_view text) : length(text.size()) {
-    // The text is scanned where it lies; no copy is needed for a UTF-16 view.
-    const char16_t* data = text.data();
-    const std::size_t size = text.size();
-    for (std::size_t i = 0; i < size; ++i) {
-        if (data[i] == u'\n') starts.push_back(i + 1);
+    // The text is scanned where it lies; a UTF-16 view needs no copy.
+    for (std::size_t at = unitSearch::find(text, 0, u'\n'); at != std::u16string_view::npos;
+         at = unitSearch::find(text, at + 1, u'\n')) {
+        starts.push_back(at + 1);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "core/text/text_lines.h"
 
+#include "core/text/unit_search.h"
+
 namespace brindleaf {
 
 TextLines::Slices TextLines::split(std::u16string_view text) {
@@ -7,7 +9,7 @@ TextLines::Slices TextLines::split(std::u16string_view text) {
     if (text.empty()) return result;
     std::size_t start = 0;
     for (;;) {
-        std::size_t lf = text.find(u'\n', start);
+        const std::size_t lf = unitSearch::find(text, start, u'\n');
         if (lf == std::u16string_view::npos) break;
         result.lines.push_back(text.substr(start, lf - start));
         start = lf + 1;

@@ -1,0 +1,399 @@
+#include "core/folders/folder_comparer.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <map>
+#include <optional>
+
+#include "core/base/cancellation.h"
+#include "core/base/files.h"
+#include "core/base/paths.h"
+#include "core/base/task_group.h"
+#include "core/base/unicode.h"
+#include "core/folders/folder_comparison_error.h"
+#include "core/folders/moved_file_detector.h"
+
+namespace brindleaf::FolderComparer {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder below the roots that cannot be listed; becomes a status or a FolderComparisonError.
+struct FolderUnreadable {
+    std::string message;
+};
+
+FolderDate dateOf(const struct timespec& time) {
+    return FolderDate(std::chrono::duration_cast<FolderDate::duration>(std::chrono::seconds(time.tv_sec) +
+                                                                     std::chrono::nanoseconds(time.tv_nsec)));
+}
+
+std::string linkDestination(int dirFd, const char* name, std::size_t sizeHint) {
+    std::string buffer(std::max<std::size_t>(sizeHint, 64) + 1, '\0');
+    for (;;) {
+        ssize_t n = ::readlinkat(dirFd, name, buffer.data(), buffer.size());
+        if (n < 0) return "";
+        if (static_cast<std::size_t>(n) < buffer.size()) {
+            buffer.resize(static_cast<std::size_t>(n));
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+// The item for `name` in the folder open as `dirFd` (AT_FDCWD with a full path works too).
+FolderItem describe(int dirFd, const char* name, const fs::path& fullPath, bool readingTags) {
+    struct stat st;
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return FolderItem(FolderItem::Kind::other, 0, std::nullopt);
+    }
+    std::optional<FolderDate> date = dateOf(st.st_mtim);
+    if (S_ISREG(st.st_mode)) {
+        std::optional<std::vector<std::string>> tags;
+        if (readingTags) tags = readTags(fullPath);
+        return FolderItem(FolderItem::Kind::file, static_cast<std::uint64_t>(st.st_size), date, std::move(tags));
+    }
+    if (S_ISLNK(st.st_mode)) {
+        return FolderItem(FolderItem::Kind::makeSymlink(linkDestination(dirFd, name, static_cast<std::size_t>(st.st_size))),
+                          0, date);
+    }
+    if (S_ISDIR(st.st_mode)) return FolderItem(FolderItem::Kind::folder, 0, date);
+    return FolderItem(FolderItem::Kind::other, 0, date);
+}
+
+std::optional<fs::path> resolved(const fs::path& location) {
+    char buffer[PATH_MAX];
+    if (!::realpath(location.c_str(), buffer)) return std::nullopt;
+    return fs::path(buffer);
+}
+
+std::string listingMessage(int code, const fs::path& folder) {
+    return "The folder \u201C" + paths::lastPathComponent(folder) + "\u201D couldn't be read: " +
+           files::errnoMessage(code) + ".";
+}
+
+std::string joined(const std::string& parent, const std::string& name) {
+    return parent.empty() ? name : parent + "/" + name;
+}
+
+// One name of a folder level with each side's entry; the right side keeps its own name when it was
+// paired with a canonically equivalent left name.
+struct NamedPair {
+    std::string name;
+    const FolderEntry* left = nullptr;
+    const FolderEntry* right = nullptr;
+    std::string rightName;
+    bool isFolderName() const {
+        return (left && left->item.isFolder()) || (right && right->item.isFolder());
+    }
+};
+
+// Pairs names by exact bytes. A name left without an exact partner pairs with a canonically
+// equivalent one (composed against decomposed accents) only when that match is unique on both
+// sides, so that two distinct files on one side never collapse into one row.
+std::vector<NamedPair> pairNames(const FolderListing& left, const FolderListing& right) {
+    std::vector<NamedPair> pairs;
+    pairs.reserve(left.size() + right.size());
+    std::vector<const std::pair<const std::string, FolderEntry>*> unmatchedRight;
+    for (const auto& [name, entry] : left) {
+        auto found = right.find(name);
+        pairs.push_back({name, &entry, found == right.end() ? nullptr : &found->second, name});
+    }
+    for (const auto& named : right) {
+        if (!left.count(named.first)) unmatchedRight.push_back(&named);
+    }
+    std::vector<bool> rightTaken(unmatchedRight.size(), false);
+    if (!unmatchedRight.empty()) {
+        std::map<std::string, std::vector<std::size_t>> leftByKey;
+        std::map<std::string, std::vector<std::size_t>> rightByKey;
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            if (!pairs[i].right && unicode::isValidUtf8(pairs[i].name)) {
+                leftByKey[unicode::nfc(std::string_view(pairs[i].name))].push_back(i);
+            }
+        }
+        if (!leftByKey.empty()) {
+            for (std::size_t i = 0; i < unmatchedRight.size(); ++i) {
+                const std::string& name = unmatchedRight[i]->first;
+                if (unicode::isValidUtf8(name)) rightByKey[unicode::nfc(std::string_view(name))].push_back(i);
+            }
+            for (const auto& [key, rights] : rightByKey) {
+                auto lefts = leftByKey.find(key);
+                if (rights.size() != 1 || lefts == leftByKey.end() || lefts->second.size() != 1) continue;
+                NamedPair& pair = pairs[lefts->second.front()];
+                pair.right = &unmatchedRight[rights.front()]->second;
+                pair.rightName = unmatchedRight[rights.front()]->first;
+                rightTaken[rights.front()] = true;
+            }
+        }
+    }
+    for (std::size_t i = 0; i < unmatchedRight.size(); ++i) {
+        if (!rightTaken[i]) pairs.push_back({unmatchedRight[i]->first, nullptr, &unmatchedRight[i]->second,
+                                             unmatchedRight[i]->first});
+    }
+    return pairs;
+}
+
+struct Walk {
+    const FolderComparisonOptions& options;
+    FolderComparisonProgress& progress;
+    bool usesRules;
+
+    std::vector<FolderComparisonNode> compareFolders(const std::optional<fs::path>& left,
+                                                     const std::optional<fs::path>& right,
+                                                     const std::string& relativePath,
+                                                     const std::string& rightRelativePath,
+                                                     const AncestorSet& inherited) const;
+    FolderComparisonNode compareItem(const NamedPair& pair, const std::string& path, const std::string& rightPath,
+                                     const AncestorSet& ancestors) const;
+};
+
+std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::path>& left,
+                                                       const std::optional<fs::path>& right,
+                                                       const std::string& relativePath,
+                                                       const std::string& rightRelativePath,
+                                                       const AncestorSet& inherited) const {
+    checkCancellation();
+    AncestorSet ancestors = inherited;
+    if (options.followsSymbolicLinks) {
+        for (const auto& side : {left, right}) {
+            if (!side) continue;
+            if (std::optional<fs::path> real = resolved(*side)) ancestors.insert(real->string());
+        }
+    }
+    FolderListing leftEntries;
+    FolderListing rightEntries;
+    for (int index = 0; index < 2; ++index) {
+        const std::optional<fs::path>& side = index == 0 ? left : right;
+        if (!side) continue;
+        auto listed = list(*side, options, ancestors);
+        if (auto* error = std::get_if<ListingError>(&listed)) throw FolderUnreadable{error->message};
+        (index == 0 ? leftEntries : rightEntries) = std::move(std::get<FolderListing>(listed));
+    }
+
+    std::vector<NamedPair> pairs = pairNames(leftEntries, rightEntries);
+    if (usesRules) {
+        std::erase_if(pairs, [&](const NamedPair& pair) {
+            std::string path = joined(relativePath, pair.name);
+            if (pair.left && options.exclusionRules.matches(pair.name, path, pair.left->item)) return true;
+            return pair.right && options.exclusionRules.matches(pair.name, path, pair.right->item);
+        });
+    }
+    std::vector<bool> isFolderName(pairs.size());
+    std::vector<std::size_t> order(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        order[i] = i;
+        isFolderName[i] = pairs[i].isFolderName();
+    }
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        if (isFolderName[a] != isFolderName[b]) return static_cast<bool>(isFolderName[a]);
+        return unicode::localizedStandardCompare(pairs[a].name, pairs[b].name) < 0;
+    });
+
+    std::vector<std::optional<FolderComparisonNode>> slots(pairs.size());
+    {
+        TaskGroup group;
+        for (std::size_t position = 0; position < order.size(); ++position) {
+            group.run([&, position] {
+                const NamedPair& pair = pairs[order[position]];
+                try {
+                    slots[position] = compareItem(pair, joined(relativePath, pair.name),
+                                                  joined(rightRelativePath, pair.rightName), ancestors);
+                } catch (...) {
+                    group.cancel();
+                    throw;
+                }
+            });
+        }
+        group.wait();
+    }
+    std::vector<FolderComparisonNode> nodes;
+    nodes.reserve(slots.size());
+    for (auto& slot : slots) nodes.push_back(std::move(*slot));
+    return nodes;
+}
+
+FolderComparisonNode Walk::compareItem(const NamedPair& pair, const std::string& path, const std::string& rightPath,
+                                       const AncestorSet& ancestors) const {
+    FolderComparisonNode node;
+    node.relativePath = path;
+    node.name = pair.name;
+    if (pair.left) node.left = pair.left->item;
+    if (pair.right) node.right = pair.right->item;
+    if (pair.right && rightPath != path) node.rightRelativePath = rightPath;
+    bool leftFolder = pair.left && pair.left->item.isFolder();
+    bool rightFolder = pair.right && pair.right->item.isFolder();
+
+    if (!leftFolder && !rightFolder) {
+        if (!pair.left) {
+            node.status = FolderComparisonStatus::rightOnly;
+        } else if (!pair.right) {
+            node.status = FolderComparisonStatus::leftOnly;
+        } else {
+            try {
+                node.status = compareFiles(*pair.left, *pair.right, options);
+            } catch (...) {
+                progress.advance();
+                throw;
+            }
+        }
+        progress.advance();
+        return node;
+    }
+    if (pair.left && pair.right && leftFolder != rightFolder) {
+        node.status = FolderComparisonStatus::kindMismatch;
+        progress.advance();
+        return node;
+    }
+    try {
+        std::optional<fs::path> left;
+        std::optional<fs::path> right;
+        if (pair.left) left = pair.left->location;
+        if (pair.right) right = pair.right->location;
+        node.children = compareFolders(left, right, path, rightPath, ancestors);
+    } catch (const FolderUnreadable& unreadable) {
+        node.status = FolderComparisonStatus::makeUnreadable(unreadable.message);
+        node.children = std::vector<FolderComparisonNode>{};
+        return node;
+    }
+    if (!pair.left) {
+        node.status = FolderComparisonStatus::rightOnly;
+    } else if (!pair.right) {
+        node.status = FolderComparisonStatus::leftOnly;
+    } else {
+        bool allSame = std::all_of(node.children->begin(), node.children->end(), [](const FolderComparisonNode& child) {
+            return child.status.type == FolderComparisonStatus::identical;
+        });
+        node.status = allSame ? FolderComparisonStatus::identical : FolderComparisonStatus::different;
+    }
+    return node;
+}
+
+void tally(const std::vector<FolderComparisonNode>& nodes, FolderComparisonSummary& summary) {
+    for (const FolderComparisonNode& node : nodes) {
+        if (node.children) {
+            switch (node.status.type) {
+                case FolderComparisonStatus::unreadable: ++summary.unreadable; break;
+                case FolderComparisonStatus::kindMismatch: ++summary.mismatched; continue;
+                default: break;
+            }
+            tally(*node.children, summary);
+            continue;
+        }
+        switch (node.status.type) {
+            case FolderComparisonStatus::identical: ++summary.identical; break;
+            case FolderComparisonStatus::different: ++summary.different; break;
+            case FolderComparisonStatus::leftOnly: ++summary.leftOnly; break;
+            case FolderComparisonStatus::rightOnly: ++summary.rightOnly; break;
+            case FolderComparisonStatus::kindMismatch: ++summary.mismatched; break;
+            case FolderComparisonStatus::unreadable: ++summary.unreadable; break;
+        }
+    }
+}
+
+bool isFolder(const fs::path& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::vector<std::string> readTags(const fs::path& location) {
+    std::vector<std::string> tags;
+    std::string buffer(256, '\0');
+    ssize_t n = ::lgetxattr(location.c_str(), "user.xdg.tags", buffer.data(), buffer.size());
+    if (n < 0 && errno == ERANGE) {
+        ssize_t needed = ::lgetxattr(location.c_str(), "user.xdg.tags", nullptr, 0);
+        if (needed <= 0) return tags;
+        buffer.resize(static_cast<std::size_t>(needed));
+        n = ::lgetxattr(location.c_str(), "user.xdg.tags", buffer.data(), buffer.size());
+    }
+    if (n <= 0) return tags;
+    buffer.resize(static_cast<std::size_t>(n));
+    std::size_t start = 0;
+    while (start <= buffer.size()) {
+        std::size_t comma = buffer.find(',', start);
+        if (comma == std::string::npos) comma = buffer.size();
+        std::string tag = buffer.substr(start, comma - start);
+        if (!tag.empty()) tags.push_back(std::move(tag));
+        start = comma + 1;
+    }
+    return tags;
+}
+
+FolderItem item(const fs::path& location, bool readingTags) {
+    return describe(AT_FDCWD, location.c_str(), location, readingTags);
+}
+
+std::variant<FolderListing, ListingError> list(const fs::path& folder, const FolderComparisonOptions& options,
+                                               const AncestorSet& ancestors) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return ListingError{listingMessage(errno, folder)};
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        int code = errno;
+        ::close(fd);
+        return ListingError{listingMessage(code, folder)};
+    }
+    FolderListing entries;
+    for (;;) {
+        errno = 0;
+        struct dirent* entry = ::readdir(dir);
+        if (!entry) {
+            if (errno != 0) {
+                int code = errno;
+                ::closedir(dir);
+                return ListingError{listingMessage(code, folder)};
+            }
+            break;
+        }
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (options.isExcluded(name)) continue;
+        // No item is a package here, so skipping packages drops nothing.
+        fs::path location = folder / name;
+        FolderItem described = describe(fd, entry->d_name, location, options.comparesTags);
+        FolderEntry listed{location, std::move(described)};
+        if (options.followsSymbolicLinks && listed.item.isSymlink()) {
+            if (std::optional<fs::path> target = resolved(location)) {
+                FolderItem targetItem = item(*target, options.comparesTags);
+                bool loops = targetItem.isFolder() && ancestors.count(target->string());
+                if (!loops && !targetItem.isSymlink()) listed = FolderEntry{*target, std::move(targetItem)};
+            }
+        }
+        entries.emplace(std::move(name), std::move(listed));
+    }
+    ::closedir(dir);
+    return entries;
+}
+
+FolderComparisonResult compare(const fs::path& left, const fs::path& right, const FolderComparisonOptions& options,
+                               FolderComparisonProgress& progress) {
+    if (!isFolder(left)) throw FolderComparisonError::makeNotAFolder(left);
+    if (!isFolder(right)) throw FolderComparisonError::makeNotAFolder(right);
+    Walk walk{options, progress, options.exclusionRules.hasActiveRules()};
+    FolderComparisonResult result;
+    result.left = left;
+    result.right = right;
+    try {
+        result.nodes = walk.compareFolders(left, right, "", "", AncestorSet());
+    } catch (const FolderUnreadable& unreadable) {
+        throw FolderComparisonError::makeUnreadable(unreadable.message);
+    }
+    tally(result.nodes, result.summary);
+    if (options.method == FolderCompareMethod::contents) {
+        result.movedFiles = MovedFileDetector::detect(result.nodes, left, right);
+    }
+    result.summary.moved = static_cast<long>(result.movedFiles.size());
+    return result;
+}
+
+}  // namespace brindleaf::FolderComparer

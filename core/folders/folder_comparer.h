@@ -1,0 +1,68 @@
+#pragma once
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "core/diff/diff_options.h"
+#include "core/folders/folder_comparison_options.h"
+#include "core/folders/folder_comparison_progress.h"
+#include "core/folders/folder_comparison_result.h"
+#include "core/folders/folder_item.h"
+
+namespace brindleaf {
+
+// One listed entry: its location (the resolved one for a followed link) and its item.
+struct FolderEntry {
+    std::filesystem::path location;
+    FolderItem item;
+    bool operator==(const FolderEntry&) const = default;
+};
+
+// The entries of one folder by name (the listed name, also for a followed link).
+using FolderListing = std::unordered_map<std::string, FolderEntry>;
+
+// The one entry to folder comparison: walks two trees side by side, concurrently.
+namespace FolderComparer {
+
+struct ListingError {
+    std::string message;
+    bool operator==(const ListingError&) const = default;
+};
+
+// Paths of the folders on the way down, with links resolved; used only when links are followed.
+using AncestorSet = std::set<std::string>;
+
+// Compares two folders. The result's roots are `left` and `right` as given. Throws
+// FolderComparisonError (a root is not a folder or cannot be listed), CancellationError, or what the
+// text comparison throws. Never returns a partial result. Runs the children of each folder on the
+// shared task pool; cancellation follows the calling thread's stop token.
+FolderComparisonResult compare(const std::filesystem::path& left, const std::filesystem::path& right,
+                               const FolderComparisonOptions& options, FolderComparisonProgress& progress);
+
+// Lists one folder: excluded names are dropped before anything else is read; links are followed
+// when the options say so (not into a folder of `ancestors`). Never throws.
+std::variant<FolderListing, ListingError> list(const std::filesystem::path& folder,
+                                               const FolderComparisonOptions& options, const AncestorSet& ancestors);
+
+// Describes one location without following a final link; tags are read for regular files only
+// and only when asked. Never fails: unreadable attributes give kind `other`, size 0, no date.
+FolderItem item(const std::filesystem::path& location, bool readingTags);
+
+// Judges two present entries neither of which is a folder: identical, different, kindMismatch or
+// unreadable. Throws only CancellationError and what the text comparison throws.
+FolderComparisonStatus compareFiles(const FolderEntry& left, const FolderEntry& right,
+                                    const FolderComparisonOptions& options);
+
+// True when both files load as text and their lines compare equal under `options`.
+bool textsMatch(const std::filesystem::path& left, const std::filesystem::path& right, const DiffOptions& options);
+
+// Tag names of a file from the `user.xdg.tags` attribute; empty when there are none or on failure.
+std::vector<std::string> readTags(const std::filesystem::path& location);
+
+}  // namespace FolderComparer
+
+}  // namespace brindleaf

@@ -1,0 +1,390 @@
+#include "core/folders/folder_comparer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "core/base/cancellation.h"
+#include "core/base/test_support.h"
+#include "core/folders/file_content_comparer.h"
+#include "core/folders/folder_comparison_error.h"
+
+namespace brindleaf {
+namespace {
+
+namespace fs = std::filesystem;
+using Status = FolderComparisonStatus;
+
+FolderComparisonOptions plainOptions(FolderCompareMethod method = FolderCompareMethod::contents) {
+    FolderComparisonOptions options;
+    options.method = method;
+    options.excludedPatterns = FolderComparisonOptions::defaultExcludedPatterns();
+    return options;
+}
+
+FolderComparisonResult run(const fs::path& left, const fs::path& right, const FolderComparisonOptions& options,
+                           long* itemsCompared = nullptr) {
+    FolderComparisonProgress progress;
+    FolderComparisonResult result = FolderComparer::compare(left, right, options, progress);
+    if (itemsCompared) *itemsCompared = progress.itemsCompared();
+    return result;
+}
+
+const FolderComparisonNode* find(const std::vector<FolderComparisonNode>& nodes, const std::string& path) {
+    for (const FolderComparisonNode& node : nodes) {
+        if (node.relativePath == path) return &node;
+        if (node.children) {
+            if (const FolderComparisonNode* found = find(*node.children, path)) return found;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::string> names(const std::vector<FolderComparisonNode>& nodes) {
+    std::vector<std::string> result;
+    for (const FolderComparisonNode& node : nodes) result.push_back(node.name);
+    return result;
+}
+
+long leafCount(const std::vector<FolderComparisonNode>& nodes) {
+    long count = 0;
+    for (const FolderComparisonNode& node : nodes) count += node.children ? leafCount(*node.children) : 1;
+    return count;
+}
+
+void setDate(const fs::path& path, long seconds, long nanoseconds = 0) {
+    struct timespec times[2] = {{seconds, nanoseconds}, {seconds, nanoseconds}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+TEST(FolderComparerTest, EmptyRootsGiveAnEmptyResult) {
+    testing::TemporaryFolder temp;
+    fs::create_directories(temp / "L");
+    fs::create_directories(temp / "R");
+    long items = -1;
+    FolderComparisonResult result = run(temp / "L", temp / "R", plainOptions(), &items);
+    EXPECT_TRUE(result.nodes.empty());
+    EXPECT_EQ(result.summary, FolderComparisonSummary());
+    EXPECT_TRUE(result.movedFiles.empty());
+    EXPECT_EQ(items, 0);
+    EXPECT_EQ(result.left, temp / "L");
+}
+
+TEST(FolderComparerTest, RootsMustBeFolders) {
+    testing::TemporaryFolder temp;
+    fs::create_directories(temp / "dir");
+    temp.write("file", "x");
+    fs::create_symlink(temp / "dir", temp / "link");
+    struct Case {
+        std::string left, right, reported;
+    };
+    for (const Case& c : {Case{"file", "dir", "file"}, Case{"dir", "missing", "missing"},
+                          Case{"missing", "file", "missing"}}) {
+        try {
+            run(temp / c.left, temp / c.right, plainOptions());
+            ADD_FAILURE() << "no error for " << c.left << " " << c.right;
+        } catch (const FolderComparisonError& error) {
+            EXPECT_EQ(error.kind(), FolderComparisonError::notAFolder);
+            EXPECT_EQ(error.detail(), (temp / c.reported).string());
+        }
+    }
+    // A link to a folder is accepted as a root.
+    EXPECT_NO_THROW(run(temp / "link", temp / "dir", plainOptions()));
+}
+
+TEST(FolderComparerTest, TreeStatusesOrderTallyAndProgress) {
+    testing::TemporaryFolder temp;
+    fs::path l = temp / "L", r = temp / "R";
+    fs::create_directories(l / "empty");
+    fs::create_directories(r / "empty");
+    temp.write("L/only/a", "1");
+    temp.write("L/only/b", "2");
+    temp.write("L/only/c", "3");
+    temp.write("L/clash", "file");
+    temp.write("R/clash/inside", "x");
+    temp.write("L/same.txt", "same");
+    temp.write("R/same.txt", "same");
+    temp.write("L/diff.txt", "aaaa");
+    temp.write("R/diff.txt", "bbbb");
+    temp.write("L/item10", "x");
+    temp.write("L/Item2", "x");
+    temp.write("R/right.txt", "r");
+    temp.write("L/.hidden", "h");
+    temp.write("R/.hidden", "h");
+    temp.write("L/.DS_Store", "junk");
+    long items = 0;
+    FolderComparisonResult result = run(l, r, plainOptions(), &items);
+
+    EXPECT_EQ(names(result.nodes), (std::vector<std::string>{"clash", "empty", "only", ".hidden", "diff.txt",
+                                                             "Item2", "item10", "right.txt", "same.txt"}));
+    const FolderComparisonNode* empty = find(result.nodes, "empty");
+    ASSERT_TRUE(empty && empty->children);
+    EXPECT_TRUE(empty->children->empty());
+    EXPECT_EQ(empty->status, Status::identical);
+    const FolderComparisonNode* only = find(result.nodes, "only");
+    EXPECT_EQ(only->status, Status::leftOnly);
+    EXPECT_EQ(only->children->size(), 3u);
+    EXPECT_EQ(find(result.nodes, "only/b")->status, Status::leftOnly);
+    const FolderComparisonNode* clash = find(result.nodes, "clash");
+    EXPECT_EQ(clash->status, Status::kindMismatch);
+    EXPECT_FALSE(clash->children);
+    EXPECT_EQ(find(result.nodes, "diff.txt")->status, Status::different);
+    EXPECT_EQ(find(result.nodes, "same.txt")->status, Status::identical);
+    EXPECT_EQ(find(result.nodes, "right.txt")->status, Status::rightOnly);
+    EXPECT_EQ(find(result.nodes, ".DS_Store"), nullptr);
+
+    FolderComparisonSummary expected;
+    expected.identical = 2;  // same.txt, .hidden
+    expected.different = 1;
+    expected.leftOnly = 5;   // a, b, c, item10, Item2
+    expected.rightOnly = 1;
+    expected.mismatched = 1;
+    EXPECT_EQ(result.summary, expected);
+    EXPECT_EQ(items, leafCount(result.nodes));
+    EXPECT_EQ(items, 10);
+}
+
+TEST(FolderComparerTest, FolderWithOneUnreadableChildIsDifferent) {
+    if (testing::runningAsRoot()) GTEST_SKIP() << "permissions are not enforced for root";
+    testing::TemporaryFolder temp;
+    temp.write("L/sub/a", "1");
+    temp.write("R/sub/a", "1");
+    temp.write("L/sub/locked/x", "1");
+    temp.write("R/sub/locked/x", "1");
+    temp.write("L/ok", "1");
+    temp.write("R/ok", "1");
+    ::chmod((temp / "R/sub/locked").c_str(), 0);
+    FolderComparisonResult result = run(temp / "L", temp / "R", plainOptions());
+    const FolderComparisonNode* locked = find(result.nodes, "sub/locked");
+    ASSERT_NE(locked, nullptr);
+    EXPECT_EQ(locked->status.type, Status::unreadable);
+    EXPECT_NE(locked->status.message.find("locked"), std::string::npos);
+    ASSERT_TRUE(locked->children);
+    EXPECT_TRUE(locked->children->empty());
+    EXPECT_EQ(find(result.nodes, "sub")->status, Status::different);
+    EXPECT_EQ(result.summary.unreadable, 1);
+    EXPECT_EQ(result.summary.identical, 2);
+
+    ::chmod((temp / "R").c_str(), 0);
+    try {
+        run(temp / "L", temp / "R", plainOptions());
+        ADD_FAILURE() << "an unreadable root must fail";
+    } catch (const FolderComparisonError& error) {
+        EXPECT_EQ(error.kind(), FolderComparisonError::unreadable);
+    }
+}
+
+TEST(FolderComparerTest, SymbolicLinks) {
+    testing::TemporaryFolder temp;
+    temp.write("elsewhere/inner.txt", "in");
+    temp.write("L/real/x", "x");
+    temp.write("R/real/x", "x");
+    fs::create_directories(temp / "R/dir");
+    fs::create_directory_symlink(temp / "elsewhere", temp / "L/dir");
+    fs::create_directory_symlink("..", temp / "L/real/up");
+    fs::create_directory_symlink("..", temp / "R/real/up");
+    fs::create_symlink(temp / "nowhere", temp / "L/dangling");
+    fs::create_symlink(temp / "nowhere", temp / "R/dangling");
+
+    FolderComparisonResult plain = run(temp / "L", temp / "R", plainOptions());
+    EXPECT_EQ(find(plain.nodes, "dir")->status, Status::kindMismatch);
+    EXPECT_EQ(find(plain.nodes, "dangling")->status, Status::identical);
+    EXPECT_TRUE(find(plain.nodes, "dangling")->left->isSymlink());
+
+    FolderComparisonOptions following = plainOptions();
+    following.followsSymbolicLinks = true;
+    FolderComparisonResult followed = run(temp / "L", temp / "R", following);
+    const FolderComparisonNode* dir = find(followed.nodes, "dir");
+    ASSERT_TRUE(dir && dir->children);
+    EXPECT_EQ(find(followed.nodes, "dir/inner.txt")->status, Status::leftOnly);
+    const FolderComparisonNode* up = find(followed.nodes, "real/up");
+    ASSERT_NE(up, nullptr);
+    EXPECT_TRUE(up->left->isSymlink());  // the loop is cut and compared as a link
+    EXPECT_FALSE(up->children);
+    EXPECT_EQ(up->status, Status::identical);
+    EXPECT_TRUE(find(followed.nodes, "dangling")->left->isSymlink());
+}
+
+TEST(FolderComparerTest, ExclusionRuleOnOneSideRemovesTheNameOnBoth) {
+    testing::TemporaryFolder temp;
+    temp.write("L/big.bin", "small");
+    temp.write("R/big.bin", std::string(2000, 'x'));
+    temp.write("L/build/out.o", "o");
+    temp.write("R/build/out.o", "o2");
+    temp.write("L/keep", "k");
+    temp.write("R/keep", "k");
+    FolderComparisonOptions options = plainOptions();
+    options.exclusionRules.rules.push_back(
+        FolderRule::make(FolderRule::Field::size, FolderRule::Comparison::greaterThan, "1", FolderRule::SizeUnit::kilobytes));
+    options.exclusionRules.rules.push_back(
+        FolderRule::make(FolderRule::Field::name, FolderRule::Comparison::is, "build"));
+    FolderComparisonResult result = run(temp / "L", temp / "R", options);
+    EXPECT_EQ(names(result.nodes), (std::vector<std::string>{"keep"}));
+}
+
+TEST(FolderComparerTest, CanonicallyEquivalentNamesPairOnlyWhenUnique) {
+    testing::TemporaryFolder temp;
+    const std::string composed = "caf\xC3\xA9";     // café, NFC
+    const std::string decomposed = "cafe\xCC\x81";  // café, NFD
+    temp.write("L/" + composed + "/a", "1");
+    temp.write("R/" + decomposed + "/a", "1");
+    FolderComparisonResult paired = run(temp / "L", temp / "R", plainOptions());
+    ASSERT_EQ(paired.nodes.size(), 1u);
+    EXPECT_EQ(paired.nodes[0].status, Status::identical);
+    EXPECT_EQ(paired.nodes[0].path(PaneSide::right), decomposed);
+    const FolderComparisonNode* child = find(paired.nodes, composed + "/a");
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->path(PaneSide::right), decomposed + "/a");
+    EXPECT_EQ(child->path(PaneSide::left), composed + "/a");
+
+    // Both spellings on one side: the exact names pair and the other stays one-sided.
+    testing::TemporaryFolder both;
+    both.write("L/" + composed, "nfc");
+    both.write("L/" + decomposed, "nfd");
+    both.write("R/" + decomposed, "nfd");
+    FolderComparisonResult exact = run(both / "L", both / "R", plainOptions());
+    ASSERT_EQ(exact.nodes.size(), 2u);
+    EXPECT_EQ(find(exact.nodes, decomposed)->status, Status::identical);
+    EXPECT_EQ(find(exact.nodes, composed)->status, Status::leftOnly);
+}
+
+TEST(FolderComparerTest, MethodsJudgeFilePairs) {
+    testing::TemporaryFolder temp;
+    struct Case {
+        FolderCompareMethod method;
+        std::string left, right;
+        long leftDate, rightDate;
+        double tolerance;
+        Status::Type expected;
+    };
+    const Case cases[] = {
+        {FolderCompareMethod::name, "abc", "xyzzy", 1, 2, 0, Status::identical},
+        {FolderCompareMethod::size, "abc", "xyz", 1, 2, 0, Status::identical},
+        {FolderCompareMethod::size, "abc", "abcd", 1, 1, 0, Status::different},
+        {FolderCompareMethod::date, "abc", "abcd", 100, 102, 2, Status::identical},
+        {FolderCompareMethod::date, "abc", "abc", 100, 103, 2, Status::different},
+        {FolderCompareMethod::sizeAndDate, "abc", "xyz", 100, 100, 0, Status::identical},
+        {FolderCompareMethod::sizeAndDate, "abc", "xyz", 100, 101, 0, Status::different},
+        {FolderCompareMethod::sizeAndDate, "abc", "xy", 100, 100, 0, Status::different},
+        {FolderCompareMethod::contents, "abc", "abc", 1, 2, 0, Status::identical},
+        {FolderCompareMethod::contents, "abc", "abd", 1, 1, 0, Status::different},
+        {FolderCompareMethod::contents, "", "", 1, 1, 0, Status::identical},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        std::string name = "case" + std::to_string(index++);
+        fs::path l = temp.write(name + "/L/f", c.left);
+        fs::path r = temp.write(name + "/R/f", c.right);
+        setDate(l, c.leftDate);
+        setDate(r, c.rightDate);
+        FolderComparisonOptions options = plainOptions(c.method);
+        options.dateTolerance = c.tolerance;
+        FolderComparisonResult result = run(temp / name / "L", temp / name / "R", options);
+        ASSERT_EQ(result.nodes.size(), 1u);
+        EXPECT_EQ(result.nodes[0].status.type, c.expected) << name;
+    }
+}
+
+TEST(FolderComparerTest, ContentsDifferInTheSecondChunk) {
+    testing::TemporaryFolder temp;
+    std::string bytes(FileContentComparer::kChunkSize * 2 + 10, 'a');
+    temp.write("L/big", bytes);
+    bytes[FileContentComparer::kChunkSize] = 'b';
+    temp.write("R/big", bytes);
+    EXPECT_EQ(run(temp / "L", temp / "R", plainOptions()).nodes[0].status, Status::different);
+    EXPECT_FALSE(FileContentComparer::contentsEqual(temp / "L/big", temp / "R/big"));
+    EXPECT_TRUE(FileContentComparer::contentsEqual(temp / "L/big", temp / "L/big"));
+    EXPECT_THROW(FileContentComparer::contentsEqual(temp / "L/big", temp / "missing"), Error);
+}
+
+TEST(FolderComparerTest, KindsAndLinksAreJudgedWithoutReadingTargets) {
+    auto entry = [](FolderItem::Kind kind) { return FolderEntry{"/nonexistent", FolderItem(kind, 0, std::nullopt)}; };
+    FolderComparisonOptions options = plainOptions();
+    using Kind = FolderItem::Kind;
+    struct Case {
+        Kind left, right;
+        Status::Type expected;
+    };
+    const Case cases[] = {
+        {Kind::makeSymlink("a"), Kind::makeSymlink("a"), Status::identical},
+        {Kind::makeSymlink("a"), Kind::makeSymlink("b"), Status::different},
+        {Kind::file, Kind::makeSymlink("a"), Status::kindMismatch},
+        {Kind::makeSymlink("a"), Kind::other, Status::kindMismatch},
+        {Kind::other, Kind::file, Status::kindMismatch},
+        {Kind::other, Kind::other, Status::identical},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FolderComparer::compareFiles(entry(c.left), entry(c.right), options).type, c.expected);
+    }
+    // A file that vanished after the listing cannot be read under the contents method.
+    FolderEntry gone{"/nonexistent/file", FolderItem(Kind::file, 3, std::nullopt)};
+    EXPECT_EQ(FolderComparer::compareFiles(gone, gone, options).type, Status::unreadable);
+}
+
+TEST(FolderComparerTest, TagsAreReadAndCompared) {
+    testing::TemporaryFolder temp;
+    fs::path l = temp.write("L/f", "same");
+    fs::path r = temp.write("R/f", "other contents");
+    const char* tags = "Red,Blue";
+    if (::setxattr(l.c_str(), "user.xdg.tags", tags, 8, 0) != 0) GTEST_SKIP() << "no user attributes here";
+    FolderComparisonOptions options = plainOptions(FolderCompareMethod::name);
+    options.comparesTags = true;
+    FolderComparisonResult result = run(temp / "L", temp / "R", options);
+    EXPECT_EQ(result.nodes[0].left->tags, (std::vector<std::string>{"Red", "Blue"}));
+    EXPECT_EQ(result.nodes[0].right->tags, std::vector<std::string>{});
+    EXPECT_EQ(result.nodes[0].status, Status::different);
+    ASSERT_EQ(::setxattr(r.c_str(), "user.xdg.tags", "Blue,Red,Red", 12, 0), 0);
+    EXPECT_EQ(run(temp / "L", temp / "R", options).nodes[0].status, Status::identical);
+    options.comparesTags = false;
+    EXPECT_FALSE(run(temp / "L", temp / "R", options).nodes[0].left->tags);
+}
+
+TEST(FolderComparerTest, LargeDeepTreeCompletes) {
+    // Far more entries and levels than the pool has threads or the process has descriptors.
+    testing::TemporaryFolder temp;
+    fs::path chain;
+    for (int depth = 0; depth < 30; ++depth) chain /= "d" + std::to_string(depth);
+    for (const char* side : {"L", "R"}) {
+        fs::path folder = temp / side;
+        for (int depth = 0; depth < 30; ++depth) {
+            folder /= "d" + std::to_string(depth);
+            fs::create_directories(folder);
+            for (int i = 0; i < 667; ++i) {
+                std::ofstream(folder / ("f" + std::to_string(i))) << i;
+            }
+        }
+    }
+    long items = 0;
+    FolderComparisonResult result = run(temp / "L", temp / "R", plainOptions(), &items);
+    EXPECT_EQ(result.summary.identical, 30 * 667);
+    EXPECT_EQ(items, 30 * 667);
+}
+
+TEST(FolderComparerTest, CancellationEndsTheWalkWithoutAResult) {
+    testing::TemporaryFolder temp;
+    for (const char* side : {"L", "R"}) {
+        for (int folder = 0; folder < 200; ++folder) {
+            fs::path dir = temp / side / ("f" + std::to_string(folder));
+            fs::create_directories(dir);
+            for (int i = 0; i < 20; ++i) std::ofstream(dir / std::to_string(i)) << "contents " << i;
+        }
+    }
+    std::stop_source stop;
+    FolderComparisonProgress progress;
+    std::thread canceller([&] {
+        while (progress.itemsCompared() == 0) std::this_thread::yield();
+        stop.request_stop();
+    });
+    CancellationScope scope(stop.get_token());
+    EXPECT_THROW(FolderComparer::compare(temp / "L", temp / "R", plainOptions(), progress), CancellationError);
+    canceller.join();
+    EXPECT_LT(progress.itemsCompared(), 4000);
+}
+
+}  // namespace
+}  // namespace brindleaf

@@ -1,0 +1,126 @@
+#include "core/folders/moved_file_detector.h"
+
+#include <gtest/gtest.h>
+
+#include "core/base/test_support.h"
+#include "core/folders/folder_comparer.h"
+
+namespace brindleaf {
+namespace {
+
+namespace fs = std::filesystem;
+
+FolderComparisonResult compareTrees(const testing::TemporaryFolder& temp, FolderCompareMethod method) {
+    FolderComparisonOptions options;
+    options.method = method;
+    FolderComparisonProgress progress;
+    return FolderComparer::compare(temp / "L", temp / "R", options, progress);
+}
+
+std::vector<std::pair<std::string, std::string>> pairsOf(const FolderComparisonResult& result) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const MovedFile& moved : result.movedFiles) pairs.emplace_back(moved.leftPath, moved.rightPath);
+    return pairs;
+}
+
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+FolderItem fileOfSize(std::uint64_t size) {
+    FolderItem item;
+    item.kind = FolderItem::Kind::file;
+    item.size = size;
+    return item;
+}
+
+TEST(MovedFileDetectorTest, MovedAndRenamedFilesArePaired) {
+    testing::TemporaryFolder temp;
+    temp.write("L/a/report.txt", "quarterly");
+    temp.write("R/b/report.txt", "quarterly");
+    temp.write("L/old-name", "renamed contents");
+    temp.write("R/new-name", "renamed contents");
+    FolderComparisonResult result = compareTrees(temp, FolderCompareMethod::contents);
+    EXPECT_EQ(pairsOf(result), (Pairs{{"a/report.txt", "b/report.txt"}, {"old-name", "new-name"}}));
+    EXPECT_EQ(result.summary.moved, 2);
+    EXPECT_EQ(result.summary.leftOnly, 2);
+    EXPECT_EQ(result.summary.rightOnly, 2);
+    EXPECT_EQ(result.movedFiles[0].left.size, 9u);
+    const MovedFile* moved = result.move("b/report.txt", PaneSide::right);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->leftPath, "a/report.txt");
+}
+
+TEST(MovedFileDetectorTest, PairingIsGreedyAndSameNamesComeFirst) {
+    testing::TemporaryFolder temp;
+    // Two left copies, one right copy: the first left file in walk order wins.
+    temp.write("L/a/copy1", "dup");
+    temp.write("L/a/copy2", "dup");
+    temp.write("R/z/target", "dup");
+    // The same-named candidate differs; the differently named one is equal.
+    temp.write("L/doc.txt", "12345");
+    temp.write("R/x/doc.txt", "54321");
+    temp.write("R/x/other.txt", "12345");
+    FolderComparisonResult result = compareTrees(temp, FolderCompareMethod::contents);
+    EXPECT_EQ(pairsOf(result), (Pairs{{"a/copy1", "z/target"}, {"doc.txt", "x/other.txt"}}));
+}
+
+TEST(MovedFileDetectorTest, AtMost64CandidatesAreExamined) {
+    for (int equalAt : {63, 64}) {
+        testing::TemporaryFolder temp;
+        temp.write("L/f", "AAAA");
+        for (int i = 0; i < 65; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "R/c%02d", i);
+            temp.write(name, i == equalAt ? "AAAA" : "BBBB");
+        }
+        FolderComparisonResult result = compareTrees(temp, FolderCompareMethod::contents);
+        EXPECT_EQ(result.movedFiles.size(), equalAt == 63 ? 1u : 0u) << equalAt;
+    }
+}
+
+TEST(MovedFileDetectorTest, EmptyFilesLinksMismatchesAndOtherMethodsNeverPair) {
+    testing::TemporaryFolder temp;
+    temp.write("L/empty", "");
+    temp.write("R/empty2", "");
+    fs::create_directories(temp / "L");
+    fs::create_symlink("target", temp / "L/link");
+    fs::create_symlink("target", temp / "R/link2");
+    temp.write("L/clash", "content");
+    temp.write("R/clash/inner", "x");
+    temp.write("R/elsewhere", "content");
+    FolderComparisonResult result = compareTrees(temp, FolderCompareMethod::contents);
+    EXPECT_TRUE(result.movedFiles.empty());
+
+    testing::TemporaryFolder sized;
+    sized.write("L/a", "same");
+    sized.write("R/b", "same");
+    EXPECT_EQ(compareTrees(sized, FolderCompareMethod::contents).movedFiles.size(), 1u);
+    for (FolderCompareMethod method : {FolderCompareMethod::size, FolderCompareMethod::sizeAndDate,
+                                       FolderCompareMethod::date, FolderCompareMethod::name}) {
+        FolderComparisonResult other = compareTrees(sized, method);
+        EXPECT_TRUE(other.movedFiles.empty());
+        EXPECT_EQ(other.summary.moved, 0);
+    }
+}
+
+TEST(MovedFileDetectorTest, UnreadableCandidateIsSkipped) {
+    testing::TemporaryFolder temp;
+    temp.write("L/f", "data");
+    temp.write("R/f2", "data");
+    std::vector<FolderComparisonNode> nodes(3);
+    nodes[0].relativePath = nodes[0].name = "f";
+    nodes[0].left = fileOfSize(4);
+    nodes[0].status = FolderComparisonStatus::leftOnly;
+    nodes[1].name = "f";
+    nodes[1].relativePath = "gone/f";  // listed, then removed before detection
+    nodes[1].right = fileOfSize(4);
+    nodes[1].status = FolderComparisonStatus::rightOnly;
+    nodes[2].relativePath = nodes[2].name = "f2";
+    nodes[2].right = fileOfSize(4);
+    nodes[2].status = FolderComparisonStatus::rightOnly;
+    std::vector<MovedFile> moved = MovedFileDetector::detect(nodes, temp / "L", temp / "R");
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0].rightPath, "f2");
+}
+
+}  // namespace
+}  // namespace brindleaf

@@ -1,0 +1,84 @@
+#include "core/media/xml_events.h"
+
+#include <libxml/parser.h>
+#include <libxml/parserInternals.h>
+
+#include <climits>
+#include <cstring>
+
+namespace brindleaf {
+
+namespace {
+
+XmlEventReceiver* receiverOf(void* context) {
+    auto* parser = static_cast<xmlParserCtxtPtr>(context);
+    return static_cast<XmlEventReceiver*>(parser->_private);
+}
+
+// Entities are never expanded (no external entity is ever loaded), so libxml2 hands out an
+// ampersand of an attribute value as "&#38;"; every other "&" it leaves is an entity reference.
+std::string attributeValue(std::string_view raw) {
+    std::string value;
+    value.reserve(raw.size());
+    std::size_t start = 0;
+    for (std::size_t at; (at = raw.find("&#38;", start)) != std::string_view::npos; start = at + 5) {
+        value.append(raw.substr(start, at - start));
+        value.push_back('&');
+    }
+    value.append(raw.substr(start));
+    return value;
+}
+
+void onStart(void* context, const xmlChar* localName, const xmlChar* prefix, const xmlChar*, int, const xmlChar**,
+             int attributeCount, int, const xmlChar** attributes) {
+    XmlAttributes map;
+    for (int i = 0; i < attributeCount; ++i) {
+        const xmlChar** a = attributes + i * 5;  // local name, prefix, URI, value, value end
+        std::string name = a[1] ? std::string(reinterpret_cast<const char*>(a[1])) + ":" : std::string();
+        name += reinterpret_cast<const char*>(a[0]);
+        map.add(std::move(name), attributeValue(std::string_view(reinterpret_cast<const char*>(a[3]),
+                                                                 static_cast<std::size_t>(a[4] - a[3]))));
+    }
+    (void)prefix;
+    receiverOf(context)->startElement(reinterpret_cast<const char*>(localName), map);
+}
+
+void onEnd(void* context, const xmlChar* localName, const xmlChar*, const xmlChar*) {
+    receiverOf(context)->endElement(reinterpret_cast<const char*>(localName));
+}
+
+void onCharacters(void* context, const xmlChar* text, int length) {
+    receiverOf(context)->characters(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
+}
+
+void ignoreCdata(void*, const xmlChar*, int) {}
+
+void ignoreError(void*, xmlErrorPtr) {}
+
+}  // namespace
+
+bool parseXmlEvents(std::string_view bytes, XmlEventReceiver& receiver) {
+    if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return false;
+    xmlSAXHandler handler;
+    std::memset(&handler, 0, sizeof handler);
+    handler.initialized = XML_SAX2_MAGIC;
+    handler.startElementNs = onStart;
+    handler.endElementNs = onEnd;
+    handler.characters = onCharacters;
+    // Without a handler of its own, CDATA would arrive as characters; it is not cell text.
+    handler.cdataBlock = ignoreCdata;
+    handler.serror = ignoreError;
+
+    xmlParserCtxtPtr parser = xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr);
+    if (!parser) return false;
+    xmlCtxtUseOptions(parser, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    parser->_private = &receiver;
+    // The context is what the callbacks receive, so they can find the receiver.
+    parser->userData = parser;
+    int status = xmlParseChunk(parser, bytes.data(), static_cast<int>(bytes.size()), 1);
+    bool wellFormed = status == 0 && parser->wellFormed != 0;
+    xmlFreeParserCtxt(parser);
+    return wellFormed;
+}
+
+}  // namespace brindleaf

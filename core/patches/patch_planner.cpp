@@ -1,0 +1,445 @@
+#include "core/patches/patch_planner.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "core/base/files.h"
+#include "core/base/paths.h"
+#include "core/text/file_operation_error.h"
+#include "core/text/safe_file_writer.h"
+#include "core/text/text_file_encoder.h"
+#include "core/text/text_file_loader.h"
+
+namespace brindleaf {
+
+namespace fs = std::filesystem;
+using Kind = PatchFilePlan::Status::Kind;
+
+std::string PatchFilePlan::Status::title() const {
+    switch (kind) {
+        case Kind::partial:
+            return std::to_string(failed) + " of " + std::to_string(total) +
+                   (total == 1 ? " change doesn't match" : " changes don't match");
+        case Kind::unreadable: return message;
+        case Kind::ready: return "Applies";
+        case Kind::readyWithOffsets: return "Applies (lines moved)";
+        case Kind::alreadyApplied: return "Already applied";
+        case Kind::create: return "New file";
+        case Kind::createExists: return "A different file is already there";
+        case Kind::deleteFile: return "Deletes the file";
+        case Kind::missing: return "File not found";
+        case Kind::binary: return "Binary change (can't apply)";
+    }
+    return {};
+}
+
+bool PatchFilePlan::Status::canApply() const {
+    return kind == Kind::ready || kind == Kind::readyWithOffsets || kind == Kind::create || kind == Kind::deleteFile;
+}
+
+namespace {
+
+bool itemExists(const fs::path& path) {
+    struct ::stat status;
+    return ::stat(path.c_str(), &status) == 0;
+}
+
+std::optional<fs::path> realPath(const fs::path& path) {
+    std::error_code error;
+    fs::path real = fs::canonical(path, error);
+    if (error) return std::nullopt;
+    return real;
+}
+
+// True when `location` or, if it does not exist yet, its nearest existing ancestor resolves to a
+// place inside the real `base`. A dangling symbolic link on the way is refused: writing through it
+// would create its target wherever it points.
+bool staysInside(const fs::path& location, const fs::path& base) {
+    fs::path realBase = realPath(base).value_or(paths::standardized(base));
+    fs::path probe = location;
+    while (true) {
+        struct ::stat status;
+        if (::lstat(probe.c_str(), &status) == 0) {
+            std::optional<fs::path> real = realPath(probe);
+            return real && paths::isSameOrInside(*real, realBase);
+        }
+        fs::path parent = probe.parent_path();
+        if (parent == probe || parent.empty()) return false;
+        probe = parent;
+    }
+}
+
+bool hasControlCharacter(std::string_view path) {
+    return std::any_of(path.begin(), path.end(), [](char c) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
+PatchFilePlan makePlan(const FilePatch& file, const fs::path& base, PatchFilePlan::Status status) {
+    PatchFilePlan plan;
+    plan.file = file;
+    plan.status = std::move(status);
+    plan.base = base;
+    return plan;
+}
+
+void takeLoaded(PatchFilePlan& plan, const PatchPlanner::LoadedText& loaded) {
+    plan.original = loaded.text;
+    plan.encoding = loaded.encoding;
+    plan.lineEnding = loaded.lineEnding;
+    plan.snapshot = loaded.snapshot;
+}
+
+std::optional<PatchPlanner::LoadedText> tryLoad(const fs::path& path) {
+    try {
+        return PatchPlanner::LoadedText::load(path);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+bool appliesInReverse(const FilePatch& file, std::u16string_view text) {
+    return PatchApplier::apply(file.reversed(), text).appliesFully();
+}
+
+// A hunk without old lines matches anywhere, so applying it again would duplicate its lines. Such
+// a patch counts as applied when its added lines already stand exactly where it puts them.
+bool insertionsAlreadyPresent(const FilePatch& file, std::u16string_view text) {
+    if (file.hunks.empty()) return false;
+    for (const Hunk& hunk : file.hunks) {
+        bool pureInsertion = std::none_of(hunk.lines.begin(), hunk.lines.end(), [](const Hunk::Line& line) {
+            return line.kind != Hunk::Line::Kind::added;
+        });
+        if (!pureInsertion || hunk.lines.empty()) return false;
+    }
+    PatchApplier::Result reversed = PatchApplier::apply(file.reversed(), text);
+    return reversed.appliesFully() && !reversed.usedOffsets();
+}
+
+}  // namespace
+
+namespace PatchPlanner {
+
+std::optional<std::string> safePath(std::string_view path, std::int64_t strip) {
+    if (strip == 0 && !path.empty() && path[0] == '/') return std::nullopt;
+    std::optional<std::string> stripped = PatchPaths::strip(path, strip);
+    if (!stripped || hasControlCharacter(*stripped)) return std::nullopt;
+    std::string_view rest = *stripped;
+    bool anyPiece = false;
+    while (!rest.empty()) {
+        std::size_t slash = rest.find('/');
+        std::string_view piece = rest.substr(0, slash);
+        if (piece == "..") return std::nullopt;
+        anyPiece = anyPiece || !piece.empty();
+        if (slash == std::string_view::npos) break;
+        rest.remove_prefix(slash + 1);
+    }
+    if (!anyPiece) return std::nullopt;
+    return stripped;
+}
+
+std::optional<fs::path> location(std::string_view path, const fs::path& base, std::int64_t strip) {
+    std::optional<std::string> safe = safePath(path, strip);
+    if (!safe) return std::nullopt;
+    fs::path result = base / *safe;
+    if (!staysInside(result, base)) return std::nullopt;
+    return result;
+}
+
+LoadedText LoadedText::load(const fs::path& file) {
+    LoadedFile loaded = TextFileLoader::load(file, 67'108'864);
+    const TextFileContent* content = loaded.content.text();
+    if (!content) throw FileOperationError::readFailed(file, "It isn't a text file.");
+    return {content->text, content->encoding, content->lineEnding, loaded.snapshot};
+}
+
+int detectStripLevel(const Patch& patch, const fs::path& base) {
+    int bestLevel = 0;
+    std::int64_t bestScore = 0;
+    for (int level : {1, 0, 2, 3}) {
+        std::int64_t score = 0;
+        for (const FilePatch& file : patch.files) {
+            std::vector<const std::string*> candidates;
+            if (file.oldPath) candidates.push_back(&*file.oldPath);
+            if (file.newPath && !file.isRename) candidates.push_back(&*file.newPath);
+            bool hit = std::any_of(candidates.begin(), candidates.end(), [&](const std::string* path) {
+                std::optional<fs::path> where = location(*path, base, level);
+                return where && itemExists(*where);
+            });
+            score += hit;
+        }
+        if (score > bestScore) {
+            bestScore = score;
+            bestLevel = level;
+        }
+    }
+    if (bestScore > 0) return bestLevel;
+    std::vector<const std::string*> all;
+    for (const FilePatch& file : patch.files) {
+        if (file.oldPath) all.push_back(&*file.oldPath);
+        if (file.newPath) all.push_back(&*file.newPath);
+    }
+    bool gitPrefixes = !all.empty() && std::all_of(all.begin(), all.end(), [](const std::string* path) {
+        return path->rfind("a/", 0) == 0 || path->rfind("b/", 0) == 0;
+    });
+    return gitPrefixes ? 1 : 0;
+}
+
+std::vector<PatchFilePlan> plan(const Patch& patch, const fs::path& base, std::int64_t strip, bool reverse) {
+    std::vector<PatchFilePlan> plans;
+    plans.reserve(patch.files.size());
+    for (const FilePatch& file : patch.files) plans.push_back(plan(reverse ? file.reversed() : file, base, strip));
+    return plans;
+}
+
+PatchFilePlan plan(const FilePatch& file, const fs::path& base, std::int64_t strip) {
+    using Status = PatchFilePlan::Status;
+    std::optional<fs::path> oldLocation = file.oldPath ? location(*file.oldPath, base, strip) : std::nullopt;
+    std::optional<fs::path> newLocation = file.newPath ? location(*file.newPath, base, strip) : std::nullopt;
+    if ((file.oldPath && !oldLocation) || (file.newPath && !newLocation))
+        return makePlan(file, base, Status::unreadable(kOutsideFolder));
+
+    if (!file.oldPath) {
+        if (!newLocation) return makePlan(file, base, Status::unreadable(kNamesNoFile));
+        PatchApplier::Result created = PatchApplier::apply(file, u"");
+        if (!itemExists(*newLocation)) {
+            PatchFilePlan plan = makePlan(file, base, Status::of(file.isBinary ? Kind::binary : Kind::create));
+            plan.destination = newLocation;
+            if (!file.isBinary) {
+                plan.patched = created.text;
+                plan.outcomes = created.outcomes;
+            }
+            return plan;
+        }
+        std::optional<LoadedText> loaded = tryLoad(*newLocation);
+        bool same = loaded && loaded->text == created.text;
+        PatchFilePlan plan = makePlan(file, base, Status::of(same ? Kind::alreadyApplied : Kind::createExists));
+        plan.destination = newLocation;
+        plan.patched = created.text;
+        if (loaded) takeLoaded(plan, *loaded);
+        return plan;
+    }
+
+    std::optional<fs::path> target;
+    if (itemExists(*oldLocation)) target = oldLocation;
+    else if (!file.isRename && newLocation && itemExists(*newLocation)) target = newLocation;
+
+    if (!target) {
+        if (!file.newPath) {
+            PatchFilePlan plan = makePlan(file, base, Status::of(Kind::alreadyApplied));
+            plan.source = oldLocation;
+            return plan;
+        }
+        if (file.isRename && itemExists(*newLocation)) {
+            std::optional<LoadedText> loaded = tryLoad(*newLocation);
+            if (loaded && appliesInReverse(file, loaded->text)) {
+                PatchFilePlan plan = makePlan(file, base, Status::of(Kind::alreadyApplied));
+                plan.source = newLocation;
+                plan.destination = newLocation;
+                takeLoaded(plan, *loaded);
+                return plan;
+            }
+        }
+        PatchFilePlan plan = makePlan(file, base, Status::of(Kind::missing));
+        plan.source = oldLocation;
+        plan.destination = newLocation;
+        return plan;
+    }
+
+    std::optional<fs::path> written;
+    if (file.isDeletion()) written = std::nullopt;
+    else if (file.isRename) written = newLocation;
+    else written = target;
+
+    auto withTarget = [&](Status status) {
+        PatchFilePlan plan = makePlan(file, base, std::move(status));
+        plan.source = target;
+        plan.destination = written;
+        return plan;
+    };
+    if (file.isBinary) return withTarget(Status::of(Kind::binary));
+
+    LoadedText loaded;
+    try {
+        loaded = LoadedText::load(*target);
+    } catch (const Error& error) {
+        return withTarget(Status::unreadable(error.description()));
+    } catch (const std::exception& error) {
+        return withTarget(Status::unreadable(error.what()));
+    }
+    PatchApplier::Result result = PatchApplier::apply(file, loaded.text);
+    std::int64_t total = std::int64_t(file.hunks.size());
+
+    if (result.failedCount() > 0) {
+        if (!file.hunks.empty() && appliesInReverse(file, loaded.text)) {
+            PatchFilePlan plan = withTarget(Status::of(Kind::alreadyApplied));
+            takeLoaded(plan, loaded);
+            return plan;
+        }
+        PatchFilePlan plan = withTarget(Status::partial(result.failedCount(), total));
+        takeLoaded(plan, loaded);
+        plan.patched = std::move(result.text);
+        plan.outcomes = std::move(result.outcomes);
+        return plan;
+    }
+
+    if (file.newPath) {
+        if (file.isRename && itemExists(*newLocation)) {
+            PatchFilePlan plan = withTarget(Status::of(Kind::createExists));
+            plan.destination = newLocation;
+            takeLoaded(plan, loaded);
+            plan.patched = std::move(result.text);
+            return plan;
+        }
+        if (insertionsAlreadyPresent(file, loaded.text)) {
+            PatchFilePlan plan = withTarget(Status::of(Kind::alreadyApplied));
+            takeLoaded(plan, loaded);
+            return plan;
+        }
+        PatchFilePlan plan = withTarget(Status::of(result.usedOffsets() ? Kind::readyWithOffsets : Kind::ready));
+        takeLoaded(plan, loaded);
+        plan.patched = std::move(result.text);
+        plan.outcomes = std::move(result.outcomes);
+        return plan;
+    }
+
+    bool emptied = result.text.empty();
+    PatchFilePlan plan = withTarget(emptied ? Status::of(Kind::deleteFile) : Status::partial(1, std::max<std::int64_t>(total, 1)));
+    takeLoaded(plan, loaded);
+    plan.patched = emptied ? std::u16string() : std::move(result.text);
+    plan.outcomes = std::move(result.outcomes);
+    return plan;
+}
+
+}  // namespace PatchPlanner
+
+namespace PatchExecutor {
+
+namespace {
+
+// The file must still be the one that was planned.
+void requireUnchanged(const fs::path& path, const std::optional<FileSnapshot>& snapshot) {
+    if (!snapshot) throw FileOperationError::modifiedExternally(path);
+    try {
+        if (FileSnapshot::capture(path) == *snapshot) return;
+    } catch (const std::exception&) {
+    }
+    throw FileOperationError::modifiedExternally(path);
+}
+
+void requireInside(const fs::path& path, const fs::path& base) {
+    if (!base.empty() && !staysInside(path, base))
+        throw FileOperationError::writeFailed(path, std::string(PatchPlanner::kOutsideFolder) + ".");
+}
+
+void makeFolders(const fs::path& folder) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error) throw FileOperationError::writeFailed(folder, files::errnoMessage(error.value()) + ".");
+}
+
+// Writes a new file completely beside its place, then moves it there without replacing anything.
+void writeNewFile(const fs::path& destination, std::string_view bytes) {
+    fs::path folder = destination.parent_path();
+    std::string pattern = (folder / ("." + destination.filename().string() + ".brindleaf-XXXXXX")).string();
+    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) throw FileOperationError::writeFailed(destination, files::errnoMessage(errno) + ".");
+    fs::path temporary = pattern;
+    auto fail = [&](int code) {
+        ::close(fd);
+        ::unlink(temporary.c_str());
+        throw FileOperationError::writeFailed(destination, files::errnoMessage(code) + ".");
+    };
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    if (::fchmod(fd, 0666 & ~mask) != 0) fail(errno);
+    if (!files::writeAll(fd, bytes)) fail(errno ? errno : EIO);
+    if (::fsync(fd) != 0) fail(errno);
+    if (::close(fd) != 0) {
+        int code = errno;
+        ::unlink(temporary.c_str());
+        throw FileOperationError::writeFailed(destination, files::errnoMessage(code) + ".");
+    }
+    try {
+        files::moveNoReplace(temporary, destination);
+    } catch (const files::SystemError& error) {
+        ::unlink(temporary.c_str());
+        throw FileOperationError::writeFailed(destination, files::errnoMessage(error.code()) + ".");
+    }
+}
+
+// Returns whether the text had to be saved as UTF-8, or nothing when the plan lacks what it needs.
+std::optional<bool> carryOut(const PatchFilePlan& plan, const Trash& trash) {
+    switch (plan.status.kind) {
+        case Kind::ready:
+        case Kind::readyWithOffsets: {
+            if (!plan.source || !plan.destination || !plan.patched) return std::nullopt;
+            std::string bytes;
+            bool asUTF8 = false;
+            try {
+                bytes = TextFileEncoder::encode(*plan.patched, plan.encoding, plan.lineEnding);
+            } catch (const FileOperationError& error) {
+                if (error.kind() != FileOperationError::Kind::unrepresentableText) throw;
+                bytes = TextFileEncoder::encode(*plan.patched, TextEncoding::utf8(), plan.lineEnding);
+                asUTF8 = true;
+            }
+            requireInside(*plan.destination, plan.base);
+            if (*plan.source == *plan.destination) {
+                SafeFileWriter::write(bytes, *plan.destination, plan.snapshot, false);
+            } else {
+                requireUnchanged(*plan.source, plan.snapshot);
+                makeFolders(plan.destination->parent_path());
+                requireInside(*plan.destination, plan.base);
+                writeNewFile(*plan.destination, bytes);
+                trash(*plan.source);
+            }
+            return asUTF8;
+        }
+        case Kind::create: {
+            if (!plan.destination || !plan.patched) return std::nullopt;
+            std::string bytes = TextFileEncoder::encode(*plan.patched, TextEncoding::utf8(), LineEnding::lf);
+            requireInside(*plan.destination, plan.base);
+            makeFolders(plan.destination->parent_path());
+            requireInside(*plan.destination, plan.base);
+            writeNewFile(*plan.destination, bytes);
+            return false;
+        }
+        case Kind::deleteFile:
+            if (!plan.source) return std::nullopt;
+            requireUnchanged(*plan.source, plan.snapshot);
+            trash(*plan.source);
+            return false;
+        default:
+            return std::nullopt;
+    }
+}
+
+}  // namespace
+
+Report apply(const std::vector<PatchFilePlan>& plans, const Trash& trash) {
+    Report report;
+    for (const PatchFilePlan& plan : plans) {
+        if (!plan.status.canApply()) continue;
+        std::string path = plan.file.displayPath();
+        try {
+            std::optional<bool> asUTF8 = carryOut(plan, trash);
+            if (!asUTF8) continue;
+            report.applied.push_back(path);
+            if (*asUTF8) report.savedAsUTF8.push_back(path);
+        } catch (const Error& error) {
+            report.failed.push_back({path, error.description()});
+        } catch (const std::exception& error) {
+            report.failed.push_back({path, error.what()});
+        }
+    }
+    return report;
+}
+
+}  // namespace PatchExecutor
+
+}  // namespace brindleaf

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "core/structured/structured_value.h"
+#include "core/structured/yaml_text.h"
+
+namespace brindleaf {
+
+// Reads YAML flow collections ([…], {…}) and quoted scalars from gathered text. Anchors, aliases
+// and tags are not recognised here; they stay part of plain scalars.
+class FlowParser {
+public:
+    // Every error reports `startLine`, the line on which the value starts.
+    FlowParser(const YAMLText& characters, int startLine) : m_text(characters), m_startLine(startLine) {}
+
+    // One value at the position (white space before it skipped).
+    StructuredValue value(int depth);
+    // With the position on an opening quote: the quoted scalar as a string.
+    StructuredScalar quoted();
+
+    std::size_t position() const noexcept { return m_position; }
+    void skipWhiteSpace();
+    // Values built so far, for the reader's alias accounting.
+    std::size_t valuesMade() const noexcept { return m_valuesMade; }
+    // The deepest level reached: the depth passed in plus the levels of the collections read.
+    int deepest() const noexcept { return m_deepest; }
+
+    // The key text of a flow mapping key.
+    static std::string key(const StructuredValue& value);
+
+    // Whether a flow text has closed its brackets and quotes. Fed line by line, so that gathering
+    // a long unclosed collection stays linear.
+    class Balance {
+    public:
+        void feed(const YAMLText& text, std::size_t from = 0);
+        bool isBalanced() const noexcept { return m_depth <= 0 && !m_inDouble && !m_inSingle; }
+
+    private:
+        long long m_depth = 0;
+        bool m_inDouble = false, m_escape = false, m_inSingle = false;
+    };
+
+    // Whether a text that begins with an opening quote contains its closing quote; fed likewise.
+    class QuoteClosure {
+    public:
+        explicit QuoteClosure(char16_t quote) : m_quote(quote) {}
+        void feed(const YAMLText& text, std::size_t from = 0);
+        // A quote at the end closes too: nothing follows it that could double it.
+        bool isClosed() const noexcept { return m_closed || m_pendingQuote; }
+
+    private:
+        char16_t m_quote;
+        bool m_started = false, m_closed = false, m_skipNext = false, m_pendingQuote = false;
+    };
+
+    static bool isBalanced(const YAMLText& text);
+    static bool quoteIsClosed(const YAMLText& text, char16_t quote);
+
+private:
+    [[noreturn]] void fail(const std::string& message) const;
+    bool atEnd() const noexcept { return m_position >= m_text.size(); }
+    bool at(char16_t c) const noexcept { return m_text.is(m_position, c); }
+    bool isWhiteSpaceAt(std::size_t i) const noexcept;
+    StructuredValue plain();
+
+    const YAMLText& m_text;
+    int m_startLine;
+    std::size_t m_position = 0;
+    std::size_t m_valuesMade = 0;
+    int m_deepest = 0;
+};
+
+}  // namespace brindleaf

@@ -1,0 +1,173 @@
+#include "core/structured/yaml_parser.h"
+
+#include <gtest/gtest.h>
+
+#include "core/base/unicode.h"
+
+namespace brindleaf {
+namespace {
+
+StructuredValue yaml(const std::string& text) { return YAMLParser::parse(unicode::toUtf16(text)); }
+
+std::string canonical(const std::string& text) { return yaml(text).canonical(); }
+
+StructuredParseError yamlError(const std::string& text) {
+    try {
+        yaml(text);
+    } catch (const StructuredParseError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "parsed: " << text;
+    return StructuredParseError(StructuredFormat::yaml, "");
+}
+
+// Key order matters to the reader's users, and `canonical` sorts keys, so list them too.
+std::vector<std::string> keys(const StructuredValue& value) {
+    std::vector<std::string> out;
+    for (const auto& entry : value.entries()) out.push_back(entry.key);
+    return out;
+}
+
+TEST(YAMLParserTest, Documents) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "null:null"},
+        {"# only a comment\n\n   \n", "null:null"},
+        {"---\na: 1\n...\n", R"({"a":number:1})"},
+        {"%YAML 1.2\n---\na: 1\n", R"({"a":number:1})"},
+        {"a: 1\n---\n", R"([{"a":number:1},null:null])"},
+        {"---\na: 1\n", R"({"a":number:1})"},
+        {"--- hello", "string:hello"},
+        {"a: 1\n---\nb: 2\n", R"([{"a":number:1},{"b":number:2}])"},
+        {"a: 1\na: 2\n", R"({"a":number:2})"},
+        {"key:\n- a\n- b\n", R"({"key":[string:a,string:b]})"},
+        {"- a: 1\n  b: 2\n", R"([{"a":number:1,"b":number:2}])"},
+        {"- - x\n  - y\n- z", "[[string:x,string:y],string:z]"},
+        {"-\n  a: 1\n-\n- # c\n", R"([{"a":number:1},null:null,null:null])"},
+        {"key: value # note", R"({"key":string:value})"},
+        {"key: a#b", R"({"key":string:a#b})"},
+        {"a: 'x # y'\nb: \"p # q\"", R"({"a":string:x # y,"b":string:p # q})"},
+        {"text: one\n  two\n\n  three\n", "{\"text\":string:one two\nthree}"},
+        {"a:b: c", R"({"a:b":string:c})"},
+        {"\"quoted key\": 1\n'it''s': 2", R"({"it's":number:2,"quoted key":number:1})"},
+        {"url: http://example.com/x", R"({"url":string:http://example.com/x})"},
+        {"s: !!str 123\nt: !!str 0x1F\nu: !!str ~\nn: !!null [1]\no: !custom 5", R"({"n":null:null,"o":number:5,"s":string:123,"t":string:0x1F,"u":string:null})"},
+        {"x: [1, 2,\n  3]\n", R"({"x":[number:1,number:2,number:3]})"},
+        {"x: \"a\n  b\n\n  c\"\n", "{\"x\":string:a b c}"},
+        {"x: \"a\n  b\n\n\n  c\"\n", "{\"x\":string:a b\nc}"},
+        {"x: [a, # note\n  b]\n", R"({"x":[string:a,string:b]})"},
+        {"x: <<\n", R"({"x":string:<<})"},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(canonical(text), expected) << text;
+    EXPECT_EQ(keys(yaml("b: 1\na: 2\nb: 3\n")), (std::vector<std::string>{"b", "a"}));
+}
+
+TEST(YAMLParserTest, AnchorsAliasesAndMergeKeys) {
+    StructuredValue doc = yaml("base: &b\n  x: 1\n  y: 2\nitem:\n  <<: *b\n  y: 3\n");
+    const StructuredValue& item = doc.entries()[1].value;
+    EXPECT_EQ(keys(item), (std::vector<std::string>{"y", "x"}));
+    EXPECT_EQ(item.canonical(), R"({"x":number:1,"y":number:3})");
+    EXPECT_EQ(canonical("a: &a 1\nb: *a\nc: &a 2\nd: *a\n"),
+              R"({"a":number:1,"b":number:1,"c":number:2,"d":number:2})");
+    EXPECT_EQ(canonical("a: &x\n  k: 1\nb: &y\n  k: 2\n  j: 3\nc:\n  <<: [*x]\n"),
+              R"({"a":{"k":number:1},"b":{"j":number:3,"k":number:2},"c":{}})");  // aliases in flow are text
+    EXPECT_EQ(canonical("a: &x\n  k: 1\nb: &y\n  k: 2\n  j: 3\nc:\n  <<:\n    - *x\n    - *y\n"),
+              R"({"a":{"k":number:1},"b":{"j":number:3,"k":number:2},"c":{"j":number:3,"k":number:1}})");
+    EXPECT_EQ(yamlError("a: &s 1\n<<: *s\n").message(), "A merge key (<<) needs a mapping");
+    StructuredParseError unknown = yamlError("x: *nope");
+    EXPECT_EQ(unknown.message(), "Unknown alias \u201C*nope\u201D");
+    EXPECT_EQ(unknown.line(), 1);
+    EXPECT_EQ(yamlError("a: &a 1\n---\nb: *a\n").line(), 3);  // anchors end with their document
+}
+
+TEST(YAMLParserTest, Errors) {
+    struct Case {
+        std::string text;
+        std::string message;
+        int line;
+    };
+    const Case cases[] = {
+        {"a: b\n  c: d\n", "Unexpected indentation, or a value that runs on into \u201Ckey:\u201D", 2},
+        {"\ta: 1\n", "Tabs can't be used for indentation", 1},
+        {"a:\n\t- b\n", "Tabs can't be used for indentation", 2},
+        {"? a\n", "Complex keys (\u201C? \u201D) aren't supported", 1},
+        {"x: [1, 2] y", "Unexpected text after a value: \u201Cy\u201D", 1},
+        {"a: 1\nb\n", "Expected \u201Ckey: value\u201D, found \u201Cb\u201D", 2},
+        {"a:\n  - b\n   - c\n", "Unexpected indentation", 3},
+        {"a: 1\n- b\n", "Unexpected text: \u201C- b\u201D", 2},
+        {"x: [1, 2\ny: 3\n", "A \u201C[\u201D or \u201C{\u201D is never closed", 3},
+        {"x: \"abc\ny: 3\n", "A quoted string is never closed", 3},
+        {"x: [don't]\n", "A \u201C[\u201D or \u201C{\u201D is never closed", 2},
+        {"x: |x\n  a\n", "Invalid block scalar header \u201C|x\u201D", 1},
+        {"a: 1\n\nb: {c: \"1\" d}\n", "Expected \u201C,\u201D or \u201C}\u201D", 3},
+    };
+    for (const Case& c : cases) {
+        StructuredParseError error = yamlError(c.text);
+        EXPECT_EQ(error.message(), c.message) << c.text;
+        EXPECT_EQ(error.line(), c.line) << c.text;
+        EXPECT_EQ(error.format(), StructuredFormat::yaml);
+    }
+    EXPECT_EQ(yamlError("x: *nope").errorDescription(), "Invalid YAML at line 1: Unknown alias \u201C*nope\u201D");
+}
+
+TEST(YAMLParserTest, NestingLimit) {
+    auto nested = [](int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += std::string(static_cast<std::size_t>(i), ' ') + "k:\n";
+        return text + std::string(static_cast<std::size_t>(depth), ' ') + "leaf: 1\n";
+    };
+    EXPECT_NO_THROW(yaml(nested(98)));  // 99 mappings
+    EXPECT_EQ(yamlError(nested(99)).message(), "Nested too deeply");
+    EXPECT_NO_THROW(yaml(std::string(99, '[') + std::string(99, ']')));
+    EXPECT_EQ(yamlError(std::string(100, '[') + std::string(100, ']')).message(), "Nested too deeply");
+}
+
+TEST(YAMLParserTest, LineEndingsDoNotMatter) {
+    std::string text = "a: 1\nlist:\n  - x\n  - |\n    lit\n    eral\nq: \"two\n  lines\"\n";
+    std::string crlf;
+    for (char c : text) {
+        if (c == '\n') crlf += '\r';
+        crlf += c;
+    }
+    EXPECT_EQ(canonical(crlf), canonical(text));
+    EXPECT_EQ(keys(yaml(crlf)), keys(yaml(text)));
+}
+
+TEST(YAMLParserTest, ReadsUserPerceivedCharacters) {
+    // A space that carries a combining mark is not indentation, and é keys match their NFD form.
+    EXPECT_EQ(canonical("caf\u00E9: 1\ncafe\u0301: 2\n"), "{\"caf\u00E9\":number:2}");
+    EXPECT_EQ(canonical("k: \u0301x"), "string:k: \u0301x");
+}
+
+TEST(YAMLParserTest, AliasExpansionIsBounded) {
+    // Forty doubling anchors would stand for 2^40 values.
+    std::string laughs = "l0: &l0 [lol, lol]\n";
+    for (int i = 1; i <= 40; ++i) {
+        laughs += "l" + std::to_string(i) + ": &l" + std::to_string(i) + "\n";
+        laughs += "  - *l" + std::to_string(i - 1) + "\n  - *l" + std::to_string(i - 1) + "\n";
+    }
+    StructuredParseError error = yamlError(laughs);
+    EXPECT_EQ(error.message(), "Aliases expand to more than 1,000,000 values");
+
+    // Each alias nests the previous one a level deeper.
+    std::string chain = "a0: &a0 x\n";
+    for (int i = 1; i <= 150; ++i)
+        chain += "a" + std::to_string(i) + ": &a" + std::to_string(i) + "\n  - *a" + std::to_string(i - 1) + "\n";
+    EXPECT_EQ(yamlError(chain).message(), "Nested too deeply");
+
+    // A few shared aliases are fine.
+    EXPECT_NO_THROW(yaml("a: &a {x: 1}\nb: [1]\nc: *a\nd: *a\n"));
+}
+
+TEST(YAMLParserTest, UnclosedFlowInALargeFileFailsQuickly) {
+    std::string text = "x: [\n";
+    for (int i = 0; i < 200000; ++i) text += "  item" + std::to_string(i) + ",\n";
+    StructuredParseError error = yamlError(text);
+    EXPECT_EQ(error.message(), "A \u201C[\u201D or \u201C{\u201D is never closed");
+    EXPECT_EQ(error.line(), 200002);
+    std::string quoted = "x: \"";
+    for (int i = 0; i < 200000; ++i) quoted += "  word" + std::to_string(i) + "\n";
+    EXPECT_EQ(yamlError(quoted).message(), "A quoted string is never closed");
+}
+
+}  // namespace
+}  // namespace brindleaf

@@ -1,0 +1,30 @@
+#pragma once
+
+// The line-by-line merge of one text conflict of a folder merge (private to the writer).
+
+#include <string>
+
+#include "core/sync/folder_merge_model.h"
+
+namespace brindleaf::foldermerge {
+
+struct MergedText {
+    std::string bytes;
+    bool hasConflicts = false;
+};
+
+// Merges the item's three versions (an absent base counts as empty) and encodes the result in
+// the left file's encoding and line ending, or UTF-8 when the text doesn't fit that encoding.
+// Throws the loader's errors, an error for a version that isn't text, and CancellationError.
+MergedText mergeText(const FolderMergeItem& item);
+
+}  // namespace brindleaf::foldermerge
+
+#include <string_view>
+
+namespace brindleaf::foldermerge {
+
+// Whether the first bytes of a file read as text rather than binary.
+bool looksLikeText(std::string_view prefix);
+
+}  // namespace brindleaf::foldermerge

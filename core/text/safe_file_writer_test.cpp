@@ -1,0 +1,177 @@
+#include "core/text/safe_file_writer.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "core/base/test_support.h"
+#include "core/text/file_operation_error.h"
+
+namespace brindleaf {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = FileOperationError::Kind;
+
+mode_t modeOf(const fs::path& path) {
+    struct ::stat status;
+    EXPECT_EQ(::stat(path.c_str(), &status), 0);
+    return status.st_mode & 07777;
+}
+
+// Everything in the folder, so that a test can tell that nothing was left behind.
+std::vector<std::string> entries(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+FileOperationError writeError(std::string_view bytes, const fs::path& to, const std::optional<FileSnapshot>& expecting,
+                              bool overwrite = false) {
+    try {
+        SafeFileWriter::write(bytes, to, expecting, overwrite);
+    } catch (const FileOperationError& error) {
+        return error;
+    }
+    ADD_FAILURE() << "wrote " << to;
+    return FileOperationError::notFound("");
+}
+
+TEST(SafeFileWriterTest, CreatesAndReplacesWithoutAnExpectation) {
+    testing::TemporaryFolder folder;
+    const fs::path path = folder / "new.txt";
+    FileSnapshot created = SafeFileWriter::write("first", path);
+    EXPECT_EQ(testing::readFile(path), "first");
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    EXPECT_EQ(modeOf(path), 0666 & ~mask);
+    EXPECT_EQ(created, FileSnapshot::capture(path));
+
+    // Changed behind our back, but no expectation given: no check.
+    testing::readFile(path);
+    folder.write("new.txt", "someone else");
+    FileSnapshot replaced = SafeFileWriter::write("second", path);
+    EXPECT_EQ(testing::readFile(path), "second");
+    EXPECT_EQ(replaced, FileSnapshot::capture(path));
+    EXPECT_EQ(entries(folder.path()), std::vector<std::string>{"new.txt"});
+}
+
+TEST(SafeFileWriterTest, ReturnedSnapshotIsTheNextExpectation) {
+    testing::TemporaryFolder folder;
+    const fs::path path = folder.write("a.txt", "0");
+    FileSnapshot snapshot = FileSnapshot::capture(path);
+    for (int i = 1; i <= 3; ++i) {
+        snapshot = SafeFileWriter::write(std::string(static_cast<std::size_t>(i), 'x'), path, snapshot);
+        EXPECT_EQ(snapshot, FileSnapshot::capture(path));
+    }
+    EXPECT_EQ(testing::readFile(path), "xxx");
+}
+
+TEST(SafeFileWriterTest, RefusesChangedOrMissingFilesBeforeWriting) {
+    testing::TemporaryFolder folder;
+    const fs::path path = folder.write("a.txt", "original");
+    const FileSnapshot read = FileSnapshot::capture(path);
+
+    struct Change {
+        const char* name;
+        FileSnapshot expectation;
+    };
+    FileSnapshot otherDate = read;
+    *otherDate.modificationDate += std::chrono::nanoseconds(1);
+    FileSnapshot otherSize = read;
+    otherSize.size += 1;
+    FileSnapshot otherFile = read;
+    *otherFile.fileNumber += 1;
+    FileSnapshot noDate = read;
+    noDate.modificationDate.reset();
+    for (const Change& change : {Change{"date", otherDate}, Change{"size", otherSize}, Change{"file number", otherFile},
+                                 Change{"no date", noDate}}) {
+        SCOPED_TRACE(change.name);
+        EXPECT_EQ(writeError("new", path, change.expectation), FileOperationError::modifiedExternally(path));
+        EXPECT_EQ(testing::readFile(path), "original");
+        EXPECT_EQ(FileSnapshot::capture(path), read);
+        EXPECT_EQ(entries(folder.path()), std::vector<std::string>{"a.txt"});
+    }
+    // Told to go on, the same call writes.
+    SafeFileWriter::write("new", path, otherDate, true);
+    EXPECT_EQ(testing::readFile(path), "new");
+
+    fs::remove(path);
+    EXPECT_EQ(writeError("again", path, read), FileOperationError::missingOnDisk(path));
+    EXPECT_TRUE(entries(folder.path()).empty());
+    SafeFileWriter::write("again", path, read, true);
+    EXPECT_EQ(testing::readFile(path), "again");
+}
+
+TEST(SafeFileWriterTest, KeepsPermissions) {
+    testing::TemporaryFolder folder;
+    for (mode_t mode : {mode_t{0640}, mode_t{0600}, mode_t{0755}, mode_t{0444 | 0200}}) {
+        const fs::path path = folder.write("m.txt", "before");
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        SafeFileWriter::write("after", path, FileSnapshot::capture(path));
+        EXPECT_EQ(modeOf(path), mode) << std::oct << mode;
+        EXPECT_EQ(testing::readFile(path), "after");
+        fs::remove(path);
+    }
+}
+
+TEST(SafeFileWriterTest, WritesThroughSymbolicLinks) {
+    testing::TemporaryFolder folder;
+    const fs::path target = folder.write("real/target.txt", "old");
+    fs::create_symlink("real/target.txt", folder / "link.txt");
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    FileSnapshot snapshot = SafeFileWriter::write("new", folder / "link.txt", FileSnapshot::capture(folder / "link.txt"));
+    EXPECT_TRUE(fs::is_symlink(folder / "link.txt"));
+    EXPECT_EQ(fs::read_symlink(folder / "link.txt"), "real/target.txt");
+    EXPECT_EQ(testing::readFile(target), "new");
+    EXPECT_EQ(modeOf(target), 0640u);
+    EXPECT_EQ(snapshot, FileSnapshot::capture(target));
+
+    // A dangling link: the file it names is made, and the link then leads to it.
+    fs::create_symlink("real/later.txt", folder / "dangling.txt");
+    SafeFileWriter::write("made", folder / "dangling.txt");
+    EXPECT_TRUE(fs::is_symlink(folder / "dangling.txt"));
+    EXPECT_EQ(testing::readFile(folder / "real/later.txt"), "made");
+    EXPECT_EQ(entries(folder / "real"), (std::vector<std::string>{"later.txt", "target.txt"}));
+}
+
+TEST(SafeFileWriterTest, FailuresLeaveNothingBehind) {
+    testing::TemporaryFolder folder;
+    // A folder where the file should be: the rename fails after the new file was written.
+    fs::create_directory(folder / "busy");
+    folder.write("busy/inside.txt", "keep");
+    FileOperationError error = writeError("x", folder / "busy", std::nullopt);
+    EXPECT_EQ(error.kind(), Kind::writeFailed);
+    EXPECT_EQ(entries(folder.path()), std::vector<std::string>{"busy"});
+    EXPECT_EQ(testing::readFile(folder / "busy/inside.txt"), "keep");
+
+    EXPECT_EQ(writeError("x", folder / "no/such/folder.txt", std::nullopt),
+              FileOperationError::notFound(folder / "no/such/folder.txt"));
+}
+
+TEST(SafeFileWriterTest, ReadOnlyFilesAndFolders) {
+    if (testing::runningAsRoot()) GTEST_SKIP() << "root may write every file";
+    testing::TemporaryFolder folder;
+    const fs::path path = folder.write("ro.txt", "keep");
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    EXPECT_EQ(writeError("x", path, FileSnapshot::capture(path)), FileOperationError::notWritable(path));
+    EXPECT_EQ(testing::readFile(path), "keep");
+    EXPECT_EQ(entries(folder.path()), std::vector<std::string>{"ro.txt"});
+
+    // A writable file in a closed folder cannot be replaced either; that is "read-only" too, not
+    // the reading message.
+    fs::create_directory(folder / "closed");
+    const fs::path inner = folder.write("closed/in.txt", "keep");
+    ASSERT_EQ(::chmod((folder / "closed").c_str(), 0555), 0);
+    EXPECT_EQ(writeError("x", inner, std::nullopt), FileOperationError::notWritable(inner));
+    EXPECT_EQ(entries(folder / "closed"), std::vector<std::string>{"in.txt"});
+}
+
+}  // namespace
+}  // namespace brindleaf
