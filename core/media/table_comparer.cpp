@@ -157,7 +157,8 @@ TableComparison compare(const DataTable& left, const DataTable& right, const Opt
 
     std::vector<const Column*> keys;
     for (const std::u16string& name : options.keyColumns) {
-        auto it = std::find_if(columns.begin(), columns.end(), [&](const Column& c) { return c.name == name; });
+        auto it = std::find_if(columns.begin(), columns.end(),
+                               [&](const Column& c) { return unicode::canonicallyEqual(c.name, name); });
         if (it != columns.end()) keys.push_back(&*it);
     }
     bool keyed = !keys.empty() && std::all_of(keys.begin(), keys.end(), [](const Column* c) { return c->left && c->right; });
