@@ -1,0 +1,188 @@
+#include "core/folders/folder_item_operations.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <gtest/gtest.h>
+
+#include "core/base/test_support.h"
+#include "core/folders/folder_comparer.h"
+
+namespace brindleaf {
+namespace {
+
+namespace fs = std::filesystem;
+namespace Ops = FolderItemOperations;
+using Failure = Ops::Failure;
+
+long mtimeOf(const fs::path& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mtim.tv_sec : -1;
+}
+
+FolderDate secondsSince1970(long seconds) { return FolderDate(std::chrono::seconds(seconds)); }
+
+template <class F>
+Failure::Reason failureOf(F&& operation) {
+    try {
+        operation();
+    } catch (const Failure& failure) {
+        return failure.reason();
+    }
+    ADD_FAILURE() << "no failure";
+    return Failure::missing;
+}
+
+TEST(FolderItemOperationsTest, ValidName) {
+    struct Case {
+        std::string name;
+        std::optional<std::string> valid;
+    };
+    for (const Case& c : {Case{"", std::nullopt}, Case{"   ", std::nullopt}, Case{".", std::nullopt},
+                          Case{"..", std::nullopt}, Case{"a/b", std::nullopt}, Case{"a:b", std::nullopt},
+                          Case{std::string("a\0b", 3), std::nullopt}, Case{"  name.txt \n", "name.txt"},
+                          Case{"...", "..."}, Case{"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"}}) {
+        EXPECT_EQ(Ops::validName(c.name), c.valid) << c.name;
+    }
+    Failure failure = Failure::makeInvalidName("a/b");
+    EXPECT_EQ(failure.description(), "\u201Ca/b\u201D can't be used as a name.");
+    EXPECT_EQ(failure.recoverySuggestion(),
+              "Names can't be empty, contain \u201C/\u201D or a colon, or be \u201C.\u201D or \u201C..\u201D.");
+}
+
+TEST(FolderItemOperationsTest, Rename) {
+    testing::TemporaryFolder temp;
+    fs::path readme = temp.write("readme.txt", "r");
+    fs::path upper = Ops::rename(readme, "README.txt");
+    EXPECT_EQ(upper, temp / "README.txt");
+    EXPECT_EQ(testing::readFile(upper), "r");
+
+    // A case-only rename beside a different file must leave that file alone.
+    fs::path notes = temp.write("notes", "mine");
+    temp.write("NOTES", "someone else's");
+    EXPECT_EQ(failureOf([&] { Ops::rename(notes, "NOTES"); }), Failure::alreadyExists);
+    EXPECT_EQ(testing::readFile(temp / "NOTES"), "someone else's");
+    EXPECT_EQ(testing::readFile(notes), "mine");
+
+    fs::path a = temp.write("a", "a");
+    temp.write("b", "b");
+    try {
+        Ops::rename(a, " b ");
+        ADD_FAILURE();
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.description(), "An item named \u201Cb\u201D already exists in this folder.");
+        EXPECT_EQ(failure.recoverySuggestion(), "Choose a different name.");
+    }
+    long before = mtimeOf(a);
+    EXPECT_EQ(Ops::rename(a, "a"), a);
+    EXPECT_EQ(mtimeOf(a), before);
+    EXPECT_EQ(failureOf([&] { Ops::rename(a, ".."); }), Failure::invalidName);
+    try {
+        Ops::rename(temp / "gone", "new");
+        ADD_FAILURE();
+    } catch (const Failure& failure) {
+        EXPECT_EQ(failure.reason(), Failure::missing);
+        EXPECT_EQ(failure.recoverySuggestion(), "Compare the folders again to see what changed.");
+    }
+    // A dangling link exists and can be renamed.
+    fs::create_symlink(temp / "nowhere", temp / "dangling");
+    EXPECT_EQ(Ops::rename(temp / "dangling", "still"), temp / "still");
+    EXPECT_TRUE(fs::is_symlink(temp / "still"));
+}
+
+TEST(FolderItemOperationsTest, CreateFolder) {
+    testing::TemporaryFolder temp;
+    temp.write("taken", "x");
+    EXPECT_EQ(Ops::createFolder(" new ", temp.path()), temp / "new");
+    EXPECT_TRUE(fs::is_directory(temp / "new"));
+    EXPECT_EQ(failureOf([&] { Ops::createFolder("taken", temp.path()); }), Failure::alreadyExists);
+    EXPECT_EQ(failureOf([&] { Ops::createFolder("a:b", temp.path()); }), Failure::invalidName);
+    EXPECT_THROW(Ops::createFolder("x", temp / "missing/parent"), Error);
+}
+
+TEST(FolderItemOperationsTest, Dates) {
+    testing::TemporaryFolder temp;
+    fs::path source = temp.write("source", "s");
+    fs::path target = temp.write("target", "t");
+    ASSERT_TRUE(Ops::setModificationDate(secondsSince1970(1500000000), source, false).empty());
+    Ops::copyModificationDate(source, target);
+    EXPECT_EQ(mtimeOf(target), 1500000000);
+    EXPECT_EQ(failureOf([&] { Ops::copyModificationDate(source, temp / "gone"); }), Failure::missing);
+    EXPECT_THROW(Ops::copyModificationDate(temp / "gone", target), Error);
+    EXPECT_EQ(failureOf([&] { Ops::setModificationDate(FolderDate(), temp / "gone", true); }), Failure::missing);
+
+    // Recursive changes reach everything below a folder but never what a link points to.
+    temp.write("outside/keep", "k");
+    ASSERT_TRUE(Ops::setModificationDate(secondsSince1970(1000000000), temp / "outside/keep", false).empty());
+    temp.write("tree/sub/file", "f");
+    fs::create_directory_symlink(temp / "outside", temp / "tree/link");
+    EXPECT_TRUE(Ops::setModificationDate(secondsSince1970(1200000000), temp / "tree", true).empty());
+    for (const char* path : {"tree", "tree/sub", "tree/sub/file", "tree/link"}) {
+        EXPECT_EQ(mtimeOf(temp / path), 1200000000) << path;
+    }
+    EXPECT_EQ(mtimeOf(temp / "outside/keep"), 1000000000);
+
+    // With contents, a link to a folder changes only itself.
+    EXPECT_TRUE(Ops::setModificationDate(secondsSince1970(1300000000), temp / "tree/link", true).empty());
+    EXPECT_EQ(mtimeOf(temp / "outside/keep"), 1000000000);
+    EXPECT_EQ(mtimeOf(temp / "tree/link"), 1300000000);
+}
+
+TEST(FolderItemOperationsTest, DateFailureIsReportedAsText) {
+    if (testing::runningAsRoot()) GTEST_SKIP() << "root may change the date of any item";
+    // An item owned by another user refuses the change; the failure names its full path.
+    std::vector<std::string> failures = Ops::setModificationDate(secondsSince1970(1200000000), "/etc", false);
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].rfind("/etc: ", 0), 0u);
+}
+
+TEST(FolderItemOperationsTest, CopyTags) {
+    testing::TemporaryFolder temp;
+    fs::path tagged = temp.write("tagged", "x");
+    fs::path plain = temp.write("plain", "x");
+    fs::path target = temp.write("target", "x");
+    if (::setxattr(tagged.c_str(), "user.xdg.tags", "Red,Blue", 8, 0) != 0) GTEST_SKIP() << "no user attributes here";
+    Ops::copyTags(tagged, target);
+    EXPECT_EQ(FolderComparer::readTags(target), (std::vector<std::string>{"Red", "Blue"}));
+    Ops::copyTags(plain, target);
+    EXPECT_TRUE(FolderComparer::readTags(target).empty());
+    EXPECT_EQ(failureOf([&] { Ops::copyTags(tagged, temp / "gone"); }), Failure::missing);
+    EXPECT_THROW(Ops::copyTags(temp / "gone", target), Error);
+}
+
+TEST(FolderItemOperationsTest, Transfer) {
+    testing::TemporaryFolder temp;
+    temp.write("src/docs/a.txt", "a");
+    temp.write("src/Docs/b.txt", "b");
+    temp.write("src/deep/x/c.txt", "c");
+    temp.write("src/taken.txt", "new");
+    temp.write("dst/taken.txt", "old");
+    fs::create_directories(temp / "dst");
+    std::vector<Ops::TransferItem> items = {
+        {temp / "src/docs/a.txt", "docs/a.txt"}, {temp / "src/docs", "docs"},       {temp / "src/Docs", "Docs"},
+        {temp / "src/deep/x/c.txt", "deep/x/c.txt"}, {temp / "src/taken.txt", "taken.txt"},
+        {temp / "src/vanished", "vanished"}};
+    Ops::TransferReport report = Ops::transfer(items, temp / "dst", true, false);
+    EXPECT_EQ(report.transferred, (std::vector<std::string>{"Docs", "deep/x/c.txt", "docs"}));
+    EXPECT_EQ(report.skipped, std::vector<std::string>{"taken.txt"});
+    ASSERT_EQ(report.failures.size(), 1u);
+    EXPECT_EQ(report.failures[0], "vanished: \u201Cvanished\u201D no longer exists.");
+    EXPECT_EQ(testing::readFile(temp / "dst/taken.txt"), "old");
+    EXPECT_EQ(testing::readFile(temp / "dst/deep/x/c.txt"), "c");
+    EXPECT_EQ(testing::readFile(temp / "dst/docs/a.txt"), "a");
+    EXPECT_TRUE(fs::exists(temp / "src/docs/a.txt"));  // copied, not moved
+
+    Ops::TransferReport flat = Ops::transfer({{temp / "src/deep/x/c.txt", "deep/x/c.txt"}}, temp / "flat", false, true);
+    EXPECT_EQ(flat.transferred, std::vector<std::string>{"deep/x/c.txt"});
+    EXPECT_EQ(testing::readFile(temp / "flat/c.txt"), "c");
+    EXPECT_FALSE(fs::exists(temp / "src/deep/x/c.txt"));
+
+    Ops::TransferReport into = Ops::transfer({{temp / "src/deep", "deep"}}, temp / "src/deep/x", false, true);
+    EXPECT_TRUE(into.transferred.empty());
+    EXPECT_EQ(into.failures, std::vector<std::string>{"deep: a folder can't be copied or moved into itself."});
+    EXPECT_TRUE(fs::exists(temp / "src/deep/x"));
+}
+
+}  // namespace
+}  // namespace brindleaf
