@@ -162,6 +162,10 @@ TEST(ImageComparerTest, LoadDescribesTheImage) {
     EXPECT_TRUE(alphaInfo.hasAlpha);
     auto [grey, greyInfo] = ImageComparer::load(savePng(folder, "grey.png", filled(1, 1, Qt::gray, QImage::Format_Grayscale8)));
     EXPECT_EQ(greyInfo.colorModel, "Gray");
+    EXPECT_EQ(greyInfo.metadata.at("Image \u203A Depth"), "8");
+    auto [deep, deepInfo] = ImageComparer::load(savePng(folder, "deep.png", filled(1, 1, Qt::gray, QImage::Format_Grayscale16)));
+    EXPECT_EQ(deepInfo.metadata.at("Image \u203A Depth"), "16");
+    EXPECT_EQ(deepInfo.colorModel, "Gray");
 }
 
 TEST(ImageComparerTest, ProfileAndXmpBecomeMetadata) {

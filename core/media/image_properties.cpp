@@ -17,13 +17,49 @@ namespace {
 using ImageMetadata::Dictionary;
 using ImageMetadata::Value;
 
+std::mutex& xmpMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The XMP toolkit is not thread-safe by itself; exiv2 calls this around every use of it.
+void lockXmp(void*, bool lock) {
+    if (lock) {
+        xmpMutex().lock();
+    } else {
+        xmpMutex().unlock();
+    }
+}
+
 void prepareExiv2() {
     static std::once_flag once;
     std::call_once(once, [] {
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        // The XMP toolkit must be set up once before threads use it.
-        Exiv2::XmpParser::initialize();
+        Exiv2::XmpParser::initialize(lockXmp, nullptr);
     });
+}
+
+// Bits per colour component of a decoded image.
+int componentDepth(const QImage& image) {
+    switch (image.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+        return 1;
+    case QImage::Format_Grayscale16:
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBA64_Premultiplied:
+    case QImage::Format_RGBX16FPx4:
+    case QImage::Format_RGBA16FPx4:
+    case QImage::Format_RGBA16FPx4_Premultiplied:
+        return 16;
+    case QImage::Format_RGBX32FPx4:
+    case QImage::Format_RGBA32FPx4:
+    case QImage::Format_RGBA32FPx4_Premultiplied:
+        return 32;
+    default:
+        return 8;
+    }
 }
 
 bool isIntegerType(Exiv2::TypeId type) {
@@ -130,7 +166,7 @@ ImageMetadata::Dictionary readImageProperties(const std::filesystem::path& path,
     top.emplace_back("PixelWidth", Value::ofNumber(image.width()));
     top.emplace_back("PixelHeight", Value::ofNumber(image.height()));
     top.emplace_back("ColorModel", Value::ofString(colorModelOf(image)));
-    top.emplace_back("Depth", Value::ofNumber(image.depth() >= 64 ? 16 : image.depth() == 1 ? 1 : 8));
+    top.emplace_back("Depth", Value::ofNumber(componentDepth(image)));
     top.emplace_back("HasAlpha", Value::ofBoolean(image.hasAlphaChannel()));
     QColorSpace space = image.colorSpace();
     if (space.isValid() && !space.description().isEmpty()) {
