@@ -39,6 +39,7 @@ std::vector<std::int32_t> internLines(std::span<const std::u16string_view> lines
     const std::size_t count = only ? only->size() : lines.size();
     ids.reserve(count);
     const bool exact = options.isExact();
+    if (exact && !only) return interner.internAll(lines);
     std::u16string buffer;
     for (std::size_t k = 0; k < count; ++k) {
         if (k % 65536 == 65535) checkCancellation();
@@ -171,8 +172,16 @@ MyersDiff::Result editScript(std::span<const std::int32_t> a, std::span<const st
     std::vector<std::uint8_t> seen(idCount, 0);  // bit 1: in a's middle, bit 2: in b's middle
     for (std::size_t i = prefix; i < aEnd; ++i) seen[static_cast<std::size_t>(a[i])] |= 1;
     for (std::size_t j = prefix; j < bEnd; ++j) seen[static_cast<std::size_t>(b[j])] |= 2;
+    std::size_t keepA = 0, keepB = 0;
+    for (std::size_t i = prefix; i < aEnd; ++i) keepA += seen[static_cast<std::size_t>(a[i])] == 3;
+    for (std::size_t j = prefix; j < bEnd; ++j) keepB += seen[static_cast<std::size_t>(b[j])] == 3;
+    if (keepA == aEnd - prefix && keepB == bEnd - prefix) return MyersDiff::diff(a, b, workLimit);
     std::vector<std::size_t> keptA, keptB;
     std::vector<std::int32_t> idsA, idsB;
+    keptA.reserve(keepA);
+    idsA.reserve(keepA);
+    keptB.reserve(keepB);
+    idsB.reserve(keepB);
     for (std::size_t i = prefix; i < aEnd; ++i) {
         if (seen[static_cast<std::size_t>(a[i])] == 3) {
             keptA.push_back(i);
@@ -185,7 +194,6 @@ MyersDiff::Result editScript(std::span<const std::int32_t> a, std::span<const st
             idsB.push_back(b[j]);
         }
     }
-    if (keptA.size() == aEnd - prefix && keptB.size() == bEnd - prefix) return MyersDiff::diff(a, b, workLimit);
 
     MyersDiff::Result inner = MyersDiff::diff(idsA, idsB, workLimit);
     MyersDiff::Result result;
@@ -261,7 +269,9 @@ LineDiffResult diff(std::span<const std::u16string_view> leftLines, std::span<co
     }
     LineInterner interner(LineInterner::Equality::canonical, leftLines.size() + rightLines.size());
     std::vector<std::int32_t> leftIds = internLines(leftLines, nullptr, options, rules, interner);
-    std::vector<std::int32_t> rightIds = internLines(rightLines, nullptr, options, rules, interner);
+    checkCancellation();
+    std::vector<std::int32_t> rightIds = options.isExact() ? interner.internFollowing(rightLines, leftLines, leftIds)
+                                                           : internLines(rightLines, nullptr, options, rules, interner);
     checkCancellation();
     return diffIds(leftIds, rightIds, interner.size(), workLimit);
 }

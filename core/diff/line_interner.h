@@ -2,11 +2,20 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace brindleaf {
+
+namespace detail {
+struct SlotsDeleter {
+    std::size_t bytes = 0;
+    void operator()(std::uint64_t* slots) const noexcept;
+};
+}  // namespace detail
 
 // Hands out dense 32-bit ids for line keys, in order of first appearance from 0, so that the
 // comparison works on integers. `canonical` makes canonically equivalent keys share an id (the
@@ -16,11 +25,26 @@ class LineInterner {
 public:
     enum class Equality { canonical, codeUnits };
 
+    // The table is sized for `expectedKeys` up front (the total line count of a comparison).
     LineInterner(Equality equality, std::size_t expectedKeys);
+    ~LineInterner();
+    LineInterner(const LineInterner&) = delete;
+    LineInterner& operator=(const LineInterner&) = delete;
 
     // `key` must stay valid while the interner lives unless `copy` is set. A `marked` key is distinct
     // from the same text unmarked (the writer marks a last line that lacks its line feed).
     std::int32_t intern(std::u16string_view key, bool copy = false, bool marked = false);
+
+    // The ids of all `lines` (which must outlive the interner), as if interned one by one; looks
+    // ahead so that the table's memory latency overlaps.
+    std::vector<std::int32_t> internAll(std::span<const std::u16string_view> lines);
+
+    // Interns the lines of a second text after the first text's lines `previous` were interned as
+    // `previousIds`. Similar texts mostly continue where the last match left off, so a line equal to
+    // the previous text's next line takes its id without a lookup. Same result as interning each line.
+    std::vector<std::int32_t> internFollowing(std::span<const std::u16string_view> lines,
+                                              std::span<const std::u16string_view> previous,
+                                              std::span<const std::int32_t> previousIds);
 
     std::size_t size() const noexcept { return m_entries.size(); }
 
@@ -30,13 +54,18 @@ private:
         std::uint64_t hash;
         bool marked;
     };
+    using Slots = std::unique_ptr<std::uint64_t[], detail::SlotsDeleter>;
 
+    static Slots makeSlots(std::size_t capacity);
+    bool needsNormalising(std::u16string_view key) const;
+    void prefetch(std::uint64_t hash) const noexcept;
     std::int32_t insert(std::u16string_view key, std::uint64_t hash, bool copy, bool marked);
     void grow();
 
     Equality m_equality;
     std::vector<Entry> m_entries;
-    std::vector<std::int32_t> m_slots;  // -1 for an empty slot, else an index into m_entries
+    Slots m_slots;  // 0 for an empty slot, else id + 1 with the hash's high half above
+    std::size_t m_capacity = 0;
     std::size_t m_mask = 0;
     std::deque<std::u16string> m_owned;  // stable storage for copied and normalised keys
 };

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "core/diff/line_differ.h"
@@ -14,41 +16,80 @@ namespace UnifiedDiff {
 
 namespace {
 
-void appendUtf8(std::string& out, std::u16string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-            continue;
-        }
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;  // a lone surrogate has no UTF-8 form
-        }
-        if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        }
-        if (c >= 0x80) out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
+// Appends to a string without its per-character bookkeeping: room is made in large steps and the
+// bytes are written through a pointer; `finish` trims the string to what was written.
+class Output {
+public:
+    void reserve(std::size_t bytes) { m_text.resize(bytes); }
 
-void appendNumber(std::string& out, std::int64_t value) {
+    void append(std::string_view bytes) {
+        char* p = room(bytes.size());
+        std::memcpy(p, bytes.data(), bytes.size());
+        m_length += bytes.size();
+    }
+    void push_back(char c) {
+        *room(1) = c;
+        ++m_length;
+    }
+    Output& operator+=(std::string_view bytes) {
+        append(bytes);
+        return *this;
+    }
+
+    // UTF-8 of a line; a lone surrogate, which has no UTF-8 form, becomes U+FFFD.
+    void appendUtf8(std::u16string_view text) {
+        char* start = room(text.size() * 3);
+        char* p = start;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            char32_t c = text[i];
+            if (c < 0x80) {
+                *p++ = static_cast<char>(c);
+                continue;
+            }
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+                ++i;
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                c = 0xFFFD;
+            }
+            if (c < 0x800) {
+                *p++ = static_cast<char>(0xC0 | (c >> 6));
+            } else if (c < 0x10000) {
+                *p++ = static_cast<char>(0xE0 | (c >> 12));
+                *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            } else {
+                *p++ = static_cast<char>(0xF0 | (c >> 18));
+                *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+                *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            }
+            *p++ = static_cast<char>(0x80 | (c & 0x3F));
+        }
+        m_length += static_cast<std::size_t>(p - start);
+    }
+
+    std::string finish() {
+        m_text.resize(m_length);
+        return std::move(m_text);
+    }
+
+private:
+    char* room(std::size_t bytes) {
+        if (m_length + bytes > m_text.size()) m_text.resize(std::max(m_text.size() * 2, m_length + bytes + 4096));
+        return m_text.data() + m_length;
+    }
+
+    std::string m_text;
+    std::size_t m_length = 0;
+};
+
+void appendNumber(Output& out, std::int64_t value) {
     char buffer[24];
     auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
     (void)error;
-    out.append(buffer, end);
+    out.append(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }
 
-void appendRange(std::string& out, std::int64_t start, std::int64_t count) {
+void appendRange(Output& out, std::int64_t start, std::int64_t count) {
     if (count == 1) {
         appendNumber(out, start + 1);
     } else if (count == 0) {
@@ -118,22 +159,25 @@ std::string patch(const Side& from, const Side& to, std::int64_t context) {
 
     // Exact code units, and a last line without its line feed gets an id of its own.
     LineInterner interner(LineInterner::Equality::codeUnits, old.slices.lines.size() + neu.slices.lines.size());
-    auto intern = [&interner](const PreparedSide& side) {
-        std::vector<std::int32_t> ids;
-        ids.reserve(side.slices.lines.size());
-        for (std::int64_t i = 0; i < side.count; ++i) {
-            const bool marked = side.lastIsUnterminated && i == side.count - 1;
-            ids.push_back(interner.intern(side.slices.lines[static_cast<std::size_t>(i)], false, marked));
-        }
-        return ids;
-    };
-    const std::vector<std::int32_t> oldIds = intern(old);
-    const std::vector<std::int32_t> newIds = intern(neu);
+    std::vector<std::int32_t> oldIds = interner.internAll(
+        std::span<const std::u16string_view>(old.slices.lines).first(static_cast<std::size_t>(old.count) - (old.lastIsUnterminated ? 1 : 0)));
+    if (old.lastIsUnterminated) oldIds.push_back(interner.intern(old.slices.lines.back(), false, true));
+    std::vector<std::int32_t> newIds;
+    {
+        // The marked last lines take no part in the quick path; they are interned on their own.
+        const std::span<const std::u16string_view> oldLines(old.slices.lines);
+        const std::span<const std::u16string_view> newLines(neu.slices.lines);
+        const std::size_t oldPlain = oldLines.size() - (old.lastIsUnterminated ? 1 : 0);
+        const std::size_t newPlain = newLines.size() - (neu.lastIsUnterminated ? 1 : 0);
+        newIds = interner.internFollowing(newLines.first(newPlain), oldLines.first(oldPlain),
+                                          std::span<const std::int32_t>(oldIds).first(oldPlain));
+        if (neu.lastIsUnterminated) newIds.push_back(interner.intern(newLines.back(), false, true));
+    }
     const LineDiffResult result = LineDiffer::diffIds(oldIds, newIds, interner.size(), workLimit);
     const std::vector<DiffBlock>& differences = result.differences();
     if (differences.empty()) return {};
 
-    std::string out;
+    Output out;
     out.reserve(from.text.size() / 8 + to.text.size() / 8 + 256);
     out += "--- ";
     out += quotedLabel(from.label);
@@ -143,7 +187,7 @@ std::string patch(const Side& from, const Side& to, std::int64_t context) {
 
     auto writeLine = [&out](const PreparedSide& side, const std::string& lineEnding, char prefix, std::int64_t index) {
         out.push_back(prefix);
-        appendUtf8(out, side.slices.lines[static_cast<std::size_t>(index)]);
+        out.appendUtf8(side.slices.lines[static_cast<std::size_t>(index)]);
         if (side.lastIsUnterminated && index == side.count - 1) {
             out += "\n\\ No newline at end of file\n";
         } else {
@@ -184,7 +228,7 @@ std::string patch(const Side& from, const Side& to, std::int64_t context) {
         for (; p < oldEnd; ++p) writeLine(old, from.lineEnding, ' ', p);
         first = last + 1;
     }
-    return out;
+    return out.finish();
 }
 
 }  // namespace UnifiedDiff

@@ -18,7 +18,7 @@ struct Side {
 
 // The work limit of the writer's comparison. Past it the patch is coarser (changed regions are
 // written as whole removals and additions) but still complete and exact to apply.
-inline constexpr std::int64_t workLimit = 1'000'000'000;
+inline constexpr std::int64_t workLimit = 300'000'000;
 
 // The patch as UTF-8 text, or "" when no line differs. Lines compare by exact code units, so a line
 // that was only re-normalised still shows as changed. `context` must not be negative. Throws only

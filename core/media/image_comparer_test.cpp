@@ -162,6 +162,10 @@ TEST(ImageComparerTest, LoadDescribesTheImage) {
     EXPECT_TRUE(alphaInfo.hasAlpha);
     auto [grey, greyInfo] = ImageComparer::load(savePng(folder, "grey.png", filled(1, 1, Qt::gray, QImage::Format_Grayscale8)));
     EXPECT_EQ(greyInfo.colorModel, "Gray");
+    EXPECT_EQ(greyInfo.metadata.at("Image \u203A Depth"), "8");
+    auto [deep, deepInfo] = ImageComparer::load(savePng(folder, "deep.png", filled(1, 1, Qt::gray, QImage::Format_Grayscale16)));
+    EXPECT_EQ(deepInfo.metadata.at("Image \u203A Depth"), "16");
+    EXPECT_EQ(deepInfo.colorModel, "Gray");
 }
 
 TEST(ImageComparerTest, ProfileAndXmpBecomeMetadata) {
@@ -183,6 +187,65 @@ TEST(ImageComparerTest, ProfileAndXmpBecomeMetadata) {
     // Comparing converts both sides to sRGB first, so a profile alone changes no pixel count.
     ImageDifference d = ImageComparer::compare(loaded, loaded, 0);
     EXPECT_TRUE(d.isIdentical());
+}
+
+// Exif APP1 segment with IFD0 (Make, Orientation, a 20-value TransferFunction, the Exif pointer)
+// and an Exif IFD (ExposureTime 1/2, PixelXDimension 640), little-endian.
+std::string exifSegment() {
+    std::string tiff;
+    auto u16 = [&](std::uint16_t v) {
+        tiff.push_back(static_cast<char>(v & 0xFF));
+        tiff.push_back(static_cast<char>(v >> 8));
+    };
+    auto u32 = [&](std::uint32_t v) {
+        for (int shift = 0; shift < 32; shift += 8) tiff.push_back(static_cast<char>((v >> shift) & 0xFF));
+    };
+    auto entry = [&](std::uint16_t tag, std::uint16_t type, std::uint32_t count, std::uint32_t valueOrOffset) {
+        u16(tag);
+        u16(type);
+        u32(count);
+        u32(valueOrOffset);
+    };
+    tiff += "II";
+    u16(42);
+    u32(8);
+    u16(4);                       // IFD0 at 8, 54 bytes long
+    entry(0x010F, 2, 6, 62);      // Make, ASCII at 62
+    entry(0x0112, 3, 1, 1);       // Orientation
+    entry(0x012D, 3, 20, 68);     // TransferFunction, 20 SHORTs at 68
+    entry(0x8769, 4, 1, 108);     // Exif IFD at 108
+    u32(0);
+    tiff += std::string("Canon\0", 6);
+    for (std::uint16_t i = 1; i <= 20; ++i) u16(i);
+    u16(2);                       // Exif IFD, 30 bytes long
+    entry(0x829A, 5, 1, 138);     // ExposureTime, RATIONAL at 138
+    entry(0xA002, 4, 1, 640);     // PixelXDimension
+    u32(0);
+    u32(1);
+    u32(2);
+    std::string payload = std::string("Exif\0\0", 6) + tiff;
+    std::size_t length = payload.size() + 2;
+    return std::string("\xFF\xE1", 2) + static_cast<char>(length >> 8) + static_cast<char>(length & 0xFF) + payload;
+}
+
+TEST(ImageComparerTest, ExifBecomesGroupedMetadata) {
+    testing::TemporaryFolder folder;
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(filled(4, 4, Qt::red, QImage::Format_RGB32).save(&buffer, "JPEG"));
+    std::string bytes(jpeg.constData(), static_cast<std::size_t>(jpeg.size()));
+    bytes.insert(2, exifSegment());  // right after the start-of-image marker
+    auto [image, info] = ImageComparer::load(folder.write("photo.jpg", bytes));
+    const auto& m = info.metadata;
+    auto value = [&](const std::string& key) { return m.count(key) ? m.at(key) : std::string("(missing)"); };
+    EXPECT_EQ(value("Exif \u203A Image \u203A Make"), "Canon");
+    EXPECT_EQ(value("Exif \u203A Image \u203A Orientation"), "1");
+    EXPECT_EQ(value("Exif \u203A Image \u203A TransferFunction"),
+              "1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, \u2026");
+    EXPECT_EQ(value("Exif \u203A Photo \u203A ExposureTime"), "0.5");
+    EXPECT_EQ(m.count("Exif \u203A Photo \u203A PixelXDimension"), 0u);
+    EXPECT_EQ(value("Image \u203A ColorModel"), "RGB");
 }
 
 TEST(ImageComparerTest, UnreadableFilesName) {

@@ -17,27 +17,59 @@ namespace {
 using ImageMetadata::Dictionary;
 using ImageMetadata::Value;
 
+std::mutex& xmpMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+// The XMP toolkit is not thread-safe by itself; exiv2 calls this around every use of it.
+void lockXmp(void*, bool lock) {
+    if (lock) {
+        xmpMutex().lock();
+    } else {
+        xmpMutex().unlock();
+    }
+}
+
 void prepareExiv2() {
     static std::once_flag once;
     std::call_once(once, [] {
         Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-        // The XMP toolkit must be set up once before threads use it.
-        Exiv2::XmpParser::initialize();
+        Exiv2::XmpParser::initialize(lockXmp, nullptr);
     });
 }
 
-bool isNumericType(Exiv2::TypeId type) {
+// Bits per colour component of a decoded image.
+int componentDepth(const QImage& image) {
+    switch (image.format()) {
+    case QImage::Format_Mono:
+    case QImage::Format_MonoLSB:
+        return 1;
+    case QImage::Format_Grayscale16:
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBA64_Premultiplied:
+    case QImage::Format_RGBX16FPx4:
+    case QImage::Format_RGBA16FPx4:
+    case QImage::Format_RGBA16FPx4_Premultiplied:
+        return 16;
+    case QImage::Format_RGBX32FPx4:
+    case QImage::Format_RGBA32FPx4:
+    case QImage::Format_RGBA32FPx4_Premultiplied:
+        return 32;
+    default:
+        return 8;
+    }
+}
+
+bool isIntegerType(Exiv2::TypeId type) {
     switch (type) {
     case Exiv2::unsignedByte:
     case Exiv2::unsignedShort:
     case Exiv2::unsignedLong:
-    case Exiv2::unsignedRational:
     case Exiv2::signedByte:
     case Exiv2::signedShort:
     case Exiv2::signedLong:
-    case Exiv2::signedRational:
-    case Exiv2::tiffFloat:
-    case Exiv2::tiffDouble:
     case Exiv2::tiffIfd:
     case Exiv2::unsignedLongLong:
     case Exiv2::signedLongLong:
@@ -48,14 +80,23 @@ bool isNumericType(Exiv2::TypeId type) {
     }
 }
 
+bool isFractionType(Exiv2::TypeId type) {
+    return type == Exiv2::unsignedRational || type == Exiv2::signedRational || type == Exiv2::tiffFloat ||
+           type == Exiv2::tiffDouble;
+}
+
 Value valueOf(const Exiv2::Value& value) {
     Exiv2::TypeId type = value.typeId();
-    if (isNumericType(type)) {
+    if (isIntegerType(type) || isFractionType(type)) {
+        // Integers keep every digit; a float would round 32-bit values.
+        auto number = [&](long i) {
+            return isIntegerType(type) ? static_cast<double>(value.toLong(i)) : static_cast<double>(value.toFloat(i));
+        };
         long count = value.count();
-        if (count == 1) return Value::ofNumber(static_cast<double>(value.toFloat(0)));
+        if (count == 1) return Value::ofNumber(number(0));
         // Only the first 16 elements are ever shown; a 17th marks the cut.
         std::vector<Value> numbers;
-        for (long i = 0; i < count && i < 17; ++i) numbers.push_back(Value::ofNumber(static_cast<double>(value.toFloat(i))));
+        for (long i = 0; i < count && i < 17; ++i) numbers.push_back(Value::ofNumber(number(i)));
         return Value::ofArray(std::move(numbers));
     }
     switch (type) {
@@ -125,7 +166,7 @@ ImageMetadata::Dictionary readImageProperties(const std::filesystem::path& path,
     top.emplace_back("PixelWidth", Value::ofNumber(image.width()));
     top.emplace_back("PixelHeight", Value::ofNumber(image.height()));
     top.emplace_back("ColorModel", Value::ofString(colorModelOf(image)));
-    top.emplace_back("Depth", Value::ofNumber(image.depth() >= 64 ? 16 : image.depth() == 1 ? 1 : 8));
+    top.emplace_back("Depth", Value::ofNumber(componentDepth(image)));
     top.emplace_back("HasAlpha", Value::ofBoolean(image.hasAlphaChannel()));
     QColorSpace space = image.colorSpace();
     if (space.isValid() && !space.description().isEmpty()) {

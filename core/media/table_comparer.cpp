@@ -9,7 +9,7 @@
 
 #include "core/base/cancellation.h"
 #include "core/base/unicode.h"
-#include "core/diff/myers_diff.h"
+#include "core/diff/line_differ.h"
 
 namespace brindleaf::TableComparer {
 
@@ -17,9 +17,6 @@ namespace {
 
 using Record = std::vector<std::u16string>;
 using Key = std::vector<std::u16string>;
-
-// The work limit of the line differ, so large positional comparisons end in the same time.
-constexpr std::int64_t kWorkLimit = 150'000'000;
 
 // Spaces, tabs and the other space separators; line breaks stay.
 bool isTrimmedSpace(char32_t c) { return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; }
@@ -46,6 +43,15 @@ public:
         if (!index || *index >= record.size()) return {};
         std::u16string_view text = record[*index];
         std::u16string result = m_options.trimWhitespace ? trimmed(text) : std::u16string(text);
+        // ASCII text is its own canonical form and lower-cases letter by letter.
+        if (std::all_of(result.begin(), result.end(), [](char16_t c) { return c < 0x80; })) {
+            if (m_options.ignoreCase) {
+                for (char16_t& c : result) {
+                    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+                }
+            }
+            return result;
+        }
         if (m_options.ignoreCase) result = unicode::lowercased(result);
         return unicode::isNfc(result) ? result : unicode::nfc(result);
     }
@@ -148,7 +154,8 @@ TableComparison compare(const DataTable& left, const DataTable& right, const Opt
 
     std::vector<const Column*> keys;
     for (const std::u16string& name : options.keyColumns) {
-        auto it = std::find_if(columns.begin(), columns.end(), [&](const Column& c) { return c.name == name; });
+        auto it = std::find_if(columns.begin(), columns.end(),
+                               [&](const Column& c) { return unicode::canonicallyEqual(c.name, name); });
         if (it != columns.end()) keys.push_back(&*it);
     }
     bool keyed = !keys.empty() && std::all_of(keys.begin(), keys.end(), [](const Column* c) { return c->left && c->right; });
@@ -162,21 +169,26 @@ TableComparison compare(const DataTable& left, const DataTable& right, const Opt
             return key;
         };
         std::unordered_map<Key, std::vector<std::size_t>, KeyHash> rightRows;
+        rightRows.reserve(right.rows.size());
         for (std::size_t j = 0; j < right.rows.size(); ++j) {
             if (j % 4096 == 0) checkCancellation();
             rightRows[keyOf(right.rows[j], false)].push_back(j);
         }
-        std::unordered_map<Key, std::size_t, KeyHash> nextUnused;
-        std::unordered_map<Key, std::size_t, KeyHash> leftCounts;
+        struct LeftUse {
+            std::size_t count = 0;  // left rows with the key
+            std::size_t next = 0;   // the first right row of the key not yet paired
+        };
+        std::unordered_map<Key, LeftUse, KeyHash> leftUses;
+        leftUses.reserve(left.rows.size());
         std::vector<bool> used(right.rows.size(), false);
         for (const Record& record : left.rows) {
             checkCancellation();
             Key key = keyOf(record, true);
-            ++leftCounts[key];
             auto found = rightRows.find(key);
-            std::size_t& next = nextUnused[key];
-            if (found != rightRows.end() && next < found->second.size()) {
-                std::size_t j = found->second[next++];
+            LeftUse& use = leftUses[std::move(key)];
+            ++use.count;
+            if (found != rightRows.end() && use.next < found->second.size()) {
+                std::size_t j = found->second[use.next++];
                 used[j] = true;
                 appendPair(record, right.rows[j]);
             } else {
@@ -196,8 +208,8 @@ TableComparison compare(const DataTable& left, const DataTable& right, const Opt
             }
             texts.insert(std::move(text));
         };
-        for (const auto& [key, count] : leftCounts) {
-            if (count > 1) collect(key);
+        for (const auto& [key, use] : leftUses) {
+            if (use.count > 1) collect(key);
         }
         for (const auto& [key, indices] : rightRows) {
             if (indices.size() > 1) collect(key);
@@ -226,36 +238,29 @@ TableComparison compare(const DataTable& left, const DataTable& right, const Opt
     };
     std::vector<std::int32_t> a = idsOf(left.rows, true);
     std::vector<std::int32_t> b = idsOf(right.rows, false);
-    MyersDiff::Result script = MyersDiff::diff(a, b, kWorkLimit);
+    LineDiffResult alignment = LineDiffer::diffIds(a, b, ids.size(), LineDiffer::defaultWorkLimit);
 
-    // Adjacent removals and insertions form one block whose lines pair up in order.
-    std::size_t i = 0;
-    const auto& ops = script.ops;
-    while (i < ops.size()) {
-        if (ops[i].kind == MyersDiff::OpKind::equal) {
-            for (std::int64_t k = 0; k < ops[i].a.count(); ++k) {
-                const Record& l = left.rows[static_cast<std::size_t>(ops[i].a.lowerBound + k)];
-                const Record& r = right.rows[static_cast<std::size_t>(ops[i].b.lowerBound + k)];
-                append(Row::Status::same, &l, &r, {});
-            }
-            ++i;
+    for (const DiffBlock& block : alignment.blocks()) {
+        auto leftAt = [&](std::int64_t k) -> const Record& {
+            return left.rows[static_cast<std::size_t>(block.left.lowerBound + k)];
+        };
+        auto rightAt = [&](std::int64_t k) -> const Record& {
+            return right.rows[static_cast<std::size_t>(block.right.lowerBound + k)];
+        };
+        if (block.kind == DiffBlockKind::equal) {
+            for (std::int64_t k = 0; k < block.left.count(); ++k) append(Row::Status::same, &leftAt(k), &rightAt(k), {});
             continue;
         }
-        std::vector<std::size_t> removed;
-        std::vector<std::size_t> inserted;
-        while (i < ops.size() && ops[i].kind != MyersDiff::OpKind::equal) {
-            for (std::int64_t k = ops[i].a.lowerBound; k < ops[i].a.upperBound; ++k) removed.push_back(static_cast<std::size_t>(k));
-            for (std::int64_t k = ops[i].b.lowerBound; k < ops[i].b.upperBound; ++k) inserted.push_back(static_cast<std::size_t>(k));
-            ++i;
-        }
-        std::size_t n = std::max(removed.size(), inserted.size());
-        for (std::size_t k = 0; k < n; ++k) {
-            if (k < removed.size() && k < inserted.size()) {
-                appendPair(left.rows[removed[k]], right.rows[inserted[k]]);
-            } else if (k < removed.size()) {
-                append(Row::Status::removed, &left.rows[removed[k]], nullptr, {});
+        // The lines of a differing block pair up in order; the surplus is removed or added.
+        std::int64_t l = block.left.count();
+        std::int64_t r = block.right.count();
+        for (std::int64_t k = 0; k < std::max(l, r); ++k) {
+            if (k < l && k < r) {
+                appendPair(leftAt(k), rightAt(k));
+            } else if (k < l) {
+                append(Row::Status::removed, &leftAt(k), nullptr, {});
             } else {
-                append(Row::Status::added, nullptr, &right.rows[inserted[k]], {});
+                append(Row::Status::added, nullptr, &rightAt(k), {});
             }
         }
     }

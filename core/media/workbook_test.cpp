@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <stop_token>
 
 #include "core/base/cancellation.h"
 #include "core/base/error.h"
 #include "core/base/test_support.h"
+#include "core/media/zip_package.h"
 
 namespace brindleaf {
 namespace {
@@ -156,6 +158,64 @@ TEST(WorkbookTest, CapsTheExpandedSize) {
     } catch (const Workbook::Failure& failure) {
         EXPECT_EQ(failure.description(), "\u201Csized.xlsx\u201D is too large to open as a table.");
     }
+}
+
+// Rewrites the expanded size that the local header and the central directory declare for `member`.
+void declareSize(const std::filesystem::path& zip, const std::string& member, std::uint32_t size) {
+    std::string bytes = testing::readFile(zip);
+    struct Header {
+        std::string signature;
+        std::size_t nameLength;  // offsets of the fields
+        std::size_t name;
+        std::size_t expandedSize;
+    };
+    for (const Header& h : {Header{std::string("PK\x03\x04", 4), 26, 30, 22}, Header{std::string("PK\x01\x02", 4), 28, 46, 24}}) {
+        for (std::size_t at = bytes.find(h.signature); at != std::string::npos; at = bytes.find(h.signature, at + 4)) {
+            std::size_t length = static_cast<unsigned char>(bytes[at + h.nameLength]) |
+                                 static_cast<std::size_t>(static_cast<unsigned char>(bytes[at + h.nameLength + 1])) << 8;
+            if (length != member.size() || bytes.compare(at + h.name, length, member) != 0) continue;
+            for (int k = 0; k < 4; ++k) bytes[at + h.expandedSize + k] = static_cast<char>((size >> (8 * k)) & 0xFF);
+        }
+    }
+    std::ofstream(zip, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+TEST(WorkbookTest, CapsTheBytesActuallyExpanded) {
+    testing::TemporaryFolder folder;
+    Members members = basicPackage();
+    std::string big = "<worksheet><sheetData>";
+    for (int i = 0; i < 5000; ++i) big += "<row><c><v>" + std::to_string(i) + "</v></c></row>";
+    big += "</sheetData></worksheet>";
+    members.emplace_back("xl/worksheets/sheet1.xml", big);
+    members.erase(members.begin() + 3);  // the small first sheet
+    auto path = writeZip(folder, "lying.xlsx", members);
+    declareSize(path, "xl/worksheets/sheet1.xml", 10);
+    std::uint64_t declared = 10;
+    for (const auto& m : members) {
+        if (m.first != "xl/worksheets/sheet1.xml") declared += m.second.size();
+    }
+    // The declared total passes the limit; the member must not expand past what it declared.
+    try {
+        Workbook::read(path, declared + 1000);
+        ADD_FAILURE() << "a member expanded past its declared size";
+    } catch (const Workbook::Failure& failure) {
+        EXPECT_EQ(failure.kind(), Workbook::Failure::Kind::unreadable) << failure.description();
+        EXPECT_TRUE(failure.description().starts_with("\u201Clying.xlsx\u201D couldn't be opened as an archive. "))
+            << failure.description();
+    }
+}
+
+TEST(WorkbookTest, MemberReadsShareOneByteBudget) {
+    testing::TemporaryFolder folder;
+    auto path = writeZip(folder, "p.zip", {{"a", std::string(100, 'a')}, {"b", std::string(50, 'b')}});
+    ZipPackage package(path);
+    EXPECT_EQ(package.declaredTotal(), 150u);
+    std::uint64_t budget = 149;
+    EXPECT_EQ(package.read("a", budget), std::string(100, 'a'));
+    EXPECT_EQ(budget, 49u);
+    EXPECT_EQ(package.read("missing", budget), std::nullopt);
+    EXPECT_THROW(package.read("b", budget), ZipPackage::BudgetExceeded);
+    EXPECT_THROW(ZipPackage(folder.write("plain.txt", "not a zip")), ZipPackage::Error);
 }
 
 TEST(WorkbookTest, NeedsAtLeastOneLocatableWorksheet) {

@@ -5,6 +5,7 @@
 
 #include <climits>
 #include <cstring>
+#include <mutex>
 
 namespace brindleaf {
 
@@ -59,6 +60,9 @@ void ignoreError(void*, xmlErrorPtr) {}
 
 bool parseXmlEvents(std::string_view bytes, XmlEventReceiver& receiver) {
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return false;
+    // libxml2 wants its global state set up once before threads parse.
+    static std::once_flag once;
+    std::call_once(once, [] { xmlInitParser(); });
     xmlSAXHandler handler;
     std::memset(&handler, 0, sizeof handler);
     handler.initialized = XML_SAX2_MAGIC;

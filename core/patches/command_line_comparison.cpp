@@ -128,8 +128,8 @@ Output compareFiles(const Command& command) {
         return output;
     }
 
-    const TextFileContent& leftText = *left.content.text();
-    const TextFileContent& rightText = *right.content.text();
+    TextFileContent& leftText = *left.content.text();
+    TextFileContent& rightText = *right.content.text();
     const bool ignoring = anyIgnoreOption(command.options);
     // The line comparison decides under ignore options and fills a report; without either, the
     // verdict is the byte comparison alone.
@@ -150,9 +150,11 @@ Output compareFiles(const Command& command) {
             break;
         case Mode::Kind::diff: {
             if (same) break;
-            std::string patch = UnifiedDiff::patch({leftText.text, command.left.string(), terminator(leftText.lineEnding)},
-                                                   {rightText.text, command.right.string(), terminator(rightText.lineEnding)},
-                                                   3);
+            // The texts are not needed afterwards: hand them over instead of copying large files.
+            std::string patch =
+                UnifiedDiff::patch({std::move(leftText.text), command.left.string(), terminator(leftText.lineEnding)},
+                                   {std::move(rightText.text), command.right.string(), terminator(rightText.lineEnding)},
+                                   3);
             output.standardOutput =
                 patch.empty() ? "Files " + leftPath + " and " + rightPath +
                                     " have the same text but differ in line endings or encoding\n"
@@ -280,11 +282,11 @@ std::string folderDiff(const FolderComparisonNode& node, const Command& command)
                     left.reset();
                 }
                 if (left && right && !left->content.isBinary() && !right->content.isBinary()) {
-                    const TextFileContent& l = *left->content.text();
-                    const TextFileContent& r = *right->content.text();
+                    TextFileContent& l = *left->content.text();
+                    TextFileContent& r = *right->content.text();
                     std::string leftLabel = "a/" + relative, rightLabel = "b/" + relative;
-                    std::string patch = UnifiedDiff::patch({l.text, leftLabel, terminator(l.lineEnding)},
-                                                           {r.text, rightLabel, terminator(r.lineEnding)}, 3);
+                    std::string patch = UnifiedDiff::patch({std::move(l.text), leftLabel, terminator(l.lineEnding)},
+                                                           {std::move(r.text), rightLabel, terminator(r.lineEnding)}, 3);
                     if (!patch.empty())
                         return "diff " + UnifiedDiff::quotedLabel(leftLabel) + " " +
                                UnifiedDiff::quotedLabel(rightLabel) + "\n" + patch;

@@ -161,7 +161,7 @@ TEST_F(SyncExecutorTest, ReplaceSendsTheOldVersionToTheTrash) {
     write("R/a.txt", "old");
     EXPECT_EQ(perform(op("a.txt", Action::replace, PaneSide::right, item("L/a.txt"), item("R/a.txt"))), Result::done());
     EXPECT_EQ(testing::readFile(right() / "a.txt"), "new version");
-    EXPECT_THAT(trashed, ElementsAre(right() / "a.txt"));
+    EXPECT_THAT(trashed, ElementsAre(fs::canonical(right()) / "a.txt"));
     EXPECT_EQ(testing::readFile(trashFolder() / "1-a.txt"), "old");
     EXPECT_THAT(leftovers(right()), ElementsAre());
 }

@@ -62,13 +62,6 @@ Json dateJson(const Date& date) {
     return Json(ms);
 }
 
-Json stampJson(const SyncHistory::Stamp& stamp) {
-    Json object = Json::object();
-    object["size"] = stamp.size;
-    if (stamp.modified) object["modified"] = dateJson(*stamp.modified);
-    return object;
-}
-
 // Throws nlohmann's errors on a wrong shape; the caller turns them into "no history".
 Date readDate(const Json& value) {
     if (!value.is_number()) throw std::invalid_argument("date");
@@ -134,22 +127,27 @@ SyncHistory SyncHistory::recording(const FolderComparisonResult& result, const s
 }
 
 std::string SyncHistory::encoded() const {
-    Json object = Json::object();
-    object["left"] = left;
-    object["right"] = right;
-    object["date"] = dateJson(date);
-    Json members = Json::object();
+    // Written by hand: building a JSON tree first costs several times as much for large trees.
+    // Paths need not be valid UTF-8; such bytes are replaced, so that history then reads as absent.
+    auto quoted = [](const std::string& text) { return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace); };
+    auto stamp = [](const Stamp& value) {
+        std::string text = "{";
+        if (value.modified) text += "\"modified\":" + dateJson(*value.modified).dump() + ",";
+        return text + "\"size\":" + std::to_string(value.size) + "}";
+    };
+    std::string text = "{\"date\":" + dateJson(date).dump() + ",\"entries\":{";
+    bool first = true;
     for (const auto& [path, entry] : entries) {
-        Json value = Json::object();
-        value["isFolder"] = entry.isFolder;
-        if (entry.left) value["left"] = stampJson(*entry.left);
-        if (entry.right) value["right"] = stampJson(*entry.right);
-        members[path] = std::move(value);
+        if (!first) text += ',';
+        first = false;
+        text += quoted(path);
+        text += entry.isFolder ? ":{\"isFolder\":true" : ":{\"isFolder\":false";
+        if (entry.left) text += ",\"left\":" + stamp(*entry.left);
+        if (entry.right) text += ",\"right\":" + stamp(*entry.right);
+        text += '}';
     }
-    object["entries"] = std::move(members);
-    // Paths need not be valid UTF-8; replace rather than fail, the stored names then simply
-    // do not match and the history reads as absent.
-    return object.dump(-1, ' ', false, Json::error_handler_t::replace);
+    text += "},\"left\":" + quoted(left) + ",\"right\":" + quoted(right) + "}";
+    return text;
 }
 
 std::optional<SyncHistory> SyncHistory::decode(std::string_view text) {

@@ -1,0 +1,364 @@
+// The window-free mode as a user meets it: the built executable, run without a display, on
+// fixtures made here; standard output, standard error and exit status are checked exactly.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <regex>
+
+#include "core/base/test_support.h"
+#include "core/patches/command_line_comparison.h"
+#include "core/patches/command_line_test_support.h"
+
+namespace brindleaf {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::CliResult;
+using testing::runCli;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const std::string kUsageTail = "\nRun “brindleaf --help” for usage.\n";
+
+class CommandLine : public ::testing::Test {
+protected:
+    testing::TemporaryFolder folder;
+    std::string dir = fs::canonical(folder.path()).string();
+
+    std::string write(const std::string& name, const std::string& content) {
+        folder.write(name, content);
+        return dir + "/" + name;
+    }
+    CliResult run(const std::vector<std::string>& args) { return runCli(args, dir); }
+};
+
+TEST_F(CommandLine, RunsTheBuiltExecutable) {
+    // The sanitizer build has no windowed application and so no executable; the same code then
+    // runs in process.
+    if (!testing::haveExecutable()) GTEST_SKIP() << "no Brindleaf executable in this build";
+    EXPECT_EQ(run({"--help"}), (CliResult{std::string(CommandLineComparison::usage) + "\n", "", 0}));
+    EXPECT_EQ(run({}), (CliResult{"", "brindleaf: choose one of --quiet, --brief, --diff and --report" + kUsageTail, 2}));
+    EXPECT_EQ(run({"--brief", "a", "b", "c"}),
+              (CliResult{"", "brindleaf: give two files or two folders to compare" + kUsageTail, 2}));
+    EXPECT_EQ(run({"--diff", "--structure", "a", "b"}),
+              (CliResult{"", "brindleaf: --structure works with --quiet and --brief" + kUsageTail, 2}));
+    EXPECT_EQ(run({"--brief", "--ignore", "(", "a", "b"}),
+              (CliResult{"", "brindleaf: --ignore (: This isn't a valid regular expression." + kUsageTail, 2}));
+}
+
+TEST_F(CommandLine, TextFiles) {
+    std::string a = write("a.txt", "one\ntwo\nthree\n");
+    std::string same = write("same.txt", "one\ntwo\nthree\n");
+    std::string b = write("b.txt", "one\nTWO\nthree\n");
+    std::string crlf = write("crlf.txt", "one\r\ntwo\r\nthree\r\n");
+    std::string noNewline = write("nonl.txt", "one\ntwo\nthree");
+
+    EXPECT_EQ(run({"--brief", "a.txt", "same.txt"}), (CliResult{"", "", 0}));
+    EXPECT_EQ(run({"--quiet", "a.txt", "b.txt"}), (CliResult{"", "", 1}));
+    EXPECT_EQ(run({"--brief", "a.txt", "./sub/../b.txt"}), (CliResult{"Files " + a + " and " + b + " differ\n", "", 1}));
+    EXPECT_EQ(run({"--diff", "a.txt", "b.txt"}),
+              (CliResult{"--- " + a + "\n+++ " + b + "\n@@ -1,3 +1,3 @@\n one\n-two\n+TWO\n three\n", "", 1}));
+    EXPECT_EQ(run({"--diff", a, same}), (CliResult{"", "", 0}));
+
+    // Line endings only.
+    EXPECT_EQ(run({"--brief", "a.txt", "crlf.txt"}), (CliResult{"Files " + a + " and " + crlf + " differ\n", "", 1}));
+    EXPECT_EQ(run({"--diff", "a.txt", "crlf.txt"}),
+              (CliResult{"Files " + a + " and " + crlf +
+                             " have the same text but differ in line endings or encoding\n",
+                         "", 1}));
+    EXPECT_EQ(run({"--brief", "-w", "a.txt", "crlf.txt"}), (CliResult{"", "", 0}));
+    EXPECT_EQ(run({"--diff", "--ignore-whitespace", "a.txt", "crlf.txt"}), (CliResult{"", "", 0}));
+
+    // A missing final newline.
+    EXPECT_EQ(run({"--diff", "a.txt", "nonl.txt"}),
+              (CliResult{"--- " + a + "\n+++ " + noNewline +
+                             "\n@@ -1,3 +1,3 @@\n one\n two\n-three\n+three\n\\ No newline at end of file\n",
+                         "", 1}));
+}
+
+TEST_F(CommandLine, BinaryAndMissingInputs) {
+    std::string text = write("t.txt", "text\n");
+    std::string bin = write("b.bin", std::string("\0\1\2\3", 4));
+    std::string bin2 = write("b2.bin", std::string("\0\1\2\3", 4));
+    write("folder/x", "x");
+    EXPECT_EQ(run({"--diff", "t.txt", "b.bin"}), (CliResult{"Binary files " + text + " and " + bin + " differ\n", "", 1}));
+    EXPECT_EQ(run({"--brief", "b.bin", "b2.bin"}), (CliResult{"", "", 0}));
+    EXPECT_EQ(run({"--report", "r.html", "b.bin", "b2.bin"}),
+              (CliResult{"", "brindleaf: can't make a report of binary files\n", 2}));
+    EXPECT_FALSE(fs::exists(folder / "r.html"));
+
+    EXPECT_EQ(run({"--brief", "t.txt", "nope"}), (CliResult{"", "brindleaf: no such file or folder: " + dir + "/nope\n", 2}));
+    EXPECT_EQ(run({"--brief", "gone", "nope"}), (CliResult{"", "brindleaf: no such file or folder: " + dir + "/gone\n", 2}));
+    EXPECT_EQ(run({"--brief", "t.txt", "folder"}), (CliResult{"", "brindleaf: can't compare a file with a folder\n", 2}));
+    EXPECT_EQ(run({"--brief", "folder", "t.txt"}), (CliResult{"", "brindleaf: can't compare a file with a folder\n", 2}));
+}
+
+TEST_F(CommandLine, RefusesDevicesAndPipes) {
+    std::string text = write("t.txt", "text\n");
+    ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--brief", "/dev/zero", "t.txt"}, {"--brief", "--structure", "t.txt", "/dev/zero"},
+          {"--diff", "t.txt", "fifo"}}) {
+        std::string named = args.back() == "t.txt" ? args[args.size() - 2] : args.back();
+        if (named[0] != '/') named = dir + "/" + named;
+        EXPECT_EQ(run(args), (CliResult{"", "brindleaf: " + named + " isn't a regular file\n", 2})) << named;
+    }
+}
+
+TEST_F(CommandLine, IgnoreOptions) {
+    struct Case {
+        std::string left, right;
+        std::vector<std::string> options;
+        int status;
+    };
+    const Case cases[] = {
+        {"a b\n", "ab\n", {"-w"}, 0},
+        {"a b\n", "ab\n", {"-b"}, 1},
+        {"a b\n", "a   b\n", {"-b"}, 0},
+        {"a b\n", "ab\n", {"-b", "-w"}, 0},  // the last whitespace option wins
+        {"a b\n", "ab\n", {"-w", "-b"}, 1},
+        {"  a\n", "a\n", {"--ignore-indentation"}, 0},
+        {"a  \n", "a\n", {"--ignore-indentation"}, 1},
+        {"a  \n", "a\n", {"--ignore-trailing-whitespace"}, 0},
+        {"Hello\n", "hello\n", {"-i"}, 0},
+        {"Hello\n", "hello\n", {}, 1},
+        {"a\nb\n", "a\n\nb\n", {"-B"}, 0},
+        {"v=1 id=17\n", "v=1 id=99\n", {"--ignore", "id=[0-9]+"}, 0},
+        {"v=1 id=17\n", "v=2 id=99\n", {"--ignore", "id=[0-9]+"}, 1},
+    };
+    for (const Case& c : cases) {
+        write("l.txt", c.left);
+        write("r.txt", c.right);
+        std::vector<std::string> args = {"--quiet"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"l.txt", "r.txt"});
+        EXPECT_EQ(run(args), (CliResult{"", "", c.status})) << c.left << " / " << c.right;
+    }
+    // The verdict follows the options, but a patch always shows the exact changes.
+    write("l.txt", "Hello\nsame\n");
+    write("r.txt", "hello\nSAME\nnew\n");
+    CliResult result = run({"--diff", "-i", "l.txt", "r.txt"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.out, HasSubstr("-Hello\n-same\n+hello\n+SAME\n+new\n"));
+    write("r.txt", "hello\nSAME\n");
+    EXPECT_EQ(run({"--diff", "-i", "l.txt", "r.txt"}), (CliResult{"", "", 0}));
+}
+
+TEST_F(CommandLine, StructureRuns) {
+    write("l.json", R"({"name": "x", "nested": {"a": 1, "list": [1, 2]}, "gone": true})");
+    write("r.json", R"({"name": "x", "nested": {"a": 2, "list": [1, 2]}, "new": "hi"})");
+    write("same.json", R"({"gone": true, "nested": {"list": [1, 2], "a": 1}, "name": "x"})");
+    write("t.txt", "just text\n");
+    CliResult result = run({"--brief", "--structure", "l.json", "r.json"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "");
+    EXPECT_THAT(result.out, HasSubstr("Changed  $.nested.a: 1 → 2\n"));
+    EXPECT_THAT(result.out, HasSubstr("Removed  $.gone: true\n"));
+    EXPECT_THAT(result.out, HasSubstr("Added    $.new: \"hi\"\n"));
+    EXPECT_THAT(result.out, Not(HasSubstr("$.nested:")));
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 3);
+    EXPECT_EQ(run({"--quiet", "--structure", "l.json", "r.json"}), (CliResult{"", "", 1}));
+    EXPECT_EQ(run({"--brief", "--structure", "l.json", "same.json"}), (CliResult{"", "", 0}));
+    EXPECT_EQ(run({"--brief", "--structure", "t.txt", "l.json"}),
+              (CliResult{"", "brindleaf: " + dir + "/t.txt isn't JSON, YAML or a property list\n", 2}));
+
+    const char* plist =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Version</key>"
+        "<string>%s</string><key>Count</key><integer>3</integer></dict></plist>\n";
+    char buffer[512];
+    std::snprintf(buffer, sizeof buffer, plist, "1.0");
+    write("l.plist", buffer);
+    std::snprintf(buffer, sizeof buffer, plist, "1.1");
+    write("r.plist", buffer);
+    EXPECT_EQ(run({"--brief", "--structure", "l.plist", "r.plist"}),
+              (CliResult{"Changed  $.Version: \"1.0\" → \"1.1\"\n", "", 1}));
+
+    write("broken.json", "{\"a\": ");
+    result = run({"--brief", "--structure", "broken.json", "l.json"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.rfind("brindleaf: ", 0), 0u);
+}
+
+// left: different, left-only folder, moved file, file-vs-folder, excluded items.
+void makeTrees(testing::TemporaryFolder& folder) {
+    folder.write("L/changed.txt", "a\nb\nc\n");
+    folder.write("R/changed.txt", "a\nB\nc\n");
+    folder.write("L/same.txt", "same\n");
+    folder.write("R/same.txt", "same\n");
+    folder.write("L/old/inner.txt", "x\n");
+    folder.write("R/added.txt", "new\n");
+    folder.write("L/docs/moved.md", "moved content\n");
+    folder.write("R/docs/renamed.md", "moved content\n");
+    folder.write("L/kind", "a file\n");
+    folder.write("R/kind/child", "in a folder\n");
+    folder.write("L/deep/er/nested.txt", "1\n2\n");
+    folder.write("R/deep/er/nested.txt", "1\n2\n3\n");
+    folder.write("L/.git/HEAD", "ref\n");
+    folder.write("R/.git/HEAD", "other\n");
+    folder.write("L/build.o", "obj1");
+    folder.write("R/build.o", "obj2");
+}
+
+TEST_F(CommandLine, FolderRuns) {
+    makeTrees(folder);
+    CliResult brief = run({"--brief", "--exclude", "*.o", "L", "R"});
+    EXPECT_EQ(brief.err, "");
+    EXPECT_EQ(brief.status, 1);
+    EXPECT_EQ(brief.out,
+              "Different:       deep/er/nested.txt\n"
+              "File vs. folder: kind\n"
+              "Left only:       old/\n"
+              "Right only:      added.txt\n"
+              "Different:       changed.txt\n"
+              "Moved:           docs/moved.md → docs/renamed.md\n");
+
+    CliResult diff = run({"--diff", "--exclude", "*.o", "L", "R"});
+    EXPECT_EQ(diff.status, 1);
+    EXPECT_EQ(diff.err, "");
+    EXPECT_EQ(diff.out,
+              "diff a/deep/er/nested.txt b/deep/er/nested.txt\n"
+              "--- a/deep/er/nested.txt\n+++ b/deep/er/nested.txt\n@@ -1,2 +1,3 @@\n 1\n 2\n+3\n"
+              "Only in " + dir + "/L/docs: moved.md\n"
+              "Only in " + dir + "/R/docs: renamed.md\n"
+              "kind: a file on one side and a folder on the other\n"
+              "Only in " + dir + "/L: old\n"
+              "Only in " + dir + "/R: added.txt\n"
+              "diff a/changed.txt b/changed.txt\n"
+              "--- a/changed.txt\n+++ b/changed.txt\n@@ -1,3 +1,3 @@\n a\n-b\n+B\n c\n");
+
+    // Without the exclusion the object file differs too; identical trees are the same.
+    EXPECT_THAT(run({"--brief", "L", "R"}).out, HasSubstr("Different:       build.o\n"));
+    folder.write("S/a.txt", "x\n");
+    folder.write("T/a.txt", "x\n");
+    EXPECT_EQ(run({"--brief", "S", "T"}), (CliResult{"", "", 0}));
+    EXPECT_EQ(run({"--quiet", "L", "R"}), (CliResult{"", "", 1}));
+}
+
+TEST_F(CommandLine, UnreadableItemsAreDifferences) {
+    if (testing::runningAsRoot()) GTEST_SKIP() << "root reads every file";
+    folder.write("L/secret.txt", "a\n");
+    folder.write("R/secret.txt", "b\n");
+    ::chmod((folder / "R/secret.txt").c_str(), 0);
+    CliResult result = run({"--brief", "L", "R"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out.rfind("Can't read: secret.txt", 0), 0u) << result.out;
+}
+
+// Every patch we print must rebuild the right side with GNU patch and with git apply.
+TEST_F(CommandLine, PatchesApplyWithPatchAndGitApply) {
+    if (std::system("command -v patch >/dev/null && command -v git >/dev/null") != 0)
+        GTEST_SKIP() << "GNU patch or git is missing";
+    struct Pair {
+        std::string left, right;
+    };
+    const Pair pairs[] = {
+        {"a\nb\nc\n", "a\nB\nc\n"},
+        {"one\r\ntwo\r\n", "one\r\nTWO\r\nthree\r\n"},
+        {"no newline", "no newline\n"},
+        {"x\n", "x"},
+        {"", "new text\n"},
+        {"1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12\n", "1\n2\n3\nfour\n5\n6\n7\n8\n9\n10\neleven\n12\n13\n"},
+    };
+    int index = 0;
+    for (const Pair& pair : pairs) {
+        std::string name = "p" + std::to_string(index++);
+        write(name + "/l/f.txt", pair.left);
+        write(name + "/r/f.txt", pair.right);
+        CliResult diff = run({"--diff", name + "/l", name + "/r"});
+        ASSERT_EQ(diff.status, 1) << diff.err;
+        write(name + ".diff", diff.out);
+        for (const char* tool : {"patch", "git"}) {
+            fs::remove_all(folder / "work");
+            fs::create_directories(folder / "work");
+            fs::copy(folder / name / "l", folder / "work", fs::copy_options::recursive);
+            std::string command = "cd " + dir + "/work && " +
+                                  (std::string(tool) == "patch" ? "patch -s -p1 < ../" + name + ".diff"
+                                                                : "git apply -p1 ../" + name + ".diff") +
+                                  " >/dev/null 2>&1";
+            EXPECT_EQ(std::system(command.c_str()), 0) << tool << "\n" << diff.out;
+            EXPECT_EQ(testing::readFile(folder / "work/f.txt"), pair.right) << tool << "\n" << diff.out;
+        }
+        // A file run's patch applies too.
+        CliResult fileDiff = run({"--diff", name + "/l/f.txt", name + "/r/f.txt"});
+        write(name + "-file.diff", fileDiff.out);
+        fs::remove_all(folder / "work");
+        fs::create_directories(folder / "work");
+        fs::copy(folder / name / "l" / "f.txt", folder / "work" / "f.txt");
+        std::string command = "cd " + dir + "/work && patch -s f.txt < ../" + name + "-file.diff >/dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << fileDiff.out;
+        EXPECT_EQ(testing::readFile(folder / "work/f.txt"), pair.right) << fileDiff.out;
+    }
+}
+
+TEST_F(CommandLine, Reports) {
+    std::string left = write("l.txt", "<b>\"x\" & 'y'</b>\n" + std::string(20, '\n') + "end\n");
+    std::string right = write("r.txt", "plain\n" + std::string(20, '\n') + "end\n");
+    EXPECT_EQ(run({"--report", "out/../report.html", "-i", "l.txt", "r.txt"}), (CliResult{"", "", 1}));
+    std::string page = testing::readFile(folder / "report.html");
+    EXPECT_THAT(page, HasSubstr("<title>" + left + " ↔ " + right + "</title>"));
+    EXPECT_THAT(page, HasSubstr("&lt;b&gt;&quot;x&quot; &amp; &#39;y&#39;&lt;/b&gt;"));
+    EXPECT_THAT(page, HasSubstr("<ul class=\"facts\"><li>1 difference: 0 lines only on the left, 0 only on the right</li>"
+                                "<li>Ignore Case</li></ul>"));
+    EXPECT_THAT(page, HasSubstr("<tr class=\"fold\"><td colspan=\"4\">18 unchanged lines</td></tr>"));
+    EXPECT_THAT(page, HasSubstr("<footer>Generated by Brindleaf on "));
+
+    makeTrees(folder);
+    EXPECT_EQ(run({"--report", "folders.html", "L", "R"}), (CliResult{"", "", 1}));
+    page = testing::readFile(folder / "folders.html");
+    EXPECT_THAT(page, HasSubstr("<title>L ↔ R</title>"));
+    EXPECT_THAT(page, HasSubstr("<li>Left: " + dir + "/L</li><li>Right: " + dir + "/R</li>"));
+    EXPECT_THAT(page, HasSubstr(" items differ — "));
+    EXPECT_THAT(page, HasSubstr("📁 old</td><td class=\"status\">Left only</td>"));
+
+    // The report never replaces what is compared.
+    EXPECT_EQ(run({"--report", "r.txt", "l.txt", "r.txt"}),
+              (CliResult{"", "brindleaf: the report file " + right + " is one of the compared files\n", 2}));
+    ASSERT_EQ(::link((folder / "l.txt").c_str(), (folder / "hard.txt").c_str()), 0);
+    fs::create_symlink(folder / "r.txt", folder / "soft.txt");
+    EXPECT_EQ(run({"--report", "hard.txt", "l.txt", "r.txt"}).status, 2);
+    EXPECT_EQ(run({"--report", "soft.txt", "l.txt", "r.txt"}).status, 2);
+    EXPECT_EQ(run({"--report", "L/new.html", "L", "R"}),
+              (CliResult{"", "brindleaf: the report file " + dir + "/L/new.html is inside the compared folder " + dir +
+                                 "/L\n",
+                         2}));
+    EXPECT_EQ(testing::readFile(folder / "r.txt"), "plain\n" + std::string(20, '\n') + "end\n");
+    EXPECT_FALSE(fs::exists(folder / "L/new.html"));
+
+    // A report that cannot be written.
+    CliResult failed = run({"--report", "missing/dir/r.html", "l.txt", "r.txt"});
+    EXPECT_EQ(failed.status, 2);
+    EXPECT_EQ(failed.out, "");
+    EXPECT_EQ(failed.err.rfind("brindleaf: ", 0), 0u);
+}
+
+TEST_F(CommandLine, NamesWithLineFeedsAreQuoted) {
+    folder.write("L/evil\nFiles a and b differ", "a\n");
+    folder.write("R/evil\nFiles a and b differ", "b\n");
+    CliResult brief = run({"--brief", "L", "R"});
+    EXPECT_EQ(brief.out, "Different: \"evil\\nFiles a and b differ\"\n");
+    CliResult diff = run({"--diff", "L", "R"});
+    EXPECT_EQ(std::count(diff.out.begin(), diff.out.end(), '\n'), 6) << diff.out;
+    EXPECT_THAT(diff.out, HasSubstr("\"a/evil\\nFiles a and b differ\""));
+}
+
+TEST_F(CommandLine, ClosedPipeKeepsTheExitStatus) {
+    if (!testing::haveExecutable()) GTEST_SKIP() << "no Brindleaf executable in this build";
+    std::string left, right;
+    for (int i = 0; i < 200000; ++i) {
+        left += "line " + std::to_string(i) + "\n";
+        right += "LINE " + std::to_string(i) + "\n";
+    }
+    write("l.txt", left);
+    write("r.txt", right);
+    CliResult result = testing::spawnCli({"--diff", "l.txt", "r.txt"}, dir, 10);
+    EXPECT_EQ(result.out, "--- " + dir.substr(0, 6));
+    EXPECT_EQ(result.status, 1);
+}
+
+}  // namespace
+}  // namespace brindleaf
