@@ -136,6 +136,21 @@ TEST(ArchiveExtractorTest, ExpandsReadOnlyAndRemoves) {
     }
 }
 
+TEST(ArchiveExtractorTest, DotEntriesOfATarMadeInsideItsFolder) {
+    testing::TemporaryFolder temp;
+    testing::TemporaryFolder scratch;
+    fs::path archive = temp / "dot.tar.gz";
+    makeArchive(archive, "tar.gz", {{"./", "", Item::folder}, {"./b", "yo"}, {"./sub/", "", Item::folder},
+                                    {"./sub/a", "hi"}, {"./sub/hard", "", Item::hardlink, "./sub/a"}});
+    fs::path expanded = ArchiveExtractor::extract(archive, scratch.path());
+    EXPECT_EQ(testing::readFile(expanded / "b"), "yo");
+    EXPECT_EQ(testing::readFile(expanded / "sub/a"), "hi");
+    EXPECT_EQ(testing::readFile(expanded / "sub/hard"), "hi");
+    EXPECT_EQ(ArchiveExtractor::contentRoot(expanded), expanded);
+    ArchiveExtractor::remove(expanded);
+    EXPECT_FALSE(fs::exists(expanded));
+}
+
 TEST(ArchiveExtractorTest, ContentRoot) {
     testing::TemporaryFolder temp;
     temp.write("one/top/x", "1");

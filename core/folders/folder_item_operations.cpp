@@ -187,7 +187,8 @@ TransferReport transfer(const std::vector<TransferItem>& items, const fs::path& 
         return unicode::compareCodePointOrder(a.first, b.first) < 0;
     });
     std::vector<const TransferItem*> kept;
-    for (const auto& [key, item] : sorted) {
+    for (const auto& entry : sorted) {
+        const TransferItem* item = entry.second;
         bool inside = std::any_of(items.begin(), items.end(), [&](const TransferItem& other) {
             const std::string& parent = other.relativePath;
             return &other != item && item->relativePath.size() > parent.size() + 1 &&

@@ -168,6 +168,10 @@ double secondsSinceReferenceDate(FolderDate date) {
 FolderDate dateFromSecondsSinceReferenceDate(double seconds) {
     constexpr double kReferenceOffset = 978307200.0;
     double nanoseconds = std::round((seconds + kReferenceOffset) * 1e9);
+    // Stored dates far outside what the clock can hold are pinned to its ends.
+    constexpr double kLimit = 9.2e18;
+    if (!(nanoseconds > -kLimit)) nanoseconds = -kLimit;
+    if (nanoseconds > kLimit) nanoseconds = kLimit;
     return FolderDate(std::chrono::duration_cast<FolderDate::duration>(
         std::chrono::nanoseconds(static_cast<std::int64_t>(nanoseconds))));
 }

@@ -107,6 +107,14 @@ TEST_F(CommandLine, RefusesDevicesAndPipes) {
         if (named[0] != '/') named = dir + "/" + named;
         EXPECT_EQ(run(args), (CliResult{"", "brindleaf: " + named + " isn't a regular file\n", 2})) << named;
     }
+    // Structured files have the same 64 MiB limit as every other read (a sparse file costs nothing).
+    write("big.json", "");
+    fs::resize_file(folder / "big.json", 64 * 1024 * 1024 + 1);
+    write("small.json", "{}");
+    CliResult big = run({"--brief", "--structure", "small.json", "big.json"});
+    EXPECT_EQ(big.status, 2);
+    EXPECT_EQ(big.out, "");
+    EXPECT_THAT(big.err, HasSubstr("big.json"));
 }
 
 TEST_F(CommandLine, IgnoreOptions) {
@@ -138,6 +146,30 @@ TEST_F(CommandLine, IgnoreOptions) {
         args.insert(args.end(), {"l.txt", "r.txt"});
         EXPECT_EQ(run(args), (CliResult{"", "", c.status})) << c.left << " / " << c.right;
     }
+    // Comments go by the language of each file's name.
+    struct CommentCase {
+        std::string name, left, right;
+        std::vector<std::string> options;
+        int status;
+    };
+    const CommentCase comments[] = {
+        {"c", "int x = 1; // note\n", "int x = 1; // other\n", {}, 0},
+        {"c", "int x = 1; // note\n", "int x = 1;\n", {}, 1},  // the space before the comment stays
+        {"c", "int x = 1; // note\n", "int x = 1;\n", {"-b"}, 0},
+        {"c", "a();\n/* one\n two */\nb();\n", "a();\nb();\n", {}, 0},
+        {"c", "a();\n", "b();\n", {}, 1},
+        {"py", "x = 1  # note\n", "x = 1  # changed\n", {}, 0},
+        {"txt", "x // a\n", "x // b\n", {}, 1},  // no language, no comments
+    };
+    for (const CommentCase& c : comments) {
+        write("l." + c.name, c.left);
+        write("r." + c.name, c.right);
+        std::vector<std::string> args = {"--quiet", "--ignore-comments"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"l." + c.name, "r." + c.name});
+        EXPECT_EQ(run(args), (CliResult{"", "", c.status})) << c.left << " / " << c.right;
+    }
+
     // The verdict follows the options, but a patch always shows the exact changes.
     write("l.txt", "Hello\nsame\n");
     write("r.txt", "hello\nSAME\nnew\n");

@@ -209,6 +209,7 @@ std::string fileComparison(std::string_view leftTitle, std::string_view rightTit
                            std::u16string_view rightText, const LineDiffResult& diff,
                            const std::optional<std::string>& optionsSummary, std::optional<std::int64_t> context,
                            Date generated, const std::string& locale) {
+    if (context && *context < 0) context = 0;
     TextLines::Slices left = TextLines::split(leftText);
     TextLines::Slices right = TextLines::split(rightText);
     std::string rows;
@@ -371,11 +372,17 @@ std::string patchPreview(std::u16string_view text, std::string_view title, std::
     std::string body;
     if (patch.files.empty()) {
         body += "<pre class=\"plain\">";
-        // The first 1,000,000 characters, not cutting a surrogate pair apart.
-        std::size_t end = 0;
-        for (std::size_t count = 0; end < text.size() && count < 1'000'000; ++count)
-            end = unicode::nextIndex(text, end);
-        appendEscaped(body, text.substr(0, end));
+        // The first 1,000,000 characters (grapheme clusters).
+        constexpr std::size_t kLimit = 1'000'000;
+        std::u16string_view shown = text;
+        if (text.size() > kLimit) {
+            // A cluster is at least one code unit; look at a generous prefix only.
+            std::u16string_view head = text.substr(0, std::min(text.size(), kLimit * 8));
+            unicode::GraphemeBreaker breaker;
+            std::vector<std::size_t> bounds = breaker.boundaries(head);
+            if (bounds.size() > kLimit) shown = text.substr(0, bounds[kLimit]);
+        }
+        appendEscaped(body, shown);
         body += "</pre>";
     } else {
         std::int64_t added = 0, removed = 0;

@@ -249,6 +249,13 @@ TEST(HTMLReport, PatchPreviewOfPlainText) {
     std::string page = HTMLReport::patchPreview(u"Dear <reader>,\n", "note", 10);
     EXPECT_EQ(between(page, "<body>\n", "\n</body>"), "<pre class=\"plain\">Dear &lt;reader&gt;,\n</pre>");
     EXPECT_THAT(page, Not(HasSubstr("class=\"summary\"")));
+
+    // At most 1,000,000 characters; a character may take several code units.
+    std::u16string longText(999'999, u'x');
+    longText += u"e\u0301e\u0301";
+    std::string shown = between(HTMLReport::patchPreview(longText, "t", 10), "<pre class=\"plain\">", "</pre>");
+    EXPECT_EQ(shown.size(), 999'999u + 3u);
+    EXPECT_EQ(shown.substr(shown.size() - 3), "e\xcc\x81");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/base/unicode.h"
+#include "core/structured/json_value_reader.h"
 #include "core/structured/text_support.h"
 
 namespace brindleaf {
@@ -17,14 +18,51 @@ std::string describeError(const std::string& message, int line, int column) {
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// Builds the raw-token tree.
+struct TreeBuilder {
+    using Node = JSONNode;
+    using Member = JSONMember;
+    static Node string(std::string_view raw) { return JSONNode::scalar(std::string(raw)); }
+    static Node number(std::string_view raw) { return JSONNode::scalar(std::string(raw)); }
+    static Node literal(std::string_view word) { return JSONNode::scalar(std::string(word)); }
+    static Member member(std::string_view rawKey, Node value) {
+        return JSONMember{JSONDocument::decode(rawKey), std::string(rawKey), std::move(value)};
+    }
+    static Node object(std::vector<Member> members) { return JSONNode::object(std::move(members)); }
+    static Node array(std::vector<Node> elements) { return JSONNode::array(std::move(elements)); }
+};
+
+// Builds structured values directly, as converting the raw-token tree would.
+struct ValueBuilder {
+    using Node = StructuredValue;
+    using Member = StructuredValue::Entry;
+    static Node string(std::string_view raw) {
+        return StructuredValue::scalar(StructuredScalar::string(JSONDocument::decode(raw)));
+    }
+    static Node number(std::string_view raw) { return StructuredValue::scalar(StructuredScalar::number(raw)); }
+    static Node literal(std::string_view word) {
+        if (word == "null") return StructuredValue();
+        return StructuredValue::scalar(StructuredScalar::boolean(word == "true"));
+    }
+    static Member member(std::string_view rawKey, Node value) {
+        return Member{JSONDocument::decode(rawKey), std::move(value)};
+    }
+    static Node object(std::vector<Member> members) { return StructuredValue::dictionary(std::move(members)); }
+    static Node array(std::vector<Node> elements) { return StructuredValue::array(std::move(elements)); }
+};
+
 // Works on UTF-8 bytes; positions are turned into scalar counts only when an error is reported.
+template <typename Builder>
 class Parser {
 public:
+    using Node = typename Builder::Node;
+    using Member = typename Builder::Member;
+
     explicit Parser(std::string_view text) : m_text(text) {}
 
-    JSONNode parse() {
+    Node parse() {
         skipWhiteSpace();
-        JSONNode root = value(0);
+        Node root = value(0);
         skipWhiteSpace();
         if (m_position < m_text.size()) fail("Unexpected text after the JSON value");
         return root;
@@ -65,31 +103,42 @@ private:
         return std::string(m_text.substr(m_position, end - m_position));
     }
 
-    JSONNode value(int depth) {
+    Node value(int depth) {
         if (depth > kMaximumDepth - 1) fail("Nesting is deeper than " + std::to_string(kMaximumDepth) + " levels");
         if (atEnd()) fail("Expected a value");
         char c = current();
         switch (c) {
-            case '"': return JSONNode::scalar(std::string(string()));
+            case '"': return Builder::string(string());
             case '[': return array(depth);
             case '{': return object(depth);
             case 't': return literal("true");
             case 'f': return literal("false");
             case 'n': return literal("null");
             default:
-                if (c == '-' || isDigit(c)) return JSONNode::scalar(std::string(number()));
+                if (c == '-' || isDigit(c)) return Builder::number(number());
                 fail("Unexpected character \u201C" + currentScalar() + "\u201D");
         }
     }
 
-    JSONNode object(int depth) {
+    // Children are gathered on a reused stack per level and then moved once into a vector of
+    // exactly their size.
+    template <typename T>
+    static std::vector<T> take(std::vector<T>& scratch) {
+        std::vector<T> out;
+        out.reserve(scratch.size());
+        for (T& item : scratch) out.push_back(std::move(item));
+        scratch.clear();
+        return out;
+    }
+
+    Node object(int depth) {
         ++m_position;
         skipWhiteSpace();
-        std::vector<JSONMember> members;
         if (!atEnd() && current() == '}') {
             ++m_position;
-            return JSONNode::object(std::move(members));
+            return Builder::object({});
         }
+        if (m_memberScratch.size() <= static_cast<std::size_t>(depth)) m_memberScratch.resize(static_cast<std::size_t>(depth) + 1);
         while (true) {
             skipWhiteSpace();
             if (atEnd() || current() != '"') fail("Expected a key in double quotes");
@@ -98,11 +147,8 @@ private:
             if (atEnd() || current() != ':') fail("Expected \u201C:\u201D after the key");
             ++m_position;
             skipWhiteSpace();
-            JSONMember member;
-            member.key = JSONDocument::decode(rawKey);
-            member.rawKey = std::string(rawKey);
-            member.value = value(depth + 1);
-            members.push_back(std::move(member));
+            Node child = value(depth + 1);
+            m_memberScratch[static_cast<std::size_t>(depth)].push_back(Builder::member(rawKey, std::move(child)));
             skipWhiteSpace();
             if (atEnd()) fail("Expected \u201C,\u201D or \u201C}\u201D");
             if (current() == ',') {
@@ -111,23 +157,24 @@ private:
             }
             if (current() == '}') {
                 ++m_position;
-                return JSONNode::object(std::move(members));
+                return Builder::object(take(m_memberScratch[static_cast<std::size_t>(depth)]));
             }
             fail("Expected \u201C,\u201D or \u201C}\u201D");
         }
     }
 
-    JSONNode array(int depth) {
+    Node array(int depth) {
         ++m_position;
         skipWhiteSpace();
-        std::vector<JSONNode> elements;
         if (!atEnd() && current() == ']') {
             ++m_position;
-            return JSONNode::array(std::move(elements));
+            return Builder::array({});
         }
+        if (m_elementScratch.size() <= static_cast<std::size_t>(depth)) m_elementScratch.resize(static_cast<std::size_t>(depth) + 1);
         while (true) {
             skipWhiteSpace();
-            elements.push_back(value(depth + 1));
+            Node child = value(depth + 1);
+            m_elementScratch[static_cast<std::size_t>(depth)].push_back(std::move(child));
             skipWhiteSpace();
             if (atEnd()) fail("Expected \u201C,\u201D or \u201C]\u201D");
             if (current() == ',') {
@@ -136,7 +183,7 @@ private:
             }
             if (current() == ']') {
                 ++m_position;
-                return JSONNode::array(std::move(elements));
+                return Builder::array(take(m_elementScratch[static_cast<std::size_t>(depth)]));
             }
             fail("Expected \u201C,\u201D or \u201C]\u201D");
         }
@@ -196,15 +243,17 @@ private:
         return token;
     }
 
-    JSONNode literal(std::string_view word) {
+    Node literal(std::string_view word) {
         if (m_text.substr(m_position, word.size()) != word)
             fail("Expected \u201C" + std::string(word) + "\u201D");
         m_position += word.size();
-        return JSONNode::scalar(std::string(word));
+        return Builder::literal(word);
     }
 
     std::string_view m_text;
     std::size_t m_position = 0;
+    std::vector<std::vector<Member>> m_memberScratch;
+    std::vector<std::vector<Node>> m_elementScratch;
 };
 
 int hexValue(char c) {
@@ -370,7 +419,7 @@ JSONSyntaxError::JSONSyntaxError(std::string message, int line, int column)
 
 namespace JSONDocument {
 
-JSONNode parse(std::string_view utf8) { return Parser(utf8).parse(); }
+JSONNode parse(std::string_view utf8) { return Parser<TreeBuilder>(utf8).parse(); }
 
 JSONNode parse(std::u16string_view text) {
     std::string utf8 = unicode::toUtf8(text);
@@ -422,5 +471,11 @@ bool looksLikeJSON(std::u16string_view text) {
 }
 
 }  // namespace JSONDocument
+
+namespace json_detail {
+
+StructuredValue parseValue(std::string_view utf8) { return Parser<ValueBuilder>(utf8).parse(); }
+
+}  // namespace json_detail
 
 }  // namespace brindleaf

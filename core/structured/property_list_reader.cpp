@@ -296,6 +296,90 @@ bool xmlNestsTooDeeply(std::string_view text) {
     return false;
 }
 
+std::uint64_t bigEndian(std::string_view bytes, std::size_t at, std::size_t width) {
+    std::uint64_t value = 0;
+    for (std::size_t k = 0; k < width; ++k) value = value << 8 | static_cast<unsigned char>(bytes[at + k]);
+    return value;
+}
+
+// The container nesting of a binary property list, walked without recursion before the library
+// (which recurses) reads it. Structures that make no sense are left to the library to refuse.
+bool binaryNestsTooDeeply(std::string_view bytes) {
+    if (bytes.size() < 8 + 32) return false;
+    const std::size_t trailer = bytes.size() - 32;
+    const std::size_t offsetSize = static_cast<unsigned char>(bytes[trailer + 6]);
+    const std::size_t refSize = static_cast<unsigned char>(bytes[trailer + 7]);
+    const std::uint64_t objects = bigEndian(bytes, trailer + 8, 8);
+    const std::uint64_t top = bigEndian(bytes, trailer + 16, 8);
+    const std::uint64_t table = bigEndian(bytes, trailer + 24, 8);
+    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || objects == 0 || objects > bytes.size() ||
+        top >= objects || table >= trailer || (trailer - table) / offsetSize < objects)
+        return false;
+
+    auto children = [&](std::uint64_t object, std::vector<std::uint64_t>& out) {
+        out.clear();
+        std::uint64_t offset = bigEndian(bytes, static_cast<std::size_t>(table + object * offsetSize), offsetSize);
+        if (offset >= trailer) return;
+        unsigned char marker = static_cast<unsigned char>(bytes[offset]);
+        unsigned type = marker >> 4;
+        if (type != 0xA && type != 0xC && type != 0xD) return;
+        std::uint64_t count = marker & 0x0F;
+        std::size_t at = static_cast<std::size_t>(offset) + 1;
+        if (count == 0x0F) {
+            if (at >= trailer) return;
+            unsigned char intMarker = static_cast<unsigned char>(bytes[at]);
+            std::size_t width = std::size_t{1} << (intMarker & 0x0F);
+            if ((intMarker >> 4) != 1 || width > 8 || at + 1 + width > trailer) return;
+            count = bigEndian(bytes, at + 1, width);
+            at += 1 + width;
+        }
+        std::uint64_t refs = type == 0xD ? count * 2 : count;
+        if (count > trailer || refs > (trailer - at) / refSize) return;
+        for (std::uint64_t k = 0; k < refs; ++k) {
+            std::uint64_t child = bigEndian(bytes, at + static_cast<std::size_t>(k) * refSize, refSize);
+            if (child < objects) out.push_back(child);
+        }
+    };
+
+    // Longest path from the top object; objects reached twice are measured once.
+    std::vector<int> depth(static_cast<std::size_t>(objects), -1);
+    std::vector<char> onPath(static_cast<std::size_t>(objects), 0);
+    struct Frame {
+        std::uint64_t object;
+        std::vector<std::uint64_t> children;
+        std::size_t next = 0;
+        int deepest = 0;
+    };
+    std::vector<Frame> stack;
+    stack.push_back({top, {}, 0, 0});
+    children(top, stack.back().children);
+    onPath[top] = 1;
+    while (!stack.empty()) {
+        Frame& frame = stack.back();
+        if (frame.next < frame.children.size()) {
+            std::uint64_t child = frame.children[frame.next++];
+            if (onPath[child]) return false;  // a cycle: the library refuses it
+            if (depth[child] >= 0) {
+                frame.deepest = std::max(frame.deepest, depth[child] + 1);
+                continue;
+            }
+            if (stack.size() > static_cast<std::size_t>(kNestingLimit)) return true;
+            Frame next{child, {}, 0, 0};
+            children(child, next.children);
+            onPath[child] = 1;
+            stack.push_back(std::move(next));
+            continue;
+        }
+        int result = frame.children.empty() ? 0 : std::max(frame.deepest, 1);
+        depth[frame.object] = result;
+        onPath[frame.object] = 0;
+        stack.pop_back();
+        if (!stack.empty()) stack.back().deepest = std::max(stack.back().deepest, result + 1);
+        if (result > kNestingLimit) return true;
+    }
+    return false;
+}
+
 std::string utf16ToUtf8(std::string_view bytes, bool bigEndian) {
     std::u16string units;
     units.reserve(bytes.size() / 2);
@@ -312,6 +396,7 @@ PlistHandle libraryTree(std::string_view bytes) {
     if (bytes.size() > UINT32_MAX) fail(kUnreadable);
     plist_t root = nullptr;
     if (bytes.starts_with("bplist00")) {
+        if (binaryNestsTooDeeply(bytes)) fail(kTooDeep);
         plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
         if (!root) fail(kUnreadable);
         return handle(root);

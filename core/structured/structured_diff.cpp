@@ -124,6 +124,7 @@ private:
     std::vector<StructuredDiffNode> dictionaryChildren(const std::string& id, const std::string& path,
                                                        const std::vector<Entry>& left,
                                                        const std::vector<Entry>& right, int depth) {
+        if (left.size() + right.size() <= 32) return smallDictionaryChildren(id, path, left, right, depth);
         // Keys are matched by canonical equivalence; each stands for its last value.
         std::unordered_map<std::string, KeyInfo> keys;
         keys.reserve(left.size() + right.size());
@@ -162,6 +163,51 @@ private:
             std::string component = pathComponent(info.spelling);
             checkCancellation();
             children.push_back(place(id + component, path + component, info.spelling, info.left, info.right, depth + 1));
+        }
+        return children;
+    }
+
+    // The same ordering for small dictionaries, with plain scans instead of hashed maps.
+    std::vector<StructuredDiffNode> smallDictionaryChildren(const std::string& id, const std::string& path,
+                                                            const std::vector<Entry>& left,
+                                                            const std::vector<Entry>& right, int depth) {
+        struct Key {
+            std::string composed;
+            const std::string* spelling;
+            const StructuredValue* left = nullptr;
+            const StructuredValue* right = nullptr;
+        };
+        std::vector<Key> order;
+        order.reserve(left.size() + right.size());
+        auto find = [&](const std::string& composed) {
+            for (std::size_t k = 0; k < order.size(); ++k)
+                if (order[k].composed == composed) return k;
+            return order.size();
+        };
+        for (const Entry& entry : left) {
+            std::string key = structured_text::composed(entry.key);
+            std::size_t at = find(key);
+            if (at == order.size()) order.push_back({std::move(key), &entry.key});
+            order[at].left = &entry.value;
+        }
+        std::size_t insertAt = 0;
+        for (const Entry& entry : right) {
+            std::string key = structured_text::composed(entry.key);
+            std::size_t at = find(key);
+            if (at < order.size()) {
+                order[at].right = &entry.value;
+                insertAt = at + 1;
+                continue;
+            }
+            order.insert(order.begin() + static_cast<std::ptrdiff_t>(insertAt), Key{std::move(key), &entry.key, nullptr, &entry.value});
+            ++insertAt;
+        }
+        std::vector<StructuredDiffNode> children;
+        children.reserve(order.size());
+        for (const Key& key : order) {
+            std::string component = pathComponent(*key.spelling);
+            checkCancellation();
+            children.push_back(place(id + component, path + component, *key.spelling, key.left, key.right, depth + 1));
         }
         return children;
     }
@@ -296,7 +342,11 @@ StructuredComparison compare(std::string_view leftBytes, StructuredFormat format
 
 std::string pathComponent(std::string_view key) {
     bool plain = !key.empty();
-    if (plain) {
+    if (plain && structured_text::isAscii(key)) {
+        plain = !(key[0] >= '0' && key[0] <= '9');
+        for (char c : key)
+            plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-');
+    } else if (plain) {
         std::u32string scalars = unicode::toUtf32(key);
         plain = !unicode::isNumeric(scalars[0]);
         for (char32_t c : scalars) {

@@ -79,6 +79,19 @@ TEST(StructuredDiffTest, DictionariesMatchByKey) {
     EXPECT_EQ(order(R"({"a":0,"b":0,"c":0})", R"({"b":0,"x":0,"c":0,"y":0})"), (Strings{"a", "b", "x", "c", "y"}));
     EXPECT_EQ(order(R"({"a":0})", R"({"z":0,"a":0})"), (Strings{"z", "a"}));
     EXPECT_EQ(order(R"({"a":0,"b":0,"c":0})", R"({"c":0,"x":0,"a":0,"y":0})"), (Strings{"a", "y", "b", "c", "x"}));
+    // Large dictionaries take another path to the same order.
+    std::string padding;
+    Strings padded;
+    for (int i = 0; i < 30; ++i) {
+        padding += "\"p" + std::to_string(i) + "\":0,";
+        padded.push_back("p" + std::to_string(i));
+    }
+    Strings expected = padded;
+    for (const char* key : {"a", "y", "b", "c", "x"}) expected.push_back(key);
+    EXPECT_EQ(order("{" + padding + R"("a":0,"b":0,"c":0})", "{" + padding + R"("c":0,"x":0,"a":0,"y":0})"), expected);
+    expected = padded;
+    for (const char* key : {"a", "b", "x", "c", "y"}) expected.push_back(key);
+    EXPECT_EQ(order("{" + padding + R"("a":0,"b":0,"c":0})", "{" + padding + R"("b":0,"x":0,"c":0,"y":0,"x":1})"), expected);
 
     // A repeated key is compared with its last value and shown once, at its first place.
     StructuredComparison repeated = compareJSON(R"({"k": 1, "j": 0, "k": 2})", R"({"j": 0, "k": 2})");

@@ -1,6 +1,7 @@
 #include "core/structured/structured_document.h"
 
 #include "core/base/unicode.h"
+#include "core/structured/json_value_reader.h"
 #include "core/structured/property_list_reader.h"
 #include "core/structured/yaml_parser.h"
 
@@ -12,7 +13,7 @@ StructuredValue parseUtf8(std::string_view text, StructuredFormat format) {
     switch (format) {
         case StructuredFormat::json:
             try {
-                return value(JSONDocument::parse(text));
+                return json_detail::parseValue(text);
             } catch (const JSONSyntaxError& error) {
                 throw StructuredParseError(StructuredFormat::json,
                                            error.message() + " (column " + std::to_string(error.column()) + ")",

@@ -187,5 +187,37 @@ TEST(PropertyListTest, DeepNestingIsCutButStillCompared) {
               "The data couldn\u2019t be read because it is nested too deeply.");
 }
 
+// A binary property list of `depth` arrays, each holding the next, written by hand.
+std::string nestedBinaryArrays(std::uint32_t depth) {
+    auto bigEndian = [](std::string& out, std::uint64_t value, int width) {
+        for (int k = width - 1; k >= 0; --k) out.push_back(static_cast<char>(value >> (8 * k)));
+    };
+    std::string out = "bplist00";
+    std::vector<std::uint64_t> offsets;
+    for (std::uint32_t i = 0; i < depth; ++i) {
+        offsets.push_back(out.size());
+        out.push_back(static_cast<char>(0xA1));
+        bigEndian(out, i + 1, 4);
+    }
+    offsets.push_back(out.size());
+    out.push_back(static_cast<char>(0xA0));
+    std::uint64_t table = out.size();
+    for (std::uint64_t offset : offsets) bigEndian(out, offset, 4);
+    out += std::string(6, '\0');
+    out.push_back(4);
+    out.push_back(4);
+    bigEndian(out, offsets.size(), 8);
+    bigEndian(out, 0, 8);
+    bigEndian(out, table, 8);
+    return out;
+}
+
+TEST(PropertyListTest, DeepBinaryListsAreRefusedBeforeReading) {
+    StructuredValue shallow = StructuredDocument::parse(nestedBinaryArrays(250), StructuredFormat::propertyList);
+    EXPECT_EQ(shallow.summary(), "[1 item]");
+    EXPECT_EQ(parseError(nestedBinaryArrays(100000), StructuredFormat::propertyList).message(),
+              "The data couldn\u2019t be read because it is nested too deeply.");
+}
+
 }  // namespace
 }  // namespace brindleaf

@@ -40,9 +40,9 @@ StructuredScalar StructuredScalar::boolean(bool value) {
 
 StructuredScalar StructuredScalar::null() { return StructuredScalar(Kind::null, "null"); }
 
-std::string StructuredScalar::quoted(std::string_view text) {
-    std::string out;
-    out.reserve(text.size() + 2);
+namespace {
+
+void appendQuoted(std::string& out, std::string_view text) {
     out.push_back('"');
     for (char c : text) {
         switch (c) {
@@ -55,6 +55,14 @@ std::string StructuredScalar::quoted(std::string_view text) {
         }
     }
     out.push_back('"');
+}
+
+}  // namespace
+
+std::string StructuredScalar::quoted(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    appendQuoted(out, text);
     return out;
 }
 
@@ -81,6 +89,13 @@ bool StructuredScalar::operator==(const StructuredScalar& other) const {
 }
 
 std::string numberKey(std::string_view text) {
+    // Common case: a plain integer without leading zeros is its own key.
+    {
+        std::size_t start = !text.empty() && text[0] == '-' ? 1 : 0;
+        bool plain = text.size() > start && text[start] != '0';
+        for (std::size_t k = start; plain && k < text.size(); ++k) plain = isDigit(text[k]);
+        if (plain) return std::string(text);
+    }
     std::size_t i = 0, n = text.size();
     bool negative = false;
     if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
@@ -280,19 +295,31 @@ void appendCanonical(const StructuredValue& value, std::string& out) {
         }
         case StructuredValue::Kind::dictionary: {
             const auto& entries = value.entries();
-            std::vector<std::pair<std::string, const StructuredValue*>> sorted;
-            sorted.reserve(entries.size());
-            for (const auto& entry : entries) sorted.emplace_back(structured_text::composed(entry.key), &entry.value);
-            std::stable_sort(sorted.begin(), sorted.end(),
-                             [](const auto& a, const auto& b) { return a.first < b.first; });
+            bool ascii = true;
+            for (const auto& entry : entries) ascii = ascii && structured_text::isAscii(entry.key);
             out.push_back('{');
             bool first = true;
-            for (const auto& [key, child] : sorted) {
+            auto write = [&](std::string_view key, const StructuredValue& child) {
                 if (!first) out.push_back(',');
                 first = false;
-                out += StructuredScalar::quoted(key);
+                appendQuoted(out, key);
                 out.push_back(':');
-                appendCanonical(*child, out);
+                appendCanonical(child, out);
+            };
+            if (ascii) {
+                // Byte order is scalar-value order here, and no key needs composing.
+                std::vector<const StructuredValue::Entry*> sorted;
+                sorted.reserve(entries.size());
+                for (const auto& entry : entries) sorted.push_back(&entry);
+                std::stable_sort(sorted.begin(), sorted.end(), [](auto* a, auto* b) { return a->key < b->key; });
+                for (const auto* entry : sorted) write(entry->key, entry->value);
+            } else {
+                std::vector<std::pair<std::string, const StructuredValue*>> sorted;
+                sorted.reserve(entries.size());
+                for (const auto& entry : entries) sorted.emplace_back(structured_text::composed(entry.key), &entry.value);
+                std::stable_sort(sorted.begin(), sorted.end(),
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+                for (const auto& [key, child] : sorted) write(key, *child);
             }
             out.push_back('}');
             return;

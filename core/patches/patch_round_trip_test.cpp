@@ -1,0 +1,146 @@
+// Patches written by git and GNU diff, parsed, planned and applied by us onto a copy of the old
+// tree, must rebuild the new tree.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "core/base/test_support.h"
+#include "core/base/unicode.h"
+#include "core/patches/patch_planner.h"
+
+namespace brindleaf {
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = PatchFilePlan::Status::Kind;
+
+std::map<std::string, std::string> treeContents(const fs::path& root) {
+    std::map<std::string, std::string> files;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        if (it->path().filename() == ".git") {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file()) files[fs::relative(it->path(), root).string()] = testing::readFile(it->path());
+    }
+    return files;
+}
+
+bool sh(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string output(const std::string& command) {
+    std::string text;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+    ::pclose(pipe);
+    return text;
+}
+
+PatchExecutor::Trash removingTrash() {
+    return [](const fs::path& path) { fs::remove(path); };
+}
+
+TEST(PatchRoundTrip, GitDiffOfARepository) {
+    if (!sh("command -v git")) GTEST_SKIP() << "git is missing";
+    testing::TemporaryFolder folder;
+    fs::path repo = folder / "repo";
+    std::string lines;
+    for (int i = 1; i <= 40; ++i) lines += "line " + std::to_string(i) + "\n";
+    folder.write("repo/edited.txt", lines);
+    folder.write("repo/renamed-old.txt", lines + "rename me\n");
+    folder.write("repo/deleted.txt", "bye\n");
+    folder.write("repo/script.sh", "#!/bin/sh\n");
+    folder.write("repo/image.bin", std::string("\0\1\2\3", 4));
+    folder.write("repo/caf\xc3\xa9 menu.txt", "soup\n");
+    folder.write("repo/dir/crlf.txt", "a\r\nb\r\nc\r\n");
+    std::string git = "cd " + repo.string() + " && git -c user.name=t -c user.email=t@t ";
+    ASSERT_TRUE(sh(git + "init -q . && " + git + "add -A && " + git + "commit -qm base"));
+    fs::copy(repo, folder / "old", fs::copy_options::recursive);
+    fs::remove_all(folder / "old/.git");
+
+    std::string edited = lines;
+    edited.replace(edited.find("line 3\n"), 7, "line three\n");
+    edited.replace(edited.find("line 30\n"), 8, "line thirty\nand more\n");
+    folder.write("repo/edited.txt", edited);
+    fs::create_directories(repo / "sub");
+    fs::rename(repo / "renamed-old.txt", repo / "sub/renamed-new.txt");
+    folder.write("repo/sub/renamed-new.txt", lines + "renamed\n");
+    fs::remove(repo / "deleted.txt");
+    folder.write("repo/new file.txt", "fresh\n");
+    folder.write("repo/empty.txt", "");
+    fs::permissions(repo / "script.sh", fs::perms::owner_exec, fs::perm_options::add);
+    folder.write("repo/image.bin", std::string("\0\1\2\4", 4));
+    folder.write("repo/caf\xc3\xa9 menu.txt", "soup\nbread\n");
+    folder.write("repo/dir/crlf.txt", "a\r\nB\r\nc\r\n");
+    ASSERT_TRUE(sh(git + "add -A"));
+    std::string patchText = output(git + "diff --cached -M");
+    Patch patch = Patch::parse(std::string_view(patchText));
+
+    std::map<std::string, const FilePatch*> byPath;
+    for (const FilePatch& file : patch.files) byPath[file.displayPath()] = &file;
+    EXPECT_THAT(byPath, ::testing::Contains(::testing::Key("caf\xc3\xa9 menu.txt"))) << patchText;
+    ASSERT_TRUE(byPath.count("sub/renamed-new.txt")) << patchText;
+    EXPECT_TRUE(byPath["sub/renamed-new.txt"]->isRename);
+    EXPECT_EQ(byPath["sub/renamed-new.txt"]->oldPath, "a/renamed-old.txt");
+    ASSERT_TRUE(byPath.count("empty.txt"));
+    EXPECT_TRUE(byPath["empty.txt"]->isNewFile());
+    ASSERT_TRUE(byPath.count("deleted.txt"));
+    EXPECT_TRUE(byPath["deleted.txt"]->isDeletion());
+    ASSERT_TRUE(byPath.count("image.bin"));
+    EXPECT_TRUE(byPath["image.bin"]->isBinary);
+    EXPECT_FALSE(byPath.count("script.sh"));  // a mode change alone has no content
+
+    fs::path target = folder / "old";
+    EXPECT_EQ(PatchPlanner::detectStripLevel(patch, target), 1);
+    std::vector<PatchFilePlan> plans = PatchPlanner::plan(patch, target, 1, false);
+    for (const PatchFilePlan& plan : plans) {
+        Kind expected = plan.file.isBinary ? Kind::binary
+                        : plan.file.isNewFile() ? Kind::create
+                        : plan.file.isDeletion() ? Kind::deleteFile
+                                                 : Kind::ready;
+        EXPECT_EQ(plan.status.kind, expected) << plan.file.displayPath() << ": " << plan.status.title();
+    }
+    PatchExecutor::Report report = PatchExecutor::apply(plans, removingTrash());
+    EXPECT_TRUE(report.failed.empty());
+
+    std::map<std::string, std::string> expected = treeContents(repo);
+    expected["image.bin"] = std::string("\0\1\2\3", 4);  // binary changes are not applied
+    EXPECT_EQ(treeContents(target), expected);
+
+    // Reversed, the same patch restores the old tree.
+    plans = PatchPlanner::plan(patch, target, 1, true);
+    report = PatchExecutor::apply(plans, removingTrash());
+    EXPECT_TRUE(report.failed.empty());
+    std::map<std::string, std::string> original = treeContents(target);
+    EXPECT_EQ(original.count("renamed-old.txt"), 1u);
+    EXPECT_EQ(original.count("new file.txt"), 0u);
+    EXPECT_EQ(original["edited.txt"], lines);
+    EXPECT_EQ(original["dir/crlf.txt"], "a\r\nb\r\nc\r\n");
+}
+
+TEST(PatchRoundTrip, GnuDiffOfTwoFolders) {
+    if (!sh("command -v diff")) GTEST_SKIP() << "GNU diff is missing";
+    testing::TemporaryFolder folder;
+    folder.write("old/a.txt", "1\n2\n3\n4\n5\n6\n7\n8\n9\n");
+    folder.write("old/deep/b.txt", "keep\nno newline");
+    folder.write("old/deep/c.txt", "x\ny\n");
+    folder.write("new/a.txt", "1\n2\nthree\n4\n5\n6\n7\n8\n9\n10\n");
+    folder.write("new/deep/b.txt", "keep\nno newline\n");
+    folder.write("new/deep/c.txt", "x\ny");
+    std::string patchText = output("cd " + folder.path().string() + " && diff -ru old new");
+    Patch patch = Patch::parse(std::string_view(patchText));
+    ASSERT_EQ(patch.files.size(), 3u) << patchText;
+    EXPECT_EQ(PatchPlanner::detectStripLevel(patch, folder / "old"), 1);
+    std::vector<PatchFilePlan> plans = PatchPlanner::plan(patch, folder / "old", 1, false);
+    for (const PatchFilePlan& plan : plans) EXPECT_EQ(plan.status.kind, Kind::ready) << plan.status.title();
+    PatchExecutor::Report report = PatchExecutor::apply(plans, removingTrash());
+    EXPECT_TRUE(report.failed.empty());
+    EXPECT_EQ(treeContents(folder / "old"), treeContents(folder / "new")) << patchText;
+}
+
+}  // namespace
+}  // namespace brindleaf

@@ -1,0 +1,31 @@
+// Feeds arbitrary bytes to the JSON parser, formatter and converter.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "core/base/unicode.h"
+#include "core/structured/json_document.h"
+#include "core/structured/structured_diff.h"
+#include "core/structured/structured_document.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace brindleaf;
+    std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    std::u16string text = unicode::toUtf16(bytes);
+    JSONDocument::looksLikeJSON(text);
+    try {
+        JSONNode node = JSONDocument::parse(text);
+        (void)node.summary();
+        std::u16string formatted = JSONDocument::format(text, 2, true);
+        JSONDocument::format(formatted, 2, true);
+        StructuredValue value = StructuredDocument::value(node);
+        (void)value.canonical();
+        StructuredDiff::compare(value, StructuredValue::array({value}));
+    } catch (const JSONSyntaxError&) {
+    }
+    try {
+        StructuredDocument::parse(bytes, StructuredFormat::json);
+    } catch (const StructuredParseError&) {
+    }
+    return 0;
+}
