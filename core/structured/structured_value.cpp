@@ -462,3 +462,10 @@ StructuredParseError::StructuredParseError(StructuredFormat format, std::string 
     : Error(describe(format, message, line)), m_format(format), m_message(std::move(message)), m_line(line) {}
 
 }  // namespace brindleaf
+
+std::size_t std::hash<brindleaf::StructuredScalar>::operator()(const brindleaf::StructuredScalar& scalar) const {
+    std::size_t seed = std::hash<std::string_view>{}(brindleaf::StructuredScalar::rawValue(scalar.kind));
+    seed ^= std::hash<std::string>{}(brindleaf::structured_text::composed(scalar.comparisonKey)) + 0x9e3779b97f4a7c15ULL +
+            (seed << 6) + (seed >> 2);
+    return seed;
+}
