@@ -229,32 +229,25 @@ TEST(ArchiveExtractorTest, SizeLimit) {
 TEST(ArchiveExtractorTest, WrittenBytesCountEvenWhenDeclaredSizesLie) {
     testing::TemporaryFolder temp;
     testing::TemporaryFolder scratch;
-    // A stored ZIP member whose header claims 0 bytes but whose data is 4,000 bytes long: a
-    // ZIP written as a stream carries the real sizes only after the data.
-    fs::path archive = temp / "liar.zip";
-    {
-        struct archive* a = archive_write_new();
-        archive_write_set_format_zip(a);
-        archive_write_set_options(a, "zip:compression=store");
-        ASSERT_EQ(archive_write_open_filename(a, archive.c_str()), ARCHIVE_OK);
-        struct archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, "big");
-        archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
-        archive_entry_unset_size(entry);
-        archive_write_header(a, entry);
-        std::string data(4000, 'z');
-        archive_write_data(a, data.data(), data.size());
-        archive_entry_free(entry);
-        archive_write_close(a);
-        archive_write_free(a);
-    }
+    // One deflated member of 4,000 "z" whose local and central headers were edited to declare
+    // 10 bytes: the listing believes the lie, the bytes written do not.
+    static const char kLiar[] =
+        "\x50\x4b\x03\x04\x14\x00\x00\x00\x08\x00\xa5\x5e\x95\x5d\xec\xdf\xd0\xdf\x15\x00\x00\x00\x0a\x00"
+        "\x00\x00\x03\x00\x00\x00\x62\x69\x67\xed\xc1\x31\x01\x00\x00\x00\xc2\xa0\xde\x4b\x6f\x0c\x1f\xa0"
+        "\x00\x00\x00\x80\xb7\x01\x50\x4b\x01\x02\x14\x03\x14\x00\x00\x00\x08\x00\xa5\x5e\x95\x5d\xec\xdf"
+        "\xd0\xdf\x15\x00\x00\x00\x0a\x00\x00\x00\x03\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x80\x01"
+        "\x00\x00\x00\x00\x62\x69\x67\x50\x4b\x05\x06\x00\x00\x00\x00\x01\x00\x01\x00\x31\x00\x00\x00\x36"
+        "\x00\x00\x00\x00\x00";
+    fs::path archive = temp.write("liar.zip", std::string(kLiar, sizeof kLiar - 1));
+    EXPECT_EQ(ArchiveReader::list(archive).at(0).size, 10u);
     try {
         ArchiveExtractor::extract(archive, scratch.path(), 3000);
         ADD_FAILURE() << "the written bytes exceed the limit";
     } catch (const Failure& failure) {
         EXPECT_EQ(failure.reason(), Failure::tooLarge);
+        EXPECT_GT(failure.bytes(), 3000u);
     }
+    for (const auto& uuidFolder : fs::directory_iterator(scratch.path())) EXPECT_EQ(childCount(uuidFolder.path()), 0u);
 }
 
 TEST(ArchiveExtractorTest, DamagedArchiveIsUnreadable) {

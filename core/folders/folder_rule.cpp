@@ -434,12 +434,14 @@ bool FolderRuleSet::hasActiveRules() const {
 }
 
 bool FolderRuleSet::matches(std::string_view name, std::string_view path, const FolderItem& item) const {
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::detectHostTimeZone());
+    // The user's zone is looked up at the moment of testing, and only when a date rule needs it.
+    std::unique_ptr<icu::TimeZone> zone;
     bool anyActive = false;
     for (const FolderRule& rule : rules) {
         if (!rule.isComplete()) continue;
         anyActive = true;
-        bool matched = rule.matches(name, path, item, *zone);
+        if (rule.field == FolderRule::Field::modificationDate && !zone) zone.reset(icu::TimeZone::detectHostTimeZone());
+        bool matched = rule.matches(name, path, item, zone ? *zone : *icu::TimeZone::getGMT());
         if (match == Match::any && matched) return true;
         if (match == Match::all && !matched) return false;
     }

@@ -198,6 +198,13 @@ TEST_F(CommandLine, StructureRuns) {
     EXPECT_EQ(run({"--brief", "--structure", "t.txt", "l.json"}),
               (CliResult{"", "brindleaf: " + dir + "/t.txt isn't JSON, YAML or a property list\n", 2}));
 
+    // Each side in its own format.
+    write("r.yaml", "name: x\nnested:\n  a: 2\n  list: [1, 2]\nnew: hi\n");
+    EXPECT_EQ(run({"--brief", "--structure", "l.json", "r.yaml"}),
+              (CliResult{"Changed  $.nested.a: 1 → 2\nAdded    $.new: \"hi\"\nRemoved  $.gone: true\n", "", 1}));
+    write("same.yml", "gone: true\nname: x\nnested: {a: 1, list: [1, 2]}\n");
+    EXPECT_EQ(run({"--quiet", "--structure", "same.yml", "l.json"}), (CliResult{"", "", 0}));
+
     const char* plist =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>Version</key>"
         "<string>%s</string><key>Count</key><integer>3</integer></dict></plist>\n";

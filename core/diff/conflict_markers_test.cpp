@@ -1,0 +1,88 @@
+#include "core/diff/conflict_markers.h"
+
+#include <gtest/gtest.h>
+
+namespace brindleaf {
+namespace {
+
+IndexRange at(std::u16string_view text, std::u16string_view from, std::u16string_view to) {
+    const auto start = static_cast<std::int64_t>(text.find(from));
+    const auto end = to.empty() ? static_cast<std::int64_t>(text.size()) : static_cast<std::int64_t>(text.find(to));
+    return {start, end};
+}
+
+TEST(ConflictMarkersTest, FindsABlockWithAndWithoutBase) {
+    const std::u16string text = u"<<<<<<< mine\na\n=======\nb\n>>>>>>> theirs\nc\n";
+    const auto regions = ConflictMarkers::conflicts(text);
+    ASSERT_EQ(regions.size(), 1u);
+    const ConflictRegion& region = regions[0];
+    EXPECT_EQ(region.block, at(text, u"<<<", u"c\n"));
+    EXPECT_EQ(region.left, at(text, u"a\n", u"==="));
+    EXPECT_EQ(region.base, std::nullopt);
+    EXPECT_EQ(region.right, at(text, u"b\n", u">>>"));
+    EXPECT_EQ(region.leftLabel, "mine");
+    EXPECT_EQ(region.rightLabel, "theirs");
+    EXPECT_EQ(ConflictMarkers::resolving(region, text, ConflictResolution::leftThenRight), u"a\nb\nc\n");
+    EXPECT_EQ(ConflictMarkers::resolving(region, text, ConflictResolution::base), u"c\n");
+    EXPECT_EQ(ConflictMarkers::resolving(region, text, ConflictResolution::rightThenLeft), u"b\na\nc\n");
+
+    const std::u16string withBase = u"<<<<<<< \ta \t\na\n||||||| x\no\n=======\nb\n>>>>>>>\n";
+    const auto based = ConflictMarkers::conflicts(withBase);
+    ASSERT_EQ(based.size(), 1u);
+    EXPECT_EQ(based[0].left, at(withBase, u"a\n", u"|||"));
+    EXPECT_EQ(based[0].base, at(withBase, u"o\n", u"==="));
+    EXPECT_EQ(based[0].leftLabel, "a");
+    EXPECT_EQ(based[0].rightLabel, "");
+    EXPECT_EQ(based[0].block.upperBound, static_cast<std::int64_t>(withBase.size()));
+    EXPECT_EQ(ConflictMarkers::replacement(based[0], withBase, ConflictResolution::base), u"o\n");
+}
+
+TEST(ConflictMarkersTest, IncompleteNestedAndMalformedBlocks) {
+    struct Case {
+        std::u16string text;
+        std::size_t regions;
+    };
+    const std::vector<Case> cases = {
+        {u"", 0},
+        {u"<<<<<<< a\nx\n=======\ny\n", 0},                        // no closing marker
+        {u"<<<<<<< a\nx\n>>>>>>> b\n=======\ny\n", 0},             // closing before the separator
+        {u"<<<<<<< a\n<<<<<<< b\nx\n=======\ny\n>>>>>>> c\n=======\n>>>>>>> d\n", 1},  // the inner block wins
+        {u"<<<<<<< a\r\nx\r\n=======\r\ny\r\n>>>>>>> b\r\n", 1},   // CRLF marker lines
+        {u" <<<<<<< a\nx\n=======\ny\n>>>>>>> b\n", 0},             // leading space: ordinary text
+        {u"<<<<<<<< a\nx\n=======\ny\n>>>>>>> b\n", 0},             // eight marker characters
+        {u"<<<<<<< a\nx\n======= \ny\n>>>>>>> b\n", 0},             // the separator takes nothing after it
+        {u"<<<<<<<", 0},
+        {u"<<<<<<<\nx\n=======\n>>>>>>>", 1},                       // closing marker without terminator
+        {u"<<<<<<<\rx\u2028=======\u2029>>>>>>>\r", 1},             // every line break the scanner knows
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ConflictMarkers::conflicts(c.text).size(), c.regions) << testing::PrintToString(c.text);
+    }
+    const std::u16string nested = cases[3].text;
+    EXPECT_EQ(ConflictMarkers::conflicts(nested)[0].leftLabel, "b");
+}
+
+TEST(ConflictMarkersTest, SectionsHoldOtherMarkersAsContent) {
+    const std::u16string text = u"<<<<<<< a\n>>>>>>> no\n=======\n=======\n||||||| z\n>>>>>>> b\n";
+    const auto regions = ConflictMarkers::conflicts(text);
+    ASSERT_EQ(regions.size(), 1u);
+    EXPECT_EQ(ConflictMarkers::replacement(regions[0], text, ConflictResolution::left), u">>>>>>> no\n");
+    EXPECT_EQ(ConflictMarkers::replacement(regions[0], text, ConflictResolution::right), u"=======\n||||||| z\n");
+}
+
+TEST(ConflictMarkersTest, ResolvingAllAndStaleRegions) {
+    const std::u16string text = u"x\n<<<<<<< a\n1\n=======\n2\n>>>>>>> b\ny\n<<<<<<< a\n3\n=======\n4\n>>>>>>> b\n";
+    EXPECT_EQ(ConflictMarkers::conflicts(text).size(), 2u);
+    EXPECT_TRUE(ConflictMarkers::hasConflicts(text));
+    EXPECT_EQ(ConflictMarkers::resolvingAll(text, ConflictResolution::right), u"x\n2\ny\n4\n");
+    EXPECT_EQ(ConflictMarkers::resolvingAll(u"plain\n", ConflictResolution::left), u"plain\n");
+    // A region from before an edit that shortened the text answers nothing instead of reading past it.
+    const ConflictRegion stale = ConflictMarkers::conflicts(text)[1];
+    EXPECT_EQ(ConflictMarkers::resolving(stale, u"x\n", ConflictResolution::left), std::nullopt);
+    EXPECT_EQ(ConflictMarkers::replacement(ConflictRegion{{0, 1}, {-1, 0}, std::nullopt, {0, 1}, "", ""}, u"ab",
+                                           ConflictResolution::left),
+              std::nullopt);
+}
+
+}  // namespace
+}  // namespace brindleaf

@@ -1,0 +1,165 @@
+#include "core/diff/three_way_merge.h"
+
+#include <algorithm>
+
+#include "core/base/cancellation.h"
+#include "core/base/unicode.h"
+#include "core/diff/line_differ.h"
+#include "core/diff/line_interner.h"
+
+namespace brindleaf {
+
+namespace {
+
+constexpr std::size_t kUnmatched = static_cast<std::size_t>(-1);
+
+// For each base line, the index of the side's line paired with it, or kUnmatched.
+std::vector<std::size_t> matches(const std::vector<std::u16string>& from, const std::vector<std::u16string>& to) {
+    std::vector<std::u16string_view> fromViews(from.begin(), from.end()), toViews(to.begin(), to.end());
+    LineInterner interner(LineInterner::Equality::codeUnits, from.size() + to.size());
+    const std::vector<std::int32_t> fromIds = interner.internAll(fromViews);
+    const std::vector<std::int32_t> toIds = interner.internFollowing(toViews, fromViews, fromIds);
+    checkCancellation();
+    const LineDiffResult result = LineDiffer::diffIds(fromIds, toIds, interner.size(), LineDiffer::defaultWorkLimit);
+    std::vector<std::size_t> paired(from.size(), kUnmatched);
+    for (const DiffBlock& block : result.blocks()) {
+        if (block.kind != DiffBlockKind::equal) continue;
+        for (std::int64_t j = 0; j < block.left.count(); ++j)
+            paired[static_cast<std::size_t>(block.left.lowerBound + j)] =
+                static_cast<std::size_t>(block.right.lowerBound + j);
+    }
+    return paired;
+}
+
+bool sameSlices(const std::vector<std::u16string>& a, std::size_t a0, std::size_t a1,
+                const std::vector<std::u16string>& b, std::size_t b0, std::size_t b1) {
+    return a1 - a0 == b1 - b0 && std::equal(a.begin() + static_cast<std::ptrdiff_t>(a0),
+                                            a.begin() + static_cast<std::ptrdiff_t>(a1),
+                                            b.begin() + static_cast<std::ptrdiff_t>(b0));
+}
+
+std::u16string markerLine(std::u16string_view marker, const std::string& label) {
+    std::u16string line(marker);
+    line += u' ';
+    for (char32_t c : unicode::toUtf32(std::string_view(label))) {
+        if (unicode::isControl(c) || c == 0x2028 || c == 0x2029) c = U' ';
+        line += unicode::utf16FromUtf32(std::u32string_view(&c, 1));
+    }
+    return line;
+}
+
+}  // namespace
+
+ThreeWayMerge::ThreeWayMerge(std::u16string_view base, std::u16string_view left, std::u16string_view right)
+    : m_base(base), m_left(left), m_right(right) {
+    const auto& B = m_base.lines;
+    const auto& L = m_left.lines;
+    const auto& R = m_right.lines;
+    const std::vector<std::size_t> LM = matches(B, L);
+    const std::vector<std::size_t> RM = matches(B, R);
+    std::size_t b = 0, l = 0, r = 0;
+    while (b < B.size() || l < L.size() || r < R.size()) {
+        checkCancellation();
+        std::size_t k = 0;
+        while (b + k < B.size() && LM[b + k] == l + k && RM[b + k] == r + k) ++k;
+        if (k > 0) {
+            m_chunks.push_back(MergeChunk{MergeChunk::Kind::unchanged,
+                                          {static_cast<std::int64_t>(b), static_cast<std::int64_t>(b + k)},
+                                          {static_cast<std::int64_t>(l), static_cast<std::int64_t>(l + k)},
+                                          {static_cast<std::int64_t>(r), static_cast<std::int64_t>(r + k)}});
+            b += k;
+            l += k;
+            r += k;
+            continue;
+        }
+        std::size_t e = b;
+        while (e < B.size() && (LM[e] == kUnmatched || RM[e] == kUnmatched)) ++e;
+        const std::size_t leftEnd = e < B.size() ? LM[e] : L.size();
+        const std::size_t rightEnd = e < B.size() ? RM[e] : R.size();
+        const bool leftSame = sameSlices(L, l, leftEnd, B, b, e);
+        const bool rightSame = sameSlices(R, r, rightEnd, B, b, e);
+        MergeChunk::Kind kind;
+        if (leftSame && rightSame) kind = MergeChunk::Kind::unchanged;
+        else if (leftSame) kind = MergeChunk::Kind::rightChanged;
+        else if (rightSame) kind = MergeChunk::Kind::leftChanged;
+        else if (sameSlices(L, l, leftEnd, R, r, rightEnd)) kind = MergeChunk::Kind::bothChangedSame;
+        else kind = MergeChunk::Kind::conflict;
+        m_chunks.push_back(MergeChunk{kind,
+                                      {static_cast<std::int64_t>(b), static_cast<std::int64_t>(e)},
+                                      {static_cast<std::int64_t>(l), static_cast<std::int64_t>(leftEnd)},
+                                      {static_cast<std::int64_t>(r), static_cast<std::int64_t>(rightEnd)}});
+        b = e;
+        l = leftEnd;
+        r = rightEnd;
+    }
+}
+
+std::vector<std::size_t> ThreeWayMerge::conflictIndices() const {
+    std::vector<std::size_t> indices;
+    for (std::size_t i = 0; i < m_chunks.size(); ++i)
+        if (m_chunks[i].isConflict()) indices.push_back(i);
+    return indices;
+}
+
+std::size_t ThreeWayMerge::conflictCount() const {
+    return static_cast<std::size_t>(std::count_if(m_chunks.begin(), m_chunks.end(),
+                                                  [](const MergeChunk& c) { return c.isConflict(); }));
+}
+
+std::vector<std::u16string> ThreeWayMerge::lines(const MergeChunk& chunk, std::optional<ConflictResolution> resolution,
+                                                 const ConflictLabels& labels) const {
+    std::vector<std::u16string> out;
+    auto add = [&out](const TextLines& text, IndexRange range) {
+        const auto count = static_cast<std::int64_t>(text.lines.size());
+        const std::int64_t lo = std::clamp<std::int64_t>(range.lowerBound, 0, count);
+        const std::int64_t hi = std::clamp<std::int64_t>(range.upperBound, lo, count);
+        out.insert(out.end(), text.lines.begin() + lo, text.lines.begin() + hi);
+    };
+    switch (chunk.kind) {
+    case MergeChunk::Kind::unchanged: add(m_base, chunk.base); return out;
+    case MergeChunk::Kind::leftChanged:
+    case MergeChunk::Kind::bothChangedSame: add(m_left, chunk.left); return out;
+    case MergeChunk::Kind::rightChanged: add(m_right, chunk.right); return out;
+    case MergeChunk::Kind::conflict: break;
+    }
+    if (resolution) {
+        switch (*resolution) {
+        case ConflictResolution::left: add(m_left, chunk.left); break;
+        case ConflictResolution::right: add(m_right, chunk.right); break;
+        case ConflictResolution::leftThenRight:
+            add(m_left, chunk.left);
+            add(m_right, chunk.right);
+            break;
+        case ConflictResolution::rightThenLeft:
+            add(m_right, chunk.right);
+            add(m_left, chunk.left);
+            break;
+        case ConflictResolution::base: add(m_base, chunk.base); break;
+        }
+        return out;
+    }
+    out.push_back(markerLine(u"<<<<<<<", labels.left));
+    add(m_left, chunk.left);
+    out.push_back(markerLine(u"|||||||", labels.base));
+    add(m_base, chunk.base);
+    out.push_back(u"=======");
+    add(m_right, chunk.right);
+    out.push_back(markerLine(u">>>>>>>", labels.right));
+    return out;
+}
+
+std::u16string ThreeWayMerge::text(const std::map<std::size_t, ConflictResolution>& resolutions,
+                                   const ConflictLabels& labels) const {
+    std::vector<std::u16string> all;
+    for (std::size_t i = 0; i < m_chunks.size(); ++i) {
+        auto it = resolutions.find(i);
+        std::vector<std::u16string> part =
+            lines(m_chunks[i], it == resolutions.end() ? std::nullopt : std::optional(it->second), labels);
+        std::move(part.begin(), part.end(), std::back_inserter(all));
+    }
+    const bool endsWithNewline =
+        m_left.endsWithNewline != m_base.endsWithNewline ? m_left.endsWithNewline : m_right.endsWithNewline;
+    return TextLines::join(all, endsWithNewline);
+}
+
+}  // namespace brindleaf

@@ -1,0 +1,42 @@
+// Scans arbitrary text for conflict blocks, checks the regions and resolves them every way.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "core/diff/conflict_markers.h"
+
+namespace {
+
+void check(bool condition) {
+    if (!condition) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace brindleaf;
+    // Two bytes a unit, so that any UTF-16 (lone surrogates included) can occur.
+    std::u16string text(size / 2, u'\0');
+    for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+
+    const auto regions = ConflictMarkers::conflicts(text);
+    std::int64_t previousEnd = 0;
+    for (const ConflictRegion& region : regions) {
+        check(region.block.lowerBound >= previousEnd);
+        check(region.block.lowerBound < region.left.lowerBound || region.left.isEmpty());
+        check(region.left.lowerBound <= region.left.upperBound);
+        check(region.right.lowerBound <= region.right.upperBound);
+        check(region.right.upperBound <= region.block.upperBound);
+        check(region.block.upperBound <= static_cast<std::int64_t>(text.size()));
+        previousEnd = region.block.upperBound;
+    }
+    for (ConflictResolution resolution : {ConflictResolution::left, ConflictResolution::right,
+                                          ConflictResolution::leftThenRight, ConflictResolution::rightThenLeft,
+                                          ConflictResolution::base}) {
+        const std::u16string resolved = ConflictMarkers::resolvingAll(text, resolution);
+        if (regions.empty()) check(resolved == text);
+        for (const ConflictRegion& region : regions) check(ConflictMarkers::replacement(region, text, resolution));
+    }
+    return 0;
+}
