@@ -78,3 +78,20 @@ void BM_ParseAndCompareJSONFiles(benchmark::State& state) {
 BENCHMARK(BM_ParseAndCompareJSONFiles)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
+
+namespace {
+
+// Parsing alone: freeing the tree is left out of the timing.
+void BM_ParseJSONTreeWithoutFreeing(benchmark::State& state) {
+    const std::string& text = left();
+    for (auto _ : state) {
+        auto* node = new brindleaf::JSONNode(brindleaf::JSONDocument::parse(std::string_view(text)));
+        state.PauseTiming();
+        delete node;
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ParseJSONTreeWithoutFreeing)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

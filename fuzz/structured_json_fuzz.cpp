@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         JSONNode node = JSONDocument::parse(text);
         (void)node.summary();
+        JSONDocument::changes(node, JSONNode::array({node}), "$");
         std::u16string formatted = JSONDocument::format(text, 2, true);
         JSONDocument::format(formatted, 2, true);
         StructuredValue value = StructuredDocument::value(node);

@@ -7,6 +7,7 @@
 #include <stop_token>
 
 #include "core/base/cancellation.h"
+#include "core/diff/myers_diff.h"
 #include "core/structured/structured_document.h"
 
 namespace brindleaf {
@@ -188,6 +189,10 @@ TEST(StructuredDiffTest, LargeArraysStayWithinTheAlignmentBudget) {
         a.push_back(StructuredValue::scalar(StructuredScalar::number(std::to_string(i))));
         b.push_back(StructuredValue::scalar(StructuredScalar::number(std::to_string(i * 7919 % 5003 + 100000))));
     }
+    // Aligning these exactly would cost more than the budget allows.
+    std::vector<std::int32_t> left(5000), right(5000);
+    for (int i = 0; i < 5000; ++i) left[i] = i, right[i] = 5000 + i;
+    ASSERT_TRUE(MyersDiff::diff(left, right, 2'000'000).isApproximate);
     StructuredComparison c = StructuredDiff::compare(StructuredValue::array(a), StructuredValue::array(b));
     // Nothing matches; every position pairs up as a change.
     EXPECT_EQ(c.summary, (StructuredDiffSummary{5000, 0, 0}));

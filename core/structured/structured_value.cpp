@@ -181,9 +181,7 @@ std::string numberKey(std::string_view text) {
 
 struct StructuredValue::Storage {
     Kind kind;
-    std::vector<Entry> entries;
-    std::vector<StructuredValue> elements;
-    StructuredScalar scalar;
+    std::variant<std::vector<Entry>, std::vector<StructuredValue>, StructuredScalar> content;
 };
 
 namespace {
@@ -207,7 +205,7 @@ StructuredValue::StructuredValue() {
     static const std::shared_ptr<const Storage> null = [] {
         auto storage = std::make_shared<Storage>();
         storage->kind = Kind::scalar;
-        storage->scalar = StructuredScalar::null();
+        storage->content = StructuredScalar::null();
         return storage;
     }();
     m_storage = null;
@@ -218,36 +216,39 @@ StructuredValue::StructuredValue(std::shared_ptr<const Storage> storage) : m_sto
 StructuredValue StructuredValue::dictionary(std::vector<Entry> entries) {
     auto storage = std::make_shared<Storage>();
     storage->kind = Kind::dictionary;
-    storage->entries = std::move(entries);
+    storage->content = std::move(entries);
     return StructuredValue(std::move(storage));
 }
 
 StructuredValue StructuredValue::array(std::vector<StructuredValue> elements) {
     auto storage = std::make_shared<Storage>();
     storage->kind = Kind::array;
-    storage->elements = std::move(elements);
+    storage->content = std::move(elements);
     return StructuredValue(std::move(storage));
 }
 
 StructuredValue StructuredValue::scalar(StructuredScalar value) {
     auto storage = std::make_shared<Storage>();
     storage->kind = Kind::scalar;
-    storage->scalar = std::move(value);
+    storage->content = std::move(value);
     return StructuredValue(std::move(storage));
 }
 
 StructuredValue::Kind StructuredValue::kind() const noexcept { return m_storage->kind; }
 
 const std::vector<StructuredValue::Entry>& StructuredValue::entries() const noexcept {
-    return m_storage->kind == Kind::dictionary ? m_storage->entries : noEntries();
+    auto* entries = std::get_if<std::vector<Entry>>(&m_storage->content);
+    return entries ? *entries : noEntries();
 }
 
 const std::vector<StructuredValue>& StructuredValue::elements() const noexcept {
-    return m_storage->kind == Kind::array ? m_storage->elements : noElements();
+    auto* elements = std::get_if<std::vector<StructuredValue>>(&m_storage->content);
+    return elements ? *elements : noElements();
 }
 
 const StructuredScalar& StructuredValue::scalarValue() const noexcept {
-    return m_storage->kind == Kind::scalar ? m_storage->scalar : nullScalar();
+    auto* scalar = std::get_if<StructuredScalar>(&m_storage->content);
+    return scalar ? *scalar : nullScalar();
 }
 
 bool StructuredValue::Entry::operator==(const Entry& other) const {
@@ -462,3 +463,10 @@ StructuredParseError::StructuredParseError(StructuredFormat format, std::string 
     : Error(describe(format, message, line)), m_format(format), m_message(std::move(message)), m_line(line) {}
 
 }  // namespace brindleaf
+
+std::size_t std::hash<brindleaf::StructuredScalar>::operator()(const brindleaf::StructuredScalar& scalar) const {
+    std::size_t seed = std::hash<std::string_view>{}(brindleaf::StructuredScalar::rawValue(scalar.kind));
+    seed ^= std::hash<std::string>{}(brindleaf::structured_text::composed(scalar.comparisonKey)) + 0x9e3779b97f4a7c15ULL +
+            (seed << 6) + (seed >> 2);
+    return seed;
+}

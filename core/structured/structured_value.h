@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -126,3 +127,9 @@ private:
 };
 
 }  // namespace brindleaf
+
+// Equal scalars hash alike: the kind, then the composed comparison key.
+template <>
+struct std::hash<brindleaf::StructuredScalar> {
+    std::size_t operator()(const brindleaf::StructuredScalar& scalar) const;
+};

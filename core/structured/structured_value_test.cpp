@@ -39,6 +39,9 @@ TEST(StructuredValueTest, ScalarsCompareByKindAndKey) {
     EXPECT_EQ(StructuredScalar::string("a\"b\\c\r\n\t").display, R"("a\"b\\c\r\n\t")");
     EXPECT_EQ(StructuredScalar::string("").display, "\"\"");
     EXPECT_EQ(StructuredScalar(StructuredScalar::Kind::date, "x").comparisonKey, "x");
+    std::hash<StructuredScalar> hash;
+    EXPECT_EQ(hash(StructuredScalar::number("1")), hash(StructuredScalar::number("1.0")));
+    EXPECT_EQ(hash(StructuredScalar::string("\u00E9")), hash(StructuredScalar::string("e\u0301")));
     EXPECT_EQ(StructuredScalar::kindFromRawValue("data"), StructuredScalar::Kind::data);
     EXPECT_EQ(StructuredScalar::kindFromRawValue("Data"), std::nullopt);
 }
