@@ -1,6 +1,7 @@
 #include "core/sync/folder_merge_text.h"
 
 #include "core/base/error.h"
+#include "core/diff/three_way_merge.h"
 #include "core/text/file_operation_error.h"
 #include "core/text/text_decoding.h"
 #include "core/text/text_file_encoder.h"
@@ -25,33 +26,6 @@ TextFileContent load(const std::filesystem::path& path) {
     return *text;
 }
 
-struct MergedLines {
-    std::vector<std::u16string> lines;
-    bool endsWithNewline = false;
-    bool hasConflicts = false;
-};
-
-// The whole file as one chunk: taken from the side that changed it, or marked as a conflict.
-MergedLines mergeLines(const TextLines& base, const TextLines& left, const TextLines& right) {
-    MergedLines merged;
-    merged.endsWithNewline = left.endsWithNewline != base.endsWithNewline ? left.endsWithNewline : right.endsWithNewline;
-    if (left.lines == right.lines || right.lines == base.lines) {
-        merged.lines = left.lines;
-    } else if (left.lines == base.lines) {
-        merged.lines = right.lines;
-    } else {
-        merged.hasConflicts = true;
-        merged.lines.push_back(u"<<<<<<< left");
-        merged.lines.insert(merged.lines.end(), left.lines.begin(), left.lines.end());
-        merged.lines.push_back(u"||||||| base");
-        merged.lines.insert(merged.lines.end(), base.lines.begin(), base.lines.end());
-        merged.lines.push_back(u"=======");
-        merged.lines.insert(merged.lines.end(), right.lines.begin(), right.lines.end());
-        merged.lines.push_back(u">>>>>>> right");
-    }
-    return merged;
-}
-
 }  // namespace
 
 bool looksLikeText(std::string_view prefix) { return !TextDecoding::decode(prefix).isBinary(); }
@@ -61,11 +35,20 @@ MergedText mergeText(const FolderMergeItem& item) {
     TextFileContent right = load(*item.right);
     std::u16string baseText = item.base ? load(*item.base).text : std::u16string();
 
-    MergedLines merged = mergeLines(TextLines(baseText), TextLines(left.text), TextLines(right.text));
-    std::u16string text = TextLines::join(merged.lines, merged.endsWithNewline);
+    ThreeWayMerge merge(baseText, left.text, right.text);
+    const ConflictLabels labels{"left", "base", "right"};
+    std::vector<std::u16string> lines;
+    for (const MergeChunk& chunk : merge.chunks()) {
+        std::vector<std::u16string> part = merge.lines(chunk, std::nullopt, labels);
+        lines.insert(lines.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+    }
+    bool endsWithNewline = merge.left().endsWithNewline != merge.base().endsWithNewline
+                               ? merge.left().endsWithNewline
+                               : merge.right().endsWithNewline;
+    std::u16string text = TextLines::join(lines, endsWithNewline);
 
     MergedText result;
-    result.hasConflicts = merged.hasConflicts;
+    result.hasConflicts = !merge.conflictIndices().empty();
     try {
         result.bytes = TextFileEncoder::encode(text, left.encoding, left.lineEnding);
     } catch (const FileOperationError& error) {

@@ -279,6 +279,26 @@ TEST_F(FolderMergeWriterTest, TextConflictsAreMergedWithMarkers) {
     EXPECT_THAT(leftovers(), IsEmpty());
 }
 
+TEST_F(FolderMergeWriterTest, MergedTextIsExact) {
+    everywhere("notes.txt", "one\ntwo\nthree\n");
+    put("left", "notes.txt", "one\nTWO from the left\nthree\n");
+    put("right", "notes.txt", "one\nTWO from the right\nthree\n");
+    everywhere("apart.txt", "a\nb\nc\nd\ne\n");
+    put("left", "apart.txt", "A\nb\nc\nd\ne\n");
+    put("right", "apart.txt", "a\nb\nc\nd\nE");  // also drops the final line feed
+    put("left", "no-base.txt", "same\nleft\n");
+    put("right", "no-base.txt", "same\nright\n");
+
+    FolderMergeReport report = write();
+    EXPECT_THAT(report.written, ElementsAre("apart.txt", "no-base.txt", "notes.txt"));
+    EXPECT_THAT(report.withConflictMarkers, ElementsAre("no-base.txt", "notes.txt"));
+    EXPECT_EQ(read("notes.txt"),
+              "one\n<<<<<<< left\nTWO from the left\n||||||| base\ntwo\n=======\nTWO from the right\n>>>>>>> right\n"
+              "three\n");
+    EXPECT_EQ(read("apart.txt"), "A\nb\nc\nd\nE");
+    EXPECT_THAT(read("no-base.txt"), ::testing::HasSubstr("||||||| base\n=======\n"));
+}
+
 TEST_F(FolderMergeWriterTest, MergedTextFallsBackToUtf8AndKeepsTheLeftLineEnding) {
     everywhere("menu.txt", "a\r\n");
     put("left", "menu.txt", "caf\xE9\r\n");  // Windows-1252
