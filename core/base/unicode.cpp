@@ -359,6 +359,22 @@ int localizedStandardCompare(std::string_view a, std::string_view b) {
     return sign(a.compare(b));
 }
 
+std::string localizedStandardSortKey(std::string_view utf8) {
+    icu::Collator* collator = fileManagerCollator();
+    if (!collator) return {};
+    icu::UnicodeString text =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+    std::string key(64, '\0');
+    int32_t length = collator->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+    if (length > static_cast<int32_t>(key.size())) {
+        key.resize(static_cast<std::size_t>(length));
+        length = collator->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()), length);
+    }
+    // The key ends in its only zero byte, which adds nothing to the order.
+    key.resize(length > 0 ? static_cast<std::size_t>(length) - 1 : 0);
+    return key;
+}
+
 struct GraphemeBreaker::Impl {
     std::unique_ptr<icu::BreakIterator> iterator;
 };

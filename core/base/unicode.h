@@ -45,6 +45,9 @@ int compareCodePointOrder(std::string_view utf8a, std::string_view utf8b) noexce
 // "Item 10"), secondary strength (case ignored), ties broken by the bytes so the order is total.
 int localizedStandardCompare(std::string_view utf8a, std::string_view utf8b);
 int localizedStandardCompare(std::u16string_view a, std::u16string_view b);
+// Bytes whose order (as unsigned bytes) is that of `localizedStandardCompare` before its tie-break:
+// for sorting many texts, compute each key once and compare keys, then the texts' bytes.
+std::string localizedStandardSortKey(std::string_view utf8);
 
 // --- Grapheme clusters (user-perceived characters).
 // Reusable breaker; making one is costly, so keep it for a whole document.

@@ -1,8 +1,11 @@
 // Comparing two files as text under the user's text rules.
 
+#include "core/base/paths.h"
+#include "core/diff/comment_stripper.h"
 #include "core/diff/line_differ.h"
 #include "core/folders/folder_comparer.h"
 #include "core/text/text_file_loader.h"
+#include "core/text/syntax_language.h"
 #include "core/text/text_lines.h"
 
 namespace brindleaf::FolderComparer {
@@ -28,10 +31,21 @@ bool textsMatch(const std::filesystem::path& left, const std::filesystem::path& 
     if (!leftFile) return false;
     std::optional<LoadedFile> rightFile = loadText(right);
     if (!rightFile) return false;
-    TextLines::Slices leftLines = TextLines::split(leftFile->content.text()->text);
-    TextLines::Slices rightLines = TextLines::split(rightFile->content.text()->text);
-    LineDiffResult result = LineDiffer::diff(leftLines.lines, rightLines.lines, options, LineDiffer::defaultWorkLimit);
-    return result.differences().empty();
+    const std::u16string& leftText = leftFile->content.text()->text;
+    const std::u16string& rightText = rightFile->content.text()->text;
+    TextLines::Slices leftLines = TextLines::split(leftText);
+    TextLines::Slices rightLines = TextLines::split(rightText);
+    if (!options.ignoreComments) {
+        return LineDiffer::diff(leftLines.lines, rightLines.lines, options, LineDiffer::defaultWorkLimit)
+            .differences()
+            .empty();
+    }
+    // Each side is cut with its own file's language; a side without one keeps its comments.
+    CommentStripper::Result leftCut = CommentStripper::lines(
+        leftLines.lines, leftText, SyntaxLanguage::detect(paths::lastPathComponent(left)));
+    CommentStripper::Result rightCut = CommentStripper::lines(
+        rightLines.lines, rightText, SyntaxLanguage::detect(paths::lastPathComponent(right)));
+    return LineDiffer::diff(leftCut.lines, rightCut.lines, options, LineDiffer::defaultWorkLimit).differences().empty();
 }
 
 }  // namespace brindleaf::FolderComparer

@@ -60,6 +60,21 @@ TEST(FolderTextComparisonTest, FallbackByMethodAndOptions) {
     }
 }
 
+TEST(FolderTextComparisonTest, CommentsAreCutByEachFilesLanguage) {
+    testing::TemporaryFolder temp;
+    fs::path left = temp.write("L/main.c", "int x = 1; /* old */\n// removed note\nint y;\n");
+    fs::path right = temp.write("R/main.c", "int x = 1; /* new */\nint y;\n");
+    fs::path plainLeft = temp.write("L/notes", "text // a\n");
+    fs::path plainRight = temp.write("R/notes", "text // b\n");
+    DiffOptions options;
+    options.ignoreComments = true;
+    options.whitespace = WhitespaceComparison::ignoreTrailing;
+    EXPECT_TRUE(FolderComparer::textsMatch(left, right, options));
+    EXPECT_FALSE(FolderComparer::textsMatch(plainLeft, plainRight, options));  // no language, comments count
+    options.ignoreComments = false;
+    EXPECT_FALSE(FolderComparer::textsMatch(left, right, options));
+}
+
 TEST(FolderTextComparisonTest, FilesThatCannotLoadAsTextNeverMatch) {
     testing::TemporaryFolder temp;
     fs::path small = temp.write("small", "x\n");

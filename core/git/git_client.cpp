@@ -176,16 +176,24 @@ std::vector<std::pair<std::string, std::string>> GitClient::repositoryFilterOver
     // "status" runs the clean filter of changed files. Filters the user set up globally (large-file
     // storage and the like) are the user's own; filters named in the repository's own
     // configuration may come with a downloaded repository, so they are turned off for our reads.
-    RunResult result =
-        run(executable, {"config", "--local", "--null", "--name-only", "--get-regexp", "^filter\\."}, repositoryRoot);
+    // The repository's settings include the files its configuration includes and its work-tree
+    // configuration, so every scope is listed and the repository's own are picked out.
+    RunResult result = run(executable, {"config", "--show-scope", "--null", "--name-only", "--get-regexp", "^filter\\."},
+                           repositoryRoot);
     std::vector<std::pair<std::string, std::string>> overrides;
     if (result.status != 0) return overrides;
     std::vector<std::string> drivers;
     std::string_view rest = result.output;
-    while (!rest.empty()) {
+    auto nextPiece = [&rest] {
         std::size_t end = rest.find('\0');
-        std::string_view key = rest.substr(0, end);
+        std::string_view piece = rest.substr(0, end);
         rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+        return piece;
+    };
+    while (!rest.empty()) {
+        std::string_view scope = nextPiece();
+        std::string_view key = nextPiece();
+        if (scope != "local" && scope != "worktree") continue;
         std::size_t last = key.rfind('.');
         if (!key.starts_with("filter.") || last == std::string_view::npos || last <= 7) continue;
         std::string driver(key.substr(7, last - 7));

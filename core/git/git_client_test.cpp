@@ -491,5 +491,40 @@ TEST_F(GitClientTest, ReadingNeverRunsProgramsFromTheRepositoryConfiguration) {
     EXPECT_FALSE(fs::exists(marker));
 }
 
+// The repository's configuration reaches further than its config file: the files it includes and
+// the work tree's own configuration name filters too.
+TEST_F(GitClientTest, FiltersFromIncludedAndWorkTreeConfigurationDoNotRun) {
+    fs::path marker = m_folder / "ran";
+    fs::path program = m_folder.write("clean.sh", "#!/bin/sh\ntouch '" + marker.string() + "'\ncat\n");
+    ::chmod(program.c_str(), 0755);
+    write(".gitattributes", "*.txt filter=planted\n");
+    write("a.txt", "a\n");
+    commit("first");
+
+    fs::path included = write(".git/extra.cfg", "[filter \"planted\"]\n\tclean = " + program.string() + "\n");
+    const std::vector<std::vector<std::string>> plants = {
+        {"config", "include.path", included.string()},
+        {"config", "--worktree", "filter.planted.clean", program.string()},
+    };
+    git({"config", "extensions.worktreeConfig", "true"});
+    for (const std::vector<std::string>& plant : plants) {
+        SCOPED_TRACE(plant[1]);
+        git(plant);
+        write("a.txt", "b\n");  // same size, so only the contents can tell
+        fs::remove(marker);
+        git({"status", "--porcelain=v2"});
+        EXPECT_TRUE(fs::exists(marker)) << "the plant works";
+
+        write("a.txt", "c\n");
+        fs::remove(marker);
+        EXPECT_EQ(client().status(), (std::vector<GitChange>{{"a.txt", Kind::modified(), false, true}}));
+        EXPECT_FALSE(fs::exists(marker));
+        std::vector<std::string> removal = {"config"};
+        if (plant[1] == "--worktree") removal.push_back("--worktree");
+        removal.insert(removal.end(), {"--unset", plant[removal.size()]});
+        git(removal);
+    }
+}
+
 }  // namespace
 }  // namespace brindleaf

@@ -34,10 +34,26 @@ std::string join(const std::vector<std::string_view>& fields, std::size_t from) 
     return result;
 }
 
+// The file manager's order. Each path's collation key is made once, so the sort compares bytes
+// rather than collating two paths at every step.
 void sortByPath(std::vector<GitChange>& changes) {
-    std::stable_sort(changes.begin(), changes.end(), [](const GitChange& a, const GitChange& b) {
-        return unicode::localizedStandardCompare(a.path, b.path) < 0;
+    struct Entry {
+        std::string key;
+        std::size_t index;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(changes.size());
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        entries.push_back({unicode::localizedStandardSortKey(changes[i].path), i});
+    }
+    std::stable_sort(entries.begin(), entries.end(), [&](const Entry& a, const Entry& b) {
+        if (int order = a.key.compare(b.key)) return order < 0;
+        return changes[a.index].path < changes[b.index].path;
     });
+    std::vector<GitChange> sorted;
+    sorted.reserve(changes.size());
+    for (const Entry& entry : entries) sorted.push_back(std::move(changes[entry.index]));
+    changes = std::move(sorted);
 }
 
 // The index and work-tree letters of a status record. A letter git left out counts as unchanged.

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
+#include "core/base/unicode.h"
 #include "core/git/git_client.h"
 
 namespace brindleaf {
@@ -85,6 +87,25 @@ TEST(GitStatusParsing, SortsLikeTheFileManager) {
     std::vector<std::string> paths;
     for (const GitChange& change : GitClient::parseStatus(output)) paths.push_back(change.path);
     EXPECT_EQ(paths, (std::vector<std::string>{"alpha", "file2", "file10", "README", "readme2", "Zeta/a"}));
+}
+
+// The sort works on collation keys; it must give the order of the pairwise comparison, including
+// names that collate equal and are then ordered by their bytes.
+TEST(GitStatusParsing, SortOrderMatchesThePairwiseComparison) {
+    const std::vector<std::string> names = {
+        "b", "A", "a", "Ã¤", "Ã", "aÌ", "Item 10", "item 2", "Item 2", "x9y", "x10y",
+        "x09y", "", "dir/sub/file", "dir-sub", "dir sub", "æ¥æ¬", "Zeta", "zeta", "_x",
+        "1", "01", "001", "ï¿½", "cafÃ©", "cafe", "CAFE", "a.b", "a_b", "ab",
+    };
+    std::string output;
+    for (const std::string& name : names) output += "? " + name + '\0';
+    std::vector<std::string> expected = names;
+    std::stable_sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+        return unicode::localizedStandardCompare(a, b) < 0;
+    });
+    std::vector<std::string> paths;
+    for (const GitChange& change : GitClient::parseStatus(output)) paths.push_back(change.path);
+    EXPECT_EQ(paths, expected);
 }
 
 TEST(GitStatusParsing, UnusualNames) {

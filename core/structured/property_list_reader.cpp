@@ -23,7 +23,7 @@ constexpr std::string_view kTooDeep = "The data couldn\u2019t be read because it
 // Values below this depth are replaced by one scalar that stands for their content.
 constexpr int kDepthLimit = 200;
 // Deeper documents are refused, so that neither our readers nor the library run out of stack.
-constexpr int kNestingLimit = 4000;
+constexpr int kNestingLimit = 1000;
 
 // Seconds between 1970-01-01 and 2001-01-01, the epoch of property-list dates.
 constexpr std::int64_t kReferenceDateOffset = 978307200;
