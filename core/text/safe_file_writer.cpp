@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <memory>
@@ -19,6 +20,8 @@ namespace brindleaf::SafeFileWriter {
 namespace fs = std::filesystem;
 
 namespace {
+
+std::atomic<forTesting::AfterPlacingHook> afterPlacingHook{nullptr};
 
 // Saving maps a permission problem to "read-only", not to the reading message.
 FileOperationError mapWriteError(int code, const fs::path& path) {
@@ -110,7 +113,16 @@ private:
 
 FileSnapshot write(std::string_view bytes, const fs::path& to, const std::optional<FileSnapshot>& expecting,
                    bool overwriteExternalChanges) {
-    const fs::path target = resolveTarget(to);
+    fs::path target;
+    try {
+        target = resolveTarget(to);
+    } catch (const FileOperationError& error) {
+        // The folder went away with the file: for a caller who expects the file, it is missing.
+        if (expecting && !overwriteExternalChanges && error.kind() == FileOperationError::Kind::notFound) {
+            throw FileOperationError::missingOnDisk(to);
+        }
+        throw;
+    }
 
     struct ::stat existing;
     const bool exists = ::stat(target.c_str(), &existing) == 0;
@@ -136,7 +148,10 @@ FileSnapshot write(std::string_view bytes, const fs::path& to, const std::option
         // Keep the owner where allowed (root saving someone's file) and the group where we may;
         // a refusal leaves ours. Ownership changes can clear set-id bits, so the mode comes after.
         (void)::fchown(fd.get(), ::geteuid() == 0 ? existing.st_uid : static_cast<uid_t>(-1), existing.st_gid);
-        if (::fchmod(fd.get(), existing.st_mode & 07777) != 0) throw mapWriteError(errno, to);
+        // Failing here is not a permission problem of the user's file (the new one is ours).
+        if (::fchmod(fd.get(), existing.st_mode & 07777) != 0) {
+            throw FileOperationError::writeFailed(to, files::errnoMessage(errno) + ".");
+        }
     }
     if (::fsync(fd.get()) != 0) throw mapWriteError(errno, to);
     struct ::stat written;
@@ -153,6 +168,7 @@ FileSnapshot write(std::string_view bytes, const fs::path& to, const std::option
         throw mapWriteError(error.code(), to);
     }
     files::syncDirectory(target.parent_path());
+    if (forTesting::AfterPlacingHook hook = afterPlacingHook.load()) hook(target);
 
     // The file is in place now: success, even if it cannot be looked at again. What was written
     // then stands in for it, so the next save does not take our own write for someone else's.
@@ -163,5 +179,11 @@ FileSnapshot write(std::string_view bytes, const fs::path& to, const std::option
         return FileSnapshot{std::nullopt, bytes.size(), std::nullopt};
     }
 }
+
+namespace forTesting {
+
+void setAfterPlacingHook(AfterPlacingHook hook) noexcept { afterPlacingHook.store(hook); }
+
+}  // namespace forTesting
 
 }  // namespace brindleaf::SafeFileWriter

@@ -20,4 +20,13 @@ FileSnapshot write(std::string_view bytes, const std::filesystem::path& to,
                    const std::optional<FileSnapshot>& expecting = std::nullopt,
                    bool overwriteExternalChanges = false);
 
+namespace forTesting {
+
+// Called with the target once the new file is in place, before its snapshot is taken: lets a
+// test change the disk at exactly that moment. Null (the default) calls nothing.
+using AfterPlacingHook = void (*)(const std::filesystem::path& target);
+void setAfterPlacingHook(AfterPlacingHook hook) noexcept;
+
+}  // namespace forTesting
+
 }  // namespace brindleaf::SafeFileWriter

@@ -107,6 +107,51 @@ TEST(SafeFileWriterTest, RefusesChangedOrMissingFilesBeforeWriting) {
     EXPECT_TRUE(entries(folder.path()).empty());
     SafeFileWriter::write("again", path, read, true);
     EXPECT_EQ(testing::readFile(path), "again");
+
+    // Gone with its folder: still missing to a caller who expects it; told to go on, there is
+    // nowhere to create it.
+    const fs::path inner = folder.write("sub/b.txt", "b");
+    const FileSnapshot innerRead = FileSnapshot::capture(inner);
+    fs::remove_all(folder / "sub");
+    EXPECT_EQ(writeError("x", inner, innerRead), FileOperationError::missingOnDisk(inner));
+    EXPECT_EQ(writeError("x", inner, innerRead, true), FileOperationError::notFound(inner));
+}
+
+// Installs a hook for one test and removes it again on every way out.
+class PlacingHook {
+public:
+    explicit PlacingHook(SafeFileWriter::forTesting::AfterPlacingHook hook) {
+        SafeFileWriter::forTesting::setAfterPlacingHook(hook);
+    }
+    ~PlacingHook() { SafeFileWriter::forTesting::setAfterPlacingHook(nullptr); }
+    PlacingHook(const PlacingHook&) = delete;
+    PlacingHook& operator=(const PlacingHook&) = delete;
+};
+
+TEST(SafeFileWriterTest, SucceedsWhenTheWrittenFileCannotBeLookedAtAgain) {
+    // The file is in place but gone again before its snapshot is taken: the save happened, so it
+    // is no failure, and the snapshot describes the file that was written.
+    testing::TemporaryFolder folder;
+    const fs::path path = folder.write("a.txt", "old");
+    PlacingHook hook([](const fs::path& target) { fs::rename(target, target.parent_path() / "moved.txt"); });
+    const FileSnapshot snapshot = SafeFileWriter::write("new content", path, FileSnapshot::capture(path));
+    EXPECT_EQ(testing::readFile(folder / "moved.txt"), "new content");
+    EXPECT_EQ(snapshot, FileSnapshot::capture(folder / "moved.txt"));
+    EXPECT_EQ(entries(folder.path()), std::vector<std::string>{"moved.txt"});
+}
+
+TEST(SafeFileWriterTest, ModeIsInPlaceTheMomentTheFileIs) {
+    // Never wider, not even between the swap and a later step.
+    static mode_t seen = 0;
+    PlacingHook hook([](const fs::path& target) { seen = modeOf(target); });
+    testing::TemporaryFolder folder;
+    for (mode_t mode : {mode_t{0640}, mode_t{0600}, mode_t{0604}}) {
+        const fs::path path = folder.write("m.txt", "before");
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        seen = 0;
+        SafeFileWriter::write("after", path);
+        EXPECT_EQ(seen, mode) << std::oct << mode;
+    }
 }
 
 TEST(SafeFileWriterTest, KeepsPermissions) {
