@@ -122,7 +122,7 @@ std::string Workbook::resolve(std::string_view target) {
     return joined;
 }
 
-Workbook Workbook::parse(const std::string& name, const MemberReader& part) {
+Workbook Workbook::parse(const std::string& name, const MemberReader& part, std::uint64_t cellLimit) {
     std::optional<std::string> workbookPart = part("xl/workbook.xml");
     if (!workbookPart) throw Failure::notAWorkbook(name);
     WorkbookParser workbook;
@@ -145,17 +145,23 @@ Workbook Workbook::parse(const std::string& name, const MemberReader& part) {
     }
 
     Workbook result;
+    std::uint64_t cellBudget = cellLimit;
     for (const SheetEntry& entry : workbook.sheets) {
         auto target = relationships.targets.find(entry.relationship);
         if (target == relationships.targets.end()) continue;
         if (target->second.find("worksheets/") == std::string::npos) continue;  // chart and dialog sheets
         std::optional<std::string> bytes = part(resolve(target->second));
         if (!bytes) continue;
-        bool complete = true;
+        SheetParser parser(shared.strings, styles, workbook.uses1904);
+        bool complete = parseXmlEvents(*bytes, parser);
+        bytes.reset();
+        // Counted before the records are made, so a sparse sheet can't fill the memory.
+        if (parser.cellCount() > cellBudget) throw Failure::tooLarge(name);
+        cellBudget -= parser.cellCount();
         Sheet sheet;
         sheet.name = entry.name;
         sheet.isHidden = entry.isHidden;
-        sheet.records = SheetParser::parse(*bytes, shared.strings, styles, workbook.uses1904, &complete);
+        sheet.records = parser.records();
         sheet.isIncomplete = !complete || !packageComplete;
         result.sheets.push_back(std::move(sheet));
     }

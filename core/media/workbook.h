@@ -56,6 +56,9 @@ struct Workbook {
     using MemberReader = std::function<std::optional<std::string>(const std::string& name)>;
 
     static constexpr std::uint64_t maximumExpandedSize = 512'000'000;
+    // The most cells the sheets' records may hold together. Records are padded with empty cells up
+    // to their last text, so one text in the last column makes 16,384 cells out of a few bytes.
+    static constexpr std::uint64_t maximumCellCount = 50'000'000;
 
     std::vector<Sheet> sheets;
 
@@ -65,8 +68,10 @@ struct Workbook {
     // Reads the package; `sizeLimit` caps the bytes its members expand to, as declared and as
     // actually read. Throws Failure or CancellationError (checked before each member).
     static Workbook read(const std::filesystem::path& path, std::uint64_t sizeLimit = maximumExpandedSize);
-    // Builds the workbook from its members; the reader's errors pass through.
-    static Workbook parse(const std::string& name, const MemberReader& part);
+    // Builds the workbook from its members; the reader's errors pass through. Sheets that would
+    // hold more than `cellLimit` cells together fail with tooLarge.
+    static Workbook parse(const std::string& name, const MemberReader& part,
+                          std::uint64_t cellLimit = maximumCellCount);
     // A relationship target as a member name ("/xl/a.xml" and "worksheets/a.xml" are rooted
     // differently).
     static std::string resolve(std::string_view target);

@@ -296,6 +296,50 @@ TEST(WorkbookTest, DamagedPartsMarkTheSheetIncomplete) {
     EXPECT_TRUE(damagedStrings.sheets[1].isIncomplete);
 }
 
+template <typename Call>
+std::string errorDescription(Call call) {
+    try {
+        call();
+    } catch (const Workbook::Failure& failure) {
+        return failure.description();
+    }
+    return "no failure";
+}
+
+// A text in the last column pads its record to 16,384 cells: a few bytes per row can ask for far
+// more cells than the memory holds, so the padded cells of all sheets are counted first.
+TEST(WorkbookTest, CapsTheCellsOfThePaddedRecords) {
+    auto farRows = [](int count) {
+        std::string rows;
+        for (int i = 1; i <= count; ++i) rows += "<row><c r='XFD" + std::to_string(i) + "'><v>1</v></c></row>";
+        return "<worksheet><sheetData>" + rows + "</sheetData></worksheet>";
+    };
+    std::map<std::string, std::string> parts = {
+        {"xl/workbook.xml", workbookXml("<sheet name='S' r:id='rId1'/><sheet name='T' r:id='rId2'/>")},
+        {"xl/_rels/workbook.xml.rels",
+         std::string(kRelsStart) + "<Relationship Id='rId1' Target='worksheets/s.xml'/>"
+                                   "<Relationship Id='rId2' Target='worksheets/t.xml'/></Relationships>"},
+        {"xl/worksheets/s.xml", farRows(2)},
+        {"xl/worksheets/t.xml", sheetXml("one")},
+    };
+    auto reader = [&](const std::string& name) -> std::optional<std::string> {
+        auto it = parts.find(name);
+        return it == parts.end() ? std::nullopt : std::optional<std::string>(it->second);
+    };
+    // Two rows of 16,384 cells and one of a single cell, across both sheets.
+    Workbook exact = Workbook::parse("w.xlsx", reader, 2 * 16'384 + 1);
+    ASSERT_EQ(exact.sheets.size(), 2u);
+    EXPECT_EQ(exact.sheets[0].records.at(1).size(), 16'384u);
+    EXPECT_EQ(exact.sheets[0].records[1].back(), u"1");
+    EXPECT_EQ(errorDescription([&] { Workbook::parse("w.xlsx", reader, 2 * 16'384); }),
+              "\u201Cw.xlsx\u201D is too large to open as a table.");
+
+    // 4,000 such rows take 150 kB of XML and would be 65 million cells.
+    parts["xl/worksheets/s.xml"] = farRows(4'000);
+    EXPECT_EQ(errorDescription([&] { Workbook::parse("w.xlsx", reader); }),
+              "\u201Cw.xlsx\u201D is too large to open as a table.");
+}
+
 TEST(WorkbookTest, ResolvesTargets) {
     struct Case {
         const char* target;

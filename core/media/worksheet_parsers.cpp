@@ -249,6 +249,14 @@ std::vector<std::vector<std::u16string>> SheetParser::records() const {
     return out;
 }
 
+std::uint64_t SheetParser::cellCount() const noexcept {
+    std::uint64_t count = 0;
+    for (const auto& [row, cells] : m_rows) {
+        if (!cells.empty()) count += static_cast<std::uint64_t>(cells.rbegin()->first) + 1;
+    }
+    return count;
+}
+
 std::vector<std::vector<std::u16string>> SheetParser::parse(std::string_view bytes,
                                                             const std::vector<std::string>& sharedStrings,
                                                             const StyleParser::Styles& styles, bool uses1904,

@@ -78,6 +78,8 @@ public:
     // The display text of the cell just read.
     std::string display() const;
     std::vector<std::vector<std::u16string>> records() const;
+    // The number of cells `records` would hold, the empty ones before each row's last text included.
+    std::uint64_t cellCount() const noexcept;
 
 private:
     const std::vector<std::string>& m_sharedStrings;
