@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                           ConflictResolution::base}) {
         const std::u16string resolved = ConflictMarkers::resolvingAll(text, resolution);
         if (regions.empty()) check(resolved == text);
-        for (const ConflictRegion& region : regions) check(ConflictMarkers::replacement(region, text, resolution));
+        for (const ConflictRegion& region : regions) check(ConflictMarkers::replacement(region, text, resolution).has_value());
     }
     return 0;
 }
