@@ -83,6 +83,13 @@ void BM_LineDiffer(benchmark::State& state) {
     state.counters["approximate"] = approximate;
 }
 
+// The same with whitespace changes and case ignored, so that every line gets a key of its own.
+void BM_LineDifferIgnoringWhitespaceAndCase(benchmark::State& state) {
+    const Pair& p = pair(static_cast<int>(state.range(0)));
+    const DiffOptions options(WhitespaceComparison::ignoreChanges, true, false, {}, false);
+    for (auto _ : state) benchmark::DoNotOptimize(LineDiffer::diff(p.left, p.right, options));
+}
+
 void BM_UnifiedDiff(benchmark::State& state) {
     const Pair& p = pair(static_cast<int>(state.range(0)));
     std::size_t bytes = 0;
@@ -96,6 +103,7 @@ void BM_UnifiedDiff(benchmark::State& state) {
 
 // 0: 1,000,000 lines with 1 % changed; 1: two unrelated 100,000-line texts; 2: 200,000 lines shuffled.
 BENCHMARK(BM_LineDiffer)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LineDifferIgnoringWhitespaceAndCase)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnifiedDiff)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
+#include "core/base/unicode.h"
 #include "core/diff/conflict_markers.h"
 
 namespace {
@@ -16,9 +18,17 @@ void check(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace brindleaf;
-    // Two bytes a unit, so that any UTF-16 (lone surrogates included) can occur.
-    std::u16string text(size / 2, u'\0');
-    for (std::size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    if (size == 0) return 0;
+    // The first byte chooses: UTF-8 text (markers are easy to reach), or two bytes a unit, so that
+    // any UTF-16 (lone surrogates included) can occur.
+    std::u16string text;
+    if (data[0] % 2 == 0) {
+        text = unicode::toUtf16(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1));
+    } else {
+        text.assign((size - 1) / 2, u'\0');
+        for (std::size_t i = 0; i < text.size(); ++i)
+            text[i] = static_cast<char16_t>(data[1 + 2 * i] | (data[2 + 2 * i] << 8));
+    }
 
     const auto regions = ConflictMarkers::conflicts(text);
     std::int64_t previousEnd = 0;

@@ -169,6 +169,11 @@ MyersDiff::Result editScript(std::span<const std::int32_t> a, std::span<const st
     const std::size_t aEnd = n - suffix, bEnd = m - suffix;
     if ((aEnd - prefix) + (bEnd - prefix) < setAsideMinimum) return MyersDiff::diff(a, b, workLimit);
 
+    auto dense = [idCount](std::int32_t id) { return id >= 0 && static_cast<std::size_t>(id) < idCount; };
+    if (!std::all_of(a.begin() + prefix, a.begin() + aEnd, dense) ||
+        !std::all_of(b.begin() + prefix, b.begin() + bEnd, dense)) {
+        return MyersDiff::diff(a, b, workLimit);  // ids not as promised: no setting aside
+    }
     std::vector<std::uint8_t> seen(idCount, 0);  // bit 1: in a's middle, bit 2: in b's middle
     for (std::size_t i = prefix; i < aEnd; ++i) seen[static_cast<std::size_t>(a[i])] |= 1;
     for (std::size_t j = prefix; j < bEnd; ++j) seen[static_cast<std::size_t>(b[j])] |= 2;
@@ -270,8 +275,18 @@ LineDiffResult diff(std::span<const std::u16string_view> leftLines, std::span<co
     LineInterner interner(LineInterner::Equality::canonical, leftLines.size() + rightLines.size());
     std::vector<std::int32_t> leftIds = internLines(leftLines, nullptr, options, rules, interner);
     checkCancellation();
-    std::vector<std::int32_t> rightIds = options.isExact() ? interner.internFollowing(rightLines, leftLines, leftIds)
-                                                           : internLines(rightLines, nullptr, options, rules, interner);
+    std::vector<std::int32_t> rightIds;
+    if (options.isExact()) {
+        rightIds = interner.internFollowing(rightLines, leftLines, leftIds);
+    } else {
+        rightIds = interner.internKeysFollowing(
+            rightLines.size(),
+            [&](std::size_t j, std::u16string& buffer) {
+                if (j % 65536 == 65535) checkCancellation();
+                return LineNormalizer::key(rightLines[j], options, rules, buffer);
+            },
+            leftIds);
+    }
     checkCancellation();
     return diffIds(leftIds, rightIds, interner.size(), workLimit);
 }

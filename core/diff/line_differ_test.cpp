@@ -94,6 +94,16 @@ TEST(LineDifferTest, TextFormSplitsAtLineFeeds) {
     EXPECT_EQ(result.blocks(), (std::vector<DiffBlock>{blk(K::equal, 0, 1, 0, 1), blk(K::changed, 1, 2, 1, 2)}));
 }
 
+TEST(LineDifferTest, CallerInternedIds) {
+    // Ids outside the promised range are still compared correctly (just without setting lines aside).
+    std::vector<std::int32_t> a(1500, 0), b(1500, 0);
+    a[700] = -5;
+    b[900] = 3;
+    const LineDiffResult result = LineDiffer::diffIds(a, b, 1, LineDiffer::defaultWorkLimit);
+    EXPECT_EQ(result.statistics().differenceCount, 2);
+    EXPECT_FALSE(result.isApproximate());
+}
+
 // Cost of a script: lines removed plus lines inserted.
 std::int64_t cost(const MyersDiff::Result& result) {
     std::int64_t total = 0;

@@ -107,10 +107,34 @@ std::vector<std::int32_t> LineInterner::internAll(std::span<const std::u16string
     return ids;
 }
 
+namespace {
+constexpr std::uint32_t kAbsent = 0xFFFFFFFF, kRepeated = 0xFFFFFFFE;
+}
+
+LineInterner::FollowCursor::FollowCursor(const LineInterner& interner, std::span<const std::int32_t> previousIds)
+    : m_previousIds(previousIds) {
+    if (previousIds.size() >= kRepeated) {
+        m_previousIds = {};  // too long to follow; every key is looked up
+        return;
+    }
+    m_uniqueAt.assign(interner.m_entries.size(), kAbsent);
+    for (std::size_t i = 0; i < previousIds.size(); ++i) {
+        std::uint32_t& at = m_uniqueAt[static_cast<std::size_t>(previousIds[i])];
+        at = at == kAbsent ? static_cast<std::uint32_t>(i) : kRepeated;
+    }
+}
+
+void LineInterner::FollowCursor::advance(std::int32_t id) noexcept {
+    if (m_cursor < m_previousIds.size() && m_previousIds[m_cursor] == id) {
+        ++m_cursor;
+    } else if (static_cast<std::size_t>(id) < m_uniqueAt.size() && m_uniqueAt[static_cast<std::size_t>(id)] < kRepeated) {
+        m_cursor = static_cast<std::size_t>(m_uniqueAt[static_cast<std::size_t>(id)]) + 1;
+    }
+}
+
 std::vector<std::int32_t> LineInterner::internFollowing(std::span<const std::u16string_view> lines,
                                                         std::span<const std::u16string_view> previous,
                                                         std::span<const std::int32_t> previousIds) {
-    constexpr std::uint32_t kAbsent = 0xFFFFFFFF, kRepeated = 0xFFFFFFFE;
     if (previous.size() >= kRepeated) return internAll(lines);
     // Where each id stands in the previous text when it stands there once.
     std::vector<std::uint32_t> uniqueAt(m_entries.size(), kAbsent);
@@ -166,15 +190,26 @@ std::int32_t LineInterner::insert(std::u16string_view key, std::uint64_t hash, b
     if (m_entries.size() >= static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
         throw std::length_error("too many distinct lines to compare");
     }
-    if (copy) {
-        m_owned.emplace_back(key);
-        key = m_owned.back();
-    }
+    if (copy) key = store(key);
     const auto id = static_cast<std::int32_t>(m_entries.size());
     m_entries.push_back(Entry{key, hash, marked});
     m_slots[slot] = slotFor(id, hash);
     if (m_entries.size() * 2 > m_capacity) grow();
     return id;
+}
+
+std::u16string_view LineInterner::store(std::u16string_view key) {
+    constexpr std::size_t kChunk = 1u << 18;  // units
+    if (key.empty()) return std::u16string_view();
+    if (m_chunks.empty() || m_chunkUsed + key.size() > m_chunkSize) {
+        m_chunkSize = std::max(kChunk, key.size());
+        m_chunks.push_back(std::make_unique_for_overwrite<char16_t[]>(m_chunkSize));
+        m_chunkUsed = 0;
+    }
+    char16_t* destination = m_chunks.back().get() + m_chunkUsed;
+    std::memcpy(destination, key.data(), key.size() * sizeof(char16_t));
+    m_chunkUsed += key.size();
+    return std::u16string_view(destination, key.size());
 }
 
 void LineInterner::grow() {

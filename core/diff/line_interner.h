@@ -46,9 +46,45 @@ public:
                                               std::span<const std::u16string_view> previous,
                                               std::span<const std::int32_t> previousIds);
 
+    // The same for keys made on the fly: `keyOf(j, buffer)` answers the key of line j (a view that
+    // stays valid until the next call); keys are copied when new.
+    template <typename KeyOf>
+    std::vector<std::int32_t> internKeysFollowing(std::size_t count, KeyOf keyOf,
+                                                  std::span<const std::int32_t> previousIds) {
+        FollowCursor cursor(*this, previousIds);
+        std::vector<std::int32_t> ids;
+        ids.reserve(count);
+        std::u16string buffer;
+        for (std::size_t j = 0; j < count; ++j) {
+            const std::u16string_view key = keyOf(j, buffer);
+            std::int32_t id = cursor.guess();
+            if (id < 0 || m_entries[static_cast<std::size_t>(id)].marked || m_entries[static_cast<std::size_t>(id)].key != key) {
+                id = intern(key, true);
+            }
+            cursor.advance(id);
+            ids.push_back(id);
+        }
+        return ids;
+    }
+
     std::size_t size() const noexcept { return m_entries.size(); }
 
 private:
+    // Follows the previous text: guesses the id of its next line and moves on after each match.
+    class FollowCursor {
+    public:
+        FollowCursor(const LineInterner& interner, std::span<const std::int32_t> previousIds);
+        std::int32_t guess() const noexcept {
+            return m_cursor < m_previousIds.size() ? m_previousIds[m_cursor] : -1;
+        }
+        void advance(std::int32_t id) noexcept;
+
+    private:
+        std::span<const std::int32_t> m_previousIds;
+        std::vector<std::uint32_t> m_uniqueAt;  // where an id stands in the previous text when it stands there once
+        std::size_t m_cursor = 0;
+    };
+
     struct Entry {
         std::u16string_view key;
         std::uint64_t hash;
@@ -67,7 +103,11 @@ private:
     Slots m_slots;  // 0 for an empty slot, else id + 1 with the hash's high half above
     std::size_t m_capacity = 0;
     std::size_t m_mask = 0;
-    std::deque<std::u16string> m_owned;  // stable storage for copied and normalised keys
+    // Stable storage for copied and normalised keys, in large chunks rather than one string each.
+    std::vector<std::unique_ptr<char16_t[]>> m_chunks;
+    std::size_t m_chunkUsed = 0;
+    std::size_t m_chunkSize = 0;
+    std::u16string_view store(std::u16string_view key);
 };
 
 }  // namespace brindleaf

@@ -35,21 +35,39 @@ std::vector<std::size_t> clusterBoundaries(std::u16string_view text) {
     return result;
 }
 
+bool isAsciiWhiteSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+
 void collapseWhitespace(std::u16string_view text, std::u16string& out, bool keepOneSpace) {
-    out.clear();
+    // A key is never longer than its line; write through a pointer and trim at the end.
+    out.resize(text.size());
+    char16_t* const begin = out.data();
+    char16_t* p = begin;
     bool pendingSpace = false;
     for (std::size_t i = 0; i < text.size();) {
+        const char16_t unit = text[i];
+        if (unit < 0x80) {  // most text: no property lookup
+            if (isAsciiWhiteSpace(unit)) {
+                if (keepOneSpace && p != begin) pendingSpace = true;
+            } else {
+                if (pendingSpace) *p++ = u' ';
+                pendingSpace = false;
+                *p++ = unit;
+            }
+            ++i;
+            continue;
+        }
         const char32_t c = unicode::codePointAt(text, i);
         const std::size_t next = unicode::nextIndex(text, i);
         if (unicode::isWhiteSpace(c)) {
-            if (keepOneSpace && !out.empty()) pendingSpace = true;
+            if (keepOneSpace && p != begin) pendingSpace = true;
         } else {
-            if (pendingSpace) out.push_back(u' ');
+            if (pendingSpace) *p++ = u' ';
             pendingSpace = false;
-            out.append(text.substr(i, next - i));
+            for (std::size_t k = i; k < next; ++k) *p++ = text[k];
         }
         i = next;
     }
+    out.resize(static_cast<std::size_t>(p - begin));
 }
 
 std::u16string_view trimmedClusters(std::u16string_view text, bool leading) {
@@ -91,7 +109,14 @@ std::u16string_view key(std::u16string_view line, const DiffOptions& options, co
     case WhitespaceComparison::ignoreLeading: buffer.assign(trimmedClusters(current, true)); break;
     case WhitespaceComparison::ignoreTrailing: buffer.assign(trimmedClusters(current, false)); break;
     }
-    if (options.ignoreCase) buffer = unicode::lowercased(std::u16string_view(buffer));
+    if (options.ignoreCase) {
+        if (isAscii(buffer)) {
+            for (char16_t& unit : buffer)
+                if (unit >= u'A' && unit <= u'Z') unit = static_cast<char16_t>(unit + 32);
+        } else {
+            buffer = unicode::lowercased(std::u16string_view(buffer));
+        }
+    }
     return buffer;
 }
 

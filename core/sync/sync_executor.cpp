@@ -115,7 +115,7 @@ SyncReport SyncExecutor::run(const SyncPlan& plan, const std::optional<std::set<
 }
 
 Result SyncExecutor::perform(const SyncOperation& operation) const {
-    std::optional<fs::path> target = url(operation.relativePath, operation.target);
+    std::optional<fs::path> target = url(operation.path(operation.target), operation.target);
     if (!target) return Result::failed(kOutside);
     switch (operation.action) {
         case Action::createFolder: {
@@ -143,7 +143,7 @@ Result SyncExecutor::perform(const SyncOperation& operation) const {
 }
 
 Result SyncExecutor::performCopy(const SyncOperation& operation, const fs::path& target) const {
-    std::optional<fs::path> source = url(operation.relativePath, operation.source());
+    std::optional<fs::path> source = url(operation.path(operation.source()), operation.source());
     if (!source) return Result::failed(kOutside);
     if (!matches(currentItem(*source), operation.expectedSource))
         return Result::skipped("The " + sideWord(operation.source()) + " item changed since the comparison");
@@ -186,7 +186,7 @@ Result SyncExecutor::performCopy(const SyncOperation& operation, const fs::path&
 Result SyncExecutor::performMove(const SyncOperation& operation, const fs::path& target) const {
     if (!operation.originalPath) return Result::failed(kOutside);
     std::optional<fs::path> old = url(*operation.originalPath, operation.target);
-    std::optional<fs::path> source = url(operation.relativePath, operation.source());
+    std::optional<fs::path> source = url(operation.path(operation.source()), operation.source());
     if (!old || !source) return Result::failed(kOutside);
     if (!matches(currentItem(*source), operation.expectedSource))
         return Result::skipped("The " + sideWord(operation.source()) + " item changed since the comparison");

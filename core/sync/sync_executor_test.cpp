@@ -12,9 +12,19 @@
 #include "core/base/cancellation.h"
 #include "core/base/error.h"
 #include "core/base/test_support.h"
+#include "core/folders/folder_comparer.h"
+#include "core/sync/sync_planner.h"
 #include "core/sync/sync_test_support.h"
 
 namespace brindleaf {
+
+// Readable results in failure messages.
+inline void PrintTo(const SyncOutcome::Result& result, std::ostream* out) {
+    static const char* const kNames[] = {"skipped", "failed", "done", "notRun"};
+    *out << kNames[static_cast<int>(result.kind)];
+    if (!result.text.empty()) *out << "(\"" << result.text << "\")";
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -349,6 +359,33 @@ TEST_F(SyncExecutorTest, CancellationDuringAnOperationStopsBeforeTheNext) {
     ASSERT_EQ(last.outcomes.size(), 1u);
     EXPECT_EQ(last.outcomes[0].result, Result::done());
     EXPECT_FALSE(last.wasStopped);
+}
+
+// From comparison to sync and back: afterwards the two folders compare the same.
+TEST_F(SyncExecutorTest, TwoWaySyncOfComparedFoldersKeepsTheRightsOwnNames) {
+    const std::string composed = "caf\u00e9";
+    const std::string decomposed = "cafe\u0301";
+    write("L/" + composed + "/same", "s");
+    write("R/" + decomposed + "/same", "s");
+    write("L/" + composed + "/from-left", "l");
+    write("R/" + decomposed + "/from-right", "r");
+    write("L/top/inner/deep.txt", "d");
+    FolderComparisonOptions options;
+    FolderComparisonProgress progress;
+    FolderComparisonResult before = FolderComparer::compare(left(), right(), options, progress);
+
+    SyncPlan plan = SyncPlanner::plan(before, SyncMode::updateBoth());
+    SyncReport report = executor().run(plan);
+    for (const SyncOutcome& outcome : report.outcomes)
+        EXPECT_EQ(outcome.result, Result::done()) << outcome.operation.id() << " " << outcome.result.text;
+    EXPECT_TRUE(fs::exists(right() / decomposed / "from-left"));
+    EXPECT_FALSE(fs::exists(right() / composed));
+    EXPECT_TRUE(fs::exists(left() / composed / "from-right"));
+
+    FolderComparisonProgress again;
+    FolderComparisonResult after = FolderComparer::compare(left(), right(), options, again);
+    EXPECT_EQ(after.summary.differences(), 0);
+    EXPECT_TRUE(SyncPlanner::plan(after, SyncMode::updateBoth()).operations.empty());
 }
 
 TEST(SyncExecutorNamesTest, TemporaryNamesStayWithinTheNameLimit) {

@@ -50,11 +50,18 @@ struct SyncOperation {
     std::uint64_t byteCount = 0;
     int containedFiles = 0;
     std::string reason;
+    // The right side's own relative path, when the comparison paired a right name with a
+    // canonically equivalent (NFC/NFD) left name here or above; absent when it is `relativePath`.
+    std::optional<std::string> rightPath = std::nullopt;
 
     PaneSide source() const { return syncsupport::opposite(target); }
     // "<side>:<relativePath>:<action>"; operations are identified by it alone.
     std::string id() const;
     bool isDestructive() const { return action == Action::replace || action == Action::moveToTrash; }
+    // The item's relative path on one side, for joining with that side's root.
+    const std::string& path(PaneSide side) const {
+        return side == PaneSide::right && rightPath ? *rightPath : relativePath;
+    }
 
     bool operator==(const SyncOperation& other) const { return id() == other.id(); }
 };

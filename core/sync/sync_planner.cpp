@@ -36,6 +36,19 @@ class Builder {
 public:
     Builder(const SyncMode& mode, const SyncHistory* history) : m_mode(mode), m_history(history) {}
 
+    // Where the right side's names differ from the left's (canonically equivalent names were
+    // paired), operations must act on the right's own names, also below such a folder.
+    void noteRightPaths(const std::vector<FolderComparisonNode>& nodes, const std::string& parentRight,
+                        const std::string& parentPath) {
+        for (const FolderComparisonNode& node : nodes) {
+            std::string right = node.rightRelativePath ? *node.rightRelativePath
+                                : parentRight == parentPath ? node.relativePath
+                                                            : parentRight + "/" + node.name;
+            if (right != node.relativePath) m_rightPaths.emplace(node.relativePath, right);
+            if (node.children) noteRightPaths(*node.children, right, node.relativePath);
+        }
+    }
+
     void noteMovedFiles(const std::vector<MovedFile>& movedFiles) {
         bool leftToRight = m_mode.direction == TransferDirection::leftToRight;
         for (const MovedFile& moved : movedFiles) {
@@ -79,6 +92,12 @@ public:
         for (const SyncOperation& operation : m_copies) madePaths.insert(operation.relativePath);
         for (const SyncOperation& operation : m_folders) madePaths.insert(operation.relativePath);
 
+        for (auto* list : {&m_folders, &m_copies, &m_trash}) {
+            for (SyncOperation& operation : *list) {
+                if (auto it = m_rightPaths.find(operation.relativePath); it != m_rightPaths.end())
+                    operation.rightPath = it->second;
+            }
+        }
         SyncPlan plan{m_mode, std::nullopt, {}, m_conflicts};
         std::unordered_set<std::string> first;
         for (const SyncOperation& operation : m_trash) {
@@ -335,6 +354,7 @@ private:
     std::set<std::string> m_movedAway;
     std::vector<const FolderComparisonNode*> m_ancestors;
     std::unordered_set<std::string> m_folderIds;
+    std::map<std::string, std::string> m_rightPaths;
 };
 
 }  // namespace
@@ -343,6 +363,7 @@ SyncPlan SyncPlanner::plan(const FolderComparisonResult& result, const SyncMode&
                            const std::optional<SyncHistory>& history) {
     const SyncHistory* used = mode.kind == Kind::updateBoth && history ? &*history : nullptr;
     Builder builder(mode, used);
+    builder.noteRightPaths(result.nodes, "", "");
     if (mode.kind == Kind::mirror) builder.noteMovedFiles(result.movedFiles);
     builder.visit(result.nodes);
     SyncPlan plan = builder.finish();
