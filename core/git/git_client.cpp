@@ -172,33 +172,72 @@ void GitClient::validate(std::string_view revision) {
     }
 }
 
-std::vector<std::pair<std::string, std::string>> GitClient::repositoryFilterOverrides() const {
-    // "status" runs the clean filter of changed files. Filters the user set up globally (large-file
-    // storage and the like) are the user's own; filters named in the repository's own
-    // configuration may come with a downloaded repository, so they are turned off for our reads.
-    // The repository's settings include the files its configuration includes and its work-tree
-    // configuration, so every scope is listed and the repository's own are picked out.
-    RunResult result = run(executable, {"config", "--show-scope", "--null", "--name-only", "--get-regexp", "^filter\\."},
-                           repositoryRoot);
-    std::vector<std::pair<std::string, std::string>> overrides;
-    if (result.status != 0) return overrides;
-    std::vector<std::string> drivers;
-    std::string_view rest = result.output;
-    auto nextPiece = [&rest] {
-        std::size_t end = rest.find('\0');
-        std::string_view piece = rest.substr(0, end);
-        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-        return piece;
-    };
+namespace {
+
+// The pieces of NUL-separated output.
+std::vector<std::string_view> nulPieces(std::string_view rest) {
+    std::vector<std::string_view> pieces;
     while (!rest.empty()) {
-        std::string_view scope = nextPiece();
-        std::string_view key = nextPiece();
+        std::size_t end = rest.find('\0');
+        pieces.push_back(rest.substr(0, end));
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
+    return pieces;
+}
+
+// The filter drivers named in the configuration of the repository at `folder` itself: its config
+// file, the files that includes, and its work tree's own configuration. Every scope is listed
+// (the includes come with it) and the repository's own are picked out.
+void addRepositoryFilterDrivers(const fs::path& executable, const fs::path& folder, std::vector<std::string>& drivers) {
+    GitClient::RunResult result = GitClient::run(
+        executable, {"config", "--show-scope", "--null", "--name-only", "--get-regexp", "^filter\\."}, folder);
+    if (result.status != 0) return;
+    std::vector<std::string_view> pieces = nulPieces(result.output);
+    for (std::size_t i = 0; i + 1 < pieces.size(); i += 2) {
+        std::string_view scope = pieces[i];
+        std::string_view key = pieces[i + 1];
         if (scope != "local" && scope != "worktree") continue;
         std::size_t last = key.rfind('.');
         if (!key.starts_with("filter.") || last == std::string_view::npos || last <= 7) continue;
         std::string driver(key.substr(7, last - 7));
         if (std::find(drivers.begin(), drivers.end(), driver) == drivers.end()) drivers.push_back(driver);
     }
+}
+
+// The checked-out submodules of the working copy at `folder`, which "status" looks into with
+// their own configuration.
+std::vector<fs::path> checkedOutSubmodules(const fs::path& executable, const fs::path& folder) {
+    GitClient::RunResult result = GitClient::run(executable, {"ls-files", "--stage", "-z"}, folder);
+    std::vector<fs::path> submodules;
+    if (result.status != 0) return submodules;
+    for (std::string_view entry : nulPieces(result.output)) {
+        std::size_t tab = entry.find('\t');
+        if (!entry.starts_with("160000 ") || tab == std::string_view::npos) continue;
+        fs::path submodule = folder / fs::path(entry.substr(tab + 1));
+        std::error_code ignored;
+        if (fs::exists(submodule / ".git", ignored)) submodules.push_back(std::move(submodule));
+    }
+    return submodules;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> GitClient::repositoryFilterOverrides() const {
+    // "status" runs the clean filter of changed files, also in submodules, each with its own
+    // configuration. Filters the user set up globally (large-file storage and the like) are the
+    // user's own; filters named in a repository's own configuration may come with a downloaded
+    // repository, so they are turned off for our reads. The settings reach the submodules' runs
+    // through the environment.
+    std::vector<std::string> drivers;
+    std::vector<fs::path> pending = {repositoryRoot};
+    while (!pending.empty()) {
+        fs::path folder = std::move(pending.back());
+        pending.pop_back();
+        addRepositoryFilterDrivers(executable, folder, drivers);
+        std::vector<fs::path> submodules = checkedOutSubmodules(executable, folder);
+        pending.insert(pending.end(), submodules.begin(), submodules.end());
+    }
+    std::vector<std::pair<std::string, std::string>> overrides;
     for (const std::string& driver : drivers) {
         for (const char* command : {"clean", "smudge", "process"})
             overrides.emplace_back("filter." + driver + "." + command, "");

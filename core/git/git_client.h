@@ -71,7 +71,8 @@ struct GitClient {
     // git to one repository, plus fixed settings for a quiet, locale-free and read-only run.
     static std::map<std::string, std::string> environment(
         const std::vector<std::pair<std::string, std::string>>& extraSettings = {});
-    // Settings that turn off the content filters named in the repository's own configuration.
+    // Settings that turn off the content filters named in the own configuration of the repository
+    // and of its checked-out submodules.
     std::vector<std::pair<std::string, std::string>> repositoryFilterOverrides() const;
     // Refuses a revision that git could take for an option or that holds a NUL or a line feed.
     static void validate(std::string_view revision);

@@ -526,5 +526,38 @@ TEST_F(GitClientTest, FiltersFromIncludedAndWorkTreeConfigurationDoNotRun) {
     }
 }
 
+// "status" looks into checked-out submodules, which bring configuration of their own.
+TEST_F(GitClientTest, FiltersOfSubmodulesDoNotRun) {
+    fs::path marker = m_folder / "ran";
+    fs::path program = m_folder.write("clean.sh", "#!/bin/sh\ntouch '" + marker.string() + "'\ncat\n");
+    ::chmod(program.c_str(), 0755);
+    fs::path library = fs::canonical(m_folder.path()) / "library";
+    fs::create_directories(library);
+    auto inLibrary = [&](const std::vector<std::string>& arguments) {
+        ToolRunner::Output result = ToolRunner::run("/usr/bin/git", arguments, library);
+        EXPECT_EQ(result.status, 0) << arguments.front() << ": " << result.error;
+    };
+    m_folder.write("library/.gitattributes", "*.txt filter=planted\n");
+    m_folder.write("library/a.txt", "a\n");
+    inLibrary({"init", "-q", "-b", "main"});
+    inLibrary({"add", "-A"});
+    inLibrary({"-c", "user.name=A", "-c", "user.email=a@example.com", "commit", "-q", "-m", "library"});
+    git({"-c", "protocol.file.allow=always", "submodule", "add", "-q", library.string(), "lib"});
+    commit("with the library");
+    ToolRunner::Output planted =
+        ToolRunner::run("/usr/bin/git", {"config", "filter.planted.clean", program.string()}, m_root / "lib");
+    ASSERT_EQ(planted.status, 0) << planted.error;
+
+    write("lib/a.txt", "b\n");  // same size, so only the contents can tell
+    fs::remove(marker);
+    git({"-c", "core.fsmonitor=false", "status", "--porcelain=v2"});
+    EXPECT_TRUE(fs::exists(marker)) << "the plant works";
+
+    write("lib/a.txt", "c\n");
+    fs::remove(marker);
+    EXPECT_EQ(client().status(), (std::vector<GitChange>{{"lib", Kind::modified(), false, true}}));
+    EXPECT_FALSE(fs::exists(marker));
+}
+
 }  // namespace
 }  // namespace brindleaf

@@ -217,6 +217,7 @@ private:
         std::vector<std::int32_t> out;
         out.reserve(elements.size());
         for (const StructuredValue& element : elements) {
+            if ((out.size() & 4095) == 4095) checkCancellation();
             std::string text = element.canonical();
             XXH128_hash_t hash = XXH3_128bits(text.data(), text.size());
             auto [it, inserted] = table.try_emplace(HashKey{hash.low64, hash.high64}, static_cast<std::int32_t>(table.size()));

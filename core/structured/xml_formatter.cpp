@@ -3,6 +3,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlreader.h>
 
+#include <climits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -125,6 +126,7 @@ std::string documentType(xmlTextReaderPtr reader) {
 
 std::u16string format(std::u16string_view input) {
     std::string utf8 = unicode::toUtf8(input);
+    if (utf8.size() > static_cast<std::size_t>(INT_MAX)) throw Failure("The XML document is too large.");
     ErrorCapture capture;
     // No entity substitution, no DTD loading, no network: external entities are never fetched.
     std::unique_ptr<xmlTextReader, ReaderDeleter> reader(

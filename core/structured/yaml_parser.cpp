@@ -21,6 +21,7 @@ struct Line {
     int number = 0;
     int indent = 0;
     YAMLText text;
+    YAMLText content;  // the text without its comment, kept because every step asks for it
 };
 
 struct Anchor {
@@ -84,6 +85,11 @@ YAMLText stripComment(const YAMLText& text) {
     return trimmed(text);
 }
 
+void setText(Line& line, YAMLText text) {
+    line.content = stripComment(text);
+    line.text = std::move(text);
+}
+
 bool isMarker(const YAMLText& text, std::string_view marker) {
     return text.startsWith(marker) && (text.size() == 3 || text.is(3, u' '));
 }
@@ -139,7 +145,7 @@ public:
             std::size_t indent = 0;
             while (raw.is(indent, u' ')) ++indent;
             line.indent = static_cast<int>(indent);
-            line.text = raw.slice(indent);
+            setText(line, raw.slice(indent));
             m_raws.push_back(std::move(raw));
             m_lines.push_back(std::move(line));
             if (end == std::u16string_view::npos) break;
@@ -165,7 +171,7 @@ private:
     bool atEnd() const { return m_cursor >= m_lines.size(); }
 
     void skipBlank() {
-        while (m_cursor < m_lines.size() && stripComment(m_lines[m_cursor].text).empty()) {
+        while (m_cursor < m_lines.size() && m_lines[m_cursor].content.empty()) {
             ++m_cursor;
             if ((m_cursor & 1023) == 0) checkCancellation();
         }
@@ -173,7 +179,7 @@ private:
 
     bool isDocumentBoundary(std::size_t i) const {
         if (m_lines[i].indent != 0) return false;
-        YAMLText c = stripComment(m_lines[i].text);
+        const YAMLText& c = m_lines[i].content;
         return isMarker(c, "---") || isMarker(c, "...");
     }
 
@@ -183,7 +189,7 @@ private:
             skipBlank();
             if (atEnd()) break;
             Line& line = m_lines[m_cursor];
-            YAMLText c = stripComment(line.text);
+            YAMLText c = line.content;
             if (line.indent == 0) {
                 if (c.is(0, u'%')) {
                     ++m_cursor;
@@ -194,7 +200,7 @@ private:
                     while (c.is(restStart, u' ')) ++restStart;
                     if (restStart < c.size()) {
                         line.indent = 4;
-                        line.text = c.slice(restStart);
+                        setText(line, c.slice(restStart));
                     } else {
                         ++m_cursor;
                     }
@@ -218,7 +224,7 @@ private:
         StructuredValue root = node(0);
         skipBlank();
         if (!atEnd() && !isDocumentBoundary(m_cursor))
-            fail("Unexpected text: \u201C" + stripComment(m_lines[m_cursor].text).utf8() + "\u201D",
+            fail("Unexpected text: \u201C" + m_lines[m_cursor].content.utf8() + "\u201D",
                  m_lines[m_cursor].number);
         return root;
     }
@@ -236,7 +242,7 @@ private:
         if (atEnd() || m_lines[m_cursor].indent < minimumIndent || isDocumentBoundary(m_cursor)) return made(StructuredValue());
         checkIndentation();
         const Line& line = m_lines[m_cursor];
-        YAMLText c = stripComment(line.text);
+        const YAMLText& c = line.content;  // a rewrite of this line happens only inside `sequence`
         if (isEntry(c)) return sequence(line.indent);
         if (c.equals("?") || c.startsWith("? ")) fail("Complex keys (\u201C? \u201D) aren't supported", currentLineNumber());
         if (splitKey(c)) return mapping(line.indent);
@@ -249,7 +255,7 @@ private:
         const Line& line = m_lines[m_cursor];
         const YAMLText& raw = m_raws[m_cursor];
         bool tab = raw.is(static_cast<std::size_t>(line.indent), u'\t') ||
-                   (line.text.is(0, u'\t') && !stripComment(line.text).empty());
+                   (line.text.is(0, u'\t') && !line.content.empty());
         if (tab) fail("Tabs can't be used for indentation", line.number);
     }
 
@@ -259,7 +265,7 @@ private:
         skipBlank();
         while (!atEnd() && !isDocumentBoundary(m_cursor)) {
             Line& line = m_lines[m_cursor];
-            YAMLText c = stripComment(line.text);
+            const YAMLText& c = line.content;
             if (line.indent > indent) fail("Unexpected indentation", line.number);
             if (line.indent < indent || !isEntry(c)) break;
             std::size_t spaces = 1;
@@ -276,7 +282,7 @@ private:
                     fromNode = false;
             } else {
                 line.indent = indent + 1 + static_cast<int>(spaces - 1);
-                line.text = std::move(rest);
+                setText(line, std::move(rest));
                 entry = node(indent + 1);
             }
             if (fromNode) deepest = std::max(deepest, m_lastDepth);
@@ -297,7 +303,7 @@ private:
             if (line.indent > indent) fail("Unexpected indentation", line.number);
             if (line.indent < indent) break;
             checkIndentation();
-            YAMLText c = stripComment(line.text);
+            const YAMLText& c = line.content;
             if (isEntry(c)) break;
             std::optional<KeySplit> split = splitKey(c);
             if (!split) fail("Expected \u201Ckey: value\u201D, found \u201C" + c.utf8() + "\u201D", line.number);
@@ -359,7 +365,7 @@ private:
             } else {
                 const Line& next = m_lines[m_cursor];
                 if (next.indent <= parentIndent) {
-                    if (allowsSequenceAtSameIndent && next.indent == parentIndent && isEntry(stripComment(next.text)))
+                    if (allowsSequenceAtSameIndent && next.indent == parentIndent && isEntry(next.content))
                         value = node(next.indent);
                     else
                         value = made(StructuredValue());
@@ -434,11 +440,11 @@ private:
         while (i < m_lines.size()) {
             const Line& line = m_lines[i];
             if (!(line.indent > parentIndent || line.text.empty())) break;
-            YAMLText c = stripComment(line.text);
+            const YAMLText& c = line.content;
             if (line.indent == 0 && (isMarker(c, "---") || isMarker(c, "..."))) break;
             if (!c.empty()) {
                 if (splitKey(c)) fail("Unexpected indentation, or a value that runs on into \u201Ckey:\u201D", line.number);
-                parts.push_back(std::move(c));
+                parts.push_back(c);
                 isBreak.push_back(false);
                 after = ++i;
             } else {
@@ -475,7 +481,7 @@ private:
             checkCancellation();
             std::size_t from = gathered.size();
             gathered.appendUnit(u'\n');
-            gathered.append(stripComment(m_lines[m_cursor].text));
+            gathered.append(m_lines[m_cursor].content);
             balance.feed(gathered, from);
             ++m_cursor;
         }

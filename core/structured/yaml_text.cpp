@@ -7,18 +7,13 @@ YAMLText YAMLText::from(std::u16string_view text, unicode::GraphemeBreaker& brea
     out.m_units.assign(text);
     bool ascii = true;
     for (std::size_t i = 0; i < text.size() && ascii; ++i) {
-        // A carriage return before a line feed is one character; lines hold no line feed, but
-        // gathered texts can.
+        // A carriage return before a line feed is one character.
         if (text[i] >= 0x80 || (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')) ascii = false;
     }
-    out.m_bounds.clear();
-    if (ascii) {
-        out.m_bounds.reserve(text.size() + 1);
-        for (std::size_t i = 0; i <= text.size(); ++i) out.m_bounds.push_back(static_cast<std::uint32_t>(i));
-        return out;
-    }
+    if (ascii) return out;
+    out.m_simple = false;
     for (std::size_t b : breaker.boundaries(text)) out.m_bounds.push_back(static_cast<std::uint32_t>(b));
-    if (out.m_bounds.empty() || out.m_bounds.back() != text.size()) {
+    if (out.m_bounds.empty() || out.m_bounds.front() != 0 || out.m_bounds.back() != text.size()) {
         out.m_bounds.clear();
         out.m_bounds.push_back(0);
         if (!text.empty()) out.m_bounds.push_back(static_cast<std::uint32_t>(text.size()));
@@ -28,8 +23,15 @@ YAMLText YAMLText::from(std::u16string_view text, unicode::GraphemeBreaker& brea
 
 YAMLText YAMLText::ascii(std::string_view text) {
     YAMLText out;
-    for (char c : text) out.appendUnit(static_cast<char16_t>(static_cast<unsigned char>(c)));
+    for (char c : text) out.m_units.push_back(static_cast<char16_t>(static_cast<unsigned char>(c)));
     return out;
+}
+
+void YAMLText::materialize() {
+    if (!m_simple) return;
+    m_bounds.resize(m_units.size() + 1);
+    for (std::size_t i = 0; i <= m_units.size(); ++i) m_bounds[i] = static_cast<std::uint32_t>(i);
+    m_simple = false;
 }
 
 YAMLText YAMLText::slice(std::size_t from, std::size_t to) const {
@@ -49,30 +51,44 @@ void YAMLText::append(const YAMLText& other) { append(other, 0, other.size()); }
 
 void YAMLText::append(const YAMLText& other, std::size_t from, std::size_t to) {
     if (from >= to) return;
+    const std::size_t begin = other.start(from), end = other.start(to);
+    if (m_simple && other.m_simple) {
+        m_units.append(other.m_units, begin, end - begin);
+        return;
+    }
+    materialize();
     const std::uint32_t base = static_cast<std::uint32_t>(m_units.size());
-    const std::uint32_t start = other.m_bounds[from];
-    m_units.append(other.m_units, start, other.m_bounds[to] - start);
-    for (std::size_t i = from + 1; i <= to; ++i) m_bounds.push_back(base + other.m_bounds[i] - start);
+    m_units.append(other.m_units, begin, end - begin);
+    const std::size_t first = m_bounds.size();
+    m_bounds.resize(first + (to - from));
+    std::uint32_t* out = m_bounds.data() + first;
+    for (std::size_t i = from + 1; i <= to; ++i)
+        *out++ = base + static_cast<std::uint32_t>(other.start(i) - begin);
 }
 
 void YAMLText::appendUnit(char16_t c) {
     m_units.push_back(c);
-    m_bounds.push_back(static_cast<std::uint32_t>(m_units.size()));
+    if (!m_simple) m_bounds.push_back(static_cast<std::uint32_t>(m_units.size()));
 }
 
 void YAMLText::appendCodePoint(char32_t c) {
     if (c < 0x10000) {
-        m_units.push_back(static_cast<char16_t>(c));
-    } else {
-        c -= 0x10000;
-        m_units.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-        m_units.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        appendUnit(static_cast<char16_t>(c));
+        return;
     }
+    materialize();
+    c -= 0x10000;
+    m_units.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+    m_units.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
     m_bounds.push_back(static_cast<std::uint32_t>(m_units.size()));
 }
 
 void YAMLText::removeLast() {
     if (empty()) return;
+    if (m_simple) {
+        m_units.pop_back();
+        return;
+    }
     m_bounds.pop_back();
     m_units.resize(m_bounds.back());
 }

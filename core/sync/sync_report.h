@@ -63,3 +63,18 @@ private:
 };
 
 }  // namespace brindleaf
+
+template <>
+struct std::hash<brindleaf::SyncOutcome::Result> {
+    std::size_t operator()(const brindleaf::SyncOutcome::Result& result) const noexcept {
+        return std::hash<std::string>()(result.text) * 31 + static_cast<std::size_t>(result.kind);
+    }
+};
+
+template <>
+struct std::hash<brindleaf::SyncOutcome> {
+    std::size_t operator()(const brindleaf::SyncOutcome& outcome) const noexcept {
+        return std::hash<std::string>()(outcome.operation.id()) * 31 +
+               std::hash<brindleaf::SyncOutcome::Result>()(outcome.result);
+    }
+};

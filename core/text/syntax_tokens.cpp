@@ -5,6 +5,23 @@
 
 namespace brindleaf {
 
+namespace {
+
+// Edits come from callers; out-of-range values must not overflow, only drop tokens.
+std::int64_t saturatingAdd(std::int64_t a, std::int64_t b) noexcept {
+    std::int64_t sum;
+    if (!__builtin_add_overflow(a, b, &sum)) return sum;
+    return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+std::int64_t saturatingSubtract(std::int64_t a, std::int64_t b) noexcept {
+    std::int64_t difference;
+    if (!__builtin_sub_overflow(a, b, &difference)) return difference;
+    return b < 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+}  // namespace
+
 std::optional<SyntaxTokenKind> syntaxTokenKindFromRawValue(std::uint8_t raw) noexcept {
     if (raw >= kAllSyntaxTokenKinds.size()) return std::nullopt;
     return static_cast<SyntaxTokenKind>(raw);
@@ -31,14 +48,14 @@ std::size_t SyntaxTokens::firstIndex(std::int64_t endingAfter) const noexcept {
 
 void SyntaxTokens::adjustForEdit(std::int64_t location, std::int64_t removedLength, std::int64_t insertedLength) {
     constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-    const std::int64_t delta = insertedLength - removedLength;
-    const std::int64_t editEnd = location + removedLength;
+    const std::int64_t delta = saturatingSubtract(insertedLength, removedLength);
+    const std::int64_t editEnd = saturatingAdd(location, removedLength);
     const std::size_t size = std::min({starts.size(), ends.size(), kinds.size()});
     std::size_t kept = std::min(firstIndex(location), size);
     for (std::size_t i = kept; i < size; ++i) {
         if (starts[i] < editEnd) continue;  // overlaps the edited range or straddles its start
-        const std::int64_t start = starts[i] + delta;
-        const std::int64_t end = ends[i] + delta;
+        const std::int64_t start = saturatingAdd(starts[i], delta);
+        const std::int64_t end = saturatingAdd(ends[i], delta);
         if (start < 0 || end > kMax) continue;
         starts[kept] = static_cast<std::int32_t>(start);
         ends[kept] = static_cast<std::int32_t>(end);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 namespace brindleaf {
@@ -74,6 +75,11 @@ TEST(SyntaxTokensTest, AdjustForEdit) {
         {"replace inside the gap", 3, 2, 5, {{0, 3}, {8, 11}, {13, 15}}},
         {"edit after every token", 12, 0, 4, {{0, 3}, {5, 8}, {10, 12}}},
         {"delete everything", 0, 12, 0, {}},
+        // Nonsense from a caller drops tokens but never overflows.
+        {"huge removal", 4, INT64_MAX, 0, {{0, 3}}},
+        {"huge insertion", 4, 0, INT64_MAX, {{0, 3}}},
+        {"huge negative change", 4, 0, INT64_MIN, {{0, 3}}},
+        {"huge location", INT64_MAX, INT64_MAX, INT64_MIN, {{0, 3}, {5, 8}, {10, 12}}},
     };
     for (const Case& c : cases) {
         SyntaxTokens tokens = make({{0, 3}, {5, 8}, {10, 12}});
