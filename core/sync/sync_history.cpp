@@ -25,7 +25,7 @@ namespace {
 // History files of very large trees are big, but never this big; anything larger is not ours.
 constexpr off_t kMaximumFileSize = off_t(512) << 20;
 
-std::string standardizedText(const fs::path& path) { return paths::standardized(path).string(); }
+std::string standardizedText(const fs::path& path) { return standardizedRoot(path).string(); }
 
 std::optional<std::string> readWholeFile(const fs::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);

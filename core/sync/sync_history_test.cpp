@@ -109,6 +109,9 @@ TEST(SyncHistoryStoreTest, FileNameIsTheShortenedHashOfThePair) {
     EXPECT_EQ(store.file("/a", "/b"), "/h/148c32fbefbb40c1555fcf69a5d463fe.json");
     EXPECT_EQ(store.file("/a/./", "/x/../b"), store.file("/a", "/b"));
     EXPECT_NE(store.file("/b", "/a"), store.file("/a", "/b"));
+    // Relative roots are taken from the current folder, like the compared folders themselves.
+    EXPECT_EQ(store.file("x/./y", "/b"), store.file(std::filesystem::current_path() / "x" / "y", "/b"));
+    EXPECT_EQ(SyncHistory("x", "/b", at(1), {}).left, (std::filesystem::current_path() / "x").string());
 }
 
 TEST(SyncHistoryStoreTest, SaveLoadForget) {
