@@ -66,7 +66,9 @@ Json dateJson(const Date& date) {
 Date readDate(const Json& value) {
     if (!value.is_number()) throw std::invalid_argument("date");
     double ms = value.get<double>();
-    if (!std::isfinite(ms) || std::fabs(ms) > 1.0e17) throw std::invalid_argument("date");
+    // Dates are held in nanoseconds since 1970: beyond about the years 1678 and 2262 the file is
+    // not one of ours.
+    if (!std::isfinite(ms) || std::fabs(ms) > 9.2e12) throw std::invalid_argument("date");
     return dateFromMillisecondsSince1970(ms);
 }
 

@@ -96,6 +96,8 @@ TEST(SyncHistoryTest, JsonForm) {
              R"({"left":"/a","right":"/b","entries":{}})",
              R"({"left":1,"right":"/b","date":1,"entries":{}})",
              R"({"left":"/a","right":"/b","date":"x","entries":{}})",
+             R"({"left":"/a","right":"/b","date":1e15,"entries":{}})",
+             R"({"left":"/a","right":"/b","date":1,"entries":{"p":{"isFolder":false,"left":{"size":1,"modified":-1e16}}}})",
              R"({"left":"/a","right":"/b","date":1,"entries":{"p":{}}})",
              R"({"left":"/a","right":"/b","date":1,"entries":{"p":{"isFolder":false,"left":{}}}})",
              R"({"left":"/a","right":"/b","date":1,"entries":{"p":{"isFolder":false,"left":{"size":-1}}}})",
