@@ -17,15 +17,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         JSONNode node = JSONDocument::parse(text);
         (void)node.summary();
         JSONDocument::changes(node, JSONNode::array({node}), "$");
-        std::u16string formatted = JSONDocument::format(text, 2, true);
-        JSONDocument::format(formatted, 2, true);
+        // Formatting must be idempotent, and without sorting it keeps the tree.
+        std::u16string sorted = JSONDocument::format(text, 2, true);
+        if (JSONDocument::format(sorted, 2, true) != sorted) __builtin_trap();
+        std::u16string formatted = JSONDocument::format(text, 3, false);
+        if (!(JSONDocument::parse(formatted) == node)) __builtin_trap();
         StructuredValue value = StructuredDocument::value(node);
         (void)value.canonical();
         StructuredDiff::compare(value, StructuredValue::array({value}));
     } catch (const JSONSyntaxError&) {
     }
     try {
-        StructuredDocument::parse(bytes, StructuredFormat::json);
+        StructuredValue direct = StructuredDocument::parse(bytes, StructuredFormat::json);
+        // Reading straight into values must agree with converting the raw-token tree.
+        if (direct.canonical() != StructuredDocument::value(JSONDocument::parse(bytes)).canonical()) __builtin_trap();
     } catch (const StructuredParseError&) {
     }
     return 0;

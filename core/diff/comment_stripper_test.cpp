@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/unicode.h"
 #include "core/text/text_lines.h"
 
 namespace brindleaf {
@@ -25,6 +26,22 @@ TEST(CommentStripperTest, LineAndBlockComments) {
     EXPECT_EQ(strip(u"<a><!-- c\n --></a>", &SyntaxLanguage::xml()), (std::vector<std::u16string>{u"<a>", u"</a>"}));
     EXPECT_EQ(strip(u"let x = 1 // note", nullptr), (std::vector<std::u16string>{u"let x = 1 // note"}));
     EXPECT_EQ(strip(u"", swift), (std::vector<std::u16string>{}));
+}
+
+TEST(CommentStripperTest, EveryCatalogueLanguage) {
+    for (const SyntaxLanguage& language : SyntaxLanguage::all()) {
+        for (const std::string& marker : language.lineComments) {
+            const std::u16string text = u"x\nvalue " + unicode::toUtf16(marker) + u" note\ny";
+            EXPECT_EQ(strip(text, &language), (std::vector<std::u16string>{u"x", u"value ", u"y"}))
+                << language.id << " " << marker;
+        }
+        for (const SyntaxLanguage::BlockComment& block : language.blockComments) {
+            const std::u16string text =
+                u"a " + unicode::toUtf16(block.open) + u" one\ntwo\nthree " + unicode::toUtf16(block.close) + u" b";
+            EXPECT_EQ(strip(text, &language), (std::vector<std::u16string>{u"a ", u"", u" b"}))
+                << language.id << " " << block.open;
+        }
+    }
 }
 
 TEST(CommentStripperTest, TextFrontEnd) {

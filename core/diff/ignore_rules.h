@@ -33,8 +33,9 @@ public:
     // Why a pattern cannot be used, for the ignore-rules sheet, or nothing.
     static std::optional<std::string> problem(std::string_view pattern);
 
-    // The matcher time limit, in the regular-expression engine's steps (about a millisecond each).
-    static constexpr std::int32_t kMatchTimeLimit = 200;
+    // The matcher time limit, in the regular-expression engine's time units (each some millions of
+    // steps, about a millisecond), for one pattern on one line.
+    static constexpr std::int32_t kMatchTimeLimit = 50;
 
 private:
     struct Compiled;

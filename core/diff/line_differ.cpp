@@ -40,9 +40,11 @@ std::vector<std::int32_t> internLines(std::span<const std::u16string_view> lines
     ids.reserve(count);
     const bool exact = options.isExact();
     if (exact && !only) return interner.internAll(lines);
+    const bool pollEveryLine = !rules.isEmpty();
     std::u16string buffer;
     for (std::size_t k = 0; k < count; ++k) {
-        if (k % 65536 == 65535) checkCancellation();
+        // Every line when patterns apply: a slow pattern can take a while on each line.
+        if (pollEveryLine || k % 65536 == 65535) checkCancellation();
         const std::u16string_view line = lines[only ? (*only)[k] : k];
         if (exact) {
             ids.push_back(interner.intern(line));
@@ -282,7 +284,7 @@ LineDiffResult diff(std::span<const std::u16string_view> leftLines, std::span<co
         rightIds = interner.internKeysFollowing(
             rightLines.size(),
             [&](std::size_t j, std::u16string& buffer) {
-                if (j % 65536 == 65535) checkCancellation();
+                if (!rules.isEmpty() || j % 65536 == 65535) checkCancellation();
                 return LineNormalizer::key(rightLines[j], options, rules, buffer);
             },
             leftIds);

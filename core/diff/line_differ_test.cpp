@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stop_token>
+
+#include "core/base/cancellation.h"
+#include "core/base/error.h"
 
 #include <nlohmann/json.hpp>
 
@@ -92,6 +96,15 @@ TEST(LineDifferTest, BlankLineMode) {
 TEST(LineDifferTest, TextFormSplitsAtLineFeeds) {
     LineDiffResult result = LineDiffer::diff(u"a\nb\n", u"a\nc", DiffOptions());
     EXPECT_EQ(result.blocks(), (std::vector<DiffBlock>{blk(K::equal, 0, 1, 0, 1), blk(K::changed, 1, 2, 1, 2)}));
+}
+
+TEST(LineDifferTest, CancellationEndsTheComparison) {
+    std::stop_source source;
+    source.request_stop();
+    CancellationScope scope(source.get_token());
+    EXPECT_THROW(run({u"a"}, {u"b"}), CancellationError);
+    EXPECT_THROW(run({u"a"}, {u"b"}, DiffOptions(WhitespaceComparison::exact, false, true, {"x"}, false)),
+                 CancellationError);
 }
 
 TEST(LineDifferTest, CallerInternedIds) {

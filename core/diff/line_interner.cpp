@@ -17,7 +17,6 @@ namespace brindleaf {
 namespace {
 
 constexpr std::uint64_t kTagMask = 0xFFFFFFFF00000000ULL;
-constexpr std::size_t kLookahead = 16;
 constexpr std::size_t kHugePage = 2u << 20;
 
 std::uint64_t hashOf(std::u16string_view key, bool marked) {
@@ -85,28 +84,6 @@ std::int32_t LineInterner::intern(std::u16string_view key, bool copy, bool marke
     return insert(key, hashOf(key, marked), copy, marked);
 }
 
-std::vector<std::int32_t> LineInterner::internAll(std::span<const std::u16string_view> lines) {
-    std::vector<std::int32_t> ids;
-    ids.reserve(lines.size());
-    // Hashes of the lines ahead, 0 standing for "work it out when it is needed" (keys to normalise).
-    std::uint64_t ahead[kLookahead] = {};
-    auto prepare = [&](std::size_t i) {
-        std::uint64_t hash = 0;
-        if (!needsNormalising(lines[i])) {
-            hash = hashOf(lines[i], false);
-            prefetch(hash);
-        }
-        ahead[i % kLookahead] = hash;
-    };
-    for (std::size_t i = 0; i < std::min(kLookahead, lines.size()); ++i) prepare(i);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::uint64_t hash = ahead[i % kLookahead];
-        ids.push_back(hash != 0 ? insert(lines[i], hash, false, false) : intern(lines[i]));
-        if (i + kLookahead < lines.size()) prepare(i + kLookahead);
-    }
-    return ids;
-}
-
 namespace {
 constexpr std::uint32_t kAbsent = 0xFFFFFFFF, kRepeated = 0xFFFFFFFE;
 }
@@ -132,44 +109,81 @@ void LineInterner::FollowCursor::advance(std::int32_t id) noexcept {
     }
 }
 
+// Looks up a run of lines in a pipeline: a line's slot is fetched 16 lines ahead, its entry 8 lines
+// ahead and the entry's text 4 lines ahead, so that the memory latency of random lookups overlaps.
+void LineInterner::internPipelined(std::span<const std::u16string_view> lines, std::vector<std::int32_t>& ids) {
+    constexpr std::size_t kRing = 32, kSlotAhead = 16, kEntryAhead = 8, kKeyAhead = 4;
+    // 0 stands for "work it out when needed" (keys to normalise).
+    std::uint64_t ring[kRing] = {};
+    const std::size_t n = lines.size();
+    auto prepare = [&](std::size_t i) {
+        std::uint64_t hash = 0;
+        if (!needsNormalising(lines[i])) {
+            hash = hashOf(lines[i], false);
+            prefetch(hash);
+        }
+        ring[i % kRing] = hash;
+    };
+    auto entryOf = [this](std::uint64_t hash) -> const Entry* {
+        const std::uint64_t value = m_slots[hash & m_mask];
+        if (value == 0 || (value & kTagMask) != (hash & kTagMask)) return nullptr;
+        const std::size_t id = (value & 0xFFFFFFFFULL) - 1;
+        return id < m_entries.size() ? &m_entries[id] : nullptr;
+    };
+    for (std::size_t i = 0; i < std::min(kSlotAhead, n); ++i) prepare(i);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kSlotAhead < n) prepare(i + kSlotAhead);
+        if (i + kEntryAhead < n && ring[(i + kEntryAhead) % kRing] != 0) {
+            if (const Entry* entry = entryOf(ring[(i + kEntryAhead) % kRing])) __builtin_prefetch(entry);
+        }
+        if (i + kKeyAhead < n && ring[(i + kKeyAhead) % kRing] != 0) {
+            if (const Entry* entry = entryOf(ring[(i + kKeyAhead) % kRing])) __builtin_prefetch(entry->key.data());
+        }
+        const std::uint64_t hash = ring[i % kRing];
+        ids.push_back(hash != 0 ? insert(lines[i], hash, false, false) : intern(lines[i]));
+    }
+}
+
+std::vector<std::int32_t> LineInterner::internAll(std::span<const std::u16string_view> lines) {
+    std::vector<std::int32_t> ids;
+    ids.reserve(lines.size());
+    internPipelined(lines, ids);
+    return ids;
+}
+
 std::vector<std::int32_t> LineInterner::internFollowing(std::span<const std::u16string_view> lines,
                                                         std::span<const std::u16string_view> previous,
                                                         std::span<const std::int32_t> previousIds) {
-    if (previous.size() >= kRepeated) return internAll(lines);
-    // Where each id stands in the previous text when it stands there once.
-    std::vector<std::uint32_t> uniqueAt(m_entries.size(), kAbsent);
-    for (std::size_t i = 0; i < previousIds.size(); ++i) {
-        std::uint32_t& at = uniqueAt[static_cast<std::size_t>(previousIds[i])];
-        at = at == kAbsent ? static_cast<std::uint32_t>(i) : kRepeated;
-    }
+    constexpr std::size_t kMissesBeforeBatch = 8, kBatch = 4096;
+    FollowCursor cursor(*this, previousIds.first(std::min(previousIds.size(), previous.size())));
     std::vector<std::int32_t> ids;
     ids.reserve(lines.size());
-    std::size_t cursor = 0;
-    // Lines ahead that will probably need a lookup get hashed and their slot fetched early.
-    std::uint64_t ahead[kLookahead] = {};
-    auto guess = [&](std::size_t j, std::size_t guessedCursor) {
-        std::uint64_t hash = 0;
-        if (!(guessedCursor < previous.size() && previous[guessedCursor] == lines[j]) && !needsNormalising(lines[j])) {
-            hash = hashOf(lines[j], false);
-            prefetch(hash);
+    std::size_t misses = 0;
+    std::size_t j = 0;
+    while (j < lines.size()) {
+        if (misses >= kMissesBeforeBatch) {
+            // The texts do not follow each other here: look a stretch up in the pipeline, then
+            // try following again from the last line found.
+            const std::size_t count = std::min(kBatch, lines.size() - j);
+            internPipelined(lines.subspan(j, count), ids);
+            cursor.advance(ids.back());
+            j += count;
+            misses = 0;
+            continue;
         }
-        ahead[j % kLookahead] = hash;
-    };
-    for (std::size_t j = 0; j < std::min(kLookahead, lines.size()); ++j) guess(j, j);
-    for (std::size_t j = 0; j < lines.size(); ++j) {
+        const std::int32_t guess = cursor.guess();
         const std::u16string_view line = lines[j];
-        const std::uint64_t hash = ahead[j % kLookahead];
-        if (cursor < previous.size() && previous[cursor] == line) {
-            ids.push_back(previousIds[cursor]);
-            ++cursor;
+        if (guess >= 0 && previous[cursor.position()] == line) {
+            ids.push_back(guess);
+            cursor.advance(guess);
+            misses = 0;
         } else {
-            const std::int32_t id = hash != 0 ? insert(line, hash, false, false) : intern(line);
+            const std::int32_t id = intern(line);
             ids.push_back(id);
-            if (static_cast<std::size_t>(id) < uniqueAt.size() && uniqueAt[static_cast<std::size_t>(id)] < kRepeated) {
-                cursor = static_cast<std::size_t>(uniqueAt[static_cast<std::size_t>(id)]) + 1;
-            }
+            cursor.advance(id);
+            ++misses;
         }
-        if (j + kLookahead < lines.size()) guess(j + kLookahead, cursor + kLookahead);
+        ++j;
     }
     return ids;
 }

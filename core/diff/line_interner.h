@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <span>
 #include <string>
@@ -78,6 +77,7 @@ private:
             return m_cursor < m_previousIds.size() ? m_previousIds[m_cursor] : -1;
         }
         void advance(std::int32_t id) noexcept;
+        std::size_t position() const noexcept { return m_cursor; }
 
     private:
         std::span<const std::int32_t> m_previousIds;
@@ -95,6 +95,7 @@ private:
     static Slots makeSlots(std::size_t capacity);
     bool needsNormalising(std::u16string_view key) const;
     void prefetch(std::uint64_t hash) const noexcept;
+    void internPipelined(std::span<const std::u16string_view> lines, std::vector<std::int32_t>& ids);
     std::int32_t insert(std::u16string_view key, std::uint64_t hash, bool copy, bool marked);
     void grow();
 

@@ -292,12 +292,17 @@ std::string GitClient::contents(const std::string& path, const std::string& revi
     RunResult result = run(executable, arguments, repositoryRoot);
     if (result.status == 0) return std::move(result.output);
 
-    // Before a root commit there is nothing: the file's first version is compared with empty text.
+    // A file's first version is compared with empty text: the parent revision of the commit that
+    // added it either does not exist (a root commit) or does not hold the file.
     if (revision.size() > 1 && revision.ends_with('^')) {
         std::string commit = revision.substr(0, revision.size() - 1);
-        if (run(executable, {"rev-parse", "--verify", "--quiet", commit + "^{commit}"}, repositoryRoot).status == 0 &&
-            run(executable, {"rev-parse", "--verify", "--quiet", revision + "^{commit}"}, repositoryRoot).status != 0) {
-            return {};
+        if (run(executable, {"rev-parse", "--verify", "--quiet", commit + "^{commit}"}, repositoryRoot).status == 0) {
+            bool parentExists =
+                run(executable, {"rev-parse", "--verify", "--quiet", revision + "^{commit}"}, repositoryRoot).status == 0;
+            if (!parentExists ||
+                run(executable, {"cat-file", "-e", revision + ":" + path}, repositoryRoot).status != 0) {
+                return {};
+            }
         }
     }
     throw GitError::commandFailed(arguments, result.status, errorMessage(result.error));

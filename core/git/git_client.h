@@ -51,8 +51,8 @@ struct GitClient {
     std::vector<GitFileRevision> history(const std::string& path, int limit) const;
     // The files that differ between two revisions; both are checked to name commits first.
     std::vector<GitChange> changes(const std::string& from, const std::string& to) const;
-    // The file's bytes at `revision` (the empty revision reads the index). The parent of a root
-    // commit ("<root>^") reads as an empty file.
+    // The file's bytes at `revision` (the empty revision reads the index). Before the file's first
+    // commit ("<commit>^" when that parent lacks the file, or a root commit's "<root>^") it reads as empty.
     std::string contents(const std::string& path, const std::string& revision) const;
     // Whether `path` exists at `revision`; false also for an unusable revision or when git cannot
     // start. Only a cancellation is thrown.

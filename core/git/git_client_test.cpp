@@ -357,12 +357,14 @@ TEST_F(GitClientTest, ContentsAndExistence) {
     EXPECT_EQ(missing.kind(), GitError::Case::commandFailed);
     EXPECT_EQ(missing.arguments().front(), "show");
 
-    // Before the first commit the file is empty rather than an error; a missing parent elsewhere
-    // still fails.
+    // Before a file's first commit it is empty rather than an error, whether that commit is the
+    // root (no parent) or a later one (the parent lacks the file); other missing files still fail.
     EXPECT_EQ(repo.contents("a.txt", root + "^"), "");
     EXPECT_FALSE(repo.exists("a.txt", root + "^"));
     EXPECT_EQ(repo.contents("a.txt", second + "^"), "first\n");
-    EXPECT_EQ(gitErrorOf([&] { repo.contents("b.txt", second + "^"); }).kind(), GitError::Case::commandFailed);
+    EXPECT_EQ(repo.contents("b.txt", second + "^"), "");
+    EXPECT_FALSE(repo.exists("b.txt", second + "^"));
+    EXPECT_EQ(gitErrorOf([&] { repo.contents("b.txt", root); }).kind(), GitError::Case::commandFailed);
     EXPECT_EQ(gitErrorOf([&] { repo.contents("a.txt", "nope^"); }).kind(), GitError::Case::commandFailed);
 }
 

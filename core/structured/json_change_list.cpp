@@ -82,11 +82,11 @@ bool scalarsEqual(const std::string& a, const std::string& b) {
 
 void collect(const JSONNode& from, const JSONNode& to, const std::string& path, std::vector<Change>& out) {
     using Kind = JSONNode::Kind;
-    if (from.kind == Kind::object && to.kind == Kind::object) {
+    if (from.kind() == Kind::object && to.kind() == Kind::object) {
         std::unordered_map<std::string, const JSONNode*> second;
-        for (const JSONMember& member : to.members) second.try_emplace(structured_text::composed(member.key), &member.value);
+        for (const JSONMember& member : to.members()) second.try_emplace(structured_text::composed(member.key), &member.value);
         std::unordered_set<std::string> firstKeys;
-        for (const JSONMember& member : from.members) {
+        for (const JSONMember& member : from.members()) {
             std::string key = structured_text::composed(member.key);
             firstKeys.insert(key);
             std::string memberPath = path + component(member.key);
@@ -95,25 +95,25 @@ void collect(const JSONNode& from, const JSONNode& to, const std::string& path, 
             else
                 out.push_back({memberPath, Change::Kind::removed, member.value, std::nullopt});
         }
-        for (const JSONMember& member : to.members)
+        for (const JSONMember& member : to.members())
             if (!firstKeys.contains(structured_text::composed(member.key)))
                 out.push_back({path + component(member.key), Change::Kind::added, std::nullopt, member.value});
         return;
     }
-    if (from.kind == Kind::array && to.kind == Kind::array) {
-        std::size_t count = std::max(from.elements.size(), to.elements.size());
+    if (from.kind() == Kind::array && to.kind() == Kind::array) {
+        std::size_t count = std::max(from.elements().size(), to.elements().size());
         for (std::size_t i = 0; i < count; ++i) {
             std::string elementPath = path + "[" + std::to_string(i) + "]";
-            if (i < from.elements.size() && i < to.elements.size())
-                collect(from.elements[i], to.elements[i], elementPath, out);
-            else if (i < to.elements.size())
-                out.push_back({elementPath, Change::Kind::added, std::nullopt, to.elements[i]});
+            if (i < from.elements().size() && i < to.elements().size())
+                collect(from.elements()[i], to.elements()[i], elementPath, out);
+            else if (i < to.elements().size())
+                out.push_back({elementPath, Change::Kind::added, std::nullopt, to.elements()[i]});
             else
-                out.push_back({elementPath, Change::Kind::removed, from.elements[i], std::nullopt});
+                out.push_back({elementPath, Change::Kind::removed, from.elements()[i], std::nullopt});
         }
         return;
     }
-    if (from.kind == Kind::scalar && to.kind == Kind::scalar && scalarsEqual(from.raw, to.raw)) return;
+    if (from.kind() == Kind::scalar && to.kind() == Kind::scalar && scalarsEqual(from.raw(), to.raw())) return;
     out.push_back({path, Change::Kind::changed, from, to});
 }
 

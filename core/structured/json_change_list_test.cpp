@@ -30,8 +30,8 @@ TEST(JSONChangeListTest, Differences) {
     ASSERT_EQ(one.size(), 1u);
     EXPECT_EQ(one[0].path, "$.a");
     EXPECT_EQ(one[0].kind, Kind::changed);
-    EXPECT_EQ(one[0].left->raw, "1");
-    EXPECT_EQ(one[0].right->raw, "\"1\"");
+    EXPECT_EQ(one[0].left->raw(), "1");
+    EXPECT_EQ(one[0].right->raw(), "\"1\"");
 
     auto added = changes(u"[1, 2]", u"[1, 2, 3]");
     ASSERT_EQ(added.size(), 1u);

@@ -320,16 +320,16 @@ void write(const JSONNode& node, std::string& out, int level, const std::string&
     auto indentation = [&](int count) {
         for (int k = 0; k < count; ++k) out += unit;
     };
-    switch (node.kind) {
-        case JSONNode::Kind::scalar: out += node.raw; return;
+    switch (node.kind()) {
+        case JSONNode::Kind::scalar: out += node.raw(); return;
         case JSONNode::Kind::object: {
-            if (node.members.empty()) {
+            if (node.members().empty()) {
                 out += "{}";
                 return;
             }
             std::vector<const JSONMember*> members;
-            members.reserve(node.members.size());
-            for (const auto& m : node.members) members.push_back(&m);
+            members.reserve(node.members().size());
+            for (const auto& m : node.members()) members.push_back(&m);
             if (sortKeys) {
                 std::vector<std::pair<std::string, const JSONMember*>> keyed;
                 keyed.reserve(members.size());
@@ -350,15 +350,15 @@ void write(const JSONNode& node, std::string& out, int level, const std::string&
             return;
         }
         case JSONNode::Kind::array: {
-            if (node.elements.empty()) {
+            if (node.elements().empty()) {
                 out += "[]";
                 return;
             }
             out += "[\n";
-            for (std::size_t k = 0; k < node.elements.size(); ++k) {
+            for (std::size_t k = 0; k < node.elements().size(); ++k) {
                 indentation(level + 1);
-                write(node.elements[k], out, level + 1, unit, sortKeys);
-                out += k + 1 < node.elements.size() ? ",\n" : "\n";
+                write(node.elements()[k], out, level + 1, unit, sortKeys);
+                out += k + 1 < node.elements().size() ? ",\n" : "\n";
             }
             indentation(level);
             out += "]";
@@ -371,41 +371,65 @@ void write(const JSONNode& node, std::string& out, int level, const std::string&
 
 JSONNode JSONNode::object(std::vector<JSONMember> members) {
     JSONNode node;
-    node.kind = Kind::object;
-    node.members = std::move(members);
+    node.m_content = std::move(members);
     return node;
 }
 
 JSONNode JSONNode::array(std::vector<JSONNode> elements) {
     JSONNode node;
-    node.kind = Kind::array;
-    node.elements = std::move(elements);
+    node.m_content = std::move(elements);
     return node;
 }
 
 JSONNode JSONNode::scalar(std::string raw) {
     JSONNode node;
-    node.kind = Kind::scalar;
-    node.raw = std::move(raw);
+    node.m_content = std::move(raw);
     return node;
 }
 
+JSONNode::Kind JSONNode::kind() const noexcept {
+    switch (m_content.index()) {
+        case 1: return Kind::object;
+        case 2: return Kind::array;
+        default: return Kind::scalar;
+    }
+}
+
+const std::vector<JSONMember>& JSONNode::members() const noexcept {
+    static const std::vector<JSONMember> none;
+    auto* members = std::get_if<std::vector<JSONMember>>(&m_content);
+    return members ? *members : none;
+}
+
+const std::vector<JSONNode>& JSONNode::elements() const noexcept {
+    static const std::vector<JSONNode> none;
+    auto* elements = std::get_if<std::vector<JSONNode>>(&m_content);
+    return elements ? *elements : none;
+}
+
+const std::string& JSONNode::raw() const noexcept {
+    static const std::string none;
+    auto* raw = std::get_if<std::string>(&m_content);
+    return raw ? *raw : none;
+}
+
 std::string JSONNode::summary() const {
-    switch (kind) {
-        case Kind::object: return members.size() == 1 ? "{1 key}" : "{" + std::to_string(members.size()) + " keys}";
-        case Kind::array: return elements.size() == 1 ? "[1 item]" : "[" + std::to_string(elements.size()) + " items]";
+    switch (kind()) {
+        case Kind::object: return members().size() == 1 ? "{1 key}" : "{" + std::to_string(members().size()) + " keys}";
+        case Kind::array: return elements().size() == 1 ? "[1 item]" : "[" + std::to_string(elements().size()) + " items]";
         case Kind::scalar: break;
     }
-    if (raw.size() <= 80 || structured_text::characterCount(raw) <= 80) return raw;
-    return structured_text::firstCharacters(raw, 77) + "\u2026";
+    const std::string& text = raw();
+    if (text.size() <= 80 || structured_text::characterCount(text) <= 80) return text;
+    return structured_text::firstCharacters(text, 77) + "\u2026";
 }
 
 bool JSONNode::operator==(const JSONNode& other) const {
-    if (kind != other.kind) return false;
-    switch (kind) {
-        case Kind::object: return members == other.members;
-        case Kind::array: return elements == other.elements;
-        case Kind::scalar: return structured_text::equal(raw, other.raw);
+    if (kind() != other.kind()) return false;
+    switch (kind()) {
+        case Kind::object: return members() == other.members();
+        case Kind::array: return elements() == other.elements();
+        case Kind::scalar: return structured_text::equal(raw(), other.raw());
     }
     return false;
 }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "core/base/error.h"
@@ -12,14 +13,11 @@ namespace brindleaf {
 struct JSONMember;
 
 // A JSON tree that keeps every key and scalar exactly as written. Texts are UTF-8.
-struct JSONNode {
+class JSONNode {
+public:
     enum class Kind { object, array, scalar };
 
-    Kind kind = Kind::scalar;
-    std::vector<JSONMember> members;  // object: in document order, duplicates kept
-    std::vector<JSONNode> elements;   // array
-    std::string raw;                  // scalar: the token as written (strings with their quotes)
-
+    JSONNode() = default;  // the scalar with an empty token
     static JSONNode object(std::vector<JSONMember> members);
     static JSONNode array(std::vector<JSONNode> elements);
     static JSONNode scalar(std::string raw);
@@ -27,8 +25,17 @@ struct JSONNode {
     // "{N keys}", "[N items]", or the raw scalar cut at 80 characters.
     std::string summary() const;
 
+    Kind kind() const noexcept;
+    // Each is empty for nodes of the other cases.
+    const std::vector<JSONMember>& members() const noexcept;  // in document order, duplicates kept
+    const std::vector<JSONNode>& elements() const noexcept;
+    const std::string& raw() const noexcept;  // the token as written (strings with their quotes)
+
     // Structural; keys and scalars compare by canonical equivalence, raw keys are ignored.
     bool operator==(const JSONNode& other) const;
+
+private:
+    std::variant<std::string, std::vector<JSONMember>, std::vector<JSONNode>> m_content;
 };
 
 struct JSONMember {

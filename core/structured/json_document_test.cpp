@@ -70,15 +70,15 @@ TEST(JSONDocumentTest, NestingStopsAtOneHundredLevels) {
 
 TEST(JSONDocumentTest, TreeKeepsRawTextAndDecodesKeys) {
     JSONNode root = JSONDocument::parse(std::string_view(R"({"a\u0041": 1.50, "x\q": "\u00e9", "a": [true, null], "a": -0})"));
-    ASSERT_EQ(root.kind, JSONNode::Kind::object);
-    ASSERT_EQ(root.members.size(), 4u);
-    EXPECT_EQ(root.members[0].key, "aA");
-    EXPECT_EQ(root.members[0].rawKey, R"("a\u0041")");
-    EXPECT_EQ(root.members[0].value.raw, "1.50");
-    EXPECT_EQ(root.members[1].key, R"(x\q)");  // undefined escape: the text as written
-    EXPECT_EQ(root.members[1].value.raw, R"("\u00e9")");
-    EXPECT_EQ(root.members[2].value.elements.size(), 2u);
-    EXPECT_EQ(root.members[3].key, "a");  // duplicates are kept
+    ASSERT_EQ(root.kind(), JSONNode::Kind::object);
+    ASSERT_EQ(root.members().size(), 4u);
+    EXPECT_EQ(root.members()[0].key, "aA");
+    EXPECT_EQ(root.members()[0].rawKey, R"("a\u0041")");
+    EXPECT_EQ(root.members()[0].value.raw(), "1.50");
+    EXPECT_EQ(root.members()[1].key, R"(x\q)");  // undefined escape: the text as written
+    EXPECT_EQ(root.members()[1].value.raw(), R"("\u00e9")");
+    EXPECT_EQ(root.members()[2].value.elements().size(), 2u);
+    EXPECT_EQ(root.members()[3].key, "a");  // duplicates are kept
 
     // Equality ignores raw keys but not raw scalars.
     EXPECT_EQ(JSONDocument::parse(std::string_view(R"({"\u0061": 1})")), JSONDocument::parse(std::string_view(R"({"a": 1})")));

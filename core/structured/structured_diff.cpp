@@ -216,9 +216,11 @@ private:
                                       std::unordered_map<HashKey, std::int32_t, HashKeyHash>& table) {
         std::vector<std::int32_t> out;
         out.reserve(elements.size());
+        std::string text;
         for (const StructuredValue& element : elements) {
             if ((out.size() & 4095) == 4095) checkCancellation();
-            std::string text = element.canonical();
+            text.clear();
+            element.appendCanonical(text);
             XXH128_hash_t hash = XXH3_128bits(text.data(), text.size());
             auto [it, inserted] = table.try_emplace(HashKey{hash.low64, hash.high64}, static_cast<std::int32_t>(table.size()));
             out.push_back(it->second);

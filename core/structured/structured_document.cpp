@@ -40,22 +40,22 @@ StructuredValue parse(std::u16string_view text, StructuredFormat format) {
 }
 
 StructuredValue value(const JSONNode& node) {
-    switch (node.kind) {
+    switch (node.kind()) {
         case JSONNode::Kind::object: {
             std::vector<StructuredValue::Entry> entries;
-            entries.reserve(node.members.size());
-            for (const JSONMember& member : node.members) entries.push_back({member.key, value(member.value)});
+            entries.reserve(node.members().size());
+            for (const JSONMember& member : node.members()) entries.push_back({member.key, value(member.value)});
             return StructuredValue::dictionary(std::move(entries));
         }
         case JSONNode::Kind::array: {
             std::vector<StructuredValue> elements;
-            elements.reserve(node.elements.size());
-            for (const JSONNode& element : node.elements) elements.push_back(value(element));
+            elements.reserve(node.elements().size());
+            for (const JSONNode& element : node.elements()) elements.push_back(value(element));
             return StructuredValue::array(std::move(elements));
         }
         case JSONNode::Kind::scalar: break;
     }
-    const std::string& raw = node.raw;
+    const std::string& raw = node.raw();
     if (raw == "true") return StructuredValue::scalar(StructuredScalar::boolean(true));
     if (raw == "false") return StructuredValue::scalar(StructuredScalar::boolean(false));
     if (raw == "null") return StructuredValue::scalar(StructuredScalar::null());

@@ -340,9 +340,11 @@ std::unordered_map<std::string, const StructuredValue*> lastValues(const std::ve
 
 std::string StructuredValue::canonical() const {
     std::string out;
-    appendCanonical(*this, out);
+    brindleaf::appendCanonical(*this, out);
     return out;
 }
+
+void StructuredValue::appendCanonical(std::string& out) const { brindleaf::appendCanonical(*this, out); }
 
 bool StructuredValue::operator==(const StructuredValue& other) const {
     if (m_storage == other.m_storage) return true;

@@ -72,6 +72,8 @@ public:
     std::string summary() const;
     // One text of kinds and comparison keys, independent of dictionary order.
     std::string canonical() const;
+    // Appends the canonical text, so that a caller can reuse one buffer for many values.
+    void appendCanonical(std::string& out) const;
 
     // Dictionaries compare their last-value maps: the same keys with equal values, in any order.
     bool operator==(const StructuredValue& other) const;

@@ -1,10 +1,12 @@
 #include "core/structured/xml_formatter.h"
 
+#include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlreader.h>
 
 #include <climits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -125,6 +127,9 @@ std::string documentType(xmlTextReaderPtr reader) {
 }  // namespace
 
 std::u16string format(std::u16string_view input) {
+    // The library's global set-up is not safe to race from several threads.
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { xmlInitParser(); });
     std::string utf8 = unicode::toUtf8(input);
     if (utf8.size() > static_cast<std::size_t>(INT_MAX)) throw Failure("The XML document is too large.");
     ErrorCapture capture;

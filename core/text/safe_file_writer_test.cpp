@@ -11,6 +11,7 @@
 
 #include "core/base/test_support.h"
 #include "core/text/file_operation_error.h"
+#include "core/text/text_test_support.h"
 
 namespace brindleaf {
 namespace {
@@ -201,11 +202,23 @@ TEST(SafeFileWriterTest, FailuresLeaveNothingBehind) {
 }
 
 TEST(SafeFileWriterTest, ReadOnlyFilesAndFolders) {
-    if (testing::runningAsRoot()) GTEST_SKIP() << "root may write every file";
     testing::TemporaryFolder folder;
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);  // open to the unprivileged user
+    // What a save by a user without special rights gives, as text.
+    auto saveAsUser = [](const fs::path& path, std::optional<FileSnapshot> expecting) {
+        return testing::asUnprivilegedUser([&] {
+            try {
+                SafeFileWriter::write("x", path, expecting);
+                return std::string("saved");
+            } catch (const FileOperationError& error) {
+                return error.description();
+            }
+        });
+    };
+
     const fs::path path = folder.write("ro.txt", "keep");
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
-    EXPECT_EQ(writeError("x", path, FileSnapshot::capture(path)), FileOperationError::notWritable(path));
+    EXPECT_EQ(saveAsUser(path, FileSnapshot::capture(path)), FileOperationError::notWritable(path).description());
     EXPECT_EQ(testing::readFile(path), "keep");
     EXPECT_EQ(entries(folder.path()), std::vector<std::string>{"ro.txt"});
 
@@ -213,8 +226,15 @@ TEST(SafeFileWriterTest, ReadOnlyFilesAndFolders) {
     // the reading message.
     fs::create_directory(folder / "closed");
     const fs::path inner = folder.write("closed/in.txt", "keep");
+    ASSERT_EQ(::chmod(inner.c_str(), 0666), 0);
     ASSERT_EQ(::chmod((folder / "closed").c_str(), 0555), 0);
-    EXPECT_EQ(writeError("x", inner, std::nullopt), FileOperationError::notWritable(inner));
+    EXPECT_EQ(saveAsUser(inner, std::nullopt), FileOperationError::notWritable(inner).description());
+    EXPECT_EQ(testing::readFile(inner), "keep");
+    EXPECT_EQ(entries(folder / "closed"), std::vector<std::string>{"in.txt"});
+
+    // The same for a new file there.
+    EXPECT_EQ(saveAsUser(folder / "closed/new.txt", std::nullopt),
+              FileOperationError::notWritable(folder / "closed/new.txt").description());
     EXPECT_EQ(entries(folder / "closed"), std::vector<std::string>{"in.txt"});
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/base/files.h"
 #include "core/base/test_support.h"
+#include "core/text/text_test_support.h"
 
 namespace brindleaf {
 namespace {
@@ -148,11 +149,19 @@ TEST(TextFileLoaderTest, SpecialFilesAreRefusedWithoutWaiting) {
 }
 
 TEST(TextFileLoaderTest, UnreadableFile) {
-    if (testing::runningAsRoot()) GTEST_SKIP() << "root reads every file";
     testing::TemporaryFolder folder;
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);  // open to the unprivileged user
     std::filesystem::path path = folder.write("secret.txt", "x");
-    ::chmod(path.c_str(), 0);
-    EXPECT_EQ(loadError(path), FileOperationError::permissionDenied(path));
+    ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+    const std::string result = testing::asUnprivilegedUser([&] {
+        try {
+            TextFileLoader::load(path);
+            return std::string("loaded");
+        } catch (const FileOperationError& error) {
+            return error == FileOperationError::permissionDenied(path) ? std::string() : error.description();
+        }
+    });
+    EXPECT_EQ(result, "");
 }
 
 TEST(TextFileLoaderTest, MapsSystemErrors) {

@@ -154,8 +154,14 @@ ToolRunner::Output ToolRunner::run(const std::filesystem::path& executable, cons
         envp.push_back(nullptr);
     }
 
+    // The child changes folder before it starts the tool, so a relative name is made absolute
+    // here: it names the tool beside the caller, not one inside the working folder.
+    std::error_code ignored;
+    const std::filesystem::path program =
+        executable.is_absolute() ? executable : std::filesystem::absolute(executable, ignored);
+
     pid_t pid = -1;
-    int spawnResult = ::posix_spawn(&pid, executable.c_str(), &setup.actions, &setup.attributes, argv.data(),
+    int spawnResult = ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(),
                                     environment ? envp.data() : environ);
     if (spawnResult != 0) files::throwSystemError(spawnResult, "Could not start", executable);
 

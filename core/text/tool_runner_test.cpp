@@ -1,6 +1,7 @@
 #include "core/text/tool_runner.h"
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "core/base/cancellation.h"
 #include "core/base/files.h"
@@ -61,6 +63,23 @@ TEST(ToolRunnerTest, WorkingFolderAndEnvironment) {
     ::setenv("BRINDLEAF_TOOL_RUNNER_TEST", "inherited", 1);
     EXPECT_EQ(shell("echo $BRINDLEAF_TOOL_RUNNER_TEST").output, "inherited\n");
     ::unsetenv("BRINDLEAF_TOOL_RUNNER_TEST");
+}
+
+TEST(ToolRunnerTest, RelativeExecutableIsFoundFromTheCallersFolder) {
+    // Not from the working folder the tool is started in, even when that holds a tool of the
+    // same name.
+    testing::TemporaryFolder tools;
+    testing::TemporaryFolder elsewhere;
+    for (const auto& [folder, text] : {std::pair{&tools, "right"}, std::pair{&elsewhere, "wrong"}}) {
+        const std::filesystem::path script = folder->write("tool.sh", std::string("#!/bin/sh\necho ") + text + "\n");
+        ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+    }
+    struct RestoreFolder {
+        std::filesystem::path saved = std::filesystem::current_path();
+        ~RestoreFolder() { std::filesystem::current_path(saved); }
+    } restore;
+    std::filesystem::current_path(tools.path());
+    EXPECT_EQ(ToolRunner::run("tool.sh", {}, elsewhere.path()), (ToolRunner::Output{0, "right\n", ""}));
 }
 
 TEST(ToolRunnerTest, MissingExecutableFailsAtLaunch) {
