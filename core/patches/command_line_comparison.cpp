@@ -8,10 +8,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <set>
+#include <span>
 
 #include "core/base/files.h"
 #include "core/base/paths.h"
 #include "core/base/unicode.h"
+#include "core/diff/comment_stripper.h"
 #include "core/diff/line_differ.h"
 #include "core/diff/unified_diff.h"
 #include "core/folders/file_content_comparer.h"
@@ -21,7 +23,6 @@
 #include "core/structured/structured_diff.h"
 #include "core/structured/structured_document.h"
 #include "core/text/file_operation_error.h"
-#include "core/text/syntax_highlighter.h"
 #include "core/text/syntax_language.h"
 #include "core/text/text_file_loader.h"
 #include "core/text/text_lines.h"
@@ -113,47 +114,6 @@ std::optional<std::string> reportConflict(const Command& command, bool folders) 
     return std::nullopt;
 }
 
-// Lines of `text` with the comments of its language cut out, in one pass over the lines and the
-// comment tokens; a line holding only a comment becomes empty. Untouched lines stay views into
-// `text`; cut ones live in `storage`.
-std::vector<std::u16string_view> withoutComments(const std::vector<std::u16string_view>& lines,
-                                                 std::u16string_view text, const SyntaxLanguage* language,
-                                                 std::vector<std::u16string>& storage) {
-    if (!language) return lines;
-    SyntaxTokens tokens = SyntaxHighlighter::tokens(text, *language);
-    std::vector<std::pair<std::int64_t, std::int64_t>> comments;
-    for (std::size_t i = 0; i < tokens.count(); ++i)
-        if (tokens.kinds[i] == SyntaxTokenKind::comment) comments.emplace_back(tokens.starts[i], tokens.ends[i]);
-    if (comments.empty()) return lines;
-    std::vector<std::u16string_view> result = lines;
-    storage.reserve(lines.size());
-    std::size_t cursor = 0;
-    std::int64_t lineStart = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const std::int64_t lineEnd = lineStart + std::int64_t(lines[i].size());
-        while (cursor < comments.size() && comments[cursor].second <= lineStart) ++cursor;
-        if (cursor == comments.size()) break;
-        std::u16string cut;
-        bool changed = false;
-        std::int64_t copied = lineStart;
-        for (std::size_t c = cursor; c < comments.size() && comments[c].first < lineEnd; ++c) {
-            std::int64_t lo = std::max(comments[c].first, lineStart);
-            std::int64_t hi = std::min(std::max(comments[c].second, lineStart), lineEnd);
-            if (lo == hi) continue;
-            cut.append(text.substr(std::size_t(copied), std::size_t(lo - copied)));
-            copied = hi;
-            changed = true;
-        }
-        if (changed) {
-            cut.append(text.substr(std::size_t(copied), std::size_t(lineEnd - copied)));
-            storage.push_back(std::move(cut));
-            result[i] = storage.back();
-        }
-        lineStart = lineEnd + 1;
-    }
-    return result;
-}
-
 // --- File run.
 
 Output compareFiles(const Command& command) {
@@ -178,16 +138,17 @@ Output compareFiles(const Command& command) {
     // verdict is the byte comparison alone.
     std::optional<LineDiffResult> lineDiff;
     if (ignoring || mode == Mode::Kind::report) {
-        std::vector<std::u16string_view> leftLines = TextLines::split(leftText.text).lines;
-        std::vector<std::u16string_view> rightLines = TextLines::split(rightText.text).lines;
-        std::vector<std::u16string> leftCut, rightCut;
+        const TextLines::Slices leftSplit = TextLines::split(leftText.text);
+        const TextLines::Slices rightSplit = TextLines::split(rightText.text);
+        std::span<const std::u16string_view> leftLines = leftSplit.lines, rightLines = rightSplit.lines;
+        CommentStripper::Result leftStripped, rightStripped;
         if (command.options.ignoreComments) {
-            leftCut.reserve(leftLines.size());
-            rightCut.reserve(rightLines.size());
-            leftLines = withoutComments(leftLines, leftText.text,
-                                        SyntaxLanguage::detect(paths::lastPathComponent(command.left)), leftCut);
-            rightLines = withoutComments(rightLines, rightText.text,
-                                         SyntaxLanguage::detect(paths::lastPathComponent(command.right)), rightCut);
+            leftStripped = CommentStripper::lines(leftLines, leftText.text,
+                                                  SyntaxLanguage::detect(paths::lastPathComponent(command.left)));
+            rightStripped = CommentStripper::lines(rightLines, rightText.text,
+                                                   SyntaxLanguage::detect(paths::lastPathComponent(command.right)));
+            leftLines = leftStripped.lines;
+            rightLines = rightStripped.lines;
         }
         lineDiff = LineDiffer::diff(leftLines, rightLines, command.options, LineDiffer::defaultWorkLimit);
     }

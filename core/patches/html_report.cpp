@@ -1,8 +1,10 @@
 #include "core/patches/html_report.h"
 
+#include <unicode/brkiter.h>
 #include <unicode/datefmt.h>
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
+#include <unicode/utext.h>
 
 #include <algorithm>
 #include <memory>
@@ -87,6 +89,22 @@ private:
 
 std::string formatDate(Date date, icu::DateFormat::EStyle dateStyle, const std::string& locale) {
     return DateFormatter(dateStyle, locale).format(date);
+}
+
+// The length of the first `count` grapheme clusters of `text`, looking no further than needed.
+std::size_t clusterPrefixLength(std::u16string_view text, std::size_t count) {
+    if (text.size() <= count) return text.size();
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> breaker(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    UText* utext = utext_openUChars(nullptr, text.data(), std::int64_t(text.size()), &status);
+    if (U_FAILURE(status) || !breaker) {
+        if (utext) utext_close(utext);
+        return text.size();
+    }
+    breaker->setText(utext, status);
+    std::int32_t end = U_SUCCESS(status) ? breaker->next(std::int32_t(count)) : icu::BreakIterator::DONE;
+    utext_close(utext);
+    return end == icu::BreakIterator::DONE ? text.size() : std::size_t(end);
 }
 
 // Line counters of a hunk start at header numbers, which may be anything.
@@ -374,14 +392,7 @@ std::string patchPreview(std::u16string_view text, std::string_view title, std::
         body += "<pre class=\"plain\">";
         // The first 1,000,000 characters (grapheme clusters).
         constexpr std::size_t kLimit = 1'000'000;
-        std::u16string_view shown = text;
-        if (text.size() > kLimit) {
-            // A cluster is at least one code unit; look at a generous prefix only.
-            std::u16string_view head = text.substr(0, std::min(text.size(), kLimit * 8));
-            unicode::GraphemeBreaker breaker;
-            std::vector<std::size_t> bounds = breaker.boundaries(head);
-            if (bounds.size() > kLimit) shown = text.substr(0, bounds[kLimit]);
-        }
+        std::u16string_view shown = text.substr(0, clusterPrefixLength(text, kLimit));
         appendEscaped(body, shown);
         body += "</pre>";
     } else {

@@ -256,6 +256,12 @@ TEST(HTMLReport, PatchPreviewOfPlainText) {
     std::string shown = between(HTMLReport::patchPreview(longText, "t", 10), "<pre class=\"plain\">", "</pre>");
     EXPECT_EQ(shown.size(), 999'999u + 3u);
     EXPECT_EQ(shown.substr(shown.size() - 3), "e\xcc\x81");
+
+    // Characters of many code units each still stop at the millionth.
+    std::u16string heavy;
+    for (int i = 0; i < 1'000'001; ++i) heavy += u"e\u0301\u0301\u0301\u0301\u0301\u0301\u0301\u0301";
+    shown = between(HTMLReport::patchPreview(heavy, "t", 10), "<pre class=\"plain\">", "</pre>");
+    EXPECT_EQ(shown.size(), 1'000'000u * 17u);
 }
 
 }  // namespace
