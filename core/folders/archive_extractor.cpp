@@ -34,6 +34,17 @@ bool endsWith(const std::string& text, const std::string& suffix) {
     return text.size() >= suffix.size() && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
+bool endsWithIgnoringAsciiCase(const std::string& text, const std::string& lowerSuffix) {
+    if (text.size() < lowerSuffix.size()) return false;
+    std::size_t start = text.size() - lowerSuffix.size();
+    for (std::size_t i = 0; i < lowerSuffix.size(); ++i) {
+        char c = text[start + i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != lowerSuffix[i]) return false;
+    }
+    return true;
+}
+
 // Suffix lengths count characters, not bytes.
 std::size_t characterCount(const std::string& text) { return unicode::toUtf32(std::string_view(text)).size(); }
 
@@ -230,7 +241,6 @@ bool isArchive(const fs::path& path) {
 
 std::string baseName(const fs::path& archive) {
     std::string name = paths::lastPathComponent(archive);
-    std::string lower = unicode::lowercased(std::string_view(name));
     std::vector<std::string> suffixes = tarSuffixes();
     std::stable_sort(suffixes.begin(), suffixes.end(),
                      [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
@@ -239,8 +249,9 @@ std::string baseName(const fs::path& archive) {
     bool cut = false;
     std::size_t length = characterCount(name);
     for (const std::string& suffix : suffixes) {
-        // Lower-casing keeps the length of these ASCII endings, so the cut falls in the same place.
-        if (endsWith(lower, suffix) && suffix.size() < length && lower.size() == name.size()) {
+        // The endings are ASCII, so comparing the name's own last bytes without regard to ASCII case
+        // finds them also after letters whose lower case is longer or shorter (such as "İ").
+        if (endsWithIgnoringAsciiCase(name, suffix) && suffix.size() < length) {
             base = name.substr(0, name.size() - suffix.size());
             cut = true;
             break;
@@ -262,6 +273,9 @@ fs::path extract(const fs::path& archive, const fs::path& scratch, std::uint64_t
     Formats formats = kind(archive) == Kind::tar ? Formats::tar : Formats::zip;
     inspect(archive, formats, name, limit);
 
+    // The scratch folder is made on demand, closed to others.
+    std::error_code ignored;
+    if (fs::create_directories(scratch, ignored)) ::chmod(scratch.c_str(), 0700);
     // Extraction refuses to write through links, so the destination is named without any.
     char real[PATH_MAX];
     if (!::realpath(scratch.c_str(), real)) files::throwSystemError(errno, "Could not open", scratch);

@@ -95,7 +95,8 @@ TEST(ArchiveExtractorTest, KindsAndBaseNames) {
                               BaseCase{"archive.tar", "archive"}, BaseCase{"notes.tgz", "notes"},
                               BaseCase{"Photos.TAR.GZ", "Photos"}, BaseCase{"...zip", "Archive"},
                               BaseCase{"...tar", "Archive"}, BaseCase{"..zip", "Archive"},
-                              BaseCase{".zip", ".zip"}}) {
+                              BaseCase{".zip", ".zip"}, BaseCase{"\u0130stanbul.TAR.GZ", "\u0130stanbul"},
+                              BaseCase{"caf\xE9.zip", "caf\xE9"}}) {
         EXPECT_EQ(ArchiveExtractor::baseName(temp / c.name), c.base) << c.name;
     }
     // Only regular files are archives: a folder named like one is a folder.
@@ -134,6 +135,13 @@ TEST(ArchiveExtractorTest, ExpandsReadOnlyAndRemoves) {
         EXPECT_FALSE(fs::exists(expanded));
         EXPECT_TRUE(fs::exists(expanded.parent_path()));  // the UUID folder waits for the stale clean-up
     }
+    // A scratch folder that does not exist yet is made, with its missing parents.
+    fs::path archive = temp / "Late.zip";
+    makeArchive(archive, "zip", {{"a.txt", "a"}});
+    fs::path expanded = ArchiveExtractor::extract(archive, scratch / "new/Archives");
+    EXPECT_EQ(testing::readFile(expanded / "a.txt"), "a");
+    EXPECT_EQ(expanded.parent_path().parent_path(), fs::canonical(scratch / "new/Archives"));
+    ArchiveExtractor::remove(expanded);
 }
 
 TEST(ArchiveExtractorTest, DotEntriesOfATarMadeInsideItsFolder) {

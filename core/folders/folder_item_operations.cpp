@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string_view>
+#include <unordered_set>
 
 #include "core/base/files.h"
 #include "core/base/paths.h"
@@ -73,6 +75,11 @@ bool isInside(const std::string& path, const std::string& folder) {
                               (folder == "/" || path[folder.size()] == '/'));
 }
 
+bool sameNameIgnoringCase(const std::string& a, const std::string& b) {
+    return unicode::nfc(std::string_view(unicode::lowercased(std::string_view(a)))) ==
+           unicode::nfc(std::string_view(unicode::lowercased(std::string_view(b))));
+}
+
 }  // namespace
 
 Failure Failure::makeInvalidName(std::string name) {
@@ -107,8 +114,10 @@ fs::path rename(const fs::path& item, const std::string& newName) {
     if (*name == paths::lastPathComponent(item)) return item;
     fs::path target = paths::deletingLastPathComponent(item) / *name;
     struct stat existing;
-    if (itemExists(target, &existing) && existing.st_dev == current.st_dev && existing.st_ino == current.st_ino) {
-        // A case-insensitive volume reports the item itself under its new spelling.
+    if (itemExists(target, &existing) && existing.st_dev == current.st_dev && existing.st_ino == current.st_ino &&
+        sameNameIgnoringCase(*name, paths::lastPathComponent(item))) {
+        // A case-insensitive volume reports the item itself under its new spelling. Another hard
+        // link to the same file is a different item: the no-replace move below refuses it.
         if (::rename(item.c_str(), target.c_str()) != 0) files::throwSystemError(errno, "Could not rename", item);
         return target;
     }
@@ -186,14 +195,19 @@ TransferReport transfer(const std::vector<TransferItem>& items, const fs::path& 
     std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
         return unicode::compareCodePointOrder(a.first, b.first) < 0;
     });
+    // An item travels with a listed folder above it: look its ancestors' paths up in a set rather
+    // than testing every item against every other one.
+    std::unordered_set<std::string_view> listed;
+    for (const TransferItem& item : items) listed.insert(item.relativePath);
     std::vector<const TransferItem*> kept;
     for (const auto& entry : sorted) {
         const TransferItem* item = entry.second;
-        bool inside = std::any_of(items.begin(), items.end(), [&](const TransferItem& other) {
-            const std::string& parent = other.relativePath;
-            return &other != item && item->relativePath.size() > parent.size() + 1 &&
-                   item->relativePath.compare(0, parent.size(), parent) == 0 && item->relativePath[parent.size()] == '/';
-        });
+        std::string_view path = item->relativePath;
+        bool inside = false;
+        for (std::size_t slash = path.find('/'); slash != std::string_view::npos && slash + 1 < path.size() && !inside;
+             slash = path.find('/', slash + 1)) {
+            inside = listed.count(path.substr(0, slash)) != 0;
+        }
         if (!inside) kept.push_back(item);
     }
 

@@ -65,6 +65,12 @@ TEST(FolderItemOperationsTest, Rename) {
     EXPECT_EQ(testing::readFile(temp / "NOTES"), "someone else's");
     EXPECT_EQ(testing::readFile(notes), "mine");
 
+    // Another hard link to the same file is another item, not the item under a new spelling.
+    fs::path linked = temp.write("linked", "shared");
+    fs::create_hard_link(linked, temp / "other-link");
+    EXPECT_EQ(failureOf([&] { Ops::rename(linked, "other-link"); }), Failure::alreadyExists);
+    EXPECT_TRUE(fs::exists(linked));
+
     fs::path a = temp.write("a", "a");
     temp.write("b", "b");
     try {

@@ -75,6 +75,19 @@ TEST(MovedFileDetectorTest, AtMost64CandidatesAreExamined) {
         FolderComparisonResult result = compareTrees(temp, FolderCompareMethod::contents);
         EXPECT_EQ(result.movedFiles.size(), equalAt == 63 ? 1u : 0u) << equalAt;
     }
+    // Paired files leave the candidate order: once the first left file took c00 and the second
+    // took c40, the third finds its copy at place 65 of the list, now the 64th of the unpaired ones.
+    testing::TemporaryFolder temp;
+    temp.write("L/a", "AAAA");
+    temp.write("L/b", "CCCC");
+    temp.write("L/c", "DDDD");
+    for (int i = 0; i < 66; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "R/c%02d", i);
+        temp.write(name, i == 0 ? "AAAA" : i == 40 ? "CCCC" : i == 65 ? "DDDD" : "BBBB");
+    }
+    FolderComparisonResult result = compareTrees(temp, FolderCompareMethod::contents);
+    EXPECT_EQ(pairsOf(result), (Pairs{{"a", "c00"}, {"b", "c40"}, {"c", "c65"}}));
 }
 
 TEST(MovedFileDetectorTest, EmptyFilesLinksMismatchesAndOtherMethodsNeverPair) {

@@ -61,6 +61,13 @@ std::string reasonText(const std::exception& error) {
     return error.what();
 }
 
+fs::path standardizedRoot(const fs::path& path) {
+    std::error_code error;
+    fs::path here = path.is_absolute() ? fs::path("/") : fs::current_path(error);
+    if (error) return paths::standardized(path);
+    return paths::absoluteStandardized(path, here);
+}
+
 std::optional<fs::path> resolvedPath(const fs::path& path) {
     fs::path existing = path;
     std::vector<std::string> missing;
