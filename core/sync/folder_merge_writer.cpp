@@ -242,7 +242,7 @@ private:
         fs::path temporary(templ.data());
         mode_t mask = ::umask(0);
         ::umask(mask);
-        bool ok = files::writeAll(fd, merged.bytes) && ::fchmod(fd, 0666 & ~mask) == 0;
+        bool ok = files::writeAll(fd, merged.bytes) && ::fchmod(fd, 0666 & ~mask) == 0 && ::fsync(fd) == 0;
         int code = errno;
         if (::close(fd) != 0 && ok) {
             ok = false;

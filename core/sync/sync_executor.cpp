@@ -60,7 +60,7 @@ std::string shortened(const std::string& name, std::size_t limit) {
 }  // namespace
 
 SyncExecutor::SyncExecutor(const fs::path& left, const fs::path& right, TrashFunction trash)
-    : m_left(paths::standardized(left)), m_right(paths::standardized(right)), m_trash(std::move(trash)) {}
+    : m_left(standardizedRoot(left)), m_right(standardizedRoot(right)), m_trash(std::move(trash)) {}
 
 std::string SyncExecutor::temporaryName(const std::string& targetName) {
     const std::string suffix = ".brindleaf-" + newUuid();

@@ -3,14 +3,19 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/fanotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <functional>
 #include <stop_token>
+#include <thread>
 
 #include "core/base/cancellation.h"
 #include "core/base/error.h"
+#include "core/base/paths.h"
 #include "core/base/test_support.h"
 #include "core/folders/folder_comparer.h"
 #include "core/sync/sync_planner.h"
@@ -111,20 +116,22 @@ TEST_F(SyncExecutorTest, CopyKeepsContentsModeAndDate) {
     ::symlink("../elsewhere", (left() / "tree" / "link").c_str());
 
     SyncExecutor sync = executor();
-    SyncProgress progress(2);
+    SyncProgress progress(3);
     SyncPlan plan{SyncMode::update(TransferDirection::leftToRight), std::nullopt,
                   {op("dir/script.sh", Action::copy, PaneSide::right, item("L/dir/script.sh"), std::nullopt, 10),
+                   op("dir/gone", Action::copy, PaneSide::right, synctest::file(5), std::nullopt, 5),
                    op("tree", Action::copy, PaneSide::right, item("L/tree"), std::nullopt)},
                   {{"c", "left alone"}}};
     SyncReport report = sync.run(plan, std::nullopt, &progress);
-    ASSERT_EQ(report.outcomes.size(), 2u);
+    ASSERT_EQ(report.outcomes.size(), 3u);
     EXPECT_EQ(report.outcomes[0].result, Result::done());
-    EXPECT_EQ(report.outcomes[1].result, Result::done());
+    EXPECT_EQ(report.outcomes[1].result, Result::skipped("The left item changed since the comparison"));
+    EXPECT_EQ(report.outcomes[2].result, Result::done());
     EXPECT_EQ(report.conflicts, plan.conflicts);
     EXPECT_EQ(report.left, left());
     EXPECT_FALSE(report.wasStopped);
-    EXPECT_EQ(progress.completed(), 2);
-    EXPECT_EQ(progress.bytesCopied(), 10u);
+    EXPECT_EQ(progress.completed(), 3) << "every performed operation counts";
+    EXPECT_EQ(progress.bytesCopied(), 10u) << "only the bytes of operations that were done";
     EXPECT_EQ(progress.currentPath(), "tree");
 
     EXPECT_EQ(testing::readFile(right() / "dir" / "script.sh"), "#!/bin/sh\n");
@@ -185,6 +192,11 @@ TEST_F(SyncExecutorTest, FailedStepsLeaveTheTargetAndNoTemporaryCopy) {
     EXPECT_EQ(perform(op("pipe", Action::copy, PaneSide::right, item("L/pipe"), std::nullopt)),
               Result::failed("Couldn't copy: Operation not supported"));
     EXPECT_FALSE(fs::exists(fs::symlink_status(right() / "pipe")));
+    write("R/pipe", "old");
+    EXPECT_EQ(perform(op("pipe", Action::replace, PaneSide::right, item("L/pipe"), item("R/pipe"))),
+              Result::failed("Couldn't copy: Operation not supported"));
+    EXPECT_EQ(testing::readFile(right() / "pipe"), "old");
+    EXPECT_TRUE(trashed.empty());
 
     // The old version cannot go to the Trash.
     trashFailure = "The Trash is full.";
@@ -228,6 +240,17 @@ TEST_F(SyncExecutorTest, MoveToTrash) {
     EXPECT_EQ(perform(op("file", Action::moveToTrash, PaneSide::right, std::nullopt, item("R/file"))),
               Result::failed("Couldn't move it to the Trash: No Trash here."));
     EXPECT_TRUE(fs::exists(right() / "file"));
+
+    // A trash made of the standard library's file operations gives its failure reason alone.
+    SyncExecutor standard(left(), right(), [](const fs::path& path) {
+        throw fs::filesystem_error("cannot move", path, std::make_error_code(std::errc::permission_denied));
+    });
+    SyncReport report = standard.run(SyncPlan{SyncMode::updateBoth(), std::nullopt,
+                                              {op("file", Action::moveToTrash, PaneSide::right, std::nullopt,
+                                                  item("R/file"))},
+                                              {}});
+    ASSERT_EQ(report.outcomes.size(), 1u);
+    EXPECT_EQ(report.outcomes[0].result, Result::failed("Couldn't move it to the Trash: Permission denied"));
 }
 
 TEST_F(SyncExecutorTest, Move) {
@@ -386,6 +409,91 @@ TEST_F(SyncExecutorTest, TwoWaySyncOfComparedFoldersKeepsTheRightsOwnNames) {
     FolderComparisonResult after = FolderComparer::compare(left(), right(), options, again);
     EXPECT_EQ(after.summary.differences(), 0);
     EXPECT_TRUE(SyncPlanner::plan(after, SyncMode::updateBoth()).operations.empty());
+}
+
+// Holds the first opening of one file until `onOpen` has run, so that a test can change the disk
+// at the moment the executor starts to read a source, after all its checks. Watching opens needs
+// the right to do so; `available` tells whether it could be set up.
+class OpenGate {
+public:
+    OpenGate(const fs::path& file, std::function<void()> onOpen) : m_onOpen(std::move(onOpen)) {
+        m_fd = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_CLOEXEC);
+        if (m_fd < 0) return;
+        if (::fanotify_mark(m_fd, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, file.c_str()) != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+            return;
+        }
+        m_thread = std::jthread([this](std::stop_token stop) { serve(stop); });
+    }
+    ~OpenGate() {
+        if (m_thread.joinable()) {
+            m_thread.request_stop();
+            m_thread.join();
+        }
+        // Closing lets any open still waiting go ahead.
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    OpenGate(const OpenGate&) = delete;
+    OpenGate& operator=(const OpenGate&) = delete;
+
+    bool available() const { return m_fd >= 0; }
+
+private:
+    void serve(const std::stop_token& stop) {
+        alignas(fanotify_event_metadata) char buffer[4096];
+        while (!stop.stop_requested()) {
+            pollfd ready{m_fd, POLLIN, 0};
+            if (::poll(&ready, 1, 20) <= 0) continue;
+            ssize_t length = ::read(m_fd, buffer, sizeof buffer);
+            if (length <= 0) continue;
+            auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
+            for (; FAN_EVENT_OK(event, length); event = FAN_EVENT_NEXT(event, length)) {
+                if (event->mask & FAN_OPEN_PERM) {
+                    if (m_onOpen) std::exchange(m_onOpen, nullptr)();
+                    fanotify_response response{event->fd, FAN_ALLOW};
+                    if (::write(m_fd, &response, sizeof response) < 0) ADD_FAILURE() << "could not let the open go on";
+                }
+                if (event->fd >= 0) ::close(event->fd);
+            }
+        }
+    }
+
+    std::function<void()> m_onOpen;
+    int m_fd = -1;
+    std::jthread m_thread;
+};
+
+// The check that nothing is at the target comes before the copy is made; something that appears
+// in between stays, and the copy is not put over it.
+TEST_F(SyncExecutorTest, CopyNeverReplacesATargetThatAppearsDuringTheCopy) {
+    fs::path source = write("L/a.txt", "from the left");
+    OpenGate gate(source, [&] { std::ofstream(right() / "a.txt") << "appeared meanwhile"; });
+    if (!gate.available()) GTEST_SKIP() << "watching file opens is not allowed here (needs root)";
+
+    EXPECT_EQ(perform(op("a.txt", Action::copy, PaneSide::right, item("L/a.txt"), std::nullopt)),
+              Result::failed("The right item changed since the comparison"));
+    EXPECT_EQ(testing::readFile(right() / "a.txt"), "appeared meanwhile");
+    EXPECT_THAT(leftovers(right()), ElementsAre());
+    EXPECT_TRUE(trashed.empty());
+}
+
+TEST_F(SyncExecutorTest, RelativeRootsAreTakenFromTheCurrentFolder) {
+    write("L/a", "a");
+    std::optional<FolderItem> source = item("L/a");
+    fs::path previous = fs::current_path();
+    fs::current_path(m_temporary.path());
+    SyncExecutor sync("L", "./R/", [](const fs::path&) {});
+    SyncReport report = sync.run(
+        SyncPlan{SyncMode::update(TransferDirection::leftToRight), std::nullopt,
+                 {op("a", Action::copy, PaneSide::right, source, std::nullopt)}, {}});
+    fs::current_path(previous);
+
+    EXPECT_EQ(sync.left(), paths::standardized(left()));
+    EXPECT_EQ(report.right, paths::standardized(right()));
+    ASSERT_EQ(report.outcomes.size(), 1u);
+    EXPECT_EQ(report.outcomes[0].result, Result::done());
+    EXPECT_EQ(testing::readFile(right() / "a"), "a");
 }
 
 TEST(SyncExecutorNamesTest, TemporaryNamesStayWithinTheNameLimit) {

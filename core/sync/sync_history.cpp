@@ -25,7 +25,7 @@ namespace {
 // History files of very large trees are big, but never this big; anything larger is not ours.
 constexpr off_t kMaximumFileSize = off_t(512) << 20;
 
-std::string standardizedText(const fs::path& path) { return paths::standardized(path).string(); }
+std::string standardizedText(const fs::path& path) { return standardizedRoot(path).string(); }
 
 std::optional<std::string> readWholeFile(const fs::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -66,7 +66,9 @@ Json dateJson(const Date& date) {
 Date readDate(const Json& value) {
     if (!value.is_number()) throw std::invalid_argument("date");
     double ms = value.get<double>();
-    if (!std::isfinite(ms) || std::fabs(ms) > 1.0e17) throw std::invalid_argument("date");
+    // Dates are held in nanoseconds since 1970: beyond about the years 1678 and 2262 the file is
+    // not one of ours.
+    if (!std::isfinite(ms) || std::fabs(ms) > 9.2e12) throw std::invalid_argument("date");
     return dateFromMillisecondsSince1970(ms);
 }
 

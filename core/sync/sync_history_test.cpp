@@ -96,6 +96,8 @@ TEST(SyncHistoryTest, JsonForm) {
              R"({"left":"/a","right":"/b","entries":{}})",
              R"({"left":1,"right":"/b","date":1,"entries":{}})",
              R"({"left":"/a","right":"/b","date":"x","entries":{}})",
+             R"({"left":"/a","right":"/b","date":1e15,"entries":{}})",
+             R"({"left":"/a","right":"/b","date":1,"entries":{"p":{"isFolder":false,"left":{"size":1,"modified":-1e16}}}})",
              R"({"left":"/a","right":"/b","date":1,"entries":{"p":{}}})",
              R"({"left":"/a","right":"/b","date":1,"entries":{"p":{"isFolder":false,"left":{}}}})",
              R"({"left":"/a","right":"/b","date":1,"entries":{"p":{"isFolder":false,"left":{"size":-1}}}})",
@@ -109,6 +111,9 @@ TEST(SyncHistoryStoreTest, FileNameIsTheShortenedHashOfThePair) {
     EXPECT_EQ(store.file("/a", "/b"), "/h/148c32fbefbb40c1555fcf69a5d463fe.json");
     EXPECT_EQ(store.file("/a/./", "/x/../b"), store.file("/a", "/b"));
     EXPECT_NE(store.file("/b", "/a"), store.file("/a", "/b"));
+    // Relative roots are taken from the current folder, like the compared folders themselves.
+    EXPECT_EQ(store.file("x/./y", "/b"), store.file(std::filesystem::current_path() / "x" / "y", "/b"));
+    EXPECT_EQ(SyncHistory("x", "/b", at(1), {}).left, (std::filesystem::current_path() / "x").string());
 }
 
 TEST(SyncHistoryStoreTest, SaveLoadForget) {

@@ -64,6 +64,10 @@ std::optional<FolderItem> currentItem(const std::filesystem::path& location);
 // the error's description.
 std::string reasonText(const std::exception& error);
 
+// The standardised absolute form of a compared root; a relative path is taken against the current
+// folder, as a file URL made from it would be.
+std::filesystem::path standardizedRoot(const std::filesystem::path& path);
+
 // The real path of `path`, or of its nearest existing ancestor with the missing pieces appended.
 std::optional<std::filesystem::path> resolvedPath(const std::filesystem::path& path);
 
