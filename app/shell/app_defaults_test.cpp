@@ -109,6 +109,8 @@ TEST(AppDefaultsTest, TheSharedStoreCanBePointedAtAFileForTests) {
     EXPECT_EQ(AppDefaults::shared().stringValue("AppAppearance"), "light");
     AppDefaults::useFileForShared(folder / "fresh.json");
     EXPECT_FALSE(AppDefaults::shared().contains("AppAppearance"));
+    AppDefaults::shared().setBool("PreferTabs", true);
+    EXPECT_EQ(AppDefaults(folder / "fresh.json").boolValue("PreferTabs"), true);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/shell/file_url.h"
 
+#include <system_error>
+
 namespace brindleaf::FileUrl {
 
 namespace {
@@ -27,7 +29,11 @@ int hexDigit(char c) noexcept {
 std::string fromPath(const std::filesystem::path& path) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string url = "file://";
-    for (unsigned char c : path.native()) {
+    // A file URL always names an absolute path; a relative one is taken against the current folder.
+    std::error_code failed;
+    std::filesystem::path absolute = path.is_absolute() ? path : std::filesystem::absolute(path, failed);
+    if (failed || absolute.empty()) absolute = "/" / path;
+    for (unsigned char c : absolute.native()) {
         if (isKeptAsIs(c)) {
             url += static_cast<char>(c);
         } else {

@@ -9,6 +9,7 @@
 // characters URLs allow percent-encoded, so that any file name survives exactly.
 namespace brindleaf::FileUrl {
 
+// A relative path is first made absolute against the current folder.
 std::string fromPath(const std::filesystem::path& path);
 // The path of an absolute file URL ("file:///…" or "file://localhost/…"); absent for anything
 // else or for a malformed percent escape.

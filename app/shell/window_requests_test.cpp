@@ -195,6 +195,7 @@ TEST(WindowRequestsTest, FileUrlsKeepEveryByteOfAPath) {
         EXPECT_EQ(FileUrl::fromPath(c.path), c.url);
         EXPECT_EQ(FileUrl::toPath(c.url), std::filesystem::path(c.path));
     }
+    EXPECT_EQ(FileUrl::toPath(FileUrl::fromPath("rel/a.txt")), std::filesystem::current_path() / "rel/a.txt");
     EXPECT_EQ(FileUrl::toPath("file://localhost/etc/hosts"), std::filesystem::path("/etc/hosts"));
     EXPECT_EQ(FileUrl::toPath("file:///a%2fb"), std::filesystem::path("/a/b"));
     for (const char* bad : {"", "/tmp/a", "file://", "file://host/a", "http:///a", "file:///a%", "file:///a%4",
