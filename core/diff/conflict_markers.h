@@ -39,3 +39,17 @@ std::u16string resolvingAll(std::u16string_view text, ConflictResolution resolut
 }  // namespace ConflictMarkers
 
 }  // namespace brindleaf
+
+template <>
+struct std::hash<brindleaf::ConflictRegion> {
+    std::size_t operator()(const brindleaf::ConflictRegion& region) const noexcept {
+        using brindleaf::IndexRange;
+        std::size_t seed = std::hash<IndexRange>{}(region.block);
+        brindleaf::detail::hashCombine(seed, std::hash<IndexRange>{}(region.left));
+        brindleaf::detail::hashCombine(seed, region.base ? std::hash<IndexRange>{}(*region.base) : 0x5bd1e995u);
+        brindleaf::detail::hashCombine(seed, std::hash<IndexRange>{}(region.right));
+        brindleaf::detail::hashCombine(seed, std::hash<std::string>{}(region.leftLabel));
+        brindleaf::detail::hashCombine(seed, std::hash<std::string>{}(region.rightLabel));
+        return seed;
+    }
+};

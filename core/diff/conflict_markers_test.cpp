@@ -22,6 +22,7 @@ TEST(ConflictMarkersTest, FindsABlockWithAndWithoutBase) {
     EXPECT_EQ(region.right, at(text, u"b\n", u">>>"));
     EXPECT_EQ(region.leftLabel, "mine");
     EXPECT_EQ(region.rightLabel, "theirs");
+    EXPECT_EQ(std::hash<ConflictRegion>{}(region), std::hash<ConflictRegion>{}(ConflictMarkers::conflicts(text)[0]));
     EXPECT_EQ(ConflictMarkers::resolving(region, text, ConflictResolution::leftThenRight), u"a\nb\nc\n");
     EXPECT_EQ(ConflictMarkers::resolving(region, text, ConflictResolution::base), u"c\n");
     EXPECT_EQ(ConflictMarkers::resolving(region, text, ConflictResolution::rightThenLeft), u"b\na\nc\n");

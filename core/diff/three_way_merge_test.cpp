@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <random>
+#include <unordered_set>
 
 #include "core/base/test_support.h"
 #include "core/base/unicode.h"
@@ -49,6 +50,10 @@ TEST(ThreeWayMergeTest, ChunksOfTheUsualCases) {
 
     const ThreeWayMerge conflict(base, numbered(10, {{2, u"L"}}), numbered(10, {{2, u"R"}}));
     EXPECT_EQ(conflict.conflictIndices(), (std::vector<std::size_t>{1}));
+    // Chunks are hashable values: the same chunks collapse in a set.
+    const std::unordered_set<MergeChunk> distinct(conflict.chunks().begin(), conflict.chunks().end());
+    EXPECT_EQ(distinct.size(), 3u);
+    EXPECT_EQ(distinct.count(conflict.chunks()[1]), 1u);
     EXPECT_EQ(conflict.text({}, kLabels),
               numbered(10, {{2, u"<<<<<<< A\nL\n||||||| O\n2\n=======\nR\n>>>>>>> B"}}));
     EXPECT_EQ(conflict.text({{1, ConflictResolution::leftThenRight}}, kLabels), numbered(10, {{2, u"L\nR"}}));

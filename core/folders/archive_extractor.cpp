@@ -86,6 +86,7 @@ std::string freshUuid() {
 
 // Every entry checked before anything is written: names first, then the declared total.
 void inspect(const fs::path& archive, Formats formats, const std::string& name, std::uint64_t limit) {
+    Utf8Locale utf8;
     ReadHandle handle;
     try {
         handle = openForReading(archive, formats);
@@ -99,7 +100,9 @@ void inspect(const fs::path& archive, Formats formats, const std::string& name, 
         if (status == ARCHIVE_EOF) break;
         if (status < ARCHIVE_WARN) throw Failure::makeUnreadable(name, reason(handle.get()));
         const char* path = archive_entry_pathname(entry);
-        std::string entryName = path ? path : "";
+        // A name that cannot be read would silently leave its item out of the copy.
+        if (!path) throw Failure::makeUnreadable(name, reason(handle.get()));
+        std::string entryName = path;
         if (isUnsafe(entryName)) throw Failure::makeUnsafeEntry(name, entryName);
         if (const char* link = archive_entry_hardlink(entry); link && isUnsafe(link)) {
             throw Failure::makeUnsafeEntry(name, entryName);
@@ -142,6 +145,7 @@ void makeReadOnly(const fs::path& root) {
 
 void expandInto(const fs::path& archive, Formats formats, const fs::path& destination, const std::string& name,
                 std::uint64_t limit) {
+    Utf8Locale utf8;
     ReadHandle reader;
     try {
         reader = openForReading(archive, formats);
@@ -159,7 +163,8 @@ void expandInto(const fs::path& archive, Formats formats, const fs::path& destin
         if (status == ARCHIVE_EOF) break;
         if (status < ARCHIVE_WARN) throw Failure::makeUnreadable(name, reason(reader.get()));
         const char* path = archive_entry_pathname(entry);
-        std::string entryName = path ? path : "";
+        if (!path) throw Failure::makeUnreadable(name, reason(reader.get()));
+        std::string entryName = path;
         // Checked again: the file may have changed since it was inspected.
         if (isUnsafe(entryName)) throw Failure::makeUnsafeEntry(name, entryName);
         if (entryName.empty()) continue;

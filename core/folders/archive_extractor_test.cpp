@@ -26,11 +26,14 @@ struct Item {
     std::string link;  // symlink or hardlink target
 };
 
-// Writes an archive with libarchive: "zip", "tar" (ustar), or "tar.gz".
+// Writes an archive with libarchive: "zip", "tar" (ustar), "tar.gz", or "zip-utf8" (names given as
+// UTF-8 and marked so in the archive, as current ZIP tools do).
 void makeArchive(const fs::path& path, const std::string& format, const std::vector<Item>& items) {
     struct archive* a = archive_write_new();
-    if (format == "zip") {
+    bool utf8 = format == "zip-utf8";
+    if (format == "zip" || utf8) {
         archive_write_set_format_zip(a);
+        if (utf8) archive_write_set_options(a, "zip:hdrcharset=UTF-8");
     } else {
         archive_write_set_format_pax_restricted(a);
         if (format == "tar.gz") archive_write_add_filter_gzip(a);
@@ -38,7 +41,11 @@ void makeArchive(const fs::path& path, const std::string& format, const std::vec
     ASSERT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
     for (const Item& item : items) {
         struct archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, item.name.c_str());
+        if (utf8) {
+            archive_entry_set_pathname_utf8(entry, item.name.c_str());
+        } else {
+            archive_entry_set_pathname(entry, item.name.c_str());
+        }
         archive_entry_set_mtime(entry, 1000000000, 0);
         switch (item.type) {
             case Item::file:
@@ -135,6 +142,16 @@ TEST(ArchiveExtractorTest, ExpandsReadOnlyAndRemoves) {
         EXPECT_FALSE(fs::exists(expanded));
         EXPECT_TRUE(fs::exists(expanded.parent_path()));  // the UUID folder waits for the stale clean-up
     }
+    // Names stored as UTF-8 come out exactly, whatever the process locale.
+    fs::path accented = temp / "Accents.zip";
+    makeArchive(accented, "zip-utf8", {{"caf\u00E9/na\u00EFve.txt", "n"}, {"plain.txt", "p"}});
+    fs::path unpacked = ArchiveExtractor::extract(accented, scratch.path());
+    EXPECT_EQ(testing::readFile(unpacked / "caf\u00E9/na\u00EFve.txt"), "n");
+    EXPECT_EQ(testing::readFile(unpacked / "plain.txt"), "p");
+    ASSERT_EQ(ArchiveReader::list(accented).size(), 2u);
+    EXPECT_EQ(ArchiveReader::list(accented)[0].name, "caf\u00E9/na\u00EFve.txt");
+    ArchiveExtractor::remove(unpacked);
+
     // A scratch folder that does not exist yet is made, with its missing parents.
     fs::path archive = temp / "Late.zip";
     makeArchive(archive, "zip", {{"a.txt", "a"}});

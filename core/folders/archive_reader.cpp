@@ -27,6 +27,7 @@ ReadHandle open(const std::filesystem::path& archive) {
 }  // namespace
 
 std::vector<Member> list(const std::filesystem::path& archive) {
+    Utf8Locale utf8;
     ReadHandle handle = open(archive);
     std::vector<Member> members;
     struct archive_entry* entry = nullptr;
@@ -46,6 +47,7 @@ std::vector<Member> list(const std::filesystem::path& archive) {
 }
 
 std::optional<std::string> read(const std::filesystem::path& archive, const std::string& name, std::uint64_t sizeLimit) {
+    Utf8Locale utf8;
     ReadHandle handle = open(archive);
     struct archive_entry* entry = nullptr;
     for (;;) {

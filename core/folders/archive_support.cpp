@@ -4,6 +4,26 @@
 
 namespace brindleaf::archive_support {
 
+namespace {
+
+locale_t utf8Locale() noexcept {
+    static locale_t locale = [] {
+        locale_t made = newlocale(LC_ALL_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
+        return made ? made : newlocale(LC_ALL_MASK, "en_US.UTF-8", static_cast<locale_t>(nullptr));
+    }();
+    return locale;
+}
+
+}  // namespace
+
+Utf8Locale::Utf8Locale() noexcept {
+    if (locale_t locale = utf8Locale()) m_previous = uselocale(locale);
+}
+
+Utf8Locale::~Utf8Locale() {
+    if (m_previous) uselocale(m_previous);
+}
+
 std::string reason(struct archive* a) {
     const char* text = a ? archive_error_string(a) : nullptr;
     std::string message = text ? text : "";

@@ -26,6 +26,20 @@ bool readBool(const Json& json, const char* key, bool fallback) {
     return value.get<bool>();
 }
 
+// The text options' keys in their field order, like every other object written here.
+Json textOptionsJson(const DiffOptions& options) {
+    nlohmann::json plain = options.toJson();
+    Json ordered = Json::object();
+    for (const char* key : {"whitespace", "ignoreCase", "ignoreBlankLines", "ignoredPatterns", "ignoreComments"}) {
+        auto found = plain.find(key);
+        if (found == plain.end()) continue;
+        ordered[key] = Json::parse(found->dump());
+        plain.erase(found);
+    }
+    for (auto it = plain.begin(); it != plain.end(); ++it) ordered[it.key()] = Json::parse(it->dump());
+    return ordered;
+}
+
 }  // namespace
 
 const std::vector<std::string>& FolderComparisonOptions::defaultExcludedPatterns() {
@@ -84,7 +98,7 @@ Json FolderComparisonOptions::toJson() const {
     json["dateTolerance"] = dateTolerance;
     json["ignoreLineEndings"] = ignoreLineEndings;
     json["excludedPatterns"] = excludedPatterns;
-    if (textOptions) json["textOptions"] = Json::parse(textOptions->toJson().dump());
+    if (textOptions) json["textOptions"] = textOptionsJson(*textOptions);
     json["followsSymbolicLinks"] = followsSymbolicLinks;
     json["skipsPackages"] = skipsPackages;
     json["comparesTags"] = comparesTags;

@@ -66,6 +66,9 @@ struct FolderComparisonOptions {
 template <>
 struct std::hash<brindleaf::FolderComparisonOptions> {
     std::size_t operator()(const brindleaf::FolderComparisonOptions& options) const {
-        return std::hash<std::string>()(options.toJson().dump());
+        nlohmann::ordered_json json = options.toJson();
+        // -0 equals 0 but is written differently.
+        if (options.dateTolerance == 0) json["dateTolerance"] = 0.0;
+        return std::hash<std::string>()(json.dump());
     }
 };

@@ -115,11 +115,21 @@ TEST(FolderComparisonOptionsTest, JsonKeepsKeyOrderAndRoundTrips) {
                                               "excludedPatterns", "textOptions", "followsSymbolicLinks",
                                               "skipsPackages", "comparesTags", "comparesResourceForks",
                                               "exclusionRules"}));
+    std::vector<std::string> textKeys;
+    for (auto it = json["textOptions"].begin(); it != json["textOptions"].end(); ++it) textKeys.push_back(it.key());
+    EXPECT_EQ(textKeys, (std::vector<std::string>{"whitespace", "ignoreCase", "ignoreBlankLines", "ignoredPatterns",
+                                                  "ignoreComments"}));
     EXPECT_EQ(json["compareContents"], false);
     EXPECT_EQ(FolderComparisonOptions::fromJson(Json::parse(json.dump())), options);
     options.textOptions.reset();
     EXPECT_FALSE(options.toJson().contains("textOptions"));
     EXPECT_EQ(std::hash<FolderComparisonOptions>()(options), std::hash<FolderComparisonOptions>()(options));
+    // Equal values hash alike, also when one tolerance is a negative zero.
+    FolderComparisonOptions negativeZero = options;
+    negativeZero.dateTolerance = -0.0;
+    options.dateTolerance = 0;
+    ASSERT_EQ(negativeZero, options);
+    EXPECT_EQ(std::hash<FolderComparisonOptions>()(negativeZero), std::hash<FolderComparisonOptions>()(options));
 }
 
 TEST(FolderComparisonOptionsTest, JsonReadingDefaults) {

@@ -316,7 +316,8 @@ std::string folderDiff(const FolderComparisonNode& node, const Command& command)
         case FolderComparisonStatus::kindMismatch:
             return shown(relative) + ": a file on one side and a folder on the other\n";
         case FolderComparisonStatus::unreadable:
-            return "Can't read " + shown(relative) + ": " + node.status.message + "\n";
+            // The message names the item too.
+            return "Can't read " + shown(relative) + ": " + shown(node.status.message) + "\n";
     }
     return {};
 }

@@ -286,6 +286,15 @@ TEST_F(CommandLine, UnreadableItemsAreDifferences) {
     CliResult result = run({"--brief", "L", "R"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out.rfind("Can't read: secret.txt", 0), 0u) << result.out;
+
+    // A line feed in the name cannot forge a line, not even through the message that names it.
+    fs::rename(folder / "R/secret.txt", folder / "R/x\nFiles a and b differ");
+    folder.write("L/x\nFiles a and b differ", "a\n");
+    fs::remove(folder / "L/secret.txt");
+    result = run({"--diff", "L", "R"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << result.out;
+    EXPECT_EQ(result.out.rfind("Can't read \"x\\nFiles a and b differ\": ", 0), 0u) << result.out;
 }
 
 // Every patch we print must rebuild the right side with GNU patch and with git apply.

@@ -240,6 +240,17 @@ TEST_F(SyncExecutorTest, MoveToTrash) {
     EXPECT_EQ(perform(op("file", Action::moveToTrash, PaneSide::right, std::nullopt, item("R/file"))),
               Result::failed("Couldn't move it to the Trash: No Trash here."));
     EXPECT_TRUE(fs::exists(right() / "file"));
+
+    // A trash made of the standard library's file operations gives its failure reason alone.
+    SyncExecutor standard(left(), right(), [](const fs::path& path) {
+        throw fs::filesystem_error("cannot move", path, std::make_error_code(std::errc::permission_denied));
+    });
+    SyncReport report = standard.run(SyncPlan{SyncMode::updateBoth(), std::nullopt,
+                                              {op("file", Action::moveToTrash, PaneSide::right, std::nullopt,
+                                                  item("R/file"))},
+                                              {}});
+    ASSERT_EQ(report.outcomes.size(), 1u);
+    EXPECT_EQ(report.outcomes[0].result, Result::failed("Couldn't move it to the Trash: Permission denied"));
 }
 
 TEST_F(SyncExecutorTest, Move) {

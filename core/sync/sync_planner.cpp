@@ -306,7 +306,8 @@ private:
             if (auto it = m_moves.find(node.relativePath); it != m_moves.end()) {
                 bool leftToRight = direction == TransferDirection::leftToRight;
                 const MovedFile& moved = it->second;
-                std::string originalPath = leftToRight ? moved.rightPath : moved.leftPath;
+                // The file is renamed where it lies on the destination side, under that side's own name.
+                std::string originalPath = leftToRight ? rightPathOf(moved.rightPath) : moved.leftPath;
                 m_copies.push_back({node.relativePath, Action::move, originalPath, destination, source,
                                     leftToRight ? moved.right : moved.left, 0, 0, "Renamed from " + originalPath});
             } else {
@@ -321,6 +322,11 @@ private:
             return;
         }
         addReplace(node, direction, "Different from the " + sideWord(sourceSide) + " side");
+    }
+
+    const std::string& rightPathOf(const std::string& relativePath) const {
+        auto it = m_rightPaths.find(relativePath);
+        return it == m_rightPaths.end() ? relativePath : it->second;
     }
 
     void moveToTrash(const FolderComparisonNode& node, PaneSide side, std::string reason) {

@@ -179,6 +179,26 @@ TEST(SyncPlannerTest, MirrorMovesRenamedFilesAndTrashesDeepestFirst) {
                                               "right:e:moveToTrash (Only on the right side)"));
 }
 
+// The right spells the folder's name decomposed; the comparison paired it with the left's
+// composed name. Operations on the right use the right's own names, also for a move's old place.
+TEST(SyncPlannerTest, MirrorRenamesUnderTheDestinationsOwnNames) {
+    const std::string composed = "caf\u00e9";
+    const std::string decomposed = "cafe\u0301";
+    MovedFile moved{composed + "/new.txt", composed + "/old.txt", file(9, 1000), file(9, 999)};
+    FolderComparisonNode folderNode =
+        branch(composed, folder(), folder(), S::different,
+               {leaf(composed + "/new.txt", file(9, 1000), std::nullopt, S::leftOnly),
+                leaf(composed + "/old.txt", std::nullopt, file(9, 999), S::rightOnly)});
+    folderNode.rightRelativePath = decomposed;
+    SyncPlan plan = SyncPlanner::plan(comparison({folderNode}, {moved}), SyncMode::mirror(D::leftToRight));
+    ASSERT_EQ(plan.operations.size(), 1u);
+    const SyncOperation& move = plan.operations[0];
+    EXPECT_EQ(move.id(), "right:" + composed + "/new.txt:move");
+    EXPECT_EQ(move.path(PaneSide::right), decomposed + "/new.txt");
+    EXPECT_EQ(move.originalPath, decomposed + "/old.txt");
+    EXPECT_EQ(move.reason, "Renamed from " + decomposed + "/old.txt");
+}
+
 TEST(SyncPlannerTest, MirrorReplacesNewerDestinationAndCountsEmptyFolderAsNoFiles) {
     SyncPlan plan = SyncPlanner::plan(
         comparison({leaf("a", file(1, 1000), file(2, 9000), S::different),

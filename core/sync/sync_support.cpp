@@ -39,6 +39,7 @@ std::int64_t unixSeconds(const Date& date) {
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <system_error>
 #include <vector>
 
 #include "core/base/files.h"
@@ -57,6 +58,12 @@ std::optional<FolderItem> currentItem(const fs::path& location) {
 
 std::string reasonText(const std::exception& error) {
     if (auto* system = dynamic_cast<const files::SystemError*>(&error)) return files::errnoMessage(system->code());
+    // Also for errors of the standard library's file operations, which a trash function may use.
+    if (auto* system = dynamic_cast<const std::system_error*>(&error)) {
+        const std::error_category& category = system->code().category();
+        if (category == std::generic_category() || category == std::system_category())
+            return files::errnoMessage(system->code().value());
+    }
     if (auto* failure = dynamic_cast<const Error*>(&error)) return failure->description();
     return error.what();
 }

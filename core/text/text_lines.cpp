@@ -7,6 +7,13 @@ namespace brindleaf {
 TextLines::Slices TextLines::split(std::u16string_view text) {
     Slices result;
     if (text.empty()) return result;
+    // Counting first costs one fast pass and saves the repeated growth of a vector that can hold
+    // tens of millions of lines.
+    std::size_t breaks = 0;
+    for (std::size_t at = unitSearch::find(text, 0, u'\n'); at != std::u16string_view::npos;
+         at = unitSearch::find(text, at + 1, u'\n'))
+        ++breaks;
+    result.lines.reserve(breaks + 1);
     std::size_t start = 0;
     for (;;) {
         const std::size_t lf = unitSearch::find(text, start, u'\n');
