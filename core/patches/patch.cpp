@@ -144,6 +144,11 @@ private:
             m_isGitRename = true;
         } else if (startsWith(line, u"rename to ")) {
             m_gitNew = "b/" + PatchPaths::clean(unicode::toUtf8(line.substr(10))).value_or("");
+        } else if (startsWith(line, u"copy from ")) {
+            m_gitOld = "a/" + PatchPaths::clean(unicode::toUtf8(line.substr(10))).value_or("");
+            m_isGitCopy = true;
+        } else if (startsWith(line, u"copy to ")) {
+            m_gitNew = "b/" + PatchPaths::clean(unicode::toUtf8(line.substr(8))).value_or("");
         } else if (startsWith(line, u"Binary files ") || line == u"GIT binary patch") {
             m_isBinary = true;
         }
@@ -230,8 +235,10 @@ private:
             std::optional<std::string> oldPath;
             if (!m_isGitNewFile) oldPath = m_sawOld ? m_oldPath : m_gitOld;
             if (m_isGitDeletion) newPath.reset();
+            // Without both paths there is nothing to copy; the section stays an ordinary one.
+            bool copy = m_isGitCopy && !m_isGitRename && oldPath && newPath;
             bool recordable = oldPath || newPath;
-            if (m_hunks.empty() && !m_isBinary && !m_isGitNewFile && !m_isGitRename && !m_isGitDeletion)
+            if (m_hunks.empty() && !m_isBinary && !m_isGitNewFile && !m_isGitRename && !m_isGitDeletion && !copy)
                 recordable = false;
             if (recordable) {
                 FilePatch file;
@@ -241,6 +248,7 @@ private:
                 file.hunks = std::move(m_hunks);
                 file.isBinary = m_isBinary;
                 file.isRename = m_isGitRename;
+                file.isCopy = copy;
                 m_files.push_back(std::move(file));
             }
         }
@@ -249,7 +257,7 @@ private:
         m_newPath.reset();
         m_sawOld = m_sawNew = false;
         m_hunks.clear();
-        m_isBinary = m_isGitNewFile = m_isGitDeletion = m_isGitRename = false;
+        m_isBinary = m_isGitNewFile = m_isGitDeletion = m_isGitRename = m_isGitCopy = false;
         m_gitOld.reset();
         m_gitNew.reset();
     }
@@ -262,6 +270,7 @@ private:
     bool m_sawOld = false, m_sawNew = false;
     std::vector<Hunk> m_hunks;
     bool m_isBinary = false, m_isGitNewFile = false, m_isGitDeletion = false, m_isGitRename = false;
+    bool m_isGitCopy = false;
     std::optional<std::string> m_gitOld, m_gitNew;
 };
 
@@ -311,10 +320,21 @@ std::int64_t FilePatch::removedLineCount() const {
 FilePatch FilePatch::reversed() const {
     FilePatch result;
     result.id = id;
-    result.oldPath = newPath;
-    result.newPath = oldPath;
     result.isBinary = isBinary;
     result.isRename = isRename;
+    result.isCopy = isCopy;
+    if (createsCopy()) {
+        // Undoing a copy removes the copy; its source is kept to check the copy against.
+        result.oldPath = newPath;
+        result.copySource = oldPath;
+    } else if (removesCopy()) {
+        result.oldPath = copySource;
+        result.newPath = oldPath;
+    } else {
+        result.oldPath = newPath;
+        result.newPath = oldPath;
+        result.copySource = copySource;
+    }
     result.hunks.reserve(hunks.size());
     for (const Hunk& hunk : hunks) {
         Hunk flipped;

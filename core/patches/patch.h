@@ -49,10 +49,18 @@ struct FilePatch {
     std::vector<Hunk> hunks;
     bool isBinary = false;
     bool isRename = false;
+    // A Git copy: newPath is created from oldPath's text with the hunks applied, and oldPath stays
+    // as it is. Reversed, it removes the copy: oldPath is the copy, newPath is absent and
+    // `copySource` names the file it was made from, so that only an unchanged copy is removed.
+    bool isCopy = false;
+    std::optional<std::string> copySource;
     bool operator==(const FilePatch&) const = default;
 
     bool isNewFile() const { return !oldPath.has_value(); }
     bool isDeletion() const { return !newPath.has_value(); }
+    // A copy to be made (both paths present), or the reverse of one (the copy and its source).
+    bool createsCopy() const { return isCopy && oldPath && newPath; }
+    bool removesCopy() const { return isCopy && oldPath && !newPath && copySource; }
     // The new path, else the old one, without a leading "a/" or "b/" when something follows it.
     std::string displayPath() const;
     std::int64_t addedLineCount() const;

@@ -197,12 +197,96 @@ std::vector<PatchFilePlan> plan(const Patch& patch, const fs::path& base, std::i
     return plans;
 }
 
+namespace {
+
+using Status = PatchFilePlan::Status;
+
+// Loads the file a plan reads, or gives the status that says why it can't be read.
+std::optional<Status> loadInto(const fs::path& file, LoadedText& loaded) {
+    try {
+        loaded = LoadedText::load(file);
+        return std::nullopt;
+    } catch (const Error& error) {
+        return Status::unreadable(error.description());
+    } catch (const std::exception& error) {
+        return Status::unreadable(error.what());
+    }
+}
+
+// A copy reads `from` and creates `to` from its patched text; `from` itself is never written.
+PatchFilePlan planCopy(const FilePatch& file, const fs::path& base, const fs::path& from, const fs::path& to) {
+    auto planned = [&](Status status) {
+        PatchFilePlan plan = makePlan(file, base, std::move(status));
+        plan.source = from;
+        plan.destination = to;
+        return plan;
+    };
+    if (!itemExists(from)) return planned(Status::of(Kind::missing));
+    if (file.isBinary) return planned(Status::of(Kind::binary));
+    LoadedText loaded;
+    if (std::optional<Status> failure = loadInto(from, loaded)) return planned(std::move(*failure));
+    PatchApplier::Result result = PatchApplier::apply(file, loaded.text);
+
+    // As for a new file: the copy's place must be free, unless it already holds the copy.
+    if (itemExists(to)) {
+        std::optional<LoadedText> existing = tryLoad(to);
+        bool same = existing && result.appliesFully() && existing->text == result.text;
+        PatchFilePlan plan = planned(Status::of(same ? Kind::alreadyApplied : Kind::createExists));
+        if (existing) takeLoaded(plan, *existing);
+        plan.patched = std::move(result.text);
+        return plan;
+    }
+    std::int64_t failed = result.failedCount();
+    PatchFilePlan plan =
+        planned(failed > 0 ? Status::partial(failed, std::int64_t(file.hunks.size())) : Status::of(Kind::create));
+    takeLoaded(plan, loaded);
+    plan.patched = std::move(result.text);
+    plan.outcomes = std::move(result.outcomes);
+    return plan;
+}
+
+// Undoing a copy deletes the copy, but only while it is exactly what the copy made of its source.
+PatchFilePlan planCopyRemoval(const FilePatch& file, const fs::path& base, const fs::path& copy,
+                              const fs::path& from) {
+    auto planned = [&](Status status) {
+        PatchFilePlan plan = makePlan(file, base, std::move(status));
+        plan.source = copy;
+        return plan;
+    };
+    if (!itemExists(copy)) return planned(Status::of(Kind::alreadyApplied));
+    if (file.isBinary) return planned(Status::of(Kind::binary));
+    LoadedText loaded;
+    if (std::optional<Status> failure = loadInto(copy, loaded)) return planned(std::move(*failure));
+    PatchApplier::Result result = PatchApplier::apply(file, loaded.text);
+    std::int64_t total = std::int64_t(file.hunks.size());
+    auto withText = [&](Status status, std::u16string patched) {
+        PatchFilePlan plan = planned(std::move(status));
+        takeLoaded(plan, loaded);
+        plan.patched = std::move(patched);
+        plan.outcomes = result.outcomes;
+        return plan;
+    };
+    if (result.failedCount() > 0) return withText(Status::partial(result.failedCount(), total), result.text);
+    LoadedText source;
+    if (std::optional<Status> failure = loadInto(from, source)) return planned(std::move(*failure));
+    if (result.text == source.text) return withText(Status::of(Kind::deleteFile), std::u16string());
+    // The copy or its source changed since: deleting the copy would lose those changes.
+    return withText(Status::partial(1, std::max<std::int64_t>(total, 1)), result.text);
+}
+
+}  // namespace
+
 PatchFilePlan plan(const FilePatch& file, const fs::path& base, std::int64_t strip) {
-    using Status = PatchFilePlan::Status;
     std::optional<fs::path> oldLocation = file.oldPath ? location(*file.oldPath, base, strip) : std::nullopt;
     std::optional<fs::path> newLocation = file.newPath ? location(*file.newPath, base, strip) : std::nullopt;
     if ((file.oldPath && !oldLocation) || (file.newPath && !newLocation))
         return makePlan(file, base, Status::unreadable(kOutsideFolder));
+    if (file.createsCopy()) return planCopy(file, base, *oldLocation, *newLocation);
+    if (file.removesCopy()) {
+        std::optional<fs::path> sourceLocation = location(*file.copySource, base, strip);
+        if (!sourceLocation) return makePlan(file, base, Status::unreadable(kOutsideFolder));
+        return planCopyRemoval(file, base, *oldLocation, *sourceLocation);
+    }
 
     if (!file.oldPath) {
         if (!newLocation) return makePlan(file, base, Status::unreadable(kNamesNoFile));
@@ -373,21 +457,27 @@ void writeNewFile(const fs::path& destination, std::string_view bytes) {
     }
 }
 
+// The patched text in the plan's encoding and line ending, else as UTF-8 when the encoding can't
+// hold it (then `asUTF8` is set).
+std::string encodedText(const PatchFilePlan& plan, bool& asUTF8) {
+    asUTF8 = false;
+    try {
+        return TextFileEncoder::encode(*plan.patched, plan.encoding, plan.lineEnding);
+    } catch (const FileOperationError& error) {
+        if (error.kind() != FileOperationError::Kind::unrepresentableText) throw;
+    }
+    asUTF8 = true;
+    return TextFileEncoder::encode(*plan.patched, TextEncoding::utf8(), plan.lineEnding);
+}
+
 // Returns whether the text had to be saved as UTF-8, or nothing when the plan lacks what it needs.
 std::optional<bool> carryOut(const PatchFilePlan& plan, const Trash& trash) {
     switch (plan.status.kind) {
         case Kind::ready:
         case Kind::readyWithOffsets: {
             if (!plan.source || !plan.destination || !plan.patched) return std::nullopt;
-            std::string bytes;
             bool asUTF8 = false;
-            try {
-                bytes = TextFileEncoder::encode(*plan.patched, plan.encoding, plan.lineEnding);
-            } catch (const FileOperationError& error) {
-                if (error.kind() != FileOperationError::Kind::unrepresentableText) throw;
-                bytes = TextFileEncoder::encode(*plan.patched, TextEncoding::utf8(), plan.lineEnding);
-                asUTF8 = true;
-            }
+            std::string bytes = encodedText(plan, asUTF8);
             requireInside(*plan.destination, plan.base);
             if (*plan.source == *plan.destination) {
                 SafeFileWriter::write(bytes, *plan.destination, plan.snapshot, false);
@@ -402,12 +492,19 @@ std::optional<bool> carryOut(const PatchFilePlan& plan, const Trash& trash) {
         }
         case Kind::create: {
             if (!plan.destination || !plan.patched) return std::nullopt;
-            std::string bytes = TextFileEncoder::encode(*plan.patched, TextEncoding::utf8(), LineEnding::lf);
+            bool copy = plan.file.createsCopy();
+            if (copy && !plan.source) return std::nullopt;
+            // A copy keeps its source's encoding and line ending; any other new file is UTF-8 with LF.
+            bool asUTF8 = false;
+            std::string bytes = copy ? encodedText(plan, asUTF8)
+                                     : TextFileEncoder::encode(*plan.patched, TextEncoding::utf8(), LineEnding::lf);
             requireInside(*plan.destination, plan.base);
+            // The copy was worked out from the source as planned; a source changed since is refused.
+            if (copy) requireUnchanged(*plan.source, plan.snapshot);
             makeFolders(plan.destination->parent_path());
             requireInside(*plan.destination, plan.base);
             writeNewFile(*plan.destination, bytes);
-            return false;
+            return asUTF8;
         }
         case Kind::deleteFile:
             if (!plan.source) return std::nullopt;

@@ -255,6 +255,77 @@ TEST(PatchPlanner, PlanDetails) {
     EXPECT_EQ(plans[1].id(), 1);
 }
 
+// A Git copy section: "dup.txt" is made from "src.txt" with one line changed.
+std::string copyPatch(std::string_view from = "src.txt", std::string_view to = "dup.txt") {
+    return "diff --git a/" + std::string(from) + " b/" + std::string(to) + "\nsimilarity index 75%\ncopy from " +
+           std::string(from) + "\ncopy to " + std::string(to) + "\n--- a/" + std::string(from) + "\n+++ b/" +
+           std::string(to) + "\n@@ -1,3 +1,3 @@\n a\n-b\n+B\n c\n";
+}
+
+TEST(PatchPlanner, Copies) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> source, copy;  // the files on disk; absent: not there
+        bool reverse;
+        Status status;
+    };
+    const std::string src = "a\nb\nc\n", dup = "a\nB\nc\n";
+    const Case cases[] = {
+        {"the copy's place is free", src, std::nullopt, false, Status::of(Kind::create)},
+        {"the copy is there already", src, dup, false, Status::of(Kind::alreadyApplied)},
+        {"another file is in the copy's place", src, "mine\n", false, Status::of(Kind::createExists)},
+        {"the source is missing", std::nullopt, std::nullopt, false, Status::of(Kind::missing)},
+        {"the source doesn't match", "a\nz\nc\n", std::nullopt, false, Status::partial(1, 1)},
+        {"undo: the copy is unchanged", src, dup, true, Status::of(Kind::deleteFile)},
+        {"undo: the copy was edited since", src, dup + "more\n", true, Status::partial(1, 1)},
+        {"undo: the copy's edits are gone", src, src, true, Status::partial(1, 1)},
+        {"undo: the copy is gone", src, std::nullopt, true, Status::of(Kind::alreadyApplied)},
+    };
+    for (const Case& c : cases) {
+        testing::TemporaryFolder folder;
+        if (c.source) folder.write("src.txt", *c.source);
+        if (c.copy) folder.write("dup.txt", *c.copy);
+        std::vector<PatchFilePlan> plans = PatchPlanner::plan(parse(copyPatch()), folder.path(), 1, c.reverse);
+        ASSERT_EQ(plans.size(), 1u) << c.name;
+        const PatchFilePlan& plan = plans[0];
+        EXPECT_EQ(plan.status, c.status) << c.name << ": " << plan.status.title();
+        EXPECT_EQ(plan.file.displayPath(), "dup.txt") << c.name;
+        if (c.reverse) {
+            EXPECT_EQ(plan.source, folder / "dup.txt") << c.name;
+            EXPECT_EQ(plan.destination, std::nullopt) << c.name;
+        } else {
+            // The source is only read: nothing is ever written to it.
+            EXPECT_EQ(plan.source, folder / "src.txt") << c.name;
+            EXPECT_EQ(plan.destination, folder / "dup.txt") << c.name;
+        }
+    }
+
+    // Creating the copy: the source's text with the change, compared with the source.
+    testing::TemporaryFolder folder;
+    folder.write("src.txt", src);
+    PatchFilePlan created = PatchPlanner::plan(parse(copyPatch()), folder.path(), 1, false)[0];
+    EXPECT_EQ(created.original, unicode::toUtf16(src));
+    EXPECT_EQ(created.patched, unicode::toUtf16(dup));
+    EXPECT_EQ(created.outcomes.size(), 1u);
+
+    // Undoing needs the source to tell an unchanged copy from an edited one.
+    folder.write("dup.txt", dup);
+    fs::remove(folder / "src.txt");
+    PatchFilePlan undo = PatchPlanner::plan(parse(copyPatch()), folder.path(), 1, true)[0];
+    EXPECT_EQ(undo.status.kind, Kind::unreadable);
+    EXPECT_THAT(undo.status.message, HasSubstr("src.txt"));
+
+    // Both paths stay confined to the folder, in either direction.
+    for (bool reverse : {false, true}) {
+        for (auto [from, to] : {std::pair{"../src.txt", "dup.txt"}, std::pair{"src.txt", "../dup.txt"},
+                                std::pair{"src.txt", "dup\x01.txt"}}) {
+            std::string text = copyPatch(from, to);
+            PatchFilePlan refused = PatchPlanner::plan(parse(text), folder.path(), 1, reverse)[0];
+            EXPECT_EQ(refused.status, Status::unreadable(PatchPlanner::kOutsideFolder)) << text << reverse;
+        }
+    }
+}
+
 // The fake trash records what it was given and removes it.
 struct FakeTrash {
     std::vector<fs::path> items;
@@ -367,6 +438,39 @@ TEST(PatchExecutor, CreatesRenamesAndDeletes) {
     EXPECT_EQ(plans[0].status, Status::of(Kind::alreadyApplied));
     EXPECT_EQ(plans[1].status, Status::of(Kind::alreadyApplied));
     EXPECT_EQ(plans[2].status, Status::of(Kind::alreadyApplied));
+}
+
+TEST(PatchExecutor, CopiesLeaveTheSourceAlone) {
+    testing::TemporaryFolder folder;
+    const std::string source = "caf\xe9\r\nb\r\nc\r\n";  // Windows-1252 with CRLF
+    folder.write("src.txt", source);
+    folder.write("late.txt", "a\nb\nc\n");
+    std::string first = copyPatch("src.txt", "deep/dup.txt");
+    first.replace(first.find("@@"), std::string::npos, "@@ -1,3 +1,3 @@\n caf\xc3\xa9\n-b\n+B\n c\n");
+    Patch patch = parse(first + copyPatch("late.txt", "late copy.txt"));
+    std::vector<PatchFilePlan> plans = PatchPlanner::plan(patch, folder.path(), 1, false);
+    ASSERT_EQ(plans.size(), 2u);
+    EXPECT_EQ(plans[0].status, Status::of(Kind::create));
+    EXPECT_EQ(plans[1].status, Status::of(Kind::create));
+    folder.write("late.txt", "a\nb\nc\nd\n");  // changed after planning: its copy would be stale
+    FakeTrash trash;
+    PatchExecutor::Report report = PatchExecutor::apply(plans, trash.function());
+    EXPECT_THAT(report.applied, ElementsAre("deep/dup.txt"));
+    ASSERT_EQ(report.failed.size(), 1u);
+    EXPECT_EQ(report.failed[0].path, "late copy.txt");
+    EXPECT_THAT(report.failed[0].message, HasSubstr("was changed by another application"));
+    EXPECT_FALSE(fs::exists(folder / "late copy.txt"));
+    EXPECT_TRUE(trash.items.empty());
+    EXPECT_EQ(testing::readFile(folder / "src.txt"), source);
+    EXPECT_EQ(testing::readFile(folder / "deep/dup.txt"), "caf\xe9\r\nB\r\nc\r\n");
+
+    // Undone, the copy goes to the trash and the source stays.
+    plans = PatchPlanner::plan(patch, folder.path(), 1, true);
+    EXPECT_EQ(plans[0].status, Status::of(Kind::deleteFile));
+    report = PatchExecutor::apply(plans, trash.function());
+    EXPECT_THAT(report.applied, ElementsAre("deep/dup.txt"));
+    EXPECT_THAT(trash.items, ElementsAre(folder / "deep/dup.txt"));
+    EXPECT_EQ(testing::readFile(folder / "src.txt"), source);
 }
 
 TEST(PatchExecutor, TrashFailuresAndReverseApplication) {

@@ -122,6 +122,60 @@ TEST(PatchRoundTrip, GitDiffOfARepository) {
     EXPECT_EQ(original["dir/crlf.txt"], "a\r\nb\r\nc\r\n");
 }
 
+// Copies found by git: the copies are created, the files they were made from are left alone.
+TEST(PatchRoundTrip, GitCopies) {
+    if (!sh("command -v git")) GTEST_SKIP() << "git is missing";
+    testing::TemporaryFolder folder;
+    fs::path repo = folder / "repo";
+    std::string lines;
+    for (int i = 1; i <= 30; ++i) lines += "line " + std::to_string(i) + "\n";
+    folder.write("repo/source.txt", lines);
+    folder.write("repo/other.txt", "unrelated\n");
+    std::string git = "cd " + repo.string() +
+                      " && GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1 git -c user.name=t -c user.email=t@t ";
+    ASSERT_TRUE(sh(git + "init -q . && " + git + "add -A && " + git + "commit -qm base"));
+    fs::copy(repo, folder / "old", fs::copy_options::recursive);
+    fs::remove_all(folder / "old/.git");
+
+    std::string edited = lines;
+    edited.replace(edited.find("line 5\n"), 7, "line five\n");
+    edited += "one more\n";
+    folder.write("repo/sub/edited copy.txt", edited);
+    folder.write("repo/plain copy.txt", lines);
+    ASSERT_TRUE(sh(git + "add -A"));
+    std::string patchText = output(git + "diff --cached -C -M --find-copies-harder");
+    Patch patch = Patch::parse(std::string_view(patchText));
+    ASSERT_EQ(patch.files.size(), 2u) << patchText;
+    for (const FilePatch& file : patch.files) {
+        EXPECT_TRUE(file.isCopy) << patchText;
+        EXPECT_EQ(file.oldPath, "a/source.txt") << patchText;
+    }
+
+    fs::path target = folder / "old";
+    ASSERT_EQ(PatchPlanner::detectStripLevel(patch, target), 1);
+    std::vector<PatchFilePlan> plans = PatchPlanner::plan(patch, target, 1, false);
+    for (const PatchFilePlan& plan : plans)
+        EXPECT_EQ(plan.status.kind, Kind::create) << plan.file.displayPath() << ": " << plan.status.title();
+    PatchExecutor::Report report = PatchExecutor::apply(plans, removingTrash());
+    EXPECT_TRUE(report.failed.empty());
+    EXPECT_EQ(treeContents(target), treeContents(repo));
+    EXPECT_EQ(testing::readFile(target / "source.txt"), lines);
+    EXPECT_EQ(testing::readFile(target / "sub/edited copy.txt"), edited);
+
+    // Applied again, nothing is left to do.
+    for (const PatchFilePlan& plan : PatchPlanner::plan(patch, target, 1, false))
+        EXPECT_EQ(plan.status.kind, Kind::alreadyApplied) << plan.file.displayPath();
+
+    // Reversed, the copies go and the source stays.
+    plans = PatchPlanner::plan(patch, target, 1, true);
+    for (const PatchFilePlan& plan : plans)
+        EXPECT_EQ(plan.status.kind, Kind::deleteFile) << plan.file.displayPath() << ": " << plan.status.title();
+    report = PatchExecutor::apply(plans, removingTrash());
+    EXPECT_TRUE(report.failed.empty());
+    std::map<std::string, std::string> restored = treeContents(target);
+    EXPECT_EQ(restored, (std::map<std::string, std::string>{{"source.txt", lines}, {"other.txt", "unrelated\n"}}));
+}
+
 TEST(PatchRoundTrip, GnuDiffOfTwoFolders) {
     if (!sh("command -v diff")) GTEST_SKIP() << "GNU diff is missing";
     testing::TemporaryFolder folder;

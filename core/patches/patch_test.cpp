@@ -84,7 +84,7 @@ TEST(PatchParser, GitExtendedHeaders) {
         "+++ b/new.txt\n"
         "@@ -0,0 +1 @@\n"
         "+bar\n"));
-    ASSERT_EQ(patch.files.size(), 6u);
+    ASSERT_EQ(patch.files.size(), 7u);
 
     const FilePatch& rename = patch.files[0];
     EXPECT_EQ(rename.oldPath, "a/old name.txt");
@@ -92,14 +92,22 @@ TEST(PatchParser, GitExtendedHeaders) {
     EXPECT_TRUE(rename.isRename);
     EXPECT_TRUE(rename.hunks.empty());
 
-    // The copy and the mode change have no hunks and no marker: they disappear.
-    const FilePatch& empty = patch.files[1];
-    EXPECT_EQ(empty.id, 1);
+    // A copy without hunks is kept (it still makes a file); the mode change disappears.
+    const FilePatch& copy = patch.files[1];
+    EXPECT_EQ(copy.oldPath, "a/copy.txt");
+    EXPECT_EQ(copy.newPath, "b/copy2.txt");
+    EXPECT_TRUE(copy.isCopy);
+    EXPECT_FALSE(copy.isRename);
+    EXPECT_TRUE(copy.hunks.empty());
+    EXPECT_FALSE(rename.isCopy);
+
+    const FilePatch& empty = patch.files[2];
+    EXPECT_EQ(empty.id, 2);
     EXPECT_EQ(empty.oldPath, none());
     EXPECT_EQ(empty.newPath, "b/empty.txt");
     EXPECT_TRUE(empty.isNewFile());
 
-    const FilePatch& gone = patch.files[2];
+    const FilePatch& gone = patch.files[3];
     EXPECT_EQ(gone.oldPath, "a/gone.txt");
     EXPECT_EQ(gone.newPath, none());
     EXPECT_TRUE(gone.isDeletion());
@@ -109,14 +117,14 @@ TEST(PatchParser, GitExtendedHeaders) {
     EXPECT_EQ(gone.hunks[0].newStart, 0);
     EXPECT_EQ(gone.hunks[0].newCount, 0);
 
-    EXPECT_TRUE(patch.files[3].isBinary);
-    EXPECT_EQ(patch.files[3].oldPath, "a/image.png");
     EXPECT_TRUE(patch.files[4].isBinary);
-    EXPECT_TRUE(patch.files[4].isNewFile());
-    EXPECT_EQ(patch.files[4].newPath, "b/blob.bin");
+    EXPECT_EQ(patch.files[4].oldPath, "a/image.png");
+    EXPECT_TRUE(patch.files[5].isBinary);
+    EXPECT_TRUE(patch.files[5].isNewFile());
+    EXPECT_EQ(patch.files[5].newPath, "b/blob.bin");
 
-    const FilePatch& added = patch.files[5];
-    EXPECT_EQ(added.id, 5);
+    const FilePatch& added = patch.files[6];
+    EXPECT_EQ(added.id, 6);
     EXPECT_TRUE(added.isNewFile());
     EXPECT_EQ(added.newPath, "b/new.txt");
     ASSERT_EQ(added.hunks.size(), 1u);
@@ -361,6 +369,27 @@ TEST(FilePatch, Reversed) {
     EXPECT_TRUE(hunk.oldMissingNewline);
     EXPECT_FALSE(hunk.newMissingNewline);
     EXPECT_EQ(reversed.reversed(), file);
+}
+
+// Undoing a copy removes the copy, which is checked against the file it was made from.
+TEST(FilePatch, ReversedCopy) {
+    Patch patch = Patch::parse(std::string_view(
+        "diff --git a/src.txt b/dup.txt\nsimilarity index 80%\ncopy from src.txt\ncopy to dup.txt\n"
+        "--- a/src.txt\n+++ b/dup.txt\n@@ -1,2 +1,2 @@\n a\n-b\n+B\n"));
+    ASSERT_EQ(patch.files.size(), 1u);
+    const FilePatch& copy = patch.files[0];
+    EXPECT_TRUE(copy.isCopy);
+    EXPECT_TRUE(copy.createsCopy());
+    EXPECT_EQ(copy.displayPath(), "dup.txt");
+    FilePatch undo = copy.reversed();
+    EXPECT_TRUE(undo.isCopy);
+    EXPECT_TRUE(undo.removesCopy());
+    EXPECT_TRUE(undo.isDeletion());
+    EXPECT_EQ(undo.oldPath, "b/dup.txt");
+    EXPECT_EQ(undo.copySource, "a/src.txt");
+    EXPECT_EQ(undo.displayPath(), "dup.txt");
+    EXPECT_THAT(undo.hunks[0].lines, ElementsAre(Line::context(u"a"), Line::added(u"b"), Line::removed(u"B")));
+    EXPECT_EQ(undo.reversed(), copy);
 }
 
 TEST(Patch, IsPatchFile) {
