@@ -90,16 +90,16 @@ TEST(AppDefaultsTest, TheFileIsPrivateAndReplacedWhole) {
 }
 
 TEST(AppDefaultsTest, AFailedWriteKeepsTheValueInMemory) {
-    if (testing::runningAsRoot()) GTEST_SKIP() << "root may write into a read-only folder";
     testing::TemporaryFolder folder;
-    std::filesystem::create_directory(folder / "locked");
-    AppDefaults defaults(folder / "locked/settings.json");
-    ::chmod((folder / "locked").c_str(), 0500);
+    // A file where the settings folder should be makes every write fail, also for root.
+    folder.write("Brindleaf", "not a folder");
+    std::filesystem::path file = folder / "Brindleaf/settings.json";
+    AppDefaults defaults(file);
     defaults.setBool("Kept", true);
     EXPECT_EQ(defaults.boolValue("Kept"), true);
-    ::chmod((folder / "locked").c_str(), 0700);
+    std::filesystem::remove(folder / "Brindleaf");
     defaults.setBool("Other", true);  // the next write brings both to disk
-    EXPECT_EQ(AppDefaults(folder / "locked/settings.json").boolValue("Kept"), true);
+    EXPECT_EQ(AppDefaults(file).boolValue("Kept"), true);
 }
 
 TEST(AppDefaultsTest, TheSharedStoreCanBePointedAtAFileForTests) {
