@@ -1,0 +1,150 @@
+#include "app/shell/recent_items.h"
+
+#include <algorithm>
+#include <array>
+
+#include "app/shell/app_defaults.h"
+#include "app/shell/hash_combine.h"
+#include "app/shell/json_fields.h"
+#include "core/base/paths.h"
+#include "core/diff/decoding_error.h"
+#include "core/folders/folder_rule.h"
+
+namespace brindleaf {
+
+namespace {
+
+constexpr std::array<RecentItem::Kind, 7> kAllKinds = {
+    RecentItem::Kind::files, RecentItem::Kind::images,  RecentItem::Kind::tables, RecentItem::Kind::folders,
+    RecentItem::Kind::merge, RecentItem::Kind::resolve, RecentItem::Kind::patch};
+
+std::string nameOf(const std::string& path) { return paths::lastPathComponent(path); }
+
+std::string firstNonEmptyName(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        if (!path.empty()) return nameOf(path);
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string_view RecentItem::rawValue(Kind kind) noexcept {
+    switch (kind) {
+    case Kind::files: return "files";
+    case Kind::images: return "images";
+    case Kind::tables: return "tables";
+    case Kind::folders: return "folders";
+    case Kind::merge: return "merge";
+    case Kind::resolve: return "resolve";
+    case Kind::patch: return "patch";
+    }
+    return "files";
+}
+
+std::optional<RecentItem::Kind> RecentItem::kindFromRawValue(std::string_view raw) noexcept {
+    for (Kind kind : kAllKinds) {
+        if (rawValue(kind) == raw) return kind;
+    }
+    return std::nullopt;
+}
+
+std::string RecentItem::id() const {
+    std::string id(rawValue(kind));
+    id += ':';
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        if (i > 0) id += '|';
+        id += paths[i];
+    }
+    return id;
+}
+
+std::string RecentItem::title() const {
+    switch (kind) {
+    case Kind::files:
+    case Kind::images:
+    case Kind::tables:
+    case Kind::folders: {
+        std::string title;
+        for (const std::string& path : paths) {
+            if (path.empty()) continue;
+            if (!title.empty()) title += " ↔ ";
+            title += nameOf(path);
+        }
+        return title;
+    }
+    case Kind::merge: {
+        // The left and right files name a merge; the base and the output stay out of the title.
+        std::string title = "Merge ";
+        for (std::size_t i = 1; i < paths.size() && i <= 2; ++i) {
+            if (i > 1) title += " + ";
+            title += nameOf(paths[i]);
+        }
+        return title;
+    }
+    case Kind::resolve: return "Resolve " + firstNonEmptyName(paths);
+    case Kind::patch: return "Patch " + firstNonEmptyName(paths);
+    }
+    return {};
+}
+
+nlohmann::ordered_json RecentItem::toJson() const {
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    json["kind"] = std::string(rawValue(kind));
+    json["paths"] = paths;
+    json["date"] = secondsSinceReferenceDate(date);
+    return json;
+}
+
+RecentItem RecentItem::fromJson(const nlohmann::ordered_json& json) {
+    using namespace JsonFields;
+    const Json& fields = object(json, "recent item");
+    RecentItem item;
+    std::string kindText = string(required(fields, "kind"), "kind");
+    std::optional<Kind> kind = kindFromRawValue(kindText);
+    if (!kind) throw DecodingError("\"kind\" has the unknown value \"" + kindText + "\"");
+    item.kind = *kind;
+    const Json& paths = required(fields, "paths");
+    if (!paths.is_array()) throw DecodingError("\"paths\" is not an array");
+    for (const Json& path : paths) item.paths.push_back(string(path, "paths"));
+    item.date = dateFromSecondsSinceReferenceDate(number(required(fields, "date"), "date"));
+    return item;
+}
+
+namespace RecentItems {
+
+std::vector<RecentItem> load(const AppDefaults& defaults) {
+    std::optional<nlohmann::json> stored = defaults.value(kSettingKey);
+    if (!stored || !stored->is_array()) return {};
+    std::vector<RecentItem> items;
+    try {
+        for (const nlohmann::json& element : *stored) items.push_back(RecentItem::fromJson(nlohmann::ordered_json(element)));
+    } catch (const DecodingError&) {
+        return {};
+    }
+    return items;
+}
+
+void add(const RecentItem& item, AppDefaults& defaults) {
+    std::vector<RecentItem> items = load(defaults);
+    const std::string id = item.id();
+    std::erase_if(items, [&](const RecentItem& stored) { return stored.id() == id; });
+    items.insert(items.begin(), item);
+    if (items.size() > kLimit) items.resize(kLimit);
+    nlohmann::json array = nlohmann::json::array();
+    for (const RecentItem& entry : items) array.push_back(nlohmann::json(entry.toJson()));
+    defaults.setValue(kSettingKey, std::move(array));
+}
+
+}  // namespace RecentItems
+
+}  // namespace brindleaf
+
+std::size_t std::hash<brindleaf::RecentItem>::operator()(const brindleaf::RecentItem& item) const noexcept {
+    std::size_t seed = 0;
+    brindleaf::hashCombine(seed, item.kind);
+    brindleaf::hashCombine(seed, item.paths.size());
+    for (const std::string& path : item.paths) brindleaf::hashCombine(seed, path);
+    brindleaf::hashCombine(seed, item.date.time_since_epoch().count());
+    return seed;
+}
