@@ -95,3 +95,20 @@ void BM_ParseJSONTreeWithoutFreeing(benchmark::State& state) {
 BENCHMARK(BM_ParseJSONTreeWithoutFreeing)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
+
+namespace {
+
+void BM_ParseJSONDocumentWithoutFreeing(benchmark::State& state) {
+    const std::string& text = left();
+    for (auto _ : state) {
+        auto* value = new brindleaf::StructuredValue(
+            brindleaf::StructuredDocument::parse(text, brindleaf::StructuredFormat::json));
+        state.PauseTiming();
+        delete value;
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_ParseJSONDocumentWithoutFreeing)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace

@@ -33,7 +33,7 @@ std::string debugQuoted(std::string_view text) {
                     std::snprintf(buffer, sizeof buffer, "\\u{%X}", static_cast<unsigned>(c));
                     out += buffer;
                 } else {
-                    structured_text::appendCodePoint(out, c);
+                    out += unicode::utf8FromCodePoint(c);
                 }
         }
     }
@@ -84,10 +84,10 @@ void collect(const JSONNode& from, const JSONNode& to, const std::string& path, 
     using Kind = JSONNode::Kind;
     if (from.kind() == Kind::object && to.kind() == Kind::object) {
         std::unordered_map<std::string, const JSONNode*> second;
-        for (const JSONMember& member : to.members()) second.try_emplace(structured_text::composed(member.key), &member.value);
+        for (const JSONMember& member : to.members()) second.try_emplace(unicode::nfc(member.key), &member.value);
         std::unordered_set<std::string> firstKeys;
         for (const JSONMember& member : from.members()) {
-            std::string key = structured_text::composed(member.key);
+            std::string key = unicode::nfc(member.key);
             firstKeys.insert(key);
             std::string memberPath = path + component(member.key);
             if (auto found = second.find(key); found != second.end())
@@ -96,7 +96,7 @@ void collect(const JSONNode& from, const JSONNode& to, const std::string& path, 
                 out.push_back({memberPath, Change::Kind::removed, member.value, std::nullopt});
         }
         for (const JSONMember& member : to.members())
-            if (!firstKeys.contains(structured_text::composed(member.key)))
+            if (!firstKeys.contains(unicode::nfc(member.key)))
                 out.push_back({path + component(member.key), Change::Kind::added, std::nullopt, member.value});
         return;
     }

@@ -37,6 +37,10 @@ struct ValueBuilder {
     using Node = StructuredValue;
     using Member = StructuredValue::Entry;
     static Node string(std::string_view raw) {
+        // Without escapes the token is already the quoted display form of its text.
+        if (raw.find('\\') == std::string_view::npos)
+            return StructuredValue::scalar(StructuredScalar(StructuredScalar::Kind::string, std::string(raw),
+                                                            std::string(raw.substr(1, raw.size() - 2))));
         return StructuredValue::scalar(StructuredScalar::string(JSONDocument::decode(raw)));
     }
     static Node number(std::string_view raw) { return StructuredValue::scalar(StructuredScalar::number(raw)); }
@@ -307,7 +311,7 @@ bool decodeStrictly(std::string_view inner, std::string& out) {
                     i += 6;
                     unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
                 }
-                structured_text::appendCodePoint(out, unit);
+                out += unicode::utf8FromCodePoint(unit);
                 break;
             }
             default: return false;
@@ -333,7 +337,7 @@ void write(const JSONNode& node, std::string& out, int level, const std::string&
             if (sortKeys) {
                 std::vector<std::pair<std::string, const JSONMember*>> keyed;
                 keyed.reserve(members.size());
-                for (const JSONMember* m : members) keyed.emplace_back(structured_text::composed(m->key), m);
+                for (const JSONMember* m : members) keyed.emplace_back(unicode::nfc(m->key), m);
                 std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
                 for (std::size_t k = 0; k < keyed.size(); ++k) members[k] = keyed[k].second;
             }

@@ -259,7 +259,7 @@ private:
                         }
                     }
                     if (code >= 0xD800 && code <= 0xDFFF) code = 0xFFFD;
-                    structured_text::appendCodePoint(out, code);
+                    out += unicode::utf8FromCodePoint(code);
                     break;
                 }
                 default:
@@ -267,7 +267,7 @@ private:
                         int code = e - '0';
                         for (int k = 0; k < 2 && !atEnd() && current() >= '0' && current() <= '7'; ++k)
                             code = code * 8 + (m_text[m_position++] - '0');
-                        structured_text::appendCodePoint(out, static_cast<char32_t>(code & 0xFF));
+                        out += unicode::utf8FromCodePoint(static_cast<char32_t>(code & 0xFF));
                     } else {
                         out.push_back(e);  // \" \\ \' and any other character stand for themselves
                     }
@@ -511,7 +511,7 @@ std::string contentHash(plist_t node) {
                     free(key);
                     break;
                 }
-                children.emplace_back(structured_text::composed(keyText(key)), contentHash(child));
+                children.emplace_back(unicode::nfc(keyText(key)), contentHash(child));
                 free(key);
             }
             free(it);
@@ -614,7 +614,7 @@ StructuredValue convert(plist_t node, int depth) {
                 }
                 std::string text = keyText(key);
                 free(key);
-                std::string sortKey = structured_text::composed(text);
+                std::string sortKey = unicode::nfc(text);
                 sorted.emplace_back(std::move(sortKey), StructuredValue::Entry{std::move(text), convert(child, depth + 1)});
             }
             free(it);

@@ -131,7 +131,7 @@ private:
         std::list<const std::string*> order;
         std::unordered_map<std::string, std::list<const std::string*>::iterator> positions;
         for (const Entry& entry : left) {
-            std::string key = structured_text::composed(entry.key);
+            std::string key = unicode::nfc(entry.key);
             auto [it, inserted] = keys.try_emplace(key);
             if (inserted) {
                 it->second.spelling = entry.key;
@@ -143,7 +143,7 @@ private:
         // A right-only key goes after the right key that precedes it on the right side.
         auto insertAt = order.begin();
         for (const Entry& entry : right) {
-            std::string key = structured_text::composed(entry.key);
+            std::string key = unicode::nfc(entry.key);
             auto [it, inserted] = keys.try_emplace(key);
             it->second.right = &entry.value;
             if (auto found = positions.find(key); found != positions.end()) {
@@ -185,14 +185,14 @@ private:
             return order.size();
         };
         for (const Entry& entry : left) {
-            std::string key = structured_text::composed(entry.key);
+            std::string key = unicode::nfc(entry.key);
             std::size_t at = find(key);
             if (at == order.size()) order.push_back({std::move(key), &entry.key});
             order[at].left = &entry.value;
         }
         std::size_t insertAt = 0;
         for (const Entry& entry : right) {
-            std::string key = structured_text::composed(entry.key);
+            std::string key = unicode::nfc(entry.key);
             std::size_t at = find(key);
             if (at < order.size()) {
                 order[at].right = &entry.value;

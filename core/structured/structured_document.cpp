@@ -1,5 +1,8 @@
 #include "core/structured/structured_document.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "core/base/unicode.h"
 #include "core/structured/json_value_reader.h"
 #include "core/structured/property_list_reader.h"
@@ -27,9 +30,21 @@ StructuredValue parseUtf8(std::string_view text, StructuredFormat format) {
 
 }  // namespace
 
+// Large documents are mostly ASCII: only the part from the first other byte needs decoding.
+bool isUtf8(std::string_view bytes) {
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, sizeof word);
+        if (word & 0x8080808080808080ULL) break;
+    }
+    while (i < bytes.size() && static_cast<unsigned char>(bytes[i]) < 0x80) ++i;
+    return unicode::isValidUtf8(bytes.substr(i));
+}
+
 StructuredValue parse(std::string_view bytes, StructuredFormat format) {
     if (format == StructuredFormat::propertyList) return PropertyListReader::read(bytes);
-    if (!unicode::isValidUtf8(bytes)) throw StructuredParseError(format, "The file isn't UTF-8 text.");
+    if (!isUtf8(bytes)) throw StructuredParseError(format, "The file isn't UTF-8 text.");
     return parseUtf8(bytes, format);
 }
 

@@ -317,7 +317,7 @@ void appendCanonical(const StructuredValue& value, std::string& out) {
             } else {
                 std::vector<std::pair<std::string, const StructuredValue*>> sorted;
                 sorted.reserve(entries.size());
-                for (const auto& entry : entries) sorted.emplace_back(structured_text::composed(entry.key), &entry.value);
+                for (const auto& entry : entries) sorted.emplace_back(unicode::nfc(entry.key), &entry.value);
                 std::stable_sort(sorted.begin(), sorted.end(),
                                  [](const auto& a, const auto& b) { return a.first < b.first; });
                 for (const auto& [key, child] : sorted) write(key, *child);
@@ -332,7 +332,7 @@ void appendCanonical(const StructuredValue& value, std::string& out) {
 std::unordered_map<std::string, const StructuredValue*> lastValues(const std::vector<StructuredValue::Entry>& entries) {
     std::unordered_map<std::string, const StructuredValue*> map;
     map.reserve(entries.size());
-    for (const auto& entry : entries) map[structured_text::composed(entry.key)] = &entry.value;
+    for (const auto& entry : entries) map[unicode::nfc(entry.key)] = &entry.value;
     return map;
 }
 
@@ -468,7 +468,7 @@ StructuredParseError::StructuredParseError(StructuredFormat format, std::string 
 
 std::size_t std::hash<brindleaf::StructuredScalar>::operator()(const brindleaf::StructuredScalar& scalar) const {
     std::size_t seed = std::hash<std::string_view>{}(brindleaf::StructuredScalar::rawValue(scalar.kind));
-    seed ^= std::hash<std::string>{}(brindleaf::structured_text::composed(scalar.comparisonKey)) + 0x9e3779b97f4a7c15ULL +
+    seed ^= std::hash<std::string>{}(brindleaf::unicode::nfc(scalar.comparisonKey)) + 0x9e3779b97f4a7c15ULL +
             (seed << 6) + (seed >> 2);
     return seed;
 }

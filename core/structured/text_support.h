@@ -10,22 +10,13 @@ namespace brindleaf::structured_text {
 
 bool isAscii(std::string_view text) noexcept;
 
-// The canonically composed form, used as the lookup key of a text.
-std::string composed(std::string_view text);
-
 // Canonical equivalence.
 bool equal(std::string_view a, std::string_view b);
-
-// Code-point order of the composed forms (negative, zero or positive).
-int compare(std::string_view a, std::string_view b);
 
 // The number of user-perceived characters.
 std::size_t characterCount(std::string_view text);
 
 // The first `count` user-perceived characters.
 std::string firstCharacters(std::string_view text, std::size_t count);
-
-// Appends one code point as UTF-8.
-void appendCodePoint(std::string& out, char32_t c);
 
 }  // namespace brindleaf::structured_text

@@ -69,14 +69,29 @@ bool isInline(const Node& node) {
     return node.type == Node::Type::text || node.type == Node::Type::cdata || node.type == Node::Type::entityReference;
 }
 
-void write(const Node& node, std::string& out, int level);
+// Text beside elements (mixed content) is part of the document: adding line breaks or
+// indentation around it would change it, so such an element is written exactly as read, and so
+// is one that holds nothing but text.
+bool keepsItsLayout(const Node& node) {
+    bool allInline = true;
+    for (const Node& child : node.children) {
+        if (!isInline(child)) {
+            allInline = false;
+        } else if (child.type != Node::Type::text || !isBlank(child.content)) {
+            return true;
+        }
+    }
+    return allInline;
+}
+
+void write(const Node& node, std::string& out, int level, bool verbatim = false);
 
 void writeIndented(const Node& node, std::string& out, int level) {
     for (int i = 0; i < level; ++i) out += kIndentUnit;
     write(node, out, level);
 }
 
-void write(const Node& node, std::string& out, int level) {
+void write(const Node& node, std::string& out, int level, bool verbatim) {
     switch (node.type) {
         case Node::Type::text: escape(out, node.content, false); return;
         case Node::Type::cdata: out += "<![CDATA[" + node.content + "]]>"; return;
@@ -99,10 +114,8 @@ void write(const Node& node, std::string& out, int level) {
         return;
     }
     out += ">";
-    bool allInline = true;
-    for (const Node& child : node.children) allInline = allInline && isInline(child);
-    if (allInline) {
-        for (const Node& child : node.children) write(child, out, level);
+    if (verbatim || keepsItsLayout(node)) {
+        for (const Node& child : node.children) write(child, out, level, true);
     } else {
         // Whitespace between elements is layout; the printer supplies its own.
         for (const Node& child : node.children) {

@@ -32,6 +32,9 @@ TEST(XMLFormatterTest, LeadingSpacesOfContentAreKept) {
     // Only the printer's own indentation is laid out; text and CDATA lines keep their spaces.
     EXPECT_EQ(format("<a>\n  <b><![CDATA[line\n     five\n\ttab]]></b>\n  <c>x\n    y</c>\n</a>"),
               "<a>\n  <b><![CDATA[line\n     five\n\ttab]]></b>\n  <c>x\n    y</c>\n</a>\n");
+    // Text beside elements is content: such an element keeps its layout, also further down.
+    EXPECT_EQ(format("<doc><p>Hello <b>big\n <i>wide</i></b> world!</p><q>\n  text\n  <e/>\n</q></doc>"),
+              "<doc>\n  <p>Hello <b>big\n <i>wide</i></b> world!</p>\n  <q>\n  text\n  <e/>\n</q>\n</doc>\n");
     // Formatting its own output changes nothing.
     std::string once = format("<r><a><b/></a><c>t</c></r>");
     EXPECT_EQ(format(once), once);

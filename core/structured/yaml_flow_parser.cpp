@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "core/base/unicode.h"
 #include "core/structured/text_support.h"
 #include "core/structured/yaml_scalars.h"
 
@@ -91,7 +92,7 @@ StructuredValue FlowParser::value(int depth) {
                 v = value(depth + 1);
                 skipWhiteSpace();
             }
-            auto [it, inserted] = index.try_emplace(structured_text::composed(k), pairs.size());
+            auto [it, inserted] = index.try_emplace(unicode::nfc(k), pairs.size());
             if (inserted)
                 pairs.push_back({std::move(k), std::move(v)});
             else

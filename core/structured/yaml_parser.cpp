@@ -3,6 +3,7 @@
 #include <unordered_map>
 
 #include "core/base/cancellation.h"
+#include "core/base/unicode.h"
 #include "core/structured/text_support.h"
 #include "core/structured/yaml_flow_parser.h"
 #include "core/structured/yaml_scalars.h"
@@ -324,7 +325,7 @@ private:
                 }
             } else {
                 deepest = std::max(deepest, m_lastDepth);
-                auto [it, inserted] = index.try_emplace(structured_text::composed(split->key), pairs.size());
+                auto [it, inserted] = index.try_emplace(unicode::nfc(split->key), pairs.size());
                 if (inserted)
                     pairs.push_back({std::move(split->key), std::move(value)});
                 else
@@ -333,7 +334,7 @@ private:
             skipBlank();
         }
         for (auto& pair : merged) {
-            auto [it, inserted] = index.try_emplace(structured_text::composed(pair.key), pairs.size());
+            auto [it, inserted] = index.try_emplace(unicode::nfc(pair.key), pairs.size());
             if (inserted) pairs.push_back(std::move(pair));
         }
         return made(StructuredValue::dictionary(std::move(pairs)), deepest + 1);
@@ -384,7 +385,7 @@ private:
         m_lastDepth = depth;
         if (anchor) {
             Anchor stored{value, m_values - valuesBefore, depth};
-            m_anchors[structured_text::composed(*anchor)] = std::move(stored);
+            m_anchors[unicode::nfc(*anchor)] = std::move(stored);
         }
         return value;
     }
@@ -400,7 +401,7 @@ private:
         const int valueLine = m_lines[m_cursor - 1].number;
         if (text.is(0, u'*')) {
             std::string name = text.utf8(1, text.size());
-            auto found = m_anchors.find(structured_text::composed(name));
+            auto found = m_anchors.find(unicode::nfc(name));
             if (found == m_anchors.end()) fail("Unknown alias \u201C*" + name + "\u201D", valueLine);
             const Anchor& target = found->second;
             m_aliasValues += target.values;
