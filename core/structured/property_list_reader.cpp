@@ -493,6 +493,26 @@ std::string hashText(XXH128_hash_t hash) {
 
 StructuredScalar leaf(plist_t node);
 
+// Calls `visit(key, child)` for each entry of a dictionary node, in the library's order.
+template <typename Visit>
+void forEachEntry(plist_t dictionary, Visit&& visit) {
+    plist_dict_iter it = nullptr;
+    plist_dict_new_iter(dictionary, &it);
+    while (true) {
+        char* key = nullptr;
+        plist_t child = nullptr;
+        plist_dict_next_item(dictionary, it, &key, &child);
+        if (!child) {
+            free(key);
+            break;
+        }
+        std::string text = keyText(key);
+        free(key);
+        visit(std::move(text), child);
+    }
+    free(it);
+}
+
 // A hash of a subtree's content that, like the conversion, ignores the order of dictionary keys.
 // Nesting is bounded by `kNestingLimit`, so the recursion is too.
 std::string contentHash(plist_t node) {
@@ -501,20 +521,9 @@ std::string contentHash(plist_t node) {
     switch (plist_get_node_type(node)) {
         case PLIST_DICT: {
             std::vector<std::pair<std::string, std::string>> children;
-            plist_dict_iter it = nullptr;
-            plist_dict_new_iter(node, &it);
-            while (true) {
-                char* key = nullptr;
-                plist_t child = nullptr;
-                plist_dict_next_item(node, it, &key, &child);
-                if (!child) {
-                    free(key);
-                    break;
-                }
-                children.emplace_back(unicode::nfc(keyText(key)), contentHash(child));
-                free(key);
-            }
-            free(it);
+            forEachEntry(node, [&](std::string key, plist_t child) {
+                children.emplace_back(unicode::nfc(key), contentHash(child));
+            });
             std::stable_sort(children.begin(), children.end(),
                              [](const auto& a, const auto& b) { return a.first < b.first; });
             hashInto(state.get(), "{");
@@ -602,22 +611,10 @@ StructuredValue convert(plist_t node, int depth) {
     switch (plist_get_node_type(node)) {
         case PLIST_DICT: {
             std::vector<std::pair<std::string, StructuredValue::Entry>> sorted;
-            plist_dict_iter it = nullptr;
-            plist_dict_new_iter(node, &it);
-            while (true) {
-                char* key = nullptr;
-                plist_t child = nullptr;
-                plist_dict_next_item(node, it, &key, &child);
-                if (!child) {
-                    free(key);
-                    break;
-                }
-                std::string text = keyText(key);
-                free(key);
+            forEachEntry(node, [&](std::string text, plist_t child) {
                 std::string sortKey = unicode::nfc(text);
                 sorted.emplace_back(std::move(sortKey), StructuredValue::Entry{std::move(text), convert(child, depth + 1)});
-            }
-            free(it);
+            });
             std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
             std::vector<StructuredValue::Entry> entries;
             entries.reserve(sorted.size());
@@ -647,17 +644,7 @@ bool treeNestsTooDeeply(plist_t root) {
             uint32_t count = plist_array_get_size(node);
             for (uint32_t i = 0; i < count; ++i) stack.emplace_back(plist_array_get_item(node, i), depth + 1);
         } else if (type == PLIST_DICT) {
-            plist_dict_iter it = nullptr;
-            plist_dict_new_iter(node, &it);
-            while (true) {
-                char* key = nullptr;
-                plist_t child = nullptr;
-                plist_dict_next_item(node, it, &key, &child);
-                free(key);
-                if (!child) break;
-                stack.emplace_back(child, depth + 1);
-            }
-            free(it);
+            forEachEntry(node, [&, depth = depth](std::string, plist_t child) { stack.emplace_back(child, depth + 1); });
         }
     }
     return false;

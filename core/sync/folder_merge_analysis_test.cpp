@@ -5,6 +5,7 @@
 
 #include "core/base/cancellation.h"
 #include "core/base/test_support.h"
+#include "core/sync/folder_merge_test_support.h"
 #include "core/folders/folder_comparison_error.h"
 #include "core/sync/folder_merger.h"
 
@@ -19,25 +20,10 @@ using Resolution = FolderMergeResolution;
 
 const std::string kBinary("\x01\x02\x00\x03 binary", 12);
 
-// Three trees side by side in one temporary folder.
-class FolderMergeAnalysisTest : public ::testing::Test {
+class FolderMergeAnalysisTest : public testing::ThreeTreesTest {
 protected:
-    void SetUp() override {
-        for (const char* side : {"base", "left", "right"}) fs::create_directories(m_temporary / side);
-    }
-
-    void put(const std::string& side, const std::string& path, const std::string& bytes) {
-        m_temporary.write(side + "/" + path, bytes);
-    }
-    void everywhere(const std::string& path, const std::string& bytes) {
-        for (const char* side : {"base", "left", "right"}) put(side, path, bytes);
-    }
     void folder(const std::string& side, const std::string& path) {
         fs::create_directories(m_temporary / side / path);
-    }
-
-    FolderMergePlan analyze() {
-        return FolderMerger::analyze(m_temporary / "base", m_temporary / "left", m_temporary / "right");
     }
 
     static const FolderMergeItem& item(const FolderMergePlan& plan, const std::string& path) {
@@ -46,8 +32,6 @@ protected:
         }
         throw std::runtime_error("no item " + path);
     }
-
-    testing::TemporaryFolder m_temporary;
 };
 
 TEST_F(FolderMergeAnalysisTest, EmptyFoldersGiveAnEmptyPlan) {

@@ -5,6 +5,7 @@
 
 #include "core/base/cancellation.h"
 #include "core/base/test_support.h"
+#include "core/sync/folder_merge_test_support.h"
 #include "core/sync/folder_merger.h"
 
 namespace brindleaf {
@@ -17,25 +18,10 @@ using Resolution = FolderMergeResolution;
 
 const std::string kBinary("\x01\x02\x00\x03 binary", 12);
 
-class FolderMergeWriterTest : public ::testing::Test {
+class FolderMergeWriterTest : public testing::ThreeTreesTest {
 protected:
-    void SetUp() override {
-        for (const char* side : {"base", "left", "right"}) fs::create_directories(m_temporary / side);
-    }
-
-    void put(const std::string& side, const std::string& path, const std::string& bytes) {
-        m_temporary.write(side + "/" + path, bytes);
-    }
-    void everywhere(const std::string& path, const std::string& bytes) {
-        for (const char* side : {"base", "left", "right"}) put(side, path, bytes);
-    }
-
     fs::path result() const { return m_temporary / "result"; }
     std::string read(const std::string& path) const { return testing::readFile(result() / path); }
-
-    FolderMergePlan analyze() {
-        return FolderMerger::analyze(m_temporary / "base", m_temporary / "left", m_temporary / "right");
-    }
 
     FolderMergeReport write(const std::map<std::string, Resolution>& resolutions = {}, SyncProgress* progress = nullptr) {
         return FolderMerger::write(analyze(), resolutions, result(), progress);
@@ -60,8 +46,6 @@ protected:
         }
         return names;
     }
-
-    testing::TemporaryFolder m_temporary;
 };
 
 TEST(FolderMergeSiblingNameTest, SuffixGoesBeforeTheExtension) {
