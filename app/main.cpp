@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/base/files.h"
-#include "core/patches/command_line_comparison.h"
+#include "core/cli/command_line_comparison.h"
 
 namespace {
 

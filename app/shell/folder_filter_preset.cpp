@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "app/shell/hash_combine.h"
-#include "app/shell/json_fields.h"
-#include "core/diff/decoding_error.h"
+#include "core/base/hash_combine.h"
+#include "core/base/json_fields.h"
+#include "core/base/decoding_error.h"
 
 namespace brindleaf {
 

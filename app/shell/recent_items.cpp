@@ -4,10 +4,10 @@
 #include <array>
 
 #include "app/shell/app_defaults.h"
-#include "app/shell/hash_combine.h"
-#include "app/shell/json_fields.h"
+#include "core/base/hash_combine.h"
+#include "core/base/json_fields.h"
 #include "core/base/paths.h"
-#include "core/diff/decoding_error.h"
+#include "core/base/decoding_error.h"
 #include "core/folders/folder_rule.h"
 
 namespace brindleaf {

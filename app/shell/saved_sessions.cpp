@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "app/shell/app_defaults.h"
-#include "app/shell/hash_combine.h"
-#include "app/shell/json_fields.h"
+#include "core/base/hash_combine.h"
+#include "core/base/json_fields.h"
 #include "core/base/unicode.h"
-#include "core/diff/decoding_error.h"
+#include "core/base/decoding_error.h"
 
 namespace brindleaf {
 

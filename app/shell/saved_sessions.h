@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/shell/folder_filter_preset.h"
-#include "app/shell/uuid.h"
+#include "core/base/uuid.h"
 #include "core/diff/diff_options.h"
 
 namespace brindleaf {

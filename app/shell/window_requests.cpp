@@ -1,6 +1,6 @@
 #include "app/shell/window_requests.h"
 
-#include "app/shell/json_fields.h"
+#include "core/base/json_fields.h"
 #include "core/base/unicode.h"
 
 namespace brindleaf {

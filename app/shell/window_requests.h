@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "app/shell/folder_filter_preset.h"
-#include "app/shell/hash_combine.h"
-#include "app/shell/uuid.h"
+#include "core/base/hash_combine.h"
+#include "core/base/uuid.h"
 #include "core/diff/diff_options.h"
 
 // What opens each kind of window. Every request gets a fresh `id` when it is built and keeps it

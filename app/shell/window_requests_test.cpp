@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/shell/file_url.h"
-#include "core/diff/decoding_error.h"
+#include "core/base/file_url.h"
+#include "core/base/decoding_error.h"
 
 namespace brindleaf {
 namespace {

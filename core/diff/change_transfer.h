@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "core/diff/diff_block.h"
-#include "core/diff/pane_side.h"
+#include "core/base/pane_side.h"
 
 namespace brindleaf {
 

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "core/diff/index_range.h"
-#include "core/diff/pane_side.h"
+#include "core/base/pane_side.h"
 
 namespace brindleaf {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/diff/line_diff_result.h"
-#include "core/diff/pane_side.h"
+#include "core/base/pane_side.h"
 
 namespace brindleaf {
 

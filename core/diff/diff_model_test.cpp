@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/diff/decoding_error.h"
+#include "core/base/decoding_error.h"
 #include "core/diff/diff_options.h"
 #include "core/diff/line_diff_result.h"
 

@@ -2,7 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/diff/decoding_error.h"
+#include "core/base/decoding_error.h"
 #include "core/diff/index_range.h"
 
 namespace brindleaf {

@@ -10,7 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/diff/decoding_error.h"
+#include "core/base/decoding_error.h"
 #include "core/text/line_index.h"
 #include "core/text/text_lines.h"
 

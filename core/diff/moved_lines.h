@@ -9,7 +9,7 @@
 #include "core/diff/diff_options.h"
 #include "core/diff/index_range.h"
 #include "core/diff/line_diff_result.h"
-#include "core/diff/pane_side.h"
+#include "core/base/pane_side.h"
 
 namespace brindleaf {
 

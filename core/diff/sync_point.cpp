@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/diff/decoding_error.h"
+#include "core/base/decoding_error.h"
 #include "core/text/line_index.h"
 
 namespace brindleaf {

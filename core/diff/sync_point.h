@@ -9,7 +9,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "core/diff/index_range.h"
-#include "core/diff/pane_side.h"
+#include "core/base/pane_side.h"
 
 namespace brindleaf {
 

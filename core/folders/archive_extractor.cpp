@@ -6,7 +6,6 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <uuid/uuid.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +16,7 @@
 #include "core/base/files.h"
 #include "core/base/paths.h"
 #include "core/base/unicode.h"
+#include "core/base/uuid.h"
 #include "core/base/xdg.h"
 #include "core/folders/archive_support.h"
 
@@ -74,14 +74,6 @@ bool isExpansionName(const std::string& name) {
         if (hyphenPlace ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
     }
     return true;
-}
-
-std::string freshUuid() {
-    uuid_t bytes;
-    uuid_generate_random(bytes);
-    char text[37];
-    uuid_unparse_upper(bytes, text);
-    return text;
 }
 
 // Every entry checked before anything is written: names first, then the declared total.
@@ -284,7 +276,7 @@ fs::path extract(const fs::path& archive, const fs::path& scratch, std::uint64_t
     // Extraction refuses to write through links, so the destination is named without any.
     char real[PATH_MAX];
     if (!::realpath(scratch.c_str(), real)) files::throwSystemError(errno, "Could not open", scratch);
-    fs::path folder = fs::path(real) / freshUuid();
+    fs::path folder = fs::path(real) / Uuid::random().text();
     if (::mkdir(folder.c_str(), 0700) != 0) files::throwSystemError(errno, "Could not create", folder);
     fs::path destination = folder / baseName(archive);
     if (::mkdir(destination.c_str(), 0700) != 0) files::throwSystemError(errno, "Could not create", destination);

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/diff/diff_options.h"
-#include "core/diff/pane_side.h"
+#include "core/base/pane_side.h"
 #include "core/folders/folder_comparison_status.h"
 #include "core/folders/folder_item.h"
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cmath>
 
-#include "core/diff/decoding_error.h"
+#include "core/base/decoding_error.h"
 #include "core/folders/folder_comparison_error.h"
 
 namespace brindleaf {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/diff/decoding_error.h"
+#include "core/base/decoding_error.h"
 #include "core/folders/folder_comparison_error.h"
 #include "core/folders/folder_comparison_node.h"
 #include "core/folders/folder_comparison_result.h"

@@ -3,7 +3,6 @@
 #include <fnmatch.h>
 #include <locale.h>
 #include <stdlib.h>
-#include <uuid/uuid.h>
 
 #include <cmath>
 #include <map>
@@ -17,7 +16,8 @@
 #include <unicode/unistr.h>
 
 #include "core/base/unicode.h"
-#include "core/diff/decoding_error.h"
+#include "core/base/uuid.h"
+#include "core/base/decoding_error.h"
 #include "core/folders/folder_comparison_error.h"
 
 namespace brindleaf {
@@ -32,14 +32,6 @@ using Json = nlohmann::ordered_json;
 locale_t cLocale() {
     static locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return locale;
-}
-
-std::string freshUuid() {
-    uuid_t bytes;
-    uuid_generate_random(bytes);
-    char text[37];
-    uuid_unparse_upper(bytes, text);
-    return text;
 }
 
 bool isTrimmedSpace(char32_t c) { return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; }
@@ -301,7 +293,7 @@ std::string_view FolderRule::rawValue(SizeUnit unit) noexcept {
 
 FolderRule FolderRule::make(Field field, Comparison comparison, std::string text, SizeUnit sizeUnit, FolderDate date) {
     FolderRule rule;
-    rule.id = freshUuid();
+    rule.id = Uuid::random().text();
     rule.field = field;
     const std::vector<Comparison>& offered = comparisons(field);
     bool isOffered = false;
@@ -399,13 +391,9 @@ FolderRule FolderRule::fromJson(const Json& json) {
     auto id = json.find("id");
     if (id == json.end() || !id->is_string()) throw DecodingError("Expected a UUID for the key \u201Cid\u201D.");
     const std::string& idText = id->get_ref<const std::string&>();
-    uuid_t parsed;
-    if (idText.size() != 36 || uuid_parse(idText.c_str(), parsed) != 0) {
-        throw DecodingError("Attempted to decode UUID from invalid UUID string.");
-    }
-    char upper[37];
-    uuid_unparse_upper(parsed, upper);
-    rule.id = upper;
+    std::optional<Uuid> parsed = Uuid::fromText(idText);
+    if (!parsed) throw DecodingError("Attempted to decode UUID from invalid UUID string.");
+    rule.id = parsed->text();
     rule.field = decodeRaw(json, "field", allFields());
     rule.comparison = decodeRaw(json, "comparison", allComparisons());
     auto text = json.find("text");

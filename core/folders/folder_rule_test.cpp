@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "core/diff/decoding_error.h"
+#include "core/base/decoding_error.h"
 
 namespace brindleaf {
 namespace {

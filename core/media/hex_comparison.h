@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/diff/pane_side.h"
+#include "core/base/pane_side.h"
 
 namespace brindleaf {
 

@@ -1,7 +1,6 @@
 #include "core/sync/sync_executor.h"
 
 #include <sys/stat.h>
-#include <uuid/uuid.h>
 
 #include <cerrno>
 #include <thread>
@@ -9,6 +8,7 @@
 #include "core/base/cancellation.h"
 #include "core/base/files.h"
 #include "core/base/paths.h"
+#include "core/base/uuid.h"
 
 namespace brindleaf {
 
@@ -41,14 +41,6 @@ void removeQuietly(const fs::path& path) {
     fs::remove_all(path, ignored);
 }
 
-std::string newUuid() {
-    uuid_t uuid;
-    uuid_generate_random(uuid);
-    char text[37];
-    uuid_unparse_upper(uuid, text);
-    return text;
-}
-
 // Cuts a UTF-8 name to at most `limit` bytes without splitting a character.
 std::string shortened(const std::string& name, std::size_t limit) {
     if (name.size() <= limit) return name;
@@ -63,7 +55,7 @@ SyncExecutor::SyncExecutor(const fs::path& left, const fs::path& right, TrashFun
     : m_left(standardizedRoot(left)), m_right(standardizedRoot(right)), m_trash(std::move(trash)) {}
 
 std::string SyncExecutor::temporaryName(const std::string& targetName) {
-    const std::string suffix = ".brindleaf-" + newUuid();
+    const std::string suffix = ".brindleaf-" + Uuid::random().text();
     return "." + shortened(targetName, kMaximumNameBytes - 1 - suffix.size()) + suffix;
 }
 

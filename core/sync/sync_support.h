@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/diff/pane_side.h"
+#include "core/base/pane_side.h"
 #include "core/folders/folder_comparison_result.h"
 #include "core/folders/folder_item.h"
 

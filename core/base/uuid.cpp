@@ -1,16 +1,16 @@
-#include "app/shell/uuid.h"
+#include "core/base/uuid.h"
+
+#include <uuid/uuid.h>
 
 #include <cstring>
-
-#include <QByteArray>
-#include <QUuid>
 
 namespace brindleaf {
 
 Uuid Uuid::random() {
-    QByteArray raw = QUuid::createUuid().toRfc4122();
+    uuid_t raw;
+    uuid_generate_random(raw);
     Uuid uuid;
-    std::memcpy(uuid.bytes.data(), raw.constData(), uuid.bytes.size());
+    std::memcpy(uuid.bytes.data(), raw, uuid.bytes.size());
     return uuid;
 }
 

@@ -5,7 +5,7 @@
 
 #include "core/base/paths.h"
 #include "core/base/unicode.h"
-#include "core/patches/command_line_comparison.h"
+#include "core/cli/command_line_comparison.h"
 
 namespace brindleaf::CommandLineComparison {
 

@@ -1,4 +1,4 @@
-#include "core/patches/html_report.h"
+#include "core/reports/html_report.h"
 
 #include <unicode/brkiter.h>
 #include <unicode/datefmt.h>

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/patches/command_line_comparison.h"
+#include "core/cli/command_line_comparison.h"
 
 extern char** environ;
 

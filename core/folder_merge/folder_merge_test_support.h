@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/base/test_support.h"
-#include "core/sync/folder_merger.h"
+#include "core/folder_merge/folder_merger.h"
 
 namespace brindleaf::testing {
 

@@ -5,9 +5,9 @@
 
 #include "core/base/cancellation.h"
 #include "core/base/test_support.h"
-#include "core/sync/folder_merge_test_support.h"
+#include "core/folder_merge/folder_merge_test_support.h"
 #include "core/folders/folder_comparison_error.h"
-#include "core/sync/folder_merger.h"
+#include "core/folder_merge/folder_merger.h"
 
 namespace brindleaf {
 namespace {

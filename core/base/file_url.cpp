@@ -1,4 +1,4 @@
-#include "app/shell/file_url.h"
+#include "core/base/file_url.h"
 
 #include <system_error>
 

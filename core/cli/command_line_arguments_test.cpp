@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/paths.h"
-#include "core/patches/command_line_comparison.h"
+#include "core/cli/command_line_comparison.h"
 
 namespace brindleaf {
 namespace {

@@ -15,8 +15,8 @@
 #include "core/folders/file_content_comparer.h"
 #include "core/folders/folder_comparer.h"
 #include "core/folders/folder_comparison_error.h"
-#include "core/sync/folder_merge_text.h"
-#include "core/sync/folder_merger.h"
+#include "core/folder_merge/folder_merge_text.h"
+#include "core/folder_merge/folder_merger.h"
 
 namespace brindleaf {
 

@@ -10,8 +10,8 @@
 #include <regex>
 
 #include "core/base/test_support.h"
-#include "core/patches/command_line_comparison.h"
-#include "core/patches/command_line_test_support.h"
+#include "core/cli/command_line_comparison.h"
+#include "core/cli/command_line_test_support.h"
 
 namespace brindleaf {
 namespace {

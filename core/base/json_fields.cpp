@@ -1,6 +1,6 @@
-#include "app/shell/json_fields.h"
+#include "core/base/json_fields.h"
 
-#include "app/shell/file_url.h"
+#include "core/base/file_url.h"
 
 namespace brindleaf::JsonFields {
 

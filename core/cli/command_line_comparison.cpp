@@ -1,5 +1,5 @@
 // The comparison runs of the window-free mode: files, structured documents and folders.
-#include "core/patches/command_line_comparison.h"
+#include "core/cli/command_line_comparison.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,7 +19,7 @@
 #include "core/folders/file_content_comparer.h"
 #include "core/folders/folder_comparer.h"
 #include "core/folders/folder_comparison_progress.h"
-#include "core/patches/html_report.h"
+#include "core/reports/html_report.h"
 #include "core/structured/structured_diff.h"
 #include "core/structured/structured_document.h"
 #include "core/text/file_operation_error.h"

@@ -1,4 +1,4 @@
-#include "core/sync/folder_merge_model.h"
+#include "core/folder_merge/folder_merge_model.h"
 
 #include "core/base/paths.h"
 

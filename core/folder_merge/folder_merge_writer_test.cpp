@@ -5,8 +5,8 @@
 
 #include "core/base/cancellation.h"
 #include "core/base/test_support.h"
-#include "core/sync/folder_merge_test_support.h"
-#include "core/sync/folder_merger.h"
+#include "core/folder_merge/folder_merge_test_support.h"
+#include "core/folder_merge/folder_merger.h"
 
 namespace brindleaf {
 namespace {

@@ -11,8 +11,8 @@
 #include "core/base/cancellation.h"
 #include "core/base/files.h"
 #include "core/base/paths.h"
-#include "core/sync/folder_merge_text.h"
-#include "core/sync/folder_merger.h"
+#include "core/folder_merge/folder_merge_text.h"
+#include "core/folder_merge/folder_merger.h"
 #include "core/sync/sync_support.h"
 
 namespace brindleaf {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/folders/folder_comparison_options.h"
-#include "core/sync/folder_merge_model.h"
+#include "core/folder_merge/folder_merge_model.h"
 #include "core/sync/sync_progress.h"
 
 namespace brindleaf {

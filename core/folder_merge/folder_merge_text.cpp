@@ -1,4 +1,4 @@
-#include "core/sync/folder_merge_text.h"
+#include "core/folder_merge/folder_merge_text.h"
 
 #include "core/base/error.h"
 #include "core/diff/three_way_merge.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/sync/folder_merge_model.h"
+#include "core/folder_merge/folder_merge_model.h"
 
 namespace brindleaf::foldermerge {
 

@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/shell/uuid.h"
-#include "core/diff/decoding_error.h"
+#include "core/base/uuid.h"
+#include "core/base/decoding_error.h"
 
 namespace brindleaf::JsonFields {
 
