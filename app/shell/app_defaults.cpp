@@ -161,7 +161,7 @@ void AppDefaults::write(const nlohmann::json& contents) const {
         std::filesystem::create_directories(m_file.parent_path(), ignored);
         std::string text = contents.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
         text += '\n';
-        files::replaceContents(m_file, text, 0600);
+        files::writeAtomically(m_file, text, {.mode = 0600});
     } catch (const Error& error) {
         qWarning("brindleaf: the settings could not be saved: %s", error.description().c_str());
     } catch (const std::exception& error) {

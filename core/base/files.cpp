@@ -8,7 +8,9 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -21,26 +23,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd = -1) : m_fd(fd) {}
-    ~FileDescriptor() {
-        if (m_fd >= 0) ::close(m_fd);
+// Linux 4.7 and later show the umask in /proc/self/status; reading it there never changes it.
+mode_t readUmask() noexcept {
+    int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 022;
+    char buffer[4096];
+    std::size_t filled = 0;
+    for (;;) {
+        ssize_t n = ::read(fd, buffer + filled, sizeof buffer - 1 - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        filled += static_cast<std::size_t>(n);
+        if (filled == sizeof buffer - 1) break;
     }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
-
-mode_t currentUmask() {
-    // There is no way to read the umask without setting it; read it once per call site.
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
+    ::close(fd);
+    buffer[filled] = '\0';
+    const char* line = std::strstr(buffer, "\nUmask:");
+    if (!line) return 022;
+    return static_cast<mode_t>(std::strtoul(line + 7, nullptr, 8) & 0777);
 }
 
 int renameNoReplace(const char* from, const char* to) {
@@ -104,15 +104,15 @@ void copyItem(const fs::path& from, const fs::path& to) {
     if (!S_ISREG(st.st_mode)) throwSystemError(ENOTSUP, "Could not copy", from);
 
     FileDescriptor in(::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (in.get() < 0) throwSystemError(errno, "Could not read", from);
+    if (!in) throwSystemError(errno, "Could not read", from);
     FileDescriptor out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (out.get() < 0) throwSystemError(errno, "Could not create", to);
+    if (!out) throwSystemError(errno, "Could not create", to);
     try {
         copyFileContents(in.get(), out.get(), from, to);
         if (::fchmod(out.get(), st.st_mode & 07777) != 0) throwSystemError(errno, "Could not set the permissions of", to);
         struct timespec times[2] = {st.st_atim, st.st_mtim};
         if (::futimens(out.get(), times) != 0) throwSystemError(errno, "Could not set the dates of", to);
-        if (::close(out.release()) != 0) throwSystemError(errno, "Could not write", to);
+        if (int code = out.close(); code != 0) throwSystemError(code, "Could not write", to);
     } catch (...) {
         ::unlink(to.c_str());
         throw;
@@ -120,6 +120,74 @@ void copyItem(const fs::path& from, const fs::path& to) {
 }
 
 }  // namespace
+
+void FileDescriptor::reset(int fd) noexcept {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = fd;
+}
+
+int FileDescriptor::close() noexcept {
+    if (m_fd < 0) return 0;
+    int result = ::close(release());
+    return result == 0 ? 0 : errno;
+}
+
+mode_t processUmask() noexcept {
+    static const mode_t mask = readUmask();
+    return mask;
+}
+
+mode_t defaultFileMode() noexcept { return 0666 & ~processUmask(); }
+
+OpenedFile openForReading(const fs::path& path, int extraFlags) {
+    OpenedFile file;
+    file.fd.reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | extraFlags));
+    if (!file.fd) throwSystemError(errno, "Could not read", path);
+    if (::fstat(file.fd.get(), &file.status) != 0) throwSystemError(errno, "Could not read", path);
+    return file;
+}
+
+std::size_t readUpTo(int fd, char* buffer, std::size_t capacity, const fs::path& path) {
+    std::size_t filled = 0;
+    while (filled < capacity) {
+        ssize_t n = ::read(fd, buffer + filled, capacity - filled);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            throwSystemError(errno, "Could not read", path);
+        }
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    return filled;
+}
+
+RegularFileRead readRegularFile(const fs::path& path, std::uint64_t limit, int extraFlags) {
+    OpenedFile file = openForReading(path, extraFlags);
+    RegularFileRead result;
+    result.status = file.status;
+    if (!S_ISREG(file.status.st_mode)) {
+        result.outcome = RegularFileRead::Outcome::notRegular;
+        return result;
+    }
+    // Clear O_NONBLOCK again: it only guarded the open.
+    int flags = ::fcntl(file.fd.get(), F_GETFL);
+    if (flags >= 0) ::fcntl(file.fd.get(), F_SETFL, flags & ~O_NONBLOCK);
+    const std::uint64_t cap = limit == UINT64_MAX ? limit : limit + 1;
+    // Start from the size fstat gives and grow: it may be stale, or 0 for files the kernel makes.
+    std::uint64_t size = static_cast<std::uint64_t>(file.status.st_size > 0 ? file.status.st_size : 0);
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(cap, size + 1));
+    if (want < 4096) want = static_cast<std::size_t>(std::min<std::uint64_t>(cap, 4096));
+    std::size_t filled = 0;
+    for (;;) {
+        result.bytes.resize(want);
+        filled += readUpTo(file.fd.get(), result.bytes.data() + filled, want - filled, path);
+        if (filled < want || want >= cap) break;
+        want = static_cast<std::size_t>(std::min<std::uint64_t>(cap, static_cast<std::uint64_t>(want) * 2));
+    }
+    result.bytes.resize(filled);
+    if (filled > limit) result.outcome = RegularFileRead::Outcome::tooLarge;
+    return result;
+}
 
 std::string errnoMessage(int code) {
     // strerrordesc_np is locale-free (glibc 2.32 and later).
@@ -158,11 +226,12 @@ void syncDirectory(const fs::path& folder) noexcept {
     }
 }
 
-void replaceContents(const fs::path& requestedTarget, std::string_view bytes, std::optional<mode_t> mode) {
+void writeAtomically(const fs::path& requestedTarget, std::string_view bytes, const AtomicWriteOptions& options) {
     fs::path target = requestedTarget;
     struct stat st;
     bool exists = false;
     if (::lstat(target.c_str(), &st) == 0) {
+        if (options.noReplace) throwSystemError(EEXIST, "Could not write", requestedTarget);
         if (S_ISLNK(st.st_mode)) {
             // Keep the link: write the file behind it.
             char resolved[PATH_MAX];
@@ -178,15 +247,15 @@ void replaceContents(const fs::path& requestedTarget, std::string_view bytes, st
     }
     if (exists && !S_ISREG(st.st_mode)) throwSystemError(EISDIR, "Could not write", requestedTarget);
 
-    mode_t finalMode = mode ? *mode : exists ? (st.st_mode & 07777) : (0666 & ~currentUmask());
+    mode_t finalMode = options.mode ? *options.mode : exists ? (st.st_mode & 07777) : defaultFileMode();
     fs::path folder = paths::deletingLastPathComponent(target);
     std::string name = paths::lastPathComponent(target);
     std::string pattern = (folder.empty() ? fs::path(".") : folder) / ("." + name.substr(0, 200) + ".brindleaf-XXXXXX");
     std::vector<char> templ(pattern.begin(), pattern.end());
     templ.push_back('\0');
-    // mkstemp creates the file with mode 0600, so nothing wider exists at any moment.
+    // mkostemp creates the file exclusively with mode 0600, so nothing wider exists at any moment.
     FileDescriptor fd(::mkostemp(templ.data(), O_CLOEXEC));
-    if (fd.get() < 0) throwSystemError(errno, "Could not write", requestedTarget);
+    if (!fd) throwSystemError(errno, "Could not write", requestedTarget);
     const char* temporary = templ.data();
     auto fail = [&](int code) {
         ::unlink(temporary);
@@ -199,8 +268,9 @@ void replaceContents(const fs::path& requestedTarget, std::string_view bytes, st
     }
     if (::fchmod(fd.get(), finalMode) != 0) fail(errno);
     if (::fsync(fd.get()) != 0) fail(errno);
-    if (::close(fd.release()) != 0) fail(errno);
-    if (::rename(temporary, target.c_str()) != 0) fail(errno);
+    if (int code = fd.close(); code != 0) fail(code);
+    int placed = options.noReplace ? renameNoReplace(temporary, target.c_str()) : ::rename(temporary, target.c_str());
+    if (placed != 0) fail(errno);
     syncDirectory(folder);
 }
 

@@ -69,7 +69,7 @@ std::string terminator(LineEnding ending) {
     return "\n";
 }
 
-void writeReport(const std::string& html, const fs::path& to) { files::replaceContents(to, html); }
+void writeReport(const std::string& html, const fs::path& to) { files::writeAtomically(to, html); }
 
 // --- Refusals before anything is read.
 

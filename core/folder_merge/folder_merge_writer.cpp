@@ -240,9 +240,7 @@ private:
         int fd = ::mkostemp(templ.data(), O_CLOEXEC);
         if (fd < 0) files::throwSystemError(errno, "Could not write", target);
         fs::path temporary(templ.data());
-        mode_t mask = ::umask(0);
-        ::umask(mask);
-        bool ok = files::writeAll(fd, merged.bytes) && ::fchmod(fd, 0666 & ~mask) == 0 && ::fsync(fd) == 0;
+        bool ok = files::writeAll(fd, merged.bytes) && ::fchmod(fd, files::defaultFileMode()) == 0 && ::fsync(fd) == 0;
         int code = errno;
         if (::close(fd) != 0 && ok) {
             ok = false;

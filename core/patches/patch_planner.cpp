@@ -439,9 +439,7 @@ void writeNewFile(const fs::path& destination, std::string_view bytes) {
         ::unlink(temporary.c_str());
         throw FileOperationError::writeFailed(destination, files::errnoMessage(code) + ".");
     };
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::fchmod(fd, 0666 & ~mask) != 0) fail(errno);
+    if (::fchmod(fd, files::defaultFileMode()) != 0) fail(errno);
     if (!files::writeAll(fd, bytes)) fail(errno ? errno : EIO);
     if (::fsync(fd) != 0) fail(errno);
     if (::close(fd) != 0) {

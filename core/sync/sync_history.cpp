@@ -214,7 +214,7 @@ void SyncHistoryStore::save(const SyncHistory& history) const {
     std::error_code error;
     fs::create_directories(directory, error);
     if (error) files::throwSystemError(error.value(), "Could not create", directory);
-    files::replaceContents(file(history.left, history.right), history.encoded());
+    files::writeAtomically(file(history.left, history.right), history.encoded());
 }
 
 bool SyncHistoryStore::hasHistory(const fs::path& left, const fs::path& right) const {

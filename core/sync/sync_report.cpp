@@ -51,12 +51,6 @@ std::string label(const SyncOutcome::Result& result) {
     return {};
 }
 
-mode_t currentUmask() {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
 }  // namespace
 
 int SyncReport::count(SyncOutcome::Result::Kind kind) const {
@@ -123,7 +117,7 @@ fs::path SyncReport::writeLog(const fs::path& folder) const {
         files::throwSystemError(code, "Could not write the log in", folder);
     };
     if (!files::writeAll(fd, text)) fail(errno);
-    if (::fchmod(fd, 0666 & ~currentUmask()) != 0) fail(errno);
+    if (::fchmod(fd, files::defaultFileMode()) != 0) fail(errno);
     if (::fsync(fd) != 0) fail(errno);
     if (::close(fd) != 0) {
         int code = errno;

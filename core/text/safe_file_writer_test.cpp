@@ -49,7 +49,7 @@ TEST(SafeFileWriterTest, CreatesAndReplacesWithoutAnExpectation) {
     const fs::path path = folder / "new.txt";
     FileSnapshot created = SafeFileWriter::write("first", path);
     EXPECT_EQ(testing::readFile(path), "first");
-    const mode_t mask = ::umask(022);
+    const mode_t mask = ::umask(S_IWGRP | S_IWOTH);
     ::umask(mask);
     EXPECT_EQ(modeOf(path), 0666 & ~mask);
     EXPECT_EQ(created, FileSnapshot::capture(path));
