@@ -190,5 +190,68 @@ TEST(FolderItemOperationsTest, Transfer) {
     EXPECT_TRUE(fs::exists(temp / "src/deep/x"));
 }
 
+// Changes the working folder for one test and back.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const fs::path& folder) : m_previous(fs::current_path()) {
+        fs::current_path(folder);
+    }
+    ~WorkingFolder() { fs::current_path(m_previous); }
+
+private:
+    fs::path m_previous;
+};
+
+TEST(FolderItemOperationsTest, TransferIntoItselfThroughALinkOrARelativePathIsRefusedBeforeCopying) {
+    testing::TemporaryFolder temp;
+    temp.write("src/deep/a.txt", "a");
+    fs::create_directory_symlink(temp / "src/deep", temp / "link");
+    struct Case {
+        const char* name;
+        fs::path destination;   // not existing yet
+        const char* madeBelow;  // what must not have been made
+    };
+    const Case cases[] = {
+        {"through a link", temp / "link/new/deeper", "src/deep/new"},
+        {"relative", "new/deeper", "src/deep/new"},
+        {"relative with dots", "../deep/./new", "src/deep/new"},
+        {"dots above a missing folder", temp / "link/missing/../new", "src/deep/new"},
+    };
+    for (bool moving : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (moving ? ", moving" : ", copying"));
+            WorkingFolder working(temp / "src/deep");
+            Ops::TransferReport report =
+                Ops::transfer({{temp / "src/deep", "deep"}}, c.destination, false, moving);
+            EXPECT_TRUE(report.transferred.empty());
+            EXPECT_EQ(report.failures,
+                      std::vector<std::string>{"deep: a folder can't be copied or moved into itself."});
+            EXPECT_FALSE(fs::exists(temp / c.madeBelow));
+            EXPECT_EQ(testing::readFile(temp / "src/deep/a.txt"), "a");
+        }
+    }
+    // A link to the item's parent is a fine destination.
+    fs::create_directory_symlink(temp / "src", temp / "up");
+    Ops::TransferReport report =
+        Ops::transfer({{temp / "src/deep/a.txt", "a.txt"}}, temp / "up/new", false, false);
+    EXPECT_EQ(report.transferred, std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(testing::readFile(temp / "src/new/a.txt"), "a");
+}
+
+TEST(FolderItemOperationsTest, FailedTransferRemovesTheFoldersItMade) {
+    testing::TemporaryFolder temp;
+    fs::path source = temp.write("src/a.txt", "a");
+    fs::create_directories(temp / "dst");
+    // The folders above the target can be made, the target's own name is too long.
+    std::string relative = "made/below/" + std::string(300, 'x');
+    Ops::TransferReport report =
+        Ops::transfer({{source, relative}, {source, "ok/a.txt"}}, temp / "dst", true, false);
+    ASSERT_EQ(report.failures.size(), 1u);
+    EXPECT_EQ(report.failures[0].rfind(relative + ": ", 0), 0u);
+    EXPECT_EQ(report.transferred, std::vector<std::string>{"ok/a.txt"});
+    EXPECT_FALSE(fs::exists(temp / "dst/made"));
+    EXPECT_EQ(testing::readFile(temp / "dst/ok/a.txt"), "a");
+}
+
 }  // namespace
 }  // namespace brindleaf
