@@ -136,11 +136,17 @@ TEST(FolderItemOperationsTest, Dates) {
 }
 
 TEST(FolderItemOperationsTest, DateFailureIsReportedAsText) {
-    if (testing::runningAsRoot()) GTEST_SKIP() << "root may change the date of any item";
-    // An item owned by another user refuses the change; the failure names its full path.
-    std::vector<std::string> failures = Ops::setModificationDate(secondsSince1970(1200000000), "/etc", false);
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].rfind("/etc: ", 0), 0u);
+    // An item owned by another user refuses the change (checked as an unprivileged user, also when
+    // the tests run as root); the failure names its full path.
+    const std::string result = testing::asUnprivilegedUser([] {
+        std::vector<std::string> failures =
+            Ops::setModificationDate(secondsSince1970(1200000000), "/etc", false);
+        if (failures.size() == 1 && failures[0].rfind("/etc: ", 0) == 0) return std::string();
+        std::string found = "failures: ";
+        for (const std::string& failure : failures) found += failure + "; ";
+        return found;
+    });
+    EXPECT_EQ(result, "");
 }
 
 TEST(FolderItemOperationsTest, CopyTags) {
