@@ -17,7 +17,7 @@ struct ProcessArguments {
     bool consumed = false;
 };
 
-ProcessArguments& processArguments() {
+ProcessArguments& processState() {
     static ProcessArguments state;
     return state;
 }
@@ -46,13 +46,15 @@ std::filesystem::path currentDirectory() {
 }  // namespace
 
 void setProcessArguments(std::vector<std::string> arguments) {
-    ProcessArguments& state = processArguments();
+    ProcessArguments& state = processState();
     std::lock_guard lock(state.mutex);
     state.arguments = std::move(arguments);
 }
 
+const std::vector<std::string>& processArguments() { return processState().arguments; }
+
 void markConsumed() {
-    ProcessArguments& state = processArguments();
+    ProcessArguments& state = processState();
     std::lock_guard lock(state.mutex);
     state.consumed = true;
 }
@@ -60,7 +62,7 @@ void markConsumed() {
 std::optional<LaunchRequest> takeRequest() {
     std::vector<std::string> arguments;
     {
-        ProcessArguments& state = processArguments();
+        ProcessArguments& state = processState();
         std::lock_guard lock(state.mutex);
         if (state.consumed) return std::nullopt;
         state.consumed = true;

@@ -54,6 +54,7 @@ namespace LaunchArguments {
 
 // Called by the entry point with the process arguments (the program path included).
 void setProcessArguments(std::vector<std::string> arguments);
+const std::vector<std::string>& processArguments();
 
 // The request of the process arguments, parsed against the current directory; the first call
 // only, every later call gives absent. Main thread.
