@@ -364,7 +364,11 @@ Output compareFolders(const Command& command) {
     FolderComparisonOptions options(FolderCompareMethod::contents, 0, false, std::move(excluded), command.options,
                                     false, false, false, false, FolderRuleSet());
     FolderComparisonProgress progress;
-    FolderComparisonResult result = FolderComparer::compare(command.left, command.right, options, progress);
+    // Only the brief list shows moved files; the other outputs need not look for them.
+    const auto moves = command.mode.kind == Mode::Kind::brief ? FolderComparer::MoveDetection::detect
+                                                              : FolderComparer::MoveDetection::skip;
+    FolderComparisonResult result =
+        FolderComparer::compare(command.left, command.right, options, progress, moves);
     Output output{"", "", result.summary.differences() != 0 ? Exit::different : Exit::same};
     std::vector<const FolderComparisonNode*> items;
     collectDiffering(result.nodes, items);

@@ -46,9 +46,11 @@ TEST(LineDifferTest, BlocksOfThePlainComparison) {
          {blk(K::changed, 0, 1, 0, 1), blk(K::equal, 1, 3, 1, 3), blk(K::changed, 3, 4, 3, 4)}},
         // Canonically equivalent lines match in the interactive comparison.
         {{u"caf\u00E9"}, {u"cafe\u0301"}, {}, {blk(K::equal, 0, 1, 0, 1)}},
-        {{u"Foo  bar"}, {u"foo bar"}, DiffOptions(WhitespaceComparison::ignoreChanges, true, false, {}, false),
+        {{u"Foo  bar"},
+         {u"foo bar"},
+         DiffOptions{.whitespace = WhitespaceComparison::ignoreChanges, .ignoreCase = true},
          {blk(K::equal, 0, 1, 0, 1)}},
-        {{u"v1 x"}, {u"v22 x"}, DiffOptions(WhitespaceComparison::exact, false, false, {"[0-9]+", "("}, false),
+        {{u"v1 x"}, {u"v22 x"}, DiffOptions{.ignoredPatterns = {"[0-9]+", "("}},
          {blk(K::equal, 0, 1, 0, 1)}},
     };
     for (const Case& c : cases) {
@@ -103,7 +105,7 @@ TEST(LineDifferTest, CancellationEndsTheComparison) {
     source.request_stop();
     CancellationScope scope(source.get_token());
     EXPECT_THROW(run({u"a"}, {u"b"}), CancellationError);
-    EXPECT_THROW(run({u"a"}, {u"b"}, DiffOptions(WhitespaceComparison::exact, false, true, {"x"}, false)),
+    EXPECT_THROW(run({u"a"}, {u"b"}, DiffOptions{.ignoreBlankLines = true, .ignoredPatterns = {"x"}}),
                  CancellationError);
 }
 
@@ -196,7 +198,7 @@ TEST(SyncPointTest, ComparisonWithAlignmentPoints) {
     const std::vector<std::u16string> upper = {u"A"}, lower = {u"a"};
     std::vector<std::u16string_view> u(upper.begin(), upper.end()), l(lower.begin(), lower.end());
     EXPECT_TRUE(LineDiffer::diff(std::span<const std::u16string_view>(u), std::span<const std::u16string_view>(l),
-                                 DiffOptions(WhitespaceComparison::exact, true, false, {}, false), {{0, 0}})
+                                 DiffOptions{.ignoreCase = true}, {{0, 0}})
                     .isIdentical());
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 std::u16string keyOf(std::u16string_view line, WhitespaceComparison mode, bool ignoreCase = false,
                      std::vector<std::string> patterns = {}) {
-    DiffOptions options(mode, ignoreCase, false, patterns, false);
+    const DiffOptions options{.whitespace = mode, .ignoreCase = ignoreCase, .ignoredPatterns = patterns};
     return LineNormalizer::key(line, options, IgnoreRules(patterns));
 }
 

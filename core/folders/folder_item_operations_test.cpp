@@ -136,11 +136,17 @@ TEST(FolderItemOperationsTest, Dates) {
 }
 
 TEST(FolderItemOperationsTest, DateFailureIsReportedAsText) {
-    if (testing::runningAsRoot()) GTEST_SKIP() << "root may change the date of any item";
-    // An item owned by another user refuses the change; the failure names its full path.
-    std::vector<std::string> failures = Ops::setModificationDate(secondsSince1970(1200000000), "/etc", false);
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(failures[0].rfind("/etc: ", 0), 0u);
+    // An item owned by another user refuses the change (checked as an unprivileged user, also when
+    // the tests run as root); the failure names its full path.
+    const std::string result = testing::asUnprivilegedUser([] {
+        std::vector<std::string> failures =
+            Ops::setModificationDate(secondsSince1970(1200000000), "/etc", false);
+        if (failures.size() == 1 && failures[0].rfind("/etc: ", 0) == 0) return std::string();
+        std::string found = "failures: ";
+        for (const std::string& failure : failures) found += failure + "; ";
+        return found;
+    });
+    EXPECT_EQ(result, "");
 }
 
 TEST(FolderItemOperationsTest, CopyTags) {
@@ -188,6 +194,69 @@ TEST(FolderItemOperationsTest, Transfer) {
     EXPECT_TRUE(into.transferred.empty());
     EXPECT_EQ(into.failures, std::vector<std::string>{"deep: a folder can't be copied or moved into itself."});
     EXPECT_TRUE(fs::exists(temp / "src/deep/x"));
+}
+
+// Changes the working folder for one test and back.
+class WorkingFolder {
+public:
+    explicit WorkingFolder(const fs::path& folder) : m_previous(fs::current_path()) {
+        fs::current_path(folder);
+    }
+    ~WorkingFolder() { fs::current_path(m_previous); }
+
+private:
+    fs::path m_previous;
+};
+
+TEST(FolderItemOperationsTest, TransferIntoItselfThroughALinkOrARelativePathIsRefusedBeforeCopying) {
+    testing::TemporaryFolder temp;
+    temp.write("src/deep/a.txt", "a");
+    fs::create_directory_symlink(temp / "src/deep", temp / "link");
+    struct Case {
+        const char* name;
+        fs::path destination;   // not existing yet
+        const char* madeBelow;  // what must not have been made
+    };
+    const Case cases[] = {
+        {"through a link", temp / "link/new/deeper", "src/deep/new"},
+        {"relative", "new/deeper", "src/deep/new"},
+        {"relative with dots", "../deep/./new", "src/deep/new"},
+        {"dots above a missing folder", temp / "link/missing/../new", "src/deep/new"},
+    };
+    for (bool moving : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (moving ? ", moving" : ", copying"));
+            WorkingFolder working(temp / "src/deep");
+            Ops::TransferReport report =
+                Ops::transfer({{temp / "src/deep", "deep"}}, c.destination, false, moving);
+            EXPECT_TRUE(report.transferred.empty());
+            EXPECT_EQ(report.failures,
+                      std::vector<std::string>{"deep: a folder can't be copied or moved into itself."});
+            EXPECT_FALSE(fs::exists(temp / c.madeBelow));
+            EXPECT_EQ(testing::readFile(temp / "src/deep/a.txt"), "a");
+        }
+    }
+    // A link to the item's parent is a fine destination.
+    fs::create_directory_symlink(temp / "src", temp / "up");
+    Ops::TransferReport report =
+        Ops::transfer({{temp / "src/deep/a.txt", "a.txt"}}, temp / "up/new", false, false);
+    EXPECT_EQ(report.transferred, std::vector<std::string>{"a.txt"});
+    EXPECT_EQ(testing::readFile(temp / "src/new/a.txt"), "a");
+}
+
+TEST(FolderItemOperationsTest, FailedTransferRemovesTheFoldersItMade) {
+    testing::TemporaryFolder temp;
+    fs::path source = temp.write("src/a.txt", "a");
+    fs::create_directories(temp / "dst");
+    // The folders above the target can be made, the target's own name is too long.
+    std::string relative = "made/below/" + std::string(300, 'x');
+    Ops::TransferReport report =
+        Ops::transfer({{source, relative}, {source, "ok/a.txt"}}, temp / "dst", true, false);
+    ASSERT_EQ(report.failures.size(), 1u);
+    EXPECT_EQ(report.failures[0].rfind(relative + ": ", 0), 0u);
+    EXPECT_EQ(report.transferred, std::vector<std::string>{"ok/a.txt"});
+    EXPECT_FALSE(fs::exists(temp / "dst/made"));
+    EXPECT_EQ(testing::readFile(temp / "dst/ok/a.txt"), "a");
 }
 
 }  // namespace

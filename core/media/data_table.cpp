@@ -4,37 +4,37 @@
 
 #include <algorithm>
 
+#include "core/base/enum_table.h"
 #include "core/base/unicode.h"
 
 namespace brindleaf {
 
 namespace Delimiters {
 
+namespace {
+
+constexpr auto kDelimiters = makeEnumTable<DataTable::Delimiter>({
+    {DataTable::Delimiter::comma, ",", "Comma"},
+    {DataTable::Delimiter::tab, "\t", "Tab"},
+    {DataTable::Delimiter::semicolon, ";", "Semicolon"},
+    {DataTable::Delimiter::pipe, "|", "Vertical bar"},
+});
+
+}  // namespace
+
 char16_t rawValue(DataTable::Delimiter delimiter) noexcept {
-    switch (delimiter) {
-    case DataTable::Delimiter::comma: return u',';
-    case DataTable::Delimiter::tab: return u'\t';
-    case DataTable::Delimiter::semicolon: return u';';
-    case DataTable::Delimiter::pipe: return u'|';
-    }
-    return u',';
+    std::string_view raw = kDelimiters.raw(delimiter);
+    return raw.empty() ? u',' : static_cast<char16_t>(raw.front());
 }
 
 std::optional<DataTable::Delimiter> fromRawValue(char16_t character) noexcept {
-    for (DataTable::Delimiter d : allCases) {
-        if (rawValue(d) == character) return d;
-    }
-    return std::nullopt;
+    if (character >= 0x80) return std::nullopt;
+    const char c = static_cast<char>(character);
+    return kDelimiters.fromRaw(std::string_view(&c, 1));
 }
 
 std::string title(DataTable::Delimiter delimiter) {
-    switch (delimiter) {
-    case DataTable::Delimiter::comma: return "Comma";
-    case DataTable::Delimiter::tab: return "Tab";
-    case DataTable::Delimiter::semicolon: return "Semicolon";
-    case DataTable::Delimiter::pipe: return "Vertical bar";
-    }
-    return {};
+    return std::string(kDelimiters.title(delimiter));
 }
 
 }  // namespace Delimiters

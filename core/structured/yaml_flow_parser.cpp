@@ -1,6 +1,7 @@
 #include "core/structured/yaml_flow_parser.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "core/base/unicode.h"
@@ -38,9 +39,84 @@ std::string FlowParser::key(const StructuredValue& value) {
     return scalar.kind == StructuredScalar::Kind::string ? scalar.comparisonKey : scalar.display;
 }
 
+bool appendMergedPairs(const StructuredValue& value, std::vector<StructuredValue::Entry>& merged) {
+    if (value.isDictionary()) {
+        merged.insert(merged.end(), value.entries().begin(), value.entries().end());
+        return true;
+    }
+    if (!value.isArray()) return false;
+    for (const StructuredValue& element : value.elements())
+        if (element.isDictionary())
+            merged.insert(merged.end(), element.entries().begin(), element.entries().end());
+    return true;
+}
+
+void YAMLMappingBuilder::add(std::string key, StructuredValue value) {
+    auto [it, inserted] = m_index.try_emplace(unicode::nfc(key), m_pairs.size());
+    if (inserted)
+        m_pairs.push_back({std::move(key), std::move(value)});
+    else
+        m_pairs[it->second].value = std::move(value);
+}
+
+StructuredValue YAMLMappingBuilder::finish() {
+    for (auto& pair : m_merged) {
+        auto [it, inserted] = m_index.try_emplace(unicode::nfc(pair.key), m_pairs.size());
+        if (inserted) m_pairs.push_back(std::move(pair));
+    }
+    m_merged.clear();
+    m_index.clear();
+    return StructuredValue::dictionary(std::move(m_pairs));
+}
+
+std::string FlowParser::word() {
+    const std::size_t start = m_position;
+    while (!atEnd() && !isWhiteSpaceAt(m_position) && !at(u',') && !at(u'[') && !at(u']') && !at(u'{') &&
+           !at(u'}'))
+        ++m_position;
+    return m_text.utf8(start, m_position);
+}
+
 StructuredValue FlowParser::value(int depth) {
     if (depth > 99) fail("Nested too deeply");
     skipWhiteSpace();
+    std::optional<std::string> anchor, tag;
+    while (at(u'&') || at(u'!')) {
+        const bool isAnchor = at(u'&');
+        std::string w = word();
+        if (isAnchor)
+            anchor = w.substr(1);
+        else
+            tag = std::move(w);
+        skipWhiteSpace();
+    }
+    if (at(u'*')) {
+        ++m_position;
+        std::string name = word();
+        if (!m_anchors) fail("Unknown alias \u201C*" + name + "\u201D");
+        const YAMLAnchors::Target& target = m_anchors->alias(name, depth, m_startLine);
+        m_valuesMade += target.values;
+        m_deepest = std::max(m_deepest, depth + target.depth);
+        return target.value;
+    }
+    const std::size_t valuesBefore = m_valuesMade;
+    const int deepestBefore = m_deepest;
+    m_deepest = depth;
+    const bool empty = atEnd() || at(u',') || at(u']') || at(u'}') || (at(u':') && (anchor || tag));
+    StructuredValue result = node(depth);
+    int treeDepth = m_deepest - depth;
+    m_deepest = std::max(deepestBefore, m_deepest);
+    if (tag == "!!str" && result.isScalar() && result.scalarValue().kind != StructuredScalar::Kind::string) {
+        result = StructuredValue::scalar(StructuredScalar::string(empty ? "" : result.scalarValue().display));
+    } else if (tag == "!!null") {
+        result = StructuredValue();
+        treeDepth = 0;
+    }
+    if (anchor && m_anchors) m_anchors->anchor(*anchor, {result, m_valuesMade - valuesBefore, treeDepth});
+    return result;
+}
+
+StructuredValue FlowParser::node(int depth) {
     ++m_valuesMade;
     m_deepest = std::max(m_deepest, depth + (at(u'[') || at(u'{') ? 1 : 0));
     if (atEnd()) return StructuredValue();
@@ -75,14 +151,13 @@ StructuredValue FlowParser::value(int depth) {
     }
     if (at(u'{')) {
         ++m_position;
-        std::vector<StructuredValue::Entry> pairs;
-        std::unordered_map<std::string, std::size_t> index;
+        YAMLMappingBuilder pairs;
         while (true) {
             skipWhiteSpace();
             if (atEnd()) fail("A \u201C{\u201D is never closed");
             if (at(u'}')) {
                 ++m_position;
-                return StructuredValue::dictionary(std::move(pairs));
+                return pairs.finish();
             }
             std::string k = key(value(depth + 1));
             skipWhiteSpace();
@@ -92,11 +167,11 @@ StructuredValue FlowParser::value(int depth) {
                 v = value(depth + 1);
                 skipWhiteSpace();
             }
-            auto [it, inserted] = index.try_emplace(unicode::nfc(k), pairs.size());
-            if (inserted)
-                pairs.push_back({std::move(k), std::move(v)});
-            else
-                pairs[it->second].value = std::move(v);
+            if (k == "<<") {
+                if (!pairs.merge(v)) fail("A merge key (<<) needs a mapping");
+            } else {
+                pairs.add(std::move(k), std::move(v));
+            }
             if (at(u',')) {
                 ++m_position;
                 continue;

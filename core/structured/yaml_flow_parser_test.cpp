@@ -46,7 +46,6 @@ TEST(FlowParserTest, Collections) {
         {"{null: a}", R"({"null":string:a})"},
         {"{~: a}", R"({"null":string:a})"},
         {"[a:b]", "[string:a:b]"},
-        {"[*a]", "[string:*a]"},
         {"[\n  one,\n  two\n  words,\n]", "[string:one,string:two words]"},
         {"[\"a\\tb\", \"\\x41\\u00e9\", 'it''s \\n']", "[string:a\tb,string:A\u00E9,string:it's \\n]"},
         {"\"a  \n   b\"", "string:a b"},
@@ -71,6 +70,7 @@ TEST(FlowParserTest, Errors) {
         {"\"\\x4\"", "Invalid escape \u201C\\x\u201D"},
         {"\"\\U00110000\"", "Invalid escape \u201C\\U\u201D"},
         {std::string(101, '['), "Nested too deeply"},
+        {"[*a]", "Unknown alias \u201C*a\u201D"},  // no anchors are known to a lone flow text
     };
     for (const auto& [input, message] : cases) EXPECT_EQ(flowError(input), message) << input;
 }

@@ -25,12 +25,6 @@ struct Line {
     YAMLText content;  // the text without its comment, kept because every step asks for it
 };
 
-struct Anchor {
-    StructuredValue value;
-    std::size_t values = 0;  // values in the expanded tree
-    int depth = 0;
-};
-
 bool isSpaceSeparatorOrTab(char32_t c) {
     return c == U'\t' || c == U' ' || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x202F ||
            c == 0x205F || c == 0x3000;
@@ -129,7 +123,7 @@ std::optional<KeySplit> splitKey(const YAMLText& c) {
     return std::nullopt;
 }
 
-class Parser {
+class Parser : private YAMLAnchors {
 public:
     explicit Parser(std::u16string_view text) {
         m_endsWithoutLineFeed = !text.empty() && text.back() != u'\n';
@@ -164,6 +158,20 @@ public:
 private:
     [[noreturn]] void fail(const std::string& message, int line) const {
         throw StructuredParseError(StructuredFormat::yaml, message, line);
+    }
+
+    const Target& alias(const std::string& name, int level, int line) override {
+        auto found = m_anchors.find(unicode::nfc(name));
+        if (found == m_anchors.end()) fail("Unknown alias \u201C*" + name + "\u201D", line);
+        const Target& target = found->second;
+        m_aliasValues += target.values;
+        if (m_aliasValues > kAliasExpansionLimit) fail("Aliases expand to more than 1,000,000 values", line);
+        if (level + target.depth > kNestingLimit) fail("Nested too deeply", line);
+        return target;
+    }
+
+    void anchor(const std::string& name, Target target) override {
+        m_anchors[unicode::nfc(name)] = std::move(target);
     }
     int currentLineNumber() const {
         return m_cursor < m_lines.size() ? m_lines[m_cursor].number : m_lines.back().number;
@@ -294,9 +302,7 @@ private:
     }
 
     StructuredValue mapping(int indent) {
-        std::vector<StructuredValue::Entry> pairs;
-        std::vector<StructuredValue::Entry> merged;
-        std::unordered_map<std::string, std::size_t> index;  // composed key -> place in pairs
+        YAMLMappingBuilder pairs;
         int deepest = 0;
         skipBlank();
         while (!atEnd() && !isDocumentBoundary(m_cursor)) {
@@ -314,30 +320,14 @@ private:
             if (split->key == "<<") {
                 // Merged pairs sit one level below the value (two below an array of mappings).
                 deepest = std::max(deepest, m_lastDepth - (value.isArray() ? 2 : 1));
-                if (value.isDictionary()) {
-                    merged.insert(merged.end(), value.entries().begin(), value.entries().end());
-                } else if (value.isArray()) {
-                    for (const StructuredValue& element : value.elements())
-                        if (element.isDictionary())
-                            merged.insert(merged.end(), element.entries().begin(), element.entries().end());
-                } else {
-                    fail("A merge key (<<) needs a mapping", lineNumber);
-                }
+                if (!pairs.merge(value)) fail("A merge key (<<) needs a mapping", lineNumber);
             } else {
                 deepest = std::max(deepest, m_lastDepth);
-                auto [it, inserted] = index.try_emplace(unicode::nfc(split->key), pairs.size());
-                if (inserted)
-                    pairs.push_back({std::move(split->key), std::move(value)});
-                else
-                    pairs[it->second].value = std::move(value);
+                pairs.add(std::move(split->key), std::move(value));
             }
             skipBlank();
         }
-        for (auto& pair : merged) {
-            auto [it, inserted] = index.try_emplace(unicode::nfc(pair.key), pairs.size());
-            if (inserted) pairs.push_back(std::move(pair));
-        }
-        return made(StructuredValue::dictionary(std::move(pairs)), deepest + 1);
+        return made(pairs.finish(), deepest + 1);
     }
 
     StructuredValue inlineValue(const YAMLText& input, int parentIndent, bool allowsSequenceAtSameIndent) {
@@ -383,10 +373,7 @@ private:
             depth = 0;
         }
         m_lastDepth = depth;
-        if (anchor) {
-            Anchor stored{value, m_values - valuesBefore, depth};
-            m_anchors[unicode::nfc(*anchor)] = std::move(stored);
-        }
+        if (anchor) this->anchor(*anchor, {value, m_values - valuesBefore, depth});
         return value;
     }
 
@@ -400,14 +387,7 @@ private:
     StructuredValue scalarOrFlow(const YAMLText& text, int parentIndent) {
         const int valueLine = m_lines[m_cursor - 1].number;
         if (text.is(0, u'*')) {
-            std::string name = text.utf8(1, text.size());
-            auto found = m_anchors.find(unicode::nfc(name));
-            if (found == m_anchors.end()) fail("Unknown alias \u201C*" + name + "\u201D", valueLine);
-            const Anchor& target = found->second;
-            m_aliasValues += target.values;
-            if (m_aliasValues > kAliasExpansionLimit)
-                fail("Aliases expand to more than 1,000,000 values", valueLine);
-            if (m_nesting + target.depth > kNestingLimit) fail("Nested too deeply", valueLine);
+            const Target& target = alias(text.utf8(1, text.size()), m_nesting, valueLine);
             m_values += target.values;
             m_lastDepth = target.depth;
             return target.value;
@@ -420,7 +400,7 @@ private:
         }
         if (text.is(0, u'[') || text.is(0, u'{') || text.is(0, u'"') || text.is(0, u'\'')) {
             YAMLText gathered = text.is(0, u'[') || text.is(0, u'{') ? gatherFlow(text) : gatherQuoted(text, text.unit(0));
-            FlowParser reader(gathered, valueLine);
+            FlowParser reader(gathered, valueLine, this);
             StructuredValue value = reader.value(m_nesting);
             reader.skipWhiteSpace();
             if (reader.position() < gathered.size())
@@ -513,7 +493,7 @@ private:
     std::vector<YAMLText> m_raws;
     std::vector<Line> m_lines;
     std::size_t m_cursor = 0;
-    std::unordered_map<std::string, Anchor> m_anchors;
+    std::unordered_map<std::string, Target> m_anchors;
     int m_nesting = 0;
     bool m_endsWithoutLineFeed = false;
     std::size_t m_values = 0;       // values built so far, aliases counted expanded

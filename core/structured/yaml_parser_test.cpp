@@ -69,7 +69,7 @@ TEST(YAMLParserTest, AnchorsAliasesAndMergeKeys) {
     EXPECT_EQ(canonical("a: &a 1\nb: *a\nc: &a 2\nd: *a\n"),
               R"({"a":number:1,"b":number:1,"c":number:2,"d":number:2})");
     EXPECT_EQ(canonical("a: &x\n  k: 1\nb: &y\n  k: 2\n  j: 3\nc:\n  <<: [*x]\n"),
-              R"({"a":{"k":number:1},"b":{"j":number:3,"k":number:2},"c":{}})");  // aliases in flow are text
+              R"({"a":{"k":number:1},"b":{"j":number:3,"k":number:2},"c":{"k":number:1}})");
     EXPECT_EQ(canonical("a: &x\n  k: 1\nb: &y\n  k: 2\n  j: 3\nc:\n  <<:\n    - *x\n    - *y\n"),
               R"({"a":{"k":number:1},"b":{"j":number:3,"k":number:2},"c":{"j":number:3,"k":number:1}})");
     EXPECT_EQ(yamlError("a: &s 1\n<<: *s\n").message(), "A merge key (<<) needs a mapping");
@@ -77,6 +77,39 @@ TEST(YAMLParserTest, AnchorsAliasesAndMergeKeys) {
     EXPECT_EQ(unknown.message(), "Unknown alias \u201C*nope\u201D");
     EXPECT_EQ(unknown.line(), 1);
     EXPECT_EQ(yamlError("a: &a 1\n---\nb: *a\n").line(), 3);  // anchors end with their document
+}
+
+TEST(YAMLParserTest, AnchorsAndAliasesInFlowCollections) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a: &a {x: 1}\nlist: [*a, *a]\n", R"({"a":{"x":number:1},"list":[{"x":number:1},{"x":number:1}]})"},
+        {"b: &b\n  x: 1\nweb: {<<: [*b], y: 2}\n",
+         R"({"b":{"x":number:1},"web":{"x":number:1,"y":number:2}})"},
+        {"b: &b {x: 1, y: 1}\nc: {y: 2, <<: *b}\n",
+         R"({"b":{"x":number:1,"y":number:1},"c":{"x":number:1,"y":number:2}})"},
+        {"a: &a 1\nb: &b 2\nm:\n  <<: [*a, {z: 0}]\n", R"({"a":number:1,"b":number:2,"m":{"z":number:0}})"},
+        {"[&x 1, *x, {*x : v}]", R"([number:1,number:1,{"1":string:v}])"},
+        {"[&x [a, b], *x]", "[[string:a,string:b],[string:a,string:b]]"},
+        {"x: [!!str 1, !!null a, !custom 2, !!str ]", "{\"x\":[string:1,null:null,number:2,string:]}"},
+        {"a: &a 1\nb: [*a]\nc: &a 2\nd: [*a]\n",
+         R"({"a":number:1,"b":[number:1],"c":number:2,"d":[number:2]})"},
+    };
+    for (const auto& [text, expected] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(canonical(text), expected);
+    }
+    EXPECT_EQ(keys(yaml("b: &b {x: 1, y: 1}\nc: {y: 2, <<: *b, z: 3}\n").entries()[1].value),
+              (std::vector<std::string>{"y", "z", "x"}));
+
+    const std::pair<std::string, std::string> errors[] = {
+        {"x: [1,\n  *nope]", "Unknown alias \u201C*nope\u201D"},
+        {"a: &a 1\nb: {<<: *a}", "A merge key (<<) needs a mapping"},
+        {"---\na: &a 1\n---\nb: [*a]\n", "Unknown alias \u201C*a\u201D"},
+    };
+    for (const auto& [text, message] : errors) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(yamlError(text).message(), message);
+    }
+    EXPECT_EQ(yamlError("x: [1,\n  *nope]").line(), 1);
 }
 
 TEST(YAMLParserTest, Errors) {
@@ -153,6 +186,24 @@ TEST(YAMLParserTest, AliasExpansionIsBounded) {
     for (int i = 1; i <= 150; ++i)
         chain += "a" + std::to_string(i) + ": &a" + std::to_string(i) + "\n  - *a" + std::to_string(i - 1) + "\n";
     EXPECT_EQ(yamlError(chain).message(), "Nested too deeply");
+
+    // The same inside flow collections.
+    std::string flowLaughs = "l0: &l0 [lol, lol]\n";
+    for (int i = 1; i <= 40; ++i)
+        flowLaughs += "l" + std::to_string(i) + ": &l" + std::to_string(i) + " [*l" + std::to_string(i - 1) +
+                      ", *l" + std::to_string(i - 1) + "]\n";
+    EXPECT_EQ(yamlError(flowLaughs).message(), "Aliases expand to more than 1,000,000 values");
+    std::string flowMerges = "m0: &m0 {a: 1, b: 2}\n";
+    for (int i = 1; i <= 40; ++i)
+        flowMerges += "m" + std::to_string(i) + ": &m" + std::to_string(i) + " {x: [*m" +
+                      std::to_string(i - 1) + ", *m" + std::to_string(i - 1) + "], <<: [*m" +
+                      std::to_string(i - 1) + "]}\n";
+    EXPECT_EQ(yamlError(flowMerges).message(), "Aliases expand to more than 1,000,000 values");
+    std::string flowChain = "a0: &a0 x\n";
+    for (int i = 1; i <= 150; ++i)
+        flowChain +=
+            "a" + std::to_string(i) + ": &a" + std::to_string(i) + " [*a" + std::to_string(i - 1) + "]\n";
+    EXPECT_EQ(yamlError(flowChain).message(), "Nested too deeply");
 
     // A few shared aliases are fine.
     EXPECT_NO_THROW(yaml("a: &a {x: 1}\nb: [1]\nc: *a\nd: *a\n"));
