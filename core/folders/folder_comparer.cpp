@@ -145,7 +145,7 @@ std::vector<NamedPair> pairNames(const FolderListing& left, const FolderListing&
 struct Walk {
     const FolderComparisonOptions& options;
     FolderComparisonProgress& progress;
-    bool usesRules;
+    const FolderRuleMatcher& rules;
 
     std::vector<FolderComparisonNode> compareFolders(const std::optional<fs::path>& left,
                                                      const std::optional<fs::path>& right,
@@ -180,11 +180,11 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
     }
 
     std::vector<NamedPair> pairs = pairNames(leftEntries, rightEntries);
-    if (usesRules) {
+    if (rules.hasActiveRules()) {
         std::erase_if(pairs, [&](const NamedPair& pair) {
             std::string path = joined(relativePath, pair.name);
-            if (pair.left && options.exclusionRules.matches(pair.name, path, pair.left->item)) return true;
-            return pair.right && options.exclusionRules.matches(pair.name, path, pair.right->item);
+            if (pair.left && rules.matches(pair.name, path, pair.left->item)) return true;
+            return pair.right && rules.matches(pair.name, path, pair.right->item);
         });
     }
     std::vector<bool> isFolderName(pairs.size());
@@ -375,11 +375,14 @@ std::variant<FolderListing, ListingError> list(const fs::path& folder, const Fol
     return entries;
 }
 
-FolderComparisonResult compare(const fs::path& left, const fs::path& right, const FolderComparisonOptions& options,
-                               FolderComparisonProgress& progress) {
+FolderComparisonResult compare(const fs::path& left, const fs::path& right,
+                               const FolderComparisonOptions& options, FolderComparisonProgress& progress,
+                               MoveDetection moves) {
     if (!isFolder(left)) throw FolderComparisonError::makeNotAFolder(left);
     if (!isFolder(right)) throw FolderComparisonError::makeNotAFolder(right);
-    Walk walk{options, progress, options.exclusionRules.hasActiveRules()};
+    // Built once per comparison: the time zone and each rule's day are not looked up per entry.
+    FolderRuleMatcher rules(options.exclusionRules);
+    Walk walk{options, progress, rules};
     FolderComparisonResult result;
     result.left = left;
     result.right = right;
@@ -389,7 +392,7 @@ FolderComparisonResult compare(const fs::path& left, const fs::path& right, cons
         throw FolderComparisonError::makeUnreadable(unreadable.message);
     }
     tally(result.nodes, result.summary);
-    if (options.method == FolderCompareMethod::contents) {
+    if (options.method == FolderCompareMethod::contents && moves == MoveDetection::detect) {
         result.movedFiles = MovedFileDetector::detect(result.nodes, left, right);
     }
     result.summary.moved = static_cast<long>(result.movedFiles.size());
