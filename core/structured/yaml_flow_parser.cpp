@@ -103,7 +103,7 @@ StructuredValue FlowParser::value(int depth) {
     const int deepestBefore = m_deepest;
     m_deepest = depth;
     const bool empty = atEnd() || at(u',') || at(u']') || at(u'}') || (at(u':') && (anchor || tag));
-    StructuredValue result = node(depth);
+    StructuredValue result = empty ? (++m_valuesMade, StructuredValue()) : node(depth);
     int treeDepth = m_deepest - depth;
     m_deepest = std::max(deepestBefore, m_deepest);
     if (tag == "!!str" && result.isScalar() && result.scalarValue().kind != StructuredScalar::Kind::string) {
@@ -130,9 +130,15 @@ StructuredValue FlowParser::node(int depth) {
                 ++m_position;
                 return StructuredValue::array(std::move(items));
             }
+            if (at(u',')) fail("Expected a value before \u201C,\u201D");
+            const bool explicitKey = skipExplicitKey();
+            const std::size_t itemStart = m_position;
             StructuredValue item = value(depth + 1);
             skipWhiteSpace();
             if (at(u':')) {
+                // A key without "?" stays on one line.
+                if (!explicitKey && crossesLine(itemStart, m_position))
+                    fail("Expected \u201C,\u201D or \u201C]\u201D");
                 ++m_position;
                 StructuredValue v = value(depth + 1);
                 ++m_valuesMade;
@@ -159,6 +165,8 @@ StructuredValue FlowParser::node(int depth) {
                 ++m_position;
                 return pairs.finish();
             }
+            if (at(u',')) fail("Expected a value before \u201C,\u201D");
+            skipExplicitKey();
             std::string k = key(value(depth + 1));
             skipWhiteSpace();
             StructuredValue v;
@@ -185,8 +193,29 @@ StructuredValue FlowParser::node(int depth) {
     return plain();
 }
 
+bool FlowParser::skipExplicitKey() {
+    if (!at(u'?') || (m_position + 1 < m_text.size() && !isWhiteSpaceAt(m_position + 1))) return false;
+    ++m_position;
+    skipWhiteSpace();
+    return true;
+}
+
+bool FlowParser::crossesLine(std::size_t from, std::size_t to) const {
+    for (std::size_t i = from; i < to; ++i)
+        if (m_text.is(i, u'\n')) return true;
+    return false;
+}
+
 StructuredValue FlowParser::plain() {
     const std::size_t start = m_position;
+    // "-", "?" and ":" begin a plain scalar only when a character other than white space or a flow
+    // indicator follows.
+    if (at(u'-') || at(u'?') || at(u':')) {
+        const std::size_t next = m_position + 1;
+        if (next >= m_text.size() || isWhiteSpaceAt(next) || m_text.is(next, u',') || m_text.is(next, u']') ||
+            m_text.is(next, u'}') || m_text.is(next, u'[') || m_text.is(next, u'{'))
+            fail("A plain value can't begin with \u201C" + m_text.utf8(m_position, next) + "\u201D");
+    }
     while (!atEnd()) {
         if (at(u',') || at(u']') || at(u'}')) break;
         if (at(u':')) {
@@ -229,10 +258,12 @@ StructuredScalar FlowParser::quoted() {
     auto skipSpacesAndTabs = [&] {
         while (at(u' ') || at(u'\t')) ++m_position;
     };
+    std::size_t escapedLength = 0;  // white space written as an escape is never trimmed
     while (!atEnd()) {
         std::size_t c = m_position++;
         if (m_text.is(c, u'\n')) {
-            while (result.endsWith(u' ') || result.endsWith(u'\t')) result.removeLast();
+            while (result.size() > escapedLength && (result.endsWith(u' ') || result.endsWith(u'\t')))
+                result.removeLast();
             ++pending;
             skipSpacesAndTabs();
             continue;
@@ -245,13 +276,17 @@ StructuredScalar FlowParser::quoted() {
                     result.appendUnit(u'\'');
                     continue;
                 }
+                flush();
                 return StructuredScalar::string(result.utf8());
             }
             flush();
             result.appendCharacter(m_text, c);
             continue;
         }
-        if (m_text.is(c, u'"')) return StructuredScalar::string(result.utf8());
+        if (m_text.is(c, u'"')) {
+            flush();
+            return StructuredScalar::string(result.utf8());
+        }
         if (!m_text.is(c, u'\\')) {
             flush();
             result.appendCharacter(m_text, c);
@@ -260,7 +295,8 @@ StructuredScalar FlowParser::quoted() {
         if (atEnd()) break;
         std::size_t e = m_position++;
         if (m_text.is(e, u'\n')) {
-            while (at(u' ')) ++m_position;
+            skipSpacesAndTabs();
+            escapedLength = result.size();
             continue;
         }
         auto invalid = [&] { fail("Invalid escape \u201C\\" + m_text.utf8(e, e + 1) + "\u201D"); };
@@ -303,6 +339,7 @@ StructuredScalar FlowParser::quoted() {
         }
         flush();
         result.appendCodePoint(appended);
+        escapedLength = result.size();
     }
     fail("A quoted string is never closed");
 }
@@ -344,7 +381,10 @@ void FlowParser::QuoteClosure::feed(const YAMLText& text, std::size_t from) {
                 m_closed = true;
                 return;
             }
-            if (text.is(i, u'\'')) m_pendingQuote = true;
+            if (text.is(i, u'\'')) {
+                m_pendingQuote = true;
+                m_quoteAt = i;
+            }
         } else {
             if (m_skipNext) {
                 m_skipNext = false;
@@ -352,6 +392,7 @@ void FlowParser::QuoteClosure::feed(const YAMLText& text, std::size_t from) {
                 m_skipNext = true;
             } else if (text.is(i, u'"')) {
                 m_closed = true;
+                m_quoteAt = i;
             }
         }
     }

@@ -87,9 +87,12 @@ public:
         void feed(const YAMLText& text, std::size_t from = 0);
         // A quote at the end closes too: nothing follows it that could double it.
         bool isClosed() const noexcept { return m_closed || m_pendingQuote; }
+        // The index of the closing quote, once closed.
+        std::size_t closedAt() const noexcept { return m_quoteAt; }
 
     private:
         char16_t m_quote;
+        std::size_t m_quoteAt = 0;
         bool m_started = false, m_closed = false, m_skipNext = false, m_pendingQuote = false;
     };
 
@@ -102,6 +105,9 @@ private:
     bool at(char16_t c) const noexcept { return m_text.is(m_position, c); }
     bool isWhiteSpaceAt(std::size_t i) const noexcept;
     StructuredValue plain();
+    // Skips a "?" that marks an explicit key; true when there was one.
+    bool skipExplicitKey();
+    bool crossesLine(std::size_t from, std::size_t to) const;
     StructuredValue node(int depth);
     // A node's property word ("&name", "!tag", "*name") up to white space or a flow indicator.
     std::string word();
