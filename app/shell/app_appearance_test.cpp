@@ -1,9 +1,9 @@
 #include "app/shell/app_appearance.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QStyle>
 #include <QtDBus/QDBusVariant>
-#include <gtest/gtest.h>
 
 #include "app/shell/app_defaults.h"
 #include "core/base/test_support.h"
