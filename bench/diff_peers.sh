@@ -4,7 +4,8 @@
 # number of changed lines in each patch. Our patches must rebuild the right side through GNU patch
 # and git apply; the script stops when one does not.
 #
-# Inputs, made from the C headers under /usr/include (ASCII lines only, in name order):
+# Inputs, made from the C headers under /usr/include (ASCII lines only, in name order, without the
+# per-architecture copies of one library's headers, which would make nearly every line repeat):
 #   big        1,000,000 lines; 1 % of them changed, removed or repeated from elsewhere
 #   unrelated  two different 100,000-line stretches that share only common lines (blank, "}", ...)
 #   shuffled   200,000 lines against the same lines in another order
@@ -23,7 +24,7 @@ cd "$work"
 [ -x "$exe" ] || { echo "no executable at $exe" >&2; exit 2; }
 
 if [ ! -f headers.txt ]; then
-  find /usr/include -name '*.h' -type f -print0 | LC_ALL=C sort -z | xargs -0 cat 2>/dev/null |
+  find /usr/include -name '*.h' -type f -not -path '*/archs/*' -print0 | LC_ALL=C sort -z | xargs -0 cat 2>/dev/null |
     LC_ALL=C grep -av $'[\x80-\xff\r]' | head -n 1400000 >headers.txt 2>/dev/null || true
 fi
 python3 - <<'PY'
