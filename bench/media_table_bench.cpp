@@ -46,7 +46,8 @@ void BM_CompareImages(benchmark::State& state) {
     left.fill(QColor(10, 120, 200));
     QImage right = left;
     for (int i = 0; i < side; i += 7) right.setPixelColor(i, i, Qt::white);
-    for (auto _ : state) benchmark::DoNotOptimize(brindleaf::ImageComparer::compare(left, right, 0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(brindleaf::ImageComparer::compare(left, right, 0, "left.png", "right.png"));
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * side * side);
 }
 BENCHMARK(BM_CompareImages)->Arg(4000)->Unit(benchmark::kMillisecond);

@@ -29,8 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     try {
         StructuredValue direct = StructuredDocument::parse(bytes, StructuredFormat::json);
-        // Reading straight into values must agree with converting the raw-token tree.
-        if (direct.canonical() != StructuredDocument::value(JSONDocument::parse(bytes)).canonical()) __builtin_trap();
+        // Reading straight into values must agree with converting the raw-token tree; reading
+        // bytes skips a byte-order mark, which the text parser does not expect.
+        std::string_view unmarked = bytes.starts_with("\xEF\xBB\xBF") ? bytes.substr(3) : bytes;
+        if (direct.canonical() != StructuredDocument::value(JSONDocument::parse(unmarked)).canonical())
+            __builtin_trap();
     } catch (const StructuredParseError&) {
     }
     return 0;

@@ -66,7 +66,8 @@ TEST_F(SavedSessionsTest, StoredFormLeavesAbsentOptionsOut) {
     SavedSession files = fileSession("Files");
     SavedSession folders{Uuid::random(), "Folders", SavedSession::Kind::folders, "/l", "/r", {}, {}};
     SavedSession withBoth = fileSession("With");
-    withBoth.diffOptions = DiffOptions(WhitespaceComparison::ignoreAll, true, false, {"^//"}, false);
+    withBoth.diffOptions = DiffOptions{
+        .whitespace = WhitespaceComparison::ignoreAll, .ignoreCase = true, .ignoredPatterns = {"^//"}};
     withBoth.folderFilter = FolderFilterPreset{.name = "", .excludedPatterns = ".git"};
     for (const SavedSession& session : {files, folders, withBoth}) SavedSessions::add(session);
 

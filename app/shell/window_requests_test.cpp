@@ -38,7 +38,10 @@ FolderFilterPreset fullPreset() {
                               .compareContents = false,
                               .sizeFilter = FolderSizeFilter::over1MB,
                               .dateFilter = FolderDateFilter::week,
-                              .textOptions = DiffOptions(WhitespaceComparison::ignoreAll, true, false, {"^#"}, true),
+                              .textOptions = DiffOptions{.whitespace = WhitespaceComparison::ignoreAll,
+                                                         .ignoreCase = true,
+                                                         .ignoredPatterns = {"^#"},
+                                                         .ignoreComments = true},
                               .compareMethod = FolderCompareMethod::size,
                               .dateTolerance = 2.5,
                               .ignoreLineEndings = true,
@@ -77,19 +80,22 @@ TEST(WindowRequestsTest, RequestsForTheSameFilesAreDistinctWindows) {
 
 TEST(WindowRequestsTest, EveryRequestSurvivesEncodingWithItsIdentity) {
     expectRoundTrip(ComparisonRequest{});
-    expectRoundTrip(ComparisonRequest{.left = "/l/a b.txt",
-                                      .right = "/r/100%.txt",
-                                      .isTextComparison = true,
-                                      .gitFile = "/repo/file.c",
-                                      .gitRevisionPath = "old/file.c",
-                                      .gitRevision = "main~2",
-                                      .gitRightRevision = "main",
-                                      .gitRightRevisionPath = "file.c",
-                                      .patchPreview = PatchPreview{.file = "/repo/x", .patchedText = u"new\ntext ↔\n"},
-                                      .options = DiffOptions(WhitespaceComparison::ignoreLeading, true, true,
-                                                             {"\\d+", "^$"}, false),
-                                      .folderSession = Uuid::random(),
-                                      .folderPath = "sub/file.c"});
+    expectRoundTrip(
+        ComparisonRequest{.left = "/l/a b.txt",
+                          .right = "/r/100%.txt",
+                          .isTextComparison = true,
+                          .gitFile = "/repo/file.c",
+                          .gitRevisionPath = "old/file.c",
+                          .gitRevision = "main~2",
+                          .gitRightRevision = "main",
+                          .gitRightRevisionPath = "file.c",
+                          .patchPreview = PatchPreview{.file = "/repo/x", .patchedText = u"new\ntext ↔\n"},
+                          .options = DiffOptions{.whitespace = WhitespaceComparison::ignoreLeading,
+                                                 .ignoreCase = true,
+                                                 .ignoreBlankLines = true,
+                                                 .ignoredPatterns = {"\\d+", "^$"}},
+                          .folderSession = Uuid::random(),
+                          .folderPath = "sub/file.c"});
     expectRoundTrip(ComparisonRequest{.patchPreview = PatchPreview{}});
     expectRoundTrip(FolderRequest{.left = "/a", .right = "/b.zip", .filter = fullPreset()});
     expectRoundTrip(FolderRequest{.filter = FolderFilterPreset{.name = "", .excludedPatterns = ""}});

@@ -23,6 +23,10 @@ std::string groupedInteger(std::uint64_t value) {
 
 }  // namespace
 
+std::string formatExactByteCount(std::uint64_t bytes) {
+    return groupedInteger(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
 std::string formatByteCount(std::uint64_t bytes) {
     if (bytes == 0) return "Zero KB";
     if (bytes == 1) return "1 byte";

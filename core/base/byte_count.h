@@ -10,4 +10,7 @@ namespace brindleaf {
 // 0 → "Zero KB", 1 → "1 byte", 67,108,864 → "67.1 MB", 2,000,000,000 → "2 GB".
 std::string formatByteCount(std::uint64_t bytes);
 
+// The exact count with "," grouping, for sizes that must not round alike: 67,108,865 → "67,108,865 bytes".
+std::string formatExactByteCount(std::uint64_t bytes);
+
 }  // namespace brindleaf

@@ -32,5 +32,12 @@ TEST(ByteCount, FileStyleRenderings) {
     for (const Case& c : cases) EXPECT_EQ(formatByteCount(c.bytes), c.text) << c.bytes;
 }
 
+TEST(ByteCount, ExactCounts) {
+    EXPECT_EQ(formatExactByteCount(0), "0 bytes");
+    EXPECT_EQ(formatExactByteCount(1), "1 byte");
+    EXPECT_EQ(formatExactByteCount(999), "999 bytes");
+    EXPECT_EQ(formatExactByteCount(67'108'865), "67,108,865 bytes");
+}
+
 }  // namespace
 }  // namespace brindleaf

@@ -84,8 +84,11 @@ TEST(CommandLineArguments, Grammar) {
                           "--exclude", "*.o", "--ignore", "x+", "--exclude", "-dash", "--structure", "-i", "b"},
                          kHere);
     EXPECT_EQ(command.mode, CLC::Mode::brief());
-    EXPECT_EQ(command.options,
-              DiffOptions(WhitespaceComparison::ignoreChanges, true, true, {"x+", "x+"}, true));
+    EXPECT_EQ(command.options, (DiffOptions{.whitespace = WhitespaceComparison::ignoreChanges,
+                                            .ignoreCase = true,
+                                            .ignoreBlankLines = true,
+                                            .ignoredPatterns = {"x+", "x+"},
+                                            .ignoreComments = true}));
     EXPECT_EQ(command.excludedPatterns, (std::vector<std::string>{"*.o", "-dash"}));
     EXPECT_TRUE(command.structure);
 

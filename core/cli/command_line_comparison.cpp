@@ -37,8 +37,9 @@ constexpr std::uint64_t kSizeLimit = 67'108'864;
 constexpr std::size_t kChunkSize = 262'144;
 
 // A failure that ends a run with its own "brindleaf: " line.
-struct RunFailure {
-    std::string message;
+class RunFailure : public Error {
+public:
+    using Error::Error;
 };
 
 Output trouble(const std::string& message) { return {"", "brindleaf: " + message + "\n", Exit::trouble}; }
@@ -60,13 +61,59 @@ bool anyIgnoreOption(const DiffOptions& options) {
            !options.ignoredPatterns.empty() || options.ignoreComments || options.ignoreBlankLines;
 }
 
-std::string terminator(LineEnding ending) {
-    switch (ending) {
-        case LineEnding::lf: return "\n";
-        case LineEnding::crlf: return "\r\n";
-        case LineEnding::cr: return "\r";
+// Patch tools read lines at line feeds of 8-bit code units; UTF-16 and UTF-32 files are binary to them.
+bool patchToolsCanApply(const TextFileContent& content) {
+    switch (content.encoding.encoding) {
+        case StringEncoding::utf16LittleEndian:
+        case StringEncoding::utf16BigEndian:
+        case StringEncoding::utf32LittleEndian:
+        case StringEncoding::utf32BigEndian:
+            return false;
+        default:
+            return true;
     }
-    return "\n";
+}
+
+// The file's bytes, refusing anything but a regular file and anything over the size limit.
+std::string readBytes(const fs::path& path) {
+    files::RegularFileRead read = files::readRegularFile(path, kSizeLimit);
+    switch (read.outcome) {
+        case files::RegularFileRead::Outcome::read:
+            break;
+        case files::RegularFileRead::Outcome::notRegular:
+            if (S_ISDIR(read.status.st_mode)) throw FileOperationError::isDirectory(path);
+            throw RunFailure(shown(path) + " isn't a regular file");
+        case files::RegularFileRead::Outcome::tooLarge:
+            throw FileOperationError::fileTooLarge(
+                path, std::max<std::uint64_t>(std::uint64_t(read.status.st_size), read.bytes.size()),
+                kSizeLimit);
+    }
+    return std::move(read.bytes);
+}
+
+std::string binaryFilesDiffer(const fs::path& left, const fs::path& right) {
+    return "Binary files " + shown(left) + " and " + shown(right) + " differ\n";
+}
+
+// The patch of two different text files, written in their own bytes so that it rebuilds the right
+// file exactly; files whose decoded texts are equal get the same-text note before it.
+std::string textPatch(const fs::path& left, const fs::path& right, TextFileContent&& leftText,
+                      TextFileContent&& rightText, const std::string& leftLabel,
+                      const std::string& rightLabel, const std::string& header = {}) {
+    if (!patchToolsCanApply(leftText) || !patchToolsCanApply(rightText))
+        return binaryFilesDiffer(left, right);
+    const bool sameText = leftText.text == rightText.text;
+    // Only the bytes are needed from here on.
+    leftText = {};
+    rightText = {};
+    const std::string leftBytes = readBytes(left);
+    const std::string rightBytes = readBytes(right);
+    std::string patch = UnifiedDiff::patchBytes({leftBytes, leftLabel}, {rightBytes, rightLabel}, 3);
+    std::string note = sameText ? "Files " + shown(left) + " and " + shown(right) +
+                                      " have the same text but differ in line endings or encoding\n"
+                                : std::string();
+    if (patch.empty()) return note;
+    return note + header + patch;
 }
 
 void writeReport(const std::string& html, const fs::path& to) { files::writeAtomically(to, html); }
@@ -161,19 +208,12 @@ Output compareFiles(const Command& command) {
         case Mode::Kind::brief:
             if (!same) output.standardOutput = "Files " + leftPath + " and " + rightPath + " differ\n";
             break;
-        case Mode::Kind::diff: {
+        case Mode::Kind::diff:
             if (same) break;
-            // The texts are not needed afterwards: hand them over instead of copying large files.
-            std::string patch =
-                UnifiedDiff::patch({std::move(leftText.text), command.left.string(), terminator(leftText.lineEnding)},
-                                   {std::move(rightText.text), command.right.string(), terminator(rightText.lineEnding)},
-                                   3);
             output.standardOutput =
-                patch.empty() ? "Files " + leftPath + " and " + rightPath +
-                                    " have the same text but differ in line endings or encoding\n"
-                              : std::move(patch);
+                textPatch(command.left, command.right, std::move(leftText), std::move(rightText),
+                          command.left.string(), command.right.string());
             break;
-        }
         case Mode::Kind::report: {
             std::string page = HTMLReport::fileComparison(command.left.string(), command.right.string(), leftText.text,
                                                           rightText.text, *lineDiff, summary(command.options), 3,
@@ -187,41 +227,6 @@ Output compareFiles(const Command& command) {
 
 // --- Structure run.
 
-// The whole file, refusing anything but a regular file and anything over the size limit.
-std::string readBytes(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw TextFileLoader::map(errno, path);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct ::stat status;
-    if (::fstat(fd, &status) != 0) throw TextFileLoader::map(errno, path);
-    if (S_ISDIR(status.st_mode)) throw FileOperationError::isDirectory(path);
-    if (!S_ISREG(status.st_mode)) throw RunFailure{shown(path) + " isn't a regular file"};
-    if (std::uint64_t(status.st_size) > kSizeLimit)
-        throw FileOperationError::fileTooLarge(path, std::uint64_t(status.st_size), kSizeLimit);
-    std::string bytes;
-    bytes.resize(std::size_t(status.st_size));
-    std::size_t filled = 0;
-    while (true) {
-        if (filled == bytes.size()) {
-            if (bytes.size() > kSizeLimit) throw FileOperationError::fileTooLarge(path, bytes.size(), kSizeLimit);
-            bytes.resize(bytes.size() + 65536);
-        }
-        ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            throw TextFileLoader::map(errno, path);
-        }
-        if (got == 0) break;
-        filled += std::size_t(got);
-    }
-    bytes.resize(filled);
-    if (bytes.size() > kSizeLimit) throw FileOperationError::fileTooLarge(path, bytes.size(), kSizeLimit);
-    return bytes;
-}
-
 Output compareStructure(const Command& command) {
     std::optional<StructuredValue> values[2];
     const fs::path* sides[2] = {&command.left, &command.right};
@@ -231,7 +236,7 @@ Output compareStructure(const Command& command) {
         bytes[i] = readBytes(*sides[i]);
         std::string name = paths::lastPathComponent(*sides[i]);
         std::optional<StructuredFormat> format = StructuredFormats::detect(name, bytes[i]);
-        if (!format) throw RunFailure{shown(*sides[i]) + " isn't JSON, YAML or a property list"};
+        if (!format) throw RunFailure(shown(*sides[i]) + " isn't JSON, YAML or a property list");
         formats[i] = *format;
     }
     for (int i = 0; i < 2; ++i) values[i] = StructuredDocument::parse(bytes[i], formats[i]);
@@ -292,22 +297,18 @@ std::string folderDiff(const FolderComparisonNode& node, const Command& command)
                     left = TextFileLoader::load(leftURL, kSizeLimit);
                     right = TextFileLoader::load(rightURL, kSizeLimit);
                 } catch (const Error&) {
+                    // A side that cannot be read as text is shown as a binary difference.
                     left.reset();
                 }
                 if (left && right && !left->content.isBinary() && !right->content.isBinary()) {
-                    TextFileContent& l = *left->content.text();
-                    TextFileContent& r = *right->content.text();
                     std::string leftLabel = "a/" + relative, rightLabel = "b/" + relative;
-                    std::string patch = UnifiedDiff::patch({std::move(l.text), leftLabel, terminator(l.lineEnding)},
-                                                           {std::move(r.text), rightLabel, terminator(r.lineEnding)}, 3);
-                    if (!patch.empty())
-                        return "diff " + UnifiedDiff::quotedLabel(leftLabel) + " " +
-                               UnifiedDiff::quotedLabel(rightLabel) + "\n" + patch;
-                    return "Files " + shown(leftURL) + " and " + shown(rightURL) +
-                           " have the same text but differ in line endings or encoding\n";
+                    return textPatch(leftURL, rightURL, std::move(*left->content.text()),
+                                     std::move(*right->content.text()), leftLabel, rightLabel,
+                                     "diff " + UnifiedDiff::quotedLabel(leftLabel) + " " +
+                                         UnifiedDiff::quotedLabel(rightLabel) + "\n");
                 }
             }
-            return "Binary files " + shown(leftURL) + " and " + shown(rightURL) + " differ\n";
+            return binaryFilesDiffer(leftURL, rightURL);
         }
         case FolderComparisonStatus::leftOnly:
             return "Only in " + shown(paths::deletingLastPathComponent(leftURL)) + ": " + shown(node.name) + "\n";
@@ -361,10 +362,15 @@ std::string briefRows(const FolderComparisonResult& result, const std::vector<co
 Output compareFolders(const Command& command) {
     std::vector<std::string> excluded = FolderComparisonOptions::defaultExcludedPatterns();
     excluded.insert(excluded.end(), command.excludedPatterns.begin(), command.excludedPatterns.end());
-    FolderComparisonOptions options(FolderCompareMethod::contents, 0, false, std::move(excluded), command.options,
-                                    false, false, false, false, FolderRuleSet());
+    FolderComparisonOptions options{.method = FolderCompareMethod::contents,
+                                    .excludedPatterns = std::move(excluded),
+                                    .textOptions = command.options};
     FolderComparisonProgress progress;
-    FolderComparisonResult result = FolderComparer::compare(command.left, command.right, options, progress);
+    // Only the brief list shows moved files; the other outputs need not look for them.
+    const auto moves = command.mode.kind == Mode::Kind::brief ? FolderComparer::MoveDetection::detect
+                                                              : FolderComparer::MoveDetection::skip;
+    FolderComparisonResult result =
+        FolderComparer::compare(command.left, command.right, options, progress, moves);
     Output output{"", "", result.summary.differences() != 0 ? Exit::different : Exit::same};
     std::vector<const FolderComparisonNode*> items;
     collectDiffering(result.nodes, items);
@@ -428,8 +434,6 @@ Output run(const Command& command) {
         }
         if (folders) return compareFolders(command);
         return command.structure ? compareStructure(command) : compareFiles(command);
-    } catch (const RunFailure& failure) {
-        return trouble(failure.message);
     } catch (const Error& error) {
         std::string message = error.description();
         if (error.recoverySuggestion()) message += " " + *error.recoverySuggestion();

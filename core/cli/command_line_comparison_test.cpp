@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <regex>
+#include <set>
 
 #include "core/base/test_support.h"
 #include "core/cli/command_line_comparison.h"
@@ -34,6 +35,64 @@ protected:
         return dir + "/" + name;
     }
     CliResult run(const std::vector<std::string>& args) { return runCli(args, dir); }
+
+    static bool havePatchTools() {
+        return std::system("command -v patch >/dev/null && command -v git >/dev/null") == 0;
+    }
+
+    // Applies `patch` with GNU patch and with git apply to copies of `left` (a file or a folder)
+    // and expects each copy to hold `right`'s bytes: every file of both sides is rebuilt, except
+    // those the patch calls binary and the `excluded` ones, which stay as they were.
+    void expectRebuilds(const fs::path& left, const fs::path& right, const std::string& patch,
+                        const std::set<std::string>& excluded = {}) {
+        if (!havePatchTools()) return;
+        const fs::path patchFile = folder.write("rebuild.diff", patch);
+        const bool folders = fs::is_directory(left);
+        std::vector<fs::path> relatives;
+        if (folders) {
+            for (const auto& entry : fs::recursive_directory_iterator(left))
+                if (entry.is_regular_file() && fs::is_regular_file(right / fs::relative(entry.path(), left)))
+                    relatives.push_back(fs::relative(entry.path(), left));
+        }
+        for (const std::string tool : {"patch", "git"}) {
+            SCOPED_TRACE(tool);
+            const fs::path work = folder / ("rebuilt-" + tool);
+            fs::remove_all(work);
+            fs::create_directories(work);
+            std::string strip = "1";
+            fs::path target = work;
+            if (folders) {
+                fs::copy(left, work, fs::copy_options::recursive);
+            } else {
+                target = work / left.filename();
+                fs::copy_file(left, target);
+                // The labels are the absolute paths: strip all but the name.
+                strip = std::to_string(std::distance(left.begin(), left.end()) - 1);
+            }
+            std::string command = "cd '" + work.string() + "' && ";
+            if (tool == "patch")
+                command += folders ? "patch -s -p1 --no-backup-if-mismatch -i '" + patchFile.string() + "'"
+                                   : "patch -s --no-backup-if-mismatch '" + target.string() + "' '" +
+                                         patchFile.string() + "'";
+            else if (folders || left.filename() == right.filename())
+                command += "git apply -p" + strip + " '" + patchFile.string() + "'";
+            else
+                continue;  // git names the file to patch from the labels
+            EXPECT_EQ(std::system((command + " >/dev/null 2>&1").c_str()), 0) << patch;
+            if (!folders) {
+                EXPECT_EQ(testing::readFile(target), testing::readFile(right));
+                continue;
+            }
+            for (const fs::path& relative : relatives) {
+                SCOPED_TRACE(relative.string());
+                const bool kept =
+                    excluded.count(relative.string()) ||
+                    patch.find("Binary files " + (left / relative).string() + " and ") != std::string::npos;
+                EXPECT_EQ(testing::readFile(work / relative),
+                          testing::readFile((kept ? left : right) / relative));
+            }
+        }
+    }
 };
 
 TEST_F(CommandLine, RunsTheBuiltExecutable) {
@@ -66,10 +125,14 @@ TEST_F(CommandLine, TextFiles) {
 
     // Line endings only.
     EXPECT_EQ(run({"--brief", "a.txt", "crlf.txt"}), (CliResult{"Files " + a + " and " + crlf + " differ\n", "", 1}));
-    EXPECT_EQ(run({"--diff", "a.txt", "crlf.txt"}),
-              (CliResult{"Files " + a + " and " + crlf +
-                             " have the same text but differ in line endings or encoding\n",
-                         "", 1}));
+    // A line's ending is part of its exact text: the patch changes every line.
+    CliResult endings = run({"--diff", "a.txt", "crlf.txt"});
+    EXPECT_EQ(endings, (CliResult{"Files " + a + " and " + crlf +
+                                      " have the same text but differ in line endings or encoding\n--- " + a +
+                                      "\n+++ " + crlf +
+                                      "\n@@ -1,3 +1,3 @@\n-one\n-two\n-three\n+one\r\n+two\r\n+three\r\n",
+                                  "", 1}));
+    expectRebuilds(a, crlf, endings.out);
     EXPECT_EQ(run({"--brief", "-w", "a.txt", "crlf.txt"}), (CliResult{"", "", 0}));
     EXPECT_EQ(run({"--diff", "--ignore-whitespace", "a.txt", "crlf.txt"}), (CliResult{"", "", 0}));
 
@@ -78,6 +141,8 @@ TEST_F(CommandLine, TextFiles) {
               (CliResult{"--- " + a + "\n+++ " + noNewline +
                              "\n@@ -1,3 +1,3 @@\n one\n two\n-three\n+three\n\\ No newline at end of file\n",
                          "", 1}));
+    expectRebuilds(a, noNewline, run({"--diff", "a.txt", "nonl.txt"}).out);
+    expectRebuilds(a, b, run({"--diff", "a.txt", "b.txt"}).out);
 }
 
 TEST_F(CommandLine, BinaryAndMissingInputs) {
@@ -269,6 +334,7 @@ TEST_F(CommandLine, FolderRuns) {
               "Only in " + dir + "/R: added.txt\n"
               "diff a/changed.txt b/changed.txt\n"
               "--- a/changed.txt\n+++ b/changed.txt\n@@ -1,3 +1,3 @@\n a\n-b\n+B\n c\n");
+    expectRebuilds(folder / "L", folder / "R", diff.out, {".git/HEAD", "build.o"});
 
     // Without the exclusion the object file differs too; identical trees are the same.
     EXPECT_THAT(run({"--brief", "L", "R"}).out, HasSubstr("Different:       build.o\n"));
@@ -340,6 +406,87 @@ TEST_F(CommandLine, PatchesApplyWithPatchAndGitApply) {
         std::string command = "cd " + dir + "/work && patch -s f.txt < ../" + name + "-file.diff >/dev/null 2>&1";
         EXPECT_EQ(std::system(command.c_str()), 0) << fileDiff.out;
         EXPECT_EQ(testing::readFile(folder / "work/f.txt"), pair.right) << fileDiff.out;
+    }
+}
+
+// Patches are written in each file's own bytes: any encoding, line ending, mark and name rebuilds.
+TEST_F(CommandLine, PatchesRebuildEveryEncodingLineEndingMarkAndName) {
+    if (!havePatchTools()) GTEST_SKIP() << "GNU patch or git is missing";
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Encoding {
+        std::string name;
+        std::string word, changed;  // in the encoding's bytes
+    };
+    const Encoding encodings[] = {
+        {"utf8", "caf\xC3\xA9", "th\xC3\xA9"},
+        {"latin1", "caf\xE9",
+         "\xFC"
+         "ber"},
+        {"cp1252", "\x93quoted\x94",
+         "\x80"
+         "uro"},
+        {"invalid", "a\xC3(b",
+         "\xFF\xFE"
+         "z"},
+    };
+    const std::pair<std::string, std::string> endings[] = {{"\n", "\n"},   {"\r\n", "\r\n"}, {"\r\n", "\n"},
+                                                           {"\n", "\r\n"}, {"\r", "\r"},     {"\r", "\n"}};
+    const std::string names[] = {"plain", "with space", "tab\there", "caf\xC3\xA9 \xC3\xBCn\xC3\xAF"};
+    auto text = [](const std::vector<std::string>& lines, const std::string& ending) {
+        std::string out;
+        for (const std::string& line : lines) out += line + ending;
+        return out;
+    };
+    int index = 0;
+    std::vector<std::pair<std::string, std::string>> files;  // relative name, expected line
+    for (const Encoding& e : encodings) {
+        for (const auto& [leftEnding, rightEnding] : endings) {
+            for (int marks = 0; marks < (e.name == "utf8" ? 4 : 1); ++marks) {
+                const std::string& name = names[std::size_t(index) % std::size(names)];
+                const std::string relative = name + "-" + std::to_string(index++) + ".txt";
+                std::string left = text({"one", e.word, "three", "four", "five"}, leftEnding);
+                std::string right = text({"one", e.changed, "three", "four", "five"}, rightEnding);
+                if (marks & 1) left = bom + left;
+                if (marks & 2) right = bom + right;
+                write("L/" + relative, left);
+                write("R/" + relative, right);
+                // The line ending or the mark alone also changes a file.
+                std::string sameText = text({"one", e.word, "three", "four", "five"}, rightEnding);
+                if (marks & 2) sameText = bom + sameText;
+                if (sameText != left) {
+                    write("L/same-" + relative, left);
+                    write("R/same-" + relative, sameText);
+                }
+            }
+        }
+    }
+    // UTF-16 files cannot be patched: they are binary differences, as for patch tools.
+    write("L/wide.txt", std::string("\xFF\xFE"
+                                    "a\0\n\0",
+                                    6));
+    write("R/wide.txt", std::string("\xFF\xFE"
+                                    "b\0\n\0",
+                                    6));
+
+    CliResult diff = run({"--diff", "L", "R"});
+    EXPECT_EQ(diff.status, 1);
+    EXPECT_EQ(diff.err, "");
+    EXPECT_THAT(diff.out,
+                HasSubstr("Binary files " + dir + "/L/wide.txt and " + dir + "/R/wide.txt differ\n"));
+    EXPECT_THAT(diff.out, HasSubstr("--- a/plain-0.txt\n+++ b/plain-0.txt\n"));
+    EXPECT_THAT(diff.out, HasSubstr("--- a/with space-1.txt\t\n+++ b/with space-1.txt\t\n"));
+    expectRebuilds(folder / "L", folder / "R", diff.out);
+
+    for (const auto& entry : fs::directory_iterator(folder / "L")) {
+        const std::string relative = entry.path().filename().string();
+        SCOPED_TRACE(relative);
+        CliResult fileDiff = run({"--diff", "L/" + relative, "R/" + relative});
+        EXPECT_EQ(fileDiff.status, 1);
+        if (relative == "wide.txt")
+            EXPECT_EQ(fileDiff.out,
+                      "Binary files " + dir + "/L/wide.txt and " + dir + "/R/wide.txt differ\n");
+        else
+            expectRebuilds(entry.path(), folder / "R" / relative, fileDiff.out);
     }
 }
 

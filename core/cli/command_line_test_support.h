@@ -12,8 +12,11 @@
 
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "core/cli/command_line_comparison.h"
 
@@ -27,6 +30,11 @@ struct CliResult {
     int status = -1;
     bool operator==(const CliResult&) const = default;
 };
+
+inline void PrintTo(const CliResult& result, std::ostream* os) {
+    *os << "{out: " << ::testing::PrintToString(result.out)
+        << ", err: " << ::testing::PrintToString(result.err) << ", status: " << result.status << "}";
+}
 
 inline std::filesystem::path brindleafExecutable() {
 #ifdef BRINDLEAF_BINARY_DIR

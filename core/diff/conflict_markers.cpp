@@ -142,11 +142,35 @@ std::optional<std::u16string> resolving(const ConflictRegion& region, std::u16st
 }
 
 std::u16string resolvingAll(std::u16string_view text, ConflictResolution resolution) {
+    // One pass: the text between blocks, then each block's replacement, appended in order.
     const std::vector<ConflictRegion> regions = conflicts(text);
-    std::u16string result(text);
-    for (auto it = regions.rbegin(); it != regions.rend(); ++it) {
-        if (auto resolved = resolving(*it, result, resolution)) result = std::move(*resolved);
+    std::u16string result;
+    result.reserve(text.size());
+    std::size_t copied = 0;
+    for (const ConflictRegion& region : regions) {
+        const auto start = static_cast<std::size_t>(region.block.lowerBound);
+        result.append(text.substr(copied, start - copied));
+        const std::u16string_view left = slice(text, region.left), right = slice(text, region.right);
+        switch (resolution) {
+            case ConflictResolution::left:
+                result.append(left);
+                break;
+            case ConflictResolution::right:
+                result.append(right);
+                break;
+            case ConflictResolution::leftThenRight:
+                result.append(left).append(right);
+                break;
+            case ConflictResolution::rightThenLeft:
+                result.append(right).append(left);
+                break;
+            case ConflictResolution::base:
+                if (region.base) result.append(slice(text, *region.base));
+                break;
+        }
+        copied = static_cast<std::size_t>(region.block.upperBound);
     }
+    result.append(text.substr(copied));
     return result;
 }
 

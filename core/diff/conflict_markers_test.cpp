@@ -85,5 +85,30 @@ TEST(ConflictMarkersTest, ResolvingAllAndStaleRegions) {
               std::nullopt);
 }
 
+TEST(ConflictMarkersTest, ResolvingAllAgreesWithResolvingEachBlockFromTheEnd) {
+    const std::vector<std::u16string> texts = {
+        u"",
+        u"<<<<<<< a\n1\n=======\n2\n>>>>>>> b\n",
+        u"head\r\n<<<<<<< a\r\n1\r\n||||||| base\r\n0\r\n=======\r\n2\r\n>>>>>>> b\r\ntail",
+        u"<<<<<<< a\n=======\n>>>>>>> b\n<<<<<<< c\nx\n||||||| o\n=======\ny\n>>>>>>> d",
+        u"<<<<<<< a\n<<<<<<< again\n1\n=======\n2\n>>>>>>> b\nend\n<<<<<<< open\n3\n=======\n",
+        u"a\u2028<<<<<<< a\u20281\u2029=======\u20292\u2028>>>>>>> b\u2028z",
+    };
+    const ConflictResolution resolutions[] = {ConflictResolution::left, ConflictResolution::right,
+                                              ConflictResolution::leftThenRight,
+                                              ConflictResolution::rightThenLeft, ConflictResolution::base};
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+        for (ConflictResolution resolution : resolutions) {
+            SCOPED_TRACE(testing::Message()
+                         << "text " << t << ", resolution " << static_cast<int>(resolution));
+            std::u16string expected = texts[t];
+            const auto regions = ConflictMarkers::conflicts(texts[t]);
+            for (auto it = regions.rbegin(); it != regions.rend(); ++it)
+                expected = *ConflictMarkers::resolving(*it, expected, resolution);
+            EXPECT_EQ(ConflictMarkers::resolvingAll(texts[t], resolution), expected);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace brindleaf

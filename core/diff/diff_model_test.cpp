@@ -12,12 +12,16 @@ namespace {
 TEST(DiffOptionsTest, DecodingFillsDefaultsAndIsStrictAboutTypes) {
     EXPECT_EQ(DiffOptions::fromJson(nlohmann::json::object()), DiffOptions());
     DiffOptions all = DiffOptions::fromJson(nlohmann::json::parse(R"({"whitespace":"ignoreAll"})"));
-    EXPECT_EQ(all, DiffOptions(WhitespaceComparison::ignoreAll, false, false, {}, false));
+    EXPECT_EQ(all, (DiffOptions{.whitespace = WhitespaceComparison::ignoreAll}));
     EXPECT_EQ(DiffOptions::fromJson(nlohmann::json::parse(R"({"ignoreCase":null,"whitespace":null,"x":[1]})")),
               DiffOptions());
     DiffOptions full = DiffOptions::fromJson(nlohmann::json::parse(
         R"({"whitespace":"ignoreTrailing","ignoreCase":true,"ignoreBlankLines":true,"ignoredPatterns":["a","a"],"ignoreComments":true})"));
-    EXPECT_EQ(full, DiffOptions(WhitespaceComparison::ignoreTrailing, true, true, {"a", "a"}, true));
+    EXPECT_EQ(full, (DiffOptions{.whitespace = WhitespaceComparison::ignoreTrailing,
+                                 .ignoreCase = true,
+                                 .ignoreBlankLines = true,
+                                 .ignoredPatterns = {"a", "a"},
+                                 .ignoreComments = true}));
 
     for (const char* bad : {R"({"whitespace":"tabs"})", R"({"whitespace":1})", R"({"ignoreCase":"yes"})",
                             R"({"ignoreBlankLines":0})", R"({"ignoredPatterns":"a"})", R"({"ignoredPatterns":[1]})",
@@ -33,19 +37,19 @@ TEST(DiffOptionsTest, EncodingWritesAllKeysAndRoundTrips) {
     EXPECT_EQ(DiffOptions().toJson(), nlohmann::json::parse(R"({"whitespace":"exact","ignoreCase":false,
         "ignoreBlankLines":false,"ignoredPatterns":[],"ignoreComments":false})"));
     for (WhitespaceComparison mode : WhitespaceComparisons::allCases) {
-        DiffOptions options(mode, true, false, {"x+", "\\d"}, true);
+        const DiffOptions options{
+            .whitespace = mode, .ignoreCase = true, .ignoredPatterns = {"x+", "\\d"}, .ignoreComments = true};
         EXPECT_EQ(DiffOptions::fromJson(nlohmann::json::parse(options.toJson().dump())), options);
     }
 }
 
 TEST(DiffOptionsTest, PredicatesEqualityAndTitles) {
-    DiffOptions blank(WhitespaceComparison::exact, false, true, {}, false);
+    const DiffOptions blank{.ignoreBlankLines = true};
     EXPECT_FALSE(blank.comparesEverything());
     EXPECT_TRUE(blank.isExact());
     EXPECT_TRUE(DiffOptions().comparesEverything());
-    EXPECT_FALSE(DiffOptions(WhitespaceComparison::exact, false, false, {}, true).isExact());
-    EXPECT_NE(DiffOptions(WhitespaceComparison::exact, false, false, {"a", "b"}, false),
-              DiffOptions(WhitespaceComparison::exact, false, false, {"b", "a"}, false));
+    EXPECT_FALSE(DiffOptions{.ignoreComments = true}.isExact());
+    EXPECT_NE((DiffOptions{.ignoredPatterns = {"a", "b"}}), (DiffOptions{.ignoredPatterns = {"b", "a"}}));
     EXPECT_EQ(std::hash<DiffOptions>{}(blank), std::hash<DiffOptions>{}(DiffOptions(blank)));
     EXPECT_EQ(WhitespaceComparisons::title(WhitespaceComparison::ignoreLeading), "Ignore Indentation");
     EXPECT_EQ(WhitespaceComparisons::fromRawValue("ignoreChanges"), WhitespaceComparison::ignoreChanges);

@@ -31,14 +31,8 @@ struct DiffOptions {
     WhitespaceComparison whitespace = WhitespaceComparison::exact;
     bool ignoreCase = false;
     bool ignoreBlankLines = false;
-    std::vector<std::string> ignoredPatterns;  // ICU regular expressions, in order, duplicates allowed
+    std::vector<std::string> ignoredPatterns = {};  // ICU regular expressions, in order, duplicates allowed
     bool ignoreComments = false;
-
-    DiffOptions() = default;
-    DiffOptions(WhitespaceComparison whitespace, bool ignoreCase, bool ignoreBlankLines,
-                std::vector<std::string> ignoredPatterns, bool ignoreComments)
-        : whitespace(whitespace), ignoreCase(ignoreCase), ignoreBlankLines(ignoreBlankLines),
-          ignoredPatterns(std::move(ignoredPatterns)), ignoreComments(ignoreComments) {}
 
     // Nothing at all is ignored.
     bool comparesEverything() const noexcept;

@@ -33,7 +33,7 @@ LineDiffResult run(const std::vector<std::u16string>& left, const std::vector<st
     return LineDiffer::diff(left, right, options, limit);
 }
 
-const DiffOptions kBlank(WhitespaceComparison::exact, false, true, {}, false);
+const DiffOptions kBlank{.ignoreBlankLines = true};
 
 TEST(LineDifferTest, BlocksOfThePlainComparison) {
     struct Case {
@@ -51,9 +51,11 @@ TEST(LineDifferTest, BlocksOfThePlainComparison) {
          {blk(K::changed, 0, 1, 0, 1), blk(K::equal, 1, 3, 1, 3), blk(K::changed, 3, 4, 3, 4)}},
         // Canonically equivalent lines match in the interactive comparison.
         {{u"caf\u00E9"}, {u"cafe\u0301"}, {}, {blk(K::equal, 0, 1, 0, 1)}},
-        {{u"Foo  bar"}, {u"foo bar"}, DiffOptions(WhitespaceComparison::ignoreChanges, true, false, {}, false),
+        {{u"Foo  bar"},
+         {u"foo bar"},
+         DiffOptions{.whitespace = WhitespaceComparison::ignoreChanges, .ignoreCase = true},
          {blk(K::equal, 0, 1, 0, 1)}},
-        {{u"v1 x"}, {u"v22 x"}, DiffOptions(WhitespaceComparison::exact, false, false, {"[0-9]+", "("}, false),
+        {{u"v1 x"}, {u"v22 x"}, DiffOptions{.ignoredPatterns = {"[0-9]+", "("}},
          {blk(K::equal, 0, 1, 0, 1)}},
     };
     for (const Case& c : cases) {
@@ -89,10 +91,10 @@ TEST(LineDifferTest, BlankLineMode) {
     }
     EXPECT_TRUE(run({u"a", u"", u"b"}, {u"a", u"b"}, kBlank).isIdentical());
     // Ignoring comments leaves blank lines out of the pairing too.
-    DiffOptions comments(WhitespaceComparison::exact, false, false, {}, true);
+    DiffOptions comments{.ignoreComments = true};
     EXPECT_TRUE(run({u"a", u"", u"b"}, {u"a", u"b"}, comments).isIdentical());
     // A line that a pattern empties is not blank: it pairs like any line with an empty key.
-    DiffOptions emptied(WhitespaceComparison::exact, false, true, {"z+"}, false);
+    DiffOptions emptied{.ignoreBlankLines = true, .ignoredPatterns = {"z+"}};
     EXPECT_EQ(run({u"a", u"zz"}, {u"a"}, emptied).blocks(),
               (std::vector<DiffBlock>{blk(K::equal, 0, 1, 0, 1), blk(K::deleted, 1, 2, 1, 1)}));
     EXPECT_EQ(run({u"a", u"zz"}, {u"a", u"z"}, emptied).blocks(), (std::vector<DiffBlock>{blk(K::equal, 0, 2, 0, 2)}));
@@ -108,7 +110,7 @@ TEST(LineDifferTest, CancellationEndsTheComparison) {
     source.request_stop();
     CancellationScope scope(source.get_token());
     EXPECT_THROW(run({u"a"}, {u"b"}), CancellationError);
-    EXPECT_THROW(run({u"a"}, {u"b"}, DiffOptions(WhitespaceComparison::exact, false, true, {"x"}, false)),
+    EXPECT_THROW(run({u"a"}, {u"b"}, DiffOptions{.ignoreBlankLines = true, .ignoredPatterns = {"x"}}),
                  CancellationError);
 }
 
@@ -357,7 +359,7 @@ TEST(SyncPointTest, ComparisonWithAlignmentPoints) {
     const std::vector<std::u16string> upper = {u"A"}, lower = {u"a"};
     std::vector<std::u16string_view> u(upper.begin(), upper.end()), l(lower.begin(), lower.end());
     EXPECT_TRUE(LineDiffer::diff(std::span<const std::u16string_view>(u), std::span<const std::u16string_view>(l),
-                                 DiffOptions(WhitespaceComparison::exact, true, false, {}, false), {{0, 0}})
+                                 DiffOptions{.ignoreCase = true}, {{0, 0}})
                     .isIdentical());
 }
 

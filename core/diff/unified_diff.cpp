@@ -4,7 +4,11 @@
 #include <charconv>
 #include <cstring>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
+
+#include <xxhash.h>
 
 #include "core/diff/line_differ.h"
 #include "core/diff/line_interner.h"
@@ -153,6 +157,85 @@ std::string quotedLabel(const std::string& label) {
     return out;
 }
 
+namespace {
+
+// "--- " and "+++ " lines. A name with a space ends with a tab, as git writes it, so that patch
+// tools do not take the space for the end of the name.
+void appendHeader(Output& out, const std::string& fromLabel, const std::string& toLabel) {
+    for (const auto& [marker, label] : {std::pair{"--- ", &fromLabel}, std::pair{"+++ ", &toLabel}}) {
+        out += marker;
+        const std::string quoted = quotedLabel(*label);
+        out += quoted;
+        if (quoted == *label && label->find(' ') != std::string::npos) out.push_back('\t');
+        out.push_back('\n');
+    }
+}
+
+// The hunks of `differences` with `context` lines around them; `writeLine(prefix, isOld, index)`
+// writes one line with its ending.
+template <typename WriteLine>
+void appendHunks(Output& out, const std::vector<DiffBlock>& differences, std::int64_t oldCount,
+                 std::int64_t newCount, std::int64_t context, WriteLine writeLine) {
+    std::size_t first = 0;
+    while (first < differences.size()) {
+        std::size_t last = first;
+        while (last + 1 < differences.size() &&
+               differences[last + 1].left.lowerBound - differences[last].left.upperBound <= 2 * context) {
+            ++last;
+        }
+        const DiffBlock& head = differences[first];
+        const DiffBlock& tail = differences[last];
+        const std::int64_t leading = std::min({context, head.left.lowerBound, head.right.lowerBound});
+        const std::int64_t trailing =
+            std::min({context, oldCount - tail.left.upperBound, newCount - tail.right.upperBound});
+        const std::int64_t oldStart = head.left.lowerBound - leading,
+                           oldEnd = tail.left.upperBound + trailing;
+        const std::int64_t newStart = head.right.lowerBound - leading,
+                           newEnd = tail.right.upperBound + trailing;
+        out += "@@ -";
+        appendRange(out, oldStart, oldEnd - oldStart);
+        out += " +";
+        appendRange(out, newStart, newEnd - newStart);
+        out += " @@\n";
+
+        std::int64_t p = oldStart;
+        for (std::size_t k = first; k <= last; ++k) {
+            const DiffBlock& block = differences[k];
+            for (; p < block.left.lowerBound; ++p) writeLine(' ', /*isOld=*/true, p);
+            for (std::int64_t i = block.left.lowerBound; i < block.left.upperBound; ++i)
+                writeLine('-', /*isOld=*/true, i);
+            for (std::int64_t i = block.right.lowerBound; i < block.right.upperBound; ++i)
+                writeLine('+', /*isOld=*/false, i);
+            p = block.left.upperBound;
+        }
+        for (; p < oldEnd; ++p) writeLine(' ', /*isOld=*/true, p);
+        first = last + 1;
+    }
+}
+
+// A file's bytes cut after every line feed; the last line has none when the file does not end
+// with one. A carriage return is part of its line, so every byte of the file is in some line.
+std::vector<std::string_view> byteLines(std::string_view bytes) {
+    std::vector<std::string_view> lines;
+    lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        const std::size_t feed = bytes.find('\n', start);
+        const std::size_t end = feed == std::string_view::npos ? bytes.size() : feed + 1;
+        lines.push_back(bytes.substr(start, end - start));
+        start = end;
+    }
+    return lines;
+}
+
+struct ByteLineHash {
+    std::size_t operator()(std::string_view line) const noexcept {
+        return static_cast<std::size_t>(XXH3_64bits(line.data(), line.size()));
+    }
+};
+
+}  // namespace
+
 std::string patch(const Side& from, const Side& to, std::int64_t context) {
     const PreparedSide old = prepare(from);
     const PreparedSide neu = prepare(to);
@@ -179,55 +262,53 @@ std::string patch(const Side& from, const Side& to, std::int64_t context) {
 
     Output out;
     out.reserve(from.text.size() / 8 + to.text.size() / 8 + 256);
-    out += "--- ";
-    out += quotedLabel(from.label);
-    out += "\n+++ ";
-    out += quotedLabel(to.label);
-    out += "\n";
+    appendHeader(out, from.label, to.label);
+    appendHunks(out, differences, old.count, neu.count, context,
+                [&](char prefix, bool isOld, std::int64_t index) {
+                    const PreparedSide& side = isOld ? old : neu;
+                    out.push_back(prefix);
+                    out.appendUtf8(side.slices.lines[static_cast<std::size_t>(index)]);
+                    if (side.lastIsUnterminated && index == side.count - 1) {
+                        out += "\n\\ No newline at end of file\n";
+                    } else {
+                        out += isOld ? from.lineEnding : to.lineEnding;
+                    }
+                });
+    return out.finish();
+}
 
-    auto writeLine = [&out](const PreparedSide& side, const std::string& lineEnding, char prefix, std::int64_t index) {
-        out.push_back(prefix);
-        out.appendUtf8(side.slices.lines[static_cast<std::size_t>(index)]);
-        if (side.lastIsUnterminated && index == side.count - 1) {
-            out += "\n\\ No newline at end of file\n";
-        } else {
-            out += lineEnding;
-        }
+std::string patchBytes(const ByteSide& from, const ByteSide& to, std::int64_t context) {
+    const std::vector<std::string_view> oldLines = byteLines(from.bytes);
+    const std::vector<std::string_view> newLines = byteLines(to.bytes);
+
+    // A line keeps its line feed, so a last line without one differs from the same line with it.
+    std::unordered_map<std::string_view, std::int32_t, ByteLineHash> ids;
+    ids.reserve(oldLines.size() + newLines.size());
+    auto idsOf = [&ids](const std::vector<std::string_view>& lines) {
+        std::vector<std::int32_t> result;
+        result.reserve(lines.size());
+        for (std::string_view line : lines)
+            result.push_back(ids.try_emplace(line, static_cast<std::int32_t>(ids.size())).first->second);
+        return result;
     };
+    const std::vector<std::int32_t> oldIds = idsOf(oldLines);
+    const std::vector<std::int32_t> newIds = idsOf(newLines);
+    const LineDiffResult result = LineDiffer::diffIds(oldIds, newIds, ids.size(), workLimit);
+    const std::vector<DiffBlock>& differences = result.differences();
+    if (differences.empty()) return {};
 
-    std::size_t first = 0;
-    while (first < differences.size()) {
-        std::size_t last = first;
-        while (last + 1 < differences.size() &&
-               differences[last + 1].left.lowerBound - differences[last].left.upperBound <= 2 * context) {
-            ++last;
-        }
-        const DiffBlock& head = differences[first];
-        const DiffBlock& tail = differences[last];
-        const std::int64_t leading = std::min({context, head.left.lowerBound, head.right.lowerBound});
-        const std::int64_t trailing =
-            std::min({context, old.count - tail.left.upperBound, neu.count - tail.right.upperBound});
-        const std::int64_t oldStart = head.left.lowerBound - leading, oldEnd = tail.left.upperBound + trailing;
-        const std::int64_t newStart = head.right.lowerBound - leading, newEnd = tail.right.upperBound + trailing;
-        out += "@@ -";
-        appendRange(out, oldStart, oldEnd - oldStart);
-        out += " +";
-        appendRange(out, newStart, newEnd - newStart);
-        out += " @@\n";
-
-        std::int64_t p = oldStart;
-        for (std::size_t k = first; k <= last; ++k) {
-            const DiffBlock& block = differences[k];
-            for (; p < block.left.lowerBound; ++p) writeLine(old, from.lineEnding, ' ', p);
-            for (std::int64_t i = block.left.lowerBound; i < block.left.upperBound; ++i)
-                writeLine(old, from.lineEnding, '-', i);
-            for (std::int64_t i = block.right.lowerBound; i < block.right.upperBound; ++i)
-                writeLine(neu, to.lineEnding, '+', i);
-            p = block.left.upperBound;
-        }
-        for (; p < oldEnd; ++p) writeLine(old, from.lineEnding, ' ', p);
-        first = last + 1;
-    }
+    Output out;
+    out.reserve(from.bytes.size() / 8 + to.bytes.size() / 8 + 256);
+    appendHeader(out, from.label, to.label);
+    appendHunks(out, differences, static_cast<std::int64_t>(oldLines.size()),
+                static_cast<std::int64_t>(newLines.size()), context,
+                [&](char prefix, bool isOld, std::int64_t index) {
+                    const std::string_view line =
+                        (isOld ? oldLines : newLines)[static_cast<std::size_t>(index)];
+                    out.push_back(prefix);
+                    out.append(line);
+                    if (line.back() != '\n') out += "\n\\ No newline at end of file\n";
+                });
     return out.finish();
 }
 

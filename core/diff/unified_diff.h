@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace brindleaf {
 
@@ -24,6 +25,18 @@ inline constexpr std::int64_t workLimit = 300'000'000;
 // that was only re-normalised still shows as changed. `context` must not be negative. Throws only
 // CancellationError.
 std::string patch(const Side& from, const Side& to, std::int64_t context);
+
+// A file as its own bytes, in whatever encoding it has: a patch of two such sides rebuilds the
+// new file byte for byte. Lines end after each line feed; a carriage return belongs to its line.
+struct ByteSide {
+    std::string_view bytes;
+    std::string label;  // as for Side
+};
+
+// The patch of two files' bytes, or "" when they are equal. Lines compare by exact bytes, their
+// endings included, and are written as they are (the patch is in the files' encoding). Throws only
+// CancellationError.
+std::string patchBytes(const ByteSide& from, const ByteSide& to, std::int64_t context);
 
 // A label as it goes into a "---" or "+++" line.
 std::string quotedLabel(const std::string& label);

@@ -82,6 +82,53 @@ TEST(UnifiedDiffTest, LabelsWithControlCharactersAreQuoted) {
     EXPECT_EQ(result.rfind("--- \"a/x\\n+++ b/evil\"\n+++ \"b/x\\n@@ -1 +1 @@\"\n@@ -1 +1 @@\n", 0), 0u);
 }
 
+TEST(UnifiedDiffTest, NamesWithSpacesEndWithATab) {
+    struct Case {
+        std::string label, header;
+    };
+    const Case cases[] = {
+        {"a/plain.txt", "--- a/plain.txt\n"},
+        {"a/with space.txt", "--- a/with space.txt\t\n"},
+        {"a/caf\xC3\xA9 x", "--- a/caf\xC3\xA9 x\t\n"},
+        // A quoted name has its own end.
+        {"a/tab\there x", "--- \"a/tab\\there x\"\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(UnifiedDiff::patch(side(u"a\n", c.label), side(u"b\n", c.label), 3).rfind(c.header, 0), 0u);
+        EXPECT_EQ(UnifiedDiff::patchBytes({"a\n", c.label}, {"b\n", c.label}, 3).rfind(c.header, 0), 0u);
+    }
+}
+
+TEST(UnifiedDiffTest, BytePatchesKeepEveryByteOfTheirLines) {
+    struct Case {
+        std::string from, to, patch;
+    };
+    const Case cases[] = {
+        {"", "", ""},
+        {"a\r\nb\r\n", "a\r\nb\r\n", ""},
+        // The ending is part of the line: context keeps its own, the changed line has the new one.
+        {"a\r\nb\r\nc\r\n", "a\r\nB\nc\r\n", "@@ -1,3 +1,3 @@\n a\r\n-b\r\n+B\n c\r\n"},
+        {"a\r\n", "a\n", "@@ -1 +1 @@\n-a\r\n+a\n"},
+        // Lines end at line feeds only; a lone carriage return stays inside its line.
+        {"a\rb\r", "a\rc\r",
+         "@@ -1 +1 @@\n-a\rb\r\n\\ No newline at end of file\n+a\rc\r\n\\ No newline at end of file\n"},
+        // Any bytes, the mark included, as they are.
+        {"\xEF\xBB\xBF"
+         "caf\xE9\n",
+         "caf\xE9\n",
+         "@@ -1 +1 @@\n-\xEF\xBB\xBF"
+         "caf\xE9\n+caf\xE9\n"},
+        {"\xFF\n", "\xFF", "@@ -1 +1 @@\n-\xFF\n+\xFF\n\\ No newline at end of file\n"},
+        {std::string("x\0y\n", 4), "x\n", "@@ -1 +1 @@\n-x\0y\n+x\n"s},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from + " / " + c.to);
+        const std::string result = UnifiedDiff::patchBytes({c.from, "A"}, {c.to, "B"}, 3);
+        EXPECT_EQ(result, c.patch.empty() ? "" : "--- A\n+++ B\n" + c.patch);
+    }
+}
+
 // Applies patches with GNU patch and git apply in a temporary folder and checks the results.
 class PatchToolsTest : public ::testing::Test {
 protected:

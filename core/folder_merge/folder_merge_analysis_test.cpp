@@ -181,10 +181,18 @@ TEST_F(FolderMergeAnalysisTest, UnreadableFoldersAndCancellation) {
 }
 
 TEST_F(FolderMergeAnalysisTest, UnreadableSubfolderFailsTheAnalysis) {
-    if (testing::runningAsRoot()) GTEST_SKIP() << "root can read every folder";
+    ASSERT_EQ(::chmod(m_temporary.path().c_str(), 0755), 0);  // open to the unprivileged user
     put("right", "sub/x", "x");
     ::chmod((m_temporary / "right" / "sub").c_str(), 0);
-    EXPECT_THROW(analyze(), FolderComparisonError);
+    std::string problem = testing::asUnprivilegedUser([&] {
+        try {
+            analyze();
+            return std::string("the analysis succeeded");
+        } catch (const FolderComparisonError&) {
+            return std::string();
+        }
+    });
+    EXPECT_EQ(problem, "");
 }
 
 TEST(FolderMergeResolutionTest, ChoicesDefaultsAndTitles) {

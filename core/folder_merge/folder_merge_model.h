@@ -88,6 +88,8 @@ struct FolderMergeReport {
     std::vector<std::string> written;
     std::vector<std::string> withConflictMarkers;
     std::vector<std::string> keptBoth;
+    // Text merges written as UTF-8 because the left file's encoding cannot hold the merged text.
+    std::vector<std::string> savedAsUTF8;
     std::vector<Failure> failed;
     bool wasStopped = false;
 

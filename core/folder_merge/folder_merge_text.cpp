@@ -54,6 +54,7 @@ MergedText mergeText(const FolderMergeItem& item) {
     } catch (const FileOperationError& error) {
         if (error.kind() != FileOperationError::Kind::unrepresentableText) throw;
         result.bytes = TextFileEncoder::encode(text, TextEncoding::utf8(), left.lineEnding);
+        result.savedAsUTF8 = true;
     }
     return result;
 }

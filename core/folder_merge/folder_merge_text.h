@@ -11,6 +11,8 @@ namespace brindleaf::foldermerge {
 struct MergedText {
     std::string bytes;
     bool hasConflicts = false;
+    // The left file's encoding cannot hold the merged text, so it is encoded as UTF-8.
+    bool savedAsUTF8 = false;
 };
 
 // Merges the item's three versions (an absent base counts as empty) and encodes the result in

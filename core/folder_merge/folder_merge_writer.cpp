@@ -231,33 +231,21 @@ private:
     void writeMergedText(const FolderMergeItem& item) {
         foldermerge::MergedText merged = foldermerge::mergeText(item);
         fs::path target = m_result / item.relativePath;
-        fs::path folder = target.parent_path();
-        createFolders(folder);
-        // A complete file first, then put in place without replacing anything.
-        std::string pattern = (folder / ("." + lastName(item.relativePath).substr(0, 200) + ".brindleaf-XXXXXX")).string();
-        std::vector<char> templ(pattern.begin(), pattern.end());
-        templ.push_back('\0');
-        int fd = ::mkostemp(templ.data(), O_CLOEXEC);
-        if (fd < 0) files::throwSystemError(errno, "Could not write", target);
-        fs::path temporary(templ.data());
-        bool ok = files::writeAll(fd, merged.bytes) && ::fchmod(fd, files::defaultFileMode()) == 0 && ::fsync(fd) == 0;
-        int code = errno;
-        if (::close(fd) != 0 && ok) {
-            ok = false;
-            code = errno;
-        }
-        if (!ok) {
-            ::unlink(temporary.c_str());
-            files::throwSystemError(code, "Could not write", target);
-        }
-        try {
-            files::moveNoReplace(temporary, target);
-        } catch (...) {
-            ::unlink(temporary.c_str());
-            throw;
-        }
+        createFolders(target.parent_path());
+        // The merged file keeps the mode of the version it came from (a script stays executable).
+        files::writeAtomically(target, merged.bytes, {.mode = mergedMode(item), .noReplace = true});
         m_report.written.push_back(item.relativePath);
         if (merged.hasConflicts) m_report.withConflictMarkers.push_back(item.relativePath);
+        if (merged.savedAsUTF8) m_report.savedAsUTF8.push_back(item.relativePath);
+    }
+
+    // The left's permission bits, else the right's, else those of a new file.
+    static mode_t mergedMode(const FolderMergeItem& item) {
+        for (const std::optional<fs::path>& side : {item.left, item.right}) {
+            struct stat st;
+            if (side && ::stat(side->c_str(), &st) == 0) return st.st_mode & 0777;
+        }
+        return files::defaultFileMode();
     }
 
     const FolderMergePlan& m_plan;

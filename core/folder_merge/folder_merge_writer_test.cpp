@@ -254,6 +254,7 @@ TEST_F(FolderMergeWriterTest, TextConflictsAreMergedWithMarkers) {
     EXPECT_THAT(report.written, ElementsAre("new.txt", "notes.txt"));
     EXPECT_THAT(report.withConflictMarkers, ElementsAre("new.txt", "notes.txt"));
     EXPECT_THAT(report.keptBoth, IsEmpty());
+    EXPECT_THAT(report.savedAsUTF8, IsEmpty());
     std::string merged = read("notes.txt");
     for (const char* marker : {"<<<<<<< left\n", "\n||||||| base\n", "\n=======\n", "\n>>>>>>> right\n"})
         EXPECT_THAT(merged, ::testing::HasSubstr(marker));
@@ -289,10 +290,35 @@ TEST_F(FolderMergeWriterTest, MergedTextFallsBackToUtf8AndKeepsTheLeftLineEnding
     put("right", "menu.txt", "a\r\n\xE4\xB8\xAD\r\n");  // a character Windows-1252 lacks
     FolderMergeReport report = write();
     ASSERT_THAT(report.written, ElementsAre("menu.txt"));
+    EXPECT_THAT(report.savedAsUTF8, ElementsAre("menu.txt"));
     std::string merged = read("menu.txt");
     EXPECT_THAT(merged, ::testing::HasSubstr("caf\xC3\xA9\r\n"));
     EXPECT_THAT(merged, ::testing::HasSubstr("\xE4\xB8\xAD\r\n"));
     EXPECT_EQ(merged.find("\n<"), std::string::npos) << "every line ends with CR LF";
+}
+
+TEST_F(FolderMergeWriterTest, MergedTextKeepsTheLeftMode) {
+    struct Case {
+        const char* name;
+        mode_t left;
+        mode_t right;
+    };
+    const Case cases[] = {{"script.sh", 0755, 0644}, {"private.txt", 0600, 0666}, {"plain.txt", 0644, 0755}};
+    for (const Case& c : cases) {
+        everywhere(c.name, "one\n");
+        put("left", c.name, "one\nleft\n");
+        put("right", c.name, "one\nright\n");
+        ::chmod((m_temporary / "left" / c.name).c_str(), c.left);
+        ::chmod((m_temporary / "right" / c.name).c_str(), c.right);
+    }
+    FolderMergeReport report = write();
+    EXPECT_THAT(report.failed, IsEmpty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        struct stat st;
+        ASSERT_EQ(::stat((result() / c.name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, c.left);
+    }
 }
 
 TEST_F(FolderMergeWriterTest, MergingAVersionThatIsNotText) {

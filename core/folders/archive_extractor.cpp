@@ -314,7 +314,8 @@ void remove(const fs::path& expanded) noexcept {
         walk(expanded, [](const fs::path& path, const struct stat& item) {
             if (S_ISDIR(item.st_mode)) ::chmod(path.c_str(), (item.st_mode & 07777) | 0700);
         });
-    } catch (...) {
+    } catch (const std::exception&) {
+        // Write permission comes back as far as it can; the removal below takes what it then may.
     }
     std::error_code ignored;
     fs::remove_all(expanded, ignored);

@@ -27,9 +27,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder below the roots that cannot be listed; becomes a status or a FolderComparisonError.
-struct FolderUnreadable {
-    std::string message;
+// A folder below the roots that cannot be listed; becomes a status or a FolderComparisonError
+// before it leaves the comparer.
+class FolderUnreadable : public Error {
+public:
+    explicit FolderUnreadable(std::string message) : Error(std::move(message)) {}
+    const std::string& message() const noexcept { return description(); }
 };
 
 FolderDate dateOf(const struct timespec& time) {
@@ -145,7 +148,7 @@ std::vector<NamedPair> pairNames(const FolderListing& left, const FolderListing&
 struct Walk {
     const FolderComparisonOptions& options;
     FolderComparisonProgress& progress;
-    bool usesRules;
+    const FolderRuleMatcher& rules;
 
     std::vector<FolderComparisonNode> compareFolders(const std::optional<fs::path>& left,
                                                      const std::optional<fs::path>& right,
@@ -175,16 +178,16 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
         const std::optional<fs::path>& side = index == 0 ? left : right;
         if (!side) continue;
         auto listed = list(*side, options, ancestors);
-        if (auto* error = std::get_if<ListingError>(&listed)) throw FolderUnreadable{error->message};
+        if (auto* error = std::get_if<ListingError>(&listed)) throw FolderUnreadable(error->message);
         (index == 0 ? leftEntries : rightEntries) = std::move(std::get<FolderListing>(listed));
     }
 
     std::vector<NamedPair> pairs = pairNames(leftEntries, rightEntries);
-    if (usesRules) {
+    if (rules.hasActiveRules()) {
         std::erase_if(pairs, [&](const NamedPair& pair) {
             std::string path = joined(relativePath, pair.name);
-            if (pair.left && options.exclusionRules.matches(pair.name, path, pair.left->item)) return true;
-            return pair.right && options.exclusionRules.matches(pair.name, path, pair.right->item);
+            if (pair.left && rules.matches(pair.name, path, pair.left->item)) return true;
+            return pair.right && rules.matches(pair.name, path, pair.right->item);
         });
     }
     std::vector<bool> isFolderName(pairs.size());
@@ -260,7 +263,7 @@ FolderComparisonNode Walk::compareItem(const NamedPair& pair, const std::string&
         if (pair.right) right = pair.right->location;
         node.children = compareFolders(left, right, path, rightPath, ancestors);
     } catch (const FolderUnreadable& unreadable) {
-        node.status = FolderComparisonStatus::makeUnreadable(unreadable.message);
+        node.status = FolderComparisonStatus::makeUnreadable(unreadable.message());
         node.children = std::vector<FolderComparisonNode>{};
         return node;
     }
@@ -375,21 +378,24 @@ std::variant<FolderListing, ListingError> list(const fs::path& folder, const Fol
     return entries;
 }
 
-FolderComparisonResult compare(const fs::path& left, const fs::path& right, const FolderComparisonOptions& options,
-                               FolderComparisonProgress& progress) {
+FolderComparisonResult compare(const fs::path& left, const fs::path& right,
+                               const FolderComparisonOptions& options, FolderComparisonProgress& progress,
+                               MoveDetection moves) {
     if (!isFolder(left)) throw FolderComparisonError::makeNotAFolder(left);
     if (!isFolder(right)) throw FolderComparisonError::makeNotAFolder(right);
-    Walk walk{options, progress, options.exclusionRules.hasActiveRules()};
+    // Built once per comparison: the time zone and each rule's day are not looked up per entry.
+    FolderRuleMatcher rules(options.exclusionRules);
+    Walk walk{options, progress, rules};
     FolderComparisonResult result;
     result.left = left;
     result.right = right;
     try {
         result.nodes = walk.compareFolders(left, right, "", "", AncestorSet());
     } catch (const FolderUnreadable& unreadable) {
-        throw FolderComparisonError::makeUnreadable(unreadable.message);
+        throw FolderComparisonError::makeUnreadable(unreadable.message());
     }
     tally(result.nodes, result.summary);
-    if (options.method == FolderCompareMethod::contents) {
+    if (options.method == FolderCompareMethod::contents && moves == MoveDetection::detect) {
         result.movedFiles = MovedFileDetector::detect(result.nodes, left, right);
     }
     result.summary.moved = static_cast<long>(result.movedFiles.size());

@@ -36,12 +36,17 @@ struct ListingError {
 // Paths of the folders on the way down, with links resolved; used only when links are followed.
 using AncestorSet = std::set<std::string>;
 
+// Whether a comparison by contents looks for moved files; a caller that never shows them skips the
+// work.
+enum class MoveDetection { detect, skip };
+
 // Compares two folders. The result's roots are `left` and `right` as given. Throws
 // FolderComparisonError (a root is not a folder or cannot be listed), CancellationError, or what the
 // text comparison throws. Never returns a partial result. Runs the children of each folder on the
 // shared task pool; cancellation follows the calling thread's stop token.
 FolderComparisonResult compare(const std::filesystem::path& left, const std::filesystem::path& right,
-                               const FolderComparisonOptions& options, FolderComparisonProgress& progress);
+                               const FolderComparisonOptions& options, FolderComparisonProgress& progress,
+                               MoveDetection moves = MoveDetection::detect);
 
 // Lists one folder: excluded names are dropped before anything else is read; links are followed
 // when the options say so (not into a folder of `ancestors`). Never throws.

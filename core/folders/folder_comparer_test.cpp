@@ -21,10 +21,7 @@ namespace fs = std::filesystem;
 using Status = FolderComparisonStatus;
 
 FolderComparisonOptions plainOptions(FolderCompareMethod method = FolderCompareMethod::contents) {
-    FolderComparisonOptions options;
-    options.method = method;
-    options.excludedPatterns = FolderComparisonOptions::defaultExcludedPatterns();
-    return options;
+    return {.method = method, .excludedPatterns = FolderComparisonOptions::defaultExcludedPatterns()};
 }
 
 FolderComparisonResult run(const fs::path& left, const fs::path& right, const FolderComparisonOptions& options,
@@ -150,8 +147,8 @@ TEST(FolderComparerTest, TreeStatusesOrderTallyAndProgress) {
 }
 
 TEST(FolderComparerTest, FolderWithOneUnreadableChildIsDifferent) {
-    if (testing::runningAsRoot()) GTEST_SKIP() << "permissions are not enforced for root";
     testing::TemporaryFolder temp;
+    ASSERT_EQ(::chmod(temp.path().c_str(), 0755), 0);  // open to the unprivileged user
     temp.write("L/sub/a", "1");
     temp.write("R/sub/a", "1");
     temp.write("L/sub/locked/x", "1");
@@ -159,24 +156,33 @@ TEST(FolderComparerTest, FolderWithOneUnreadableChildIsDifferent) {
     temp.write("L/ok", "1");
     temp.write("R/ok", "1");
     ::chmod((temp / "R/sub/locked").c_str(), 0);
-    FolderComparisonResult result = run(temp / "L", temp / "R", plainOptions());
-    const FolderComparisonNode* locked = find(result.nodes, "sub/locked");
-    ASSERT_NE(locked, nullptr);
-    EXPECT_EQ(locked->status.type, Status::unreadable);
-    EXPECT_NE(locked->status.message.find("locked"), std::string::npos);
-    ASSERT_TRUE(locked->children);
-    EXPECT_TRUE(locked->children->empty());
-    EXPECT_EQ(find(result.nodes, "sub")->status, Status::different);
-    EXPECT_EQ(result.summary.unreadable, 1);
-    EXPECT_EQ(result.summary.identical, 2);
-
-    ::chmod((temp / "R").c_str(), 0);
-    try {
-        run(temp / "L", temp / "R", plainOptions());
-        ADD_FAILURE() << "an unreadable root must fail";
-    } catch (const FolderComparisonError& error) {
-        EXPECT_EQ(error.kind(), FolderComparisonError::unreadable);
-    }
+    fs::create_directories(temp / "closed");
+    ::chmod((temp / "closed").c_str(), 0);
+    // Checked where permissions hold, also when the tests run as root.
+    std::string problems = testing::asUnprivilegedUser([&] {
+        std::string found;
+        auto check = [&](bool ok, const char* what) {
+            if (!ok) found += std::string(what) + "; ";
+        };
+        FolderComparisonResult result = run(temp / "L", temp / "R", plainOptions());
+        const FolderComparisonNode* locked = find(result.nodes, "sub/locked");
+        if (!locked) return std::string("no node for sub/locked");
+        check(locked->status.type == Status::unreadable, "sub/locked is unreadable");
+        check(locked->status.message.find("locked") != std::string::npos, "the message names the folder");
+        check(locked->children && locked->children->empty(),
+              "an unreadable folder has an empty list of children");
+        check(find(result.nodes, "sub")->status == Status::different, "sub is different");
+        check(result.summary.unreadable == 1, "one unreadable item");
+        check(result.summary.identical == 2, "two identical items");
+        try {
+            run(temp / "L", temp / "closed", plainOptions());
+            check(false, "an unreadable root fails");
+        } catch (const FolderComparisonError& error) {
+            check(error.kind() == FolderComparisonError::unreadable, "an unreadable root is unreadable");
+        }
+        return found;
+    });
+    EXPECT_EQ(problems, "");
 }
 
 TEST(FolderComparerTest, SymbolicLinks) {

@@ -64,10 +64,44 @@ int setDate(const fs::path& path, const struct timespec& date) {
     return ::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
 }
 
-fs::path resolvedOrStandardized(const fs::path& path) {
+// The real path of the nearest existing ancestor (links and relative pieces resolved) with the
+// missing rest appended: a destination that does not exist yet but is reached through a link or
+// a relative path is then compared where it will really be.
+fs::path realPathAllowingMissing(const fs::path& path) {
+    fs::path existing = path.is_absolute() ? path : fs::current_path() / path;
+    std::vector<fs::path> missing;
     char buffer[PATH_MAX];
-    if (::realpath(path.c_str(), buffer)) return fs::path(buffer);
-    return paths::standardized(path);
+    for (;;) {
+        if (::realpath(existing.c_str(), buffer)) break;
+        fs::path parent = existing.parent_path();
+        if (parent == existing) return paths::standardized(path);
+        missing.push_back(existing.filename());
+        existing = std::move(parent);
+    }
+    fs::path result(buffer);
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) result /= *it;
+    return paths::standardized(result);
+}
+
+// Creates the missing folders above `target` and returns those it made, outermost first.
+std::vector<fs::path> createParentFolders(const fs::path& target) {
+    std::vector<fs::path> needed;
+    for (fs::path folder = target.parent_path(); !folder.empty() && !itemExists(folder);
+         folder = folder.parent_path()) {
+        needed.push_back(folder);
+        if (folder == folder.parent_path()) break;
+    }
+    std::vector<fs::path> made;
+    for (auto it = needed.rbegin(); it != needed.rend(); ++it) {
+        if (::mkdir(it->c_str(), 0777) == 0) {
+            made.push_back(*it);
+        } else if (errno != EEXIST) {
+            int code = errno;
+            for (auto undo = made.rbegin(); undo != made.rend(); ++undo) ::rmdir(undo->c_str());
+            files::throwSystemError(code, "Could not create", *it);
+        }
+    }
+    return made;
 }
 
 bool isInside(const std::string& path, const std::string& folder) {
@@ -212,10 +246,10 @@ TransferReport transfer(const std::vector<TransferItem>& items, const fs::path& 
     }
 
     TransferReport report;
-    std::string destinationPath = resolvedOrStandardized(destination).string();
+    std::string destinationPath = realPathAllowingMissing(destination).string();
     for (const TransferItem* item : kept) {
         const std::string& relative = item->relativePath;
-        std::string itemPath = resolvedOrStandardized(item->location).string();
+        std::string itemPath = realPathAllowingMissing(item->location).string();
         if (isInside(destinationPath, itemPath)) {
             report.failures.push_back(relative + ": a folder can't be copied or moved into itself.");
             continue;
@@ -230,16 +264,16 @@ TransferReport transfer(const std::vector<TransferItem>& items, const fs::path& 
                                       Failure::makeMissing(paths::lastPathComponent(item->location)).description());
             continue;
         }
+        std::vector<fs::path> madeFolders;
         try {
-            std::error_code error;
-            fs::create_directories(target.parent_path(), error);
-            if (error) files::throwSystemError(error.value(), "Could not create", target.parent_path());
+            madeFolders = createParentFolders(target);
             if (moving) {
                 files::moveNoReplace(item->location, target);
             } else {
                 files::copyNoReplace(item->location, target);
             }
             report.transferred.push_back(relative);
+            continue;
         } catch (const files::SystemError& error) {
             // Something appeared at the target in the meantime: it is left alone.
             if (error.code() == EEXIST && itemExists(target)) {
@@ -250,6 +284,8 @@ TransferReport transfer(const std::vector<TransferItem>& items, const fs::path& 
         } catch (const Error& error) {
             report.failures.push_back(relative + ": " + error.description());
         }
+        // A failed item leaves no empty folders behind; rmdir keeps any that something else filled.
+        for (auto it = madeFolders.rbegin(); it != madeFolders.rend(); ++it) ::rmdir(it->c_str());
     }
     return report;
 }

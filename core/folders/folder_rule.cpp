@@ -5,19 +5,21 @@
 #include <stdlib.h>
 
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <utility>
 
-#include <unicode/gregocal.h>
 #include <unicode/regex.h>
 #include <unicode/timezone.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include "core/base/c_locale.h"
+#include "core/base/decoding_error.h"
+#include "core/base/enum_table.h"
 #include "core/base/unicode.h"
 #include "core/base/uuid.h"
-#include "core/base/decoding_error.h"
 #include "core/folders/folder_comparison_error.h"
 
 namespace brindleaf {
@@ -29,10 +31,36 @@ using Comparison = FolderRule::Comparison;
 using SizeUnit = FolderRule::SizeUnit;
 using Json = nlohmann::ordered_json;
 
-locale_t cLocale() {
-    static locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
-}
+constexpr auto kFields = makeEnumTable<Field>({
+    {Field::name, "name", "Name"},
+    {Field::nameIgnoringCase, "nameIgnoringCase", "Name (Ignore Case)"},
+    {Field::path, "path", "Path"},
+    {Field::pathIgnoringCase, "pathIgnoringCase", "Path (Ignore Case)"},
+    {Field::size, "size", "File Size"},
+    {Field::modificationDate, "modificationDate", "Modification Date"},
+});
+
+// Titles as most fields show them; a date rule says "is on" and "is not on".
+constexpr auto kComparisons = makeEnumTable<Comparison>({
+    {Comparison::contains, "contains", "contains"},
+    {Comparison::beginsWith, "beginsWith", "begins with"},
+    {Comparison::endsWith, "endsWith", "ends with"},
+    {Comparison::is, "is", "is"},
+    {Comparison::isNot, "isNot", "is not"},
+    {Comparison::isLike, "isLike", "is like (* and ?)"},
+    {Comparison::matchesRegex, "matchesRegex", "matches regular expression"},
+    {Comparison::lessThan, "lessThan", "is less than"},
+    {Comparison::greaterThan, "greaterThan", "is greater than"},
+    {Comparison::before, "before", "is before"},
+    {Comparison::after, "after", "is after"},
+});
+
+constexpr auto kSizeUnits = makeEnumTable<SizeUnit>({
+    {SizeUnit::bytes, "bytes", "bytes"},
+    {SizeUnit::kilobytes, "kilobytes", "KB"},
+    {SizeUnit::megabytes, "megabytes", "MB"},
+    {SizeUnit::gigabytes, "gigabytes", "GB"},
+});
 
 bool isTrimmedSpace(char32_t c) { return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; }
 
@@ -54,10 +82,8 @@ std::optional<double> readNumber(const std::string& text) {
     if (first == ' ' || first == '\t' || first == '\n' || first == '\r' || first == '\v' || first == '\f') {
         return std::nullopt;
     }
-    char* end = nullptr;
-    double value = strtod_l(text.c_str(), &end, cLocale());
-    if (end != text.c_str() + text.size()) return std::nullopt;
-    if (!std::isfinite(value)) return std::nullopt;
+    std::optional<double> value = cLocale::parseDouble(text);
+    if (!value || !std::isfinite(*value)) return std::nullopt;
     return value;
 }
 
@@ -122,12 +148,53 @@ double toUDate(FolderDate date) {
            1e6;
 }
 
-std::optional<std::int32_t> julianDay(icu::Calendar& calendar, FolderDate date) {
+// The day number of a date's local calendar day in `zone`, as a Gregorian calendar's Julian day
+// field gives it, worked out from the zone's offset alone: the zone is read-only here, so one zone
+// serves every entry and thread of a comparison.
+std::optional<std::int32_t> julianDay(const icu::TimeZone& zone, FolderDate date) {
+    constexpr double kDay = 86'400'000.0;
+    constexpr double kEpochAsJulianDay = 2'440'588.0;
+    double time = toUDate(date);
+    std::int32_t rawOffset = 0;
+    std::int32_t dstOffset = 0;
     UErrorCode status = U_ZERO_ERROR;
-    calendar.setTime(toUDate(date), status);
-    std::int32_t day = calendar.get(UCAL_JULIAN_DAY, status);
+    zone.getOffset(time, /*local=*/false, rawOffset, dstOffset, status);
     if (U_FAILURE(status)) return std::nullopt;
-    return day;
+    double day = std::floor((time + rawOffset + dstOffset) / kDay) + kEpochAsJulianDay;
+    if (!(day > INT32_MIN && day < INT32_MAX)) return std::nullopt;
+    return static_cast<std::int32_t>(day);
+}
+
+bool compareDays(Comparison comparison, std::int32_t itemDay, std::int32_t ruleDay) {
+    switch (comparison) {
+        case Comparison::is:
+            return itemDay == ruleDay;
+        case Comparison::isNot:
+            return itemDay != ruleDay;
+        case Comparison::before:
+            return itemDay < ruleDay;
+        case Comparison::after:
+            return itemDay > ruleDay;
+        default:
+            return false;
+    }
+}
+
+bool compareSizes(Comparison comparison, const FolderItem& item, double limit) {
+    if (!item.isFile()) return false;
+    double size = static_cast<double>(item.size);
+    switch (comparison) {
+        case Comparison::is:
+            return size == limit;
+        case Comparison::isNot:
+            return size != limit;
+        case Comparison::lessThan:
+            return size < limit;
+        case Comparison::greaterThan:
+            return size > limit;
+        default:
+            return false;
+    }
 }
 
 template <class E>
@@ -145,7 +212,7 @@ E decodeRaw(const Json& json, const char* key, const std::vector<E>& cases) {
 }  // namespace
 
 bool fnmatchInCLocale(const std::string& pattern, const std::string& value, int flags) {
-    locale_t previous = uselocale(cLocale());
+    locale_t previous = uselocale(cLocale::get());
     int result = ::fnmatch(pattern.c_str(), value.c_str(), flags);
     uselocale(previous);
     return result == 0;
@@ -189,15 +256,7 @@ const std::vector<SizeUnit>& FolderRule::allSizeUnits() {
 }
 
 std::string_view FolderRule::title(Field field) noexcept {
-    switch (field) {
-        case Field::name: return "Name";
-        case Field::nameIgnoringCase: return "Name (Ignore Case)";
-        case Field::path: return "Path";
-        case Field::pathIgnoringCase: return "Path (Ignore Case)";
-        case Field::size: return "File Size";
-        case Field::modificationDate: return "Modification Date";
-    }
-    return "";
+    return kFields.title(field);
 }
 
 bool FolderRule::isText(Field field) noexcept { return field != Field::size && field != Field::modificationDate; }
@@ -216,30 +275,13 @@ const std::vector<Comparison>& FolderRule::comparisons(Field field) {
 }
 
 std::string_view FolderRule::title(Comparison comparison, Field field) noexcept {
-    switch (comparison) {
-        case Comparison::contains: return "contains";
-        case Comparison::beginsWith: return "begins with";
-        case Comparison::endsWith: return "ends with";
-        case Comparison::is: return field == Field::modificationDate ? "is on" : "is";
-        case Comparison::isNot: return field == Field::modificationDate ? "is not on" : "is not";
-        case Comparison::isLike: return "is like (* and ?)";
-        case Comparison::matchesRegex: return "matches regular expression";
-        case Comparison::lessThan: return "is less than";
-        case Comparison::greaterThan: return "is greater than";
-        case Comparison::before: return "is before";
-        case Comparison::after: return "is after";
-    }
-    return "";
+    if (field == Field::modificationDate && comparison == Comparison::is) return "is on";
+    if (field == Field::modificationDate && comparison == Comparison::isNot) return "is not on";
+    return kComparisons.title(comparison);
 }
 
 std::string_view FolderRule::title(SizeUnit unit) noexcept {
-    switch (unit) {
-        case SizeUnit::bytes: return "bytes";
-        case SizeUnit::kilobytes: return "KB";
-        case SizeUnit::megabytes: return "MB";
-        case SizeUnit::gigabytes: return "GB";
-    }
-    return "";
+    return kSizeUnits.title(unit);
 }
 
 double FolderRule::factor(SizeUnit unit) noexcept {
@@ -253,42 +295,15 @@ double FolderRule::factor(SizeUnit unit) noexcept {
 }
 
 std::string_view FolderRule::rawValue(Field field) noexcept {
-    switch (field) {
-        case Field::name: return "name";
-        case Field::nameIgnoringCase: return "nameIgnoringCase";
-        case Field::path: return "path";
-        case Field::pathIgnoringCase: return "pathIgnoringCase";
-        case Field::size: return "size";
-        case Field::modificationDate: return "modificationDate";
-    }
-    return "";
+    return kFields.raw(field);
 }
 
 std::string_view FolderRule::rawValue(Comparison comparison) noexcept {
-    switch (comparison) {
-        case Comparison::contains: return "contains";
-        case Comparison::beginsWith: return "beginsWith";
-        case Comparison::endsWith: return "endsWith";
-        case Comparison::is: return "is";
-        case Comparison::isNot: return "isNot";
-        case Comparison::isLike: return "isLike";
-        case Comparison::matchesRegex: return "matchesRegex";
-        case Comparison::lessThan: return "lessThan";
-        case Comparison::greaterThan: return "greaterThan";
-        case Comparison::before: return "before";
-        case Comparison::after: return "after";
-    }
-    return "";
+    return kComparisons.raw(comparison);
 }
 
 std::string_view FolderRule::rawValue(SizeUnit unit) noexcept {
-    switch (unit) {
-        case SizeUnit::bytes: return "bytes";
-        case SizeUnit::kilobytes: return "kilobytes";
-        case SizeUnit::megabytes: return "megabytes";
-        case SizeUnit::gigabytes: return "gigabytes";
-    }
-    return "";
+    return kSizeUnits.raw(unit);
 }
 
 FolderRule FolderRule::make(Field field, Comparison comparison, std::string text, SizeUnit sizeUnit, FolderDate date) {
@@ -341,34 +356,14 @@ bool FolderRule::matches(std::string_view name, std::string_view path, const Fol
             return textMatches(comparison, std::string(value), text, ignoringCase);
         }
         case Field::size: {
-            if (!item.isFile()) return false;
             std::optional<double> number = readNumber(trimmedSizeText(text));
-            if (!number) return false;
-            double limit = *number * factor(sizeUnit);
-            double size = static_cast<double>(item.size);
-            switch (comparison) {
-                case Comparison::is: return size == limit;
-                case Comparison::isNot: return size != limit;
-                case Comparison::lessThan: return size < limit;
-                case Comparison::greaterThan: return size > limit;
-                default: return false;
-            }
+            return number && compareSizes(comparison, item, *number * factor(sizeUnit));
         }
         case Field::modificationDate: {
             if (!item.isFile() || !item.modificationDate) return false;
-            UErrorCode status = U_ZERO_ERROR;
-            icu::GregorianCalendar calendar(zone, status);
-            if (U_FAILURE(status)) return false;
-            std::optional<std::int32_t> itemDay = julianDay(calendar, *item.modificationDate);
-            std::optional<std::int32_t> ruleDay = julianDay(calendar, date);
-            if (!itemDay || !ruleDay) return false;
-            switch (comparison) {
-                case Comparison::is: return *itemDay == *ruleDay;
-                case Comparison::isNot: return *itemDay != *ruleDay;
-                case Comparison::before: return *itemDay < *ruleDay;
-                case Comparison::after: return *itemDay > *ruleDay;
-                default: return false;
-            }
+            std::optional<std::int32_t> itemDay = julianDay(zone, *item.modificationDate);
+            std::optional<std::int32_t> ruleDay = julianDay(zone, date);
+            return itemDay && ruleDay && compareDays(comparison, *itemDay, *ruleDay);
         }
     }
     return false;
@@ -422,18 +417,51 @@ bool FolderRuleSet::hasActiveRules() const {
 }
 
 bool FolderRuleSet::matches(std::string_view name, std::string_view path, const FolderItem& item) const {
-    // The user's zone is looked up at the moment of testing, and only when a date rule needs it.
-    std::unique_ptr<icu::TimeZone> zone;
-    bool anyActive = false;
-    for (const FolderRule& rule : rules) {
+    return FolderRuleMatcher(*this).matches(name, path, item);
+}
+
+FolderRuleMatcher::FolderRuleMatcher(const FolderRuleSet& set) : FolderRuleMatcher(set, nullptr) {}
+
+FolderRuleMatcher::FolderRuleMatcher(const FolderRuleSet& set, const icu::TimeZone& zone)
+    : FolderRuleMatcher(set, &zone) {}
+
+FolderRuleMatcher::FolderRuleMatcher(const FolderRuleSet& set, const icu::TimeZone* zone)
+    : m_match(set.match) {
+    for (const FolderRule& rule : set.rules) {
         if (!rule.isComplete()) continue;
-        anyActive = true;
-        if (rule.field == FolderRule::Field::modificationDate && !zone) zone.reset(icu::TimeZone::detectHostTimeZone());
-        bool matched = rule.matches(name, path, item, zone ? *zone : *icu::TimeZone::getGMT());
-        if (match == Match::any && matched) return true;
-        if (match == Match::all && !matched) return false;
+        Prepared prepared{rule, 0, std::nullopt};
+        if (rule.field == Field::size) {
+            prepared.sizeLimit = *readNumber(trimmedSizeText(rule.text)) * FolderRule::factor(rule.sizeUnit);
+        } else if (rule.field == Field::modificationDate) {
+            // The user's zone is looked up once, when the comparison starts, and only for date rules.
+            if (!zone && !m_zone) m_zone.reset(icu::TimeZone::detectHostTimeZone());
+            prepared.ruleDay = julianDay(zone ? *zone : *m_zone, rule.date);
+        }
+        m_rules.push_back(std::move(prepared));
     }
-    return anyActive && match == Match::all;
+    m_dayZone = zone ? zone : m_zone.get();
+}
+
+FolderRuleMatcher::~FolderRuleMatcher() = default;
+
+bool FolderRuleMatcher::matches(std::string_view name, std::string_view path, const FolderItem& item) const {
+    for (const Prepared& prepared : m_rules) {
+        bool matched = false;
+        const FolderRule& rule = prepared.rule;
+        if (rule.field == Field::size) {
+            matched = compareSizes(rule.comparison, item, prepared.sizeLimit);
+        } else if (rule.field == Field::modificationDate) {
+            if (item.isFile() && item.modificationDate && prepared.ruleDay) {
+                std::optional<std::int32_t> day = julianDay(*m_dayZone, *item.modificationDate);
+                matched = day && compareDays(rule.comparison, *day, *prepared.ruleDay);
+            }
+        } else {
+            matched = rule.matches(name, path, item, *icu::TimeZone::getGMT());
+        }
+        if (m_match == FolderRuleSet::Match::any && matched) return true;
+        if (m_match == FolderRuleSet::Match::all && !matched) return false;
+    }
+    return !m_rules.empty() && m_match == FolderRuleSet::Match::all;
 }
 
 Json FolderRuleSet::toJson() const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -83,6 +85,36 @@ struct FolderRuleSet {
     static FolderRuleSet fromJson(const nlohmann::ordered_json& json);
 
     bool operator==(const FolderRuleSet&) const = default;
+};
+
+// The active rules of a set made ready for testing many entries: the time zone is looked up, and
+// each date rule's day and each size rule's limit worked out, once rather than per entry. May be
+// shared by the threads of one comparison; it must not outlive the zone it was given.
+class FolderRuleMatcher {
+public:
+    // Days in the user's current time zone, as it is now.
+    explicit FolderRuleMatcher(const FolderRuleSet& set);
+    FolderRuleMatcher(const FolderRuleSet& set, const U_ICU_NAMESPACE::TimeZone& zone);
+    ~FolderRuleMatcher();
+    FolderRuleMatcher(const FolderRuleMatcher&) = delete;
+    FolderRuleMatcher& operator=(const FolderRuleMatcher&) = delete;
+
+    bool hasActiveRules() const noexcept { return !m_rules.empty(); }
+    // Whether an entry is excluded, as `FolderRuleSet::matches` says.
+    bool matches(std::string_view name, std::string_view path, const FolderItem& item) const;
+
+private:
+    FolderRuleMatcher(const FolderRuleSet& set, const U_ICU_NAMESPACE::TimeZone* zone);
+
+    struct Prepared {
+        FolderRule rule;
+        double sizeLimit;
+        std::optional<std::int32_t> ruleDay;
+    };
+    FolderRuleSet::Match m_match;
+    std::vector<Prepared> m_rules;
+    std::unique_ptr<U_ICU_NAMESPACE::TimeZone> m_zone;
+    const U_ICU_NAMESPACE::TimeZone* m_dayZone = nullptr;
 };
 
 // Shared with the options: `fnmatch` under the C locale, so every process agrees.

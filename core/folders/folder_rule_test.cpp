@@ -1,6 +1,9 @@
 #include "core/folders/folder_rule.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
+#include <time.h>
+#include <unicode/gregocal.h>
 #include <unicode/timezone.h>
 
 #include <memory>
@@ -148,6 +151,99 @@ TEST(FolderRuleTest, TextRules) {
         rule.comparison = c.comparison;  // also reach comparisons a field does not offer
         EXPECT_EQ(matchesUtc(rule, c.name, c.path, fileItem(1)), c.matches) << c.text << " " << c.name;
     }
+}
+
+// The day of a date in a zone as ICU's Gregorian calendar counts it.
+std::int32_t calendarDay(const icu::TimeZone& zone, FolderDate date) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::GregorianCalendar calendar(zone, status);
+    calendar.setTime(
+        static_cast<UDate>(
+            std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count()),
+        status);
+    std::int32_t day = calendar.get(UCAL_JULIAN_DAY, status);
+    EXPECT_TRUE(U_SUCCESS(status));
+    return day;
+}
+
+TEST(FolderRuleTest, DaysAgreeWithTheCalendarInEveryZone) {
+    const std::int64_t seconds[] = {
+        0,
+        -1,
+        -86'400 * 365LL * 250,  // 1720
+        1'711'846'799,
+        1'711'846'800,  // around the spring change in Berlin, 2024
+        1'730'595'600,
+        1'730'595'599,  // and the autumn change in New York
+        1'773'100'799,
+        1'773'100'800,
+        1'773'142'200,   // around midnight of 10 March 2026, UTC
+        -2'208'988'800,  // 1900
+    };
+    for (const char* zoneName : {"UTC", "Europe/Berlin", "America/New_York", "Asia/Kolkata",
+                                 "Pacific/Chatham", "Australia/Lord_Howe"}) {
+        std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(zoneName));
+        for (std::int64_t ruleSeconds : seconds) {
+            for (std::int64_t itemSeconds : seconds) {
+                for (std::int64_t shift : {0LL, 1800LL, -1800LL, 43'200LL}) {
+                    SCOPED_TRACE(std::string(zoneName) + " rule " + std::to_string(ruleSeconds) + " item " +
+                                 std::to_string(itemSeconds + shift));
+                    FolderDate ruleDate{std::chrono::seconds(ruleSeconds)};
+                    FolderDate itemDate{std::chrono::seconds(itemSeconds + shift)};
+                    std::int32_t ruleDay = calendarDay(*zone, ruleDate);
+                    std::int32_t itemDay = calendarDay(*zone, itemDate);
+                    for (Comparison comparison : {Comparison::is, Comparison::before, Comparison::after}) {
+                        bool expected = comparison == Comparison::is       ? itemDay == ruleDay
+                                        : comparison == Comparison::before ? itemDay < ruleDay
+                                                                           : itemDay > ruleDay;
+                        FolderRule rule = FolderRule::make(Field::modificationDate, comparison, {},
+                                                           SizeUnit::bytes, ruleDate);
+                        EXPECT_EQ(rule.matches("a", "a", fileItem(1, itemDate), *zone), expected);
+                        FolderRuleSet set{FolderRuleSet::Match::any, {rule}};
+                        EXPECT_EQ(FolderRuleMatcher(set, *zone).matches("a", "a", fileItem(1, itemDate)),
+                                  expected);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Sets TZ for one scope.
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const char* zone) {
+        if (const char* old = ::getenv("TZ")) m_old = old;
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~ScopedTimeZone() {
+        if (m_old) {
+            ::setenv("TZ", m_old->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+
+private:
+    std::optional<std::string> m_old;
+};
+
+TEST(FolderRuleSetTest, AMatcherLooksTheUsersZoneUpOnceAndKeepsIt) {
+    FolderRuleSet set;
+    set.rules = {
+        FolderRule::make(Field::modificationDate, Comparison::is, {}, SizeUnit::bytes, march(11, 12, 0))};
+    const FolderItem lateOnTheTenth = fileItem(1, march(10, 23, 30));  // the eleventh in Berlin
+    ScopedTimeZone berlin("Europe/Berlin");
+    FolderRuleMatcher matcher(set);
+    EXPECT_TRUE(matcher.hasActiveRules());
+    EXPECT_TRUE(matcher.matches("a", "a", lateOnTheTenth));
+    EXPECT_TRUE(set.matches("a", "a", lateOnTheTenth));
+    ScopedTimeZone utc("UTC");
+    EXPECT_TRUE(matcher.matches("a", "a", lateOnTheTenth));
+    EXPECT_FALSE(FolderRuleMatcher(set).matches("a", "a", lateOnTheTenth));
+    EXPECT_FALSE(set.matches("a", "a", lateOnTheTenth));
 }
 
 TEST(FolderRuleSetTest, AnyAllAndIncompleteRules) {

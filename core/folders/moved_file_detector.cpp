@@ -1,13 +1,22 @@
 #include "core/folders/moved_file_detector.h"
 
+#include <sys/stat.h>
+#include <xxhash.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "core/base/cancellation.h"
 #include "core/base/error.h"
+#include "core/base/files.h"
 #include "core/base/paths.h"
+#include "core/base/task_group.h"
 #include "core/folders/file_content_comparer.h"
 
 namespace brindleaf::MovedFileDetector {
@@ -43,9 +52,85 @@ void collect(const std::vector<FolderComparisonNode>& nodes, std::vector<Candida
 bool sameContents(const std::filesystem::path& a, const std::filesystem::path& b) {
     try {
         return FileContentComparer::contentsEqual(a, b, FileContentComparer::kChunkSize);
+    } catch (const CancellationError&) {
+        throw;
     } catch (const Error&) {
-        return false;
+        return false;  // a file that cannot be read is no match
     }
+}
+
+// What is known of a candidate's contents before whole files are compared: a hash of its first
+// block and, where another file on the other side shares size and first block, of all of it.
+// Files whose fingerprints differ cannot be equal; equal fingerprints are confirmed byte for byte.
+struct Fingerprint {
+    std::optional<XXH128_hash_t> firstBlock;  // absent when the file cannot be read
+    std::optional<XXH128_hash_t> whole;       // absent when not needed or not readable
+    bool wholeFailed = false;
+};
+
+// The first block: enough to tell most files of one size apart with one small read each.
+constexpr std::size_t kFirstBlock = 4096;
+
+bool mayBeEqual(const Fingerprint& a, const Fingerprint& b) {
+    if (!a.firstBlock || !b.firstBlock || !XXH128_isEqual(*a.firstBlock, *b.firstBlock)) return false;
+    if (a.wholeFailed || b.wholeFailed) return false;
+    if (!a.whole || !b.whole) return true;
+    return XXH128_isEqual(*a.whole, *b.whole) != 0;
+}
+
+struct GroupKey {
+    std::uint64_t size;
+    XXH128_hash_t firstBlock;
+    bool operator==(const GroupKey& other) const {
+        return size == other.size && XXH128_isEqual(firstBlock, other.firstBlock);
+    }
+};
+
+struct GroupKeyHash {
+    std::size_t operator()(const GroupKey& key) const noexcept {
+        return static_cast<std::size_t>(key.firstBlock.low64 ^ (key.size * 0x9E3779B97F4A7C15ull));
+    }
+};
+
+// Hashes the first `limit` bytes of a file (all of it when `limit` is 0); nothing when it
+// cannot be read.
+std::optional<XXH128_hash_t> hashOf(const std::filesystem::path& path, std::size_t limit) {
+    thread_local std::vector<char> buffer(FileContentComparer::kChunkSize);
+    try {
+        files::OpenedFile file = files::openForReading(path);
+        if (!S_ISREG(file.status.st_mode)) return std::nullopt;
+        std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> state(XXH3_createState(),
+                                                                              XXH3_freeState);
+        if (!state) return std::nullopt;
+        XXH3_128bits_reset(state.get());
+        std::size_t total = 0;
+        for (;;) {
+            checkCancellation();
+            std::size_t want = limit ? std::min(buffer.size(), limit - total) : buffer.size();
+            std::size_t got = files::readUpTo(file.fd.get(), buffer.data(), want, path);
+            XXH3_128bits_update(state.get(), buffer.data(), got);
+            total += got;
+            if (got < want || (limit && total == limit)) break;
+        }
+        return XXH3_128bits_digest(state.get());
+    } catch (const CancellationError&) {
+        throw;
+    } catch (const Error&) {
+        return std::nullopt;  // an unreadable file pairs with nothing
+    }
+}
+
+// Runs `work(i)` for i in [0, count) on the task pool, in batches; passes cancellation on.
+template <class Work>
+void forEachOnPool(std::size_t count, Work&& work) {
+    constexpr std::size_t kBatch = 32;
+    TaskGroup group;
+    for (std::size_t begin = 0; begin < count; begin += kBatch) {
+        group.run([&, begin] {
+            for (std::size_t i = begin; i < std::min(count, begin + kBatch); ++i) work(i);
+        });
+    }
+    group.wait();
 }
 
 // Right positions in list order from which paired ones are removed; finding the next unpaired one
@@ -107,12 +192,63 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
     for (auto& [size, list] : bySize) list.seal();
     for (auto& [key, list] : bySizeAndName) list.seal();
 
+    // Fingerprints of the files that have a partner of their size on the other side, made on the
+    // pool: one small read per file tells most of them apart, and only files that share size and
+    // first block with a file on the other side are read whole.
+    struct Hashed {
+        std::filesystem::path path;
+        std::uint64_t size;
+        bool isLeft;
+        Fingerprint fingerprint;
+    };
+    std::unordered_set<std::uint64_t> leftSizes;
+    for (const Candidate& entry : left) leftSizes.insert(entry.node->left->size);
+    std::vector<Hashed> hashed;
+    std::vector<std::size_t> leftHashed(left.size(), SIZE_MAX);
+    std::vector<std::size_t> rightHashed(right.size(), SIZE_MAX);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        std::uint64_t size = left[i].node->left->size;
+        if (!bySize.count(size)) continue;
+        leftHashed[i] = hashed.size();
+        hashed.push_back({leftRoot / left[i].node->relativePath, size, true, {}});
+    }
+    for (std::size_t i = 0; i < right.size(); ++i) {
+        std::uint64_t size = right[i].node->right->size;
+        if (!leftSizes.count(size)) continue;
+        rightHashed[i] = hashed.size();
+        hashed.push_back({rightRoot / right[i].node->path(PaneSide::right), size, false, {}});
+    }
+    if (hashed.empty()) return moved;
+    forEachOnPool(hashed.size(), [&](std::size_t i) {
+        hashed[i].fingerprint.firstBlock = hashOf(hashed[i].path, kFirstBlock);
+    });
+    std::unordered_map<GroupKey, int, GroupKeyHash> sides;  // bit 1: on the left, bit 2: on the right
+    for (const Hashed& file : hashed) {
+        if (file.fingerprint.firstBlock)
+            sides[{file.size, *file.fingerprint.firstBlock}] |= file.isLeft ? 1 : 2;
+    }
+    std::vector<std::size_t> wholeNeeded;
+    for (std::size_t i = 0; i < hashed.size(); ++i) {
+        const Hashed& file = hashed[i];
+        if (file.size <= kFirstBlock || !file.fingerprint.firstBlock) continue;
+        if (auto found = sides.find({file.size, *file.fingerprint.firstBlock}); found->second == 3) {
+            wholeNeeded.push_back(i);
+        }
+    }
+    forEachOnPool(wholeNeeded.size(), [&](std::size_t i) {
+        Fingerprint& fingerprint = hashed[wholeNeeded[i]].fingerprint;
+        fingerprint.whole = hashOf(hashed[wholeNeeded[i]].path, 0);
+        fingerprint.wholeFailed = !fingerprint.whole;
+    });
+
     std::vector<std::size_t> candidates;
     candidates.reserve(kMaximumCandidates);
-    for (const Candidate& entry : left) {
+    for (std::size_t leftIndex = 0; leftIndex < left.size(); ++leftIndex) {
+        const Candidate& entry = left[leftIndex];
         std::uint64_t size = entry.node->left->size;
         auto sameSize = bySize.find(size);
         if (sameSize == bySize.end()) continue;
+        const Fingerprint& leftPrint = hashed[leftHashed[leftIndex]].fingerprint;
         candidates.clear();
         // Same-named candidates first, then the others, each group in list order.
         auto sameName = bySizeAndName.find({size, entry.name});
@@ -124,9 +260,9 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
         for (std::size_t position : candidates) {
             checkCancellation();
             const FolderComparisonNode& candidate = *right[position].node;
-            if (!sameContents(leftRoot / entry.node->relativePath, rightRoot / candidate.path(PaneSide::right))) {
+            if (!mayBeEqual(leftPrint, hashed[rightHashed[position]].fingerprint)) continue;
+            if (!sameContents(hashed[leftHashed[leftIndex]].path, hashed[rightHashed[position]].path))
                 continue;
-            }
             sameSize->second.remove(indexBySize[position]);
             bySizeAndName.find({size, right[position].name})->second.remove(indexBySizeAndName[position]);
             moved.push_back({entry.node->relativePath, candidate.relativePath, *entry.node->left, *candidate.right});

@@ -16,7 +16,9 @@ namespace MovedFileDetector {
 inline constexpr std::size_t kMaximumCandidates = 64;
 
 // Walks the finished tree; pairs one to one and greedily in walk order. Unreadable candidates count
-// as unequal. Throws only CancellationError.
+// as unequal. Candidates are told apart on the task pool by size and a hash of their first block
+// (and of the whole file where those agree) before whole files are compared. Throws only
+// CancellationError.
 std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, const std::filesystem::path& leftRoot,
                               const std::filesystem::path& rightRoot);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/base/cancellation.h"
+#include "core/base/error.h"
 #include "core/base/test_support.h"
 #include "core/folders/folder_comparer.h"
 
@@ -11,8 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 FolderComparisonResult compareTrees(const testing::TemporaryFolder& temp, FolderCompareMethod method) {
-    FolderComparisonOptions options;
-    options.method = method;
+    FolderComparisonOptions options{.method = method};
     FolderComparisonProgress progress;
     return FolderComparer::compare(temp / "L", temp / "R", options, progress);
 }
@@ -133,6 +134,47 @@ TEST(MovedFileDetectorTest, UnreadableCandidateIsSkipped) {
     std::vector<MovedFile> moved = MovedFileDetector::detect(nodes, temp / "L", temp / "R");
     ASSERT_EQ(moved.size(), 1u);
     EXPECT_EQ(moved[0].rightPath, "f2");
+}
+
+TEST(MovedFileDetectorTest, FilesSharingTheirFirstBlockAreComparedWhole) {
+    testing::TemporaryFolder temp;
+    const std::string head(5000, 'x');  // longer than the first block
+    // Every right file has the size of its left partner; only the last of each group is equal.
+    temp.write("L/long", head + "1");
+    temp.write("R/a/long-tail-differs", head + "2");
+    temp.write("R/b/long-start-differs", "y" + head.substr(1) + "1");
+    temp.write("R/c/long-equal", head + "1");
+    temp.write("L/short", "abc");
+    temp.write("R/d/short-differs", "abd");
+    temp.write("R/e/short-equal", "abc");
+    FolderComparisonResult result = compareTrees(temp, FolderCompareMethod::contents);
+    EXPECT_EQ(pairsOf(result), (Pairs{{"long", "c/long-equal"}, {"short", "e/short-equal"}}));
+}
+
+TEST(MovedFileDetectorTest, ComparisonsThatNeverShowMovesSkipTheDetection) {
+    testing::TemporaryFolder temp;
+    temp.write("L/a/report.txt", "quarterly");
+    temp.write("R/b/report.txt", "quarterly");
+    FolderComparisonOptions options;
+    FolderComparisonProgress progress;
+    FolderComparisonResult result = FolderComparer::compare(temp / "L", temp / "R", options, progress,
+                                                            FolderComparer::MoveDetection::skip);
+    EXPECT_TRUE(result.movedFiles.empty());
+    EXPECT_EQ(result.summary.moved, 0);
+    EXPECT_EQ(result.summary.leftOnly, 1);
+    EXPECT_EQ(compareTrees(temp, FolderCompareMethod::contents).summary.moved, 1);
+}
+
+TEST(MovedFileDetectorTest, CancellationStopsTheDetection) {
+    testing::TemporaryFolder temp;
+    temp.write("L/a/report.txt", "quarterly");
+    temp.write("R/b/report.txt", "quarterly");
+    FolderComparisonResult result = compareTrees(temp, FolderCompareMethod::contents);
+    ASSERT_EQ(result.movedFiles.size(), 1u);
+    std::stop_source stop;
+    stop.request_stop();
+    CancellationScope scope(stop.get_token());
+    EXPECT_THROW(MovedFileDetector::detect(result.nodes, temp / "L", temp / "R"), CancellationError);
 }
 
 }  // namespace

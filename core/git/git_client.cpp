@@ -305,7 +305,17 @@ std::string GitClient::contents(const std::string& path, const std::string& revi
             }
         }
     }
-    throw GitError::commandFailed(arguments, result.status, errorMessage(result.error));
+    std::string message = errorMessage(result.error);
+    // The "--" makes git call any object it cannot find a bad revision, which hides whether the
+    // revision or the path is missing. cat-file takes one object name and nothing else, so it can
+    // give git's own explanation ("path 'x' does not exist in 'HEAD'") without the ambiguity.
+    if (message == "fatal: bad revision '" + arguments[1] + "'") {
+        RunResult explained = run(executable, {"cat-file", "-e", arguments[1]}, repositoryRoot);
+        if (std::string reason = errorMessage(explained.error); explained.status != 0 && !reason.empty()) {
+            message = std::move(reason);
+        }
+    }
+    throw GitError::commandFailed(arguments, result.status, message);
 }
 
 bool GitClient::exists(const std::string& path, const std::string& revision) const {

@@ -368,6 +368,41 @@ TEST_F(GitClientTest, ContentsAndExistence) {
     EXPECT_EQ(gitErrorOf([&] { repo.contents("a.txt", "nope^"); }).kind(), GitError::Case::commandFailed);
 }
 
+TEST_F(GitClientTest, MissingContentsSayWhatIsMissing) {
+    write("a.txt", "first\n");
+    commit("root");
+    write("folder/inside.txt", "on disk only\n");
+    write("new.txt", "not staged\n");
+    GitClient repo = client();
+    struct Case {
+        std::string path;
+        std::string revision;
+    };
+    const Case cases[] = {
+        {"nope.txt", "HEAD"},  // a path the commit doesn't hold
+        {"folder", "HEAD"},    // on disk, not in the commit
+        {"nope.txt", ""},      // neither on disk nor in the index
+        {"new.txt", ""},       // on disk, not in the index
+        {"a.txt", "no-such-branch"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.revision + ":" + c.path);
+        // git explains itself when the object name is not followed by "--" (in English, as the
+        // client runs it).
+        ScopedVariable english("LC_ALL", "C");
+        ToolRunner::Output plain =
+            ToolRunner::run("/usr/bin/git", {"show", c.revision + ":" + c.path}, m_root);
+        ASSERT_NE(plain.status, 0);
+        std::string expected = plain.error.substr(0, plain.error.find_last_not_of('\n') + 1);
+        ASSERT_EQ(expected.find("bad revision"), std::string::npos) << expected;
+        GitError error = gitErrorOf([&] { repo.contents(c.path, c.revision); });
+        EXPECT_EQ(error.kind(), GitError::Case::commandFailed);
+        EXPECT_EQ(error.arguments(), (std::vector<std::string>{"show", c.revision + ":" + c.path, "--"}));
+        EXPECT_EQ(error.message(), expected);
+        EXPECT_EQ(error.description(), "git show failed: " + expected);
+    }
+}
+
 TEST_F(GitClientTest, ChangesBetweenRevisions) {
     write("keep.txt", "keep\n");
     write("edit.txt", "one\n");

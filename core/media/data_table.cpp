@@ -4,37 +4,37 @@
 
 #include <algorithm>
 
+#include "core/base/enum_table.h"
 #include "core/base/unicode.h"
 
 namespace brindleaf {
 
 namespace Delimiters {
 
+namespace {
+
+constexpr auto kDelimiters = makeEnumTable<DataTable::Delimiter>({
+    {DataTable::Delimiter::comma, ",", "Comma"},
+    {DataTable::Delimiter::tab, "\t", "Tab"},
+    {DataTable::Delimiter::semicolon, ";", "Semicolon"},
+    {DataTable::Delimiter::pipe, "|", "Vertical bar"},
+});
+
+}  // namespace
+
 char16_t rawValue(DataTable::Delimiter delimiter) noexcept {
-    switch (delimiter) {
-    case DataTable::Delimiter::comma: return u',';
-    case DataTable::Delimiter::tab: return u'\t';
-    case DataTable::Delimiter::semicolon: return u';';
-    case DataTable::Delimiter::pipe: return u'|';
-    }
-    return u',';
+    std::string_view raw = kDelimiters.raw(delimiter);
+    return raw.empty() ? u',' : static_cast<char16_t>(raw.front());
 }
 
 std::optional<DataTable::Delimiter> fromRawValue(char16_t character) noexcept {
-    for (DataTable::Delimiter d : allCases) {
-        if (rawValue(d) == character) return d;
-    }
-    return std::nullopt;
+    if (character >= 0x80) return std::nullopt;
+    const char c = static_cast<char>(character);
+    return kDelimiters.fromRaw(std::string_view(&c, 1));
 }
 
 std::string title(DataTable::Delimiter delimiter) {
-    switch (delimiter) {
-    case DataTable::Delimiter::comma: return "Comma";
-    case DataTable::Delimiter::tab: return "Tab";
-    case DataTable::Delimiter::semicolon: return "Semicolon";
-    case DataTable::Delimiter::pipe: return "Vertical bar";
-    }
-    return {};
+    return std::string(kDelimiters.title(delimiter));
 }
 
 }  // namespace Delimiters
@@ -116,10 +116,18 @@ std::vector<std::vector<std::u16string>> DataTable::records(std::u16string_view 
         field.clear();
         started = false;
     };
+    // Records of one table mostly have the same length, so each starts with room for as many
+    // fields as the last one: a doubling vector would leave up to half its room unused.
+    std::size_t lastLength = 0;
     auto endRecord = [&] {
         endField();
-        if (!(fields.size() == 1 && fields.front().empty())) records.push_back(std::move(fields));
-        fields.clear();
+        if (!(fields.size() == 1 && fields.front().empty())) {
+            lastLength = fields.size();
+            if (fields.capacity() > lastLength) fields.shrink_to_fit();
+            records.push_back(std::move(fields));
+        }
+        fields = {};
+        fields.reserve(lastLength);
     };
 
     Reader reader(text, Delimiters::rawValue(delimiter));
@@ -174,7 +182,9 @@ DataTable DataTable::fromRecords(std::vector<std::vector<std::u16string>> record
     DataTable table;
     if (hasHeader && !records.empty()) {
         table.header = std::move(records.front());
-        table.rows.assign(std::make_move_iterator(records.begin() + 1), std::make_move_iterator(records.end()));
+        // Shifted in place rather than moved to a second list of the same size.
+        records.erase(records.begin());
+        table.rows = std::move(records);
         return table;
     }
     std::size_t longest = 0;

@@ -1,8 +1,6 @@
 #include "core/media/hex_comparison.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,33 +17,20 @@ struct SideBytes {
 };
 
 SideBytes readPrefix(const std::filesystem::path& path, std::size_t limit) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) files::throwSystemError(errno, "Could not open", path);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }  // a failed close changes nothing about bytes already read
-    } closer{fd};
-
-    struct stat info {};
-    if (::fstat(fd, &info) != 0) files::throwSystemError(errno, "Could not read the attributes of", path);
-    if (S_ISDIR(info.st_mode)) files::throwSystemError(EISDIR, "Could not read", path);
-    if (!S_ISREG(info.st_mode)) files::throwSystemError(EINVAL, "Could not read", path);
+    files::OpenedFile file = files::openForReading(path);
+    if (S_ISDIR(file.status.st_mode)) files::throwSystemError(EISDIR, "Could not read", path);
+    if (!S_ISREG(file.status.st_mode)) files::throwSystemError(EINVAL, "Could not read", path);
 
     SideBytes result;
-    result.size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
-    std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(result.size, limit));
-    result.bytes.resize(wanted);
+    result.size = file.status.st_size > 0 ? static_cast<std::uint64_t>(file.status.st_size) : 0;
+    result.bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(result.size, limit)));
     std::size_t filled = 0;
     // Read to the limit even when the size was stale: the file may have grown since fstat.
-    while (filled < limit) {
-        if (filled == result.bytes.size()) result.bytes.resize(std::min(limit, std::max<std::size_t>(filled * 2, 65536)));
-        ssize_t got = ::read(fd, result.bytes.data() + filled, result.bytes.size() - filled);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            files::throwSystemError(errno, "Could not read", path);
-        }
-        if (got == 0) break;
-        filled += static_cast<std::size_t>(got);
+    for (;;) {
+        auto* buffer = reinterpret_cast<char*>(result.bytes.data());
+        filled += files::readUpTo(file.fd.get(), buffer + filled, result.bytes.size() - filled, path);
+        if (filled < result.bytes.size() || filled >= limit) break;
+        result.bytes.resize(std::min(limit, std::max<std::size_t>(filled * 2, 65536)));
     }
     result.bytes.resize(filled);
     result.bytes.shrink_to_fit();

@@ -1,19 +1,18 @@
 #include "core/media/image_comparer.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <QColorSpace>
 #include <QFile>
 #include <QImageReader>
 #include <QMimeDatabase>
+
+#include <QSet>
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 
 #include "core/base/cancellation.h"
+#include "core/base/files.h"
 #include "core/base/paths.h"
 #include "core/base/unicode.h"
 #include "core/media/image_properties.h"
@@ -29,6 +28,15 @@ ImageComparisonError ImageComparisonError::tooLarge(const std::string& name) {
                                 "\u201C" + name + "\u201D is too large to compare (more than 100 million pixels).");
 }
 
+ImageComparisonError ImageComparisonError::tooLargeTogether(const std::string& leftName,
+                                                            const std::string& rightName) {
+    return ImageComparisonError(
+        Kind::tooLargeTogether, leftName,
+        "\u201C" + leftName + "\u201D and \u201C" + rightName +
+            "\u201D are too large to compare together (more than 100 million pixels).",
+        rightName);
+}
+
 namespace ImageComparer {
 
 namespace {
@@ -39,6 +47,26 @@ bool isImageType(const QMimeType& type) {
     const QStringList ancestors = type.allAncestors();
     return std::any_of(ancestors.begin(), ancestors.end(),
                        [](const QString& name) { return name.startsWith(QLatin1String("image/")); });
+}
+
+// The types an installed image reader decodes; plugins are looked up once.
+const QSet<QString>& readableTypes() {
+    static const QSet<QString> types = [] {
+        QSet<QString> names;
+        const QList<QByteArray> supported = QImageReader::supportedMimeTypes();
+        for (const QByteArray& name : supported) names.insert(QString::fromLatin1(name));
+        return names;
+    }();
+    return types;
+}
+
+// A type counts only when a reader decodes it: SVG is text to us without a reader for it, and
+// camera formats that merely inherit from TIFF are not decoded by the TIFF reader.
+bool hasReader(const QMimeType& type) {
+    if (readableTypes().contains(type.name())) return true;
+    const QStringList aliases = type.aliases();
+    return std::any_of(aliases.begin(), aliases.end(),
+                       [](const QString& name) { return readableTypes().contains(name); });
 }
 
 std::string formatDescription(QIODevice& device, const std::filesystem::path& path) {
@@ -73,23 +101,23 @@ bool isImage(const std::filesystem::path& path) {
     QMimeDatabase database;
     QMimeType type = database.mimeTypeForFile(QStringLiteral("x.") + QString::fromStdString(extension),
                                               QMimeDatabase::MatchExtension);
-    return isImageType(type);
+    return isImageType(type) && hasReader(type);
 }
 
 std::pair<QImage, ImageInfo> load(const std::filesystem::path& path) {
     const std::string name = paths::lastPathComponent(path);
 
     // Opened by its bytes, so names that aren't valid UTF-8 still work.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) throw ImageComparisonError::unreadable(name);
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
+    files::OpenedFile opened;
+    try {
+        opened = files::openForReading(path);
+    } catch (const files::SystemError&) {
         throw ImageComparisonError::unreadable(name);
     }
+    if (!S_ISREG(opened.status.st_mode)) throw ImageComparisonError::unreadable(name);
     QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    // The descriptor stays ours and closes when `opened` goes.
+    if (!file.open(opened.fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle)) {
         throw ImageComparisonError::unreadable(name);
     }
 
@@ -100,6 +128,7 @@ std::pair<QImage, ImageInfo> load(const std::filesystem::path& path) {
     if (declared.isValid() && area(declared.width(), declared.height()) > maximumPixels) {
         throw ImageComparisonError::tooLarge(name);
     }
+    const QByteArray format = reader.format();  // asked before reading, while the reader knows it
     QImage image = reader.read();
     if (image.isNull()) throw ImageComparisonError::unreadable(name);
     if (area(image.width(), image.height()) > maximumPixels) throw ImageComparisonError::tooLarge(name);
@@ -107,7 +136,7 @@ std::pair<QImage, ImageInfo> load(const std::filesystem::path& path) {
     ImageInfo result;
     result.pixelWidth = image.width();
     result.pixelHeight = image.height();
-    result.fileSize = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    result.fileSize = opened.status.st_size > 0 ? static_cast<std::uint64_t>(opened.status.st_size) : 0;
     result.hasAlpha = image.hasAlphaChannel();
     result.colorModel = colorModelOf(image);
 
@@ -116,11 +145,12 @@ std::pair<QImage, ImageInfo> load(const std::filesystem::path& path) {
     QImageReader counter(&file);
     result.frameCount = std::max(1, counter.imageCount());
     result.format = formatDescription(file, path);
-    result.metadata = ImageMetadata::flatten(readImageProperties(path, image));
+    result.metadata = ImageMetadata::flatten(readImageProperties(path, file, format, image));
     return {std::move(image), std::move(result)};
 }
 
-ImageDifference compare(const QImage& left, const QImage& right, int tolerance) {
+ImageDifference compare(const QImage& left, const QImage& right, int tolerance, const std::string& leftName,
+                        const std::string& rightName) {
     const std::int64_t leftWidth = left.isNull() ? 0 : left.width();
     const std::int64_t leftHeight = left.isNull() ? 0 : left.height();
     const std::int64_t rightWidth = right.isNull() ? 0 : right.width();
@@ -128,7 +158,8 @@ ImageDifference compare(const QImage& left, const QImage& right, int tolerance) 
     const std::int64_t width = std::max(leftWidth, rightWidth);
     const std::int64_t height = std::max(leftHeight, rightHeight);
     // One wide and one tall image make a canvas far larger than either.
-    if (area(width, height) > maximumPixels) throw ImageComparisonError::tooLarge("image");
+    if (area(width, height) > maximumPixels)
+        throw ImageComparisonError::tooLargeTogether(leftName, rightName);
 
     const QImage a = canvasForm(left);
     const QImage b = canvasForm(right);

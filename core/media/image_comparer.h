@@ -47,29 +47,40 @@ struct ImageDifference {
 
 class ImageComparisonError : public Error {
 public:
-    enum class Kind { unreadable, tooLarge };
+    // `tooLargeTogether`: each image is within the limit, but the canvas of both (the larger width
+    // by the larger height) is not.
+    enum class Kind { unreadable, tooLarge, tooLargeTogether };
 
     static ImageComparisonError unreadable(const std::string& name);
     static ImageComparisonError tooLarge(const std::string& name);
+    static ImageComparisonError tooLargeTogether(const std::string& leftName, const std::string& rightName);
 
     Kind kind() const noexcept { return m_kind; }
+    // The image's name; the left one's for `tooLargeTogether`.
     const std::string& name() const noexcept { return m_name; }
+    // The right image's name for `tooLargeTogether`, empty otherwise.
+    const std::string& otherName() const noexcept { return m_otherName; }
     bool operator==(const ImageComparisonError& other) const noexcept {
-        return m_kind == other.m_kind && m_name == other.m_name;
+        return m_kind == other.m_kind && m_name == other.m_name && m_otherName == other.m_otherName;
     }
 
 private:
-    ImageComparisonError(Kind kind, std::string name, std::string description)
-        : Error(std::move(description)), m_kind(kind), m_name(std::move(name)) {}
+    ImageComparisonError(Kind kind, std::string name, std::string description, std::string otherName = {})
+        : Error(std::move(description)),
+          m_kind(kind),
+          m_name(std::move(name)),
+          m_otherName(std::move(otherName)) {}
     Kind m_kind;
     std::string m_name;
+    std::string m_otherName;
 };
 
 namespace ImageComparer {
 
 inline constexpr std::int64_t maximumPixels = 100'000'000;
 
-// Whether the file counts as an image by its extension (the file is not opened).
+// Whether the file counts as an image by its extension: an image type that an installed reader
+// decodes (the file is not opened).
 bool isImage(const std::filesystem::path& path);
 
 // Decodes the first image of the file (no other frame) and describes it; the image keeps its own
@@ -77,9 +88,11 @@ bool isImage(const std::filesystem::path& path);
 std::pair<QImage, ImageInfo> load(const std::filesystem::path& path);
 
 // Compares two images pixel by pixel; a channel difference up to `tolerance` (clamped to 0–255)
-// counts as equal. Throws ImageComparisonError (tooLarge when the canvas, the larger width by the
-// larger height, exceeds maximumPixels) or CancellationError, checked once per canvas row.
-ImageDifference compare(const QImage& left, const QImage& right, int tolerance);
+// counts as equal. The names are the files' names for messages. Throws ImageComparisonError
+// (tooLargeTogether when the canvas, the larger width by the larger height, exceeds maximumPixels)
+// or CancellationError, checked once per canvas row.
+ImageDifference compare(const QImage& left, const QImage& right, int tolerance, const std::string& leftName,
+                        const std::string& rightName);
 
 }  // namespace ImageComparer
 

@@ -2,15 +2,19 @@
 
 #include <QBuffer>
 #include <QColorSpace>
+#include <QImageReader>
 #include <QImageWriter>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
+#include <iostream>
 #include <stop_token>
 
 #include "core/base/cancellation.h"
 #include "core/base/error.h"
 #include "core/base/test_support.h"
+#include "core/media/image_metadata.h"
 
 namespace brindleaf {
 namespace {
@@ -40,7 +44,7 @@ TEST(ImageComparerTest, EqualImagesGiveAGreyHighlight) {
     QImage image = filled(5, 4, QColor(200, 100, 50));
     auto [left, leftInfo] = ImageComparer::load(savePng(folder, "a.png", image));
     auto [right, rightInfo] = ImageComparer::load(savePng(folder, "b.png", image));
-    ImageDifference d = ImageComparer::compare(left, right, 0);
+    ImageDifference d = ImageComparer::compare(left, right, 0, "left.png", "right.png");
     EXPECT_EQ(d.differingPixels, 0);
     EXPECT_EQ(d.comparedPixels, 20);
     EXPECT_FALSE(d.sizesDiffer);
@@ -56,7 +60,7 @@ TEST(ImageComparerTest, EqualImagesGiveAGreyHighlight) {
 TEST(ImageComparerTest, DifferentSizesPaintTheBandOutsideTheOverlap) {
     QImage left = filled(4, 3, Qt::red);
     QImage right = filled(6, 2, Qt::red);
-    ImageDifference d = ImageComparer::compare(left, right, 0);
+    ImageDifference d = ImageComparer::compare(left, right, 0, "left.png", "right.png");
     EXPECT_FALSE(d.isIdentical());
     EXPECT_TRUE(d.sizesDiffer);
     EXPECT_EQ(d.differingPixels, 0);
@@ -81,7 +85,7 @@ TEST(ImageComparerTest, ToleranceDecidesWhetherAPixelDiffers) {
         std::int64_t differing;
     };
     for (Case c : {Case{-3, 1}, {0, 1}, {4, 1}, {5, 0}, {255, 0}, {1000, 0}}) {
-        ImageDifference d = ImageComparer::compare(left, right, c.tolerance);
+        ImageDifference d = ImageComparer::compare(left, right, c.tolerance, "left.png", "right.png");
         EXPECT_EQ(d.differingPixels, c.differing) << c.tolerance;
         EXPECT_EQ(d.largestChannelDifference, 5) << c.tolerance;
         EXPECT_EQ(pixelAt(d.highlight, 1, 0) == kMagenta, c.differing == 1) << c.tolerance;
@@ -91,7 +95,7 @@ TEST(ImageComparerTest, ToleranceDecidesWhetherAPixelDiffers) {
 TEST(ImageComparerTest, FullyTransparentPixelsAreEqualWhateverTheirColours) {
     QImage left = filled(1, 1, QColor(255, 0, 0, 0));
     QImage right = filled(1, 1, QColor(0, 255, 0, 0));
-    ImageDifference d = ImageComparer::compare(left, right, 0);
+    ImageDifference d = ImageComparer::compare(left, right, 0, "left.png", "right.png");
     EXPECT_EQ(d.differingPixels, 0);
     EXPECT_EQ(pixelAt(d.highlight, 0, 0), (std::array<int, 4>{150, 150, 150, 255}));
 }
@@ -101,7 +105,7 @@ TEST(ImageComparerTest, ChangedBoundsHoldEveryDifferingPixel) {
     QImage right = left;
     right.setPixelColor(2, 3, Qt::black);
     right.setPixelColor(6, 5, QColor(255, 255, 254));
-    ImageDifference d = ImageComparer::compare(left, right, 0);
+    ImageDifference d = ImageComparer::compare(left, right, 0, "left.png", "right.png");
     EXPECT_EQ(d.differingPixels, 2);
     EXPECT_EQ(d.changedBounds, QRectF(2, 3, 5, 3));
     EXPECT_EQ(d.largestChannelDifference, 255);
@@ -112,13 +116,17 @@ TEST(ImageComparerTest, ChangedBoundsHoldEveryDifferingPixel) {
 }
 
 TEST(ImageComparerTest, RefusesACanvasAboveThePixelLimit) {
-    QImage wide = filled(20000, 1, Qt::white);
-    QImage tall = filled(1, 10000, Qt::white);
+    // Each image is far below the limit; only their canvas, the larger width by the larger height, passes it.
+    QImage wide = filled(100000, 1, Qt::white);
+    QImage tall = filled(1, 100000, Qt::white);
     try {
-        ImageComparer::compare(wide, tall, 0);
-        FAIL() << "expected tooLarge";
+        ImageComparer::compare(wide, tall, 0, "wide.png", "tall.png");
+        FAIL() << "expected tooLargeTogether";
     } catch (const ImageComparisonError& error) {
-        EXPECT_EQ(error.kind(), ImageComparisonError::Kind::tooLarge);
+        EXPECT_EQ(error, ImageComparisonError::tooLargeTogether("wide.png", "tall.png"));
+        EXPECT_EQ(error.description(),
+                  "\u201Cwide.png\u201D and \u201Ctall.png\u201D are too large to compare together "
+                  "(more than 100 million pixels).");
     }
 }
 
@@ -127,7 +135,7 @@ TEST(ImageComparerTest, CancellationStopsTheComparison) {
     std::stop_source source;
     source.request_stop();
     CancellationScope scope(source.get_token());
-    EXPECT_THROW(ImageComparer::compare(image, image, 0), CancellationError);
+    EXPECT_THROW(ImageComparer::compare(image, image, 0, "left.png", "right.png"), CancellationError);
 }
 
 TEST(ImageComparerTest, RecognisesImagesByExtension) {
@@ -135,10 +143,42 @@ TEST(ImageComparerTest, RecognisesImagesByExtension) {
         const char* path;
         bool image;
     };
-    for (Case c : {Case{"/x/photo.png", true}, {"/x/PHOTO.JPG", true}, {"scan.tiff", true}, {"a.webp", true},
-                   {"anim.gif", true}, {"notes.txt", false}, {"archive.zip", false}, {"photo", false},
-                   {"/x/.png", false}, {"data.csv", false}}) {
-        EXPECT_EQ(ImageComparer::isImage(c.path), c.image) << c.path;
+    for (Case c : {Case{"/x/photo.png", true},
+                   {"/x/PHOTO.JPG", true},
+                   {"scan.tiff", true},
+                   {"a.webp", true},
+                   {"anim.gif", true},
+                   {"icon.bmp", true},
+                   {"notes.txt", false},
+                   {"archive.zip", false},
+                   {"photo", false},
+                   {"/x/.png", false},
+                   {"data.csv", false}}) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(ImageComparer::isImage(c.path), c.image);
+    }
+}
+
+TEST(ImageComparerTest, ImageTypesWithoutAReaderAreNotImages) {
+    // Image types by name, but no reader of Qt's own or of the image-format plugins decodes them,
+    // so a pair of them compares as text or bytes instead.
+    QSet<QByteArray> supported;
+    for (const QByteArray& type : QImageReader::supportedMimeTypes()) supported.insert(type);
+    struct Case {
+        const char* path;
+        const char* type;
+    };
+    for (Case c : {Case{"drawing.svg", "image/svg+xml"},
+                   {"photo.heic", "image/heic"},
+                   {"layers.psd", "image/vnd.adobe.photoshop"},
+                   {"raw.cr2", "image/x-canon-cr2"},
+                   {"raw.nef", "image/x-nikon-nef"}}) {
+        SCOPED_TRACE(c.path);
+        if (supported.contains(c.type)) {
+            std::cout << "skipped " << c.path << ": a reader for " << c.type << " is installed\n";
+            continue;
+        }
+        EXPECT_FALSE(ImageComparer::isImage(c.path));
     }
 }
 
@@ -185,7 +225,7 @@ TEST(ImageComparerTest, ProfileAndXmpBecomeMetadata) {
         EXPECT_EQ(info.metadata.at("XMP \u203A xmp \u203A CreatorTool"), "Brindleaf Test");
     }
     // Comparing converts both sides to sRGB first, so a profile alone changes no pixel count.
-    ImageDifference d = ImageComparer::compare(loaded, loaded, 0);
+    ImageDifference d = ImageComparer::compare(loaded, loaded, 0, "left.png", "right.png");
     EXPECT_TRUE(d.isIdentical());
 }
 
@@ -245,7 +285,65 @@ TEST(ImageComparerTest, ExifBecomesGroupedMetadata) {
               "1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, \u2026");
     EXPECT_EQ(value("Exif \u203A Photo \u203A ExposureTime"), "0.5");
     EXPECT_EQ(m.count("Exif \u203A Photo \u203A PixelXDimension"), 0u);
+    // Where the Exif directory starts in the file is no fact about the image.
+    EXPECT_EQ(m.count("Exif \u203A Image \u203A ExifTag"), 0u);
     EXPECT_EQ(value("Image \u203A ColorModel"), "RGB");
+}
+
+// The PNG file of `image` without its pHYs chunk (Qt always writes one).
+std::string withoutResolution(const std::string& png) {
+    std::size_t at = png.find("pHYs");
+    EXPECT_NE(at, std::string::npos);
+    std::string out = png;
+    out.erase(at - 4, 4 + 4 + 9 + 4);  // length, type, data, CRC
+    return out;
+}
+
+std::string pngBytes(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(image.save(&buffer, "PNG"));
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+TEST(ImageComparerTest, PngTextAndResolutionBecomeMetadata) {
+    testing::TemporaryFolder folder;
+    QImage image = filled(2, 2, Qt::green, QImage::Format_RGB32);
+    image.setDotsPerMeterX(11811);  // 300 dpi
+    image.setDotsPerMeterY(5906);
+    image.setText("Author", "Ann");
+    // Long texts are stored compressed, and non-Latin-1 ones as international text.
+    image.setText("Description", QString(2000, QLatin1Char('d')));
+    image.setText("Title", QString::fromUtf8("Caf\u00E9 \u2013 \u65E5\u672C"));
+    auto [left, leftInfo] = ImageComparer::load(folder.write("left.png", pngBytes(image)));
+    const auto& m = leftInfo.metadata;
+    auto value = [&](const std::string& key) { return m.count(key) ? m.at(key) : std::string("(missing)"); };
+    EXPECT_EQ(value("PNG \u203A Author"), "Ann");
+    EXPECT_EQ(value("PNG \u203A Description"), std::string(2000, 'd'));
+    EXPECT_EQ(value("PNG \u203A Title"), "Caf\u00E9 \u2013 \u65E5\u672C");
+    EXPECT_EQ(value("PNG \u203A XPixelsPerMeter"), "11811");
+    EXPECT_EQ(value("PNG \u203A YPixelsPerMeter"), "5906");
+    EXPECT_EQ(value("Image \u203A DPIWidth"), "299.999");
+    EXPECT_EQ(value("Image \u203A DPIHeight"), "150.012");
+
+    // Two otherwise equal files whose authors differ show that difference.
+    image.setText("Author", "Bob");
+    auto [right, rightInfo] = ImageComparer::load(folder.write("right.png", pngBytes(image)));
+    std::vector<std::string> differing;
+    for (const ImageMetadata::Row& row : ImageMetadata::rows(leftInfo.metadata, rightInfo.metadata)) {
+        if (row.differs()) differing.push_back(row.key);
+    }
+    EXPECT_EQ(differing, (std::vector<std::string>{"PNG \u203A Author"}));
+
+    // A file that states no resolution shows none, rather than the decoder's default.
+    QImage plain = filled(2, 2, Qt::green, QImage::Format_RGB32);
+    auto [bare, bareInfo] = ImageComparer::load(folder.write("bare.png", withoutResolution(pngBytes(plain))));
+    for (const auto& [key, text] : bareInfo.metadata) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(key.find("PerMeter"), std::string::npos);
+        EXPECT_EQ(key.find("DPI"), std::string::npos);
+    }
 }
 
 TEST(ImageComparerTest, UnreadableFilesName) {

@@ -3,6 +3,7 @@
 #include <QColorSpace>
 
 #include <algorithm>
+#include <array>
 #include <mutex>
 
 // exiv2 0.27 still hands out std::auto_ptr.
@@ -121,6 +122,52 @@ Value valueOf(const Exiv2::Value& value) {
     }
 }
 
+// Tags whose values are offsets inside the file (to other directories, the thumbnail, the image
+// data), not facts about the image: two otherwise identical files differ in them.
+bool isPointerTag(const Exiv2::Exifdatum& datum) {
+    const std::string group = datum.groupName();
+    if (group == "MakerNote") return datum.tagName() == "Offset";
+    // The tag numbers below mean these pointers only in the standard directories; maker notes
+    // number their own tags.
+    bool standard = group == "Photo" || group == "Thumbnail" || group == "Iop" || group == "GPSInfo" ||
+                    group.starts_with("Image") || group.starts_with("SubImage");
+    if (!standard) return false;
+    switch (datum.tag()) {
+        case 0x8769:  // ExifTag
+        case 0x8825:  // GPSTag
+        case 0xA005:  // InteroperabilityTag
+        case 0x014A:  // SubIFDs
+        case 0x0111:  // StripOffsets
+        case 0x0144:  // TileOffsets
+        case 0x0201:  // JPEGInterchangeFormat
+            return true;
+        default:
+            return false;
+    }
+}
+
+// Whether a PNG stores its physical pixel size (a pHYs chunk before the image data); without
+// one the decoder reports a default resolution that the file never stated.
+bool pngStoresResolution(QIODevice& file) {
+    if (!file.seek(8)) return false;  // past the signature
+    for (int chunks = 0; chunks < 4096; ++chunks) {
+        std::array<unsigned char, 8> header{};
+        if (file.read(reinterpret_cast<char*>(header.data()), 8) != 8) return false;
+        std::uint32_t length = (std::uint32_t{header[0]} << 24) | (std::uint32_t{header[1]} << 16) |
+                               (std::uint32_t{header[2]} << 8) | std::uint32_t{header[3]};
+        std::string_view type(reinterpret_cast<const char*>(header.data()) + 4, 4);
+        if (type == "pHYs") return length == 9;
+        if (type == "IDAT" || type == "IEND") return false;
+        if (!file.seek(file.pos() + static_cast<qint64>(length) + 4)) return false;  // data and CRC
+    }
+    return false;
+}
+
+// Text chunks that hold metadata of another family, which exiv2 reads as that family.
+bool isEmbeddedFamily(const QString& key) {
+    return key == QLatin1String("XML:com.adobe.xmp") || key.startsWith(QLatin1String("Raw profile type "));
+}
+
 // Gathers family › group › tag values; a repeated key (IPTC keywords) becomes an array.
 struct FamilyBuilder {
     using Tags = std::vector<std::pair<std::string, std::vector<Value>>>;
@@ -161,7 +208,8 @@ std::string colorModelOf(const QImage& image) {
     }
 }
 
-ImageMetadata::Dictionary readImageProperties(const std::filesystem::path& path, const QImage& image) {
+ImageMetadata::Dictionary readImageProperties(const std::filesystem::path& path, QIODevice& file,
+                                              const QByteArray& format, const QImage& image) {
     Dictionary top;
     top.emplace_back("PixelWidth", Value::ofNumber(image.width()));
     top.emplace_back("PixelHeight", Value::ofNumber(image.height()));
@@ -173,17 +221,38 @@ ImageMetadata::Dictionary readImageProperties(const std::filesystem::path& path,
         top.emplace_back("ProfileName", Value::ofString(space.description().toStdString()));
     }
 
+    if (format == "png") {
+        Dictionary png;
+        const QStringList keys = image.textKeys();
+        for (const QString& key : keys) {
+            if (!isEmbeddedFamily(key))
+                png.emplace_back(key.toStdString(), Value::ofString(image.text(key).toStdString()));
+        }
+        if (pngStoresResolution(file)) {
+            constexpr double kMetresPerInch = 0.0254;
+            top.emplace_back("DPIWidth", Value::ofNumber(image.dotsPerMeterX() * kMetresPerInch));
+            top.emplace_back("DPIHeight", Value::ofNumber(image.dotsPerMeterY() * kMetresPerInch));
+            png.emplace_back("XPixelsPerMeter", Value::ofNumber(image.dotsPerMeterX()));
+            png.emplace_back("YPixelsPerMeter", Value::ofNumber(image.dotsPerMeterY()));
+        }
+        if (!png.empty()) top.emplace_back("PNG", Value::ofDictionary(std::move(png)));
+    }
+
     prepareExiv2();
     try {
-        auto file = Exiv2::ImageFactory::open(path.string(), false);
-        if (file.get() == nullptr) return top;
-        file->readMetadata();
+        auto metadata = Exiv2::ImageFactory::open(path.string(), false);
+        if (metadata.get() == nullptr) return top;
+        metadata->readMetadata();
         FamilyBuilder exif;
-        for (const auto& datum : file->exifData()) exif.add(datum.groupName(), datum.tagName(), valueOf(datum.value()));
+        for (const auto& datum : metadata->exifData()) {
+            if (!isPointerTag(datum)) exif.add(datum.groupName(), datum.tagName(), valueOf(datum.value()));
+        }
         FamilyBuilder iptc;
-        for (const auto& datum : file->iptcData()) iptc.add(datum.groupName(), datum.tagName(), valueOf(datum.value()));
+        for (const auto& datum : metadata->iptcData())
+            iptc.add(datum.groupName(), datum.tagName(), valueOf(datum.value()));
         FamilyBuilder xmp;
-        for (const auto& datum : file->xmpData()) xmp.add(datum.groupName(), datum.tagName(), valueOf(datum.value()));
+        for (const auto& datum : metadata->xmpData())
+            xmp.add(datum.groupName(), datum.tagName(), valueOf(datum.value()));
         if (auto d = std::move(exif).dictionary()) top.emplace_back("Exif", std::move(*d));
         if (auto d = std::move(iptc).dictionary()) top.emplace_back("IPTC", std::move(*d));
         if (auto d = std::move(xmp).dictionary()) top.emplace_back("XMP", std::move(*d));

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <map>
 
 #include "core/base/cancellation.h"
 #include "core/base/paths.h"
@@ -122,7 +124,8 @@ std::string Workbook::resolve(std::string_view target) {
     return joined;
 }
 
-Workbook Workbook::parse(const std::string& name, const MemberReader& part, std::uint64_t cellLimit) {
+Workbook Workbook::parse(const std::string& name, const MemberReader& part, std::uint64_t cellLimit,
+                         const MemberPosition& position) {
     std::optional<std::string> workbookPart = part("xl/workbook.xml");
     if (!workbookPart) throw Failure::notAWorkbook(name);
     WorkbookParser workbook;
@@ -144,26 +147,60 @@ Workbook Workbook::parse(const std::string& name, const MemberReader& part, std:
         packageComplete = complete && packageComplete;
     }
 
-    Workbook result;
-    std::uint64_t cellBudget = cellLimit;
-    for (const SheetEntry& entry : workbook.sheets) {
-        auto target = relationships.targets.find(entry.relationship);
+    // The sheets' members, each read once in the order they lie in the package (one pass through
+    // it), whatever order the workbook lists them in; entries naming the same member share it.
+    struct MemberUse {
+        std::string member;
+        std::vector<std::size_t> entries;
+        std::size_t order = 0;
+    };
+    std::vector<MemberUse> uses;
+    std::map<std::string, std::size_t> useOf;
+    for (std::size_t i = 0; i < workbook.sheets.size(); ++i) {
+        auto target = relationships.targets.find(workbook.sheets[i].relationship);
         if (target == relationships.targets.end()) continue;
         if (target->second.find("worksheets/") == std::string::npos) continue;  // chart and dialog sheets
-        std::optional<std::string> bytes = part(resolve(target->second));
+        std::string member = resolve(target->second);
+        auto [it, inserted] = useOf.try_emplace(member, uses.size());
+        if (inserted) {
+            // Members the package lacks come last; their reads find nothing anyway.
+            std::size_t order = position ? position(member).value_or(SIZE_MAX) : uses.size();
+            uses.push_back(MemberUse{.member = std::move(member), .entries = {}, .order = order});
+        }
+        uses[it->second].entries.push_back(i);
+    }
+    std::stable_sort(uses.begin(), uses.end(),
+                     [](const MemberUse& a, const MemberUse& b) { return a.order < b.order; });
+
+    std::vector<std::optional<Sheet>> sheets(workbook.sheets.size());
+    std::uint64_t cellBudget = cellLimit;
+    for (const MemberUse& use : uses) {
+        std::optional<std::string> bytes = part(use.member);
         if (!bytes) continue;
         SheetParser parser(shared.strings, styles, workbook.uses1904);
         bool complete = parseXmlEvents(*bytes, parser);
         bytes.reset();
         // Counted before the records are made, so a sparse sheet can't fill the memory.
-        if (parser.cellCount() > cellBudget) throw Failure::tooLarge(name);
-        cellBudget -= parser.cellCount();
-        Sheet sheet;
-        sheet.name = entry.name;
-        sheet.isHidden = entry.isHidden;
-        sheet.records = parser.records();
-        sheet.isIncomplete = !complete || !packageComplete;
-        result.sheets.push_back(std::move(sheet));
+        const std::uint64_t cells = parser.cellCount();
+        for (std::size_t k = 0; k < use.entries.size(); ++k) {
+            if (cells > cellBudget) throw Failure::tooLarge(name);
+            cellBudget -= cells;
+        }
+        std::vector<std::vector<std::u16string>> records = parser.takeRecords();
+        for (std::size_t k = 0; k < use.entries.size(); ++k) {
+            const SheetEntry& entry = workbook.sheets[use.entries[k]];
+            Sheet& sheet = sheets[use.entries[k]].emplace();
+            sheet.name = entry.name;
+            sheet.isHidden = entry.isHidden;
+            // The last entry takes the records, the others copy them.
+            sheet.records = k + 1 < use.entries.size() ? records : std::move(records);
+            sheet.isIncomplete = !complete || !packageComplete;
+        }
+    }
+
+    Workbook result;
+    for (std::optional<Sheet>& sheet : sheets) {
+        if (sheet) result.sheets.push_back(std::move(*sheet));
     }
     if (result.sheets.empty()) throw Failure::noSheets(name);
     return result;
@@ -174,24 +211,26 @@ Workbook Workbook::read(const std::filesystem::path& path, std::uint64_t sizeLim
     std::optional<ZipPackage> package;
     try {
         package.emplace(path);
-    } catch (const ZipPackage::Error&) {
+    } catch (const ZipPackage::ReadError&) {
         throw Failure::notAWorkbook(name);
     }
     if (!package->contains("xl/workbook.xml")) throw Failure::notAWorkbook(name);
     if (package->declaredTotal() > sizeLimit) throw Failure::tooLarge(name);
 
     std::uint64_t budget = sizeLimit;
-    return parse(name, [&](const std::string& member) -> std::optional<std::string> {
+    auto member = [&](const std::string& member) -> std::optional<std::string> {
         if (!package->contains(member)) return std::nullopt;
         checkCancellation();
         try {
             return package->read(member, budget);
-        } catch (const ZipPackage::Error& error) {
-            throw Failure::unreadable(name, error.message);
+        } catch (const ZipPackage::ReadError& error) {
+            throw Failure::unreadable(name, error.description());
         } catch (const ZipPackage::BudgetExceeded&) {
             throw Failure::tooLarge(name);
         }
-    });
+    };
+    return parse(name, member, maximumCellCount,
+                 [&](const std::string& member) { return package->position(member); });
 }
 
 // --- Cell texts

@@ -54,6 +54,8 @@ struct Workbook {
 
     // A member's bytes by exact name, or nothing when the package has no such member.
     using MemberReader = std::function<std::optional<std::string>(const std::string& name)>;
+    // Where a member lies in the package, or nothing when unknown; the sheets are read in this order.
+    using MemberPosition = std::function<std::optional<std::size_t>(const std::string& name)>;
 
     static constexpr std::uint64_t maximumExpandedSize = 512'000'000;
     // The most cells the sheets' records may hold together. Records are padded with empty cells up
@@ -66,12 +68,15 @@ struct Workbook {
     static bool isWorkbook(const std::filesystem::path& path);
 
     // Reads the package; `sizeLimit` caps the bytes its members expand to, as declared and as
-    // actually read. Throws Failure or CancellationError (checked before each member).
+    // actually read. Throws Failure or CancellationError (checked before each member and while a
+    // large member expands or parses).
     static Workbook read(const std::filesystem::path& path, std::uint64_t sizeLimit = maximumExpandedSize);
     // Builds the workbook from its members; the reader's errors pass through. Sheets that would
-    // hold more than `cellLimit` cells together fail with tooLarge.
+    // hold more than `cellLimit` cells together fail with tooLarge. Each sheet member is read
+    // once, in the order `position` gives (the workbook's order without it); the sheets keep the
+    // workbook's order.
     static Workbook parse(const std::string& name, const MemberReader& part,
-                          std::uint64_t cellLimit = maximumCellCount);
+                          std::uint64_t cellLimit = maximumCellCount, const MemberPosition& position = {});
     // A relationship target as a member name ("/xl/a.xml" and "worksheets/a.xml" are rooted
     // differently).
     static std::string resolve(std::string_view target);

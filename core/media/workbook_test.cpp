@@ -8,10 +8,12 @@
 #include <fstream>
 #include <map>
 #include <stop_token>
+#include <tuple>
 
 #include "core/base/cancellation.h"
 #include "core/base/error.h"
 #include "core/base/test_support.h"
+#include "core/media/xml_events.h"
 #include "core/media/zip_package.h"
 
 namespace brindleaf {
@@ -215,7 +217,7 @@ TEST(WorkbookTest, MemberReadsShareOneByteBudget) {
     EXPECT_EQ(budget, 49u);
     EXPECT_EQ(package.read("missing", budget), std::nullopt);
     EXPECT_THROW(package.read("b", budget), ZipPackage::BudgetExceeded);
-    EXPECT_THROW(ZipPackage(folder.write("plain.txt", "not a zip")), ZipPackage::Error);
+    EXPECT_THROW(ZipPackage(folder.write("plain.txt", "not a zip")), ZipPackage::ReadError);
 }
 
 TEST(WorkbookTest, NeedsAtLeastOneLocatableWorksheet) {
@@ -354,6 +356,114 @@ TEST(WorkbookTest, ResolvesTargets) {
                    {"", "xl"}}) {
         EXPECT_EQ(Workbook::resolve(c.target), c.member) << c.target;
     }
+}
+
+TEST(WorkbookTest, SheetsAreReadOnceInPackageOrderAndShownInWorkbookOrder) {
+    std::string sheets;
+    std::string relationships = kRelsStart;
+    // Listed as 3, 1, 2, with a second entry for sheet 1 and one whose member is missing.
+    for (auto [name, id, member] : {std::tuple{"Three", "rId3", "sheet3"},
+                                    {"One", "rId1", "sheet1"},
+                                    {"Two", "rId2", "sheet2"},
+                                    {"One again", "rId4", "sheet1"},
+                                    {"Gone", "rId5", "gone"}}) {
+        sheets += std::string("<sheet name='") + name + "' r:id='" + id + "'/>";
+        relationships +=
+            std::string("<Relationship Id='") + id + "' Target='worksheets/" + member + ".xml'/>";
+    }
+    std::map<std::string, std::string> parts = {
+        {"xl/workbook.xml", workbookXml(sheets)},
+        {"xl/_rels/workbook.xml.rels", relationships + "</Relationships>"},
+        {"xl/worksheets/sheet1.xml", sheetXml("one")},
+        {"xl/worksheets/sheet2.xml", sheetXml("two")},
+        {"xl/worksheets/sheet3.xml", sheetXml("three")},
+    };
+    const std::map<std::string, std::size_t> positions = {
+        {"xl/worksheets/sheet1.xml", 10}, {"xl/worksheets/sheet2.xml", 11}, {"xl/worksheets/sheet3.xml", 12}};
+    std::vector<std::string> asked;
+    Workbook workbook = Workbook::parse(
+        "w.xlsx",
+        [&](const std::string& name) -> std::optional<std::string> {
+            asked.push_back(name);
+            auto it = parts.find(name);
+            return it == parts.end() ? std::nullopt : std::optional<std::string>(it->second);
+        },
+        Workbook::maximumCellCount,
+        [&](const std::string& name) -> std::optional<std::size_t> {
+            auto it = positions.find(name);
+            return it == positions.end() ? std::nullopt : std::optional<std::size_t>(it->second);
+        });
+    std::vector<std::string> names;
+    for (const Workbook::Sheet& sheet : workbook.sheets) {
+        names.push_back(sheet.name);
+        SCOPED_TRACE(sheet.name);
+        EXPECT_EQ(sheet.records.size(), 1u);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Three", "One", "Two", "One again"}));
+    EXPECT_EQ(workbook.sheets[1].records, (Records{{u"one"}}));
+    EXPECT_EQ(workbook.sheets[3].records, (Records{{u"one"}}));
+    EXPECT_EQ(std::vector<std::string>(asked.begin() + 4, asked.end()),
+              (std::vector<std::string>{"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml",
+                                        "xl/worksheets/sheet3.xml", "xl/worksheets/gone.xml"}));
+}
+
+TEST(WorkbookTest, PackageReadsMembersInAnyOrder) {
+    testing::TemporaryFolder folder;
+    auto path = writeZip(folder, "p.zip", {{"a", "alpha"}, {"b", "beta"}, {"c", "gamma"}, {"a", "shadowed"}});
+    ZipPackage package(path);
+    EXPECT_EQ(package.position("a"), 0u);
+    EXPECT_EQ(package.position("c"), 2u);
+    EXPECT_EQ(package.position("d"), std::nullopt);
+    std::uint64_t budget = 1000;
+    struct Case {
+        std::string name;
+        std::optional<std::string> bytes;
+    };
+    // Forwards, backwards, the same member twice, and a repeated name (its first member counts).
+    for (const Case& c : {Case{"b", "beta"},
+                          {"c", "gamma"},
+                          {"a", "alpha"},
+                          {"a", "alpha"},
+                          {"c", "gamma"},
+                          {"d", std::nullopt},
+                          {"b", "beta"}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(package.read(c.name, budget), c.bytes);
+    }
+}
+
+// Stops the task when the first element of a part arrives.
+class StoppingReceiver : public XmlEventReceiver {
+public:
+    explicit StoppingReceiver(std::stop_source& source) : m_source(source) {}
+    void startElement(std::string_view, const XmlAttributes&) override {
+        m_source.request_stop();
+        ++elements;
+    }
+    void endElement(std::string_view) override {}
+    void characters(std::string_view) override {}
+    int elements = 0;
+
+private:
+    std::stop_source& m_source;
+};
+
+TEST(WorkbookTest, CancellationStopsInsideALargeMember) {
+    std::string part = "<worksheet><sheetData>";
+    while (part.size() < 3'000'000) part += "<row><c><v>1</v></c></row>";
+    part += "</sheetData></worksheet>";
+    std::stop_source source;
+    CancellationScope scope(source.get_token());
+    StoppingReceiver receiver(source);
+    EXPECT_THROW(parseXmlEvents(part, receiver), CancellationError);
+    EXPECT_LT(receiver.elements, 200'000);  // stopped within the first megabyte or so, not at the end
+
+    testing::TemporaryFolder folder;
+    auto path = writeZip(folder, "big.zip", {{"big", std::string(20'000'000, 'x')}});
+    ZipPackage package(path);
+    std::uint64_t budget = 30'000'000;
+    source.request_stop();
+    EXPECT_THROW(package.read("big", budget), CancellationError);
 }
 
 TEST(WorkbookTest, CancellationStopsBeforeTheNextMember) {

@@ -2,12 +2,11 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <charconv>
-#include <clocale>
 #include <cmath>
-#include <cstdlib>
-#include <locale.h>
 
+#include "core/base/c_locale.h"
 #include "core/base/unicode.h"
 #include "core/media/workbook.h"
 
@@ -34,17 +33,12 @@ std::optional<std::int64_t> parseWholeNumber(std::string_view text) noexcept {
     return static_cast<std::int64_t>(magnitude);
 }
 
-std::optional<double> parseDouble(std::string_view text) noexcept {
+std::optional<double> parseDouble(std::string_view text) {
     if (text.empty() || text.size() > 4096) return std::nullopt;
     // strtod would skip leading white space; the whole text must be the number.
     unsigned char first = static_cast<unsigned char>(text.front());
     if (first == ' ' || (first >= '\t' && first <= '\r')) return std::nullopt;
-    static locale_t cLocale = ::newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    std::string copy(text);
-    char* end = nullptr;
-    double value = ::strtod_l(copy.c_str(), &end, cLocale);
-    if (end != copy.c_str() + copy.size()) return std::nullopt;
-    return value;
+    return cLocale::parseDouble(text);
 }
 
 std::string trimSpaces(std::string_view text) {
@@ -197,7 +191,14 @@ void SheetParser::endElement(std::string_view name) {
         // The largest column is XFD, so the next one can't overflow.
         m_nextColumn = m_cellColumn + 1;
         std::string text = display();
-        if (!text.empty()) m_rows[m_rowNumber][m_cellColumn] = std::move(text);
+        if (text.empty()) return;
+        if (m_rows.empty() || m_rows.back().number != m_rowNumber) {
+            if (!m_rows.empty() && m_rows.back().number > m_rowNumber) m_rowsInOrder = false;
+            m_rows.push_back(RowCells{.number = m_rowNumber, .cells = {}});
+        }
+        auto& cells = m_rows.back().cells;
+        if (!cells.empty() && cells.back().first >= m_cellColumn) m_rowsInOrder = false;
+        cells.emplace_back(m_cellColumn, unicode::toUtf16(text));
     }
 }
 
@@ -236,25 +237,55 @@ std::string SheetParser::display() const {
     return Workbook::formatNumber(v);
 }
 
-std::vector<std::vector<std::u16string>> SheetParser::records() const {
-    std::vector<std::vector<std::u16string>> out;
-    out.reserve(m_rows.size());
-    for (const auto& [row, cells] : m_rows) {
-        if (cells.empty()) continue;
-        std::int64_t last = cells.rbegin()->first;
-        std::vector<std::u16string> record(static_cast<std::size_t>(last + 1));
-        for (const auto& [column, text] : cells) record[static_cast<std::size_t>(column)] = unicode::toUtf16(text);
-        out.push_back(std::move(record));
+void SheetParser::sortRows() {
+    if (m_rowsInOrder) return;
+    m_rowsInOrder = true;
+    std::stable_sort(m_rows.begin(), m_rows.end(),
+                     [](const RowCells& a, const RowCells& b) { return a.number < b.number; });
+    std::vector<RowCells> merged;
+    for (RowCells& row : m_rows) {
+        if (merged.empty() || merged.back().number != row.number) {
+            merged.push_back(std::move(row));
+        } else {
+            auto& cells = merged.back().cells;
+            cells.insert(cells.end(), std::make_move_iterator(row.cells.begin()),
+                         std::make_move_iterator(row.cells.end()));
+        }
     }
-    return out;
+    for (RowCells& row : merged) {
+        auto& cells = row.cells;
+        std::stable_sort(cells.begin(), cells.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        // Of the texts given to one cell, the last one read stays.
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (i + 1 < cells.size() && cells[i + 1].first == cells[i].first) continue;
+            if (kept != i) cells[kept] = std::move(cells[i]);
+            ++kept;
+        }
+        cells.resize(kept);
+    }
+    m_rows = std::move(merged);
 }
 
-std::uint64_t SheetParser::cellCount() const noexcept {
+std::uint64_t SheetParser::cellCount() {
+    sortRows();
     std::uint64_t count = 0;
-    for (const auto& [row, cells] : m_rows) {
-        if (!cells.empty()) count += static_cast<std::uint64_t>(cells.rbegin()->first) + 1;
-    }
+    for (const RowCells& row : m_rows) count += static_cast<std::uint64_t>(row.cells.back().first) + 1;
     return count;
+}
+
+std::vector<std::vector<std::u16string>> SheetParser::takeRecords() {
+    sortRows();
+    std::vector<std::vector<std::u16string>> out;
+    out.reserve(m_rows.size());
+    for (RowCells& row : m_rows) {
+        std::vector<std::u16string> record(static_cast<std::size_t>(row.cells.back().first + 1));
+        for (auto& [column, text] : row.cells) record[static_cast<std::size_t>(column)] = std::move(text);
+        out.push_back(std::move(record));
+    }
+    m_rows.clear();
+    return out;
 }
 
 std::vector<std::vector<std::u16string>> SheetParser::parse(std::string_view bytes,
@@ -264,7 +295,7 @@ std::vector<std::vector<std::u16string>> SheetParser::parse(std::string_view byt
     SheetParser parser(sharedStrings, styles, uses1904);
     bool ok = parseXmlEvents(bytes, parser);
     if (complete) *complete = ok;
-    return parser.records();
+    return parser.takeRecords();
 }
 
 }  // namespace brindleaf

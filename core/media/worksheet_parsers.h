@@ -15,7 +15,7 @@ namespace brindleaf {
 // within 64 bits.
 std::optional<std::int64_t> parseWholeNumber(std::string_view text) noexcept;
 // A number in the C locale's syntax, read as a whole; hexadecimal, "inf" and "nan" included.
-std::optional<double> parseDouble(std::string_view text) noexcept;
+std::optional<double> parseDouble(std::string_view text);
 // Without leading and trailing spaces, tabs and other space separators; line breaks stay.
 std::string trimSpaces(std::string_view text);
 
@@ -77,15 +77,25 @@ public:
 
     // The display text of the cell just read.
     std::string display() const;
-    std::vector<std::vector<std::u16string>> records() const;
-    // The number of cells `records` would hold, the empty ones before each row's last text included.
-    std::uint64_t cellCount() const noexcept;
+    // The number of cells `takeRecords` gives, the empty ones before each row's last text included.
+    std::uint64_t cellCount();
+    // The records by row number, each cell at its column; the parser holds none afterwards.
+    std::vector<std::vector<std::u16string>> takeRecords();
 
 private:
+    // The texts of one row by column. Rows and cells are kept as they come, which is in order in
+    // every workbook we know; `sortRows` orders them otherwise, the last text of a cell winning.
+    struct RowCells {
+        std::int64_t number = 0;
+        std::vector<std::pair<std::int64_t, std::u16string>> cells;
+    };
+    void sortRows();
+
     const std::vector<std::string>& m_sharedStrings;
     const StyleParser::Styles& m_styles;
     bool m_uses1904;
-    std::map<std::int64_t, std::map<std::int64_t, std::string>> m_rows;
+    std::vector<RowCells> m_rows;
+    bool m_rowsInOrder = true;
     std::int64_t m_rowNumber = 0;
     std::int64_t m_nextColumn = 0;
     std::int64_t m_cellColumn = 0;

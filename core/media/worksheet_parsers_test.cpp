@@ -4,6 +4,8 @@
 
 #include <clocale>
 #include <cmath>
+#include <map>
+#include <random>
 
 #include "core/media/workbook.h"
 
@@ -199,12 +201,52 @@ TEST(WorksheetCellsTest, RowsAndColumns) {
         // A later cell at the same place replaces the earlier one.
         {"<row r='1'><c r='A1'><v>old</v></c><c r='A1'><v>new</v></c></row>", {{u"new"}}},
         // The largest row number followed by a row without one must not overflow: it stays on that row.
-        {"<row r='9223372036854775807'><c><v>a</v></c></row><row><c r='B'><v>b</v></c></row>", {{u"a", u"b"}}},
+        {"<row r='9223372036854775807'><c><v>a</v></c></row><row><c r='B'><v>b</v></c></row>",
+         {{u"a", u"b"}}},
         {"<row r='99999999999999999999'><c><v>a</v></c></row>", {{u"a"}}},
         // Twenty letters are no column, and reading them must not overflow either.
         {"<row r='1'><c r='ABCDEFGHIJKLMNOPQRST1'><v>a</v></c></row>", {{u"a"}}},
+        // Rows and cells out of order are put in order; a row can be taken up again later.
+        {"<row r='3'><c><v>3</v></c></row><row r='1'><c><v>1</v></c></row>", {{u"1"}, {u"3"}}},
+        {"<row r='1'><c r='C1'><v>c</v></c><c r='A1'><v>a</v></c></row>", {{u"a", u"", u"c"}}},
+        {"<row r='1'><c r='A1'><v>x</v></c><c r='B1'><v>y</v></c><c r='A1'><v>z</v></c></row>",
+         {{u"z", u"y"}}},
+        {"<row r='1'><c r='A1'><v>a</v></c></row><row r='2'><c r='A2'><v>c</v></c></row>"
+         "<row r='1'><c r='B1'><v>b</v></c><c r='A1'><v>d</v></c></row>",
+         {{u"d", u"b"}, {u"c"}}},
     };
-    for (const Case& c : cases) EXPECT_EQ(sheet(c.rows), c.records) << c.rows;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rows);
+        EXPECT_EQ(sheet(c.rows), c.records);
+    }
+}
+
+TEST(WorksheetCellsTest, CellsInAnyOrderMatchAModelOfPlaces) {
+    // Every cell at its place, the last text given to a place winning: a map of maps does that
+    // plainly, for random orders with repeated places.
+    std::mt19937 random(7);
+    for (int round = 0; round < 200; ++round) {
+        SCOPED_TRACE(round);
+        std::map<int, std::map<int, std::u16string>> model;
+        std::string xml;
+        int cells = static_cast<int>(random() % 40);
+        for (int i = 0; i < cells; ++i) {
+            int row = static_cast<int>(random() % 6) + 1;
+            int column = static_cast<int>(random() % 5);
+            std::string text = std::to_string(i);
+            xml += "<row r='" + std::to_string(row) + "'><c r='" +
+                   std::string(1, static_cast<char>('A' + column)) + std::to_string(row) + "' t='str'><v>" +
+                   text + "</v></c></row>";
+            model[row][column] = std::u16string(text.begin(), text.end());
+        }
+        Records expected;
+        for (const auto& [row, columns] : model) {
+            Records::value_type record(static_cast<std::size_t>(columns.rbegin()->first + 1));
+            for (const auto& [column, text] : columns) record[static_cast<std::size_t>(column)] = text;
+            expected.push_back(record);
+        }
+        EXPECT_EQ(sheet(xml), expected) << xml;
+    }
 }
 
 TEST(WorksheetCellsTest, DamagedPartKeepsWhatParsed) {

@@ -3,9 +3,13 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <mutex>
+
+#include "core/base/cancellation.h"
 
 namespace brindleaf {
 
@@ -73,16 +77,25 @@ bool parseXmlEvents(std::string_view bytes, XmlEventReceiver& receiver) {
     handler.cdataBlock = ignoreCdata;
     handler.serror = ignoreError;
 
-    xmlParserCtxtPtr parser = xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr);
+    std::unique_ptr<xmlParserCtxt, decltype(&xmlFreeParserCtxt)> parser(
+        xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr), &xmlFreeParserCtxt);
     if (!parser) return false;
-    xmlCtxtUseOptions(parser, XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    xmlCtxtUseOptions(parser.get(), XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
     parser->_private = &receiver;
     // The context is what the callbacks receive, so they can find the receiver.
-    parser->userData = parser;
-    int status = xmlParseChunk(parser, bytes.data(), static_cast<int>(bytes.size()), 1);
-    bool wellFormed = status == 0 && parser->wellFormed != 0;
-    xmlFreeParserCtxt(parser);
-    return wellFormed;
+    parser->userData = parser.get();
+    // Pushed in pieces, so that cancelling the task stops a large part between them.
+    constexpr std::size_t kPiece = 1 << 20;
+    int status = 0;
+    std::size_t offset = 0;
+    do {
+        checkCancellation();
+        std::size_t length = std::min(kPiece, bytes.size() - offset);
+        bool last = offset + length == bytes.size();
+        status = xmlParseChunk(parser.get(), bytes.data() + offset, static_cast<int>(length), last ? 1 : 0);
+        offset += length;
+    } while (status == 0 && offset < bytes.size());
+    return status == 0 && parser->wellFormed != 0;
 }
 
 }  // namespace brindleaf

@@ -36,7 +36,8 @@ public:
 
 // Streams `bytes` (any encoding the part declares, UTF-16 included) to the receiver, never
 // touching the network or external entities. Returns false when the part is not well-formed:
-// the events up to the error have been delivered.
+// the events up to the error have been delivered. Throws CancellationError when the running task
+// is cancelled (checked every megabyte).
 bool parseXmlEvents(std::string_view bytes, XmlEventReceiver& receiver);
 
 }  // namespace brindleaf

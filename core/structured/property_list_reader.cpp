@@ -1,13 +1,17 @@
 #include "core/structured/property_list_reader.h"
 
+#include <libxml/xmlreader.h>
 #include <plist/plist.h>
 #include <xxhash.h>
 
 #include <algorithm>
 #include <charconv>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 #include "core/base/unicode.h"
@@ -19,11 +23,15 @@ namespace {
 
 constexpr std::string_view kUnreadable = "The data couldn\u2019t be read because it isn\u2019t in the correct format.";
 constexpr std::string_view kTooDeep = "The data couldn\u2019t be read because it is nested too deeply.";
+constexpr std::string_view kTooManyValues =
+    "The data couldn\u2019t be read because it expands to more than 1,000,000 values.";
 
 // Values below this depth are replaced by one scalar that stands for their content.
 constexpr int kDepthLimit = 200;
 // Deeper documents are refused, so that neither our readers nor the library run out of stack.
 constexpr int kNestingLimit = 1000;
+// Shared objects are copied once per reference; beyond this many copies a list is refused.
+constexpr std::uint64_t kExpansionLimit = 1'000'000;
 
 // Seconds between 1970-01-01 and 2001-01-01, the epoch of property-list dates.
 constexpr std::int64_t kReferenceDateOffset = 978307200;
@@ -302,82 +310,167 @@ std::uint64_t bigEndian(std::string_view bytes, std::size_t at, std::size_t widt
     return value;
 }
 
-// The container nesting of a binary property list, walked without recursion before the library
-// (which recurses) reads it. Structures that make no sense are left to the library to refuse.
-bool binaryNestsTooDeeply(std::string_view bytes) {
-    if (bytes.size() < 8 + 32) return false;
-    const std::size_t trailer = bytes.size() - 32;
-    const std::size_t offsetSize = static_cast<unsigned char>(bytes[trailer + 6]);
-    const std::size_t refSize = static_cast<unsigned char>(bytes[trailer + 7]);
-    const std::uint64_t objects = bigEndian(bytes, trailer + 8, 8);
-    const std::uint64_t top = bigEndian(bytes, trailer + 16, 8);
-    const std::uint64_t table = bigEndian(bytes, trailer + 24, 8);
-    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || objects == 0 || objects > bytes.size() ||
-        top >= objects || table >= trailer || (trailer - table) / offsetSize < objects)
-        return false;
+// The object table of a binary property list, read before the library (which recurses and copies
+// every shared object once per reference) sees the bytes. Structures that make no sense are left
+// to the library to refuse.
+class BinaryLayout {
+public:
+    explicit BinaryLayout(std::string_view bytes) : m_bytes(bytes) {
+        if (bytes.size() < 8 + 32) return;
+        m_trailer = bytes.size() - 32;
+        m_offsetSize = static_cast<unsigned char>(bytes[m_trailer + 6]);
+        m_refSize = static_cast<unsigned char>(bytes[m_trailer + 7]);
+        m_objects = bigEndian(bytes, m_trailer + 8, 8);
+        m_top = bigEndian(bytes, m_trailer + 16, 8);
+        m_table = bigEndian(bytes, m_trailer + 24, 8);
+        m_valid = m_offsetSize >= 1 && m_offsetSize <= 8 && m_refSize >= 1 && m_refSize <= 8 &&
+                  m_objects > 0 && m_objects <= bytes.size() && m_top < m_objects && m_table < m_trailer &&
+                  (m_trailer - m_table) / m_offsetSize >= m_objects;
+    }
 
-    auto children = [&](std::uint64_t object, std::vector<std::uint64_t>& out) {
+    bool valid() const { return m_valid; }
+    std::uint64_t objects() const { return m_objects; }
+    std::uint64_t top() const { return m_top; }
+
+    // Where the object starts, or nothing when that is outside the data.
+    std::optional<std::size_t> offset(std::uint64_t object) const {
+        std::uint64_t at =
+            bigEndian(m_bytes, static_cast<std::size_t>(m_table + object * m_offsetSize), m_offsetSize);
+        if (at < 8 || at >= m_trailer) return std::nullopt;
+        return static_cast<std::size_t>(at);
+    }
+
+    // The count in a marker's low four bits, or in the integer that follows; `at` moves past it.
+    std::optional<std::uint64_t> count(unsigned char marker, std::size_t& at) const {
+        std::uint64_t count = marker & 0x0F;
+        if (count != 0x0F) return count;
+        if (at >= m_trailer) return std::nullopt;
+        unsigned char intMarker = static_cast<unsigned char>(m_bytes[at]);
+        std::size_t width = std::size_t{1} << (intMarker & 0x0F);
+        if ((intMarker >> 4) != 1 || width > 8 || at + 1 + width > m_trailer) return std::nullopt;
+        count = bigEndian(m_bytes, at + 1, width);
+        at += 1 + width;
+        return count;
+    }
+
+    // The objects an array, set or dictionary refers to (a dictionary's keys, then its values).
+    void children(std::uint64_t object, std::vector<std::uint64_t>& out) const {
         out.clear();
-        std::uint64_t offset = bigEndian(bytes, static_cast<std::size_t>(table + object * offsetSize), offsetSize);
-        if (offset >= trailer) return;
-        unsigned char marker = static_cast<unsigned char>(bytes[offset]);
+        std::optional<std::size_t> start = offset(object);
+        if (!start) return;
+        unsigned char marker = static_cast<unsigned char>(m_bytes[*start]);
         unsigned type = marker >> 4;
         if (type != 0xA && type != 0xC && type != 0xD) return;
-        std::uint64_t count = marker & 0x0F;
-        std::size_t at = static_cast<std::size_t>(offset) + 1;
-        if (count == 0x0F) {
-            if (at >= trailer) return;
-            unsigned char intMarker = static_cast<unsigned char>(bytes[at]);
-            std::size_t width = std::size_t{1} << (intMarker & 0x0F);
-            if ((intMarker >> 4) != 1 || width > 8 || at + 1 + width > trailer) return;
-            count = bigEndian(bytes, at + 1, width);
-            at += 1 + width;
-        }
-        std::uint64_t refs = type == 0xD ? count * 2 : count;
-        if (count > trailer || refs > (trailer - at) / refSize) return;
+        std::size_t at = *start + 1;
+        std::optional<std::uint64_t> items = count(marker, at);
+        if (!items || *items > m_trailer) return;
+        std::uint64_t refs = type == 0xD ? *items * 2 : *items;
+        if (refs > (m_trailer - at) / m_refSize) return;
         for (std::uint64_t k = 0; k < refs; ++k) {
-            std::uint64_t child = bigEndian(bytes, at + static_cast<std::size_t>(k) * refSize, refSize);
-            if (child < objects) out.push_back(child);
+            std::uint64_t child = bigEndian(m_bytes, at + static_cast<std::size_t>(k) * m_refSize, m_refSize);
+            if (child < m_objects) out.push_back(child);
         }
-    };
+    }
 
-    // Longest path from the top object; objects reached twice are measured once.
-    std::vector<int> depth(static_cast<std::size_t>(objects), -1);
-    std::vector<char> onPath(static_cast<std::size_t>(objects), 0);
+    std::size_t trailer() const { return m_trailer; }
+
+private:
+    std::string_view m_bytes;
+    std::size_t m_trailer = 0;
+    std::size_t m_offsetSize = 0, m_refSize = 0;
+    std::uint64_t m_objects = 0, m_top = 0, m_table = 0;
+    bool m_valid = false;
+};
+
+// Refuses a binary list that nests too deeply, or whose shared containers would expand, once
+// every reference is a copy, to more values than the file itself holds by over `kExpansionLimit`.
+// Walked without recursion; each object is measured once.
+void checkBinaryShape(const BinaryLayout& layout) {
+    if (!layout.valid()) return;
+    const auto objects = static_cast<std::size_t>(layout.objects());
+    constexpr std::uint64_t kSaturated = std::uint64_t{1} << 62;
+    std::vector<int> depth(objects, -1);
+    std::vector<std::uint64_t> expanded(objects, 0);  // values of the subtree once copied out
+    std::vector<char> onPath(objects, 0);
+    std::uint64_t written = 1;  // the values the file holds: the top object and every reference
     struct Frame {
         std::uint64_t object;
         std::vector<std::uint64_t> children;
         std::size_t next = 0;
         int deepest = 0;
+        std::uint64_t values = 1;
     };
     std::vector<Frame> stack;
-    stack.push_back({top, {}, 0, 0});
-    children(top, stack.back().children);
-    onPath[top] = 1;
+    auto enter = [&](std::uint64_t object) {
+        Frame frame{object, {}, 0, 0, 1};
+        layout.children(object, frame.children);
+        written += frame.children.size();
+        onPath[object] = 1;
+        stack.push_back(std::move(frame));
+    };
+    auto add = [&](std::uint64_t& values, std::uint64_t more) {
+        values = std::min(kSaturated, values + more);
+    };
+    enter(layout.top());
     while (!stack.empty()) {
         Frame& frame = stack.back();
         if (frame.next < frame.children.size()) {
             std::uint64_t child = frame.children[frame.next++];
-            if (onPath[child]) return false;  // a cycle: the library refuses it
+            if (onPath[child]) return;  // a cycle: the library refuses it
             if (depth[child] >= 0) {
                 frame.deepest = std::max(frame.deepest, depth[child] + 1);
+                add(frame.values, expanded[child]);
                 continue;
             }
-            if (stack.size() > static_cast<std::size_t>(kNestingLimit)) return true;
-            Frame next{child, {}, 0, 0};
-            children(child, next.children);
-            onPath[child] = 1;
-            stack.push_back(std::move(next));
+            if (stack.size() > static_cast<std::size_t>(kNestingLimit)) fail(kTooDeep);
+            enter(child);
             continue;
         }
         int result = frame.children.empty() ? 0 : std::max(frame.deepest, 1);
+        std::uint64_t values = frame.values;
         depth[frame.object] = result;
+        expanded[frame.object] = values;
         onPath[frame.object] = 0;
         stack.pop_back();
-        if (!stack.empty()) stack.back().deepest = std::max(stack.back().deepest, result + 1);
-        if (result > kNestingLimit) return true;
+        if (result > kNestingLimit) fail(kTooDeep);
+        if (!stack.empty()) {
+            stack.back().deepest = std::max(stack.back().deepest, result + 1);
+            add(stack.back().values, values);
+        } else if (values > written && values - written > kExpansionLimit) {
+            fail(kTooManyValues);
+        }
     }
-    return false;
+}
+
+// The library drops a lone surrogate from a UTF-16 string, so "\uD800a" would read as "a". A copy of
+// the bytes with each one replaced by U+FFFD keeps such strings distinct; nothing when there is none.
+std::optional<std::string> withLoneSurrogatesReplaced(std::string_view bytes, const BinaryLayout& layout) {
+    if (!layout.valid()) return std::nullopt;
+    std::optional<std::string> copy;
+    for (std::uint64_t object = 0; object < layout.objects(); ++object) {
+        std::optional<std::size_t> start = layout.offset(object);
+        if (!start) continue;
+        unsigned char marker = static_cast<unsigned char>(bytes[*start]);
+        if ((marker >> 4) != 0x6) continue;
+        std::size_t at = *start + 1;
+        std::optional<std::uint64_t> units = layout.count(marker, at);
+        if (!units || *units > (layout.trailer() - at) / 2) continue;
+        auto unit = [&](std::uint64_t k) {
+            return static_cast<char16_t>(bigEndian(bytes, at + static_cast<std::size_t>(k) * 2, 2));
+        };
+        for (std::uint64_t k = 0; k < *units; ++k) {
+            char16_t u = unit(k);
+            if (u < 0xD800 || u > 0xDFFF) continue;
+            if (u <= 0xDBFF && k + 1 < *units && unit(k + 1) >= 0xDC00 && unit(k + 1) <= 0xDFFF) {
+                ++k;
+                continue;
+            }
+            if (!copy) copy.emplace(bytes);
+            (*copy)[at + static_cast<std::size_t>(k) * 2] = '\xFF';
+            (*copy)[at + static_cast<std::size_t>(k) * 2 + 1] = '\xFD';
+        }
+    }
+    return copy;
 }
 
 std::string utf16ToUtf8(std::string_view bytes, bool bigEndian) {
@@ -392,11 +485,151 @@ std::string utf16ToUtf8(std::string_view bytes, bool bigEndian) {
     return *converted;
 }
 
+// --- Checks of XML values the library reads without complaint --------------------------------
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+// Decimal or "0x" hexadecimal, with an optional sign, from -2^63 to 2^64 - 1.
+bool isValidInteger(std::string_view text) {
+    text = trimmed(text);
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    int base = 10;
+    if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    if (text.empty()) return false;
+    std::uint64_t magnitude = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude, base);
+    if (error != std::errc() || end != text.data() + text.size()) return false;
+    return !negative || magnitude <= std::uint64_t{1} << 63;
+}
+
+// "2001-01-01T00:00:00Z", fields in range.
+bool isValidDate(std::string_view text) {
+    text = trimmed(text);
+    if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+        text[16] != ':' || text[19] != 'Z')
+        return false;
+    auto field = [&](std::size_t at, std::size_t width) -> int {
+        int value = 0;
+        for (std::size_t k = at; k < at + width; ++k) {
+            if (text[k] < '0' || text[k] > '9') return -1;
+            value = value * 10 + (text[k] - '0');
+        }
+        return value;
+    };
+    const int year = field(0, 4), month = field(5, 2), day = field(8, 2);
+    const int hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
+    if (year < 0 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 ||
+        minute > 59 || second < 0 || second > 59)
+        return false;
+    static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return day <= (month == 2 && !leap ? 28 : kDays[month - 1]);
+}
+
+// Base64 with whitespace anywhere and "=" padding only at the end.
+bool isValidBase64(std::string_view text) {
+    std::size_t digits = 0, padding = 0;
+    for (char c : text) {
+        if (isSpace(c)) continue;
+        if (c == '=') {
+            ++padding;
+            continue;
+        }
+        const bool digit = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                           c == '+' || c == '/';
+        if (!digit || padding > 0) return false;
+        ++digits;
+    }
+    return padding <= 2 && (digits + padding) % 4 == 0 && (padding == 0 || digits % 4 != 0);
+}
+
+struct XmlReaderDeleter {
+    void operator()(xmlTextReaderPtr reader) const { xmlFreeTextReader(reader); }
+};
+
+void ignoreXmlError(void*, const char*, xmlParserSeverities, xmlTextReaderLocatorPtr) {}
+
+// The library reads an integer beyond 64 bits as -1, a malformed date as 1970 and bad base64 as
+// whatever it decodes to; such a list is refused instead, as is one that isn't well-formed XML.
+// `utf8` overrides the declared encoding, for text converted from UTF-16.
+void checkXmlValues(std::string_view text, bool utf8) {
+    static std::once_flag initialised;
+    std::call_once(initialised, [] { xmlInitParser(); });
+    if (text.size() > static_cast<std::size_t>(INT_MAX)) fail(kUnreadable);
+    // No entity substitution, no DTD loading, no network; deep nesting is bounded before this.
+    std::unique_ptr<xmlTextReader, XmlReaderDeleter> reader(
+        xmlReaderForMemory(text.data(), static_cast<int>(text.size()), nullptr, utf8 ? "UTF-8" : nullptr,
+                           XML_PARSE_NONET | XML_PARSE_HUGE));
+    if (!reader) fail(kUnreadable);
+    xmlTextReaderSetErrorHandler(reader.get(), ignoreXmlError, nullptr);
+    enum class Checked { none, integer, date, data };
+    Checked open = Checked::none;
+    std::string content;
+    auto valid = [&](Checked kind) {
+        switch (kind) {
+            case Checked::integer:
+                return isValidInteger(content);
+            case Checked::date:
+                return isValidDate(content);
+            case Checked::data:
+                return isValidBase64(content);
+            case Checked::none:
+                break;
+        }
+        return true;
+    };
+    int status;
+    while ((status = xmlTextReaderRead(reader.get())) == 1) {
+        const int type = xmlTextReaderNodeType(reader.get());
+        if (type == XML_READER_TYPE_ELEMENT) {
+            const auto* name = reinterpret_cast<const char*>(xmlTextReaderConstLocalName(reader.get()));
+            const std::string_view element = name ? name : "";
+            Checked kind = element == "integer" ? Checked::integer
+                           : element == "date"  ? Checked::date
+                           : element == "data"  ? Checked::data
+                                                : Checked::none;
+            content.clear();
+            if (xmlTextReaderIsEmptyElement(reader.get()) == 1) {
+                if (!valid(kind)) fail(kUnreadable);
+            } else {
+                open = kind;
+            }
+        } else if (open != Checked::none &&
+                   (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA ||
+                    type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE || type == XML_READER_TYPE_WHITESPACE)) {
+            const auto* value = reinterpret_cast<const char*>(xmlTextReaderConstValue(reader.get()));
+            if (value) content += value;
+        } else if (type == XML_READER_TYPE_END_ELEMENT && open != Checked::none) {
+            if (!valid(open)) fail(kUnreadable);
+            open = Checked::none;
+        }
+    }
+    if (status != 0) fail(kUnreadable);
+}
+
 PlistHandle libraryTree(std::string_view bytes) {
     if (bytes.size() > UINT32_MAX) fail(kUnreadable);
     plist_t root = nullptr;
     if (bytes.starts_with("bplist00")) {
-        if (binaryNestsTooDeeply(bytes)) fail(kTooDeep);
+        const BinaryLayout layout(bytes);
+        checkBinaryShape(layout);
+        std::optional<std::string> replaced = withLoneSurrogatesReplaced(bytes, layout);
+        if (replaced) bytes = *replaced;
         plist_from_bin(bytes.data(), static_cast<uint32_t>(bytes.size()), &root);
         if (!root) fail(kUnreadable);
         return handle(root);
@@ -413,6 +646,7 @@ PlistHandle libraryTree(std::string_view bytes) {
     if (first != std::string_view::npos && text[first] == '<' && first + 1 < text.size() &&
         (text[first + 1] == '?' || text[first + 1] == '!' || text[first + 1] == 'p')) {
         if (xmlNestsTooDeeply(text)) fail(kTooDeep);
+        checkXmlValues(text, /*utf8=*/!converted.empty());
         plist_from_xml(text.data(), static_cast<uint32_t>(text.size()), &root);
         if (!root) fail(kUnreadable);
         return handle(root);

@@ -44,6 +44,8 @@ bool isUtf8(std::string_view bytes) {
 
 StructuredValue parse(std::string_view bytes, StructuredFormat format) {
     if (format == StructuredFormat::propertyList) return PropertyListReader::read(bytes);
+    // Editors on other systems often start UTF-8 files with a byte-order mark; it is no content.
+    if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
     if (!isUtf8(bytes)) throw StructuredParseError(format, "The file isn't UTF-8 text.");
     return parseUtf8(bytes, format);
 }

@@ -219,5 +219,160 @@ TEST(PropertyListTest, DeepBinaryListsAreRefusedBeforeReading) {
               "The data couldn\u2019t be read because it is nested too deeply.");
 }
 
+// A binary property list of the given objects (object 0 on top), with four-byte offsets and references.
+std::string binaryList(const std::vector<std::string>& objects) {
+    auto bigEndian = [](std::string& out, std::uint64_t value, int width) {
+        for (int k = width - 1; k >= 0; --k) out.push_back(static_cast<char>(value >> (8 * k)));
+    };
+    std::string out = "bplist00";
+    std::vector<std::uint64_t> offsets;
+    for (const std::string& object : objects) {
+        offsets.push_back(out.size());
+        out += object;
+    }
+    std::uint64_t table = out.size();
+    for (std::uint64_t offset : offsets) bigEndian(out, offset, 4);
+    out += std::string(6, '\0');
+    out.push_back(4);
+    out.push_back(4);
+    bigEndian(out, offsets.size(), 8);
+    bigEndian(out, 0, 8);
+    bigEndian(out, table, 8);
+    return out;
+}
+
+std::string reference(std::uint32_t object) {
+    return {static_cast<char>(object >> 24), static_cast<char>(object >> 16), static_cast<char>(object >> 8),
+            static_cast<char>(object)};
+}
+
+// `levels` arrays, each holding the next one twice: 2^(levels + 1) - 1 values once expanded.
+std::string doublingBinaryList(std::uint32_t levels) {
+    std::vector<std::string> objects;
+    for (std::uint32_t i = 0; i < levels; ++i)
+        objects.push_back("\xA2" + reference(i + 1) + reference(i + 1));
+    objects.push_back("\x10\x01");  // the integer 1
+    return binaryList(objects);
+}
+
+TEST(PropertyListTest, SharedObjectsExpandWithinABound) {
+    StructuredValue small = StructuredDocument::parse(doublingBinaryList(12), StructuredFormat::propertyList);
+    EXPECT_EQ(small.summary(), "[2 items]");
+    EXPECT_EQ(small.elements()[0], small.elements()[1]);
+    for (std::uint32_t levels : {20u, 40u, 2000u}) {
+        SCOPED_TRACE(levels);
+        EXPECT_EQ(parseError(doublingBinaryList(levels), StructuredFormat::propertyList).message(),
+                  levels > 1000
+                      ? "The data couldn\u2019t be read because it is nested too deeply."
+                      : "The data couldn\u2019t be read because it expands to more than 1,000,000 values.");
+    }
+    // A leaf that many references share costs no more than the references themselves.
+    std::string many = "\xAF\x12" + reference(30000);
+    for (int k = 0; k < 30000; ++k) many += reference(1);
+    EXPECT_EQ(
+        StructuredDocument::parse(binaryList({many, "\x51x"}), StructuredFormat::propertyList).summary(),
+        "[30000 items]");
+}
+
+TEST(PropertyListTest, LoneSurrogatesOfBinaryStringsStayDistinct) {
+    struct Case {
+        std::string units;  // UTF-16 big-endian
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {std::string("\xD8\x00\x00\x61", 4), "\uFFFDa"},
+        {std::string("\x00\x61\xDC\x00", 4), "a\uFFFD"},
+        {std::string("\xDB\xFF", 2), "\uFFFD"},
+        {std::string("\xDC\x00\xD8\x00", 4), "\uFFFD\uFFFD"},
+        {std::string("\xD8\x3D\xDE\x00\x00\x61", 6), "\U0001F600a"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string object(1, static_cast<char>(0x60 | (c.units.size() / 2)));
+        StructuredValue v =
+            StructuredDocument::parse(binaryList({object + c.units}), StructuredFormat::propertyList);
+        EXPECT_EQ(v.scalarValue().comparisonKey, c.text);
+    }
+    EXPECT_NE(StructuredDocument::parse(binaryList({std::string("\x62\xD8\x00\x00\x61", 5)}),
+                                        StructuredFormat::propertyList),
+              StructuredDocument::parse(binaryList({"\x51"
+                                                    "a"}),
+                                        StructuredFormat::propertyList));
+}
+
+TEST(PropertyListTest, XMLValuesTheFormatDoesNotAllowAreRefused) {
+    auto list = [](const std::string& item) {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>" + item +
+               "</array></plist>";
+    };
+    const char* refused[] = {
+        "<integer>18446744073709551616</integer>",
+        "<integer>99999999999999999999</integer>",
+        "<integer>-9223372036854775809</integer>",
+        "<integer>12abc</integer>",
+        "<integer></integer>",
+        "<integer/>",
+        "<integer>1.5</integer>",
+        "<date>junk</date>",
+        "<date>2020-13-01T00:00:00Z</date>",
+        "<date>2021-02-29T00:00:00Z</date>",
+        "<date>2020-01-02T03:04:05</date>",
+        "<date>2020-01-02T24:00:00Z</date>",
+        "<date/>",
+        "<data>!!!!</data>",
+        "<data>AAE</data>",
+        "<data>A</data>",
+        "<data>AA=B</data>",
+        "<data>AAAA==</data>",
+        "<string>&#xD800;a</string>",
+        "<string>a</strin>",
+    };
+    for (const char* item : refused) {
+        SCOPED_TRACE(item);
+        EXPECT_EQ(parseError(list(item), StructuredFormat::propertyList).message(),
+                  "The data couldn\u2019t be read because it isn\u2019t in the correct format.");
+    }
+    struct Accepted {
+        std::string item;
+        std::string display;
+    };
+    const std::vector<Accepted> accepted = {
+        {"<integer>-9223372036854775808</integer>", "-9223372036854775808"},
+        {"<integer> 42\n</integer>", "42"},
+        {"<integer>+5</integer>", "5"},
+        {"<integer>0x10</integer>", "16"},
+        {"<date>2020-02-29T23:59:59Z</date>", "2020-02-29T23:59:59Z"},
+        {"<date>\n\t2001-01-01T00:00:00Z\n</date>", "2001-01-01T00:00:00Z"},
+        {"<data>\n\tAA\n EC\n</data>", "<3 bytes: 000102>"},
+        {"<data>AA==</data>", "<1 bytes: 00>"},
+        {"<data/>", "<0 bytes>"},
+        {"<data><![CDATA[AAEC]]></data>", "<3 bytes: 000102>"},
+    };
+    for (const Accepted& c : accepted) {
+        SCOPED_TRACE(c.item);
+        StructuredValue v = StructuredDocument::parse(list(c.item), StructuredFormat::propertyList);
+        ASSERT_EQ(v.elements().size(), 1u);
+        EXPECT_EQ(v.elements()[0].scalarValue().display, c.display);
+    }
+}
+
+TEST(StructuredDocumentTest, AUTF8ByteOrderMarkIsSkipped) {
+    struct Case {
+        StructuredFormat format;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {StructuredFormat::json, "{\"a\": [1, \"x\"]}"},
+        {StructuredFormat::yaml, "a:\n  - 1\n  - x\n"},
+        {StructuredFormat::propertyList, "<plist><dict><key>a</key><string>x</string></dict></plist>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        StructuredValue marked = StructuredDocument::parse("\xEF\xBB\xBF" + c.text, c.format);
+        EXPECT_EQ(marked, StructuredDocument::parse(c.text, c.format));
+        EXPECT_EQ(marked.entries()[0].key, "a");
+    }
+}
+
 }  // namespace
 }  // namespace brindleaf

@@ -1,6 +1,7 @@
 #include "core/structured/yaml_flow_parser.h"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_map>
 
 #include "core/base/unicode.h"
@@ -38,9 +39,84 @@ std::string FlowParser::key(const StructuredValue& value) {
     return scalar.kind == StructuredScalar::Kind::string ? scalar.comparisonKey : scalar.display;
 }
 
+bool appendMergedPairs(const StructuredValue& value, std::vector<StructuredValue::Entry>& merged) {
+    if (value.isDictionary()) {
+        merged.insert(merged.end(), value.entries().begin(), value.entries().end());
+        return true;
+    }
+    if (!value.isArray()) return false;
+    for (const StructuredValue& element : value.elements())
+        if (element.isDictionary())
+            merged.insert(merged.end(), element.entries().begin(), element.entries().end());
+    return true;
+}
+
+void YAMLMappingBuilder::add(std::string key, StructuredValue value) {
+    auto [it, inserted] = m_index.try_emplace(unicode::nfc(key), m_pairs.size());
+    if (inserted)
+        m_pairs.push_back({std::move(key), std::move(value)});
+    else
+        m_pairs[it->second].value = std::move(value);
+}
+
+StructuredValue YAMLMappingBuilder::finish() {
+    for (auto& pair : m_merged) {
+        auto [it, inserted] = m_index.try_emplace(unicode::nfc(pair.key), m_pairs.size());
+        if (inserted) m_pairs.push_back(std::move(pair));
+    }
+    m_merged.clear();
+    m_index.clear();
+    return StructuredValue::dictionary(std::move(m_pairs));
+}
+
+std::string FlowParser::word() {
+    const std::size_t start = m_position;
+    while (!atEnd() && !isWhiteSpaceAt(m_position) && !at(u',') && !at(u'[') && !at(u']') && !at(u'{') &&
+           !at(u'}'))
+        ++m_position;
+    return m_text.utf8(start, m_position);
+}
+
 StructuredValue FlowParser::value(int depth) {
     if (depth > 99) fail("Nested too deeply");
     skipWhiteSpace();
+    std::optional<std::string> anchor, tag;
+    while (at(u'&') || at(u'!')) {
+        const bool isAnchor = at(u'&');
+        std::string w = word();
+        if (isAnchor)
+            anchor = w.substr(1);
+        else
+            tag = std::move(w);
+        skipWhiteSpace();
+    }
+    if (at(u'*')) {
+        ++m_position;
+        std::string name = word();
+        if (!m_anchors) fail("Unknown alias \u201C*" + name + "\u201D");
+        const YAMLAnchors::Target& target = m_anchors->alias(name, depth, m_startLine);
+        m_valuesMade += target.values;
+        m_deepest = std::max(m_deepest, depth + target.depth);
+        return target.value;
+    }
+    const std::size_t valuesBefore = m_valuesMade;
+    const int deepestBefore = m_deepest;
+    m_deepest = depth;
+    const bool empty = atEnd() || at(u',') || at(u']') || at(u'}') || (at(u':') && (anchor || tag));
+    StructuredValue result = empty ? (++m_valuesMade, StructuredValue()) : node(depth);
+    int treeDepth = m_deepest - depth;
+    m_deepest = std::max(deepestBefore, m_deepest);
+    if (tag == "!!str" && result.isScalar() && result.scalarValue().kind != StructuredScalar::Kind::string) {
+        result = StructuredValue::scalar(StructuredScalar::string(empty ? "" : result.scalarValue().display));
+    } else if (tag == "!!null") {
+        result = StructuredValue();
+        treeDepth = 0;
+    }
+    if (anchor && m_anchors) m_anchors->anchor(*anchor, {result, m_valuesMade - valuesBefore, treeDepth});
+    return result;
+}
+
+StructuredValue FlowParser::node(int depth) {
     ++m_valuesMade;
     m_deepest = std::max(m_deepest, depth + (at(u'[') || at(u'{') ? 1 : 0));
     if (atEnd()) return StructuredValue();
@@ -54,9 +130,15 @@ StructuredValue FlowParser::value(int depth) {
                 ++m_position;
                 return StructuredValue::array(std::move(items));
             }
+            if (at(u',')) fail("Expected a value before \u201C,\u201D");
+            const bool explicitKey = skipExplicitKey();
+            const std::size_t itemStart = m_position;
             StructuredValue item = value(depth + 1);
             skipWhiteSpace();
             if (at(u':')) {
+                // A key without "?" stays on one line.
+                if (!explicitKey && crossesLine(itemStart, m_position))
+                    fail("Expected \u201C,\u201D or \u201C]\u201D");
                 ++m_position;
                 StructuredValue v = value(depth + 1);
                 ++m_valuesMade;
@@ -75,15 +157,16 @@ StructuredValue FlowParser::value(int depth) {
     }
     if (at(u'{')) {
         ++m_position;
-        std::vector<StructuredValue::Entry> pairs;
-        std::unordered_map<std::string, std::size_t> index;
+        YAMLMappingBuilder pairs;
         while (true) {
             skipWhiteSpace();
             if (atEnd()) fail("A \u201C{\u201D is never closed");
             if (at(u'}')) {
                 ++m_position;
-                return StructuredValue::dictionary(std::move(pairs));
+                return pairs.finish();
             }
+            if (at(u',')) fail("Expected a value before \u201C,\u201D");
+            skipExplicitKey();
             std::string k = key(value(depth + 1));
             skipWhiteSpace();
             StructuredValue v;
@@ -92,11 +175,11 @@ StructuredValue FlowParser::value(int depth) {
                 v = value(depth + 1);
                 skipWhiteSpace();
             }
-            auto [it, inserted] = index.try_emplace(unicode::nfc(k), pairs.size());
-            if (inserted)
-                pairs.push_back({std::move(k), std::move(v)});
-            else
-                pairs[it->second].value = std::move(v);
+            if (k == "<<") {
+                if (!pairs.merge(v)) fail("A merge key (<<) needs a mapping");
+            } else {
+                pairs.add(std::move(k), std::move(v));
+            }
             if (at(u',')) {
                 ++m_position;
                 continue;
@@ -110,8 +193,29 @@ StructuredValue FlowParser::value(int depth) {
     return plain();
 }
 
+bool FlowParser::skipExplicitKey() {
+    if (!at(u'?') || (m_position + 1 < m_text.size() && !isWhiteSpaceAt(m_position + 1))) return false;
+    ++m_position;
+    skipWhiteSpace();
+    return true;
+}
+
+bool FlowParser::crossesLine(std::size_t from, std::size_t to) const {
+    for (std::size_t i = from; i < to; ++i)
+        if (m_text.is(i, u'\n')) return true;
+    return false;
+}
+
 StructuredValue FlowParser::plain() {
     const std::size_t start = m_position;
+    // "-", "?" and ":" begin a plain scalar only when a character other than white space or a flow
+    // indicator follows.
+    if (at(u'-') || at(u'?') || at(u':')) {
+        const std::size_t next = m_position + 1;
+        if (next >= m_text.size() || isWhiteSpaceAt(next) || m_text.is(next, u',') || m_text.is(next, u']') ||
+            m_text.is(next, u'}') || m_text.is(next, u'[') || m_text.is(next, u'{'))
+            fail("A plain value can't begin with \u201C" + m_text.utf8(m_position, next) + "\u201D");
+    }
     while (!atEnd()) {
         if (at(u',') || at(u']') || at(u'}')) break;
         if (at(u':')) {
@@ -154,10 +258,12 @@ StructuredScalar FlowParser::quoted() {
     auto skipSpacesAndTabs = [&] {
         while (at(u' ') || at(u'\t')) ++m_position;
     };
+    std::size_t escapedLength = 0;  // white space written as an escape is never trimmed
     while (!atEnd()) {
         std::size_t c = m_position++;
         if (m_text.is(c, u'\n')) {
-            while (result.endsWith(u' ') || result.endsWith(u'\t')) result.removeLast();
+            while (result.size() > escapedLength && (result.endsWith(u' ') || result.endsWith(u'\t')))
+                result.removeLast();
             ++pending;
             skipSpacesAndTabs();
             continue;
@@ -170,13 +276,17 @@ StructuredScalar FlowParser::quoted() {
                     result.appendUnit(u'\'');
                     continue;
                 }
+                flush();
                 return StructuredScalar::string(result.utf8());
             }
             flush();
             result.appendCharacter(m_text, c);
             continue;
         }
-        if (m_text.is(c, u'"')) return StructuredScalar::string(result.utf8());
+        if (m_text.is(c, u'"')) {
+            flush();
+            return StructuredScalar::string(result.utf8());
+        }
         if (!m_text.is(c, u'\\')) {
             flush();
             result.appendCharacter(m_text, c);
@@ -185,7 +295,8 @@ StructuredScalar FlowParser::quoted() {
         if (atEnd()) break;
         std::size_t e = m_position++;
         if (m_text.is(e, u'\n')) {
-            while (at(u' ')) ++m_position;
+            skipSpacesAndTabs();
+            escapedLength = result.size();
             continue;
         }
         auto invalid = [&] { fail("Invalid escape \u201C\\" + m_text.utf8(e, e + 1) + "\u201D"); };
@@ -228,6 +339,7 @@ StructuredScalar FlowParser::quoted() {
         }
         flush();
         result.appendCodePoint(appended);
+        escapedLength = result.size();
     }
     fail("A quoted string is never closed");
 }
@@ -269,7 +381,10 @@ void FlowParser::QuoteClosure::feed(const YAMLText& text, std::size_t from) {
                 m_closed = true;
                 return;
             }
-            if (text.is(i, u'\'')) m_pendingQuote = true;
+            if (text.is(i, u'\'')) {
+                m_pendingQuote = true;
+                m_quoteAt = i;
+            }
         } else {
             if (m_skipNext) {
                 m_skipNext = false;
@@ -277,6 +392,7 @@ void FlowParser::QuoteClosure::feed(const YAMLText& text, std::size_t from) {
                 m_skipNext = true;
             } else if (text.is(i, u'"')) {
                 m_closed = true;
+                m_quoteAt = i;
             }
         }
     }

@@ -36,7 +36,6 @@ TEST(FlowParserTest, Collections) {
         {"[1, 2, 3]", "[number:1,number:2,number:3]"},
         {"[]", "[]"},
         {"[1, 2,]", "[number:1,number:2]"},
-        {"[a, , b]", "[string:a,null:null,string:b]"},
         {"{a: 1, b}", R"({"a":number:1,"b":null:null})"},
         {"{a: 1, a: 2}", R"({"a":number:2})"},
         {"{a:1}", R"({"a:1":null:null})"},
@@ -46,7 +45,6 @@ TEST(FlowParserTest, Collections) {
         {"{null: a}", R"({"null":string:a})"},
         {"{~: a}", R"({"null":string:a})"},
         {"[a:b]", "[string:a:b]"},
-        {"[*a]", "[string:*a]"},
         {"[\n  one,\n  two\n  words,\n]", "[string:one,string:two words]"},
         {"[\"a\\tb\", \"\\x41\\u00e9\", 'it''s \\n']", "[string:a\tb,string:A\u00E9,string:it's \\n]"},
         {"\"a  \n   b\"", "string:a b"},
@@ -62,6 +60,7 @@ TEST(FlowParserTest, Errors) {
         {"[1, 2,", "A \u201C[\u201D is never closed"},
         {"{a: 1,", "A \u201C{\u201D is never closed"},
         {"[1, 2", "Expected \u201C,\u201D or \u201C]\u201D"},
+        {"[a, , b]", "Expected a value before \u201C,\u201D"},
         {"[\"a\" b]", "Expected \u201C,\u201D or \u201C]\u201D"},
         {"{a: 1 b: 2}", "Expected \u201C,\u201D or \u201C}\u201D"},
         {"\"abc", "A quoted string is never closed"},
@@ -71,6 +70,7 @@ TEST(FlowParserTest, Errors) {
         {"\"\\x4\"", "Invalid escape \u201C\\x\u201D"},
         {"\"\\U00110000\"", "Invalid escape \u201C\\U\u201D"},
         {std::string(101, '['), "Nested too deeply"},
+        {"[*a]", "Unknown alias \u201C*a\u201D"},  // no anchors are known to a lone flow text
     };
     for (const auto& [input, message] : cases) EXPECT_EQ(flowError(input), message) << input;
 }

@@ -108,6 +108,11 @@ BlockScalar blockScalar(const YAMLText& header, int parentIndent, int lineNumber
     enum class Chomping { clip, strip, keep } chomping = Chomping::clip;
     const bool literal = header.is(0, u'|');
     int indicator = 0;
+    auto invalidHeader = [&] {
+        throw StructuredParseError(StructuredFormat::yaml,
+                                   "Invalid block scalar header \u201C" + header.utf8() + "\u201D",
+                                   lineNumber);
+    };
     for (std::size_t i = 1; i < header.size(); ++i) {
         if (header.is(i, u'-')) {
             chomping = Chomping::strip;
@@ -115,40 +120,53 @@ BlockScalar blockScalar(const YAMLText& header, int parentIndent, int lineNumber
             chomping = Chomping::keep;
         } else if (header.isSingle(i) && header.unit(i) >= u'1' && header.unit(i) <= u'9') {
             indicator = header.unit(i) - u'0';
-        } else if (header.is(i, u' ')) {
-            break;
         } else {
-            throw StructuredParseError(StructuredFormat::yaml,
-                                       "Invalid block scalar header \u201C" + header.utf8() + "\u201D", lineNumber);
+            // Only a comment may follow the header, and comments are gone by now.
+            invalidHeader();
         }
     }
 
     std::optional<int> indentation;
     if (indicator > 0) indentation = indicator + (parentIndent > 0 ? parentIndent : 0);
 
-    std::vector<std::string> entries;
-    std::size_t taken = 0;
+    // Entries: nullopt for an empty line, else the text after the indentation.
+    std::vector<std::optional<std::string>> entries;
+    std::size_t taken = 0, leadingBlankSpaces = 0;
     std::optional<std::size_t> lastContentLine;
     for (; taken < lines.size(); ++taken) {
         const YAMLText& raw = lines[taken];
         std::size_t lead = 0;
         while (raw.is(lead, u' ')) ++lead;
         if (lead == raw.size()) {
-            entries.emplace_back();
+            if (indentation && lead > static_cast<std::size_t>(*indentation)) {
+                // Spaces beyond the indentation are content.
+                entries.emplace_back(raw.utf8(static_cast<std::size_t>(*indentation), raw.size()));
+                lastContentLine = taken;
+            } else {
+                entries.emplace_back();
+                if (!indentation) leadingBlankSpaces = std::max(leadingBlankSpaces, lead);
+            }
             continue;
         }
+        // A document marker ends the scalar even at the left margin.
+        if (lead == 0 && (raw.startsWith("---") || raw.startsWith("...")) &&
+            (raw.size() == 3 || raw.is(3, u' ') || raw.is(3, u'\t')))
+            break;
         if (!indentation) {
             if (static_cast<long long>(lead) <= parentIndent) break;
             indentation = static_cast<int>(lead);
+            if (leadingBlankSpaces > lead)
+                throw StructuredParseError(StructuredFormat::yaml, "Unexpected indentation",
+                                           lineNumber + static_cast<int>(taken) + 1);
         } else if (lead < static_cast<std::size_t>(*indentation)) {
             break;
         }
-        entries.push_back(raw.utf8(static_cast<std::size_t>(*indentation), raw.size()));
+        entries.emplace_back(raw.utf8(static_cast<std::size_t>(*indentation), raw.size()));
         lastContentLine = taken;
     }
 
     std::size_t trailing = 0;
-    while (!entries.empty() && entries.back().empty()) {
+    while (!entries.empty() && !entries.back()) {
         entries.pop_back();
         ++trailing;
     }
@@ -164,26 +182,29 @@ BlockScalar blockScalar(const YAMLText& header, int parentIndent, int lineNumber
     if (literal) {
         for (std::size_t i = 0; i < entries.size(); ++i) {
             if (i > 0) body.push_back('\n');
-            body += entries[i];
+            if (entries[i]) body += *entries[i];
         }
     } else {
-        bool previousWasText = false;
-        for (const std::string& entry : entries) {
-            if (entry.empty()) {
-                body.push_back('\n');
-                previousWasText = false;
-            } else if (entry[0] == ' ' || entry[0] == '\t') {
-                if (!body.empty() && body.back() != '\n') body.push_back('\n');
-                body += entry;
-                body.push_back('\n');
-                previousWasText = false;
-            } else {
-                if (previousWasText) body.push_back(' ');
-                body += entry;
-                previousWasText = true;
+        // A line break between two lines of text folds into a space, or into the empty lines
+        // between them; breaks next to a more-indented line stay.
+        enum class Previous { none, text, spaced } previous = Previous::none;
+        std::size_t empties = 0;
+        for (const auto& entry : entries) {
+            if (!entry) {
+                ++empties;
+                continue;
             }
+            const bool spaced = !entry->empty() && ((*entry)[0] == ' ' || (*entry)[0] == '\t');
+            if (previous == Previous::none)
+                body.append(empties, '\n');
+            else if (previous == Previous::text && !spaced)
+                body.append(empties ? empties : 1, empties ? '\n' : ' ');
+            else
+                body.append(empties + 1, '\n');
+            body += *entry;
+            previous = spaced ? Previous::spaced : Previous::text;
+            empties = 0;
         }
-        if (!body.empty() && body.back() == '\n') body.pop_back();
     }
 
     std::size_t finalBreak = endsWithoutLineFeed && lastContentLine && *lastContentLine + 1 == lines.size() ? 0 : 1;

@@ -67,11 +67,10 @@ TEST(YAMLScalarsTest, BlockScalars) {
         {"a: >\n  a\n    b\n  c\n", "a\n  b\nc\n"},
         {"a: |+\n  x\n\nb: 1\n", "x\n\n"},
         {"a: |2\n    x\n", "  x\n"},
-        {"a: | trailing words\n  x\n", "x\n"},
         {"a: |\nb: 1\n", ""},
         {"a: |+\n\nb: 1\n", "\n"},
         {"a: >-\n  one\n  two\n", "one two"},
-        {"a: |\n  x\n   \n  y\n", "x\n\ny\n"},
+        {"a: |\n  x\n   \n  y\n", "x\n \ny\n"},
         {"a: |\n  \tx\n", "\tx\n"},
     };
     for (const auto& [text, expected] : cases) EXPECT_EQ(blockValue(text), expected) << text;
@@ -85,6 +84,9 @@ TEST(YAMLScalarsTest, BlockScalars) {
         EXPECT_EQ(error.message(), "Invalid block scalar header \u201C|\u0663\u201D");
     }
     EXPECT_THROW(YAMLParser::parse(u"a: |0\n  x\n"), StructuredParseError);
+    // Only a comment may follow a header.
+    EXPECT_THROW(YAMLParser::parse(u"a: | trailing words\n  x\n"), StructuredParseError);
+    EXPECT_EQ(blockValue("a: | # note\n  x\n"), "x\n");
 }
 
 }  // namespace

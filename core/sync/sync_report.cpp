@@ -1,15 +1,14 @@
 #include "core/sync/sync_report.h"
 
-#include <fcntl.h>
 #include <stdio.h>
-#include <sys/stat.h>
 #include <time.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <vector>
 
 #include "core/base/files.h"
+#include "core/diff/unified_diff.h"
 
 namespace brindleaf {
 
@@ -18,6 +17,16 @@ using namespace syncsupport;
 using Action = SyncOperation::Action;
 
 namespace {
+
+// Texts with control characters are quoted as the command line shows them, so that a line feed
+// in a file name or a message cannot forge a log line.
+std::string shown(const std::string& text) {
+    bool control = std::any_of(text.begin(), text.end(), [](char c) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+    return control ? UnifiedDiff::quotedLabel(text) : text;
+}
 
 std::string isoDate(const Date& date) {
     time_t seconds = static_cast<time_t>(unixSeconds(date));
@@ -36,7 +45,9 @@ std::string describe(const SyncOperation& operation) {
         case Action::copy: return "copy " + sideWord(operation.source()) + " \u2192 " + target;
         case Action::replace: return "replace on " + target + " (old version to Trash)";
         case Action::moveToTrash: return "move to Trash on " + target;
-        case Action::move: return "rename on " + target + " from " + operation.originalPath.value_or("?");
+        case Action::move:
+            return "rename on " + target + " from " +
+                   (operation.originalPath ? shown(*operation.originalPath) : "?");
     }
     return {};
 }
@@ -45,8 +56,10 @@ std::string label(const SyncOutcome::Result& result) {
     switch (result.kind) {
         case SyncOutcome::Result::Kind::done: return "DONE   ";
         case SyncOutcome::Result::Kind::notRun: return "NOT RUN";
-        case SyncOutcome::Result::Kind::skipped: return "SKIPPED (" + result.text + ")";
-        case SyncOutcome::Result::Kind::failed: return "FAILED  (" + result.text + ")";
+        case SyncOutcome::Result::Kind::skipped:
+            return "SKIPPED (" + shown(result.text) + ")";
+        case SyncOutcome::Result::Kind::failed:
+            return "FAILED  (" + shown(result.text) + ")";
     }
     return {};
 }
@@ -62,8 +75,8 @@ int SyncReport::count(SyncOutcome::Result::Kind kind) const {
 std::string SyncReport::logText() const {
     std::vector<std::string> lines;
     lines.push_back("Brindleaf folder sync \u2014 " + mode.title());
-    lines.push_back("Left:     " + left.string());
-    lines.push_back("Right:    " + right.string());
+    lines.push_back("Left:     " + shown(left.string()));
+    lines.push_back("Right:    " + shown(right.string()));
     lines.push_back("Started:  " + isoDate(started));
     lines.push_back("Finished: " + isoDate(finished) + (wasStopped ? " (stopped)" : ""));
     lines.push_back("Result:   " + std::to_string(doneCount()) + " done, " + std::to_string(skippedCount()) +
@@ -71,11 +84,11 @@ std::string SyncReport::logText() const {
                     " not run, " + std::to_string(conflicts.size()) + " left alone");
     lines.emplace_back();
     for (const SyncOutcome& outcome : outcomes) {
-        lines.push_back(label(outcome.result) + "  " + outcome.operation.relativePath + "  [" +
+        lines.push_back(label(outcome.result) + "  " + shown(outcome.operation.relativePath) + "  [" +
                         describe(outcome.operation) + "]");
     }
     for (const SyncConflict& conflict : conflicts) {
-        lines.push_back("LEFT ALONE  " + conflict.relativePath + "  (" + conflict.reason + ")");
+        lines.push_back("LEFT ALONE  " + shown(conflict.relativePath) + "  (" + shown(conflict.reason) + ")");
     }
     std::string text;
     for (const std::string& line : lines) {
@@ -103,36 +116,15 @@ fs::path SyncReport::writeLog(const fs::path& folder) const {
     fs::create_directories(folder, error);
     if (error) files::throwSystemError(error.value(), "Could not create", folder);
 
-    // A complete file first, then a rename that never replaces an earlier log.
-    std::string pattern = (folder / ".Sync.log.brindleaf-XXXXXX").string();
-    std::vector<char> templ(pattern.begin(), pattern.end());
-    templ.push_back('\0');
-    int fd = ::mkostemp(templ.data(), O_CLOEXEC);
-    if (fd < 0) files::throwSystemError(errno, "Could not write the log in", folder);
-    fs::path temporary(templ.data());
+    // Each attempt is a complete file put in place without replacing an earlier log.
     std::string text = logText();
-    auto fail = [&](int code) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        files::throwSystemError(code, "Could not write the log in", folder);
-    };
-    if (!files::writeAll(fd, text)) fail(errno);
-    if (::fchmod(fd, files::defaultFileMode()) != 0) fail(errno);
-    if (::fsync(fd) != 0) fail(errno);
-    if (::close(fd) != 0) {
-        int code = errno;
-        ::unlink(temporary.c_str());
-        files::throwSystemError(code, "Could not write the log in", folder);
-    }
     for (int counter = 1;; ++counter) {
         fs::path target = folder / logFileName(started, counter);
         try {
-            files::moveNoReplace(temporary, target);
-            files::syncDirectory(folder);
+            files::writeAtomically(target, text, {.mode = files::defaultFileMode(), .noReplace = true});
             return target;
         } catch (const files::SystemError& failure) {
             if (failure.code() == EEXIST && counter < 10000) continue;
-            ::unlink(temporary.c_str());
             throw;
         }
     }

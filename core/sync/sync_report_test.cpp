@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <time.h>
 
 #include "core/base/error.h"
+#include "core/base/files.h"
 #include "core/base/test_support.h"
 #include "core/sync/sync_test_support.h"
 
@@ -37,7 +39,11 @@ private:
 };
 
 SyncOperation operation(std::string path, Action action, PaneSide target, std::optional<std::string> original = {}) {
-    return {std::move(path), action, std::move(original), target, std::nullopt, std::nullopt, 0, 0, "why"};
+    return {.relativePath = std::move(path),
+            .action = action,
+            .originalPath = std::move(original),
+            .target = target,
+            .reason = "why"};
 }
 
 // 2024-05-01T12:34:56Z and 30.9 s later.
@@ -77,6 +83,36 @@ TEST(SyncReportTest, LogText) {
               "NOT RUN  new/d  [rename on right from old/d]\n"
               "NOT RUN  e  [rename on left from ?]\n"
               "LEFT ALONE  x.txt  (Both files have the same date but different contents)\n");
+}
+
+TEST(SyncReportTest, ControlCharactersInPathsAndMessagesCannotForgeLines) {
+    SyncReport report{
+        SyncMode::mirror(TransferDirection::leftToRight),
+        "/home/me/A\nLeft:     /elsewhere",
+        "/home/me/B\t",
+        {{operation("a\nDONE     forged", Action::copy, PaneSide::right), Result::done()},
+         {operation("b", Action::replace, PaneSide::right), Result::failed("Could not read \u201Cb\r\u201D")},
+         {operation("c", Action::replace, PaneSide::right), Result::skipped("gone\n")},
+         {operation("new", Action::move, PaneSide::right, "old\x7F\\"), Result::done()},
+         {operation("plain \"quoted\" \\ name", Action::copy, PaneSide::right), Result::done()}},
+        {{"x\n", "why\x01"}},
+        kStarted,
+        kFinished,
+        false};
+    EXPECT_EQ(report.logText(),
+              "Brindleaf folder sync \u2014 Mirror to Right\n"
+              "Left:     \"/home/me/A\\nLeft:     /elsewhere\"\n"
+              "Right:    \"/home/me/B\\t\"\n"
+              "Started:  2024-05-01T12:34:56Z\n"
+              "Finished: 2024-05-01T12:35:26Z\n"
+              "Result:   3 done, 1 skipped, 1 failed, 0 not run, 1 left alone\n"
+              "\n"
+              "DONE     \"a\\nDONE     forged\"  [copy left \u2192 right]\n"
+              "FAILED  (\"Could not read \u201Cb\\r\u201D\")  b  [replace on right (old version to Trash)]\n"
+              "SKIPPED (\"gone\\n\")  c  [replace on right (old version to Trash)]\n"
+              "DONE     new  [rename on right from \"old\\177\\\\\"]\n"
+              "DONE     plain \"quoted\" \\ name  [copy left \u2192 right]\n"
+              "LEFT ALONE  \"x\\n\"  (\"why\\001\")\n");
 }
 
 TEST(SyncReportTest, EmptyReportEndsWithTheResultLineAndTwoLineFeeds) {
@@ -121,6 +157,9 @@ TEST(SyncReportTest, WriteLogNeverReplacesAnEarlierLog) {
     EXPECT_EQ(three, folder / "Sync 2024-05-01 at 12.34.56 (3).log");
     EXPECT_EQ(testing::readFile(one), first.logText());
     EXPECT_EQ(testing::readFile(two), second.logText());
+    struct stat status {};
+    ASSERT_EQ(::stat(one.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, files::defaultFileMode());
 
     std::size_t entries = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {

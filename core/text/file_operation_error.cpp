@@ -29,9 +29,16 @@ std::string describe(Kind kind, const std::filesystem::path& path, const std::st
     case Kind::isDirectory: return quotedName(path) + " is a folder, not a file.";
     case Kind::permissionDenied: return "You don't have permission to read " + quotedName(path) + ".";
     case Kind::notWritable: return quotedName(path) + " is read-only.";
-    case Kind::fileTooLarge:
-        return quotedName(path) + " is too large to compare as text (" + formatByteCount(size) + "; limit " +
-               formatByteCount(limit) + ").";
+    case Kind::fileTooLarge: {
+        // Sizes that round alike would read as if the file were within the limit.
+        std::string shownSize = formatByteCount(size), shownLimit = formatByteCount(limit);
+        if (shownSize == shownLimit) {
+            shownSize = formatExactByteCount(size);
+            shownLimit = formatExactByteCount(limit);
+        }
+        return quotedName(path) + " is too large to compare as text (" + shownSize + "; limit " + shownLimit +
+               ").";
+    }
     case Kind::readFailed: return quotedName(path) + " could not be read. " + text;
     case Kind::writeFailed: return quotedName(path) + " could not be saved. " + text;
     case Kind::unrepresentableText: return "The text contains characters that can't be saved as " + text + ".";

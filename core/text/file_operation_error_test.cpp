@@ -28,7 +28,8 @@ TEST(FileOperationErrorTest, DescriptionsAndSuggestions) {
          "You don't have permission to read “notes.txt”.", permission},
         {FileOperationError::notWritable(path), Kind::notWritable, "“notes.txt” is read-only.", permission},
         {FileOperationError::fileTooLarge(path, 67'108'865, 67'108'864), Kind::fileTooLarge,
-         "“notes.txt” is too large to compare as text (67.1 MB; limit 67.1 MB).", std::nullopt},
+         "“notes.txt” is too large to compare as text (67,108,865 bytes; limit 67,108,864 bytes).",
+         std::nullopt},
         {FileOperationError::readFailed(path, "Input/output error"), Kind::readFailed,
          "“notes.txt” could not be read. Input/output error", std::nullopt},
         {FileOperationError::writeFailed(path, "No space left on device"), Kind::writeFailed,
@@ -39,8 +40,8 @@ TEST(FileOperationErrorTest, DescriptionsAndSuggestions) {
         {FileOperationError::modifiedExternally(path), Kind::modifiedExternally,
          "“notes.txt” was changed by another application.",
          "Saving will overwrite the changes made by the other application."},
-        {FileOperationError::missingOnDisk(path), Kind::missingOnDisk, "“notes.txt” no longer exists on disk.",
-         "Saving will create the file again."},
+        {FileOperationError::missingOnDisk(path), Kind::missingOnDisk,
+         "“notes.txt” no longer exists on disk.", "Saving will create the file again."},
         {FileOperationError::notDecodable(path, "Japanese (Shift JIS)"), Kind::notDecodable,
          "“notes.txt” isn't valid Japanese (Shift JIS) text.",
          "Choose another encoding. The file is shown as it was."},
@@ -57,6 +58,11 @@ TEST(FileOperationErrorTest, DescriptionsAndSuggestions) {
 TEST(FileOperationErrorTest, ByteCountsAreFormattedAsFileSizes) {
     EXPECT_EQ(FileOperationError::fileTooLarge("big.log", 2'000'000'000, 1'000).description(),
               "“big.log” is too large to compare as text (2 GB; limit 1 KB).");
+    // Exact counts only where the rounded ones would read the same.
+    EXPECT_EQ(FileOperationError::fileTooLarge("big.log", 67'200'000, 67'108'864).description(),
+              "“big.log” is too large to compare as text (67.2 MB; limit 67.1 MB).");
+    EXPECT_EQ(FileOperationError::fileTooLarge("big.log", 1'001, 1'000).description(),
+              "“big.log” is too large to compare as text (1,001 bytes; limit 1,000 bytes).");
 }
 
 TEST(FileOperationErrorTest, NameIsTheLastPieceOfThePath) {

@@ -2,6 +2,9 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "core/base/cancellation.h"
@@ -12,6 +15,54 @@ namespace brindleaf::TextSearch {
 namespace {
 
 constexpr std::size_t kPollStride = 256;
+// Cancellation is polled at least this often, in start positions examined, however long the needle.
+constexpr std::size_t kPollUnits = 64 * 1024;
+// From this length on, a needle is searched with Boyer-Moore, which stays linear where a plain
+// scan compares the whole needle at almost every position ("aaaa…ab" in "aaaa…").
+constexpr std::size_t kLongNeedle = 16;
+
+// The first occurrence of the needle at or after `from`, or npos; polls every `kPollUnits` positions.
+class Finder {
+public:
+    Finder(std::u16string_view needle, std::u16string_view haystack)
+        : m_needle(needle),
+          m_haystack(haystack),
+          m_searcher(needle.size() >= kLongNeedle
+                         ? std::optional<Searcher>(std::in_place, needle.begin(), needle.end())
+                         : std::nullopt) {}
+
+    std::size_t find(std::size_t from) {
+        const std::size_t size = m_haystack.size(), length = m_needle.size();
+        while (true) {
+            if (from >= m_nextPoll) {
+                checkCancellation();
+                m_nextPoll = from + kPollUnits;
+            }
+            // Only starts before the next poll, so a long needle cannot stretch the interval.
+            const std::size_t windowEnd = std::min(size, m_nextPoll + length - 1);
+            if (from + length <= windowEnd) {
+                const std::u16string_view window = m_haystack.substr(from, windowEnd - from);
+                std::size_t at = std::u16string_view::npos;
+                if (m_searcher) {
+                    const auto found = (*m_searcher)(window.begin(), window.end()).first;
+                    if (found != window.end()) at = static_cast<std::size_t>(found - window.begin());
+                } else {
+                    at = window.find(m_needle);
+                }
+                if (at != std::u16string_view::npos) return from + at;
+            }
+            if (windowEnd == size) return std::u16string_view::npos;
+            from = m_nextPoll;
+        }
+    }
+
+private:
+    using Searcher = std::boyer_moore_searcher<std::u16string_view::const_iterator>;
+    std::u16string_view m_needle;
+    std::u16string_view m_haystack;
+    std::optional<Searcher> m_searcher;
+    std::size_t m_nextPoll = kPollUnits;
+};
 
 bool isSurrogate(char16_t unit) noexcept { return unit >= 0xD800 && unit <= 0xDFFF; }
 
@@ -70,10 +121,11 @@ std::vector<TextRange> ranges(std::u16string_view needle, std::u16string_view te
         haystack = foldedText;
     }
 
+    Finder finder(pattern, haystack);
     std::size_t p = 0;
     while (p < haystack.size() && found.size() < limit) {
         if (found.size() % kPollStride == 0) checkCancellation();
-        const std::size_t o = haystack.find(pattern, p);
+        const std::size_t o = finder.find(p);
         if (o == std::u16string_view::npos) break;
         const std::size_t end = o + pattern.size();
         if (options.wholeWords && !isWholeWord(text, o, end)) {

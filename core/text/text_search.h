@@ -22,7 +22,8 @@ inline constexpr std::size_t maximumMatches = 10'000;
 // The matches of `needle` in `text`, in increasing order and never overlapping, at most `limit`
 // of them. Ignoring case compares code point by code point after simple case folding, so a match
 // covers exactly the units of the text it was found at. Polls for cancellation before the first
-// step and whenever the match count is a multiple of 256 (throws `CancellationError`).
+// step, whenever the match count is a multiple of 256, and at least every 64 K positions scanned
+// (throws `CancellationError`).
 std::vector<TextRange> ranges(std::u16string_view needle, std::u16string_view text, const Options& options,
                               std::size_t limit);
 

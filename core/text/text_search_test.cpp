@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/base/cancellation.h"
@@ -74,6 +77,74 @@ TEST(TextSearchTest, Cancellation) {
     // No step at all: an empty text or needle ends at once.
     EXPECT_TRUE(find(u"a", u"").empty());
     EXPECT_TRUE(find(u"", u"abc").empty());
+}
+
+// Every match, by comparing at each position: the oracle for the scanning strategies.
+Ranges bruteForce(std::u16string_view needle, std::u16string_view text) {
+    Ranges out;
+    for (std::size_t i = 0; i + needle.size() <= text.size() && out.size() < TextSearch::maximumMatches;) {
+        if (text.substr(i, needle.size()) == needle) {
+            out.push_back({i, i + needle.size()});
+            i += needle.size();
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+TEST(TextSearchTest, MatchesAcrossScanWindowsAndForLongNeedles) {
+    const std::u16string shortNeedle = u"abc", longNeedle = u"abcabcabcabcabcabcabX";
+    for (const std::u16string& needle : {shortNeedle, longNeedle}) {
+        for (std::size_t at :
+             {std::size_t{0}, std::size_t{65536 - 20}, std::size_t{65536 - 2}, std::size_t{65535},
+              std::size_t{65536}, std::size_t{131072 - 7}, std::size_t{199'979}}) {
+            SCOPED_TRACE(testing::Message() << needle.size() << " units at " << at);
+            std::u16string text(200'000, u'a');
+            text.replace(at, needle.size(), needle);
+            EXPECT_EQ(find(needle, text), bruteForce(needle, text));
+            EXPECT_EQ(find(needle, text).size(), 1u);
+        }
+    }
+    // Overlapping and periodic text: matches never overlap, in increasing order.
+    std::u16string periodic;
+    for (int i = 0; i < 20'000; ++i) periodic += (i % 7 == 3) ? u"aab" : u"aa";
+    for (std::u16string needle : {std::u16string(u"aa"), std::u16string(u"aaaaaaaaaaaaaaaaab"),
+                                  std::u16string(u"aabaaaaaaaaaaaaaab")}) {
+        SCOPED_TRACE(testing::Message() << needle.size() << " units");
+        EXPECT_EQ(find(needle, periodic), bruteForce(needle, periodic));
+    }
+    EXPECT_EQ(find(u"ABCABCABCABCABCABCABX", std::u16string(70'000, u'a') + u"abcabcabcabcabcabcabx", false),
+              (Ranges{{70'000, 70'021}}));
+}
+
+TEST(TextSearchTest, ALongScanNoticesCancellationWhileItRuns) {
+    // Without an occurrence the match count never grows, so only polls inside the scan can notice.
+    const std::u16string text(4'000'000, u'a');
+    const std::u16string needle = std::u16string(2000, u'a') + u"b";
+    bool noticedMidway = false;
+    for (int attempt = 0; attempt < 3 && !noticedMidway; ++attempt) {
+        std::stop_source source;
+        std::atomic<bool> started = false;
+        std::thread worker([&] {
+            CancellationScope scope(source.get_token());
+            while (true) {
+                const bool stoppedBefore = source.stop_requested();
+                started = true;
+                try {
+                    find(needle, text);
+                } catch (const CancellationError&) {
+                    noticedMidway = !stoppedBefore;
+                    return;
+                }
+            }
+        });
+        while (!started) std::this_thread::yield();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        source.request_stop();
+        worker.join();
+    }
+    EXPECT_TRUE(noticedMidway);
 }
 
 TEST(TextSearchTest, OptionsEqualityAndHash) {
