@@ -86,7 +86,7 @@ void BM_LineDiffer(benchmark::State& state) {
 // The same with whitespace changes and case ignored, so that every line gets a key of its own.
 void BM_LineDifferIgnoringWhitespaceAndCase(benchmark::State& state) {
     const Pair& p = pair(static_cast<int>(state.range(0)));
-    const DiffOptions options(WhitespaceComparison::ignoreChanges, true, false, {}, false);
+    const DiffOptions options{.whitespace = WhitespaceComparison::ignoreChanges, .ignoreCase = true};
     for (auto _ : state) benchmark::DoNotOptimize(LineDiffer::diff(p.left, p.right, options));
 }
 

@@ -89,9 +89,8 @@ const fs::path& trees() {
 
 void compareWith(benchmark::State& state, FolderCompareMethod method) {
     const fs::path& root = trees();
-    FolderComparisonOptions options;
-    options.method = method;
-    options.excludedPatterns = FolderComparisonOptions::defaultExcludedPatterns();
+    FolderComparisonOptions options{.method = method,
+                                    .excludedPatterns = FolderComparisonOptions::defaultExcludedPatterns()};
     FolderComparisonResult last;
     for (auto _ : state) {
         FolderComparisonProgress progress;

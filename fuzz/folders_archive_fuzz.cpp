@@ -15,7 +15,6 @@
 
 #include "core/base/error.h"
 #include "core/folders/archive_extractor.h"
-#include "core/folders/archive_reader.h"
 
 namespace {
 
@@ -82,13 +81,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::string& bytes = round == 2 ? tar : raw;
             std::ofstream out(archive, std::ios::binary | std::ios::trunc);
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        }
-        try {
-            for (const ArchiveReader::Member& member : ArchiveReader::list(archive)) {
-                if (member.isRegularFile) (void)ArchiveReader::read(archive, member.name, 1 << 20);
-                break;
-            }
-        } catch (const Error&) {
         }
         try {
             std::filesystem::path expanded = ArchiveExtractor::extract(archive, scratch, 1 << 20);

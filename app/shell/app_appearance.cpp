@@ -98,23 +98,38 @@ QPalette palette(Look look) {
 
 namespace {
 
-std::optional<std::uint32_t> askPortal() {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) return std::nullopt;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings", "Read");
-    call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
-    // Start-up waits for this once, so a missing or stuck portal must not cost long.
-    QDBusMessage reply = bus.call(call, QDBus::Block, 500);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
-    QVariant value = reply.arguments().constFirst();
+constexpr const char* kPortalService = "org.freedesktop.portal.Desktop";
+constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* kPortalSettings = "org.freedesktop.portal.Settings";
+
+std::optional<std::uint32_t> schemeOf(QVariant value) {
     // Read() wraps the value in a variant once more than the setting itself.
-    while (value.canConvert<QDBusVariant>() && value.metaType() == QMetaType::fromType<QDBusVariant>())
-        value = value.value<QDBusVariant>().variant();
+    while (value.metaType() == QMetaType::fromType<QDBusVariant>()) value = value.value<QDBusVariant>().variant();
     bool ok = false;
     std::uint32_t scheme = value.toUInt(&ok);
     if (!ok) return std::nullopt;
     return scheme;
+}
+
+std::optional<std::uint32_t> askPortal() {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return std::nullopt;
+    QDBusMessage call = QDBusMessage::createMethodCall(kPortalService, kPortalPath, kPortalSettings, "Read");
+    call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
+    // Start-up waits for this once, so a missing or stuck portal must not cost long.
+    QDBusMessage reply = bus.call(call, QDBus::Block, 500);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+    return schemeOf(reply.arguments().constFirst());
+}
+
+struct SystemScheme {
+    bool asked = false;
+    std::optional<std::uint32_t> scheme;
+};
+
+SystemScheme& systemScheme() {
+    static SystemScheme state;
+    return state;
 }
 
 // What applySaved last painted with; absent before the first call.
@@ -126,8 +141,31 @@ std::optional<Look>& appliedLook() {
 }  // namespace
 
 std::optional<std::uint32_t> systemColorScheme() {
-    static const std::optional<std::uint32_t> scheme = askPortal();
-    return scheme;
+    SystemScheme& state = systemScheme();
+    if (!state.asked) {
+        state.asked = true;
+        state.scheme = askPortal();
+    }
+    return state.scheme;
+}
+
+void followSystemScheme() {
+    static SystemSchemeListener* listener = nullptr;
+    if (listener) return;
+    listener = new SystemSchemeListener();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return;
+    bus.connect(kPortalService, kPortalPath, kPortalSettings, "SettingChanged", listener,
+                SLOT(settingChanged(QString, QString, QDBusVariant)));
+}
+
+void systemSettingChanged(const QString& settingNamespace, const QString& key, const QVariant& value) {
+    if (settingNamespace != QLatin1String("org.freedesktop.appearance") || key != QLatin1String("color-scheme"))
+        return;
+    SystemScheme& state = systemScheme();
+    state.asked = true;
+    state.scheme = schemeOf(value);
+    applySaved();
 }
 
 bool applySaved() {
@@ -145,3 +183,12 @@ bool applySaved() {
 }
 
 }  // namespace brindleaf::AppAppearances
+
+namespace brindleaf {
+
+void SystemSchemeListener::settingChanged(const QString& settingNamespace, const QString& key,
+                                          const QDBusVariant& value) {
+    AppAppearances::systemSettingChanged(settingNamespace, key, value.variant());
+}
+
+}  // namespace brindleaf

@@ -5,7 +5,10 @@
 #include <optional>
 #include <string_view>
 
+#include <QObject>
 #include <QPalette>
+#include <QVariant>
+#include <QtDBus/QDBusVariant>
 
 namespace brindleaf {
 
@@ -37,8 +40,14 @@ enum class Look { light, dark };
 Look look(AppAppearance appearance, std::optional<std::uint32_t> systemScheme) noexcept;
 QPalette palette(Look look);
 
-// The desktop portal's colour scheme, asked once per process; absent when there is no portal.
+// The desktop portal's colour scheme: asked once, then kept up to date by `followSystemScheme`;
+// absent when there is no portal.
 std::optional<std::uint32_t> systemColorScheme();
+// Listens to the portal's SettingChanged, so that windows following the system switch live.
+void followSystemScheme();
+// A colour-scheme change of the desktop (namespace, key and value as the portal sends them);
+// re-applies the look when it concerns the colour scheme.
+void systemSettingChanged(const QString& settingNamespace, const QString& key, const QVariant& value);
 
 // Makes the application look as `saved()` says (main thread, with a QApplication). Called at launch
 // and after every change of the settings, so it changes nothing when the look is already right;
@@ -46,5 +55,13 @@ std::optional<std::uint32_t> systemColorScheme();
 bool applySaved();
 
 }  // namespace AppAppearances
+
+// Receives the desktop portal's SettingChanged signal.
+class SystemSchemeListener : public QObject {
+    Q_OBJECT
+
+public slots:
+    void settingChanged(const QString& settingNamespace, const QString& key, const QDBusVariant& value);
+};
 
 }  // namespace brindleaf

@@ -1,13 +1,21 @@
 #include "app/shell/app_defaults.h"
 
 #include <fcntl.h>
+#include <stdlib.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
-#include <memory>
+#include <cstdlib>
+#include <set>
 #include <system_error>
 
+#include <QCoreApplication>
+#include <QFileSystemWatcher>
+#include <QMetaObject>
+#include <QPointer>
 #include <QtGlobal>
 
 #include "core/base/files.h"
@@ -18,34 +26,7 @@ namespace brindleaf {
 namespace {
 
 // Far above any real settings file; a larger file is not ours to parse.
-constexpr off_t kMaximumFileSize = 64 * 1024 * 1024;
-
-std::optional<std::string> readSettingsFile(const std::filesystem::path& file) {
-    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::optional<std::string> result;
-    struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaximumFileSize) {
-        std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
-        std::size_t done = 0;
-        bool failed = false;
-        while (done < bytes.size()) {
-            ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) {
-                failed = got < 0;
-                break;
-            }
-            done += static_cast<std::size_t>(got);
-        }
-        if (!failed) {
-            bytes.resize(done);
-            result = std::move(bytes);
-        }
-    }
-    ::close(fd);
-    return result;
-}
+constexpr std::uint64_t kMaximumFileSize = 64 * 1024 * 1024;
 
 std::mutex& sharedMutex() {
     static std::mutex mutex;
@@ -57,16 +38,54 @@ std::unique_ptr<AppDefaults>& sharedStore() {
     return store;
 }
 
+QString keyText(std::string_view key) { return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())); }
+
+bool sameTime(const timespec& a, const timespec& b) noexcept { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// The folder of the test store, removed when the process ends.
+std::filesystem::path& testFolder() {
+    static std::filesystem::path folder;
+    return folder;
+}
+
+std::filesystem::path makeTestStoreFile() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "brindleaf-settings-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) return std::filesystem::temp_directory_path() / "brindleaf-settings.json";
+    testFolder() = pattern;
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(testFolder(), ignored);
+    });
+    return testFolder() / "settings.json";
+}
+
 }  // namespace
 
-AppDefaults::AppDefaults(std::filesystem::path file, QObject* parent) : QObject(parent), m_file(std::move(file)) {
-    load();
+bool AppDefaults::Stamp::operator==(const Stamp& other) const noexcept {
+    return device == other.device && inode == other.inode && size == other.size && sameTime(modified, other.modified) &&
+           sameTime(statusChanged, other.statusChanged);
+}
+
+AppDefaults::AppDefaults(std::filesystem::path file, QObject* parent)
+    : QObject(parent), m_file(std::move(file)), m_lockFile(m_file.string() + ".lock") {
+    {
+        std::lock_guard lock(m_mutex);
+        refreshLocked(/*force=*/true);
+    }
+    watchFolder();
+}
+
+AppDefaults::~AppDefaults() = default;
+
+bool AppDefaults::isRunningTests() {
+    static const bool testing = std::getenv("BRINDLEAF_TESTING") != nullptr;
+    return testing;
 }
 
 AppDefaults& AppDefaults::shared() {
     std::lock_guard lock(sharedMutex());
     auto& store = sharedStore();
-    if (!store) store = std::make_unique<AppDefaults>(xdg::settingsFile());
+    if (!store) store = std::make_unique<AppDefaults>(isRunningTests() ? makeTestStoreFile() : xdg::settingsFile());
     return *store;
 }
 
@@ -75,23 +94,96 @@ void AppDefaults::useFileForShared(const std::filesystem::path& file) {
     sharedStore() = std::make_unique<AppDefaults>(file);
 }
 
-void AppDefaults::load() {
-    std::optional<std::string> bytes = readSettingsFile(m_file);
-    if (!bytes) return;
-    nlohmann::json parsed = nlohmann::json::parse(*bytes, nullptr, false);
-    if (parsed.is_object()) m_values = std::move(parsed);
+std::optional<AppDefaults::Stamp> AppDefaults::currentStamp() const {
+    struct stat info {};
+    if (::stat(m_file.c_str(), &info) != 0) return std::nullopt;
+    return Stamp{.device = info.st_dev,
+                 .inode = info.st_ino,
+                 .size = info.st_size,
+                 .modified = info.st_mtim,
+                 .statusChanged = info.st_ctim};
 }
 
-bool AppDefaults::contains(std::string_view key) const {
-    std::lock_guard lock(m_mutex);
-    return m_values.contains(key);
+std::vector<std::string> AppDefaults::refreshLocked(bool force) const {
+    std::optional<Stamp> stamp = currentStamp();
+    if (!force && stamp == m_loaded) return {};
+    nlohmann::json read = nlohmann::json::object();
+    if (stamp) {
+        try {
+            files::RegularFileRead file = files::readRegularFile(m_file, kMaximumFileSize);
+            if (file.outcome == files::RegularFileRead::Outcome::read) {
+                nlohmann::json parsed = nlohmann::json::parse(file.bytes, nullptr, /*allow_exceptions=*/false);
+                if (parsed.is_object()) read = std::move(parsed);
+            }
+        } catch (const files::SystemError& error) {
+            // Gone between stat and open: an empty store. Anything else (no permission for the
+            // moment) keeps what is known rather than dropping every setting.
+            if (error.code() != ENOENT) return {};
+            stamp.reset();
+        }
+    }
+    for (const auto& [key, value] : m_unsaved) {
+        if (value) read[key] = *value;
+        else read.erase(key);
+    }
+    std::vector<std::string> changedKeys;
+    for (auto it = read.begin(); it != read.end(); ++it) {
+        auto old = m_values.find(it.key());
+        if (old == m_values.end() || *old != it.value()) changedKeys.push_back(it.key());
+    }
+    for (auto it = m_values.begin(); it != m_values.end(); ++it) {
+        if (!read.contains(it.key())) changedKeys.push_back(it.key());
+    }
+    m_values = std::move(read);
+    m_loaded = stamp;
+    return changedKeys;
 }
+
+void AppDefaults::notifyLater(std::vector<std::string> keys) const {
+    if (keys.empty()) return;
+    auto* self = const_cast<AppDefaults*>(this);
+    QMetaObject::invokeMethod(
+        self,
+        [self, keys = std::move(keys)] {
+            for (const std::string& key : keys) emit self->changed(keyText(key));
+        },
+        Qt::QueuedConnection);
+}
+
+void AppDefaults::watchFolder() {
+    if (m_watcher || !QCoreApplication::instance()) return;
+    std::filesystem::path folder = m_file.parent_path();
+    std::error_code error;
+    if (!std::filesystem::is_directory(folder, error)) return;
+    // The file is replaced by a rename, so its folder is watched: a watch on the file itself would
+    // stay on the replaced one.
+    m_watcher = new QFileSystemWatcher(this);
+    m_watcher->addPath(QString::fromStdString(folder.string()));
+    connect(m_watcher, &QFileSystemWatcher::directoryChanged, this, [this] { folderChanged(); });
+}
+
+void AppDefaults::folderChanged() {
+    std::vector<std::string> keys;
+    {
+        std::lock_guard lock(m_mutex);
+        keys = refreshLocked(/*force=*/false);
+    }
+    for (const std::string& key : keys) emit changed(keyText(key));
+}
+
+bool AppDefaults::contains(std::string_view key) const { return value(key).has_value(); }
 
 std::optional<nlohmann::json> AppDefaults::value(std::string_view key) const {
-    std::lock_guard lock(m_mutex);
-    auto it = m_values.find(key);
-    if (it == m_values.end()) return std::nullopt;
-    return *it;
+    std::optional<nlohmann::json> result;
+    std::vector<std::string> external;
+    {
+        std::lock_guard lock(m_mutex);
+        external = refreshLocked(/*force=*/false);
+        auto it = m_values.find(key);
+        if (it != m_values.end()) result = *it;
+    }
+    notifyLater(std::move(external));
+    return result;
 }
 
 std::optional<bool> AppDefaults::boolValue(std::string_view key) const {
@@ -129,44 +221,68 @@ std::optional<std::string> AppDefaults::stringValue(std::string_view key) const 
 }
 
 void AppDefaults::setValue(std::string_view key, nlohmann::json value) {
-    if (value.is_null()) {
-        remove(key);
-        return;
-    }
-    {
-        std::lock_guard lock(m_mutex);
-        auto it = m_values.find(key);
-        if (it != m_values.end() && *it == value) return;
-        m_values[std::string(key)] = std::move(value);
-        write(m_values);
-    }
-    emit changed(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
+    update(key, [&](std::optional<nlohmann::json>) -> std::optional<nlohmann::json> {
+        if (value.is_null()) return std::nullopt;
+        return value;
+    });
 }
 
 void AppDefaults::remove(std::string_view key) {
-    {
-        std::lock_guard lock(m_mutex);
-        auto it = m_values.find(key);
-        if (it == m_values.end()) return;
-        m_values.erase(it);
-        write(m_values);
-    }
-    emit changed(QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())));
+    update(key, [](std::optional<nlohmann::json>) -> std::optional<nlohmann::json> { return std::nullopt; });
 }
 
-void AppDefaults::write(const nlohmann::json& contents) const {
-    // The change stays in memory when the disk refuses it, and the next change writes everything.
-    try {
+void AppDefaults::update(std::string_view key, const Change& change) {
+    std::vector<std::string> external;
+    bool keyChanged = false;
+    {
+        std::lock_guard lock(m_mutex);
         std::error_code ignored;
         std::filesystem::create_directories(m_file.parent_path(), ignored);
+        // Every writer of the file takes this lock for its read-modify-write, so changes of other
+        // processes are read before ours is made and never overwritten.
+        files::FileDescriptor fileLock(::open(m_lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+        bool locked = false;
+        if (fileLock) {
+            int result;
+            do result = ::flock(fileLock.get(), LOCK_EX);
+            while (result != 0 && errno == EINTR);
+            locked = result == 0;
+        }
+        external = refreshLocked(/*force=*/true);
+        std::optional<nlohmann::json> current;
+        if (auto it = m_values.find(key); it != m_values.end()) current = *it;
+        std::optional<nlohmann::json> next = change(current);
+        if (next && next->is_null()) next.reset();
+        if (next != current) {
+            keyChanged = true;
+            if (next) m_values[std::string(key)] = *next;
+            else m_values.erase(std::string(key));
+            m_unsaved.insert_or_assign(std::string(key), next);
+            if (locked && writeLocked(m_values)) {
+                m_unsaved.clear();
+                m_loaded = currentStamp();
+            }
+        }
+    }
+    std::erase(external, std::string(key));
+    for (const std::string& other : external) emit changed(keyText(other));
+    if (keyChanged) emit changed(keyText(key));
+    watchFolder();
+}
+
+bool AppDefaults::writeLocked(const nlohmann::json& contents) const {
+    // The change stays in memory when the disk refuses it, and the next change writes it again.
+    try {
         std::string text = contents.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
         text += '\n';
         files::writeAtomically(m_file, text, {.mode = 0600});
+        return true;
     } catch (const Error& error) {
         qWarning("brindleaf: the settings could not be saved: %s", error.description().c_str());
     } catch (const std::exception& error) {
         qWarning("brindleaf: the settings could not be saved: %s", error.what());
     }
+    return false;
 }
 
 }  // namespace brindleaf

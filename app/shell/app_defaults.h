@@ -1,21 +1,35 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <ctime>
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <QObject>
 #include <nlohmann/json.hpp>
 
+class QFileSystemWatcher;
+
 namespace brindleaf {
 
 // The application's settings store: one JSON object in a file, each key holding a typed value
-// (Boolean, number, text, or a structured JSON value). Every change is written to disk at once as a
-// complete new file, so a crash never leaves half a settings file behind.
+// (Boolean, number, text, or a structured JSON value).
 //
-// Values may be read from any thread; `changed` is emitted on the thread that made the change.
+// Several processes share the file (two instances in different sessions, the previewer), so a
+// change never writes the store's memory back whole: under an flock of the sibling "<file>.lock" it
+// re-reads the file, changes only its own key and replaces the file atomically. Reads notice a file
+// that another process replaced, and a watch on the folder reports such changes with `changed`.
+//
+// Values may be read from any thread; `changed` for this store's own changes is emitted on the
+// thread that made the change, for changes of other processes on the store's thread.
 class AppDefaults : public QObject {
     Q_OBJECT
 
@@ -23,8 +37,13 @@ public:
     // A store over `file`, loaded now. A missing, unreadable or malformed file gives an empty store;
     // it is replaced at the next change.
     explicit AppDefaults(std::filesystem::path file, QObject* parent = nullptr);
+    ~AppDefaults() override;
 
-    // The process-wide store over $XDG_CONFIG_HOME/Brindleaf/settings.json, made on first use.
+    // True when the environment holds BRINDLEAF_TESTING: the shared store is then an empty one in a
+    // temporary folder, so test runs never see or change the user's settings.
+    static bool isRunningTests();
+    // The process-wide store over $XDG_CONFIG_HOME/Brindleaf/settings.json (or the test store), made
+    // on first use.
     static AppDefaults& shared();
     // Makes `shared()` a fresh store over `file` from now on, so that tests work on a settings file
     // in a temporary folder instead of the user's.
@@ -41,6 +60,16 @@ public:
     std::optional<long long> integerValue(std::string_view key) const;  // whole numbers only
     std::optional<std::string> stringValue(std::string_view key) const;
 
+    // The settings' own defaulting rules: `fallback` unless the stored value has the asked type
+    // ("true unless the stored object is a Boolean", "3 unless it is an integer").
+    bool boolValue(std::string_view key, bool fallback) const { return boolValue(key).value_or(fallback); }
+    long long integerValue(std::string_view key, long long fallback) const {
+        return integerValue(key).value_or(fallback);
+    }
+    std::string stringValue(std::string_view key, std::string_view fallback) const {
+        return stringValue(key).value_or(std::string(fallback));
+    }
+
     // Stores a value (null removes the key). Writing the value a key already holds changes nothing.
     void setValue(std::string_view key, nlohmann::json value);
     void setBool(std::string_view key, bool value) { setValue(key, value); }
@@ -48,17 +77,45 @@ public:
     void setString(std::string_view key, std::string_view value) { setValue(key, std::string(value)); }
     void remove(std::string_view key);
 
+    // Read-modify-write of one key as one step across processes: `change` gets the value stored
+    // right now (absent when unset) and returns the new one (absent or null removes the key). Lists
+    // that several processes extend (recent items, saved sessions) go through this, so no addition
+    // is lost.
+    using Change = std::function<std::optional<nlohmann::json>(std::optional<nlohmann::json> current)>;
+    void update(std::string_view key, const Change& change);
+
 signals:
-    // A key was set to a different value or removed.
+    // A key was set to a different value or removed, here or by another process.
     void changed(const QString& key);
 
 private:
-    void load();
-    void write(const nlohmann::json& contents) const;
+    struct Stamp {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+        timespec statusChanged{};
+        bool operator==(const Stamp& other) const noexcept;
+    };
+
+    // Re-reads the file when it is not the one last read (or always, with `force`); returns the keys
+    // whose values changed in memory. Caller holds m_mutex.
+    std::vector<std::string> refreshLocked(bool force) const;
+    // Emits `changed` for other processes' changes on the store's thread.
+    void notifyLater(std::vector<std::string> keys) const;
+    void watchFolder();
+    void folderChanged();
+    bool writeLocked(const nlohmann::json& contents) const;
+    std::optional<Stamp> currentStamp() const;
 
     std::filesystem::path m_file;
+    std::filesystem::path m_lockFile;
     mutable std::mutex m_mutex;
-    nlohmann::json m_values = nlohmann::json::object();
+    mutable nlohmann::json m_values = nlohmann::json::object();
+    mutable std::optional<Stamp> m_loaded;
+    // Changes the disk refused: kept on top of what is read until a write succeeds.
+    mutable std::map<std::string, std::optional<nlohmann::json>, std::less<>> m_unsaved;
+    QFileSystemWatcher* m_watcher = nullptr;
 };
 
 }  // namespace brindleaf

@@ -1,11 +1,18 @@
 #include "app/shell/app_defaults.h"
 
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
+#include "app/shell/recent_items.h"
+#include "app/shell/saved_sessions.h"
+#include "app/shell/test_application.h"
+#include "core/base/files.h"
 #include "core/base/test_support.h"
 
 namespace brindleaf {
@@ -85,8 +92,10 @@ TEST(AppDefaultsTest, TheFileIsPrivateAndReplacedWhole) {
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(json::parse(testing::readFile(file)), (json{{"Key", "value"}}));
-    // Nothing but the settings file is left beside it.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
+    // Nothing but the settings file and the writers' lock file is left beside it.
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) names.insert(entry.path().filename());
+    EXPECT_EQ(names, (std::set<std::string>{"settings.json", "settings.json.lock"}));
 }
 
 TEST(AppDefaultsTest, AFailedWriteKeepsTheValueInMemory) {
@@ -111,6 +120,135 @@ TEST(AppDefaultsTest, TheSharedStoreCanBePointedAtAFileForTests) {
     EXPECT_FALSE(AppDefaults::shared().contains("AppAppearance"));
     AppDefaults::shared().setBool("PreferTabs", true);
     EXPECT_EQ(AppDefaults(folder / "fresh.json").boolValue("PreferTabs"), true);
+}
+
+TEST(AppDefaultsTest, TypedReadsWithTheSettingsDefaults) {
+    testing::TemporaryFolder folder;
+    AppDefaults defaults(folder / "settings.json");
+    defaults.setValue("Flag", "false");
+    defaults.setValue("Width", 2.5);
+    defaults.setValue("Count", 7);
+    defaults.setValue("Whole", 8.0);
+    defaults.setValue("Name", 3);
+    struct Case {
+        const char* key;
+        bool flag;
+        long long number;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"Missing", true, 3, "x"},  // nothing stored: every default
+        {"Flag", true, 3, "false"},  // text is no Boolean
+        {"Width", true, 3, "x"},     // a fraction is no integer
+        {"Count", true, 7, "x"},
+        {"Whole", true, 8, "x"},  // a whole number stored as a double still counts
+        {"Name", true, 3, "x"},   // a number is no text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(defaults.boolValue(c.key, true), c.flag);
+        EXPECT_EQ(defaults.integerValue(c.key, 3), c.number);
+        EXPECT_EQ(defaults.stringValue(c.key, "x"), c.text);
+    }
+}
+
+TEST(AppDefaultsTest, TwoStoresOnOneFileKeepEachOthersChanges) {
+    testing::TemporaryFolder folder;
+    AppDefaults first(folder / "settings.json");
+    AppDefaults second(folder / "settings.json");
+    first.setString("AppAppearance", "dark");
+    second.setBool("PreferTabs", true);
+    first.setValue("EditorTabWidth", 4);
+    AppDefaults reloaded(folder / "settings.json");
+    EXPECT_EQ(reloaded.stringValue("AppAppearance"), "dark");
+    EXPECT_EQ(reloaded.boolValue("PreferTabs"), true);
+    EXPECT_EQ(reloaded.integerValue("EditorTabWidth"), 4);
+    // Each store reads what the other wrote.
+    EXPECT_EQ(second.integerValue("EditorTabWidth"), 4);
+    EXPECT_EQ(first.boolValue("PreferTabs"), true);
+    second.remove("AppAppearance");
+    EXPECT_FALSE(first.contains("AppAppearance"));
+}
+
+TEST(AppDefaultsTest, ChangesOfAnotherWriterAreSignalled) {
+    testing::application();
+    testing::TemporaryFolder folder;
+    AppDefaults watching(folder / "settings.json");
+    AppDefaults other(folder / "settings.json");
+    std::vector<QString> spy;
+    QObject::connect(&watching, &AppDefaults::changed, [&](const QString& key) { spy.push_back(key); });
+    other.setString("AppAppearance", "dark");
+    // Noticed by the folder watch, without anyone reading.
+    EXPECT_TRUE(testing::processEventsUntil([&] { return !spy.empty(); }));
+    EXPECT_EQ(spy, std::vector<QString>{"AppAppearance"});
+    EXPECT_EQ(watching.stringValue("AppAppearance"), "dark");
+    // A replaced file written by hand counts too.
+    spy.clear();
+    files::writeAtomically(folder / "settings.json", R"({"AppAppearance": "dark", "PreferTabs": true})");
+    EXPECT_TRUE(testing::processEventsUntil([&] { return !spy.empty(); }));
+    EXPECT_EQ(spy, std::vector<QString>{"PreferTabs"});
+}
+
+// The writer processes of the next test: the test executable itself, started with this test
+// selected and the environment naming the store and the writer.
+TEST(SettingsWriterProcess, Run) {
+    const char* file = std::getenv("BRINDLEAF_SETTINGS_WRITER_FILE");
+    const char* tag = std::getenv("BRINDLEAF_SETTINGS_WRITER_TAG");
+    if (!file || !tag) GTEST_SKIP() << "runs only as a writer process of the test below";
+    AppDefaults::useFileForShared(file);
+    AppDefaults& defaults = AppDefaults::shared();
+    for (int i = 0; i < 6; ++i) {
+        std::string name = std::string(tag) + std::to_string(i);
+        RecentItems::add(RecentItem{RecentItem::Kind::files, {"/" + name, "/other"}, {}}, defaults);
+        SavedSessions::add(SavedSession{Uuid::random(), name, SavedSession::Kind::files, "/l", "/r", {}, {}});
+        defaults.update("FolderFilterPresets", [&](std::optional<json> current) -> std::optional<json> {
+            json presets = current && current->is_array() ? *current : json::array();
+            presets.push_back(json(FolderFilterPreset{.name = name}.toJson()));
+            return presets;
+        });
+    }
+}
+
+TEST(AppDefaultsTest, ListsWrittenByTwoProcessesAtOnceKeepEveryEntry) {
+    testing::TemporaryFolder folder;
+    std::filesystem::path file = folder / "settings.json";
+    std::vector<pid_t> children;
+    for (const char* tag : {"a", "b"}) {
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+        environment.push_back("BRINDLEAF_SETTINGS_WRITER_FILE=" + file.string());
+        environment.push_back(std::string("BRINDLEAF_SETTINGS_WRITER_TAG=") + tag);
+        std::vector<char*> envp;
+        for (std::string& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+        std::string filter = "--gtest_filter=SettingsWriterProcess.Run";
+        std::string quiet = "--gtest_brief=1";
+        char* argv[] = {self.data(), filter.data(), quiet.data(), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(::posix_spawn(&pid, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    AppDefaults defaults(file);
+    std::set<std::string> recent, sessions, presets;
+    for (const RecentItem& item : RecentItems::load(defaults)) recent.insert(item.paths.at(0));
+    AppDefaults::useFileForShared(file);
+    for (const SavedSession& session : SavedSessions::load()) sessions.insert(session.name);
+    for (const json& preset : defaults.value("FolderFilterPresets").value_or(json::array()))
+        presets.insert(preset.at("name").get<std::string>());
+    std::set<std::string> names;
+    for (const char* tag : {"a", "b"})
+        for (int i = 0; i < 6; ++i) names.insert(std::string(tag) + std::to_string(i));
+    std::set<std::string> recentNames;
+    for (const std::string& name : names) recentNames.insert("/" + name);
+    EXPECT_EQ(recent, recentNames);
+    EXPECT_EQ(sessions, names);
+    EXPECT_EQ(presets, names);
 }
 
 }  // namespace

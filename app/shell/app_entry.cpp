@@ -1,10 +1,82 @@
 #include "app/shell/app_entry.h"
 
-#include <cstdio>
+#include <sys/file.h>
+#include <fcntl.h>
 
-#include <QtGlobal>
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <vector>
 
-extern "C" __attribute__((visibility("default"))) int brindleafAppMain(int, char**) {
-    std::fputs("brindleaf: the windows are not available yet\n", stderr);
-    return 2;
+#include <QApplication>
+
+#include "app/shell/app_delegate.h"
+#include "app/shell/app_launch.h"
+#include "app/shell/launch_request.h"
+#include "app/shell/single_instance.h"
+#include "core/base/files.h"
+
+namespace {
+
+using namespace brindleaf;
+
+std::filesystem::path currentDirectory() {
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::current_path(error);
+    return error ? std::filesystem::path("/") : path;
+}
+
+// Held while a launch decides between handing over and becoming the instance, so two launches at
+// once never both listen or remove each other's socket.
+files::FileDescriptor lockInstance(const std::filesystem::path& socket) {
+    std::filesystem::path lockFile = socket.string() + ".lock";
+    files::FileDescriptor lock(::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (lock) {
+        int result;
+        do result = ::flock(lock.get(), LOCK_EX);
+        while (result != 0 && errno == EINTR);
+    }
+    return lock;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int brindleafAppMain(int argc, char** argv) {
+    std::vector<std::string> arguments(argv, argv + argc);
+    LaunchArguments::setProcessArguments(arguments);
+
+    std::vector<std::string> rest(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end());
+    bool service = !rest.empty() && rest.front() == AppLaunch::kCompareItemsOption;
+    if (service) rest.erase(rest.begin());
+    std::filesystem::path directory = currentDirectory();
+    SingleInstance::Message message{.arguments = rest,
+                                    .currentDirectory = directory.string(),
+                                    .wait = !service && LaunchArguments::scan(rest, directory).wait,
+                                    .service = service};
+
+    std::optional<std::filesystem::path> socket = SingleInstance::socketPath();
+    files::FileDescriptor instanceLock;
+    if (socket) {
+        instanceLock = lockInstance(*socket);
+        if (std::optional<int> status = SingleInstance::handOver(message, *socket)) return *status;
+    }
+
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Brindleaf"));
+    QApplication::setDesktopFileName(QStringLiteral("brindleaf"));
+    // Quitting after the last window goes through the quit confirmation, and only once the events
+    // of the moment are done (see WindowManager::lastWindowClosed).
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    InstanceServer server;
+    if (socket) server.listen(*socket);
+    instanceLock.reset();
+    QObject::connect(&server, &InstanceServer::received, &server,
+                     [](const SingleInstance::Message& handed, std::shared_ptr<LaunchTicket> ticket) {
+                         AppLaunch::handleHandOver(handed, std::move(ticket));
+                     });
+
+    AppDelegate::shared().applicationDidFinishLaunching();
+    AppLaunch::openInitialWindows();
+    return application.exec();
 }

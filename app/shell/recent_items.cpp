@@ -113,27 +113,40 @@ RecentItem RecentItem::fromJson(const nlohmann::ordered_json& json) {
 
 namespace RecentItems {
 
-std::vector<RecentItem> load(const AppDefaults& defaults) {
-    std::optional<nlohmann::json> stored = defaults.value(kSettingKey);
-    if (!stored || !stored->is_array()) return {};
+namespace {
+
+// Element by element: an entry that does not decode (written by a newer version, or damaged) is
+// dropped alone instead of emptying the list.
+std::vector<RecentItem> decode(const std::optional<nlohmann::json>& stored) {
     std::vector<RecentItem> items;
-    try {
-        for (const nlohmann::json& element : *stored) items.push_back(RecentItem::fromJson(nlohmann::ordered_json(element)));
-    } catch (const DecodingError&) {
-        return {};
+    if (!stored || !stored->is_array()) return items;
+    for (const nlohmann::json& element : *stored) {
+        try {
+            items.push_back(RecentItem::fromJson(nlohmann::ordered_json(element)));
+        } catch (const DecodingError&) {
+            continue;
+        }
     }
     return items;
 }
 
+}  // namespace
+
+std::vector<RecentItem> load(const AppDefaults& defaults) { return decode(defaults.value(kSettingKey)); }
+
 void add(const RecentItem& item, AppDefaults& defaults) {
-    std::vector<RecentItem> items = load(defaults);
     const std::string id = item.id();
-    std::erase_if(items, [&](const RecentItem& stored) { return stored.id() == id; });
-    items.insert(items.begin(), item);
-    if (items.size() > kLimit) items.resize(kLimit);
-    nlohmann::json array = nlohmann::json::array();
-    for (const RecentItem& entry : items) array.push_back(nlohmann::json(entry.toJson()));
-    defaults.setValue(kSettingKey, std::move(array));
+    // One step under the store's lock, so that two windows (or two processes) adding at once both
+    // keep their entries.
+    defaults.update(kSettingKey, [&](std::optional<nlohmann::json> current) -> std::optional<nlohmann::json> {
+        std::vector<RecentItem> items = decode(current);
+        std::erase_if(items, [&](const RecentItem& stored) { return stored.id() == id; });
+        items.insert(items.begin(), item);
+        if (items.size() > kLimit) items.resize(kLimit);
+        nlohmann::json array = nlohmann::json::array();
+        for (const RecentItem& entry : items) array.push_back(nlohmann::json(entry.toJson()));
+        return array;
+    });
 }
 
 }  // namespace RecentItems

@@ -65,21 +65,28 @@ TEST_F(RecentItemsTest, StoredFormAndItsRoundTrip) {
 }
 
 TEST_F(RecentItemsTest, AnUnreadableListIsEmptyAndReplacedByTheNextAddition) {
-    const nlohmann::json good = {{"kind", "files"}, {"paths", {"/a", "/b"}}, {"date", 10.0}};
-    for (const nlohmann::json& stored :
-         {nlohmann::json("text"), nlohmann::json::object(),
-          nlohmann::json{good, {{"kind", "movies"}, {"paths", {"/a"}}, {"date", 1}}},
-          nlohmann::json{good, {{"kind", "files"}, {"paths", {"/a"}}}},
-          nlohmann::json{{{"kind", "files"}, {"paths", "/a"}, {"date", 1}}},
-          nlohmann::json{{{"kind", "files"}, {"paths", {1}}, {"date", 1}}}}) {
+    for (const nlohmann::json& stored : {nlohmann::json("text"), nlohmann::json::object(), nlohmann::json(12)}) {
         SCOPED_TRACE(stored.dump());
         defaults.setValue(RecentItems::kSettingKey, stored);
         EXPECT_TRUE(RecentItems::load(defaults).empty());
         RecentItems::add(item(Kind::patch, {"/fix.patch"}), defaults);
         EXPECT_EQ(idsOf(RecentItems::load(defaults)), std::vector<std::string>{"patch:/fix.patch"});
     }
-    defaults.setValue(RecentItems::kSettingKey, nlohmann::json{good});
-    EXPECT_EQ(RecentItems::load(defaults).size(), 1u);
+}
+
+TEST_F(RecentItemsTest, AnEntryThatDoesNotDecodeIsDroppedAlone) {
+    const nlohmann::json good = {{"kind", "files"}, {"paths", {"/a", "/b"}}, {"date", 10.0}};
+    for (const nlohmann::json& bad : {nlohmann::json{{"kind", "movies"}, {"paths", {"/a"}}, {"date", 1}},
+                                      nlohmann::json{{"kind", "files"}, {"paths", {"/a"}}},
+                                      nlohmann::json{{"kind", "files"}, {"paths", "/a"}, {"date", 1}},
+                                      nlohmann::json{{"kind", "files"}, {"paths", {1}}, {"date", 1}},
+                                      nlohmann::json("files:/a|/b"), nlohmann::json()}) {
+        SCOPED_TRACE(bad.dump());
+        defaults.setValue(RecentItems::kSettingKey, nlohmann::json{bad, good});
+        EXPECT_EQ(idsOf(RecentItems::load(defaults)), std::vector<std::string>{"files:/a|/b"});
+        RecentItems::add(item(Kind::patch, {"/fix.patch"}), defaults);
+        EXPECT_EQ(idsOf(RecentItems::load(defaults)), (std::vector<std::string>{"patch:/fix.patch", "files:/a|/b"}));
+    }
 }
 
 TEST(RecentItemTest, Titles) {

@@ -56,18 +56,10 @@ namespace SavedSessions {
 
 namespace {
 
-void store(const std::vector<SavedSession>& sessions) {
-    nlohmann::json array = nlohmann::json::array();
-    for (const SavedSession& session : sessions) array.push_back(nlohmann::json(session.toJson()));
-    AppDefaults::shared().setValue(kSettingKey, std::move(array));
-}
-
-}  // namespace
-
-std::vector<SavedSession> load() {
-    std::optional<nlohmann::json> stored = AppDefaults::shared().value(kSettingKey);
-    if (!stored || !stored->is_array()) return {};
+// Any session that does not decode makes the whole stored value unreadable: an empty list.
+std::vector<SavedSession> decode(const std::optional<nlohmann::json>& stored) {
     std::vector<SavedSession> sessions;
+    if (!stored || !stored->is_array()) return sessions;
     try {
         for (const nlohmann::json& element : *stored) sessions.push_back(SavedSession::fromJson(Json(element)));
     } catch (const DecodingError&) {
@@ -76,20 +68,39 @@ std::vector<SavedSession> load() {
     return sessions;
 }
 
-void add(const SavedSession& session) {
-    std::vector<SavedSession> sessions = load();
-    std::erase_if(sessions, [&](const SavedSession& stored) { return stored.name == session.name; });
-    sessions.push_back(session);
-    std::stable_sort(sessions.begin(), sessions.end(), [](const SavedSession& a, const SavedSession& b) {
-        return unicode::localizedStandardCompare(a.name, b.name) < 0;
+nlohmann::json encode(const std::vector<SavedSession>& sessions) {
+    nlohmann::json array = nlohmann::json::array();
+    for (const SavedSession& session : sessions) array.push_back(nlohmann::json(session.toJson()));
+    return array;
+}
+
+// Read-modify-write under the store's lock, so that saves from two processes both survive.
+void modify(const std::function<void(std::vector<SavedSession>&)>& change) {
+    AppDefaults::shared().update(kSettingKey, [&](std::optional<nlohmann::json> current) -> std::optional<nlohmann::json> {
+        std::vector<SavedSession> sessions = decode(current);
+        change(sessions);
+        return encode(sessions);
     });
-    store(sessions);
+}
+
+}  // namespace
+
+std::vector<SavedSession> load() { return decode(AppDefaults::shared().value(kSettingKey)); }
+
+void add(const SavedSession& session) {
+    modify([&](std::vector<SavedSession>& sessions) {
+        std::erase_if(sessions, [&](const SavedSession& stored) { return stored.name == session.name; });
+        sessions.push_back(session);
+        std::stable_sort(sessions.begin(), sessions.end(), [](const SavedSession& a, const SavedSession& b) {
+            return unicode::localizedStandardCompare(a.name, b.name) < 0;
+        });
+    });
 }
 
 void remove(const Uuid& id) {
-    std::vector<SavedSession> sessions = load();
-    std::erase_if(sessions, [&](const SavedSession& stored) { return stored.id == id; });
-    store(sessions);
+    modify([&](std::vector<SavedSession>& sessions) {
+        std::erase_if(sessions, [&](const SavedSession& stored) { return stored.id == id; });
+    });
 }
 
 std::string trimmedName(std::string_view typed) {

@@ -465,8 +465,9 @@ std::string briefRows(const FolderComparisonResult& result, const std::vector<co
 Output compareFolders(const Command& command) {
     std::vector<std::string> excluded = FolderComparisonOptions::defaultExcludedPatterns();
     excluded.insert(excluded.end(), command.excludedPatterns.begin(), command.excludedPatterns.end());
-    FolderComparisonOptions options(FolderCompareMethod::contents, 0, false, std::move(excluded), command.options,
-                                    false, false, false, false, FolderRuleSet());
+    FolderComparisonOptions options{.method = FolderCompareMethod::contents,
+                                    .excludedPatterns = std::move(excluded),
+                                    .textOptions = command.options};
     FolderComparisonProgress progress;
     // Only the brief list shows moved files; the other outputs need not look for them.
     const auto moves = command.mode.kind == Mode::Kind::brief ? FolderComparer::MoveDetection::detect

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/unicode.h"
+#include "core/text/syntax_highlighter.h"
 #include "core/text/text_lines.h"
 
 namespace brindleaf {
@@ -45,8 +46,9 @@ TEST(CommentStripperTest, EveryCatalogueLanguage) {
 }
 
 TEST(CommentStripperTest, TextFrontEnd) {
-    const DiffOptions comments(WhitespaceComparison::exact, false, false, {}, true);
-    const DiffOptions commentsTrailing(WhitespaceComparison::ignoreTrailing, false, false, {}, true);
+    const DiffOptions comments{.ignoreComments = true};
+    const DiffOptions commentsTrailing{.whitespace = WhitespaceComparison::ignoreTrailing,
+                                       .ignoreComments = true};
     const SyntaxLanguage* swift = &SyntaxLanguage::swift();
     auto identical = [&](std::u16string_view a, std::u16string_view b, const DiffOptions& options,
                          const SyntaxLanguage* language) {
@@ -63,6 +65,24 @@ TEST(CommentStripperTest, TextFrontEnd) {
     const LineDiffer::TextComparison plain = LineDiffer::diff(u"a\n", u"b\n", comments, swift, swift, {});
     EXPECT_FALSE(plain.commentsKept);
     EXPECT_EQ(plain.result.differences().size(), 1u);
+}
+
+TEST(CommentStripperTest, ATextTooLongToHighlightKeepsItsCommentsAndSaysSo) {
+    const SyntaxLanguage* swift = &SyntaxLanguage::swift();
+    const DiffOptions comments{.ignoreComments = true};
+    std::u16string longText(SyntaxHighlighter::maximumLength, u'x');
+    longText += u"\n// note\n";
+    const TextLines::Slices split = TextLines::split(longText);
+    const CommentStripper::Result kept = CommentStripper::lines(split.lines, longText, swift);
+    EXPECT_TRUE(kept.commentsKept);
+    EXPECT_EQ(kept.lines[1], u"// note");
+
+    const LineDiffer::TextComparison oneSide = LineDiffer::diff(longText, u"x\n", comments, swift, swift, {});
+    EXPECT_TRUE(oneSide.commentsKept);
+    EXPECT_TRUE(LineDiffer::diff(u"x\n", longText, comments, swift, swift, {}).commentsKept);
+    // Without a language, or without the option, nothing was given up.
+    EXPECT_FALSE(LineDiffer::diff(longText, u"x\n", comments, nullptr, nullptr, {}).commentsKept);
+    EXPECT_FALSE(LineDiffer::diff(longText, u"x\n", DiffOptions{}, swift, swift, {}).commentsKept);
 }
 
 }  // namespace

@@ -7,12 +7,40 @@
 
 namespace brindleaf {
 
+SlowPatternError::SlowPatternError(std::string pattern)
+    : Error("\u201C" + pattern + "\u201D takes too long to match; simplify the pattern."),
+      m_pattern(std::move(pattern)) {}
+
 struct IgnoreRules::Compiled {
     std::vector<std::unique_ptr<icu::RegexPattern>> patterns;
+    std::vector<std::string> sources;  // the pattern texts, for messages
 };
+
+namespace {
+
+// The work of one pattern: the engine calls `tick` once per time unit of a match in progress.
+struct Budget {
+    std::int64_t lineLimit = 0;  // time units for the line being matched
+    std::int64_t spent = 0;      // time units over all lines
+    std::int64_t allowed = IgnoreRules::kComparisonTimeLimit;
+    bool exceeded = false;
+
+    static UBool tick(const void* context, int32_t steps) {
+        auto* budget = static_cast<Budget*>(const_cast<void*>(context));
+        ++budget->spent;
+        if (steps >= budget->lineLimit || budget->spent > budget->allowed) {
+            budget->exceeded = true;
+            return false;
+        }
+        return true;
+    }
+};
+
+}  // namespace
 
 struct IgnoreRules::Matchers {
     std::vector<std::unique_ptr<icu::RegexMatcher>> matchers;
+    std::vector<std::unique_ptr<Budget>> budgets;  // fixed addresses: the matchers hold them
 };
 
 namespace {
@@ -34,7 +62,10 @@ IgnoreRules::IgnoreRules() : m_compiled(std::make_shared<Compiled>()) {}
 IgnoreRules::IgnoreRules(const std::vector<std::string>& patterns) {
     auto compiled = std::make_shared<Compiled>();
     for (const std::string& pattern : patterns) {
-        if (auto expression = compile(pattern)) compiled->patterns.push_back(std::move(expression));
+        if (auto expression = compile(pattern)) {
+            compiled->patterns.push_back(std::move(expression));
+            compiled->sources.push_back(pattern);
+        }
     }
     m_compiled = std::move(compiled);
 }
@@ -60,23 +91,37 @@ std::u16string IgnoreRules::removingMatches(std::u16string_view line) const {
     if (!m_matchers) {
         m_matchers = std::make_unique<Matchers>();
         for (const auto& pattern : m_compiled->patterns) {
+            auto budget = std::make_unique<Budget>();
             UErrorCode status = U_ZERO_ERROR;
             std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(status));
+            if (U_SUCCESS(status)) matcher->setMatchCallback(&Budget::tick, budget.get(), status);
             if (U_FAILURE(status)) matcher.reset();
-            if (matcher) matcher->setTimeLimit(kMatchTimeLimit, status);
             m_matchers->matchers.push_back(std::move(matcher));
+            m_matchers->budgets.push_back(std::move(budget));
         }
     }
-    for (const auto& matcher : m_matchers->matchers) {
-        if (!matcher) continue;
-        // A read-only alias: the matcher only reads the input while replaceAll runs.
+    const auto share = static_cast<std::int64_t>(line.size()) / kUnitsPerTimeUnit;
+    for (std::size_t k = 0; k < m_matchers->matchers.size(); ++k) {
+        icu::RegexMatcher* matcher = m_matchers->matchers[k].get();
+        // A pattern without a matcher (out of memory) cannot be applied; refusing beats a wrong verdict.
+        if (!matcher) throw SlowPatternError(m_compiled->sources[k]);
+        Budget& budget = *m_matchers->budgets[k];
+        budget.lineLimit = kMatchTimeLimit + share;
+        budget.allowed += share;
+        // A read-only alias: the matcher only reads the input while it runs.
         icu::UnicodeString input(false, reinterpret_cast<const UChar*>(current.data()),
                                  static_cast<int32_t>(current.size()));
         matcher->reset(input);
         UErrorCode status = U_ZERO_ERROR;
-        icu::UnicodeString replaced = matcher->replaceAll(icu::UnicodeString(), status);
+        icu::UnicodeString replaced;
+        const icu::UnicodeString nothing;
+        while (matcher->find(status) && U_SUCCESS(status))
+            matcher->appendReplacement(replaced, nothing, status);
+        if (U_SUCCESS(status)) matcher->appendTail(replaced);
         matcher->reset(icu::UnicodeString());
-        if (U_FAILURE(status)) continue;  // time limit or stack overflow: treated as no match
+        // Past the limit, or the engine's backtracking stack exhausted: either way the line's key
+        // would be wrong.
+        if (budget.exceeded || U_FAILURE(status)) throw SlowPatternError(m_compiled->sources[k]);
         current.assign(reinterpret_cast<const char16_t*>(replaced.getBuffer()),
                        static_cast<std::size_t>(replaced.length()));
     }

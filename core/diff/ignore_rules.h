@@ -7,7 +7,20 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/error.h"
+
 namespace brindleaf {
+
+// An ignored pattern that needs more matching work than a comparison allows. A line it timed out
+// on would otherwise count as unmatched and give a wrong verdict, so the comparison stops instead.
+class SlowPatternError : public Error {
+public:
+    explicit SlowPatternError(std::string pattern);
+    const std::string& pattern() const noexcept { return m_pattern; }
+
+private:
+    std::string m_pattern;
+};
 
 // The user's ignored regular expressions (ICU syntax, no flags), compiled once per comparison.
 // Matching reuses one matcher per expression, so a value must not be used by two threads at once;
@@ -27,15 +40,21 @@ public:
     std::size_t count() const noexcept;
 
     // Applies the expressions in order, each removing all of its matches from the previous result.
-    // A match that runs past the time limit (a runaway pattern) counts as no match on that line.
+    // Throws `SlowPatternError` when a pattern runs past its limit on one line or its budget for
+    // all the lines this value has matched.
     std::u16string removingMatches(std::u16string_view line) const;
 
     // Why a pattern cannot be used, for the ignore-rules sheet, or nothing.
     static std::optional<std::string> problem(std::string_view pattern);
 
-    // The matcher time limit, in the regular-expression engine's time units (each some millions of
-    // steps, about a millisecond), for one pattern on one line.
+    // Matching work limits, in the regular-expression engine's time units (10,000 steps each, about
+    // a tenth of a millisecond). One pattern on one line may take `kMatchTimeLimit` units plus one
+    // for every `kUnitsPerTimeUnit` units of the line, so that long lines are not refused for their
+    // length alone; over the whole comparison, `kComparisonTimeLimit` plus the same share of every
+    // line matched.
     static constexpr std::int32_t kMatchTimeLimit = 50;
+    static constexpr std::int64_t kComparisonTimeLimit = 2'000;
+    static constexpr std::int64_t kUnitsPerTimeUnit = 100;
 
 private:
     struct Compiled;

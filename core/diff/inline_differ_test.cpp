@@ -49,17 +49,17 @@ TEST(InlineDifferTest, SemanticCleanupAndRanges) {
 }
 
 TEST(InlineDifferTest, OptionsThatHideTheChange) {
-    const DiffOptions ignoreCase(WhitespaceComparison::exact, true, false, {}, false);
+    const DiffOptions ignoreCase{.ignoreCase = true};
     EXPECT_EQ(compare({u"Foo"}, {u"foo"}, ignoreCase), InlineChanges{});
     EXPECT_EQ(compare({u"Foo"}, {u"foo"}), (InlineChanges{{{0, 3}}, {{0, 3}}}));
-    const DiffOptions changes(WhitespaceComparison::ignoreChanges, false, false, {}, false);
+    const DiffOptions changes{.whitespace = WhitespaceComparison::ignoreChanges};
     EXPECT_EQ(compare({u"a  b"}, {u"a b"}, changes), InlineChanges{});
-    const DiffOptions leading(WhitespaceComparison::ignoreLeading, false, false, {}, false);
+    const DiffOptions leading{.whitespace = WhitespaceComparison::ignoreLeading};
     EXPECT_EQ(compare({u"    x = 1"}, {u"  x = 1"}, leading), InlineChanges{});
     EXPECT_EQ(compare({u"    x = 1"}, {u"  x = 1"}), (InlineChanges{{{0, 4}}, {{0, 2}}}));
-    const DiffOptions trailing(WhitespaceComparison::ignoreTrailing, false, false, {}, false);
+    const DiffOptions trailing{.whitespace = WhitespaceComparison::ignoreTrailing};
     EXPECT_EQ(compare({u"x ", u"y"}, {u"x", u"y"}, trailing), InlineChanges{});
-    const DiffOptions all(WhitespaceComparison::ignoreAll, false, false, {}, false);
+    const DiffOptions all{.whitespace = WhitespaceComparison::ignoreAll};
     EXPECT_EQ(compare({u"a b"}, {u"ab"}, all), (InlineChanges{{{0, 3}}, {{0, 2}}}));
 }
 

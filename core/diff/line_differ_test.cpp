@@ -28,7 +28,7 @@ LineDiffResult run(const std::vector<std::u16string>& left, const std::vector<st
     return LineDiffer::diff(left, right, options, limit);
 }
 
-const DiffOptions kBlank(WhitespaceComparison::exact, false, true, {}, false);
+const DiffOptions kBlank{.ignoreBlankLines = true};
 
 TEST(LineDifferTest, BlocksOfThePlainComparison) {
     struct Case {
@@ -86,10 +86,10 @@ TEST(LineDifferTest, BlankLineMode) {
     }
     EXPECT_TRUE(run({u"a", u"", u"b"}, {u"a", u"b"}, kBlank).isIdentical());
     // Ignoring comments leaves blank lines out of the pairing too.
-    DiffOptions comments(WhitespaceComparison::exact, false, false, {}, true);
+    DiffOptions comments{.ignoreComments = true};
     EXPECT_TRUE(run({u"a", u"", u"b"}, {u"a", u"b"}, comments).isIdentical());
     // A line that a pattern empties is not blank: it pairs like any line with an empty key.
-    DiffOptions emptied(WhitespaceComparison::exact, false, true, {"z+"}, false);
+    DiffOptions emptied{.ignoreBlankLines = true, .ignoredPatterns = {"z+"}};
     EXPECT_EQ(run({u"a", u"zz"}, {u"a"}, emptied).blocks(),
               (std::vector<DiffBlock>{blk(K::equal, 0, 1, 0, 1), blk(K::deleted, 1, 2, 1, 1)}));
     EXPECT_EQ(run({u"a", u"zz"}, {u"a", u"z"}, emptied).blocks(), (std::vector<DiffBlock>{blk(K::equal, 0, 2, 0, 2)}));

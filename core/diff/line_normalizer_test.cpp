@@ -53,7 +53,7 @@ TEST(LineNormalizerTest, PatternsComeBeforeWhitespaceAndCase) {
     // Full lowercase mapping without locale rules: capital I with dot above becomes two code points.
     EXPECT_EQ(keyOf(u"\u0130", WhitespaceComparison::exact, true), u"i\u0307");
     // Exact options (blank-line handling aside) answer the line itself.
-    DiffOptions blankOnly(WhitespaceComparison::exact, false, true, {}, false);
+    DiffOptions blankOnly{.ignoreBlankLines = true};
     std::u16string buffer;
     const std::u16string line = u" X ";
     EXPECT_EQ(LineNormalizer::key(line, blankOnly, IgnoreRules(), buffer).data(), line.data());
@@ -71,13 +71,6 @@ TEST(IgnoreRulesTest, CompilesWhatItCanAndExplainsProblems) {
     IgnoreRules copy = rules;
     EXPECT_EQ(copy.removingMatches(u"xyx"), u"y");
     EXPECT_EQ(rules.removingMatches(u"x1"), u"1");
-}
-
-TEST(IgnoreRulesTest, RunawayPatternCountsAsNoMatch) {
-    IgnoreRules rules({"(a+)+b", "c"});
-    const std::u16string line = std::u16string(40, u'a') + u"c";
-    // The first expression runs out of time on this line and removes nothing; the second still works.
-    EXPECT_EQ(rules.removingMatches(line), std::u16string(40, u'a'));
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST(MovedLinesTest, OptionsApplyAndWeightCountsTheLeftLine) {
     const Lines left = {u"Alpha Beta", u"Gamma  Delta", u"x", u"y"};
     const Lines right = {u"x", u"y", u"alpha beta", u"gamma delta"};
     EXPECT_TRUE(detect(left, right).empty());
-    const DiffOptions loose(WhitespaceComparison::ignoreChanges, true, false, {}, false);
+    const DiffOptions loose{.whitespace = WhitespaceComparison::ignoreChanges, .ignoreCase = true};
     EXPECT_EQ(detect(left, right, loose), (std::vector<MovedBlock>{{{0, 2}, {2, 4}}}));
 }
 

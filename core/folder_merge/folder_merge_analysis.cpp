@@ -1,22 +1,19 @@
-#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "core/base/cancellation.h"
+#include "core/base/files.h"
 #include "core/base/unicode.h"
+#include "core/folder_merge/folder_merge_text.h"
+#include "core/folder_merge/folder_merger.h"
 #include "core/folders/file_content_comparer.h"
 #include "core/folders/folder_comparer.h"
 #include "core/folders/folder_comparison_error.h"
-#include "core/folder_merge/folder_merge_text.h"
-#include "core/folder_merge/folder_merger.h"
 
 namespace brindleaf {
 
@@ -66,30 +63,17 @@ Flat flatten(const fs::path& root, const FolderComparisonOptions& options) {
     return flat;
 }
 
-// Only regular files are opened: a pipe would block and a device has no contents to speak of.
+// Only regular files are read: a pipe would block and a device has no contents to speak of. A
+// file that cannot be read is not text.
 bool isText(const FolderEntry& entry) {
     if (!entry.item.isFile()) return false;
-    int fd = ::open(entry.location.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
+    try {
+        files::RegularFileRead read = files::readRegularFile(entry.location, kTextTestBytes - 1);
+        if (read.outcome == files::RegularFileRead::Outcome::notRegular) return false;
+        return foldermerge::looksLikeText(read.bytes);
+    } catch (const files::SystemError&) {
         return false;
     }
-    std::string bytes(kTextTestBytes, '\0');
-    std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            if (n < 0) filled = 0;  // a read error counts as no bytes
-            break;
-        }
-        filled += static_cast<std::size_t>(n);
-    }
-    ::close(fd);
-    bytes.resize(filled);
-    return foldermerge::looksLikeText(bytes);
 }
 
 class Analysis {
@@ -131,9 +115,7 @@ std::optional<fs::path> locationOf(const FolderEntry* entry) {
 }  // namespace
 
 FolderComparisonOptions FolderMerger::defaultOptions() {
-    FolderComparisonOptions options;
-    options.excludedPatterns = FolderComparisonOptions::defaultExcludedPatterns();
-    return options;
+    return {.excludedPatterns = FolderComparisonOptions::defaultExcludedPatterns()};
 }
 
 FolderMergePlan FolderMerger::analyze(const fs::path& base, const fs::path& left, const fs::path& right,

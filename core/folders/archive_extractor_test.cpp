@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include "core/base/test_support.h"
-#include "core/folders/archive_reader.h"
 
 namespace brindleaf {
 namespace {
@@ -148,8 +147,6 @@ TEST(ArchiveExtractorTest, ExpandsReadOnlyAndRemoves) {
     fs::path unpacked = ArchiveExtractor::extract(accented, scratch.path());
     EXPECT_EQ(testing::readFile(unpacked / "caf\u00E9/na\u00EFve.txt"), "n");
     EXPECT_EQ(testing::readFile(unpacked / "plain.txt"), "p");
-    ASSERT_EQ(ArchiveReader::list(accented).size(), 2u);
-    EXPECT_EQ(ArchiveReader::list(accented)[0].name, "caf\u00E9/na\u00EFve.txt");
     ArchiveExtractor::remove(unpacked);
 
     // A scratch folder that does not exist yet is made, with its missing parents.
@@ -255,7 +252,7 @@ TEST(ArchiveExtractorTest, WrittenBytesCountEvenWhenDeclaredSizesLie) {
     testing::TemporaryFolder temp;
     testing::TemporaryFolder scratch;
     // One deflated member of 4,000 "z" whose local and central headers were edited to declare
-    // 10 bytes: the listing believes the lie, the bytes written do not.
+    // 10 bytes: the headers lie, the bytes written do not.
     static const char kLiar[] =
         "\x50\x4b\x03\x04\x14\x00\x00\x00\x08\x00\xa5\x5e\x95\x5d\xec\xdf\xd0\xdf\x15\x00\x00\x00\x0a\x00"
         "\x00\x00\x03\x00\x00\x00\x62\x69\x67\xed\xc1\x31\x01\x00\x00\x00\xc2\xa0\xde\x4b\x6f\x0c\x1f\xa0"
@@ -264,7 +261,6 @@ TEST(ArchiveExtractorTest, WrittenBytesCountEvenWhenDeclaredSizesLie) {
         "\x00\x00\x00\x00\x62\x69\x67\x50\x4b\x05\x06\x00\x00\x00\x00\x01\x00\x01\x00\x31\x00\x00\x00\x36"
         "\x00\x00\x00\x00\x00";
     fs::path archive = temp.write("liar.zip", std::string(kLiar, sizeof kLiar - 1));
-    EXPECT_EQ(ArchiveReader::list(archive).at(0).size, 10u);
     try {
         ArchiveExtractor::extract(archive, scratch.path(), 3000);
         ADD_FAILURE() << "the written bytes exceed the limit";
@@ -344,21 +340,6 @@ TEST(ArchiveExtractorTest, ScratchFolderIsPrivate) {
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(st.st_mode & 077, 0u);
     EXPECT_EQ(st.st_uid, ::geteuid());
-}
-
-TEST(ArchiveReaderTest, ListsAndReadsMembers) {
-    testing::TemporaryFolder temp;
-    fs::path archive = temp / "book.zip";
-    makeArchive(archive, "zip", {{"xl/", "", Item::folder}, {"xl/workbook.xml", "<workbook/>"}, {"big", std::string(100, 'b')}});
-    std::vector<ArchiveReader::Member> members = ArchiveReader::list(archive);
-    ASSERT_EQ(members.size(), 3u);
-    EXPECT_EQ(members[1], (ArchiveReader::Member{"xl/workbook.xml", 11, true}));
-    EXPECT_FALSE(members[0].isRegularFile);
-    EXPECT_EQ(ArchiveReader::read(archive, "xl/workbook.xml", 1000), "<workbook/>");
-    EXPECT_EQ(ArchiveReader::read(archive, "missing.xml", 1000), std::nullopt);
-    EXPECT_THROW(ArchiveReader::read(archive, "big", 99), Error);
-    EXPECT_EQ(ArchiveReader::read(archive, "big", 100)->size(), 100u);
-    EXPECT_THROW(ArchiveReader::list(temp.write("junk.zip", "junk")), Error);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include "core/folders/file_content_comparer.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -16,20 +14,6 @@ namespace brindleaf::FileContentComparer {
 
 namespace {
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 [[noreturn]] void throwFor(int code, const std::filesystem::path& path) {
     if (code == ENOENT || code == ENOTDIR) throw FileOperationError::notFound(path);
     if (code == EACCES || code == EPERM) throw FileOperationError::permissionDenied(path);
@@ -37,46 +21,36 @@ private:
     throw FileOperationError::readFailed(path, files::errnoMessage(code));
 }
 
-int openForReading(const std::filesystem::path& path) {
-    // O_NONBLOCK so that a FIFO swapped in after the listing cannot hang the comparison.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throwFor(errno, path);
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        int code = errno;
-        ::close(fd);
-        throwFor(code, path);
+// Opened with O_NONBLOCK (through the base's reader) so that a FIFO swapped in after the listing
+// cannot hang the comparison.
+files::FileDescriptor openRegular(const std::filesystem::path& path) {
+    files::OpenedFile file;
+    try {
+        file = files::openForReading(path);
+    } catch (const files::SystemError& error) {
+        throwFor(error.code(), path);
     }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        if (S_ISDIR(st.st_mode)) throw FileOperationError::isDirectory(path);
-        throw FileOperationError::readFailed(path, "It isn't a regular file.");
-    }
-    return fd;
+    if (S_ISDIR(file.status.st_mode)) throw FileOperationError::isDirectory(path);
+    if (!S_ISREG(file.status.st_mode)) throw FileOperationError::readFailed(path, "It isn't a regular file.");
+    return std::move(file.fd);
 }
 
 // Reads until the chunk is full or the file ends: network and FUSE file systems may return
 // fewer bytes than asked for without being at the end.
 std::size_t readChunk(int fd, char* buffer, std::size_t size, const std::filesystem::path& path) {
-    std::size_t filled = 0;
-    while (filled < size) {
-        ssize_t n = ::read(fd, buffer + filled, size - filled);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throwFor(errno, path);
-        }
-        if (n == 0) break;
-        filled += static_cast<std::size_t>(n);
+    try {
+        return files::readUpTo(fd, buffer, size, path);
+    } catch (const files::SystemError& error) {
+        throwFor(error.code(), path);
     }
-    return filled;
 }
 
 }  // namespace
 
 bool contentsEqual(const std::filesystem::path& first, const std::filesystem::path& second, std::size_t chunkSize) {
     if (chunkSize == 0) chunkSize = kChunkSize;
-    Descriptor a(openForReading(first));
-    Descriptor b(openForReading(second));
+    files::FileDescriptor a = openRegular(first);
+    files::FileDescriptor b = openRegular(second);
     checkCancellation();
     // Per-thread buffers: chunks this large would otherwise be mapped and unmapped for every pair.
     thread_local std::vector<char> bufferA;

@@ -27,9 +27,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder below the roots that cannot be listed; becomes a status or a FolderComparisonError.
-struct FolderUnreadable {
-    std::string message;
+// A folder below the roots that cannot be listed; becomes a status or a FolderComparisonError
+// before it leaves the comparer.
+class FolderUnreadable : public Error {
+public:
+    explicit FolderUnreadable(std::string message) : Error(std::move(message)) {}
+    const std::string& message() const noexcept { return description(); }
 };
 
 FolderDate dateOf(const struct timespec& time) {
@@ -175,7 +178,7 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
         const std::optional<fs::path>& side = index == 0 ? left : right;
         if (!side) continue;
         auto listed = list(*side, options, ancestors);
-        if (auto* error = std::get_if<ListingError>(&listed)) throw FolderUnreadable{error->message};
+        if (auto* error = std::get_if<ListingError>(&listed)) throw FolderUnreadable(error->message);
         (index == 0 ? leftEntries : rightEntries) = std::move(std::get<FolderListing>(listed));
     }
 
@@ -260,7 +263,7 @@ FolderComparisonNode Walk::compareItem(const NamedPair& pair, const std::string&
         if (pair.right) right = pair.right->location;
         node.children = compareFolders(left, right, path, rightPath, ancestors);
     } catch (const FolderUnreadable& unreadable) {
-        node.status = FolderComparisonStatus::makeUnreadable(unreadable.message);
+        node.status = FolderComparisonStatus::makeUnreadable(unreadable.message());
         node.children = std::vector<FolderComparisonNode>{};
         return node;
     }
@@ -389,7 +392,7 @@ FolderComparisonResult compare(const fs::path& left, const fs::path& right,
     try {
         result.nodes = walk.compareFolders(left, right, "", "", AncestorSet());
     } catch (const FolderUnreadable& unreadable) {
-        throw FolderComparisonError::makeUnreadable(unreadable.message);
+        throw FolderComparisonError::makeUnreadable(unreadable.message());
     }
     tally(result.nodes, result.summary);
     if (options.method == FolderCompareMethod::contents && moves == MoveDetection::detect) {

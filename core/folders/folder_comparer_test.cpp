@@ -21,10 +21,7 @@ namespace fs = std::filesystem;
 using Status = FolderComparisonStatus;
 
 FolderComparisonOptions plainOptions(FolderCompareMethod method = FolderCompareMethod::contents) {
-    FolderComparisonOptions options;
-    options.method = method;
-    options.excludedPatterns = FolderComparisonOptions::defaultExcludedPatterns();
-    return options;
+    return {.method = method, .excludedPatterns = FolderComparisonOptions::defaultExcludedPatterns()};
 }
 
 FolderComparisonResult run(const fs::path& left, const fs::path& right, const FolderComparisonOptions& options,

@@ -47,27 +47,11 @@ const std::vector<std::string>& FolderComparisonOptions::defaultExcludedPatterns
     return patterns;
 }
 
-FolderComparisonOptions::FolderComparisonOptions(FolderCompareMethod method, double dateTolerance,
-                                                 bool ignoreLineEndings, std::vector<std::string> excludedPatterns,
-                                                 std::optional<DiffOptions> textOptions, bool followsSymbolicLinks,
-                                                 bool skipsPackages, bool comparesTags, bool comparesResourceForks,
-                                                 FolderRuleSet exclusionRules)
-    : method(method),
-      dateTolerance(dateTolerance >= 0 ? dateTolerance : 0),
-      ignoreLineEndings(ignoreLineEndings),
-      excludedPatterns(std::move(excludedPatterns)),
-      textOptions(std::move(textOptions)),
-      followsSymbolicLinks(followsSymbolicLinks),
-      skipsPackages(skipsPackages),
-      comparesTags(comparesTags),
-      comparesResourceForks(comparesResourceForks),
-      exclusionRules(std::move(exclusionRules)) {}
-
 FolderComparisonOptions FolderComparisonOptions::make(bool compareContents, std::vector<std::string> excludedPatterns,
                                                       std::optional<DiffOptions> textOptions) {
-    return FolderComparisonOptions(compareContents ? FolderCompareMethod::contents : FolderCompareMethod::sizeAndDate,
-                                   0, false, std::move(excludedPatterns), std::move(textOptions), false, false, false,
-                                   false, FolderRuleSet());
+    return {.method = compareContents ? FolderCompareMethod::contents : FolderCompareMethod::sizeAndDate,
+            .excludedPatterns = std::move(excludedPatterns),
+            .textOptions = std::move(textOptions)};
 }
 
 bool FolderComparisonOptions::isExcluded(const std::string& name) const {
@@ -80,9 +64,10 @@ bool FolderComparisonOptions::isExcluded(const std::string& name) const {
 bool FolderComparisonOptions::datesMatch(const std::optional<FolderDate>& first,
                                          const std::optional<FolderDate>& second) const noexcept {
     if (!first || !second) return !first && !second;
-    if (*first == *second) return dateTolerance >= 0;
+    if (*first == *second) return true;
+    double tolerance = dateTolerance > 0 ? dateTolerance : 0;  // also for not-a-number
     double seconds = std::chrono::duration<double>(*second - *first).count();
-    return std::fabs(seconds) <= dateTolerance;
+    return std::fabs(seconds) <= tolerance;
 }
 
 std::optional<DiffOptions> FolderComparisonOptions::textComparison() const {

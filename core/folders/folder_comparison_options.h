@@ -16,28 +16,24 @@
 
 namespace brindleaf {
 
-// How two folders are compared.
+// How two folders are compared. An aggregate: build it with designated initializers.
 struct FolderComparisonOptions {
     FolderCompareMethod method = FolderCompareMethod::contents;
-    double dateTolerance = 0;  // seconds; the largest date difference that still counts as equal
+    // Seconds; the largest date difference that still counts as equal. A negative or not-a-number
+    // tolerance counts as 0.
+    double dateTolerance = 0;
     bool ignoreLineEndings = false;
-    std::vector<std::string> excludedPatterns;
-    std::optional<DiffOptions> textOptions;
+    std::vector<std::string> excludedPatterns = {};
+    std::optional<DiffOptions> textOptions = std::nullopt;
     bool followsSymbolicLinks = false;
     bool skipsPackages = false;
     bool comparesTags = false;
     bool comparesResourceForks = false;
-    FolderRuleSet exclusionRules;
+    FolderRuleSet exclusionRules = {};
 
     // ".DS_Store", ".git", ".svn", ".hg", ".Trash" and "Icon\r", in this order.
     static const std::vector<std::string>& defaultExcludedPatterns();
 
-    FolderComparisonOptions() = default;
-    // All ten fields; a negative or not-a-number tolerance is stored as 0.
-    FolderComparisonOptions(FolderCompareMethod method, double dateTolerance, bool ignoreLineEndings,
-                            std::vector<std::string> excludedPatterns, std::optional<DiffOptions> textOptions,
-                            bool followsSymbolicLinks, bool skipsPackages, bool comparesTags,
-                            bool comparesResourceForks, FolderRuleSet exclusionRules);
     // The short form: contents or size and date, everything else off.
     static FolderComparisonOptions make(bool compareContents, std::vector<std::string> excludedPatterns,
                                         std::optional<DiffOptions> textOptions = std::nullopt);

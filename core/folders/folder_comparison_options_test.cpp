@@ -70,16 +70,17 @@ TEST(FolderComparisonOptionsTest, DatesMatchWithinTolerance) {
     EXPECT_FALSE(options.datesMatch(base, base + 1ns));
 }
 
-TEST(FolderComparisonOptionsTest, InitialiserClampsTolerance) {
-    auto make = [](double tolerance) {
-        return FolderComparisonOptions(FolderCompareMethod::date, tolerance, false, {}, std::nullopt, false, false,
-                                       false, false, FolderRuleSet());
-    };
-    EXPECT_EQ(make(-5).dateTolerance, 0);
-    EXPECT_EQ(make(std::nan("")).dateTolerance, 0);
-    EXPECT_EQ(make(3.5).dateTolerance, 3.5);
-    FolderComparisonOptions shortForm = FolderComparisonOptions::make(false, {"x"});
+TEST(FolderComparisonOptionsTest, NegativeOrNotANumberToleranceCountsAsZero) {
+    FolderDate base = FolderDate() + 1000s;
+    for (double tolerance : {-5.0, std::nan(""), -0.0}) {
+        SCOPED_TRACE(tolerance);
+        FolderComparisonOptions options{.method = FolderCompareMethod::date, .dateTolerance = tolerance};
+        EXPECT_TRUE(options.datesMatch(base, base));
+        EXPECT_FALSE(options.datesMatch(base, base + 1ns));
+    }
+    FolderComparisonOptions shortForm = FolderComparisonOptions::make(/*compareContents=*/false, {"x"});
     EXPECT_EQ(shortForm.method, FolderCompareMethod::sizeAndDate);
+    EXPECT_EQ(shortForm.excludedPatterns, std::vector<std::string>{"x"});
     EXPECT_FALSE(shortForm.compareContents());
     shortForm.setCompareContents(true);
     EXPECT_EQ(shortForm.method, FolderCompareMethod::contents);

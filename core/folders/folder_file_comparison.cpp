@@ -50,15 +50,16 @@ FolderComparisonStatus compareFiles(const FolderEntry& left, const FolderEntry& 
     switch (options.method) {
         case FolderCompareMethod::name: return FolderComparisonStatus::identical;
         case FolderCompareMethod::size:
-            return sameSize ? FolderComparisonStatus::identical : fallback(left, right, options, true);
+            return sameSize ? FolderComparisonStatus::identical
+                            : fallback(left, right, options, /*gated=*/true);
         case FolderCompareMethod::date:
             return options.datesMatch(left.item.modificationDate, right.item.modificationDate)
                        ? FolderComparisonStatus::identical
-                       : fallback(left, right, options, true);
+                       : fallback(left, right, options, /*gated=*/true);
         case FolderCompareMethod::sizeAndDate:
             return sameSize && options.datesMatch(left.item.modificationDate, right.item.modificationDate)
                        ? FolderComparisonStatus::identical
-                       : fallback(left, right, options, true);
+                       : fallback(left, right, options, /*gated=*/true);
         case FolderCompareMethod::contents: break;
     }
     if (!sameSize) return fallback(left, right, options, false);

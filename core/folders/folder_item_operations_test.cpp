@@ -111,26 +111,35 @@ TEST(FolderItemOperationsTest, Dates) {
     testing::TemporaryFolder temp;
     fs::path source = temp.write("source", "s");
     fs::path target = temp.write("target", "t");
-    ASSERT_TRUE(Ops::setModificationDate(secondsSince1970(1500000000), source, false).empty());
+    ASSERT_TRUE(
+        Ops::setModificationDate(secondsSince1970(1500000000), source, /*includingContents=*/false).empty());
     Ops::copyModificationDate(source, target);
     EXPECT_EQ(mtimeOf(target), 1500000000);
     EXPECT_EQ(failureOf([&] { Ops::copyModificationDate(source, temp / "gone"); }), Failure::missing);
     EXPECT_THROW(Ops::copyModificationDate(temp / "gone", target), Error);
-    EXPECT_EQ(failureOf([&] { Ops::setModificationDate(FolderDate(), temp / "gone", true); }), Failure::missing);
+    EXPECT_EQ(
+        failureOf([&] { Ops::setModificationDate(FolderDate(), temp / "gone", /*includingContents=*/true); }),
+        Failure::missing);
 
     // Recursive changes reach everything below a folder but never what a link points to.
     temp.write("outside/keep", "k");
-    ASSERT_TRUE(Ops::setModificationDate(secondsSince1970(1000000000), temp / "outside/keep", false).empty());
+    ASSERT_TRUE(Ops::setModificationDate(secondsSince1970(1000000000), temp / "outside/keep",
+                                         /*includingContents=*/false)
+                    .empty());
     temp.write("tree/sub/file", "f");
     fs::create_directory_symlink(temp / "outside", temp / "tree/link");
-    EXPECT_TRUE(Ops::setModificationDate(secondsSince1970(1200000000), temp / "tree", true).empty());
+    EXPECT_TRUE(
+        Ops::setModificationDate(secondsSince1970(1200000000), temp / "tree", /*includingContents=*/true)
+            .empty());
     for (const char* path : {"tree", "tree/sub", "tree/sub/file", "tree/link"}) {
         EXPECT_EQ(mtimeOf(temp / path), 1200000000) << path;
     }
     EXPECT_EQ(mtimeOf(temp / "outside/keep"), 1000000000);
 
     // With contents, a link to a folder changes only itself.
-    EXPECT_TRUE(Ops::setModificationDate(secondsSince1970(1300000000), temp / "tree/link", true).empty());
+    EXPECT_TRUE(
+        Ops::setModificationDate(secondsSince1970(1300000000), temp / "tree/link", /*includingContents=*/true)
+            .empty());
     EXPECT_EQ(mtimeOf(temp / "outside/keep"), 1000000000);
     EXPECT_EQ(mtimeOf(temp / "tree/link"), 1300000000);
 }
@@ -140,7 +149,7 @@ TEST(FolderItemOperationsTest, DateFailureIsReportedAsText) {
     // the tests run as root); the failure names its full path.
     const std::string result = testing::asUnprivilegedUser([] {
         std::vector<std::string> failures =
-            Ops::setModificationDate(secondsSince1970(1200000000), "/etc", false);
+            Ops::setModificationDate(secondsSince1970(1200000000), "/etc", /*includingContents=*/false);
         if (failures.size() == 1 && failures[0].rfind("/etc: ", 0) == 0) return std::string();
         std::string found = "failures: ";
         for (const std::string& failure : failures) found += failure + "; ";
@@ -175,7 +184,8 @@ TEST(FolderItemOperationsTest, Transfer) {
         {temp / "src/docs/a.txt", "docs/a.txt"}, {temp / "src/docs", "docs"},       {temp / "src/Docs", "Docs"},
         {temp / "src/deep/x/c.txt", "deep/x/c.txt"}, {temp / "src/taken.txt", "taken.txt"},
         {temp / "src/vanished", "vanished"}};
-    Ops::TransferReport report = Ops::transfer(items, temp / "dst", true, false);
+    Ops::TransferReport report =
+        Ops::transfer(items, temp / "dst", /*keepingFolders=*/true, /*moving=*/false);
     EXPECT_EQ(report.transferred, (std::vector<std::string>{"Docs", "deep/x/c.txt", "docs"}));
     EXPECT_EQ(report.skipped, std::vector<std::string>{"taken.txt"});
     ASSERT_EQ(report.failures.size(), 1u);
@@ -185,12 +195,14 @@ TEST(FolderItemOperationsTest, Transfer) {
     EXPECT_EQ(testing::readFile(temp / "dst/docs/a.txt"), "a");
     EXPECT_TRUE(fs::exists(temp / "src/docs/a.txt"));  // copied, not moved
 
-    Ops::TransferReport flat = Ops::transfer({{temp / "src/deep/x/c.txt", "deep/x/c.txt"}}, temp / "flat", false, true);
+    Ops::TransferReport flat = Ops::transfer({{temp / "src/deep/x/c.txt", "deep/x/c.txt"}}, temp / "flat",
+                                             /*keepingFolders=*/false, /*moving=*/true);
     EXPECT_EQ(flat.transferred, std::vector<std::string>{"deep/x/c.txt"});
     EXPECT_EQ(testing::readFile(temp / "flat/c.txt"), "c");
     EXPECT_FALSE(fs::exists(temp / "src/deep/x/c.txt"));
 
-    Ops::TransferReport into = Ops::transfer({{temp / "src/deep", "deep"}}, temp / "src/deep/x", false, true);
+    Ops::TransferReport into = Ops::transfer({{temp / "src/deep", "deep"}}, temp / "src/deep/x",
+                                             /*keepingFolders=*/false, /*moving=*/true);
     EXPECT_TRUE(into.transferred.empty());
     EXPECT_EQ(into.failures, std::vector<std::string>{"deep: a folder can't be copied or moved into itself."});
     EXPECT_TRUE(fs::exists(temp / "src/deep/x"));
@@ -228,7 +240,7 @@ TEST(FolderItemOperationsTest, TransferIntoItselfThroughALinkOrARelativePathIsRe
             SCOPED_TRACE(std::string(c.name) + (moving ? ", moving" : ", copying"));
             WorkingFolder working(temp / "src/deep");
             Ops::TransferReport report =
-                Ops::transfer({{temp / "src/deep", "deep"}}, c.destination, false, moving);
+                Ops::transfer({{temp / "src/deep", "deep"}}, c.destination, /*keepingFolders=*/false, moving);
             EXPECT_TRUE(report.transferred.empty());
             EXPECT_EQ(report.failures,
                       std::vector<std::string>{"deep: a folder can't be copied or moved into itself."});
@@ -238,8 +250,8 @@ TEST(FolderItemOperationsTest, TransferIntoItselfThroughALinkOrARelativePathIsRe
     }
     // A link to the item's parent is a fine destination.
     fs::create_directory_symlink(temp / "src", temp / "up");
-    Ops::TransferReport report =
-        Ops::transfer({{temp / "src/deep/a.txt", "a.txt"}}, temp / "up/new", false, false);
+    Ops::TransferReport report = Ops::transfer({{temp / "src/deep/a.txt", "a.txt"}}, temp / "up/new",
+                                               /*keepingFolders=*/false, /*moving=*/false);
     EXPECT_EQ(report.transferred, std::vector<std::string>{"a.txt"});
     EXPECT_EQ(testing::readFile(temp / "src/new/a.txt"), "a");
 }
@@ -250,8 +262,8 @@ TEST(FolderItemOperationsTest, FailedTransferRemovesTheFoldersItMade) {
     fs::create_directories(temp / "dst");
     // The folders above the target can be made, the target's own name is too long.
     std::string relative = "made/below/" + std::string(300, 'x');
-    Ops::TransferReport report =
-        Ops::transfer({{source, relative}, {source, "ok/a.txt"}}, temp / "dst", true, false);
+    Ops::TransferReport report = Ops::transfer({{source, relative}, {source, "ok/a.txt"}}, temp / "dst",
+                                               /*keepingFolders=*/true, /*moving=*/false);
     ASSERT_EQ(report.failures.size(), 1u);
     EXPECT_EQ(report.failures[0].rfind(relative + ": ", 0), 0u);
     EXPECT_EQ(report.transferred, std::vector<std::string>{"ok/a.txt"});

@@ -126,7 +126,7 @@ std::optional<std::int32_t> julianDay(const icu::TimeZone& zone, FolderDate date
     std::int32_t rawOffset = 0;
     std::int32_t dstOffset = 0;
     UErrorCode status = U_ZERO_ERROR;
-    zone.getOffset(time, false, rawOffset, dstOffset, status);
+    zone.getOffset(time, /*local=*/false, rawOffset, dstOffset, status);
     if (U_FAILURE(status)) return std::nullopt;
     double day = std::floor((time + rawOffset + dstOffset) / kDay) + kEpochAsJulianDay;
     if (!(day > INT32_MIN && day < INT32_MAX)) return std::nullopt;

@@ -13,8 +13,7 @@ namespace {
 namespace fs = std::filesystem;
 
 FolderComparisonResult compareTrees(const testing::TemporaryFolder& temp, FolderCompareMethod method) {
-    FolderComparisonOptions options;
-    options.method = method;
+    FolderComparisonOptions options{.method = method};
     FolderComparisonProgress progress;
     return FolderComparer::compare(temp / "L", temp / "R", options, progress);
 }

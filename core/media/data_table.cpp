@@ -116,10 +116,18 @@ std::vector<std::vector<std::u16string>> DataTable::records(std::u16string_view 
         field.clear();
         started = false;
     };
+    // Records of one table mostly have the same length, so each starts with room for as many
+    // fields as the last one: a doubling vector would leave up to half its room unused.
+    std::size_t lastLength = 0;
     auto endRecord = [&] {
         endField();
-        if (!(fields.size() == 1 && fields.front().empty())) records.push_back(std::move(fields));
-        fields.clear();
+        if (!(fields.size() == 1 && fields.front().empty())) {
+            lastLength = fields.size();
+            if (fields.capacity() > lastLength) fields.shrink_to_fit();
+            records.push_back(std::move(fields));
+        }
+        fields = {};
+        fields.reserve(lastLength);
     };
 
     Reader reader(text, Delimiters::rawValue(delimiter));
@@ -174,7 +182,9 @@ DataTable DataTable::fromRecords(std::vector<std::vector<std::u16string>> record
     DataTable table;
     if (hasHeader && !records.empty()) {
         table.header = std::move(records.front());
-        table.rows.assign(std::make_move_iterator(records.begin() + 1), std::make_move_iterator(records.end()));
+        // Shifted in place rather than moved to a second list of the same size.
+        records.erase(records.begin());
+        table.rows = std::move(records);
         return table;
     }
     std::size_t longest = 0;

@@ -3,11 +3,11 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
-#include <map>
-#include <unordered_map>
 
 #include "core/base/cancellation.h"
+#include "core/base/hash_combine.h"
 #include "core/base/unicode.h"
 #include "core/diff/line_differ.h"
 
@@ -16,12 +16,11 @@ namespace brindleaf::TableComparer {
 namespace {
 
 using Record = std::vector<std::u16string>;
-using Key = std::vector<std::u16string>;
 
 // Spaces, tabs and the other space separators; line breaks stay.
 bool isTrimmedSpace(char32_t c) { return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; }
 
-std::u16string trimmed(std::u16string_view text) {
+std::u16string_view trimmed(std::u16string_view text) {
     std::size_t start = 0;
     std::size_t end = text.size();
     while (start < end && isTrimmedSpace(unicode::codePointAt(text, start))) start = unicode::nextIndex(text, start);
@@ -30,44 +29,159 @@ std::u16string trimmed(std::u16string_view text) {
         if (!isTrimmedSpace(unicode::codePointAt(text, before))) break;
         end = before;
     }
-    return std::u16string(text.substr(start, end - start));
+    return text.substr(start, end - start);
 }
 
+// Normalises cells on the fly, so that no normalised copy of a table is ever held: most cells are
+// their own normal form and come back as views into the record.
 class Normalizer {
 public:
     explicit Normalizer(const Options& options) : m_options(options) {}
 
-    // The cell at `index`, empty past the record's end, with the options applied. Texts are
-    // compared by canonical equivalence, so the result is in NFC.
-    std::u16string cell(const Record& record, std::optional<std::size_t> index) const {
+    // The cell at `index`, empty past the record's end, with the options applied: a view into the
+    // record, or into `scratch` when the text had to change. Texts are compared by canonical
+    // equivalence, so the result is in NFC.
+    std::u16string_view cell(const Record& record, std::optional<std::size_t> index,
+                             std::u16string& scratch) const {
         if (!index || *index >= record.size()) return {};
         std::u16string_view text = record[*index];
-        std::u16string result = m_options.trimWhitespace ? trimmed(text) : std::u16string(text);
+        if (m_options.trimWhitespace) text = trimmed(text);
         // ASCII text is its own canonical form and lower-cases letter by letter.
-        if (std::all_of(result.begin(), result.end(), [](char16_t c) { return c < 0x80; })) {
-            if (m_options.ignoreCase) {
-                for (char16_t& c : result) {
-                    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
-                }
+        if (std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; })) {
+            if (!m_options.ignoreCase ||
+                std::none_of(text.begin(), text.end(), [](char16_t c) { return c >= u'A' && c <= u'Z'; })) {
+                return text;
             }
-            return result;
+            scratch.assign(text);
+            for (char16_t& c : scratch) {
+                if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+            }
+            return scratch;
         }
-        if (m_options.ignoreCase) result = unicode::lowercased(result);
-        return unicode::isNfc(result) ? result : unicode::nfc(result);
+        if (m_options.ignoreCase) {
+            scratch = unicode::lowercased(text);
+            if (!unicode::isNfc(scratch)) scratch = unicode::nfc(scratch);
+            return scratch;
+        }
+        if (unicode::isNfc(text)) return text;
+        scratch = unicode::nfc(text);
+        return scratch;
     }
 
 private:
     const Options& m_options;
 };
 
-struct KeyHash {
-    std::size_t operator()(const Key& key) const noexcept {
-        std::size_t seed = key.size();
-        for (const auto& cell : key) {
-            seed ^= std::hash<std::u16string>{}(cell) + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
+// Which cells of a record on each side make up what is compared: all columns for positional
+// rows, the key columns for keys. A column the side lacks is the empty cell.
+struct CellSelection {
+    std::vector<std::optional<std::size_t>> left;
+    std::vector<std::optional<std::size_t>> right;
+};
+
+// Numbers the distinct selections of the rows of both sides: equal numbers for rows whose
+// normalised selected cells are equal. Rows are grouped by a hash of those cells and compared
+// within a group, cell by cell, so nothing but the hashes and the numbers is stored. (Row indices
+// are 32 bits: a table of 2^32 rows would not fit in memory anyway.)
+class RowNumbering {
+public:
+    RowNumbering(const DataTable& leftTable, const DataTable& rightTable, const CellSelection& selection,
+                 const Normalizer& normalize)
+        : m_tables{&leftTable, &rightTable}, m_selection(selection), m_normalize(normalize) {
+        struct Entry {
+            std::size_t hash;
+            std::uint32_t row;
+            std::uint32_t side;
+        };
+        std::vector<Entry> entries;
+        entries.reserve(leftTable.rows.size() + rightTable.rows.size());
+        std::u16string scratch;
+        for (std::uint32_t side = 0; side < 2; ++side) {
+            const auto& rows = m_tables[side]->rows;
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                if (i % 4096 == 0) checkCancellation();
+                std::size_t seed = 0;
+                for (const std::optional<std::size_t>& index : cellsOf(side)) {
+                    hashCombine(seed, m_normalize.cell(rows[i], index, scratch));
+                }
+                entries.push_back(Entry{seed, static_cast<std::uint32_t>(i), side});
+            }
         }
-        return seed;
+        std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            return a.hash != b.hash ? a.hash < b.hash : a.side != b.side ? a.side < b.side : a.row < b.row;
+        });
+        m_ids[0].resize(leftTable.rows.size());
+        m_ids[1].resize(rightTable.rows.size());
+        // Within one hash, the first row of each distinct selection stands for it.
+        std::vector<Entry> representatives;
+        for (std::size_t start = 0; start < entries.size();) {
+            checkCancellation();
+            std::size_t end = start;
+            while (end < entries.size() && entries[end].hash == entries[start].hash) ++end;
+            std::size_t firstId = m_representatives.size();
+            for (std::size_t k = start; k < end; ++k) {
+                const Entry& e = entries[k];
+                std::optional<std::int32_t> id;
+                for (std::size_t r = firstId; r < m_representatives.size() && !id; ++r) {
+                    if (equal(e.side, e.row, m_representatives[r].side, m_representatives[r].row)) {
+                        id = static_cast<std::int32_t>(r);
+                    }
+                }
+                if (!id) {
+                    id = static_cast<std::int32_t>(m_representatives.size());
+                    m_representatives.push_back(Representative{e.row, e.side});
+                }
+                m_ids[e.side][e.row] = *id;
+            }
+            start = end;
+        }
     }
+
+    const std::vector<std::int32_t>& ids(bool rightSide) const noexcept { return m_ids[rightSide ? 1 : 0]; }
+    std::size_t count() const noexcept { return m_representatives.size(); }
+    // The normalised selected cells of the rows numbered `id`, joined with ", ".
+    std::u16string text(std::int32_t id) const {
+        const Representative& r = m_representatives[static_cast<std::size_t>(id)];
+        std::u16string joined;
+        std::u16string scratch;
+        bool first = true;
+        for (const std::optional<std::size_t>& index : cellsOf(r.side)) {
+            if (!first) joined += u", ";
+            joined += m_normalize.cell(m_tables[r.side]->rows[r.row], index, scratch);
+            first = false;
+        }
+        return joined;
+    }
+
+private:
+    struct Representative {
+        std::uint32_t row;
+        std::uint32_t side;
+    };
+
+    const std::vector<std::optional<std::size_t>>& cellsOf(std::uint32_t side) const noexcept {
+        return side == 0 ? m_selection.left : m_selection.right;
+    }
+
+    bool equal(std::uint32_t sideA, std::uint32_t rowA, std::uint32_t sideB, std::uint32_t rowB) const {
+        const Record& a = m_tables[sideA]->rows[rowA];
+        const Record& b = m_tables[sideB]->rows[rowB];
+        const auto& cellsA = cellsOf(sideA);
+        const auto& cellsB = cellsOf(sideB);
+        for (std::size_t k = 0; k < cellsA.size(); ++k) {
+            if (m_normalize.cell(a, cellsA[k], m_scratchA) != m_normalize.cell(b, cellsB[k], m_scratchB))
+                return false;
+        }
+        return true;
+    }
+
+    std::array<const DataTable*, 2> m_tables;
+    const CellSelection& m_selection;
+    const Normalizer& m_normalize;
+    std::array<std::vector<std::int32_t>, 2> m_ids;
+    std::vector<Representative> m_representatives;
+    mutable std::u16string m_scratchA;
+    mutable std::u16string m_scratchB;
 };
 
 bool equalIgnoringCase(const std::u16string& a, const std::u16string& b) {
@@ -129,27 +243,33 @@ TableComparison compare(const DataTable& left, const DataTable& right, const Opt
     const std::vector<Column>& columns = result.columns;
     Normalizer normalize(options);
 
-    auto changed = [&](const Record& l, const Record& r) {
+    std::u16string scratchLeft;
+    std::u16string scratchRight;
+    auto changed = [&](std::size_t l, std::size_t r) {
         std::set<std::size_t> positions;
+        const Record& a = left.rows[l];
+        const Record& b = right.rows[r];
         for (std::size_t k = 0; k < columns.size(); ++k) {
             if (!columns[k].left || !columns[k].right) continue;
-            if (normalize.cell(l, columns[k].left) != normalize.cell(r, columns[k].right)) positions.insert(k);
+            if (normalize.cell(a, columns[k].left, scratchLeft) !=
+                normalize.cell(b, columns[k].right, scratchRight)) {
+                positions.insert(k);
+            }
         }
         return positions;
     };
-    auto append = [&](Row::Status status, const Record* l, const Record* r, std::set<std::size_t> set) {
-        Row row;
-        row.id = result.rows.size();
-        row.status = status;
-        if (l) row.left = *l;
-        if (r) row.right = *r;
-        row.changedColumns = std::move(set);
-        result.rows.push_back(std::move(row));
+    auto append = [&](Row::Status status, std::optional<std::size_t> l, std::optional<std::size_t> r,
+                      std::set<std::size_t> set) {
+        result.rows.push_back(Row{.id = result.rows.size(),
+                                  .status = status,
+                                  .left = l,
+                                  .right = r,
+                                  .changedColumns = std::move(set)});
     };
-    auto appendPair = [&](const Record& l, const Record& r) {
+    auto appendPair = [&](std::size_t l, std::size_t r) {
         std::set<std::size_t> set = changed(l, r);
         Row::Status status = set.empty() ? Row::Status::same : Row::Status::changed;
-        append(status, &l, &r, std::move(set));
+        append(status, l, r, std::move(set));
     };
 
     std::vector<const Column*> keys;
@@ -161,58 +281,56 @@ TableComparison compare(const DataTable& left, const DataTable& right, const Opt
     bool keyed = !keys.empty() && std::all_of(keys.begin(), keys.end(), [](const Column* c) { return c->left && c->right; });
 
     if (keyed) {
-        // Keys are vectors of cells, so no cell text can make two different keys collide.
-        auto keyOf = [&](const Record& record, bool leftSide) {
-            Key key;
-            key.reserve(keys.size());
-            for (const Column* c : keys) key.push_back(normalize.cell(record, leftSide ? c->left : c->right));
-            return key;
-        };
-        std::unordered_map<Key, std::vector<std::size_t>, KeyHash> rightRows;
-        rightRows.reserve(right.rows.size());
-        for (std::size_t j = 0; j < right.rows.size(); ++j) {
-            if (j % 4096 == 0) checkCancellation();
-            rightRows[keyOf(right.rows[j], false)].push_back(j);
+        // Keys are compared cell by cell, so no cell text can make two different keys collide.
+        CellSelection selection;
+        for (const Column* c : keys) {
+            selection.left.push_back(c->left);
+            selection.right.push_back(c->right);
         }
-        struct LeftUse {
-            std::size_t count = 0;  // left rows with the key
-            std::size_t next = 0;   // the first right row of the key not yet paired
-        };
-        std::unordered_map<Key, LeftUse, KeyHash> leftUses;
-        leftUses.reserve(left.rows.size());
+        RowNumbering numbering(left, right, selection, normalize);
+        const std::vector<std::int32_t>& leftKeys = numbering.ids(false);
+        const std::vector<std::int32_t>& rightKeys = numbering.ids(true);
+        // The right rows of each key in ascending order: rightRows[firstRight[k] …].
+        std::vector<std::uint32_t> firstRight(numbering.count() + 1, 0);
+        for (std::int32_t key : rightKeys) ++firstRight[static_cast<std::size_t>(key) + 1];
+        for (std::size_t k = 1; k < firstRight.size(); ++k) firstRight[k] += firstRight[k - 1];
+        std::vector<std::uint32_t> rightRows(right.rows.size());
+        {
+            std::vector<std::uint32_t> fill(firstRight.begin(), firstRight.end() - 1);
+            for (std::size_t j = 0; j < right.rows.size(); ++j) {
+                rightRows[fill[static_cast<std::size_t>(rightKeys[j])]++] = static_cast<std::uint32_t>(j);
+            }
+        }
+        std::vector<std::uint32_t> leftCount(numbering.count(), 0);
+        for (std::int32_t key : leftKeys) ++leftCount[static_cast<std::size_t>(key)];
+        // Every left row gives a row, and so does every right row left without a partner.
+        std::size_t paired = 0;
+        for (std::size_t key = 0; key < numbering.count(); ++key) {
+            paired += std::min<std::size_t>(leftCount[key], firstRight[key + 1] - firstRight[key]);
+        }
+        result.rows.reserve(left.rows.size() + right.rows.size() - paired);
+        std::vector<std::uint32_t> nextRight(numbering.count(), 0);  // right rows of the key already paired
         std::vector<bool> used(right.rows.size(), false);
-        for (const Record& record : left.rows) {
+        for (std::size_t i = 0; i < left.rows.size(); ++i) {
             checkCancellation();
-            Key key = keyOf(record, true);
-            auto found = rightRows.find(key);
-            LeftUse& use = leftUses[std::move(key)];
-            ++use.count;
-            if (found != rightRows.end() && use.next < found->second.size()) {
-                std::size_t j = found->second[use.next++];
+            auto key = static_cast<std::size_t>(leftKeys[i]);
+            if (firstRight[key] + nextRight[key] < firstRight[key + 1]) {
+                std::size_t j = rightRows[firstRight[key] + nextRight[key]++];
                 used[j] = true;
-                appendPair(record, right.rows[j]);
+                appendPair(i, j);
             } else {
-                append(Row::Status::removed, &record, nullptr, {});
+                append(Row::Status::removed, i, std::nullopt, {});
             }
         }
         for (std::size_t j = 0; j < right.rows.size(); ++j) {
-            if (!used[j]) append(Row::Status::added, nullptr, &right.rows[j], {});
+            if (!used[j]) append(Row::Status::added, std::nullopt, j, {});
         }
 
         std::set<std::u16string> texts;
-        auto collect = [&](const Key& key) {
-            std::u16string text;
-            for (std::size_t i = 0; i < key.size(); ++i) {
-                if (i > 0) text += u", ";
-                text += key[i];
+        for (std::size_t key = 0; key < numbering.count(); ++key) {
+            if (leftCount[key] > 1 || firstRight[key + 1] - firstRight[key] > 1) {
+                texts.insert(numbering.text(static_cast<std::int32_t>(key)));
             }
-            texts.insert(std::move(text));
-        };
-        for (const auto& [key, use] : leftUses) {
-            if (use.count > 1) collect(key);
-        }
-        for (const auto& [key, indices] : rightRows) {
-            if (indices.size() > 1) collect(key);
         }
         result.duplicateKeys.assign(texts.begin(), texts.end());
         std::sort(result.duplicateKeys.begin(), result.duplicateKeys.end(),
@@ -220,35 +338,30 @@ TableComparison compare(const DataTable& left, const DataTable& right, const Opt
         return result;
     }
 
-    // Positional: every row becomes one key made of all its normalised cells, empty for a column
-    // the side lacks; equal keys get equal numbers for the differ.
-    std::unordered_map<Key, std::int32_t, KeyHash> ids;
-    auto idsOf = [&](const std::vector<Record>& records, bool leftSide) {
-        std::vector<std::int32_t> out;
-        out.reserve(records.size());
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            if (i % 4096 == 0) checkCancellation();
-            Key key;
-            key.reserve(columns.size());
-            for (const Column& c : columns) key.push_back(normalize.cell(records[i], leftSide ? c.left : c.right));
-            auto [it, inserted] = ids.try_emplace(std::move(key), static_cast<std::int32_t>(ids.size()));
-            out.push_back(it->second);
-        }
-        return out;
-    };
-    std::vector<std::int32_t> a = idsOf(left.rows, true);
-    std::vector<std::int32_t> b = idsOf(right.rows, false);
-    LineDiffResult alignment = LineDiffer::diffIds(a, b, ids.size(), LineDiffer::defaultWorkLimit);
+    // Positional: rows are equal when all their normalised cells are, empty for a column the side
+    // lacks; equal rows get equal numbers for the differ.
+    CellSelection selection;
+    for (const Column& c : columns) {
+        selection.left.push_back(c.left);
+        selection.right.push_back(c.right);
+    }
+    LineDiffResult alignment = [&] {
+        RowNumbering numbering(left, right, selection, normalize);
+        return LineDiffer::diffIds(numbering.ids(false), numbering.ids(true), numbering.count(),
+                                   LineDiffer::defaultWorkLimit);
+    }();
 
+    std::size_t rowCount = 0;
     for (const DiffBlock& block : alignment.blocks()) {
-        auto leftAt = [&](std::int64_t k) -> const Record& {
-            return left.rows[static_cast<std::size_t>(block.left.lowerBound + k)];
-        };
-        auto rightAt = [&](std::int64_t k) -> const Record& {
-            return right.rows[static_cast<std::size_t>(block.right.lowerBound + k)];
-        };
+        rowCount += static_cast<std::size_t>(std::max(block.left.count(), block.right.count()));
+    }
+    result.rows.reserve(rowCount);
+    for (const DiffBlock& block : alignment.blocks()) {
+        auto leftAt = [&](std::int64_t k) { return static_cast<std::size_t>(block.left.lowerBound + k); };
+        auto rightAt = [&](std::int64_t k) { return static_cast<std::size_t>(block.right.lowerBound + k); };
         if (block.kind == DiffBlockKind::equal) {
-            for (std::int64_t k = 0; k < block.left.count(); ++k) append(Row::Status::same, &leftAt(k), &rightAt(k), {});
+            for (std::int64_t k = 0; k < block.left.count(); ++k)
+                append(Row::Status::same, leftAt(k), rightAt(k), {});
             continue;
         }
         // The lines of a differing block pair up in order; the surplus is removed or added.
@@ -258,9 +371,9 @@ TableComparison compare(const DataTable& left, const DataTable& right, const Opt
             if (k < l && k < r) {
                 appendPair(leftAt(k), rightAt(k));
             } else if (k < l) {
-                append(Row::Status::removed, &leftAt(k), nullptr, {});
+                append(Row::Status::removed, leftAt(k), std::nullopt, {});
             } else {
-                append(Row::Status::added, nullptr, &rightAt(k), {});
+                append(Row::Status::added, std::nullopt, rightAt(k), {});
             }
         }
     }

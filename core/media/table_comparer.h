@@ -30,14 +30,24 @@ struct Column {
     bool operator==(const Column&) const = default;
 };
 
+// One row of the comparison. Its records are referred to by their index in the compared tables'
+// rows, not copied: a comparison of large tables would otherwise hold them twice.
 struct Row {
     enum class Status { same, changed, added, removed };
 
     std::size_t id = 0;
     Status status = Status::same;
-    std::optional<std::vector<std::u16string>> left;
-    std::optional<std::vector<std::u16string>> right;
+    std::optional<std::size_t> left;       // index in the left table's rows; absent for an added row
+    std::optional<std::size_t> right;      // index in the right table's rows; absent for a removed row
     std::set<std::size_t> changedColumns;  // positions in TableComparison::columns
+
+    // The records as read (not normalised), from the tables that were compared.
+    const std::vector<std::u16string>* leftRecord(const DataTable& leftTable) const noexcept {
+        return left ? &leftTable.rows[*left] : nullptr;
+    }
+    const std::vector<std::u16string>* rightRecord(const DataTable& rightTable) const noexcept {
+        return right ? &rightTable.rows[*right] : nullptr;
+    }
 
     bool operator==(const Row&) const = default;
 };

@@ -52,6 +52,16 @@ std::optional<std::int64_t> decimal(std::string_view text) {
     return std::int64_t(magnitude);
 }
 
+// The octal mode of a Git mode line, the rest after its words ("100755"), or absent.
+std::optional<std::uint32_t> gitMode(std::u16string_view rest) {
+    std::string text = trimmed(unicode::toUtf8(rest));
+    std::uint32_t mode = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), mode, 8);
+    if (error != std::errc() || text.empty() || end != text.data() + text.size() || mode > 0177777)
+        return std::nullopt;
+    return mode;
+}
+
 struct Range {
     std::int64_t start = 0;
     std::int64_t count = 1;
@@ -137,8 +147,14 @@ private:
     void readExtendedHeader(std::u16string_view line) {
         if (startsWith(line, u"new file mode")) {
             m_isGitNewFile = true;
+            m_newMode = gitMode(line.substr(13));
         } else if (startsWith(line, u"deleted file mode")) {
             m_isGitDeletion = true;
+            m_oldMode = gitMode(line.substr(17));
+        } else if (startsWith(line, u"old mode ")) {
+            m_oldMode = gitMode(line.substr(9));
+        } else if (startsWith(line, u"new mode ")) {
+            m_newMode = gitMode(line.substr(9));
         } else if (startsWith(line, u"rename from ")) {
             m_gitOld = "a/" + PatchPaths::clean(unicode::toUtf8(line.substr(12))).value_or("");
             m_isGitRename = true;
@@ -249,6 +265,8 @@ private:
                 file.isBinary = m_isBinary;
                 file.isRename = m_isGitRename;
                 file.isCopy = copy;
+                file.oldMode = m_oldMode;
+                file.newMode = m_newMode;
                 m_files.push_back(std::move(file));
             }
         }
@@ -260,6 +278,8 @@ private:
         m_isBinary = m_isGitNewFile = m_isGitDeletion = m_isGitRename = m_isGitCopy = false;
         m_gitOld.reset();
         m_gitNew.reset();
+        m_oldMode.reset();
+        m_newMode.reset();
     }
 
     std::vector<std::u16string_view> m_lines;
@@ -272,14 +292,10 @@ private:
     bool m_isBinary = false, m_isGitNewFile = false, m_isGitDeletion = false, m_isGitRename = false;
     bool m_isGitCopy = false;
     std::optional<std::string> m_gitOld, m_gitNew;
+    std::optional<std::uint32_t> m_oldMode, m_newMode;
 };
 
 }  // namespace
-
-void PrintTo(const Hunk::Line& line, std::ostream* out) {
-    static const char* const kinds[] = {"context", "removed", "added"};
-    *out << kinds[int(line.kind)] << "(\"" << unicode::toUtf8(line.text) << "\")";
-}
 
 std::vector<std::u16string> Hunk::oldLines() const {
     std::vector<std::u16string> result;
@@ -323,6 +339,8 @@ FilePatch FilePatch::reversed() const {
     result.isBinary = isBinary;
     result.isRename = isRename;
     result.isCopy = isCopy;
+    result.oldMode = newMode;
+    result.newMode = oldMode;
     if (createsCopy()) {
         // Undoing a copy removes the copy; its source is kept to check the copy against.
         result.oldPath = newPath;

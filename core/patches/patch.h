@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <ostream>
 #include <set>
 #include <string>
 #include <string_view>
@@ -24,7 +23,6 @@ struct Hunk {
         static Line removed(std::u16string text) { return {Kind::removed, std::move(text)}; }
         static Line added(std::u16string text) { return {Kind::added, std::move(text)}; }
     };
-    friend void PrintTo(const Line& line, std::ostream* out);
 
     std::int64_t oldStart = 0;
     std::int64_t oldCount = 0;
@@ -54,6 +52,10 @@ struct FilePatch {
     // `copySource` names the file it was made from, so that only an unchanged copy is removed.
     bool isCopy = false;
     std::optional<std::string> copySource;
+    // The modes of Git's mode lines, as written (0100644, 0100755): `oldMode` from "old mode" or
+    // "deleted file mode", `newMode` from "new mode" or "new file mode". Absent when not given.
+    std::optional<std::uint32_t> oldMode;
+    std::optional<std::uint32_t> newMode;
     bool operator==(const FilePatch&) const = default;
 
     bool isNewFile() const { return !oldPath.has_value(); }
@@ -61,6 +63,9 @@ struct FilePatch {
     // A copy to be made (both paths present), or the reverse of one (the copy and its source).
     bool createsCopy() const { return isCopy && oldPath && newPath; }
     bool removesCopy() const { return isCopy && oldPath && !newPath && copySource; }
+    // A rename or copy (made or undone) that changes no line: the file itself is moved or copied,
+    // whatever it holds.
+    bool isWholeFileMove() const { return (isRename || isCopy) && hunks.empty() && !isBinary; }
     // The new path, else the old one, without a leading "a/" or "b/" when something follows it.
     std::string displayPath() const;
     std::int64_t addedLineCount() const;

@@ -1,8 +1,6 @@
 #include "core/patches/patch_planner.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -107,8 +105,23 @@ bool appliesInReverse(const FilePatch& file, std::u16string_view text) {
     return PatchApplier::apply(file.reversed(), text).appliesFully();
 }
 
-// A hunk without old lines matches anywhere, so applying it again would duplicate its lines. Such
-// a patch counts as applied when its added lines already stand exactly where it puts them.
+std::vector<std::u16string_view> linesOf(std::u16string_view text) {
+    std::vector<std::u16string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t feed = text.find(u'\n', start);
+        if (feed == std::u16string_view::npos) feed = text.size();
+        lines.push_back(text.substr(start, feed - start));
+        start = feed + 1;
+    }
+    return lines;
+}
+
+// A hunk without old lines matches anywhere, so applying it again would duplicate its lines; but
+// finding its lines where it puts them proves little, since they may be the text's own lines after
+// the insertion point (inserting "y" after "x" in "x\ny"). Such a patch counts as applied only when
+// its added lines stand exactly where it puts them and, read as not yet applied, the text does not
+// already hold every hunk's lines right after its insertion point. In doubt it can be applied.
 bool insertionsAlreadyPresent(const FilePatch& file, std::u16string_view text) {
     if (file.hunks.empty()) return false;
     for (const Hunk& hunk : file.hunks) {
@@ -118,7 +131,33 @@ bool insertionsAlreadyPresent(const FilePatch& file, std::u16string_view text) {
         if (!pureInsertion || hunk.lines.empty()) return false;
     }
     PatchApplier::Result reversed = PatchApplier::apply(file.reversed(), text);
-    return reversed.appliesFully() && !reversed.usedOffsets();
+    if (!reversed.appliesFully() || reversed.usedOffsets()) return false;
+
+    std::vector<std::u16string_view> lines = linesOf(text);
+    const std::int64_t count = std::int64_t(lines.size());
+    return std::any_of(file.hunks.begin(), file.hunks.end(), [&](const Hunk& hunk) {
+        std::int64_t point = std::clamp<std::int64_t>(hunk.oldStart, 0, count);
+        if (count - point < std::int64_t(hunk.lines.size())) return true;
+        for (std::size_t i = 0; i < hunk.lines.size(); ++i)
+            if (lines[std::size_t(point) + i] != hunk.lines[i].text) return true;
+        return false;
+    });
+}
+
+// True when the two files hold the same bytes.
+bool sameBytes(const fs::path& a, const fs::path& b) {
+    files::OpenedFile first = files::openForReading(a);
+    files::OpenedFile second = files::openForReading(b);
+    if (!S_ISREG(first.status.st_mode) || !S_ISREG(second.status.st_mode)) return false;
+    if (first.status.st_size != second.status.st_size) return false;
+    std::vector<char> left(1 << 16), right(1 << 16);
+    while (true) {
+        std::size_t n = files::readUpTo(first.fd.get(), left.data(), left.size(), a);
+        std::size_t m = files::readUpTo(second.fd.get(), right.data(), right.size(), b);
+        if (n != m || !std::equal(left.begin(), left.begin() + std::ptrdiff_t(n), right.begin()))
+            return false;
+        if (n < left.size()) return true;
+    }
 }
 
 }  // namespace
@@ -274,6 +313,88 @@ PatchFilePlan planCopyRemoval(const FilePatch& file, const fs::path& base, const
     return withText(Status::partial(1, std::max<std::int64_t>(total, 1)), result.text);
 }
 
+// A rename or copy that changes no line moves or copies the file itself, so any file will do,
+// text or not; its text, when it has one, is still shown.
+PatchFilePlan planWholeMove(const FilePatch& file, const fs::path& base, const fs::path& from,
+                            const fs::path& to) {
+    const bool copy = file.createsCopy();
+    auto planned = [&](Status status, const fs::path& source) {
+        PatchFilePlan plan = makePlan(file, base, std::move(status));
+        plan.source = source;
+        plan.destination = to;
+        if (std::optional<LoadedText> loaded = tryLoad(source)) {
+            takeLoaded(plan, *loaded);
+            if (plan.status.kind != Kind::alreadyApplied) plan.patched = loaded->text;
+        }
+        return plan;
+    };
+    auto refused = [&](Status status) {
+        PatchFilePlan plan = makePlan(file, base, std::move(status));
+        plan.source = from;
+        plan.destination = to;
+        return plan;
+    };
+    if (!itemExists(from)) {
+        if (!copy && itemExists(to)) return planned(Status::of(Kind::alreadyApplied), to);
+        return refused(Status::of(Kind::missing));
+    }
+    struct ::stat status;
+    if (::stat(from.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        LoadedText ignored;
+        std::optional<Status> failure = loadInto(from, ignored);
+        return refused(failure.value_or(
+            Status::unreadable(FileOperationError::readFailed(from, "It isn't a text file.").description())));
+    }
+    Kind kind = copy ? Kind::create : Kind::ready;
+    if (itemExists(to)) {
+        bool same = false;
+        try {
+            same = copy && sameBytes(from, to);
+        } catch (const Error&) {
+            // Something there that can't be read is not the copy.
+        }
+        kind = same ? Kind::alreadyApplied : Kind::createExists;
+    }
+    PatchFilePlan plan = planned(Status::of(kind), from);
+    if (!plan.snapshot) {
+        try {
+            plan.snapshot = FileSnapshot::capture(from);
+        } catch (const Error& error) {
+            return refused(Status::unreadable(error.description()));
+        }
+    }
+    return plan;
+}
+
+// Undoing a copy that changed no line deletes the copy while it still holds its source's bytes.
+PatchFilePlan planWholeCopyRemoval(const FilePatch& file, const fs::path& base, const fs::path& copy,
+                                   const fs::path& from) {
+    PatchFilePlan plan = makePlan(file, base, Status::of(Kind::alreadyApplied));
+    plan.source = copy;
+    if (!itemExists(copy)) return plan;
+    auto refused = [&](std::string message) {
+        PatchFilePlan refusal = makePlan(file, base, Status::unreadable(std::move(message)));
+        refusal.source = copy;
+        return refusal;
+    };
+    if (!itemExists(from)) return refused(FileOperationError::notFound(from).description());
+    try {
+        if (std::optional<LoadedText> loaded = tryLoad(copy))
+            takeLoaded(plan, *loaded);
+        else
+            plan.snapshot = FileSnapshot::capture(copy);
+        bool same = sameBytes(copy, from);
+        plan.status = same ? Status::of(Kind::deleteFile) : Status::partial(1, 1);
+        if (same)
+            plan.patched = std::u16string();
+        else
+            plan.patched = plan.original;
+    } catch (const Error& error) {
+        return refused(error.description());
+    }
+    return plan;
+}
+
 }  // namespace
 
 PatchFilePlan plan(const FilePatch& file, const fs::path& base, std::int64_t strip) {
@@ -281,10 +402,13 @@ PatchFilePlan plan(const FilePatch& file, const fs::path& base, std::int64_t str
     std::optional<fs::path> newLocation = file.newPath ? location(*file.newPath, base, strip) : std::nullopt;
     if ((file.oldPath && !oldLocation) || (file.newPath && !newLocation))
         return makePlan(file, base, Status::unreadable(kOutsideFolder));
+    if (file.isWholeFileMove() && (file.isRename || file.createsCopy()) && oldLocation && newLocation)
+        return planWholeMove(file, base, *oldLocation, *newLocation);
     if (file.createsCopy()) return planCopy(file, base, *oldLocation, *newLocation);
     if (file.removesCopy()) {
         std::optional<fs::path> sourceLocation = location(*file.copySource, base, strip);
         if (!sourceLocation) return makePlan(file, base, Status::unreadable(kOutsideFolder));
+        if (file.isWholeFileMove()) return planWholeCopyRemoval(file, base, *oldLocation, *sourceLocation);
         return planCopyRemoval(file, base, *oldLocation, *sourceLocation);
     }
 
@@ -411,7 +535,8 @@ void requireUnchanged(const fs::path& path, const std::optional<FileSnapshot>& s
     if (!snapshot) throw FileOperationError::modifiedExternally(path);
     try {
         if (FileSnapshot::capture(path) == *snapshot) return;
-    } catch (const std::exception&) {
+    } catch (const Error&) {
+        // A file that can no longer be examined is not the planned one either.
     }
     throw FileOperationError::modifiedExternally(path);
 }
@@ -427,32 +552,57 @@ void makeFolders(const fs::path& folder) {
     if (error) throw FileOperationError::writeFailed(folder, files::errnoMessage(error.value()) + ".");
 }
 
+// The permission bits of the file at `path`.
+mode_t permissionsOf(const fs::path& path) {
+    struct ::stat status;
+    if (::stat(path.c_str(), &status) != 0) files::throwSystemError(errno, "Could not read", path);
+    return status.st_mode & 07777;
+}
+
+// The permission bits for a file made from one with `permissions` when the patch gives `gitMode`:
+// Git's executable mode lets whoever may read also execute, its plain mode takes every execute bit
+// away, and any other mode (a link, a submodule), or none, keeps `permissions`.
+mode_t permissionsFor(mode_t permissions, std::optional<std::uint32_t> gitMode) {
+    if (!gitMode || (*gitMode & 0170000) != 0100000) return permissions;
+    if (*gitMode & 0111) return permissions | ((permissions & 0444) >> 2);
+    return permissions & ~mode_t(0111);
+}
+
+// Gives a regular file the mode the patch asks for; links and other items are left as they are.
+void applyMode(const fs::path& path, std::optional<std::uint32_t> gitMode) {
+    if (!gitMode) return;
+    struct ::stat status;
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return;
+    mode_t wanted = permissionsFor(status.st_mode & 07777, gitMode);
+    if (wanted != (status.st_mode & 07777) && ::chmod(path.c_str(), wanted) != 0)
+        throw FileOperationError::writeFailed(path, files::errnoMessage(errno) + ".");
+}
+
 // Writes a new file completely beside its place, then moves it there without replacing anything.
-void writeNewFile(const fs::path& destination, std::string_view bytes) {
-    fs::path folder = destination.parent_path();
-    std::string pattern = (folder / ("." + destination.filename().string() + ".brindleaf-XXXXXX")).string();
-    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) throw FileOperationError::writeFailed(destination, files::errnoMessage(errno) + ".");
-    fs::path temporary = pattern;
-    auto fail = [&](int code) {
-        ::close(fd);
-        ::unlink(temporary.c_str());
-        throw FileOperationError::writeFailed(destination, files::errnoMessage(code) + ".");
-    };
-    if (::fchmod(fd, files::defaultFileMode()) != 0) fail(errno);
-    if (!files::writeAll(fd, bytes)) fail(errno ? errno : EIO);
-    if (::fsync(fd) != 0) fail(errno);
-    if (::close(fd) != 0) {
-        int code = errno;
-        ::unlink(temporary.c_str());
-        throw FileOperationError::writeFailed(destination, files::errnoMessage(code) + ".");
-    }
+void writeNewFile(const fs::path& destination, std::string_view bytes, mode_t permissions) {
     try {
-        files::moveNoReplace(temporary, destination);
+        files::writeAtomically(destination, bytes, {.mode = permissions, .noReplace = true});
     } catch (const files::SystemError& error) {
-        ::unlink(temporary.c_str());
         throw FileOperationError::writeFailed(destination, files::errnoMessage(error.code()) + ".");
     }
+}
+
+// Moves (or copies) the planned file itself to the destination, keeping its bytes, mode and
+// times, without replacing anything there.
+void moveWholeFile(const PatchFilePlan& plan, bool copy) {
+    requireUnchanged(*plan.source, plan.snapshot);
+    requireInside(*plan.destination, plan.base);
+    makeFolders(plan.destination->parent_path());
+    requireInside(*plan.destination, plan.base);
+    try {
+        if (copy)
+            files::copyNoReplace(*plan.source, *plan.destination);
+        else
+            files::moveNoReplace(*plan.source, *plan.destination);
+    } catch (const files::SystemError& error) {
+        throw FileOperationError::writeFailed(*plan.destination, files::errnoMessage(error.code()) + ".");
+    }
+    applyMode(*plan.destination, plan.file.newMode);
 }
 
 // The patched text in the plan's encoding and line ending, else as UTF-8 when the encoding can't
@@ -473,35 +623,51 @@ std::optional<bool> carryOut(const PatchFilePlan& plan, const Trash& trash) {
     switch (plan.status.kind) {
         case Kind::ready:
         case Kind::readyWithOffsets: {
-            if (!plan.source || !plan.destination || !plan.patched) return std::nullopt;
+            if (!plan.source || !plan.destination) return std::nullopt;
+            if (plan.file.isWholeFileMove() && *plan.source != *plan.destination) {
+                moveWholeFile(plan, /*copy=*/false);
+                return false;
+            }
+            if (!plan.patched) return std::nullopt;
             bool asUTF8 = false;
             std::string bytes = encodedText(plan, asUTF8);
             requireInside(*plan.destination, plan.base);
             if (*plan.source == *plan.destination) {
                 SafeFileWriter::write(bytes, *plan.destination, plan.snapshot, false);
+                applyMode(*plan.destination, plan.file.newMode);
             } else {
+                // A rename that changes lines writes the new file with the old one's mode.
                 requireUnchanged(*plan.source, plan.snapshot);
+                mode_t permissions = permissionsFor(permissionsOf(*plan.source), plan.file.newMode);
                 makeFolders(plan.destination->parent_path());
                 requireInside(*plan.destination, plan.base);
-                writeNewFile(*plan.destination, bytes);
+                writeNewFile(*plan.destination, bytes, permissions);
                 trash(*plan.source);
             }
             return asUTF8;
         }
         case Kind::create: {
-            if (!plan.destination || !plan.patched) return std::nullopt;
+            if (!plan.destination) return std::nullopt;
             bool copy = plan.file.createsCopy();
             if (copy && !plan.source) return std::nullopt;
-            // A copy keeps its source's encoding and line ending; any other new file is UTF-8 with LF.
+            if (copy && plan.file.isWholeFileMove()) {
+                moveWholeFile(plan, /*copy=*/true);
+                return false;
+            }
+            if (!plan.patched) return std::nullopt;
+            // A copy keeps its source's encoding, line ending and mode; any other new file is UTF-8
+            // with LF and gets the usual mode for new files.
             bool asUTF8 = false;
             std::string bytes = copy ? encodedText(plan, asUTF8)
                                      : TextFileEncoder::encode(*plan.patched, TextEncoding::utf8(), LineEnding::lf);
             requireInside(*plan.destination, plan.base);
             // The copy was worked out from the source as planned; a source changed since is refused.
             if (copy) requireUnchanged(*plan.source, plan.snapshot);
+            mode_t permissions = permissionsFor(copy ? permissionsOf(*plan.source) : files::defaultFileMode(),
+                                                plan.file.newMode);
             makeFolders(plan.destination->parent_path());
             requireInside(*plan.destination, plan.base);
-            writeNewFile(*plan.destination, bytes);
+            writeNewFile(*plan.destination, bytes, permissions);
             return asUTF8;
         }
         case Kind::deleteFile:

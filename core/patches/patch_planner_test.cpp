@@ -5,7 +5,10 @@
 
 #include <unistd.h>
 
+#include <chrono>
+
 #include "core/base/error.h"
+#include "core/base/files.h"
 #include "core/base/test_support.h"
 #include "core/text/file_operation_error.h"
 #include "core/base/unicode.h"
@@ -206,9 +209,22 @@ TEST(PatchPlanner, EveryStatusWithItsFields) {
          "diff --git a/old.txt b/new.txt\nrename from old.txt\nrename to new.txt\n--- a/old.txt\n+++ b/new.txt\n"
          "@@ -1,3 +1,3 @@\n a\n-b\n+B\n c\n",
          Status::of(Kind::alreadyApplied), {1, 1, 1, 0, 1, 0}},
-        // A pure insertion matches anywhere; its lines already in place mean it was applied.
-        {"insertion already present", {{"f.txt", "x\ny\n"}}, "--- a/f.txt\n+++ b/f.txt\n@@ -0,0 +1,2 @@\n+x\n+y\n",
-         Status::of(Kind::alreadyApplied), {1, 1, 1, 0, 1, 0}},
+        // A pure insertion matches anywhere. Its lines found where it puts them may be the text's own
+        // lines after the insertion point, so alone they prove nothing and it can be applied.
+        {"insertion that may be there", {{"f.txt", "x\ny\n"}},
+         "--- a/f.txt\n+++ b/f.txt\n@@ -0,0 +1,2 @@\n+x\n+y\n", Status::of(Kind::ready), {1, 1, 1, 1, 1, 1}},
+        {"insertion equal to the next line", {{"f.txt", "x\ny"}},
+         "--- a/f.txt\n+++ b/f.txt\n@@ -1,0 +2 @@\n+y\n", Status::of(Kind::ready), {1, 1, 1, 1, 1, 1}},
+        {"insertions equal to the next lines", {{"f.txt", "1\nA\n2\nB\nB\n3\n"}},
+         "--- a/f.txt\n+++ b/f.txt\n@@ -1,0 +2 @@\n+A\n@@ -3,0 +5 @@\n+B\n", Status::of(Kind::ready),
+         {1, 1, 1, 1, 1, 1}},
+        // Insertions standing where they were put, and not where they would go next, were applied.
+        {"insertions already made", {{"f.txt", "1\nA\n2\n3\nB\n4\n"}},
+         "--- a/f.txt\n+++ b/f.txt\n@@ -1,0 +2 @@\n+A\n@@ -3,0 +5 @@\n+B\n", Status::of(Kind::alreadyApplied),
+         {1, 1, 1, 0, 1, 0}},
+        {"insertions not yet made", {{"f.txt", "1\n2\n3\n4\n"}},
+         "--- a/f.txt\n+++ b/f.txt\n@@ -1,0 +2 @@\n+A\n@@ -3,0 +5 @@\n+B\n", Status::of(Kind::ready),
+         {1, 1, 1, 1, 1, 1}},
         {"insertion not yet made", {{"f.txt", "z\n"}}, "--- a/f.txt\n+++ b/f.txt\n@@ -1,0 +2,2 @@\n+x\n+y\n",
          Status::of(Kind::ready), {1, 1, 1, 1, 1, 1}},
         {"insertion elsewhere", {{"f.txt", "x\ny\n"}}, "--- a/f.txt\n+++ b/f.txt\n@@ -2,0 +3,2 @@\n+x\n+y\n",
@@ -471,6 +487,135 @@ TEST(PatchExecutor, CopiesLeaveTheSourceAlone) {
     EXPECT_THAT(report.applied, ElementsAre("deep/dup.txt"));
     EXPECT_THAT(trash.items, ElementsAre(folder / "deep/dup.txt"));
     EXPECT_EQ(testing::readFile(folder / "src.txt"), source);
+}
+
+// Renames and copies that change no line act on the file itself, whatever it holds.
+TEST(PatchPlanner, WholeFileRenamesAndCopies) {
+    const std::string image("\x89PNG\0\0\1\2\r\n", 10), other("\0other", 6);
+    const std::string rename =
+        "diff --git a/i.png b/img/i.png\nsimilarity index 100%\nrename from i.png\nrename to img/i.png\n";
+    const std::string copy =
+        "diff --git a/i.png b/img/i.png\nsimilarity index 100%\ncopy from i.png\ncopy to img/i.png\n";
+    struct Case {
+        const char* name;
+        const std::string& patch;
+        std::optional<std::string> from, to;  // absent: not there
+        bool reverse;
+        Kind kind;
+    };
+    const Case cases[] = {
+        {"rename", rename, image, std::nullopt, false, Kind::ready},
+        {"rename made", rename, std::nullopt, image, false, Kind::alreadyApplied},
+        {"rename onto another file", rename, image, other, false, Kind::createExists},
+        {"rename of a missing file", rename, std::nullopt, std::nullopt, false, Kind::missing},
+        {"rename undone", rename, std::nullopt, image, true, Kind::ready},
+        {"copy", copy, image, std::nullopt, false, Kind::create},
+        {"copy made", copy, image, image, false, Kind::alreadyApplied},
+        {"copy onto another file", copy, image, other, false, Kind::createExists},
+        {"copy of a missing file", copy, std::nullopt, std::nullopt, false, Kind::missing},
+        {"copy undone", copy, image, image, true, Kind::deleteFile},
+        {"copy undone after an edit", copy, image, other, true, Kind::partial},
+        {"copy undone when gone", copy, image, std::nullopt, true, Kind::alreadyApplied},
+        {"copy undone without its source", copy, std::nullopt, image, true, Kind::unreadable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TemporaryFolder folder;
+        if (c.from) folder.write("i.png", *c.from);
+        if (c.to) folder.write("img/i.png", *c.to);
+        std::vector<PatchFilePlan> plans = PatchPlanner::plan(parse(c.patch), folder.path(), 1, c.reverse);
+        ASSERT_EQ(plans.size(), 1u);
+        EXPECT_EQ(plans[0].status.kind, c.kind) << plans[0].status.title();
+    }
+}
+
+TEST(PatchExecutor, MovesAndCopiesTheFileItself) {
+    testing::TemporaryFolder folder;
+    const std::string image("\x89PNG\0\0\1\2\r\n", 10), script = "#!/bin/sh\r\necho\n";
+    folder.write("i.png", image);
+    folder.write("run.sh", script);
+    fs::permissions(folder / "run.sh", fs::perms(0750));
+    const auto past = fs::file_time_type::clock::now() - std::chrono::hours(1000);
+    fs::last_write_time(folder / "i.png", past);
+    fs::last_write_time(folder / "run.sh", past);
+    Patch patch = parse(
+        "diff --git a/i.png b/img/i.png\nsimilarity index 100%\ncopy from i.png\ncopy to img/i.png\n"
+        "diff --git a/run.sh b/bin/run\nsimilarity index 100%\nrename from run.sh\nrename to bin/run\n");
+    std::vector<PatchFilePlan> plans = PatchPlanner::plan(patch, folder.path(), 1, false);
+    FakeTrash trash;
+    PatchExecutor::Report report = PatchExecutor::apply(plans, trash.function());
+    EXPECT_THAT(report.applied, ElementsAre("img/i.png", "bin/run"));
+    EXPECT_TRUE(report.failed.empty());
+    EXPECT_TRUE(trash.items.empty());
+    EXPECT_EQ(testing::readFile(folder / "i.png"), image);
+    EXPECT_EQ(testing::readFile(folder / "img/i.png"), image);
+    EXPECT_EQ(fs::last_write_time(folder / "img/i.png"), past);
+    EXPECT_FALSE(fs::exists(folder / "run.sh"));
+    EXPECT_EQ(testing::readFile(folder / "bin/run"), script);
+    EXPECT_EQ(fs::status(folder / "bin/run").permissions(), fs::perms(0750));
+    EXPECT_EQ(fs::last_write_time(folder / "bin/run"), past);
+
+    // Undone: the copy goes to the trash, the script moves back.
+    plans = PatchPlanner::plan(patch, folder.path(), 1, true);
+    report = PatchExecutor::apply(plans, trash.function());
+    EXPECT_THAT(report.applied, ElementsAre("img/i.png", "run.sh"));
+    EXPECT_THAT(trash.items, ElementsAre(folder / "img/i.png"));
+    EXPECT_EQ(testing::readFile(folder / "run.sh"), script);
+    EXPECT_EQ(fs::status(folder / "run.sh").permissions(), fs::perms(0750));
+
+    // Something placed at the destination after planning is never replaced.
+    plans = PatchPlanner::plan(patch, folder.path(), 1, false);
+    folder.write("bin/run", "mine\n");
+    report = PatchExecutor::apply(plans, trash.function());
+    EXPECT_THAT(report.applied, ElementsAre("img/i.png"));
+    ASSERT_EQ(report.failed.size(), 1u);
+    EXPECT_THAT(report.failed[0].message, HasSubstr("File exists"));
+    EXPECT_EQ(testing::readFile(folder / "bin/run"), "mine\n");
+    EXPECT_EQ(testing::readFile(folder / "run.sh"), script);
+}
+
+// Modes: a new file gets the usual mode, executable when the patch says so; a rename that changes
+// lines keeps its source's mode; mode lines change the mode of the file edited.
+TEST(PatchExecutor, GivesTheModesThePatchAsks) {
+    testing::TemporaryFolder folder;
+    folder.write("tool", "a\nb\nc\n");
+    fs::permissions(folder / "tool", fs::perms(0710));
+    folder.write("edit.sh", "a\nb\nc\n");
+    fs::permissions(folder / "edit.sh", fs::perms(0640));
+    folder.write("plain", "a\nb\nc\n");
+    fs::permissions(folder / "plain", fs::perms(0755));
+    const std::string change = "@@ -1,3 +1,3 @@\n a\n-b\n+B\n c\n";
+    Patch patch = parse(
+        "diff --git a/new.sh b/new.sh\nnew file mode 100755\n--- /dev/null\n+++ b/new.sh\n@@ -0,0 +1 @@\n+x\n"
+        "diff --git a/new.txt b/new.txt\nnew file mode 100644\n--- /dev/null\n+++ b/new.txt\n@@ -0,0 +1 "
+        "@@\n+x\n"
+        "diff --git a/tool b/bin/tool\nsimilarity index 80%\nrename from tool\nrename to bin/tool\n--- "
+        "a/tool\n+++ b/bin/tool\n" +
+        change +
+        "diff --git a/edit.sh b/edit.sh\nold mode 100644\nnew mode 100755\n--- a/edit.sh\n+++ b/edit.sh\n" +
+        change + "diff --git a/plain b/plain\nold mode 100755\nnew mode 100644\n--- a/plain\n+++ b/plain\n" +
+        change);
+    std::vector<PatchFilePlan> plans = PatchPlanner::plan(patch, folder.path(), 1, false);
+    FakeTrash trash;
+    PatchExecutor::Report report = PatchExecutor::apply(plans, trash.function());
+    EXPECT_EQ(report.applied.size(), 5u);
+    EXPECT_TRUE(report.failed.empty());
+    const fs::perms usual = fs::perms(files::defaultFileMode());
+    const struct {
+        const char* path;
+        fs::perms mode;
+    } expected[] = {
+        {"new.sh", usual | fs::perms((int(usual) & 0444) >> 2)},
+        {"new.txt", usual},
+        {"bin/tool", fs::perms(0710)},
+        {"edit.sh", fs::perms(0750)},
+        {"plain", fs::perms(0644)},
+    };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.path);
+        EXPECT_EQ(fs::status(folder / e.path).permissions(), e.mode);
+        EXPECT_THAT(testing::readFile(folder / e.path), ::testing::AnyOf("x\n", "a\nB\nc\n"));
+    }
 }
 
 TEST(PatchExecutor, TrashFailuresAndReverseApplication) {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 
@@ -174,6 +175,122 @@ TEST(PatchRoundTrip, GitCopies) {
     EXPECT_TRUE(report.failed.empty());
     std::map<std::string, std::string> restored = treeContents(target);
     EXPECT_EQ(restored, (std::map<std::string, std::string>{{"source.txt", lines}, {"other.txt", "unrelated\n"}}));
+}
+
+struct TreeEntry {
+    std::string bytes;
+    fs::perms permissions;
+    bool operator==(const TreeEntry&) const = default;
+};
+
+// Every file of a tree with its bytes and permissions; folders only hold them.
+std::map<std::string, TreeEntry> filesAndModes(const fs::path& root) {
+    std::map<std::string, TreeEntry> files;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        if (it->path().filename() == ".git") {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file())
+            files[fs::relative(it->path(), root).string()] = {testing::readFile(it->path()),
+                                                              it->status().permissions() & fs::perms::all};
+    }
+    return files;
+}
+
+void PrintTo(const TreeEntry& entry, std::ostream* out) {
+    *out << entry.bytes.size() << " bytes, mode " << std::oct << int(entry.permissions) << std::dec;
+}
+
+// Two releases of a repository with images, scripts and mixed line endings moved about: the diff
+// git finds between them, applied to the old release, gives the new one byte for byte and mode for
+// mode; reversed, the old one again.
+TEST(PatchRoundTrip, GitDiffBetweenReleasesWithRenames) {
+    if (!sh("command -v git")) GTEST_SKIP() << "git is missing";
+    testing::TemporaryFolder folder;
+    fs::path repo = folder / "repo";
+    std::string git =
+        "cd " + repo.string() +
+        " && GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1 git -c user.name=t -c user.email=t@t ";
+    auto executable = [&](const char* path, bool on) {
+        fs::permissions(repo / path, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+                        on ? fs::perm_options::add : fs::perm_options::remove);
+    };
+    std::string image("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+    for (int i = 0; i < 300; ++i) image += char(i * 7 % 256);
+    std::string lines;
+    for (int i = 1; i <= 20; ++i) lines += "echo step " + std::to_string(i) + "\n";
+    const std::string mixed = "one\r\ntwo\nthree\r\nfour\n";
+    folder.write("repo/logo.png", image);
+    folder.write("repo/icons/small.png", image.substr(0, 200));
+    folder.write("repo/run.sh", "#!/bin/sh\necho run\n");
+    folder.write("repo/notes.sh", "#!/bin/sh\n# notes\n");
+    folder.write("repo/tool.sh", "#!/bin/sh\n" + lines);
+    folder.write("repo/build.sh", lines);
+    folder.write("repo/mixed.txt", mixed);
+    folder.write("repo/kept.txt", "kept\n");
+    for (const char* script : {"run.sh", "notes.sh", "tool.sh"}) executable(script, true);
+    ASSERT_TRUE(sh(git + "init -q . && " + git + "add -A && " + git + "commit -qm one && " + git + "tag v1"));
+
+    fs::create_directories(repo / "images");
+    fs::create_directories(repo / "bin");
+    fs::create_directories(repo / "docs");
+    fs::rename(repo / "logo.png", repo / "images/logo.png");
+    fs::rename(repo / "icons/small.png", repo / "images/small.png");
+    fs::rename(repo / "run.sh", repo / "bin/run.sh");
+    fs::rename(repo / "mixed.txt", repo / "docs/mixed.txt");
+    fs::rename(repo / "notes.sh", repo / "notes.txt");
+    executable("notes.txt", false);
+    std::string edited = "#!/bin/sh\n" + lines;
+    edited.replace(edited.find("step 10\n"), 8, "step ten\n");
+    fs::remove(repo / "tool.sh");
+    folder.write("repo/bin/tool.sh", edited);
+    executable("bin/tool.sh", true);
+    std::string built = lines;
+    built.replace(built.find("step 5\n"), 7, "step five\n");
+    folder.write("repo/build.sh", built);
+    executable("build.sh", true);
+    folder.write("repo/new.sh", "#!/bin/sh\necho new\n");
+    executable("new.sh", true);
+    ASSERT_TRUE(sh(git + "add -A && " + git + "commit -qm two && " + git + "tag v2"));
+    std::string patchText = output(git + "diff -M v1 v2");
+    Patch patch = Patch::parse(std::string_view(patchText));
+    ASSERT_EQ(patch.files.size(), 8u) << patchText;
+
+    auto checkout = [&](const char* tag, const char* into) {
+        fs::create_directories(folder / into);
+        EXPECT_TRUE(sh(git + "--work-tree=" + (folder / into).string() + " checkout " + tag + " -- ."));
+        return folder / into;
+    };
+    fs::path target = checkout("v1", "old");
+    const std::map<std::string, TreeEntry> oldTree = filesAndModes(target);
+    const std::map<std::string, TreeEntry> newTree = filesAndModes(checkout("v2", "new"));
+    ASSERT_EQ(oldTree.at("tool.sh").permissions & fs::perms::owner_exec, fs::perms::owner_exec);
+    // Moved files keep their times.
+    const auto past = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    fs::last_write_time(target / "logo.png", past);
+
+    ASSERT_EQ(PatchPlanner::detectStripLevel(patch, target), 1);
+    std::vector<PatchFilePlan> plans = PatchPlanner::plan(patch, target, 1, false);
+    for (const PatchFilePlan& plan : plans)
+        EXPECT_TRUE(plan.status.canApply()) << plan.file.displayPath() << ": " << plan.status.title();
+    PatchExecutor::Report report = PatchExecutor::apply(plans, removingTrash());
+    EXPECT_TRUE(report.failed.empty()) << (report.failed.empty() ? "" : report.failed[0].message);
+    EXPECT_EQ(report.applied.size(), 8u);
+    EXPECT_EQ(filesAndModes(target), newTree) << patchText;
+    EXPECT_EQ(fs::last_write_time(target / "images/logo.png"), past);
+
+    plans = PatchPlanner::plan(patch, target, 1, false);
+    for (const PatchFilePlan& plan : plans)
+        EXPECT_EQ(plan.status.kind, Kind::alreadyApplied)
+            << plan.file.displayPath() << ": " << plan.status.title();
+
+    plans = PatchPlanner::plan(patch, target, 1, true);
+    for (const PatchFilePlan& plan : plans)
+        EXPECT_TRUE(plan.status.canApply()) << plan.file.displayPath() << ": " << plan.status.title();
+    report = PatchExecutor::apply(plans, removingTrash());
+    EXPECT_TRUE(report.failed.empty()) << (report.failed.empty() ? "" : report.failed[0].message);
+    EXPECT_EQ(filesAndModes(target), oldTree);
 }
 
 TEST(PatchRoundTrip, GnuDiffOfTwoFolders) {

@@ -3,7 +3,18 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+#include "core/base/unicode.h"
+
 namespace brindleaf {
+
+// Found by the test framework through argument-dependent lookup, so failures show readable lines.
+void PrintTo(const Hunk::Line& line, std::ostream* out) {
+    static const char* const kinds[] = {"context", "removed", "added"};
+    *out << kinds[int(line.kind)] << "(\"" << unicode::toUtf8(line.text) << "\")";
+}
+
 namespace {
 
 using Line = Hunk::Line;
@@ -390,6 +401,48 @@ TEST(FilePatch, ReversedCopy) {
     EXPECT_EQ(undo.displayPath(), "dup.txt");
     EXPECT_THAT(undo.hunks[0].lines, ElementsAre(Line::context(u"a"), Line::added(u"b"), Line::removed(u"B")));
     EXPECT_EQ(undo.reversed(), copy);
+}
+
+TEST(PatchParser, GitModeLines) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<std::uint32_t> oldMode, newMode;
+    };
+    const std::string body = "--- a/f\n+++ b/f\n@@ -1 +1 @@\n-x\n+y\n";
+    const Case cases[] = {
+        {"new executable file",
+         "diff --git a/f b/f\nnew file mode 100755\n--- /dev/null\n+++ b/f\n@@ -0,0 +1 @@\n+x\n",
+         std::nullopt, 0100755},
+        {"deleted file",
+         "diff --git a/f b/f\ndeleted file mode 100644\n--- a/f\n+++ /dev/null\n@@ -1 +0,0 @@\n-x\n", 0100644,
+         std::nullopt},
+        {"mode change with an edit", "diff --git a/f b/f\nold mode 100644\nnew mode 100755\n" + body, 0100644,
+         0100755},
+        {"renamed and made plain",
+         "diff --git a/f b/g\nold mode 100755\nnew mode 100644\nsimilarity index 100%\n"
+         "rename from f\nrename to g\n",
+         0100755, 0100644},
+        {"no mode lines", "diff --git a/f b/f\nindex 1..2 100644\n" + body, std::nullopt, std::nullopt},
+        {"unreadable mode", "diff --git a/f b/f\nold mode rwx\nnew mode 10075x\n" + body, std::nullopt,
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Patch patch = Patch::parse(std::string_view(c.text));
+        ASSERT_EQ(patch.files.size(), 1u);
+        EXPECT_EQ(patch.files[0].oldMode, c.oldMode);
+        EXPECT_EQ(patch.files[0].newMode, c.newMode);
+        FilePatch undo = patch.files[0].reversed();
+        EXPECT_EQ(undo.oldMode, c.newMode);
+        EXPECT_EQ(undo.newMode, c.oldMode);
+    }
+    // Modes stay with their own section.
+    Patch two = Patch::parse(std::string_view("diff --git a/f b/f\nold mode 100644\nnew mode 100755\n" +
+                                              body + "diff --git a/f b/f\n" + body));
+    ASSERT_EQ(two.files.size(), 2u);
+    EXPECT_EQ(two.files[1].oldMode, std::nullopt);
+    EXPECT_EQ(two.files[1].newMode, std::nullopt);
 }
 
 TEST(Patch, IsPatchFile) {

@@ -90,7 +90,12 @@ protected:
 
 SyncOperation op(std::string path, Action action, PaneSide target, std::optional<FolderItem> source,
                  std::optional<FolderItem> existing, std::uint64_t bytes = 0) {
-    return {std::move(path), action, std::nullopt, target, std::move(source), std::move(existing), bytes, 0, ""};
+    return {.relativePath = std::move(path),
+            .action = action,
+            .target = target,
+            .expectedSource = std::move(source),
+            .expectedTarget = std::move(existing),
+            .byteCount = bytes};
 }
 
 TEST_F(SyncExecutorTest, CreateFolder) {

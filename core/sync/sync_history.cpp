@@ -1,6 +1,5 @@
 #include "core/sync/sync_history.h"
 
-#include <fcntl.h>
 #include <openssl/evp.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,36 +22,19 @@ using Json = nlohmann::json;
 namespace {
 
 // History files of very large trees are big, but never this big; anything larger is not ours.
-constexpr off_t kMaximumFileSize = off_t(512) << 20;
+constexpr std::uint64_t kMaximumFileSize = std::uint64_t(512) << 20;
 
 std::string standardizedText(const fs::path& path) { return standardizedRoot(path).string(); }
 
+// Anything that is not a regular file of ours, or cannot be read, counts as no history.
 std::optional<std::string> readWholeFile(const fs::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaximumFileSize) {
-        ::close(fd);
+    try {
+        files::RegularFileRead read = files::readRegularFile(path, kMaximumFileSize);
+        if (read.outcome != files::RegularFileRead::Outcome::read) return std::nullopt;
+        return std::move(read.bytes);
+    } catch (const files::SystemError&) {
         return std::nullopt;
     }
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            ::close(fd);
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
-        if (static_cast<off_t>(bytes.size()) > kMaximumFileSize) {
-            ::close(fd);
-            return std::nullopt;
-        }
-    }
-    ::close(fd);
-    return bytes;
 }
 
 Json dateJson(const Date& date) {

@@ -37,19 +37,20 @@ struct SyncMode {
     std::size_t hash() const;
 };
 
-// One step of a sync, changing exactly one side (`target`).
+// One step of a sync, changing exactly one side (`target`). An aggregate: build it with designated
+// initializers.
 struct SyncOperation {
     enum class Action { createFolder, copy, replace, moveToTrash, move };
 
-    std::string relativePath;
+    std::string relativePath = {};
     Action action = Action::copy;
-    std::optional<std::string> originalPath;
+    std::optional<std::string> originalPath = std::nullopt;
     PaneSide target = PaneSide::right;
-    std::optional<FolderItem> expectedSource;
-    std::optional<FolderItem> expectedTarget;
+    std::optional<FolderItem> expectedSource = std::nullopt;
+    std::optional<FolderItem> expectedTarget = std::nullopt;
     std::uint64_t byteCount = 0;
     int containedFiles = 0;
-    std::string reason;
+    std::string reason = {};
     // The right side's own relative path, when the comparison paired a right name with a
     // canonically equivalent (NFC/NFD) left name here or above; absent when it is `relativePath`.
     std::optional<std::string> rightPath = std::nullopt;

@@ -62,7 +62,7 @@ public:
             if (m_mode.kind == Kind::copySelected) {
                 if (m_mode.paths.contains(node.relativePath)) {
                     createMissingAncestors(node);
-                    copyEverything(node, m_mode.direction, true);
+                    copyEverything(node, m_mode.direction, /*replaceDifferent=*/true);
                 } else if (node.children) {
                     m_ancestors.push_back(&node);
                     visit(*node.children);
@@ -131,11 +131,12 @@ private:
     void handleOneSided(const FolderComparisonNode& node, PaneSide present) {
         switch (m_mode.kind) {
             case Kind::update:
-                if (present == sourceOf(m_mode.direction)) copyEverything(node, m_mode.direction, false);
+                if (present == sourceOf(m_mode.direction))
+                    copyEverything(node, m_mode.direction, /*replaceDifferent=*/false);
                 break;
             case Kind::mirror:
                 if (present == sourceOf(m_mode.direction)) {
-                    copyEverything(node, m_mode.direction, true);
+                    copyEverything(node, m_mode.direction, /*replaceDifferent=*/true);
                 } else {
                     moveToTrash(node, present, "Only on the " + sideWord(present) + " side");
                 }
@@ -145,7 +146,7 @@ private:
                     handleDeletedSinceLastSync(node, present);
                     break;
                 }
-                copyEverything(node, directionFrom(present), false);
+                copyEverything(node, directionFrom(present), /*replaceDifferent=*/false);
                 break;
             case Kind::copySelected: break;
         }
@@ -250,11 +251,18 @@ private:
         PaneSide destination = targetOf(m_mode.direction);
         const std::optional<FolderItem>& source = itemOn(node, sourceOf(m_mode.direction));
         const std::optional<FolderItem>& existing = itemOn(node, destination);
-        m_trash.push_back({node.relativePath, Action::moveToTrash, std::nullopt, destination, std::nullopt, existing, 0,
-                           fileCount(node, destination),
-                           "A " + kindWord(source) + " replaces this " + kindWord(existing)});
-        m_copies.push_back({node.relativePath, Action::copy, std::nullopt, destination, source, std::nullopt,
-                            bytesOf(source), 0, "Replaces the " + kindWord(existing) + " moved to the Trash"});
+        m_trash.push_back({.relativePath = node.relativePath,
+                           .action = Action::moveToTrash,
+                           .target = destination,
+                           .expectedTarget = existing,
+                           .containedFiles = fileCount(node, destination),
+                           .reason = "A " + kindWord(source) + " replaces this " + kindWord(existing)});
+        m_copies.push_back({.relativePath = node.relativePath,
+                            .action = Action::copy,
+                            .target = destination,
+                            .expectedSource = source,
+                            .byteCount = bytesOf(source),
+                            .reason = "Replaces the " + kindWord(existing) + " moved to the Trash"});
     }
 
     // A selected item deep inside a folder that the destination lacks needs that folder first.
@@ -271,8 +279,11 @@ private:
 
     void addCreateFolder(const FolderComparisonNode& node, PaneSide destination,
                          const std::optional<FolderItem>& sourceItem) {
-        SyncOperation operation{node.relativePath, Action::createFolder, std::nullopt, destination, sourceItem,
-                                std::nullopt, 0, 0, "Missing on the " + sideWord(destination) + " side"};
+        SyncOperation operation{.relativePath = node.relativePath,
+                                .action = Action::createFolder,
+                                .target = destination,
+                                .expectedSource = sourceItem,
+                                .reason = "Missing on the " + sideWord(destination) + " side"};
         if (!m_folderIds.insert(operation.id()).second) return;
         m_folders.push_back(std::move(operation));
     }
@@ -308,11 +319,20 @@ private:
                 const MovedFile& moved = it->second;
                 // The file is renamed where it lies on the destination side, under that side's own name.
                 std::string originalPath = leftToRight ? rightPathOf(moved.rightPath) : moved.leftPath;
-                m_copies.push_back({node.relativePath, Action::move, originalPath, destination, source,
-                                    leftToRight ? moved.right : moved.left, 0, 0, "Renamed from " + originalPath});
+                m_copies.push_back({.relativePath = node.relativePath,
+                                    .action = Action::move,
+                                    .originalPath = originalPath,
+                                    .target = destination,
+                                    .expectedSource = source,
+                                    .expectedTarget = leftToRight ? moved.right : moved.left,
+                                    .reason = "Renamed from " + originalPath});
             } else {
-                m_copies.push_back({node.relativePath, Action::copy, std::nullopt, destination, source, std::nullopt,
-                                    bytesOf(source), 0, "Missing on the " + sideWord(destination) + " side"});
+                m_copies.push_back({.relativePath = node.relativePath,
+                                    .action = Action::copy,
+                                    .target = destination,
+                                    .expectedSource = source,
+                                    .byteCount = bytesOf(source),
+                                    .reason = "Missing on the " + sideWord(destination) + " side"});
             }
             return;
         }
@@ -331,8 +351,12 @@ private:
 
     void moveToTrash(const FolderComparisonNode& node, PaneSide side, std::string reason) {
         if (!node.children && m_movedAway.contains(node.relativePath)) return;
-        m_trash.push_back({node.relativePath, Action::moveToTrash, std::nullopt, side, std::nullopt,
-                           itemOn(node, side), 0, fileCount(node, side), std::move(reason)});
+        m_trash.push_back({.relativePath = node.relativePath,
+                           .action = Action::moveToTrash,
+                           .target = side,
+                           .expectedTarget = itemOn(node, side),
+                           .containedFiles = fileCount(node, side),
+                           .reason = std::move(reason)});
     }
 
     int fileCount(const FolderComparisonNode& node, PaneSide side) const {
@@ -346,8 +370,13 @@ private:
 
     void addReplace(const FolderComparisonNode& node, TransferDirection direction, std::string reason) {
         const std::optional<FolderItem>& source = itemOn(node, sourceOf(direction));
-        m_copies.push_back({node.relativePath, Action::replace, std::nullopt, targetOf(direction), source,
-                            itemOn(node, targetOf(direction)), bytesOf(source), 0, std::move(reason)});
+        m_copies.push_back({.relativePath = node.relativePath,
+                            .action = Action::replace,
+                            .target = targetOf(direction),
+                            .expectedSource = source,
+                            .expectedTarget = itemOn(node, targetOf(direction)),
+                            .byteCount = bytesOf(source),
+                            .reason = std::move(reason)});
     }
 
     SyncMode m_mode;

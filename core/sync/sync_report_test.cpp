@@ -39,7 +39,11 @@ private:
 };
 
 SyncOperation operation(std::string path, Action action, PaneSide target, std::optional<std::string> original = {}) {
-    return {std::move(path), action, std::move(original), target, std::nullopt, std::nullopt, 0, 0, "why"};
+    return {.relativePath = std::move(path),
+            .action = action,
+            .originalPath = std::move(original),
+            .target = target,
+            .reason = "why"};
 }
 
 // 2024-05-01T12:34:56Z and 30.9 s later.

@@ -53,7 +53,7 @@ namespace fs = std::filesystem;
 std::optional<FolderItem> currentItem(const fs::path& location) {
     struct stat st;
     if (::lstat(location.c_str(), &st) != 0) return std::nullopt;
-    return FolderComparer::item(location, false);
+    return FolderComparer::item(location, /*readingTags=*/false);
 }
 
 std::string reasonText(const std::exception& error) {

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <qcoro/qcorotask.h>
+
+#include "core/base/cancellation.h"
+
+namespace brindleaf {
+
+// How urgent background work is: what the user waits for, or colouring that can come later.
+enum class TaskPriority { userInitiated, utility, background };
+
+// The priority of the background work running on this thread; absent outside such work.
+std::optional<TaskPriority> currentTaskPriority() noexcept;
+
+namespace detail {
+
+// Runs `job` on the shared pool at the given priority with `token` installed.
+void startBackgroundJob(TaskPriority priority, std::stop_token token, std::function<void()> job);
+
+template <class Result>
+struct BackgroundState {
+    std::stop_source jobStop;
+    std::variant<std::monostate, Result, std::exception_ptr> outcome;
+};
+
+template <>
+struct BackgroundState<void> {
+    std::stop_source jobStop;
+    std::variant<std::monostate, std::monostate, std::exception_ptr> outcome;
+};
+
+// Suspends the caller until the job has returned, then resumes it on the caller's thread.
+template <class Result, class Work>
+class BackgroundAwaiter {
+public:
+    BackgroundAwaiter(TaskPriority priority, std::stop_token callerToken, Work work)
+        : m_priority(priority), m_callerToken(std::move(callerToken)), m_work(std::move(work)) {}
+
+    bool await_ready() const noexcept { return false; }
+
+    void await_suspend(std::coroutine_handle<> handle) {
+        auto state = m_state;
+        // Cancelling the caller only asks the work to stop; the caller still waits for it. When
+        // the caller is already cancelled, the callback runs at once.
+        m_forwardCancel.emplace(m_callerToken, [state] { state->jobStop.request_stop(); });
+        // A context object on the caller's thread carries the resumption back to it.
+        QPointer<QObject> target(new QObject());
+        startBackgroundJob(m_priority, state->jobStop.get_token(),
+                           [state, work = std::move(m_work), target, handle]() mutable {
+                               try {
+                                   if constexpr (std::is_void_v<Result>) {
+                                       work();
+                                       state->outcome.template emplace<1>();
+                                   } else {
+                                       state->outcome.template emplace<1>(work());
+                                   }
+                               } catch (...) {
+                                   state->outcome.template emplace<2>(std::current_exception());
+                               }
+                               QMetaObject::invokeMethod(
+                                   target.data(),
+                                   [target, handle] {
+                                       if (target) target->deleteLater();
+                                       handle.resume();
+                                   },
+                                   Qt::QueuedConnection);
+                           });
+    }
+
+    Result await_resume() {
+        m_forwardCancel.reset();
+        if (auto* failure = std::get_if<2>(&m_state->outcome)) std::rethrow_exception(*failure);
+        if constexpr (!std::is_void_v<Result>) return std::move(std::get<1>(m_state->outcome));
+    }
+
+private:
+    TaskPriority m_priority;
+    std::stop_token m_callerToken;
+    Work m_work;
+    std::shared_ptr<BackgroundState<Result>> m_state = std::make_shared<BackgroundState<Result>>();
+    std::optional<std::stop_callback<std::function<void()>>> m_forwardCancel;
+};
+
+}  // namespace detail
+
+// Runs blocking work (reading, comparing, parsing) on the shared thread pool and resumes the
+// awaiting coroutine on its own thread with the work's value or its exception, unchanged.
+// `cancellation` is the caller's: stopping it stops the work's token (seen by
+// `checkCancellation()` inside), yet the caller always waits until the work has returned; work that
+// never checks runs to its end and its value comes back. `work` must capture only values.
+template <class Work, class Result = std::invoke_result_t<Work&>>
+QCoro::Task<Result> runInBackground(TaskPriority priority, std::stop_token cancellation, Work work) {
+    co_return co_await detail::BackgroundAwaiter<Result, Work>(priority, std::move(cancellation), std::move(work));
+}
+
+template <class Work, class Result = std::invoke_result_t<Work&>>
+QCoro::Task<Result> runInBackground(TaskPriority priority, Work work) {
+    return runInBackground(priority, std::stop_token(), std::move(work));
+}
+
+}  // namespace brindleaf

@@ -1,0 +1,148 @@
+#include "app/shell/alerts.h"
+
+#include <coroutine>
+#include <memory>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeySequence>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+
+#include "core/base/error.h"
+
+namespace brindleaf {
+
+namespace {
+
+Alerts*& sharedAlerts() {
+    static Alerts* alerts = nullptr;
+    return alerts;
+}
+
+QString text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+
+// "&" would otherwise make a mnemonic of the next letter.
+QString buttonTitle(const std::string& title) { return text(title).replace(QLatin1Char('&'), QLatin1String("&&")); }
+
+constexpr const char* kIndexProperty = "brindleafAlertIndex";
+constexpr const char* kFallbackProperty = "brindleafAlertFallback";
+
+bool isShown(QWidget* window) { return window && window->isVisible() && !window->isMinimized(); }
+
+QMessageBox* makeBox(QWidget* window, QMessageBox::Icon icon, const std::string& message,
+                     const std::string& information) {
+    bool sheet = isShown(window);
+    auto* box = new QMessageBox(sheet ? window : nullptr);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setIcon(icon);
+    box->setTextFormat(Qt::PlainText);
+    box->setText(text(message));
+    box->setInformativeText(text(information));
+    box->setWindowModality(sheet ? Qt::WindowModal : Qt::ApplicationModal);
+    box->setObjectName(QStringLiteral("alert"));
+    return box;
+}
+
+// Resumes the asking coroutine on the main thread once the box is answered or destroyed with its
+// window, whichever comes first.
+struct ChoiceAwaiter {
+    QPointer<QMessageBox> box;
+    struct State {
+        int result = 0;
+        bool done = false;
+    };
+    std::shared_ptr<State> state = std::make_shared<State>();
+
+    bool await_ready() const noexcept { return box.isNull(); }
+    void await_suspend(std::coroutine_handle<> handle) {
+        auto finish = [state = state, handle](int result) {
+            if (state->done) return;
+            state->done = true;
+            state->result = result;
+            QMetaObject::invokeMethod(qApp, [handle] { handle.resume(); }, Qt::QueuedConnection);
+        };
+        int fallback = box->property(kFallbackProperty).toInt();
+        QObject::connect(box, &QMessageBox::finished, box, [finish, box = box.data()] {
+            finish(MessageBoxAlerts::chosenIndex(box));
+        });
+        QObject::connect(box, &QObject::destroyed, [finish, fallback] { finish(fallback); });
+        box->open();
+    }
+    int await_resume() const noexcept { return state->result; }
+};
+
+}  // namespace
+
+Alerts& Alerts::shared() {
+    if (Alerts* alerts = sharedAlerts()) return *alerts;
+    static MessageBoxAlerts standard;
+    return standard;
+}
+
+void Alerts::setShared(Alerts* alerts) { sharedAlerts() = alerts; }
+
+QMessageBox* MessageBoxAlerts::makeChoice(QWidget* window, const std::string& message, const std::string& information,
+                                          const std::vector<std::string>& buttons,
+                                          std::optional<int> destructiveIndex) {
+    QMessageBox* box = makeBox(window, QMessageBox::Warning, message, information);
+    int fallback = 0;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const std::string& title = buttons[i];
+        bool destructive = destructiveIndex && *destructiveIndex == static_cast<int>(i);
+        QMessageBox::ButtonRole role = destructive         ? QMessageBox::DestructiveRole
+                                       : title == "Cancel" ? QMessageBox::RejectRole
+                                                           : QMessageBox::AcceptRole;
+        QPushButton* button = box->addButton(buttonTitle(title), role);
+        button->setProperty(kIndexProperty, static_cast<int>(i));
+        button->setObjectName(QStringLiteral("alertButton%1").arg(i));
+        button->setAccessibleName(text(title));
+        if (i == 0) box->setDefaultButton(button);
+        if (title == "Cancel") {
+            box->setEscapeButton(button);
+            fallback = static_cast<int>(i);
+        }
+        if (title == "Don't Save") button->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    }
+    // Without a "Cancel" button Escape answers nothing, as with no escape button at all.
+    if (std::find(buttons.begin(), buttons.end(), "Cancel") == buttons.end()) box->setEscapeButton(nullptr);
+    box->setProperty(kFallbackProperty, fallback);
+    return box;
+}
+
+int MessageBoxAlerts::chosenIndex(const QMessageBox* box) {
+    if (QAbstractButton* clicked = box->clickedButton()) {
+        QVariant index = clicked->property(kIndexProperty);
+        if (index.isValid()) return index.toInt();
+    }
+    return box->property(kFallbackProperty).toInt();
+}
+
+std::pair<std::string, std::string> MessageBoxAlerts::errorTexts(const std::exception& error) {
+    if (const auto* own = dynamic_cast<const Error*>(&error)) {
+        return {own->description(), own->recoverySuggestion().value_or("")};
+    }
+    return {error.what(), ""};
+}
+
+QCoro::Task<int> MessageBoxAlerts::choose(QWidget* window, std::string message, std::string information,
+                                          std::vector<std::string> buttons, std::optional<int> destructiveIndex) {
+    QMessageBox* box = makeChoice(window, message, information, buttons, destructiveIndex);
+    co_return co_await ChoiceAwaiter{box};
+}
+
+QWidget* MessageBoxAlerts::showError(const std::exception& error, QWidget* window) {
+    auto [message, information] = errorTexts(error);
+    QMessageBox* box = makeBox(window, QMessageBox::Critical, message, information);
+    box->open();
+    return box;
+}
+
+QWidget* MessageBoxAlerts::showMessage(std::string message, std::string information, QWidget* window) {
+    QMessageBox* box = makeBox(window, QMessageBox::Information, message, information);
+    box->open();
+    return box;
+}
+
+}  // namespace brindleaf

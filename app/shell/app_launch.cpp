@@ -1,0 +1,84 @@
+#include "app/shell/app_launch.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include "app/shell/alerts.h"
+#include "app/shell/app_router.h"
+#include "app/shell/launch_request.h"
+#include "app/shell/launch_ticket.h"
+#include "app/shell/window_manager.h"
+
+namespace brindleaf::AppLaunch {
+
+namespace {
+
+std::vector<std::filesystem::path> serviceItems(const std::vector<std::string>& arguments,
+                                                const std::filesystem::path& currentDirectory) {
+    std::vector<std::filesystem::path> items;
+    for (const std::string& argument : arguments) {
+        if (std::optional<std::filesystem::path> path = LaunchArguments::resolve(argument, currentDirectory))
+            items.push_back(std::move(*path));
+    }
+    return items;
+}
+
+void compareItems(const std::vector<std::string>& arguments, const std::filesystem::path& currentDirectory,
+                  std::shared_ptr<LaunchTicket> ticket) {
+    std::shared_ptr<LaunchTicket> keep = ticket;
+    if (std::optional<std::string> error =
+            DesktopEntryService::compareItems(serviceItems(arguments, currentDirectory), std::move(ticket))) {
+        QWidget* notice = Alerts::shared().showMessage(*error, "", nullptr);
+        if (keep) keep->attach(notice);
+    }
+}
+
+std::filesystem::path processDirectory() {
+    std::error_code error;
+    std::filesystem::path path = std::filesystem::current_path(error);
+    return error ? std::filesystem::path("/") : path;
+}
+
+}  // namespace
+
+void openInitialWindows() {
+    WindowManager& windows = WindowManager::shared();
+    bool hasHome = windows.hasFactory(Scenes::home);
+    if (!hasHome) AppRouter::shared().registerOpener(windows.opener());
+
+    if (const std::vector<std::string>& process = LaunchArguments::processArguments();
+        process.size() > 1 && process[1] == kCompareItemsOption) {
+        LaunchArguments::markConsumed();
+        compareItems(std::vector<std::string>(process.begin() + 2, process.end()), processDirectory(), nullptr);
+        if (hasHome) windows.open(Scenes::home);
+    } else if (hasHome) {
+        windows.open(Scenes::home);
+    } else if (std::optional<LaunchRequest> request = LaunchArguments::takeRequest()) {
+        AppRouter::shared().open(std::move(*request));
+    } else {
+        windows.open(Scenes::home);
+    }
+    // Nothing may have opened (a request that names nothing usable): then there is nothing to run.
+    windows.scheduleLastWindowCheck();
+}
+
+void handleHandOver(const SingleInstance::Message& message, std::shared_ptr<LaunchTicket> ticket) {
+    std::filesystem::path currentDirectory =
+        message.currentDirectory.empty() ? std::filesystem::path("/") : std::filesystem::path(message.currentDirectory);
+    if (message.service) {
+        compareItems(message.arguments, currentDirectory, std::move(ticket));
+        return;
+    }
+    if (std::optional<LaunchRequest> request = LaunchArguments::parse(message.arguments, currentDirectory)) {
+        AppRouter::shared().open(std::move(*request), std::move(ticket));
+        return;
+    }
+    // A launch without anything to open brings the home window forward, as a reopen does.
+    {
+        LaunchTicket::Scope scope(ticket.get());
+        WindowManager::shared().open(Scenes::home);
+    }
+    if (ticket) ticket->release();
+}
+
+}  // namespace brindleaf::AppLaunch

@@ -1,0 +1,238 @@
+#include "app/shell/single_instance.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QVariant>
+
+#include "app/shell/launch_ticket.h"
+#include "core/base/error.h"
+#include "core/base/files.h"
+#include "core/base/xdg.h"
+
+namespace brindleaf {
+
+namespace SingleInstance {
+
+namespace {
+
+constexpr std::string_view kMagic = "BRINDLEAF-LAUNCH-1";
+
+void putNumber(std::string& out, std::uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((value >> shift) & 0xff));
+}
+
+void putBytes(std::string& out, std::string_view bytes) {
+    putNumber(out, static_cast<std::uint32_t>(bytes.size()));
+    out.append(bytes);
+}
+
+struct Reader {
+    std::string_view rest;
+    bool failed = false;
+
+    std::uint32_t number() {
+        if (rest.size() < 4) {
+            failed = true;
+            return 0;
+        }
+        std::uint32_t value = 0;
+        for (int i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(rest[static_cast<std::size_t>(i)]);
+        rest.remove_prefix(4);
+        return value;
+    }
+    std::string bytes() {
+        std::uint32_t size = number();
+        if (failed || size > rest.size()) {
+            failed = true;
+            return {};
+        }
+        std::string value(rest.substr(0, size));
+        rest.remove_prefix(size);
+        return value;
+    }
+};
+
+bool readByte(int fd, char& byte) {
+    for (;;) {
+        ssize_t got = ::read(fd, &byte, 1);
+        if (got == 1) return true;
+        if (got < 0 && errno == EINTR) continue;
+        return false;
+    }
+}
+
+}  // namespace
+
+bool peerIsUs(int fd) {
+    struct ucred credentials {};
+    socklen_t length = sizeof credentials;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0) return false;
+    return credentials.uid == ::geteuid();
+}
+
+std::string encode(const Message& message) {
+    std::string body(kMagic);
+    putNumber(body, static_cast<std::uint32_t>(message.arguments.size()));
+    for (const std::string& argument : message.arguments) putBytes(body, argument);
+    putBytes(body, message.currentDirectory);
+    body.push_back(static_cast<char>((message.wait ? 1 : 0) | (message.service ? 2 : 0)));
+    std::string framed;
+    putNumber(framed, static_cast<std::uint32_t>(body.size()));
+    return framed + body;
+}
+
+std::optional<Message> decode(std::string_view bytes) {
+    Reader reader{bytes};
+    std::uint32_t size = reader.number();
+    if (reader.failed || size != reader.rest.size() || size > kMaximumMessageSize) return std::nullopt;
+    if (!reader.rest.starts_with(kMagic)) return std::nullopt;
+    reader.rest.remove_prefix(kMagic.size());
+    Message message;
+    std::uint32_t count = reader.number();
+    if (reader.failed || count > reader.rest.size() / 4) return std::nullopt;
+    for (std::uint32_t i = 0; i < count && !reader.failed; ++i) message.arguments.push_back(reader.bytes());
+    message.currentDirectory = reader.bytes();
+    if (reader.failed || reader.rest.size() != 1) return std::nullopt;
+    unsigned char flags = static_cast<unsigned char>(reader.rest[0]);
+    if (flags > 3) return std::nullopt;
+    message.wait = (flags & 1) != 0;
+    message.service = (flags & 2) != 0;
+    return message;
+}
+
+std::optional<std::filesystem::path> socketPath() {
+    std::filesystem::path path;
+    struct stat info {};
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    // The runtime folder is the user's own, closed to others; anything else is not trusted.
+    if (runtime && runtime[0] == '/' && ::lstat(runtime, &info) == 0 && S_ISDIR(info.st_mode) &&
+        info.st_uid == ::geteuid() && (info.st_mode & 077) == 0) {
+        path = std::filesystem::path(runtime) / "brindleaf-instance";
+    } else {
+        try {
+            path = xdg::scratchFolder("Instance") / "socket";
+        } catch (const Error&) {
+            return std::nullopt;
+        }
+    }
+    if (path.native().size() >= sizeof(sockaddr_un::sun_path)) return std::nullopt;
+    return path;
+}
+
+std::optional<int> handOver(const Message& message, const std::filesystem::path& socket) {
+    files::FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd) return std::nullopt;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socket.native().size() >= sizeof address.sun_path) return std::nullopt;
+    std::memcpy(address.sun_path, socket.c_str(), socket.native().size() + 1);
+    int connected;
+    do connected = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    while (connected != 0 && errno == EINTR);
+    if (connected != 0 || !peerIsUs(fd.get())) return std::nullopt;
+    if (!files::writeAll(fd.get(), encode(message))) return std::nullopt;
+    char reply = 0;
+    // No acknowledgement: the instance went away while taking the message; run on our own.
+    if (!readByte(fd.get(), reply) || reply != kAccepted) return std::nullopt;
+    if (!message.wait) return 0;
+    // Waits until the instance says the window is finished, or closes the connection by ending.
+    while (readByte(fd.get(), reply)) {
+        if (reply == kFinished) break;
+    }
+    return 0;
+}
+
+}  // namespace SingleInstance
+
+InstanceServer::InstanceServer(QObject* parent) : QObject(parent) {}
+InstanceServer::~InstanceServer() = default;
+
+bool InstanceServer::listen(const std::filesystem::path& socket) {
+    QString name = QString::fromLocal8Bit(socket.c_str());
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(name)) {
+        if (m_server->serverError() != QAbstractSocket::AddressInUseError) return false;
+        // Someone answers there: another instance won. Nobody: a socket left by a crash.
+        if (SingleInstance::handOver({}, socket).has_value()) return false;
+        QLocalServer::removeServer(name);
+        if (!m_server->listen(name)) return false;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, &InstanceServer::accept);
+    return true;
+}
+
+void InstanceServer::accept() {
+    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+        if (!SingleInstance::peerIsUs(static_cast<int>(socket->socketDescriptor()))) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        readFrom(socket);
+    }
+}
+
+void InstanceServer::readFrom(QLocalSocket* socket) {
+    QByteArray buffer = socket->property("brindleafBuffer").toByteArray() + socket->readAll();
+    if (buffer.size() < 4) {
+        socket->setProperty("brindleafBuffer", buffer);
+        return;
+    }
+    std::uint32_t size = 0;
+    for (int i = 0; i < 4; ++i) size = (size << 8) | static_cast<unsigned char>(buffer[i]);
+    if (size > SingleInstance::kMaximumMessageSize) {
+        socket->abort();
+        return;
+    }
+    if (static_cast<std::uint32_t>(buffer.size()) < size + 4) {
+        socket->setProperty("brindleafBuffer", buffer);
+        return;
+    }
+    socket->setProperty("brindleafBuffer", QByteArray());
+    std::optional<SingleInstance::Message> message =
+        SingleInstance::decode(std::string_view(buffer.constData(), static_cast<std::size_t>(size) + 4));
+    if (!message) {
+        socket->abort();
+        return;
+    }
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    socket->write(&SingleInstance::kAccepted, 1);
+    socket->flush();
+    // A probe of a starting instance (no arguments, nothing asked) only checks that we are here.
+    auto ticket = std::make_shared<LaunchTicket>();
+    // Kept until it finishes (or the launcher hangs up), whoever else lets go of it.
+    m_tickets.insert_or_assign(socket, ticket);
+    connect(socket, &QObject::destroyed, this, [this, socket] { m_tickets.erase(socket); });
+    QPointer<QLocalSocket> reply(socket);
+    connect(ticket.get(), &LaunchTicket::finished, this, [this, reply, socket] {
+        if (reply) {
+            reply->write(&SingleInstance::kFinished, 1);
+            reply->flush();
+            reply->disconnectFromServer();
+        }
+        // Not at once: the ticket is still emitting.
+        QMetaObject::invokeMethod(this, [this, socket] { m_tickets.erase(socket); }, Qt::QueuedConnection);
+    });
+    if (message->arguments.empty() && message->currentDirectory.empty() && !message->wait && !message->service) {
+        ticket->release();
+        return;
+    }
+    emit received(*message, ticket);
+}
+
+}  // namespace brindleaf

@@ -1,0 +1,123 @@
+#include "app/shell/window_manager.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+
+#include "app/shell/alerts.h"
+#include "app/shell/launch_ticket.h"
+#include "app/shell/window_helpers.h"
+
+namespace brindleaf {
+
+WindowManager& WindowManager::shared() {
+    static WindowManager* manager = new WindowManager();
+    return *manager;
+}
+
+void WindowManager::registerFactory(std::string_view scene, Factory factory) {
+    m_factories.insert_or_assign(std::string(scene), std::move(factory));
+}
+
+bool WindowManager::hasFactory(std::string_view scene) const { return m_factories.find(scene) != m_factories.end(); }
+
+std::string WindowManager::unavailableMessage(const Scenes::Scene& scene) {
+    std::string name(scene.kindName);
+    return "The " + name + " window is not available yet.";
+}
+
+QWidget* WindowManager::open(std::string_view sceneIdentifier, SceneValue value) {
+    if (!m_watchingApplication && qApp) {
+        // Notices and other windows outside the manager count for the last-window check too.
+        connect(qApp, &QGuiApplication::lastWindowClosed, this, [this] { scheduleLastWindowCheck(); });
+        m_watchingApplication = true;
+    }
+    const Scenes::Scene* scene = Scenes::find(sceneIdentifier);
+    if (!scene) return nullptr;
+    std::erase_if(m_entries, [](const Entry& entry) { return entry.window.isNull(); });
+
+    QWidget* existing = nullptr;
+    for (const Entry& entry : m_entries) {
+        if (entry.scene != scene->identifier) continue;
+        if (scene->kind == Scenes::Kind::single ||
+            (scene->kind == Scenes::Kind::valueGroup && entry.value == value && value.index() != 0)) {
+            existing = entry.window;
+            break;
+        }
+    }
+    if (existing) {
+        if (existing->isMinimized()) existing->showNormal();
+        existing->show();
+        existing->raise();
+        existing->activateWindow();
+        if (LaunchTicket* ticket = LaunchTicket::current()) ticket->attach(existing);
+        return existing;
+    }
+
+    auto factory = m_factories.find(scene->identifier);
+    if (factory == m_factories.end()) {
+        QWidget* notice = nullptr;
+        if (m_unavailable) {
+            notice = m_unavailable(*scene);
+        } else {
+            // A waiting launcher returns once the notice is dismissed.
+            notice = Alerts::shared().showMessage(unavailableMessage(*scene), "", nullptr);
+        }
+        if (LaunchTicket* ticket = LaunchTicket::current()) ticket->attach(notice);
+        return nullptr;
+    }
+    QWidget* window = factory->second(value);
+    if (!window) return nullptr;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (!scene->title.empty() && window->windowTitle().isEmpty())
+        window->setWindowTitle(QString::fromUtf8(scene->title.data(), static_cast<qsizetype>(scene->title.size())));
+    if (scene->defaultWidth > 0) window->resize(scene->defaultWidth, scene->defaultHeight);
+    track(std::string(scene->identifier), std::move(value), window);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    ActivationHistory::shared().noteActivated(window);
+    if (LaunchTicket* ticket = LaunchTicket::current()) ticket->attach(window);
+    return window;
+}
+
+OpenWindowAction WindowManager::openWindowAction() {
+    return [this](std::string_view scene, SceneValue value) { open(scene, std::move(value)); };
+}
+
+void WindowManager::track(std::string scene, SceneValue value, QWidget* window) {
+    m_entries.push_back({std::move(scene), std::move(value), window});
+    connect(window, &QObject::destroyed, this, [this] { scheduleLastWindowCheck(); });
+}
+
+std::vector<QWidget*> WindowManager::windows(std::string_view scene) const {
+    std::vector<QWidget*> result;
+    for (const Entry& entry : m_entries) {
+        if (entry.window && entry.scene == scene) result.push_back(entry.window);
+    }
+    return result;
+}
+
+std::size_t WindowManager::windowCount() const {
+    std::size_t count = 0;
+    for (const Entry& entry : m_entries) count += entry.window ? 1 : 0;
+    return count;
+}
+
+void WindowManager::scheduleLastWindowCheck() {
+    if (m_checkScheduled) return;
+    m_checkScheduled = true;
+    QTimer::singleShot(0, this, [this] { checkLastWindow(); });
+}
+
+void WindowManager::checkLastWindow() {
+    m_checkScheduled = false;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->isWindow() && widget->windowType() != Qt::ToolTip &&
+            widget->windowType() != Qt::Popup)
+            return;
+    }
+    emit lastWindowClosed();
+}
+
+}  // namespace brindleaf

@@ -1,0 +1,182 @@
+#include "app/shell/window_opener.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "app/shell/session_registries.h"
+#include "core/base/paths.h"
+#include "core/base/unicode.h"
+#include "core/folders/archive_extractor.h"
+#include "core/media/image_comparer.h"
+#include "core/media/workbook.h"
+#include "core/patches/patch.h"
+
+namespace brindleaf {
+
+namespace {
+
+using Path = std::filesystem::path;
+using OptionalPath = WindowOpener::OptionalPath;
+
+bool isTable(const Path& path) {
+    std::string extension = unicode::lowercased(paths::pathExtension(path));
+    return extension == "csv" || extension == "tsv" || extension == "tab" || Workbook::isWorkbook(path);
+}
+
+std::vector<Path> present(const OptionalPath& left, const OptionalPath& right) {
+    std::vector<Path> paths;
+    if (left) paths.push_back(*left);
+    if (right) paths.push_back(*right);
+    return paths;
+}
+
+// An empty path is an absent side; any other is taken as written.
+OptionalPath urlOf(const std::vector<std::string>& paths, std::size_t index) {
+    if (index >= paths.size() || paths[index].empty()) return std::nullopt;
+    return Path(paths[index]);
+}
+
+OptionalPath fromText(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    return Path(path);
+}
+
+}  // namespace
+
+WindowOpener WindowOpener::fromOpenWindow(OpenWindowAction openWindow) {
+    WindowOpener opener;
+    opener.openFiles = [openWindow](OptionalPath left, OptionalPath right) {
+        openWindow(Scenes::comparison, ComparisonRequest{.left = std::move(left), .right = std::move(right)});
+    };
+    opener.openFolders = [openWindow](OptionalPath left, OptionalPath right) {
+        if (FolderSessionRegistry::shared().offer(left, right)) return;
+        openWindow(Scenes::folders, FolderRequest{.left = std::move(left), .right = std::move(right)});
+    };
+    opener.openComparison = [openWindow](const ComparisonRequest& request) { openWindow(Scenes::comparison, request); };
+    opener.openMerge = [openWindow](const MergeRequest& request) { openWindow(Scenes::merge, request); };
+    opener.openImages = [openWindow](OptionalPath left, OptionalPath right) {
+        openWindow(Scenes::images, ImageRequest{.left = std::move(left), .right = std::move(right)});
+    };
+    opener.openTables = [openWindow](OptionalPath left, OptionalPath right) {
+        openWindow(Scenes::tables, TableRequest{.left = std::move(left), .right = std::move(right)});
+    };
+    opener.openHex = [openWindow](const Path& left, const Path& right) {
+        openWindow(Scenes::hex, HexRequest{.left = left, .right = right});
+    };
+    opener.openFolderRequest = [openWindow](const FolderRequest& request) { openWindow(Scenes::folders, request); };
+    opener.openHistory = [openWindow](const Path& file) {
+        openWindow(Scenes::history, FileHistoryRequest{.file = file});
+    };
+    opener.openPatch = [openWindow](OptionalPath patch) {
+        openWindow(Scenes::patch, PatchRequest{.patch = std::move(patch)});
+    };
+    return opener;
+}
+
+bool WindowOpener::opensAsText(const OptionalPath& left, const OptionalPath& right) {
+    std::vector<Path> paths = present(left, right);
+    if (paths.empty()) return true;
+    if (std::all_of(paths.begin(), paths.end(), [](const Path& path) { return ImageComparer::isImage(path); }))
+        return false;
+    return !std::all_of(paths.begin(), paths.end(), isTable);
+}
+
+void WindowOpener::openFilesByKind(const OptionalPath& left, const OptionalPath& right) const {
+    std::vector<Path> paths = present(left, right);
+    if (paths.empty()) {
+        openFiles(left, right);
+    } else if (std::all_of(paths.begin(), paths.end(), [](const Path& path) { return ImageComparer::isImage(path); })) {
+        openImages(left, right);
+    } else if (std::all_of(paths.begin(), paths.end(), isTable)) {
+        openTables(left, right);
+    } else {
+        openFiles(left, right);
+    }
+}
+
+void WindowOpener::open(const RecentItem& item) const {
+    const std::vector<std::string>& paths = item.paths;
+    OptionalPath first = urlOf(paths, 0), second = urlOf(paths, 1);
+    switch (item.kind) {
+    case RecentItem::Kind::files: openFiles(first, second); break;
+    case RecentItem::Kind::images: openImages(first, second); break;
+    case RecentItem::Kind::tables: openTables(first, second); break;
+    case RecentItem::Kind::folders: openFolders(first, second); break;
+    case RecentItem::Kind::merge:
+        if (paths.size() == 4)
+            openMerge(MergeRequest{.base = first, .left = second, .right = urlOf(paths, 2), .output = urlOf(paths, 3)});
+        break;
+    case RecentItem::Kind::resolve: openMerge(MergeRequest{.conflictedFile = first}); break;
+    case RecentItem::Kind::patch: openPatch(first); break;
+    }
+}
+
+void WindowOpener::open(const SavedSession& session) const {
+    switch (session.kind) {
+    case SavedSession::Kind::folders:
+        openFolderRequest(FolderRequest{
+            .left = fromText(session.left), .right = fromText(session.right), .filter = session.folderFilter});
+        break;
+    case SavedSession::Kind::files:
+        openComparison(ComparisonRequest{
+            .left = fromText(session.left), .right = fromText(session.right), .options = session.diffOptions});
+        break;
+    }
+}
+
+bool WindowOpener::open(const LaunchRequest& request) const {
+    if (const auto* merge = std::get_if<LaunchRequest::Merge>(&request.value)) {
+        openMerge(MergeRequest{.base = merge->base, .left = merge->left, .right = merge->right, .output = merge->output});
+        return true;
+    }
+    if (const auto* resolve = std::get_if<LaunchRequest::Resolve>(&request.value)) {
+        openMerge(MergeRequest{.conflictedFile = resolve->file});
+        return true;
+    }
+    const auto& items = std::get<LaunchRequest::Items>(request.value);
+    DroppedItems::Split split = DroppedItems::split(items.urls);
+    if (!split.folders.empty()) {
+        openFolders(split.folders[0], split.folders.size() > 1 ? OptionalPath(split.folders[1]) : std::nullopt);
+        return true;
+    }
+    if (split.files.size() == 1 && Patch::isPatchFile(split.files[0])) {
+        openPatch(split.files[0]);
+        return true;
+    }
+    if (split.files.empty()) return false;
+    openFilesByKind(split.files[0], split.files.size() > 1 ? OptionalPath(split.files[1]) : std::nullopt);
+    return true;
+}
+
+namespace DroppedItems {
+
+Split split(const std::vector<Path>& paths) {
+    Split result;
+    for (const Path& path : paths) {
+        Path standardized = paths::standardized(path);
+        (isFolderLike(standardized) ? result.folders : result.files).push_back(std::move(standardized));
+    }
+    return result;
+}
+
+Split split(const QList<QUrl>& urls) {
+    std::vector<Path> paths;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile()) continue;
+        // The percent-encoded form keeps every byte of a name that is not UTF-8.
+        QByteArray local = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        paths.emplace_back(std::string(local.constData(), static_cast<std::size_t>(local.size())));
+    }
+    return split(paths);
+}
+
+bool isFolderLike(const Path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) return true;
+    return ArchiveExtractor::kind(path).has_value();
+}
+
+}  // namespace DroppedItems
+
+}  // namespace brindleaf
