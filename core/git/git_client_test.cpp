@@ -387,7 +387,9 @@ TEST_F(GitClientTest, MissingContentsSayWhatIsMissing) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.revision + ":" + c.path);
-        // git explains itself when the object name is not followed by "--".
+        // git explains itself when the object name is not followed by "--" (in English, as the
+        // client runs it).
+        ScopedVariable english("LC_ALL", "C");
         ToolRunner::Output plain =
             ToolRunner::run("/usr/bin/git", {"show", c.revision + ":" + c.path}, m_root);
         ASSERT_NE(plain.status, 0);
