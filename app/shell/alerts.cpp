@@ -128,8 +128,10 @@ std::pair<std::string, std::string> MessageBoxAlerts::errorTexts(const std::exce
 
 QCoro::Task<int> MessageBoxAlerts::choose(QWidget* window, std::string message, std::string information,
                                           std::vector<std::string> buttons, std::optional<int> destructiveIndex) {
-    QMessageBox* box = makeChoice(window, message, information, buttons, destructiveIndex);
-    co_return co_await ChoiceAwaiter{box};
+    // A named awaiter: GCC 12 mishandles non-trivial temporaries in co_await expressions.
+    ChoiceAwaiter awaiter{makeChoice(window, message, information, buttons, destructiveIndex)};
+    int chosen = co_await awaiter;
+    co_return chosen;
 }
 
 QWidget* MessageBoxAlerts::showError(const std::exception& error, QWidget* window) {

@@ -27,19 +27,19 @@ void AppDelegate::applicationDidFinishLaunching() {
     AppAppearances::followSystemScheme();
     Updater::shared();
     ActivationHistory::shared().install();
-    QThreadPool::globalInstance()->start(
-        [] {
-            // Only the private scratch folder is cleaned: one that cannot be made or fails its
-            // ownership check is left alone, and so is everything outside it.
-            try {
-                ArchiveExtractor::removeStale(std::chrono::hours(24), ArchiveExtractor::scratchFolder());
-            } catch (const Error&) {
-                return;
-            }
-        },
-        /*priority=*/-1);
+    QThreadPool::globalInstance()->start([] { removeStaleArchives(); }, /*priority=*/-1);
     connect(&AppDefaults::shared(), &AppDefaults::changed, this, [] { AppAppearances::applySaved(); });
     connect(&WindowManager::shared(), &WindowManager::lastWindowClosed, this, [this] { requestQuit(); });
+}
+
+void AppDelegate::removeStaleArchives() noexcept {
+    // Only the private scratch folder is cleaned: one that cannot be made or fails its ownership
+    // check is left alone, and so is everything outside it (a shared /tmp above all).
+    try {
+        ArchiveExtractor::removeStale(std::chrono::hours(24), ArchiveExtractor::scratchFolder());
+    } catch (const Error&) {
+        return;
+    }
 }
 
 std::string AppDelegate::unsavedChangesMessage(int files) {

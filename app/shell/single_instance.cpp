@@ -163,10 +163,10 @@ bool InstanceServer::listen(const std::filesystem::path& socket) {
     QString name = QString::fromLocal8Bit(socket.c_str());
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    // The caller holds the instance lock and found nobody answering, so whatever is at the path is
+    // a socket left by a crash.
     if (!m_server->listen(name)) {
         if (m_server->serverError() != QAbstractSocket::AddressInUseError) return false;
-        // Someone answers there: another instance won. Nobody: a socket left by a crash.
-        if (SingleInstance::handOver({}, socket).has_value()) return false;
         QLocalServer::removeServer(name);
         if (!m_server->listen(name)) return false;
     }

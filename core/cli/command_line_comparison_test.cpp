@@ -106,7 +106,11 @@ TEST_F(CommandLine, RunsTheBuiltExecutable) {
     EXPECT_EQ(run({"--diff", "--structure", "a", "b"}),
               (CliResult{"", "brindleaf: --structure works with --quiet and --brief" + kUsageTail, 2}));
     EXPECT_EQ(run({"--brief", "--ignore", "(", "a", "b"}),
-              (CliResult{"", "brindleaf: --ignore (: This isn't a valid regular expression." + kUsageTail, 2}));
+              (CliResult{"",
+                         "brindleaf: --ignore (: This isn't a valid regular expression. "
+                         "(U_REGEX_MISMATCHED_PAREN at character 2)" +
+                             kUsageTail,
+                         2}));
 }
 
 TEST_F(CommandLine, TextFiles) {
@@ -344,23 +348,172 @@ TEST_F(CommandLine, FolderRuns) {
     EXPECT_EQ(run({"--quiet", "L", "R"}), (CliResult{"", "", 1}));
 }
 
-TEST_F(CommandLine, UnreadableItemsAreDifferences) {
-    if (testing::runningAsRoot()) GTEST_SKIP() << "root reads every file";
+// Runs the command as a user without special rights (root reads every file).
+CliResult runUnprivileged(const std::vector<std::string>& args, const std::string& dir) {
+    const std::string answer = testing::asUnprivilegedUser([&] {
+        CliResult result = runCli(args, dir);
+        return std::to_string(result.status) + '\0' + result.out + '\0' + result.err;
+    });
+    CliResult result;
+    const std::size_t first = answer.find('\0'), second = answer.find('\0', first + 1);
+    if (second == std::string::npos) return {"", answer, -1};
+    result.status = std::stoi(answer.substr(0, first));
+    result.out = answer.substr(first + 1, second - first - 1);
+    result.err = answer.substr(second + 1);
+    return result;
+}
+
+TEST_F(CommandLine, UnreadableItemsAreListedAndAreTrouble) {
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
     folder.write("L/secret.txt", "a\n");
     folder.write("R/secret.txt", "b\n");
+    folder.write("L/changed.txt", "a\n");
+    folder.write("R/changed.txt", "b\n");
     ::chmod((folder / "R/secret.txt").c_str(), 0);
-    CliResult result = run({"--brief", "L", "R"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out.rfind("Can't read: secret.txt", 0), 0u) << result.out;
+    // Everything else is listed, but the answer is not known: exit 2.
+    CliResult result = runUnprivileged({"--brief", "L", "R"}, dir);
+    EXPECT_EQ(result, (CliResult{"Different:  changed.txt\nCan't read: secret.txt\n",
+                                 "brindleaf: 1 item could not be read\n", 2}));
+    EXPECT_EQ(runUnprivileged({"--quiet", "L", "R"}, dir),
+              (CliResult{"", "brindleaf: 1 item could not be read\n", 2}));
+
+    // A file run names the whole path and gives no advice meant for the windows.
+    EXPECT_EQ(
+        runUnprivileged({"--brief", "L/secret.txt", "R/secret.txt"}, dir),
+        (CliResult{"", "brindleaf: You don't have permission to read “" + dir + "/R/secret.txt”.\n", 2}));
 
     // A line feed in the name cannot forge a line, not even through the message that names it.
     fs::rename(folder / "R/secret.txt", folder / "R/x\nFiles a and b differ");
     folder.write("L/x\nFiles a and b differ", "a\n");
     fs::remove(folder / "L/secret.txt");
-    result = run({"--diff", "L", "R"});
-    EXPECT_EQ(result.status, 1);
+    fs::remove(folder / "L/changed.txt");
+    fs::remove(folder / "R/changed.txt");
+    result = runUnprivileged({"--diff", "L", "R"}, dir);
+    EXPECT_EQ(result.status, 2);
     EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << result.out;
     EXPECT_EQ(result.out.rfind("Can't read \"x\\nFiles a and b differ\": ", 0), 0u) << result.out;
+}
+
+TEST_F(CommandLine, AFailedWriteOfTheOutputIsTrouble) {
+    if (!testing::haveExecutable()) GTEST_SKIP() << "no Brindleaf executable in this build";
+    write("l.txt", "one\n");
+    write("r.txt", "two\n");
+    EXPECT_EQ(testing::spawnCli({"--diff", "l.txt", "r.txt"}, dir, -1, "/dev/full"),
+              (CliResult{"", "brindleaf: can't write to standard output: No space left on device\n", 2}));
+    // Nothing to write, nothing lost.
+    EXPECT_EQ(testing::spawnCli({"--diff", "l.txt", "l.txt"}, dir, -1, "/dev/full"), (CliResult{"", "", 0}));
+}
+
+TEST_F(CommandLine, PathsAreWhatTheFileSystemOpens) {
+    std::string l = write("l.txt", "one\n");
+    std::string r = write("r.txt", "two\n");
+    write("L/a", "a\n");
+    write("R/a", "a\n");
+    struct Case {
+        std::vector<std::string> args;
+        CliResult result;
+    };
+    const Case cases[] = {
+        // An empty argument is no path, not the current folder.
+        {{"--quiet", "", "."}, {"", "brindleaf: no such file or folder: “”\n", 2}},
+        {{"--quiet", ".", ""}, {"", "brindleaf: no such file or folder: “”\n", 2}},
+        // A trailing slash asks for a folder.
+        {{"--brief", "l.txt/", "r.txt"}, {"", "brindleaf: " + l + "/ isn't a folder\n", 2}},
+        {{"--brief", "l.txt", "r.txt/."}, {"", "brindleaf: " + r + "/ isn't a folder\n", 2}},
+        {{"--brief", "L/", "R/"}, {"", "", 0}},
+        {{"--brief", "L/", "l.txt"}, {"", "brindleaf: can't compare a file with a folder\n", 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        EXPECT_EQ(run(c.args), c.result);
+    }
+
+    // ".." after a symbolic link goes up from where the link leads.
+    write("deep/inner/keep", "");
+    std::string deep = write("deep/f.txt", "deep\n");
+    write("f.txt", "top\n");
+    fs::create_symlink(folder / "deep/inner", folder / "link");
+    EXPECT_EQ(run({"--brief", "link/../f.txt", "f.txt"}),
+              (CliResult{"Files " + deep + " and " + dir + "/f.txt differ\n", "", 1}));
+    EXPECT_EQ(run({"--brief", "link/../f.txt", "deep/f.txt"}), (CliResult{"", "", 0}));
+}
+
+TEST_F(CommandLine, LineEndingsAndEncodingsAreNotIgnoredByOtherOptions) {
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        std::string left, right;
+        std::vector<std::string> options;
+        int status;
+    };
+    const Case cases[] = {
+        {"Hello\r\nworld\r\n", "hello\nworld\n", {"-i"}, 1},
+        {"a\r\n", "a\n", {"-B"}, 1},
+        {"a\r\n", "a\n", {"--ignore", "x"}, 1},
+        {"a\r\n", "a\n", {"--ignore-indentation"}, 1},
+        {"a\r\n", "a\n", {"--ignore-comments"}, 1},
+        // Whitespace options that drop trailing whitespace drop line endings too.
+        {"a\r\n", "a\n", {"-w"}, 0},
+        {"a\r\n", "a\n", {"-b"}, 0},
+        {"a \r\n", "a\n", {"--ignore-trailing-whitespace"}, 0},
+        {bom + "a\n", "a\n", {"-w"}, 1},
+        {"caf\xE9\n", "caf\xC3\xA9\n", {"-i"}, 1},
+        {"Caf\xE9\n", "caf\xE9\n", {"-i"}, 0},
+        {"Hello\r\n", "hello\r\n", {"-i"}, 0},
+        {"a\nb", "A\nb\n", {"-i"}, 1},
+        // Options that drop lines do not make line endings differ.
+        {"a\r\nb\r\n", "a\r\n\r\nb\r\n", {"-B"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.left) + " / " + ::testing::PrintToString(c.right) + " " +
+                     ::testing::PrintToString(c.options));
+        std::string l = write("l.txt", c.left);
+        std::string r = write("r.txt", c.right);
+        std::vector<std::string> args = {"--brief"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"l.txt", "r.txt"});
+        // --brief says why files that compare the same as text differ.
+        EXPECT_EQ(run(args), (CliResult{c.status == 0 ? ""
+                                                      : "Files " + l + " and " + r +
+                                                            " differ in line endings or encoding\n",
+                                        "", c.status}));
+    }
+}
+
+TEST_F(CommandLine, ContentsCannotReachTheTerminalRaw) {
+    write("l.json", "{\"key\\u001b[31m\": \"red\\u0000\", \"same\": 1}");
+    write("r.json", "{\"key\\u001b[31m\": \"blue\\u0007\", \"same\": 1}");
+    CliResult result = run({"--brief", "--structure", "l.json", "r.json"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out.find_first_of(std::string("\x1b\x07\0", 3)), std::string::npos)
+        << ::testing::PrintToString(result.out);
+    EXPECT_THAT(result.out, HasSubstr("\\033[31m"));
+}
+
+TEST_F(CommandLine, StructureErrorsNameTheBrokenFile) {
+    std::string broken = write("broken.json", "{\"a\": ");
+    write("good.json", "{}");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--brief", "--structure", "broken.json", "good.json"},
+          {"--brief", "--structure", "good.json", "broken.json"}}) {
+        CliResult result = run(args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.rfind("brindleaf: " + broken + ": ", 0), 0u) << result.err;
+    }
+}
+
+TEST_F(CommandLine, SaysWhenCommentsOfAHugeTextAreCompared) {
+    // Past 16,000,000 characters comments are not looked for.
+    std::string huge = "int x; // " + std::string(16'000'000, 'c') + "\n";
+    std::string l = write("l.c", huge);
+    write("r.c", "int x;\n");
+    EXPECT_EQ(run({"--quiet", "--ignore-comments", "l.c", "r.c"}),
+              (CliResult{"",
+                         "brindleaf: comments in " + l +
+                             " were compared: the text is longer than 16,000,000 characters\n",
+                         1}));
+    write("small.c", "int x;// note\n");
+    EXPECT_EQ(run({"--quiet", "--ignore-comments", "small.c", "r.c"}), (CliResult{"", "", 0}));
 }
 
 // Every patch we print must rebuild the right side with GNU patch and with git apply.
