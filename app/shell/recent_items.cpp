@@ -132,7 +132,9 @@ std::vector<RecentItem> decode(const std::optional<nlohmann::json>& stored) {
 
 }  // namespace
 
-std::vector<RecentItem> load(const AppDefaults& defaults) { return decode(defaults.value(kSettingKey)); }
+std::vector<RecentItem> load(const AppDefaults& defaults) {
+    return decode(defaults.value(kSettingKey));
+}
 
 void add(const RecentItem& item, AppDefaults& defaults) {
     const std::string id = item.id();
