@@ -10,10 +10,10 @@
 #include <utility>
 #include <variant>
 
+#include <qcoro/qcorotask.h>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
-#include <qcoro/qcorotask.h>
 
 #include "core/base/cancellation.h"
 
@@ -103,7 +103,8 @@ private:
 // never checks runs to its end and its value comes back. `work` must capture only values.
 template <class Work, class Result = std::invoke_result_t<Work&>>
 QCoro::Task<Result> runInBackground(TaskPriority priority, std::stop_token cancellation, Work work) {
-    co_return co_await detail::BackgroundAwaiter<Result, Work>(priority, std::move(cancellation), std::move(work));
+    co_return co_await detail::BackgroundAwaiter<Result, Work>(priority, std::move(cancellation),
+                                                               std::move(work));
 }
 
 template <class Work, class Result = std::invoke_result_t<Work&>>
