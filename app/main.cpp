@@ -37,7 +37,15 @@ int runWindowFree(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 2, argv + argc);
     brindleaf::CommandLineComparison::Output output =
         brindleaf::CommandLineComparison::run(arguments, currentDirectory());
-    brindleaf::files::writeAll(STDOUT_FILENO, output.standardOutput);
+    const bool written = brindleaf::files::writeAll(STDOUT_FILENO, output.standardOutput);
+    const int writeError = errno;
+    if (!written && writeError != EPIPE) {
+        // A full disk or a failing device loses the answer: that is trouble. A reader that went
+        // away (a closed pipe) wanted no more, so the answer stands.
+        output.standardError +=
+            "brindleaf: can't write to standard output: " + brindleaf::files::errnoMessage(writeError) + "\n";
+        output.exitCode = brindleaf::CommandLineComparison::Exit::trouble;
+    }
     brindleaf::files::writeAll(STDERR_FILENO, output.standardError);
     return output.exitCode;
 }

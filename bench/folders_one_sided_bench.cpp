@@ -98,6 +98,19 @@ BENCHMARK(BM_MovedFilesAmongOneSidedFilesOfOneSize)
     ->UseRealTime()
     ->Iterations(3);
 
+// The same walk for a caller that never shows moved files.
+void BM_OneSidedFilesWithoutMoveDetection(benchmark::State& state) {
+    const fs::path& root = trees();
+    FolderComparisonOptions options;
+    for (auto _ : state) {
+        FolderComparisonProgress progress;
+        benchmark::DoNotOptimize(FolderComparer::compare(root / "moves/L", root / "moves/R", options,
+                                                         progress, FolderComparer::MoveDetection::skip)
+                                     .summary);
+    }
+}
+BENCHMARK(BM_OneSidedFilesWithoutMoveDetection)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 void BM_DateRuleOnEveryEntry(benchmark::State& state) {
     const fs::path& root = trees();
     FolderComparisonOptions options;

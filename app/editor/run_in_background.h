@@ -33,12 +33,14 @@ void startBackgroundJob(TaskPriority priority, std::stop_token token, std::funct
 template <class Result>
 struct BackgroundState {
     std::stop_source jobStop;
+    std::optional<std::stop_callback<std::function<void()>>> forwardCancel;
     std::variant<std::monostate, Result, std::exception_ptr> outcome;
 };
 
 template <>
 struct BackgroundState<void> {
     std::stop_source jobStop;
+    std::optional<std::stop_callback<std::function<void()>>> forwardCancel;
     std::variant<std::monostate, std::monostate, std::exception_ptr> outcome;
 };
 
@@ -55,7 +57,10 @@ public:
         auto state = m_state;
         // Cancelling the caller only asks the work to stop; the caller still waits for it. When
         // the caller is already cancelled, the callback runs at once.
-        m_forwardCancel.emplace(m_callerToken, [state] { state->jobStop.request_stop(); });
+        std::weak_ptr<BackgroundState<Result>> weak = state;
+        state->forwardCancel.emplace(m_callerToken, [weak] {
+            if (auto alive = weak.lock()) alive->jobStop.request_stop();
+        });
         // A context object on the caller's thread carries the resumption back to it.
         QPointer<QObject> target(new QObject());
         startBackgroundJob(m_priority, state->jobStop.get_token(),
@@ -81,7 +86,7 @@ public:
     }
 
     Result await_resume() {
-        m_forwardCancel.reset();
+        m_state->forwardCancel.reset();
         if (auto* failure = std::get_if<2>(&m_state->outcome)) std::rethrow_exception(*failure);
         if constexpr (!std::is_void_v<Result>) return std::move(std::get<1>(m_state->outcome));
     }
@@ -91,7 +96,6 @@ private:
     std::stop_token m_callerToken;
     Work m_work;
     std::shared_ptr<BackgroundState<Result>> m_state = std::make_shared<BackgroundState<Result>>();
-    std::optional<std::stop_callback<std::function<void()>>> m_forwardCancel;
 };
 
 }  // namespace detail
@@ -103,8 +107,14 @@ private:
 // never checks runs to its end and its value comes back. `work` must capture only values.
 template <class Work, class Result = std::invoke_result_t<Work&>>
 QCoro::Task<Result> runInBackground(TaskPriority priority, std::stop_token cancellation, Work work) {
-    co_return co_await detail::BackgroundAwaiter<Result, Work>(priority, std::move(cancellation),
-                                                               std::move(work));
+    // A named awaiter: GCC 12 mishandles non-trivial temporaries in co_await expressions.
+    detail::BackgroundAwaiter<Result, Work> awaiter(priority, std::move(cancellation), std::move(work));
+    if constexpr (std::is_void_v<Result>) {
+        co_await awaiter;
+    } else {
+        Result result = co_await awaiter;
+        co_return result;
+    }
 }
 
 template <class Work, class Result = std::invoke_result_t<Work&>>

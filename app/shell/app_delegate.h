@@ -1,9 +1,10 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
-#include <QObject>
 #include <qcoro/qcorotask.h>
+#include <QObject>
 
 namespace brindleaf {
 
@@ -24,6 +25,9 @@ public:
     // The Quit command and the last window closing: ends the application once `shouldTerminate`
     // agrees. Asking twice at once asks once.
     QCoro::Task<> requestQuit();
+
+    // Deletes expansions of archives older than a day, in the private scratch folder only.
+    static void removeStaleArchives() noexcept;
 
     static std::string unsavedChangesMessage(int files);
     static std::string runningWorkMessage(int operations);

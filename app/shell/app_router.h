@@ -18,6 +18,7 @@ namespace brindleaf {
 // keeping them until the first window registers. Main thread.
 class AppRouter {
 public:
+    AppRouter() = default;
     static AppRouter& shared();
 
     // The opener of a window that was just created; opens the requests that waited for one.

@@ -26,8 +26,8 @@ namespace SingleInstance {
 
 // What a launch hands over. Arguments and the folder travel as bytes, so any file name survives.
 struct Message {
-    std::vector<std::string> arguments;  // without the program path
-    std::string currentDirectory;
+    std::vector<std::string> arguments{};  // without the program path
+    std::string currentDirectory{};
     bool wait = false;
     bool service = false;  // the desktop entry's "Compare with Brindleaf": the arguments are the items
     bool operator==(const Message&) const = default;
@@ -62,8 +62,8 @@ public:
     explicit InstanceServer(QObject* parent = nullptr);
     ~InstanceServer() override;
 
-    // Listens at `socket`, replacing a stale socket nobody answers on. False when another
-    // instance got there first or the socket cannot be made.
+    // Listens at `socket`, replacing what is there: the caller holds the instance lock and has found
+    // nobody answering. False when the socket cannot be made.
     bool listen(const std::filesystem::path& socket);
 
 signals:

@@ -27,6 +27,7 @@ public:
     // Builds the top-level window of a scene for a value (monostate: opened without one).
     using Factory = std::function<QWidget*(const SceneValue& value)>;
 
+    WindowManager() = default;
     static WindowManager& shared();
 
     void registerFactory(std::string_view scene, Factory factory);

@@ -1,7 +1,11 @@
 // The argument grammar, the usage text and the usage errors of the window-free comparison.
+#include <sys/stat.h>
 #include <unicode/regex.h>
+#include <unicode/utypes.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 #include "core/base/paths.h"
 #include "core/base/unicode.h"
@@ -43,16 +47,54 @@ namespace {
 constexpr const char* kChooseOne = "choose one of --quiet, --brief, --diff and --report";
 constexpr const char* kChooseOnlyOne = "choose only one of --quiet, --brief, --diff and --report";
 
+// An absolute path without "." and ".." pieces that names what the kernel opens: ".." goes up from
+// where a symbolic link leads, not lexically from the link. Pieces that do not exist are taken
+// lexically. A trailing slash stays, since it asks for a folder. An empty argument names nothing
+// and stays empty.
 std::filesystem::path resolve(const std::string& argument, const std::filesystem::path& currentDirectory) {
-    return paths::absoluteStandardized(paths::expandingTilde(argument), currentDirectory);
+    if (argument.empty()) return {};
+    std::filesystem::path path = paths::expandingTilde(argument);
+    if (!path.is_absolute()) path = currentDirectory / path;
+    std::string resolved;
+    const std::string& text = path.native();
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('/', start);
+        if (end == std::string::npos) end = text.size();
+        const std::string_view piece(text.data() + start, end - start);
+        start = end + 1;
+        if (piece.empty() || piece == ".") continue;
+        if (piece != "..") {
+            resolved += '/';
+            resolved += piece;
+            continue;
+        }
+        struct ::stat status;
+        if (!resolved.empty() && ::lstat(resolved.c_str(), &status) == 0 && S_ISLNK(status.st_mode)) {
+            std::error_code error;
+            const std::filesystem::path target = std::filesystem::canonical(resolved, error);
+            if (!error) resolved = target.native() == "/" ? std::string() : target.native();
+        }
+        resolved.erase(std::min(resolved.size(), resolved.rfind('/')));
+    }
+    if (resolved.empty()) return "/";
+    if (argument.back() == '/' || argument.ends_with("/.")) resolved += '/';
+    return resolved;
 }
 
-bool isValidRegularExpression(const std::string& pattern) {
+// Empty when the pattern compiles, else ICU's reason and where it found it.
+std::optional<std::string> regularExpressionError(const std::string& pattern) {
     UErrorCode status = U_ZERO_ERROR;
-    UParseError where;
+    UParseError where{};
     icu::UnicodeString text = icu::UnicodeString::fromUTF8(pattern);
     std::unique_ptr<icu::RegexPattern> compiled(icu::RegexPattern::compile(text, 0, where, status));
-    return U_SUCCESS(status) && compiled;
+    if (U_SUCCESS(status) && compiled) return std::nullopt;
+    // ICU counts UTF-16 units from the start of the pattern's line; say characters.
+    const std::int32_t offset = std::clamp<std::int32_t>(where.offset, 0, text.length());
+    std::string reason = u_errorName(status);
+    reason += " at character " + std::to_string(text.countChar32(0, offset) + 1);
+    if (where.line > 1) reason += " of line " + std::to_string(where.line);
+    return reason;
 }
 
 }  // namespace
@@ -105,8 +147,9 @@ Command parse(const std::vector<std::string>& arguments, const std::filesystem::
         } else if (argument == "--ignore") {
             const std::string& pattern = value();
             if (pattern.empty()) throw UsageError("--ignore : The pattern is empty.");
-            if (!isValidRegularExpression(pattern))
-                throw UsageError("--ignore " + pattern + ": This isn't a valid regular expression.");
+            if (auto error = regularExpressionError(pattern))
+                throw UsageError("--ignore " + pattern + ": This isn't a valid regular expression. (" +
+                                 *error + ")");
             command.options.ignoredPatterns.push_back(pattern);
         } else if (argument == "--exclude") {
             command.excludedPatterns.push_back(value());

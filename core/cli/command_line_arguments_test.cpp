@@ -59,7 +59,12 @@ TEST(CommandLineArguments, UsageErrors) {
         {{"--brief", "a", "b", "--ignore"}, "--ignore needs a value"},
         {{"--brief", "a", "b", "--exclude"}, "--exclude needs a value"},
         {{"--brief", "--ignore", "", "a", "b"}, "--ignore : The pattern is empty."},
-        {{"--brief", "--ignore", "(", "a", "b"}, "--ignore (: This isn't a valid regular expression."},
+        // ICU's reason and where it found it, counted in characters.
+        {{"--brief", "--ignore", "(", "a", "b"},
+         "--ignore (: This isn't a valid regular expression. (U_REGEX_MISMATCHED_PAREN at character 2)"},
+        {{"--brief", "--ignore", "\xC3\xA9\xF0\x9F\x98\x80[b", "a", "b"},
+         "--ignore \xC3\xA9\xF0\x9F\x98\x80[b: This isn't a valid regular expression. "
+         "(U_REGEX_MISSING_CLOSE_BRACKET at character 4)"},
         {{"--diff", "--structure", "a", "b"}, "--structure works with --quiet and --brief"},
         {{"--report", "r.html", "--structure", "a", "b"}, "--structure works with --quiet and --brief"},
         {{"--quiet", "-", "b"}, "unknown option -"},
@@ -114,7 +119,7 @@ TEST(CommandLineArguments, PathsAndReportFiles) {
     command = CLC::parse({"--report", "../r.html", "--report", "/work/r.html", "x/../y/./z", "/abs//b/"}, kHere);
     EXPECT_EQ(command.mode, CLC::Mode::report("/work/r.html"));
     EXPECT_EQ(command.left, "/work/here/y/z");
-    EXPECT_EQ(command.right, "/abs/b");
+    EXPECT_EQ(command.right, "/abs/b/");  // the trailing slash asks for a folder
     command = CLC::parse({"--brief", "~/left", "~"}, kHere);
     EXPECT_EQ(command.left, paths::standardized(paths::homeDirectory() / "left"));
     EXPECT_EQ(command.right, paths::standardized(paths::homeDirectory()));

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <set>
 #include <span>
@@ -55,6 +56,20 @@ std::string shown(const std::string& name) {
 }
 
 std::string shown(const fs::path& path) { return shown(path.string()); }
+
+bool ignoresTrailingWhitespace(WhitespaceComparison whitespace) {
+    return whitespace == WhitespaceComparison::ignoreAll ||
+           whitespace == WhitespaceComparison::ignoreChanges ||
+           whitespace == WhitespaceComparison::ignoreTrailing;
+}
+
+// Which line endings a text uses, and whether its last line has one: what options that ignore
+// lines or their contents leave alone.
+std::array<bool, 4> lineEndingsUsed(const TextFileContent& content) {
+    const LineEndingStatistics& counts = content.lineEndingStatistics;
+    return {counts.lf > 0, counts.crlf > 0, counts.cr > 0,
+            !content.text.empty() && content.text.back() == u'\n'};
+}
 
 bool anyIgnoreOption(const DiffOptions& options) {
     return options.whitespace != WhitespaceComparison::exact || options.ignoreCase ||
@@ -120,45 +135,100 @@ void writeReport(const std::string& html, const fs::path& to) { files::writeAtom
 
 // --- Refusals before anything is read.
 
-enum class Kind { missing, folder, regular, other };
+enum class Kind { missing, notFolder, folder, regular, other };
 
+// A path with a trailing slash asks for a folder, as the kernel reads it.
 Kind kindOf(const fs::path& path) {
     struct ::stat status;
-    if (::stat(path.c_str(), &status) != 0) return Kind::missing;
+    if (path.empty()) return Kind::missing;
+    if (::stat(path.c_str(), &status) != 0) {
+        if (errno == ENOTDIR && !path.has_filename() && ::stat(path.parent_path().c_str(), &status) == 0)
+            return Kind::notFolder;
+        return Kind::missing;
+    }
     if (S_ISDIR(status.st_mode)) return Kind::folder;
     if (S_ISREG(status.st_mode)) return Kind::regular;
     return Kind::other;
 }
 
-std::optional<fs::path> realPath(const fs::path& path) {
+// The path without the trailing slash that asked for a folder.
+fs::path withoutTrailingSlash(const fs::path& path) {
+    return path.has_filename() || path == path.root_path() ? path : path.parent_path();
+}
+
+struct Identity {
+    dev_t device;
+    ino_t inode;
+    bool operator==(const Identity&) const = default;
+    auto operator<=>(const Identity&) const = default;
+};
+
+std::optional<Identity> identityOf(const fs::path& path) {
+    struct ::stat status;
+    if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+    return Identity{status.st_dev, status.st_ino};
+}
+
+// Every folder of a tree, as the file system knows them (symbolic links are not followed, as
+// the comparison does not follow them).
+std::set<Identity> folderIdentities(const fs::path& root) {
+    std::set<Identity> identities;
+    if (auto id = identityOf(root)) identities.insert(*id);
     std::error_code error;
-    fs::path real = fs::canonical(path, error);
-    if (error) return std::nullopt;
-    return real;
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, error), end;
+    for (; !error && it != end; it.increment(error)) {
+        std::error_code ignored;
+        if (it->is_symlink(ignored) || !it->is_directory(ignored)) continue;
+        if (auto id = identityOf(it->path())) identities.insert(*id);
+    }
+    return identities;
 }
 
-bool sameFile(const fs::path& a, const fs::path& b) {
-    struct ::stat first, second;
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-           first.st_ino == second.st_ino;
+// The kernel's protected-symlink rule: in a world-writable sticky folder, a link is followed only
+// by its owner or when the folder's owner owns it, so that another user cannot aim our write.
+bool isForeignLinkInSharedFolder(const fs::path& path) {
+    struct ::stat link, folder;
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return false;
+    if (::stat(path.parent_path().c_str(), &folder) != 0) return false;
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return shared && link.st_uid != ::geteuid() && link.st_uid != folder.st_uid;
 }
 
-// A report must never replace what is being compared.
+// A report must never replace what is being compared, by whatever path it is reached.
 std::optional<std::string> reportConflict(const Command& command, bool folders) {
     const fs::path& report = command.mode.reportFile;
-    fs::path realReport = report;
-    if (auto real = realPath(report)) realReport = *real;
-    else if (auto parent = realPath(report.parent_path())) realReport = *parent / report.filename();
+    if (isForeignLinkInSharedFolder(report))
+        return "the report file " + shown(report) +
+               " is a symbolic link of another user in a shared folder; choose another file";
+    const std::optional<Identity> reportId = identityOf(report);
     for (const fs::path& input : {command.left, command.right}) {
-        fs::path realInput = realPath(input).value_or(input);
+        const std::optional<Identity> inputId = identityOf(input);
         if (folders) {
-            if (paths::isSameOrInside(report, input) || paths::isSameOrInside(realReport, realInput))
+            // The folder the report goes into: the nearest one that exists.
+            fs::path into = report.parent_path();
+            std::optional<Identity> intoId;
+            while (!(intoId = identityOf(into)) && into != into.parent_path()) into = into.parent_path();
+            const std::set<Identity> inside = folderIdentities(input);
+            if (paths::isSameOrInside(report, input) || (intoId && inside.count(*intoId)) ||
+                (reportId && inside.count(*reportId)))
                 return "the report file " + shown(report) + " is inside the compared folder " + shown(input);
-        } else if (report == input || realReport == realInput || sameFile(report, input)) {
+        } else if (report == input || (reportId && reportId == inputId)) {
             return "the report file " + shown(report) + " is one of the compared files";
         }
     }
     return std::nullopt;
+}
+
+// A read error naming the whole path and without advice meant for the windows.
+std::string describeForCommandLine(const FileOperationError& error) {
+    std::string description = error.description();
+    if (error.path().empty()) return description;
+    std::string name = paths::lastPathComponent(error.path());
+    if (!unicode::isValidUtf8(name)) name = unicode::toUtf8(std::u16string_view(unicode::toUtf16(name)));
+    const std::string quoted = "“" + name + "”";
+    const std::size_t at = description.find(quoted);
+    if (at == std::string::npos) return description;
+    return description.replace(at, quoted.size(), "“" + shown(error.path()) + "”");
 }
 
 // --- File run.
@@ -184,6 +254,7 @@ Output compareFiles(const Command& command) {
     // The line comparison decides under ignore options and fills a report; without either, the
     // verdict is the byte comparison alone.
     std::optional<LineDiffResult> lineDiff;
+    int commentsKept = 0;  // 1 left, 2 right: a side too long to find its comments in
     if (ignoring || mode == Mode::Kind::report) {
         const TextLines::Slices leftSplit = TextLines::split(leftText.text);
         const TextLines::Slices rightSplit = TextLines::split(rightText.text);
@@ -196,17 +267,37 @@ Output compareFiles(const Command& command) {
                                                    SyntaxLanguage::detect(paths::lastPathComponent(command.right)));
             leftLines = leftStripped.lines;
             rightLines = rightStripped.lines;
+            commentsKept = (leftStripped.commentsKept ? 1 : 0) | (rightStripped.commentsKept ? 2 : 0);
         }
         lineDiff = LineDiffer::diff(leftLines, rightLines, command.options, LineDiffer::defaultWorkLimit);
     }
-    bool same = ignoring ? lineDiff->differences().empty()
-                         : FileContentComparer::contentsEqual(command.left, command.right, kChunkSize);
+    bool same = FileContentComparer::contentsEqual(command.left, command.right, kChunkSize);
+    // No option ignores a change of encoding or mark; only whitespace options that drop trailing
+    // whitespace ignore line endings.
+    bool differsInForm = false;
+    if (!same && ignoring && lineDiff->differences().empty()) {
+        differsInForm = leftText.encoding != rightText.encoding ||
+                        (!ignoresTrailingWhitespace(command.options.whitespace) &&
+                         lineEndingsUsed(leftText) != lineEndingsUsed(rightText));
+        same = !differsInForm;
+    }
     Output output{"", "", same ? Exit::same : Exit::different};
+    if (commentsKept) {
+        for (const fs::path* side : {&command.left, &command.right}) {
+            if (commentsKept & (side == &command.left ? 1 : 2))
+                output.standardError += "brindleaf: comments in " + shown(*side) +
+                                        " were compared: the text is longer than 16,000,000 characters\n";
+        }
+    }
 
     switch (mode) {
         case Mode::Kind::quiet: break;
         case Mode::Kind::brief:
-            if (!same) output.standardOutput = "Files " + leftPath + " and " + rightPath + " differ\n";
+            if (differsInForm)
+                output.standardOutput =
+                    "Files " + leftPath + " and " + rightPath + " differ in line endings or encoding\n";
+            else if (!same)
+                output.standardOutput = "Files " + leftPath + " and " + rightPath + " differ\n";
             break;
         case Mode::Kind::diff:
             if (same) break;
@@ -239,13 +330,23 @@ Output compareStructure(const Command& command) {
         if (!format) throw RunFailure(shown(*sides[i]) + " isn't JSON, YAML or a property list");
         formats[i] = *format;
     }
-    for (int i = 0; i < 2; ++i) values[i] = StructuredDocument::parse(bytes[i], formats[i]);
+    for (int i = 0; i < 2; ++i) {
+        try {
+            values[i] = StructuredDocument::parse(bytes[i], formats[i]);
+        } catch (const Error& error) {
+            // Either side may be the broken one: say which.
+            std::string message = shown(*sides[i]) + ": " + shown(error.description());
+            if (error.recoverySuggestion()) message += " " + shown(*error.recoverySuggestion());
+            throw RunFailure(message);
+        }
+    }
     StructuredComparison comparison = StructuredDiff::compare(*values[0], *values[1]);
     Output output{"", "", comparison.summary.differences() != 0 ? Exit::different : Exit::same};
     if (command.mode.kind != Mode::Kind::brief) return output;
 
+    // Keys and values come from the files: their control characters must not reach the terminal.
     auto valueSummary = [](const std::optional<StructuredValue>& value) {
-        return value ? value->summary() : std::string();
+        return value ? shown(value->summary()) : std::string();
     };
     auto visit = [&](auto& self, const StructuredDiffNode& node) -> void {
         bool leaf = !node.children || node.children->empty();
@@ -253,14 +354,16 @@ Output compareStructure(const Command& command) {
             switch (node.status) {
                 case StructuredDiffNode::Status::same: break;
                 case StructuredDiffNode::Status::changed:
-                    output.standardOutput += "Changed  " + node.path + ": " + valueSummary(node.left) + " → " +
-                                             valueSummary(node.right) + "\n";
+                    output.standardOutput += "Changed  " + shown(node.path) + ": " + valueSummary(node.left) +
+                                             " → " + valueSummary(node.right) + "\n";
                     break;
                 case StructuredDiffNode::Status::added:
-                    output.standardOutput += "Added    " + node.path + ": " + valueSummary(node.right) + "\n";
+                    output.standardOutput +=
+                        "Added    " + shown(node.path) + ": " + valueSummary(node.right) + "\n";
                     break;
                 case StructuredDiffNode::Status::removed:
-                    output.standardOutput += "Removed  " + node.path + ": " + valueSummary(node.left) + "\n";
+                    output.standardOutput +=
+                        "Removed  " + shown(node.path) + ": " + valueSummary(node.left) + "\n";
                     break;
             }
         }
@@ -372,6 +475,12 @@ Output compareFolders(const Command& command) {
     FolderComparisonResult result =
         FolderComparer::compare(command.left, command.right, options, progress, moves);
     Output output{"", "", result.summary.differences() != 0 ? Exit::different : Exit::same};
+    // What could not be read is listed with the rest, but the answer is not known: trouble.
+    if (result.summary.unreadable != 0) {
+        output.exitCode = Exit::trouble;
+        output.standardError = "brindleaf: " + std::to_string(result.summary.unreadable) +
+                               (result.summary.unreadable == 1 ? " item" : " items") + " could not be read\n";
+    }
     std::vector<const FolderComparisonNode*> items;
     collectDiffering(result.nodes, items);
     switch (command.mode.kind) {
@@ -394,13 +503,8 @@ Output compareFolders(const Command& command) {
 
 std::optional<std::string> summary(const DiffOptions& options) {
     std::vector<std::string> items;
-    switch (options.whitespace) {
-        case WhitespaceComparison::exact: break;
-        case WhitespaceComparison::ignoreChanges: items.push_back("Ignore Whitespace Changes"); break;
-        case WhitespaceComparison::ignoreAll: items.push_back("Ignore All Whitespace"); break;
-        case WhitespaceComparison::ignoreLeading: items.push_back("Ignore Indentation"); break;
-        case WhitespaceComparison::ignoreTrailing: items.push_back("Ignore Trailing Whitespace"); break;
-    }
+    if (options.whitespace != WhitespaceComparison::exact)
+        items.emplace_back(WhitespaceComparisons::title(options.whitespace));
     if (options.ignoreCase) items.push_back("Ignore Case");
     if (options.ignoreBlankLines) items.push_back("Ignore Blank Lines");
     if (options.ignoreComments) items.push_back("Ignore Comments");
@@ -415,12 +519,22 @@ std::optional<std::string> summary(const DiffOptions& options) {
     return joined;
 }
 
-Output run(const Command& command) {
+Output run(const Command& given) {
     try {
-        const Kind left = kindOf(command.left);
-        if (left == Kind::missing) return trouble("no such file or folder: " + shown(command.left));
-        const Kind right = kindOf(command.right);
-        if (right == Kind::missing) return trouble("no such file or folder: " + shown(command.right));
+        Command command = given;
+        for (const fs::path* side : {&given.left, &given.right}) {
+            switch (kindOf(*side)) {
+                case Kind::missing:
+                    return trouble("no such file or folder: " + (side->empty() ? "“”" : shown(*side)));
+                case Kind::notFolder:
+                    return trouble(shown(*side) + " isn't a folder");
+                default:
+                    break;
+            }
+        }
+        command.left = withoutTrailingSlash(given.left);
+        command.right = withoutTrailingSlash(given.right);
+        const Kind left = kindOf(command.left), right = kindOf(command.right);
         const bool folders = left == Kind::folder && right == Kind::folder;
         if (!folders && (left == Kind::folder || right == Kind::folder))
             return trouble("can't compare a file with a folder");
@@ -434,6 +548,8 @@ Output run(const Command& command) {
         }
         if (folders) return compareFolders(command);
         return command.structure ? compareStructure(command) : compareFiles(command);
+    } catch (const FileOperationError& error) {
+        return trouble(describeForCommandLine(error));
     } catch (const Error& error) {
         std::string message = error.description();
         if (error.recoverySuggestion()) message += " " + *error.recoverySuggestion();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -106,7 +107,11 @@ TEST_F(CommandLine, RunsTheBuiltExecutable) {
     EXPECT_EQ(run({"--diff", "--structure", "a", "b"}),
               (CliResult{"", "brindleaf: --structure works with --quiet and --brief" + kUsageTail, 2}));
     EXPECT_EQ(run({"--brief", "--ignore", "(", "a", "b"}),
-              (CliResult{"", "brindleaf: --ignore (: This isn't a valid regular expression." + kUsageTail, 2}));
+              (CliResult{"",
+                         "brindleaf: --ignore (: This isn't a valid regular expression. "
+                         "(U_REGEX_MISMATCHED_PAREN at character 2)" +
+                             kUsageTail,
+                         2}));
 }
 
 TEST_F(CommandLine, TextFiles) {
@@ -344,23 +349,172 @@ TEST_F(CommandLine, FolderRuns) {
     EXPECT_EQ(run({"--quiet", "L", "R"}), (CliResult{"", "", 1}));
 }
 
-TEST_F(CommandLine, UnreadableItemsAreDifferences) {
-    if (testing::runningAsRoot()) GTEST_SKIP() << "root reads every file";
+// Runs the command as a user without special rights (root reads every file).
+CliResult runUnprivileged(const std::vector<std::string>& args, const std::string& dir) {
+    const std::string answer = testing::asUnprivilegedUser([&] {
+        CliResult result = runCli(args, dir);
+        return std::to_string(result.status) + '\0' + result.out + '\0' + result.err;
+    });
+    CliResult result;
+    const std::size_t first = answer.find('\0'), second = answer.find('\0', first + 1);
+    if (second == std::string::npos) return {"", answer, -1};
+    result.status = std::stoi(answer.substr(0, first));
+    result.out = answer.substr(first + 1, second - first - 1);
+    result.err = answer.substr(second + 1);
+    return result;
+}
+
+TEST_F(CommandLine, UnreadableItemsAreListedAndAreTrouble) {
+    ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
     folder.write("L/secret.txt", "a\n");
     folder.write("R/secret.txt", "b\n");
+    folder.write("L/changed.txt", "a\n");
+    folder.write("R/changed.txt", "b\n");
     ::chmod((folder / "R/secret.txt").c_str(), 0);
-    CliResult result = run({"--brief", "L", "R"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out.rfind("Can't read: secret.txt", 0), 0u) << result.out;
+    // Everything else is listed, but the answer is not known: exit 2.
+    CliResult result = runUnprivileged({"--brief", "L", "R"}, dir);
+    EXPECT_EQ(result, (CliResult{"Different:  changed.txt\nCan't read: secret.txt\n",
+                                 "brindleaf: 1 item could not be read\n", 2}));
+    EXPECT_EQ(runUnprivileged({"--quiet", "L", "R"}, dir),
+              (CliResult{"", "brindleaf: 1 item could not be read\n", 2}));
+
+    // A file run names the whole path and gives no advice meant for the windows.
+    EXPECT_EQ(
+        runUnprivileged({"--brief", "L/secret.txt", "R/secret.txt"}, dir),
+        (CliResult{"", "brindleaf: You don't have permission to read “" + dir + "/R/secret.txt”.\n", 2}));
 
     // A line feed in the name cannot forge a line, not even through the message that names it.
     fs::rename(folder / "R/secret.txt", folder / "R/x\nFiles a and b differ");
     folder.write("L/x\nFiles a and b differ", "a\n");
     fs::remove(folder / "L/secret.txt");
-    result = run({"--diff", "L", "R"});
-    EXPECT_EQ(result.status, 1);
+    fs::remove(folder / "L/changed.txt");
+    fs::remove(folder / "R/changed.txt");
+    result = runUnprivileged({"--diff", "L", "R"}, dir);
+    EXPECT_EQ(result.status, 2);
     EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 1) << result.out;
     EXPECT_EQ(result.out.rfind("Can't read \"x\\nFiles a and b differ\": ", 0), 0u) << result.out;
+}
+
+TEST_F(CommandLine, AFailedWriteOfTheOutputIsTrouble) {
+    if (!testing::haveExecutable()) GTEST_SKIP() << "no Brindleaf executable in this build";
+    write("l.txt", "one\n");
+    write("r.txt", "two\n");
+    EXPECT_EQ(testing::spawnCli({"--diff", "l.txt", "r.txt"}, dir, -1, "/dev/full"),
+              (CliResult{"", "brindleaf: can't write to standard output: No space left on device\n", 2}));
+    // Nothing to write, nothing lost.
+    EXPECT_EQ(testing::spawnCli({"--diff", "l.txt", "l.txt"}, dir, -1, "/dev/full"), (CliResult{"", "", 0}));
+}
+
+TEST_F(CommandLine, PathsAreWhatTheFileSystemOpens) {
+    std::string l = write("l.txt", "one\n");
+    std::string r = write("r.txt", "two\n");
+    write("L/a", "a\n");
+    write("R/a", "a\n");
+    struct Case {
+        std::vector<std::string> args;
+        CliResult result;
+    };
+    const Case cases[] = {
+        // An empty argument is no path, not the current folder.
+        {{"--quiet", "", "."}, {"", "brindleaf: no such file or folder: “”\n", 2}},
+        {{"--quiet", ".", ""}, {"", "brindleaf: no such file or folder: “”\n", 2}},
+        // A trailing slash asks for a folder.
+        {{"--brief", "l.txt/", "r.txt"}, {"", "brindleaf: " + l + "/ isn't a folder\n", 2}},
+        {{"--brief", "l.txt", "r.txt/."}, {"", "brindleaf: " + r + "/ isn't a folder\n", 2}},
+        {{"--brief", "L/", "R/"}, {"", "", 0}},
+        {{"--brief", "L/", "l.txt"}, {"", "brindleaf: can't compare a file with a folder\n", 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        EXPECT_EQ(run(c.args), c.result);
+    }
+
+    // ".." after a symbolic link goes up from where the link leads.
+    write("deep/inner/keep", "");
+    std::string deep = write("deep/f.txt", "deep\n");
+    write("f.txt", "top\n");
+    fs::create_symlink(folder / "deep/inner", folder / "link");
+    EXPECT_EQ(run({"--brief", "link/../f.txt", "f.txt"}),
+              (CliResult{"Files " + deep + " and " + dir + "/f.txt differ\n", "", 1}));
+    EXPECT_EQ(run({"--brief", "link/../f.txt", "deep/f.txt"}), (CliResult{"", "", 0}));
+}
+
+TEST_F(CommandLine, LineEndingsAndEncodingsAreNotIgnoredByOtherOptions) {
+    const std::string bom = "\xEF\xBB\xBF";
+    struct Case {
+        std::string left, right;
+        std::vector<std::string> options;
+        int status;
+    };
+    const Case cases[] = {
+        {"Hello\r\nworld\r\n", "hello\nworld\n", {"-i"}, 1},
+        {"a\r\n", "a\n", {"-B"}, 1},
+        {"a\r\n", "a\n", {"--ignore", "x"}, 1},
+        {"a\r\n", "a\n", {"--ignore-indentation"}, 1},
+        {"a\r\n", "a\n", {"--ignore-comments"}, 1},
+        // Whitespace options that drop trailing whitespace drop line endings too.
+        {"a\r\n", "a\n", {"-w"}, 0},
+        {"a\r\n", "a\n", {"-b"}, 0},
+        {"a \r\n", "a\n", {"--ignore-trailing-whitespace"}, 0},
+        {bom + "a\n", "a\n", {"-w"}, 1},
+        {"caf\xE9\n", "caf\xC3\xA9\n", {"-i"}, 1},
+        {"Caf\xE9\n", "caf\xE9\n", {"-i"}, 0},
+        {"Hello\r\n", "hello\r\n", {"-i"}, 0},
+        {"a\nb", "A\nb\n", {"-i"}, 1},
+        // Options that drop lines do not make line endings differ.
+        {"a\r\nb\r\n", "a\r\n\r\nb\r\n", {"-B"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.left) + " / " + ::testing::PrintToString(c.right) + " " +
+                     ::testing::PrintToString(c.options));
+        std::string l = write("l.txt", c.left);
+        std::string r = write("r.txt", c.right);
+        std::vector<std::string> args = {"--brief"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"l.txt", "r.txt"});
+        // --brief says why files that compare the same as text differ.
+        EXPECT_EQ(run(args), (CliResult{c.status == 0 ? ""
+                                                      : "Files " + l + " and " + r +
+                                                            " differ in line endings or encoding\n",
+                                        "", c.status}));
+    }
+}
+
+TEST_F(CommandLine, ContentsCannotReachTheTerminalRaw) {
+    write("l.json", "{\"key\\u001b[31m\": \"red\\u0000\", \"same\": 1}");
+    write("r.json", "{\"key\\u001b[31m\": \"blue\\u0007\", \"same\": 1}");
+    CliResult result = run({"--brief", "--structure", "l.json", "r.json"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out.find_first_of(std::string("\x1b\x07\0", 3)), std::string::npos)
+        << ::testing::PrintToString(result.out);
+    EXPECT_THAT(result.out, HasSubstr("\\033[31m"));
+}
+
+TEST_F(CommandLine, StructureErrorsNameTheBrokenFile) {
+    std::string broken = write("broken.json", "{\"a\": ");
+    write("good.json", "{}");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--brief", "--structure", "broken.json", "good.json"},
+          {"--brief", "--structure", "good.json", "broken.json"}}) {
+        CliResult result = run(args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.rfind("brindleaf: " + broken + ": ", 0), 0u) << result.err;
+    }
+}
+
+TEST_F(CommandLine, SaysWhenCommentsOfAHugeTextAreCompared) {
+    // Past 16,000,000 characters comments are not looked for.
+    std::string huge = "int x; // " + std::string(16'000'000, 'c') + "\n";
+    std::string l = write("l.c", huge);
+    write("r.c", "int x;\n");
+    EXPECT_EQ(run({"--quiet", "--ignore-comments", "l.c", "r.c"}),
+              (CliResult{"",
+                         "brindleaf: comments in " + l +
+                             " were compared: the text is longer than 16,000,000 characters\n",
+                         1}));
+    write("small.c", "int x;// note\n");
+    EXPECT_EQ(run({"--quiet", "--ignore-comments", "small.c", "r.c"}), (CliResult{"", "", 0}));
 }
 
 // Every patch we print must rebuild the right side with GNU patch and with git apply.
@@ -529,6 +683,173 @@ TEST_F(CommandLine, Reports) {
     EXPECT_EQ(failed.status, 2);
     EXPECT_EQ(failed.out, "");
     EXPECT_EQ(failed.err.rfind("brindleaf: ", 0), 0u);
+}
+
+// A second path to a compared folder (a bind mount) does not let the report in.
+TEST_F(CommandLine, ReportsDoNotEnterComparedFoldersThroughBindMounts) {
+    if (!testing::haveExecutable()) GTEST_SKIP() << "no Brindleaf executable in this build";
+    makeTrees(folder);
+    fs::create_directories(folder / "B");
+    fs::create_directories(folder / "D");
+    const std::string program = testing::brindleafExecutable().string();
+    // A private mount namespace, so that the mounts vanish with the shell.
+    auto inNamespace = [&](const std::string& mounts, const std::string& report) {
+        const std::string command = "cd '" + dir + "' && unshare -m sh -c \"" + mounts + " && '" + program +
+                                    "' --cli --report " + report + " L R 2>&1; echo status=\\$?\"";
+        std::string output;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[4096];
+            while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+            ::pclose(pipe);
+        }
+        return output;
+    };
+    if (inNamespace("mount --bind L B", "/dev/null/x").find("status=") == std::string::npos)
+        GTEST_SKIP() << "mounting is not allowed here";
+    EXPECT_EQ(inNamespace("mount --bind L B", "B/r.html"), "brindleaf: the report file " + dir +
+                                                               "/B/r.html is inside the compared folder " +
+                                                               dir + "/L\nstatus=2\n");
+    // Also a folder deep inside, mounted elsewhere.
+    EXPECT_EQ(inNamespace("mount --bind L/deep/er D", "D/r.html"),
+              "brindleaf: the report file " + dir + "/D/r.html is inside the compared folder " + dir +
+                  "/L\nstatus=2\n");
+    EXPECT_FALSE(fs::exists(folder / "L/r.html"));
+    EXPECT_FALSE(fs::exists(folder / "L/deep/er/r.html"));
+    EXPECT_EQ(inNamespace("true", "B/r.html"), "status=1\n");
+}
+
+// The kernel's protected-symlink rule holds for the report too.
+TEST_F(CommandLine, ReportsDoNotFollowAnotherUsersLinkInASharedFolder) {
+    if (!testing::runningAsRoot()) GTEST_SKIP() << "only root can give a link to another user";
+    write("l.txt", "a\n");
+    write("r.txt", "b\n");
+    std::string target = write("precious.txt", "keep\n");
+    fs::create_directories(folder / "shared");
+    ASSERT_EQ(::chmod((folder / "shared").c_str(), 01777), 0);
+    fs::create_symlink(target, folder / "shared/report.html");
+    ASSERT_EQ(::lchown((folder / "shared/report.html").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(run({"--report", "shared/report.html", "l.txt", "r.txt"}),
+              (CliResult{"",
+                         "brindleaf: the report file " + dir +
+                             "/shared/report.html is a symbolic link of another user in a shared folder; "
+                             "choose another file\n",
+                         2}));
+    EXPECT_EQ(testing::readFile(target), "keep\n");
+    // One's own link, or one in a folder that is not shared, is followed.
+    ASSERT_EQ(::lchown((folder / "shared/report.html").c_str(), 0, 0), 0);
+    EXPECT_EQ(run({"--report", "shared/report.html", "l.txt", "r.txt"}).status, 1);
+    EXPECT_THAT(testing::readFile(target), HasSubstr("<html"));
+}
+
+// The launcher picks the window-free mode from any flag before the paths, not only the first.
+TEST_F(CommandLine, LauncherChoosesTheModeFromTheFlagsBeforeThePaths) {
+#ifndef BRINDLEAF_SOURCE_DIR
+    GTEST_SKIP() << "no source folder known";
+#else
+    const fs::path launcher = folder / "bin/brindleaf";
+    fs::create_directories(launcher.parent_path());
+    fs::copy_file(fs::path(BRINDLEAF_SOURCE_DIR) / "scripts/brindleaf", launcher);
+    // An executable that only says how it was called.
+    folder.write("bin/Brindleaf", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done\n");
+    ASSERT_EQ(::chmod((folder / "bin/Brindleaf").c_str(), 0755), 0);
+    struct Case {
+        std::string arguments, called;
+    };
+    const Case cases[] = {
+        {"--brief a b", "[--cli][--brief][a][b]"},
+        {"-w --brief a b", "[--cli][-w][--brief][a][b]"},
+        {"-i -B --diff a b", "[--cli][-i][-B][--diff][a][b]"},
+        {"--exclude '*.o' -q a b", "[--cli][--exclude][*.o][-q][a][b]"},
+        {"-w --help", "[--cli][-w][--help]"},
+        // A value is not a flag, and nothing after the paths or "--" decides.
+        {"--exclude --brief a b", "[--exclude][--brief][a][b]"},
+        {"a --brief b", "[a][--brief][b]"},
+        {"-w -- --brief b", "[-w][--][--brief][b]"},
+        {"", ""},
+        {"left.txt right.txt", "[left.txt][right.txt]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::string command = "cd '" + dir + "' && sh bin/brindleaf " + c.arguments;
+        std::string output;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[512];
+            while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+            ::pclose(pipe);
+        }
+        EXPECT_EQ(output, c.called);
+    }
+#endif
+}
+
+// "make run" installs what is missing, and "they differ" is an answer, not a failed make.
+TEST_F(CommandLine, MakeRunInstallsFirstAndTakesStatusOneAsAnAnswer) {
+#ifndef BRINDLEAF_SOURCE_DIR
+    GTEST_SKIP() << "no source folder known";
+#else
+    if (std::system("command -v make >/dev/null") != 0) GTEST_SKIP() << "make is missing";
+    const std::string make = "make -s -C '" + std::string(BRINDLEAF_SOURCE_DIR) + "' ";
+    auto output = [](const std::string& command) {
+        std::string text;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[4096];
+            while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+            ::pclose(pipe);
+        }
+        return text;
+    };
+    for (const char* target : {"run", "build"}) {
+        SCOPED_TRACE(target);
+        EXPECT_THAT(output(make + "-n " + target + " 2>&1"), HasSubstr("scripts/install-deps"));
+    }
+    // A stand-in for the built launcher that answers with a chosen status; nothing is built.
+    folder.write("bin/brindleaf", "#!/bin/sh\nexit \"$FAKE_STATUS\"\n");
+    ASSERT_EQ(::chmod((folder / "bin/brindleaf").c_str(), 0755), 0);
+    for (const auto& [status, makeStatus] : {std::pair{0, 0}, {1, 0}, {2, 2}}) {
+        for (const std::string args : {"", " ARGS='--diff a b'"}) {
+            SCOPED_TRACE(std::to_string(status) + args);
+            const std::string command = "FAKE_STATUS=" + std::to_string(status) + " " + make +
+                                        "-o build -o configure -o deps run BUILD='" + dir + "'" + args +
+                                        " >/dev/null 2>&1";
+            const int result = std::system(command.c_str());
+            EXPECT_EQ(WIFEXITED(result) ? WEXITSTATUS(result) : -1, makeStatus);
+        }
+    }
+#endif
+}
+
+// What is left out by default, and the short forms, are what the README tells.
+TEST_F(CommandLine, DefaultExclusionsAndShortFormsAreAsDocumented) {
+    for (const std::string name : {".git", ".svn", ".hg", ".DS_Store", ".Trash"}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(folder / "L");
+        fs::remove_all(folder / "R");
+        write("L/same.txt", "x\n");
+        write("R/same.txt", "x\n");
+        write("L/" + name + "/inner", "left\n");
+        write("R/" + name + "/inner", "right\n");
+        write("L/sub/" + name, "left\n");
+        write("L/sub/keep", "k\n");
+        write("R/sub/keep", "k\n");
+        EXPECT_EQ(run({"--brief", "L", "R"}), (CliResult{"", "", 0}));
+        write("L/other", "o\n");
+        EXPECT_EQ(run({"--brief", "--exclude", "oth*", "L", "R"}), (CliResult{"", "", 0}));
+    }
+#ifdef BRINDLEAF_SOURCE_DIR
+    const std::string readme = testing::readFile(fs::path(BRINDLEAF_SOURCE_DIR) / "README.md");
+    for (const std::string name : {"`.git`", "`.svn`", "`.hg`", "`.DS_Store`", "`.Trash`"})
+        EXPECT_THAT(readme, HasSubstr(name));
+    for (const auto& [shortForm, longForm] : {std::pair{"-q", "--quiet"},
+                                              {"-w", "--ignore-whitespace"},
+                                              {"-b", "--ignore-whitespace-changes"},
+                                              {"-i", "--ignore-case"},
+                                              {"-B", "--ignore-blank-lines"}}) {
+        SCOPED_TRACE(shortForm);
+        EXPECT_THAT(readme, HasSubstr("`" + std::string(shortForm) + "` (`" + longForm + "`)"));
+        EXPECT_EQ(CommandLineComparison::parse({"--quiet", shortForm, "a", "b"}, "/"),
+                  CommandLineComparison::parse({"--quiet", longForm, "a", "b"}, "/"));
+    }
+#endif
 }
 
 TEST_F(CommandLine, NamesWithLineFeedsAreQuoted) {

@@ -50,9 +50,10 @@ inline bool haveExecutable() {
 }
 
 // The executable with "--cli" and `arguments`, in `folder`, without a display; the output of the
-// first `closeAfter` bytes only when that is not -1 (the reading end is then closed).
+// first `closeAfter` bytes only when that is not -1 (the reading end is then closed). With
+// `standardOutput`, the output goes to that file instead (and `out` stays empty).
 inline CliResult spawnCli(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
-                          long closeAfter = -1) {
+                          long closeAfter = -1, const char* standardOutput = nullptr) {
     CliResult result;
     std::string program = brindleafExecutable().string();
     std::vector<std::string> args = {program, "--cli"};
@@ -74,7 +75,10 @@ inline CliResult spawnCli(const std::vector<std::string>& arguments, const std::
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    if (standardOutput)
+        posix_spawn_file_actions_addopen(&actions, 1, standardOutput, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    else
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
     posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
     pid_t pid = 0;

@@ -3,39 +3,35 @@
 #include <nlohmann/json.hpp>
 
 #include "core/base/decoding_error.h"
+#include "core/base/enum_table.h"
 #include "core/diff/index_range.h"
 
 namespace brindleaf {
 
 namespace WhitespaceComparisons {
 
+namespace {
+
+constexpr auto kModes = makeEnumTable<WhitespaceComparison>({
+    {WhitespaceComparison::exact, "exact", "Compare Whitespace"},
+    {WhitespaceComparison::ignoreChanges, "ignoreChanges", "Ignore Whitespace Changes"},
+    {WhitespaceComparison::ignoreAll, "ignoreAll", "Ignore All Whitespace"},
+    {WhitespaceComparison::ignoreLeading, "ignoreLeading", "Ignore Indentation"},
+    {WhitespaceComparison::ignoreTrailing, "ignoreTrailing", "Ignore Trailing Whitespace"},
+});
+
+}  // namespace
+
 std::string_view rawValue(WhitespaceComparison mode) noexcept {
-    switch (mode) {
-    case WhitespaceComparison::exact: return "exact";
-    case WhitespaceComparison::ignoreChanges: return "ignoreChanges";
-    case WhitespaceComparison::ignoreAll: return "ignoreAll";
-    case WhitespaceComparison::ignoreLeading: return "ignoreLeading";
-    case WhitespaceComparison::ignoreTrailing: return "ignoreTrailing";
-    }
-    return "exact";
+    return kModes.raw(mode);
 }
 
 std::optional<WhitespaceComparison> fromRawValue(std::string_view raw) noexcept {
-    for (WhitespaceComparison mode : allCases) {
-        if (rawValue(mode) == raw) return mode;
-    }
-    return std::nullopt;
+    return kModes.fromRaw(raw);
 }
 
 std::string_view title(WhitespaceComparison mode) noexcept {
-    switch (mode) {
-    case WhitespaceComparison::exact: return "Compare Whitespace";
-    case WhitespaceComparison::ignoreChanges: return "Ignore Whitespace Changes";
-    case WhitespaceComparison::ignoreAll: return "Ignore All Whitespace";
-    case WhitespaceComparison::ignoreLeading: return "Ignore Indentation";
-    case WhitespaceComparison::ignoreTrailing: return "Ignore Trailing Whitespace";
-    }
-    return "";
+    return kModes.title(mode);
 }
 
 }  // namespace WhitespaceComparisons

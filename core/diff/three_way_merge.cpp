@@ -13,12 +13,13 @@ namespace {
 
 constexpr std::size_t kUnmatched = static_cast<std::size_t>(-1);
 
+using Lines = std::vector<std::u16string_view>;
+
 // For each base line, the index of the side's line paired with it, or kUnmatched.
-std::vector<std::size_t> matches(const std::vector<std::u16string>& from, const std::vector<std::u16string>& to) {
-    std::vector<std::u16string_view> fromViews(from.begin(), from.end()), toViews(to.begin(), to.end());
+std::vector<std::size_t> matches(const Lines& from, const Lines& to) {
     LineInterner interner(LineInterner::Equality::codeUnits, from.size() + to.size());
-    const std::vector<std::int32_t> fromIds = interner.internAll(fromViews);
-    const std::vector<std::int32_t> toIds = interner.internFollowing(toViews, fromViews, fromIds);
+    const std::vector<std::int32_t> fromIds = interner.internAll(from);
+    const std::vector<std::int32_t> toIds = interner.internFollowing(to, from, fromIds);
     checkCancellation();
     const LineDiffResult result = LineDiffer::diffIds(fromIds, toIds, interner.size(), LineDiffer::defaultWorkLimit);
     std::vector<std::size_t> paired(from.size(), kUnmatched);
@@ -31,11 +32,19 @@ std::vector<std::size_t> matches(const std::vector<std::u16string>& from, const 
     return paired;
 }
 
-bool sameSlices(const std::vector<std::u16string>& a, std::size_t a0, std::size_t a1,
-                const std::vector<std::u16string>& b, std::size_t b0, std::size_t b1) {
+bool sameSlices(const Lines& a, std::size_t a0, std::size_t a1, const Lines& b, std::size_t b0,
+                std::size_t b1) {
     return a1 - a0 == b1 - b0 && std::equal(a.begin() + static_cast<std::ptrdiff_t>(a0),
                                             a.begin() + static_cast<std::ptrdiff_t>(a1),
                                             b.begin() + static_cast<std::ptrdiff_t>(b0));
+}
+
+std::shared_ptr<const std::u16string> joined(std::u16string_view base, std::u16string_view left,
+                                             std::u16string_view right) {
+    auto buffer = std::make_shared<std::u16string>();
+    buffer->reserve(base.size() + left.size() + right.size());
+    buffer->append(base).append(left).append(right);
+    return buffer;
 }
 
 std::u16string markerLine(std::u16string_view marker, const std::string& label) {
@@ -51,7 +60,11 @@ std::u16string markerLine(std::u16string_view marker, const std::string& label) 
 }  // namespace
 
 ThreeWayMerge::ThreeWayMerge(std::u16string_view base, std::u16string_view left, std::u16string_view right)
-    : m_base(base), m_left(left), m_right(right) {
+    : m_buffer(joined(base, left, right)) {
+    const std::u16string_view all(*m_buffer);
+    m_base = TextLines::split(all.substr(0, base.size()));
+    m_left = TextLines::split(all.substr(base.size(), left.size()));
+    m_right = TextLines::split(all.substr(base.size() + left.size()));
     const auto& B = m_base.lines;
     const auto& L = m_left.lines;
     const auto& R = m_right.lines;
@@ -106,21 +119,29 @@ std::size_t ThreeWayMerge::conflictCount() const {
                                                   [](const MergeChunk& c) { return c.isConflict(); }));
 }
 
-std::vector<std::u16string> ThreeWayMerge::lines(const MergeChunk& chunk, std::optional<ConflictResolution> resolution,
-                                                 const ConflictLabels& labels) const {
-    std::vector<std::u16string> out;
-    auto add = [&out](const TextLines& text, IndexRange range) {
+void ThreeWayMerge::appendLines(const MergeChunk& chunk, std::optional<ConflictResolution> resolution,
+                                const ConflictLabels& labels, std::vector<std::u16string_view>& out,
+                                std::deque<std::u16string>& markers) const {
+    auto add = [&out](const TextLines::Slices& text, IndexRange range) {
         const auto count = static_cast<std::int64_t>(text.lines.size());
         const std::int64_t lo = std::clamp<std::int64_t>(range.lowerBound, 0, count);
         const std::int64_t hi = std::clamp<std::int64_t>(range.upperBound, lo, count);
         out.insert(out.end(), text.lines.begin() + lo, text.lines.begin() + hi);
     };
+    auto marker = [&](std::u16string line) { out.push_back(markers.emplace_back(std::move(line))); };
     switch (chunk.kind) {
-    case MergeChunk::Kind::unchanged: add(m_base, chunk.base); return out;
-    case MergeChunk::Kind::leftChanged:
-    case MergeChunk::Kind::bothChangedSame: add(m_left, chunk.left); return out;
-    case MergeChunk::Kind::rightChanged: add(m_right, chunk.right); return out;
-    case MergeChunk::Kind::conflict: break;
+        case MergeChunk::Kind::unchanged:
+            add(m_base, chunk.base);
+            return;
+        case MergeChunk::Kind::leftChanged:
+        case MergeChunk::Kind::bothChangedSame:
+            add(m_left, chunk.left);
+            return;
+        case MergeChunk::Kind::rightChanged:
+            add(m_right, chunk.right);
+            return;
+        case MergeChunk::Kind::conflict:
+            break;
     }
     if (resolution) {
         switch (*resolution) {
@@ -136,26 +157,34 @@ std::vector<std::u16string> ThreeWayMerge::lines(const MergeChunk& chunk, std::o
             break;
         case ConflictResolution::base: add(m_base, chunk.base); break;
         }
-        return out;
+        return;
     }
-    out.push_back(markerLine(u"<<<<<<<", labels.left));
+    marker(markerLine(u"<<<<<<<", labels.left));
     add(m_left, chunk.left);
-    out.push_back(markerLine(u"|||||||", labels.base));
+    marker(markerLine(u"|||||||", labels.base));
     add(m_base, chunk.base);
     out.push_back(u"=======");
     add(m_right, chunk.right);
-    out.push_back(markerLine(u">>>>>>>", labels.right));
-    return out;
+    marker(markerLine(u">>>>>>>", labels.right));
+}
+
+std::vector<std::u16string> ThreeWayMerge::lines(const MergeChunk& chunk,
+                                                 std::optional<ConflictResolution> resolution,
+                                                 const ConflictLabels& labels) const {
+    std::vector<std::u16string_view> views;
+    std::deque<std::u16string> markers;
+    appendLines(chunk, resolution, labels, views, markers);
+    return std::vector<std::u16string>(views.begin(), views.end());
 }
 
 std::u16string ThreeWayMerge::text(const std::map<std::size_t, ConflictResolution>& resolutions,
                                    const ConflictLabels& labels) const {
-    std::vector<std::u16string> all;
+    std::vector<std::u16string_view> all;
+    std::deque<std::u16string> markers;
     for (std::size_t i = 0; i < m_chunks.size(); ++i) {
         auto it = resolutions.find(i);
-        std::vector<std::u16string> part =
-            lines(m_chunks[i], it == resolutions.end() ? std::nullopt : std::optional(it->second), labels);
-        std::move(part.begin(), part.end(), std::back_inserter(all));
+        appendLines(m_chunks[i], it == resolutions.end() ? std::nullopt : std::optional(it->second), labels,
+                    all, markers);
     }
     const bool endsWithNewline =
         m_left.endsWithNewline != m_base.endsWithNewline ? m_left.endsWithNewline : m_right.endsWithNewline;

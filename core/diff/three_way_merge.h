@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,15 +36,16 @@ struct ConflictLabels {
 };
 
 // Merges two edited versions of a text against their common original. Lines compare by exact code
-// units, so a side that only re-normalised a line keeps that change.
+// units, so a side that only re-normalised a line keeps that change. The three texts are kept in
+// one buffer and their lines are views into it; copies share the buffer.
 class ThreeWayMerge {
 public:
     // Throws CancellationError when the running task is cancelled.
     ThreeWayMerge(std::u16string_view base, std::u16string_view left, std::u16string_view right);
 
-    const TextLines& base() const noexcept { return m_base; }
-    const TextLines& left() const noexcept { return m_left; }
-    const TextLines& right() const noexcept { return m_right; }
+    const TextLines::Slices& base() const noexcept { return m_base; }
+    const TextLines::Slices& left() const noexcept { return m_left; }
+    const TextLines::Slices& right() const noexcept { return m_right; }
     const std::vector<MergeChunk>& chunks() const noexcept { return m_chunks; }
     std::vector<std::size_t> conflictIndices() const;
     std::size_t conflictCount() const;
@@ -57,9 +60,15 @@ public:
                         const ConflictLabels& labels) const;
 
 private:
-    TextLines m_base;
-    TextLines m_left;
-    TextLines m_right;
+    // Appends the merged lines of one chunk; marker lines are kept in `markers`.
+    void appendLines(const MergeChunk& chunk, std::optional<ConflictResolution> resolution,
+                     const ConflictLabels& labels, std::vector<std::u16string_view>& out,
+                     std::deque<std::u16string>& markers) const;
+
+    std::shared_ptr<const std::u16string> m_buffer;  // base, left and right, one after the other
+    TextLines::Slices m_base;
+    TextLines::Slices m_left;
+    TextLines::Slices m_right;
     std::vector<MergeChunk> m_chunks;
 };
 

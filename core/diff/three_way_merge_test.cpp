@@ -148,5 +148,20 @@ TEST(ThreeWayMergeTest, AgreesWithGitWhereGitFindsNoConflict) {
     EXPECT_GT(compared, 50);
 }
 
+TEST(ThreeWayMergeTest, CopiesAndMovesKeepTheirLines) {
+    // Short texts too: their lines must not point into storage that a move leaves behind.
+    std::vector<ThreeWayMerge> merges;
+    for (int i = 0; i < 4; ++i) {
+        ThreeWayMerge merge(u"a\n", u"b\n", u"a\n");
+        const ThreeWayMerge copy = merge;
+        merges.push_back(std::move(merge));
+        merges.push_back(copy);
+    }
+    for (const ThreeWayMerge& merge : merges) {
+        EXPECT_EQ(merge.text({}, kLabels), u"b\n");
+        EXPECT_EQ(merge.left().lines, (std::vector<std::u16string_view>{u"b"}));
+    }
+}
+
 }  // namespace
 }  // namespace brindleaf

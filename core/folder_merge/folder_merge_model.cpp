@@ -1,5 +1,6 @@
 #include "core/folder_merge/folder_merge_model.h"
 
+#include "core/base/enum_table.h"
 #include "core/base/paths.h"
 
 namespace brindleaf {
@@ -7,33 +8,28 @@ namespace brindleaf {
 using Resolution = FolderMergeResolution;
 using Conflict = FolderMergeItem::Conflict;
 
+namespace {
+
+constexpr auto kResolutions = makeEnumTable<Resolution>({
+    {Resolution::mergeText, "mergeText", "Merge text"},
+    {Resolution::useLeft, "useLeft", "Use left"},
+    {Resolution::useRight, "useRight", "Use right"},
+    {Resolution::keepBoth, "keepBoth", "Keep both"},
+    {Resolution::omit, "omit", "Leave out"},
+});
+
+}  // namespace
+
 std::string_view FolderMergeResolutions::rawValue(Resolution resolution) noexcept {
-    switch (resolution) {
-        case Resolution::mergeText: return "mergeText";
-        case Resolution::useLeft: return "useLeft";
-        case Resolution::useRight: return "useRight";
-        case Resolution::keepBoth: return "keepBoth";
-        case Resolution::omit: return "omit";
-    }
-    return {};
+    return kResolutions.raw(resolution);
 }
 
 std::optional<Resolution> FolderMergeResolutions::fromRawValue(std::string_view raw) noexcept {
-    for (Resolution resolution : allCases) {
-        if (rawValue(resolution) == raw) return resolution;
-    }
-    return std::nullopt;
+    return kResolutions.fromRaw(raw);
 }
 
 std::string_view FolderMergeResolutions::title(Resolution resolution) noexcept {
-    switch (resolution) {
-        case Resolution::mergeText: return "Merge text";
-        case Resolution::useLeft: return "Use left";
-        case Resolution::useRight: return "Use right";
-        case Resolution::keepBoth: return "Keep both";
-        case Resolution::omit: return "Leave out";
-    }
-    return {};
+    return kResolutions.title(resolution);
 }
 
 std::vector<Resolution> FolderMergeResolutions::choices(Conflict conflict) {

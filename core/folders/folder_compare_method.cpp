@@ -1,34 +1,31 @@
 #include "core/folders/folder_compare_method.h"
 
+#include "core/base/enum_table.h"
+
 namespace brindleaf::FolderCompareMethods {
 
+namespace {
+
+constexpr auto kMethods = makeEnumTable<FolderCompareMethod>({
+    {FolderCompareMethod::contents, "contents", "Contents (byte by byte)"},
+    {FolderCompareMethod::sizeAndDate, "sizeAndDate", "Size and Modification Date"},
+    {FolderCompareMethod::size, "size", "Size Only"},
+    {FolderCompareMethod::date, "date", "Modification Date Only"},
+    {FolderCompareMethod::name, "name", "Name Only"},
+});
+
+}  // namespace
+
 std::string_view rawValue(FolderCompareMethod method) noexcept {
-    switch (method) {
-        case FolderCompareMethod::contents: return "contents";
-        case FolderCompareMethod::sizeAndDate: return "sizeAndDate";
-        case FolderCompareMethod::size: return "size";
-        case FolderCompareMethod::date: return "date";
-        case FolderCompareMethod::name: return "name";
-    }
-    return "contents";
+    return kMethods.raw(method);
 }
 
 std::optional<FolderCompareMethod> fromRawValue(std::string_view raw) noexcept {
-    for (FolderCompareMethod method : allCases) {
-        if (rawValue(method) == raw) return method;
-    }
-    return std::nullopt;
+    return kMethods.fromRaw(raw);
 }
 
 std::string_view title(FolderCompareMethod method) noexcept {
-    switch (method) {
-        case FolderCompareMethod::contents: return "Contents (byte by byte)";
-        case FolderCompareMethod::sizeAndDate: return "Size and Modification Date";
-        case FolderCompareMethod::size: return "Size Only";
-        case FolderCompareMethod::date: return "Modification Date Only";
-        case FolderCompareMethod::name: return "Name Only";
-    }
-    return "";
+    return kMethods.title(method);
 }
 
 std::string_view summary(FolderCompareMethod method) noexcept {

@@ -17,6 +17,7 @@
 
 #include "core/base/c_locale.h"
 #include "core/base/decoding_error.h"
+#include "core/base/enum_table.h"
 #include "core/base/unicode.h"
 #include "core/base/uuid.h"
 #include "core/folders/folder_comparison_error.h"
@@ -29,6 +30,37 @@ using Field = FolderRule::Field;
 using Comparison = FolderRule::Comparison;
 using SizeUnit = FolderRule::SizeUnit;
 using Json = nlohmann::ordered_json;
+
+constexpr auto kFields = makeEnumTable<Field>({
+    {Field::name, "name", "Name"},
+    {Field::nameIgnoringCase, "nameIgnoringCase", "Name (Ignore Case)"},
+    {Field::path, "path", "Path"},
+    {Field::pathIgnoringCase, "pathIgnoringCase", "Path (Ignore Case)"},
+    {Field::size, "size", "File Size"},
+    {Field::modificationDate, "modificationDate", "Modification Date"},
+});
+
+// Titles as most fields show them; a date rule says "is on" and "is not on".
+constexpr auto kComparisons = makeEnumTable<Comparison>({
+    {Comparison::contains, "contains", "contains"},
+    {Comparison::beginsWith, "beginsWith", "begins with"},
+    {Comparison::endsWith, "endsWith", "ends with"},
+    {Comparison::is, "is", "is"},
+    {Comparison::isNot, "isNot", "is not"},
+    {Comparison::isLike, "isLike", "is like (* and ?)"},
+    {Comparison::matchesRegex, "matchesRegex", "matches regular expression"},
+    {Comparison::lessThan, "lessThan", "is less than"},
+    {Comparison::greaterThan, "greaterThan", "is greater than"},
+    {Comparison::before, "before", "is before"},
+    {Comparison::after, "after", "is after"},
+});
+
+constexpr auto kSizeUnits = makeEnumTable<SizeUnit>({
+    {SizeUnit::bytes, "bytes", "bytes"},
+    {SizeUnit::kilobytes, "kilobytes", "KB"},
+    {SizeUnit::megabytes, "megabytes", "MB"},
+    {SizeUnit::gigabytes, "gigabytes", "GB"},
+});
 
 bool isTrimmedSpace(char32_t c) { return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; }
 
@@ -224,15 +256,7 @@ const std::vector<SizeUnit>& FolderRule::allSizeUnits() {
 }
 
 std::string_view FolderRule::title(Field field) noexcept {
-    switch (field) {
-        case Field::name: return "Name";
-        case Field::nameIgnoringCase: return "Name (Ignore Case)";
-        case Field::path: return "Path";
-        case Field::pathIgnoringCase: return "Path (Ignore Case)";
-        case Field::size: return "File Size";
-        case Field::modificationDate: return "Modification Date";
-    }
-    return "";
+    return kFields.title(field);
 }
 
 bool FolderRule::isText(Field field) noexcept { return field != Field::size && field != Field::modificationDate; }
@@ -251,30 +275,13 @@ const std::vector<Comparison>& FolderRule::comparisons(Field field) {
 }
 
 std::string_view FolderRule::title(Comparison comparison, Field field) noexcept {
-    switch (comparison) {
-        case Comparison::contains: return "contains";
-        case Comparison::beginsWith: return "begins with";
-        case Comparison::endsWith: return "ends with";
-        case Comparison::is: return field == Field::modificationDate ? "is on" : "is";
-        case Comparison::isNot: return field == Field::modificationDate ? "is not on" : "is not";
-        case Comparison::isLike: return "is like (* and ?)";
-        case Comparison::matchesRegex: return "matches regular expression";
-        case Comparison::lessThan: return "is less than";
-        case Comparison::greaterThan: return "is greater than";
-        case Comparison::before: return "is before";
-        case Comparison::after: return "is after";
-    }
-    return "";
+    if (field == Field::modificationDate && comparison == Comparison::is) return "is on";
+    if (field == Field::modificationDate && comparison == Comparison::isNot) return "is not on";
+    return kComparisons.title(comparison);
 }
 
 std::string_view FolderRule::title(SizeUnit unit) noexcept {
-    switch (unit) {
-        case SizeUnit::bytes: return "bytes";
-        case SizeUnit::kilobytes: return "KB";
-        case SizeUnit::megabytes: return "MB";
-        case SizeUnit::gigabytes: return "GB";
-    }
-    return "";
+    return kSizeUnits.title(unit);
 }
 
 double FolderRule::factor(SizeUnit unit) noexcept {
@@ -288,42 +295,15 @@ double FolderRule::factor(SizeUnit unit) noexcept {
 }
 
 std::string_view FolderRule::rawValue(Field field) noexcept {
-    switch (field) {
-        case Field::name: return "name";
-        case Field::nameIgnoringCase: return "nameIgnoringCase";
-        case Field::path: return "path";
-        case Field::pathIgnoringCase: return "pathIgnoringCase";
-        case Field::size: return "size";
-        case Field::modificationDate: return "modificationDate";
-    }
-    return "";
+    return kFields.raw(field);
 }
 
 std::string_view FolderRule::rawValue(Comparison comparison) noexcept {
-    switch (comparison) {
-        case Comparison::contains: return "contains";
-        case Comparison::beginsWith: return "beginsWith";
-        case Comparison::endsWith: return "endsWith";
-        case Comparison::is: return "is";
-        case Comparison::isNot: return "isNot";
-        case Comparison::isLike: return "isLike";
-        case Comparison::matchesRegex: return "matchesRegex";
-        case Comparison::lessThan: return "lessThan";
-        case Comparison::greaterThan: return "greaterThan";
-        case Comparison::before: return "before";
-        case Comparison::after: return "after";
-    }
-    return "";
+    return kComparisons.raw(comparison);
 }
 
 std::string_view FolderRule::rawValue(SizeUnit unit) noexcept {
-    switch (unit) {
-        case SizeUnit::bytes: return "bytes";
-        case SizeUnit::kilobytes: return "kilobytes";
-        case SizeUnit::megabytes: return "megabytes";
-        case SizeUnit::gigabytes: return "gigabytes";
-    }
-    return "";
+    return kSizeUnits.raw(unit);
 }
 
 FolderRule FolderRule::make(Field field, Comparison comparison, std::string text, SizeUnit sizeUnit, FolderDate date) {

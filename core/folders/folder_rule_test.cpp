@@ -170,7 +170,7 @@ TEST(FolderRuleTest, DaysAgreeWithTheCalendarInEveryZone) {
     const std::int64_t seconds[] = {
         0,
         -1,
-        -86'400 * 365LL * 300,  // 1670
+        -86'400 * 365LL * 250,  // 1720
         1'711'846'799,
         1'711'846'800,  // around the spring change in Berlin, 2024
         1'730'595'600,

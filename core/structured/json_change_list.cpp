@@ -1,10 +1,10 @@
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
-#include <locale.h>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "core/base/c_locale.h"
 #include "core/base/unicode.h"
 #include "core/structured/json_document.h"
 #include "core/structured/text_support.h"
@@ -60,16 +60,14 @@ std::string component(const std::string& key) {
 // The whole token as a double, read in the C locale whatever the process locale is.
 std::optional<double> asDouble(const std::string& raw) {
     if (raw.empty() || raw[0] == '"') return std::nullopt;
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    char* end = nullptr;
-    double value = strtod_l(raw.c_str(), &end, cLocale);
-    if (end != raw.c_str() + raw.size()) return std::nullopt;
+    const std::optional<double> value = cLocale::parseDouble(raw);
+    if (!value) return std::nullopt;
     // Only what the parser accepts as a number counts (no "inf", "nan" or hexadecimal forms).
     char first = raw[0];
     if (!(first == '-' || (first >= '0' && first <= '9'))) return std::nullopt;
     for (char c : raw)
         if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E')) return std::nullopt;
-    return value;
+    return *value;
 }
 
 bool scalarsEqual(const std::string& a, const std::string& b) {

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <variant>
 
+#include "core/base/enum_table.h"
 #include "core/base/unicode.h"
 #include "core/structured/text_support.h"
 
@@ -66,22 +67,25 @@ std::string StructuredScalar::quoted(std::string_view text) {
     return out;
 }
 
+namespace {
+
+constexpr auto kKinds = makeEnumTable<StructuredScalar::Kind>({
+    {StructuredScalar::Kind::string, "string", ""},
+    {StructuredScalar::Kind::number, "number", ""},
+    {StructuredScalar::Kind::boolean, "boolean", ""},
+    {StructuredScalar::Kind::null, "null", ""},
+    {StructuredScalar::Kind::date, "date", ""},
+    {StructuredScalar::Kind::data, "data", ""},
+});
+
+}  // namespace
+
 std::string_view StructuredScalar::rawValue(Kind kind) {
-    switch (kind) {
-        case Kind::string: return "string";
-        case Kind::number: return "number";
-        case Kind::boolean: return "boolean";
-        case Kind::null: return "null";
-        case Kind::date: return "date";
-        case Kind::data: return "data";
-    }
-    return "null";
+    return kKinds.raw(kind);
 }
 
 std::optional<StructuredScalar::Kind> StructuredScalar::kindFromRawValue(std::string_view raw) {
-    for (Kind k : {Kind::string, Kind::number, Kind::boolean, Kind::null, Kind::date, Kind::data})
-        if (rawValue(k) == raw) return k;
-    return std::nullopt;
+    return kKinds.fromRaw(raw);
 }
 
 bool StructuredScalar::operator==(const StructuredScalar& other) const {
@@ -370,28 +374,26 @@ bool StructuredValue::operator==(const StructuredValue& other) const {
 
 namespace StructuredFormats {
 
+namespace {
+
+constexpr auto kFormats = makeEnumTable<StructuredFormat>({
+    {StructuredFormat::json, "json", "JSON"},
+    {StructuredFormat::yaml, "yaml", "YAML"},
+    {StructuredFormat::propertyList, "propertyList", "Property List"},
+});
+
+}  // namespace
+
 std::string_view rawValue(StructuredFormat format) {
-    switch (format) {
-        case StructuredFormat::json: return "json";
-        case StructuredFormat::yaml: return "yaml";
-        case StructuredFormat::propertyList: return "propertyList";
-    }
-    return "json";
+    return kFormats.raw(format);
 }
 
 std::optional<StructuredFormat> fromRawValue(std::string_view raw) {
-    for (StructuredFormat f : allCases)
-        if (rawValue(f) == raw) return f;
-    return std::nullopt;
+    return kFormats.fromRaw(raw);
 }
 
 std::string_view title(StructuredFormat format) {
-    switch (format) {
-        case StructuredFormat::json: return "JSON";
-        case StructuredFormat::yaml: return "YAML";
-        case StructuredFormat::propertyList: return "Property List";
-    }
-    return "JSON";
+    return kFormats.title(format);
 }
 
 namespace {

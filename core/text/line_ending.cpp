@@ -2,25 +2,29 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/base/enum_table.h"
 #include "core/base/error.h"
 #include "core/text/unit_search.h"
 
 namespace brindleaf {
 
+namespace {
+
+// Raw values are stored; titles are the names shown.
+constexpr auto kLineEndings = makeEnumTable<LineEnding>({
+    {LineEnding::lf, "lf", "LF"},
+    {LineEnding::crlf, "crlf", "CRLF"},
+    {LineEnding::cr, "cr", "CR"},
+});
+
+}  // namespace
+
 std::string_view rawValue(LineEnding ending) noexcept {
-    switch (ending) {
-    case LineEnding::lf: return "lf";
-    case LineEnding::crlf: return "crlf";
-    case LineEnding::cr: return "cr";
-    }
-    return "lf";
+    return kLineEndings.raw(ending);
 }
 
 std::optional<LineEnding> lineEndingFromRawValue(std::string_view raw) noexcept {
-    for (LineEnding ending : kAllLineEndings) {
-        if (rawValue(ending) == raw) return ending;
-    }
-    return std::nullopt;
+    return kLineEndings.fromRaw(raw);
 }
 
 std::u16string_view sequence(LineEnding ending) noexcept {
@@ -33,12 +37,7 @@ std::u16string_view sequence(LineEnding ending) noexcept {
 }
 
 std::string_view displayName(LineEnding ending) noexcept {
-    switch (ending) {
-    case LineEnding::lf: return "LF";
-    case LineEnding::crlf: return "CRLF";
-    case LineEnding::cr: return "CR";
-    }
-    return "LF";
+    return kLineEndings.title(ending);
 }
 
 void to_json(nlohmann::json& json, LineEnding ending) { json = std::string(rawValue(ending)); }

@@ -66,8 +66,11 @@ fs::path resolveTarget(const fs::path& location) {
     throw mapWriteError(ELOOP, location);
 }
 
-// The private folder beside the target that holds the new file until it is renamed into place;
-// removed with whatever is left in it on every way out.
+// The private folder beside the target that holds the new file, under the target's own name, until
+// it is renamed into place; removed with whatever is left in it on every way out. The shared atomic
+// write cannot stand in: it creates every file with mode 0600 and changes it afterwards, which
+// loses the default ACLs a new file gets from its folder, and it reports neither which step failed
+// (a failed chmod is no permission problem of the user's file) nor the written file's status.
 class TemporaryFolder {
 public:
     explicit TemporaryFolder(const fs::path& target, const fs::path& location) {
@@ -88,25 +91,6 @@ public:
 private:
     fs::path m_folder;
     fs::path m_file;
-};
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) noexcept : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const noexcept { return m_fd; }
-    int release() noexcept {
-        int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
-
-private:
-    int m_fd;
 };
 
 }  // namespace
@@ -140,9 +124,9 @@ FileSnapshot write(std::string_view bytes, const fs::path& to, const std::option
     TemporaryFolder temporary(target, to);
     // A replacement starts closed to others and gets the old file's mode before it is swapped in;
     // a new file gets the usual mode for new files (umask and default ACLs applied by the system).
-    Descriptor fd(::open(temporary.file().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY,
-                         exists ? 0600 : 0666));
-    if (fd.get() < 0) throw mapWriteError(errno, to);
+    files::FileDescriptor fd(::open(
+        temporary.file().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, exists ? 0600 : 0666));
+    if (!fd) throw mapWriteError(errno, to);
     if (!files::writeAll(fd.get(), bytes)) throw mapWriteError(errno, to);
     if (exists) {
         // Keep the owner where allowed (root saving someone's file) and the group where we may;
@@ -156,7 +140,7 @@ FileSnapshot write(std::string_view bytes, const fs::path& to, const std::option
     if (::fsync(fd.get()) != 0) throw mapWriteError(errno, to);
     struct ::stat written;
     const bool haveWritten = ::fstat(fd.get(), &written) == 0;
-    if (::close(fd.release()) != 0) throw mapWriteError(errno, to);
+    if (const int closeError = fd.close(); closeError != 0) throw mapWriteError(closeError, to);
 
     try {
         if (exists) {

@@ -48,8 +48,10 @@ std::vector<SyntaxLanguage> sortedCatalogue() {
     std::stable_sort(languages.begin(), languages.end(), [&](const SyntaxLanguage& a, const SyntaxLanguage& b) {
         if (!collator) return unicode::compareCodePointOrder(a.name, b.name) < 0;
         UErrorCode status = U_ZERO_ERROR;
-        return collator->compare(icu::UnicodeString::fromUTF8(a.name), icu::UnicodeString::fromUTF8(b.name),
-                                 status) == UCOL_LESS;
+        const UCollationResult order =
+            collator->compare(icu::UnicodeString::fromUTF8(a.name), icu::UnicodeString::fromUTF8(b.name), status);
+        if (U_FAILURE(status)) return unicode::compareCodePointOrder(a.name, b.name) < 0;
+        return order == UCOL_LESS;
     });
     return languages;
 }

@@ -20,20 +20,6 @@ namespace {
 
 constexpr const char* kNotRegular = "It is not a regular file.";
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd) noexcept : m_fd(fd) {}
-    ~Descriptor() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const noexcept { return m_fd; }
-
-private:
-    int m_fd;
-};
-
 std::filesystem::path resolved(const std::filesystem::path& path) {
     std::unique_ptr<char, decltype(&::free)> real(::realpath(path.c_str(), nullptr), &::free);
     if (!real) throw map(errno, path);
@@ -65,13 +51,14 @@ Bytes readBounded(int fd, std::uint64_t expected, std::uint64_t limit, const std
             capacity = grown;
         }
         const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(capacity - bytes.size, cap - bytes.size));
-        const ssize_t n = ::read(fd, bytes.data.get() + bytes.size, room);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            throw map(errno, path);
+        std::size_t n = 0;
+        try {
+            n = files::readUpTo(fd, bytes.data.get() + bytes.size, room, path);
+        } catch (const files::SystemError& error) {
+            throw map(error.code(), path);
         }
-        if (n == 0) break;
-        bytes.size += static_cast<std::size_t>(n);
+        bytes.size += n;
+        if (n < room) break;  // the end of the file
     }
     if (bytes.size > limit) {
         struct ::stat now;
@@ -103,17 +90,22 @@ LoadedFile load(const std::filesystem::path& from, std::uint64_t sizeLimit, std:
     if (S_ISDIR(status.st_mode)) throw FileOperationError::isDirectory(from);
     if (!S_ISREG(status.st_mode)) throw FileOperationError::readFailed(from, kNotRegular);
 
-    Descriptor fd(::open(target.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0) throw map(errno, from);
+    files::OpenedFile file;
+    try {
+        file = files::openForReading(target);
+    } catch (const files::SystemError& error) {
+        throw map(error.code(), from);
+    }
+    const int fd = file.fd.get();
     // The item may have been swapped since it was looked at; what counts is what was opened.
-    if (::fstat(fd.get(), &status) != 0) throw map(errno, from);
+    status = file.status;
     if (S_ISDIR(status.st_mode)) throw FileOperationError::isDirectory(from);
     if (!S_ISREG(status.st_mode)) throw FileOperationError::readFailed(from, kNotRegular);
 
     const FileSnapshot snapshot = FileSnapshot::fromStatus(status);
     if (snapshot.size > sizeLimit) throw FileOperationError::fileTooLarge(from, snapshot.size, sizeLimit);
 
-    const Bytes bytes = readBounded(fd.get(), snapshot.size, sizeLimit, from);
+    const Bytes bytes = readBounded(fd, snapshot.size, sizeLimit, from);
     const std::string_view data = bytes.view();
 
     LoadedFile loaded{from, snapshot, {}};

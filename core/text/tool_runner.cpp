@@ -30,25 +30,9 @@ constexpr int kPollMilliseconds = 50;
 constexpr auto kDrainGrace = std::chrono::milliseconds(200);
 constexpr int kDrainQuietMilliseconds = 20;
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) noexcept : m_fd(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const noexcept { return m_fd; }
-    void reset(int fd = -1) noexcept {
-        if (m_fd >= 0) ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
-
 struct Pipe {
-    Descriptor read;
-    Descriptor write;
+    files::FileDescriptor read;
+    files::FileDescriptor write;
 };
 
 void makePipe(Pipe& pipe, const std::filesystem::path& executable) {
@@ -171,7 +155,7 @@ ToolRunner::Output ToolRunner::run(const std::filesystem::path& executable, cons
 
     // A descriptor that becomes readable when the child exits; without one, exits are noticed on
     // the polling interval.
-    Descriptor exitWatch(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    files::FileDescriptor exitWatch(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
 
     Output result;
     bool outOpen = true;

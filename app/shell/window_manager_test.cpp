@@ -1,0 +1,185 @@
+#include "app/shell/window_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <QWidget>
+
+#include "app/shell/app_router.h"
+#include "app/shell/launch_ticket.h"
+#include "app/shell/recording_alerts.h"
+#include "app/shell/test_application.h"
+
+namespace brindleaf {
+namespace {
+
+class WindowManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::application();
+        for (std::string_view scene :
+             {Scenes::home, Scenes::comparison, Scenes::folderMerge, Scenes::settings}) {
+            manager.registerFactory(scene, [this, scene](const SceneValue& value) {
+                made.emplace_back(std::string(scene), value);
+                return new QWidget();
+            });
+        }
+        QObject::connect(&manager, &WindowManager::lastWindowClosed, [this] { ++lastClosed; });
+    }
+    void TearDown() override {
+        for (QWidget* window : QApplication::topLevelWidgets()) window->close();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    WindowManager manager;
+    std::vector<std::pair<std::string, SceneValue>> made;
+    int lastClosed = 0;
+};
+
+TEST_F(WindowManagerTest, ScenesOpenAgainByTheirKind) {
+    QWidget* home = manager.open(Scenes::home);
+    EXPECT_EQ(manager.open(Scenes::home), home);  // raised, not made again
+
+    ComparisonRequest request{.left = "/a", .right = "/b"};
+    QWidget* first = manager.open(Scenes::comparison, request);
+    EXPECT_EQ(manager.open(Scenes::comparison, request), first);  // the same request: that window
+    QWidget* second = manager.open(Scenes::comparison, ComparisonRequest{.left = "/a", .right = "/b"});
+    EXPECT_NE(second, first);  // a new request for the same files: a new window
+    QWidget* empty1 = manager.open(Scenes::comparison);
+    QWidget* empty2 = manager.open(Scenes::comparison);
+    EXPECT_NE(empty1, empty2);  // without a value every open makes one
+
+    EXPECT_NE(manager.open(Scenes::folderMerge), manager.open(Scenes::folderMerge));
+    EXPECT_EQ(made.size(), 7u);
+    EXPECT_EQ(manager.windows(Scenes::comparison).size(), 4u);
+    EXPECT_TRUE(first->isVisible());
+}
+
+TEST_F(WindowManagerTest, WindowsGetTheirSceneTitleAndDefaultSize) {
+    struct Case {
+        std::string_view scene;
+        const char* title;
+        QSize size;
+    };
+    const Case cases[] = {
+        {Scenes::home, "Brindleaf", {940, 780}},
+        {Scenes::comparison, "", {1280, 820}},
+        {Scenes::folderMerge, "Folder Merge", {980, 700}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.scene));
+        QWidget* window = manager.open(c.scene);
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->windowTitle(), QString(c.title));
+        EXPECT_EQ(window->size(), c.size);
+        EXPECT_TRUE(window->testAttribute(Qt::WA_DeleteOnClose));
+    }
+    const Scenes::Scene* hex = Scenes::find("hex");
+    ASSERT_NE(hex, nullptr);
+    EXPECT_EQ(std::pair(hex->defaultWidth, hex->defaultHeight), std::pair(1120, 700));
+    EXPECT_EQ(Scenes::all().front().identifier, "home");
+    EXPECT_EQ(Scenes::all().size(), 13u);
+}
+
+TEST_F(WindowManagerTest, AKindWithoutItsWindowSaysSo) {
+    testing::RecordingAlerts alerts;
+    EXPECT_EQ(manager.open(Scenes::merge, MergeRequest{}), nullptr);
+    EXPECT_EQ(manager.open(Scenes::images), nullptr);
+    ASSERT_EQ(alerts.shown.size(), 2u);
+    EXPECT_EQ(alerts.shown[0].message, "The merge window is not available yet.");
+    EXPECT_EQ(alerts.shown[1].message, "The image comparison window is not available yet.");
+}
+
+TEST_F(WindowManagerTest, AWindowOpenedWhileTheLastClosesKeepsTheApplication) {
+    QWidget* home = manager.open(Scenes::home);
+    // The home window hands on a launch request and closes in the same turn.
+    home->close();
+    manager.open(Scenes::comparison, ComparisonRequest{});
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lastClosed, 0);
+    for (QWidget* window : manager.windows(Scenes::comparison)) window->close();
+    EXPECT_TRUE(testing::processEventsUntil([&] { return lastClosed == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lastClosed, 1);
+}
+
+TEST_F(WindowManagerTest, ATicketFinishesWhenItsWindowsAreGone) {
+    auto ticket = std::make_shared<LaunchTicket>();
+    bool finished = false;
+    QObject::connect(ticket.get(), &LaunchTicket::finished, [&] { finished = true; });
+    QWidget* window = nullptr;
+    {
+        LaunchTicket::Scope scope(ticket.get());
+        window = manager.open(Scenes::comparison, ComparisonRequest{});
+    }
+    QWidget* other = manager.open(Scenes::comparison, ComparisonRequest{});
+    ticket->release();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(finished);
+    other->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(finished);  // another window's closing says nothing
+    window->close();
+    EXPECT_TRUE(testing::processEventsUntil([&] { return finished; }));
+
+    auto empty = std::make_shared<LaunchTicket>();
+    bool emptyFinished = false;
+    QObject::connect(empty.get(), &LaunchTicket::finished, [&] { emptyFinished = true; });
+    empty->release();
+    EXPECT_TRUE(emptyFinished);  // nothing opened for it: finished at once
+}
+
+TEST(AppRouterTest, RequestsWaitForTheFirstWindow) {
+    AppRouter router;
+    std::vector<std::string> opened;
+    int activations = 0;
+    router.setActivate([&] { ++activations; });
+    auto ticket = std::make_shared<LaunchTicket>();
+    bool finished = false;
+    QObject::connect(ticket.get(), &LaunchTicket::finished, [&] { finished = true; });
+    router.open(LaunchRequest::resolve("/first"), ticket);
+    router.open(LaunchRequest::merge({}, "/l", "/r", {}));
+    EXPECT_EQ(router.pendingCount(), 2u);
+    EXPECT_FALSE(finished);
+    auto opener = [&](std::string name) {
+        WindowOpener made;
+        made.openMerge = [&opened, name](const MergeRequest& request) {
+            opened.push_back(
+                name + ":" +
+                (request.conflictedFile ? request.conflictedFile->string() : request.left->string()));
+        };
+        return made;
+    };
+    router.registerOpener(opener("one"));
+    EXPECT_EQ(opened, (std::vector<std::string>{"one:/first", "one:/l"}));
+    EXPECT_EQ(router.pendingCount(), 0u);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(activations, 0);
+    // Later requests go at once to the newest opener, and bring the application forward.
+    router.registerOpener(opener("two"));
+    router.open(LaunchRequest::resolve("/later"));
+    EXPECT_EQ(opened.back(), "two:/later");
+    EXPECT_EQ(activations, 1);
+}
+
+TEST(AppRouterTest, TheDesktopEntryPassesOnTheFirstTwoItems) {
+    AppRouter& router = AppRouter::shared();
+    std::vector<LaunchRequest> seen;
+    router.setActivate([] {});
+    WindowOpener recording;
+    recording.openFiles = [&](std::optional<std::filesystem::path> left,
+                              std::optional<std::filesystem::path> right) {
+        seen.push_back(LaunchRequest::items({*left, *right}));
+    };
+    router.registerOpener(recording);
+    EXPECT_EQ(DesktopEntryService::compareItems({}), "Select one or two files or folders to compare.");
+    EXPECT_TRUE(seen.empty());
+    EXPECT_EQ(DesktopEntryService::compareItems({"/x/./a.txt", "/x/b.txt", "/x/c.txt"}), std::nullopt);
+    EXPECT_EQ(seen, std::vector<LaunchRequest>{LaunchRequest::items({"/x/a.txt", "/x/b.txt"})});
+    router.setActivate(nullptr);
+}
+
+}  // namespace
+}  // namespace brindleaf
