@@ -477,6 +477,12 @@ TEST_F(CommandLine, LineEndingsAndEncodingsAreNotIgnoredByOtherOptions) {
                                                       : "Files " + l + " and " + r +
                                                             " differ in line endings or encoding\n",
                                         "", c.status}));
+        // A folder run judges the pair by the same rule.
+        write("L/f.txt", c.left);
+        write("R/f.txt", c.right);
+        args.resize(args.size() - 2);
+        args.insert(args.end(), {"L", "R"});
+        EXPECT_EQ(run(args), (CliResult{c.status == 0 ? "" : "Different: f.txt\n", "", c.status}));
     }
 }
 
