@@ -840,6 +840,11 @@ TEST_F(CommandLine, DefaultExclusionsAndShortFormsAreAsDocumented) {
         EXPECT_EQ(run({"--brief", "L", "R"}), (CliResult{"", "", 0}));
         write("L/other", "o\n");
         EXPECT_EQ(run({"--brief", "--exclude", "oth*", "L", "R"}), (CliResult{"", "", 0}));
+        // A folder on one side only is listed and counted, even when all it holds is left out.
+        write("L/junk/" + name, "j\n");
+        EXPECT_EQ(run({"--brief", "--exclude", "oth*", "L", "R"}), (CliResult{"Left only: junk/\n", "", 1}));
+        EXPECT_EQ(run({"--quiet", "--exclude", "oth*", "L", "R"}), (CliResult{"", "", 1}));
+        fs::remove_all(folder / "L/junk");
     }
 #ifdef BRINDLEAF_SOURCE_DIR
     const std::string readme = testing::readFile(fs::path(BRINDLEAF_SOURCE_DIR) / "README.md");
