@@ -10,7 +10,7 @@ deps:
 configure:
 	@cmake --preset default >/dev/null
 
-build: configure
+build: deps configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
 test: deps
@@ -18,13 +18,15 @@ test: deps
 	@cmake --build $(BUILD) -j $(JOBS)
 	@ctest --preset default -j $(JOBS)
 
-# With no ARGS, show the differences of the two sample files; status 1 ("they differ") is the expected answer.
+# With no ARGS, show the differences of the two sample files. Status 1 ("they differ") is an answer,
+# not a failure, with or without ARGS; only 2 (trouble) fails.
 run: build
 ifeq ($(strip $(ARGS)),)
 	@$(BUILD)/bin/brindleaf --diff share/samples/greeting-left.txt share/samples/greeting-right.txt; \
 	  status=$$?; [ $$status -le 1 ] || exit $$status
 else
-	@$(BUILD)/bin/brindleaf $(ARGS)
+	@$(BUILD)/bin/brindleaf $(ARGS); \
+	  status=$$?; [ $$status -le 1 ] || exit $$status
 endif
 
 bench: build

@@ -122,3 +122,19 @@ void BM_ReadBothTexts(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadBothTexts)->Arg(0)->Unit(benchmark::kMillisecond);
 }  // namespace
+
+namespace {
+// Two 3-line texts, as a folder comparison or merge of many small files compares them one by one.
+void BM_TinyTexts(benchmark::State& state) {
+    const std::u16string left = u"one\ntwo\nthree\n", right = u"one\n2\nthree\n";
+    for (auto _ : state) benchmark::DoNotOptimize(LineDiffer::diff(left, right, DiffOptions()));
+}
+BENCHMARK(BM_TinyTexts)->Unit(benchmark::kMicrosecond);
+
+void BM_TinyPatch(benchmark::State& state) {
+    const std::u16string left = u"one\ntwo\nthree\n", right = u"one\n2\nthree\n";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(UnifiedDiff::patch({left, "a/x", "\n"}, {right, "b/x", "\n"}, 3));
+}
+BENCHMARK(BM_TinyPatch)->Unit(benchmark::kMicrosecond);
+}  // namespace

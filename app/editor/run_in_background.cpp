@@ -9,15 +9,20 @@ thread_local std::optional<TaskPriority> runningPriority;
 
 int queuePriority(TaskPriority priority) noexcept {
     switch (priority) {
-    case TaskPriority::userInitiated: return 2;
-    case TaskPriority::utility: return 1;
-    case TaskPriority::background: return 0;
+        case TaskPriority::userInitiated:
+            return 2;
+        case TaskPriority::utility:
+            return 1;
+        case TaskPriority::background:
+            return 0;
     }
     return 0;
 }
 }  // namespace
 
-std::optional<TaskPriority> currentTaskPriority() noexcept { return runningPriority; }
+std::optional<TaskPriority> currentTaskPriority() noexcept {
+    return runningPriority;
+}
 
 namespace detail {
 

@@ -10,10 +10,10 @@
 #include <utility>
 #include <variant>
 
+#include <qcoro/qcorotask.h>
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
-#include <qcoro/qcorotask.h>
 
 #include "core/base/cancellation.h"
 

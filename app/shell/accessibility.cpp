@@ -35,6 +35,8 @@ void announce(std::string_view message, QWidget* window) {
     last() = std::string(message);
 }
 
-const std::string& lastAnnouncement() { return last(); }
+const std::string& lastAnnouncement() {
+    return last();
+}
 
 }  // namespace brindleaf::Accessibility

@@ -21,15 +21,21 @@ Alerts*& sharedAlerts() {
     return alerts;
 }
 
-QString text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+QString text(const std::string& utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
 
 // "&" would otherwise make a mnemonic of the next letter.
-QString buttonTitle(const std::string& title) { return text(title).replace(QLatin1Char('&'), QLatin1String("&&")); }
+QString buttonTitle(const std::string& title) {
+    return text(title).replace(QLatin1Char('&'), QLatin1String("&&"));
+}
 
 constexpr const char* kIndexProperty = "brindleafAlertIndex";
 constexpr const char* kFallbackProperty = "brindleafAlertFallback";
 
-bool isShown(QWidget* window) { return window && window->isVisible() && !window->isMinimized(); }
+bool isShown(QWidget* window) {
+    return window && window->isVisible() && !window->isMinimized();
+}
 
 QMessageBox* makeBox(QWidget* window, QMessageBox::Icon icon, const std::string& message,
                      const std::string& information) {
@@ -61,12 +67,12 @@ struct ChoiceAwaiter {
             if (state->done) return;
             state->done = true;
             state->result = result;
-            QMetaObject::invokeMethod(qApp, [handle] { handle.resume(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp, [handle] { handle.resume(); }, Qt::QueuedConnection);
         };
         int fallback = box->property(kFallbackProperty).toInt();
-        QObject::connect(box, &QMessageBox::finished, box, [finish, box = box.data()] {
-            finish(MessageBoxAlerts::chosenIndex(box));
-        });
+        QObject::connect(box, &QMessageBox::finished, box,
+                         [finish, box = box.data()] { finish(MessageBoxAlerts::chosenIndex(box)); });
         QObject::connect(box, &QObject::destroyed, [finish, fallback] { finish(fallback); });
         box->open();
     }
@@ -81,9 +87,12 @@ Alerts& Alerts::shared() {
     return standard;
 }
 
-void Alerts::setShared(Alerts* alerts) { sharedAlerts() = alerts; }
+void Alerts::setShared(Alerts* alerts) {
+    sharedAlerts() = alerts;
+}
 
-QMessageBox* MessageBoxAlerts::makeChoice(QWidget* window, const std::string& message, const std::string& information,
+QMessageBox* MessageBoxAlerts::makeChoice(QWidget* window, const std::string& message,
+                                          const std::string& information,
                                           const std::vector<std::string>& buttons,
                                           std::optional<int> destructiveIndex) {
     QMessageBox* box = makeBox(window, QMessageBox::Warning, message, information);
@@ -127,7 +136,8 @@ std::pair<std::string, std::string> MessageBoxAlerts::errorTexts(const std::exce
 }
 
 QCoro::Task<int> MessageBoxAlerts::choose(QWidget* window, std::string message, std::string information,
-                                          std::vector<std::string> buttons, std::optional<int> destructiveIndex) {
+                                          std::vector<std::string> buttons,
+                                          std::optional<int> destructiveIndex) {
     // A named awaiter: GCC 12 mishandles non-trivial temporaries in co_await expressions.
     ChoiceAwaiter awaiter{makeChoice(window, message, information, buttons, destructiveIndex)};
     int chosen = co_await awaiter;

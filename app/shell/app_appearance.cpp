@@ -104,7 +104,8 @@ constexpr const char* kPortalSettings = "org.freedesktop.portal.Settings";
 
 std::optional<std::uint32_t> schemeOf(QVariant value) {
     // Read() wraps the value in a variant once more than the setting itself.
-    while (value.metaType() == QMetaType::fromType<QDBusVariant>()) value = value.value<QDBusVariant>().variant();
+    while (value.metaType() == QMetaType::fromType<QDBusVariant>())
+        value = value.value<QDBusVariant>().variant();
     bool ok = false;
     std::uint32_t scheme = value.toUInt(&ok);
     if (!ok) return std::nullopt;
@@ -160,7 +161,8 @@ void followSystemScheme() {
 }
 
 void systemSettingChanged(const QString& settingNamespace, const QString& key, const QVariant& value) {
-    if (settingNamespace != QLatin1String("org.freedesktop.appearance") || key != QLatin1String("color-scheme"))
+    if (settingNamespace != QLatin1String("org.freedesktop.appearance") ||
+        key != QLatin1String("color-scheme"))
         return;
     SystemScheme& state = systemScheme();
     state.asked = true;

@@ -1,8 +1,9 @@
 #include "app/shell/app_appearance.h"
 
+#include <gtest/gtest.h>
 #include <QApplication>
 #include <QStyle>
-#include <gtest/gtest.h>
+#include <QtDBus/QDBusVariant>
 
 #include "app/shell/app_defaults.h"
 #include "core/base/test_support.h"
@@ -89,6 +90,30 @@ TEST(AppAppearanceTest, ApplyingChangesTheLookOnlyWhenTheChoiceChanges) {
     AppDefaults::shared().setString("AppAppearance", "dark");
     EXPECT_TRUE(AppAppearances::applySaved());
     EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 128);
+}
+
+TEST(AppAppearanceTest, TheSystemLookFollowsTheDesktopLive) {
+    application();
+    testing::TemporaryFolder folder;
+    AppDefaults::useFileForShared(folder / "settings.json");
+    AppDefaults::shared().setString("AppAppearance", "system");
+    auto windowIsDark = [] { return QApplication::palette().color(QPalette::Window).lightness() < 128; };
+    AppAppearances::systemSettingChanged("org.freedesktop.appearance", "color-scheme", QVariant(1u));
+    EXPECT_EQ(AppAppearances::systemColorScheme(), 1u);
+    EXPECT_TRUE(windowIsDark());
+    // Other settings of the desktop change nothing.
+    AppAppearances::systemSettingChanged("org.freedesktop.appearance", "accent-color", QVariant(2u));
+    AppAppearances::systemSettingChanged("org.gnome.desktop.interface", "color-scheme", QVariant(2u));
+    EXPECT_TRUE(windowIsDark());
+    // The portal wraps the value in a variant of its own.
+    AppAppearances::systemSettingChanged("org.freedesktop.appearance", "color-scheme",
+                                         QVariant::fromValue(QDBusVariant(QVariant(2u))));
+    EXPECT_FALSE(windowIsDark());
+    // An explicit choice is not overridden by the desktop.
+    AppDefaults::shared().setString("AppAppearance", "dark");
+    AppAppearances::applySaved();
+    AppAppearances::systemSettingChanged("org.freedesktop.appearance", "color-scheme", QVariant(2u));
+    EXPECT_TRUE(windowIsDark());
 }
 
 }  // namespace

@@ -38,9 +38,13 @@ std::unique_ptr<AppDefaults>& sharedStore() {
     return store;
 }
 
-QString keyText(std::string_view key) { return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())); }
+QString keyText(std::string_view key) {
+    return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+}
 
-bool sameTime(const timespec& a, const timespec& b) noexcept { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+bool sameTime(const timespec& a, const timespec& b) noexcept {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
 
 // The folder of the test store, removed when the process ends.
 std::filesystem::path& testFolder() {
@@ -62,8 +66,8 @@ std::filesystem::path makeTestStoreFile() {
 }  // namespace
 
 bool AppDefaults::Stamp::operator==(const Stamp& other) const noexcept {
-    return device == other.device && inode == other.inode && size == other.size && sameTime(modified, other.modified) &&
-           sameTime(statusChanged, other.statusChanged);
+    return device == other.device && inode == other.inode && size == other.size &&
+           sameTime(modified, other.modified) && sameTime(statusChanged, other.statusChanged);
 }
 
 AppDefaults::AppDefaults(std::filesystem::path file, QObject* parent)
@@ -85,7 +89,8 @@ bool AppDefaults::isRunningTests() {
 AppDefaults& AppDefaults::shared() {
     std::lock_guard lock(sharedMutex());
     auto& store = sharedStore();
-    if (!store) store = std::make_unique<AppDefaults>(isRunningTests() ? makeTestStoreFile() : xdg::settingsFile());
+    if (!store)
+        store = std::make_unique<AppDefaults>(isRunningTests() ? makeTestStoreFile() : xdg::settingsFile());
     return *store;
 }
 
@@ -112,7 +117,8 @@ std::vector<std::string> AppDefaults::refreshLocked(bool force) const {
         try {
             files::RegularFileRead file = files::readRegularFile(m_file, kMaximumFileSize);
             if (file.outcome == files::RegularFileRead::Outcome::read) {
-                nlohmann::json parsed = nlohmann::json::parse(file.bytes, nullptr, /*allow_exceptions=*/false);
+                nlohmann::json parsed =
+                    nlohmann::json::parse(file.bytes, nullptr, /*allow_exceptions=*/false);
                 if (parsed.is_object()) read = std::move(parsed);
             }
         } catch (const files::SystemError& error) {
@@ -123,8 +129,10 @@ std::vector<std::string> AppDefaults::refreshLocked(bool force) const {
         }
     }
     for (const auto& [key, value] : m_unsaved) {
-        if (value) read[key] = *value;
-        else read.erase(key);
+        if (value)
+            read[key] = *value;
+        else
+            read.erase(key);
     }
     std::vector<std::string> changedKeys;
     for (auto it = read.begin(); it != read.end(); ++it) {
@@ -171,7 +179,9 @@ void AppDefaults::folderChanged() {
     for (const std::string& key : keys) emit changed(keyText(key));
 }
 
-bool AppDefaults::contains(std::string_view key) const { return value(key).has_value(); }
+bool AppDefaults::contains(std::string_view key) const {
+    return value(key).has_value();
+}
 
 std::optional<nlohmann::json> AppDefaults::value(std::string_view key) const {
     std::optional<nlohmann::json> result;
@@ -240,7 +250,8 @@ void AppDefaults::update(std::string_view key, const Change& change) {
         std::filesystem::create_directories(m_file.parent_path(), ignored);
         // Every writer of the file takes this lock for its read-modify-write, so changes of other
         // processes are read before ours is made and never overwritten.
-        files::FileDescriptor fileLock(::open(m_lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+        files::FileDescriptor fileLock(
+            ::open(m_lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
         bool locked = false;
         if (fileLock) {
             int result;
@@ -255,8 +266,10 @@ void AppDefaults::update(std::string_view key, const Change& change) {
         if (next && next->is_null()) next.reset();
         if (next != current) {
             keyChanged = true;
-            if (next) m_values[std::string(key)] = *next;
-            else m_values.erase(std::string(key));
+            if (next)
+                m_values[std::string(key)] = *next;
+            else
+                m_values.erase(std::string(key));
             m_unsaved.insert_or_assign(std::string(key), next);
             if (locked && writeLocked(m_values)) {
                 m_unsaved.clear();

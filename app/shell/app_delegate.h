@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include <QObject>
 #include <qcoro/qcorotask.h>
+#include <QObject>
 
 namespace brindleaf {
 

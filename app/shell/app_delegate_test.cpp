@@ -58,16 +58,42 @@ TEST(AppDelegateTest, QuittingAsksAboutUnsavedFilesAndRunningWork) {
     const std::vector<Case> cases = {
         {"nothing open", {}, {}, {}, true, {}},
         {"all saved", {{false, false}}, {{0, false}}, {}, true, {}},
-        {"both panes", {{true, true}}, {}, {1}, true,
+        {"both panes",
+         {{true, true}},
+         {},
+         {1},
+         true,
          {{"choose", "You have unsaved changes in 2 files.", lost, unsavedButtons, 1}}},
-        {"one pane and a merge", {{false, true}}, {{1, false}}, {0}, false,
+        {"one pane and a merge",
+         {{false, true}},
+         {{1, false}},
+         {0},
+         false,
          {{"choose", "You have unsaved changes in 2 files.", lost, unsavedButtons, 1}}},
-        {"merge only", {}, {{1, false}}, {1}, true, {{"choose", "You have unsaved changes in 1 file.", lost, unsavedButtons, 1}}},
-        {"a sync runs", {}, {{0, true}}, {0}, false, {{"choose", "An operation is still running.", stops, runningButtons, 1}}},
-        {"unsaved and two running", {{true, false}}, {{0, true}, {0, true}}, {1, 1}, true,
+        {"merge only",
+         {},
+         {{1, false}},
+         {1},
+         true,
+         {{"choose", "You have unsaved changes in 1 file.", lost, unsavedButtons, 1}}},
+        {"a sync runs",
+         {},
+         {{0, true}},
+         {0},
+         false,
+         {{"choose", "An operation is still running.", stops, runningButtons, 1}}},
+        {"unsaved and two running",
+         {{true, false}},
+         {{0, true}, {0, true}},
+         {1, 1},
+         true,
          {{"choose", "You have unsaved changes in 1 file.", lost, unsavedButtons, 1},
           {"choose", "2 operations are still running.", stops, runningButtons, 1}}},
-        {"cancel stops before the running question", {{true, false}}, {{0, true}}, {0}, false,
+        {"cancel stops before the running question",
+         {{true, false}},
+         {{0, true}},
+         {0},
+         false,
          {{"choose", "You have unsaved changes in 1 file.", lost, unsavedButtons, 1}}},
     };
     for (const Case& c : cases) {
@@ -124,7 +150,9 @@ TEST(AppDelegateTest, QuitEndsOnlyWhenAgreedAndAsksOnceAtATime) {
 
 void setAge(const std::filesystem::path& path, std::chrono::hours age) {
     auto when = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now() - age);
-    struct utimbuf times {when, when};
+    struct utimbuf times {
+        when, when
+    };
     ASSERT_EQ(::utime(path.c_str(), &times), 0);
 }
 
@@ -149,10 +177,14 @@ TEST(AppDelegateTest, StaleArchivesGoOnlyFromThePrivateScratchFolder) {
     ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
     ::setenv("TMPDIR", tmp.c_str(), 1);
     AppDelegate::removeStaleArchives();
-    if (oldCache) ::setenv("XDG_CACHE_HOME", oldCache->c_str(), 1);
-    else ::unsetenv("XDG_CACHE_HOME");
-    if (oldTmp) ::setenv("TMPDIR", oldTmp->c_str(), 1);
-    else ::unsetenv("TMPDIR");
+    if (oldCache)
+        ::setenv("XDG_CACHE_HOME", oldCache->c_str(), 1);
+    else
+        ::unsetenv("XDG_CACHE_HOME");
+    if (oldTmp)
+        ::setenv("TMPDIR", oldTmp->c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
     EXPECT_FALSE(std::filesystem::exists(scratch / name));
     EXPECT_TRUE(std::filesystem::exists(scratch / fresh));
     EXPECT_TRUE(std::filesystem::exists(shared / name));

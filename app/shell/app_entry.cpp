@@ -1,7 +1,7 @@
 #include "app/shell/app_entry.h"
 
-#include <sys/file.h>
 #include <fcntl.h>
+#include <sys/file.h>
 
 #include <cerrno>
 #include <filesystem>

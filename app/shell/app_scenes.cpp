@@ -24,7 +24,9 @@ constexpr std::array<Scene, 13> kScenes = {{
 
 }  // namespace
 
-std::span<const Scene> all() { return kScenes; }
+std::span<const Scene> all() {
+    return kScenes;
+}
 
 const Scene* find(std::string_view identifier) {
     for (const Scene& scene : kScenes) {

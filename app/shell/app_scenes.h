@@ -36,9 +36,9 @@ inline constexpr std::string_view settings = "settings";
 
 // How opening a scene again behaves.
 enum class Kind {
-    single,         // at most one window, brought to the front when opened again
-    valueGroup,     // a window per request; a request equal to an open window's raises that window
-    plainGroup,     // a new window every time it is opened
+    single,      // at most one window, brought to the front when opened again
+    valueGroup,  // a window per request; a request equal to an open window's raises that window
+    plainGroup,  // a new window every time it is opened
 };
 
 struct Scene {

@@ -25,8 +25,8 @@ ProcessArguments& processState() {
 // As written: no tilde expansion; a relative text against the launcher's working directory.
 bool existsAsWritten(const std::string& text, const std::filesystem::path& currentDirectory) {
     struct stat info {};
-    std::filesystem::path path = !text.empty() && text.front() == '/' ? std::filesystem::path(text)
-                                                                       : currentDirectory / text;
+    std::filesystem::path path =
+        !text.empty() && text.front() == '/' ? std::filesystem::path(text) : currentDirectory / text;
     return ::stat(path.c_str(), &info) == 0;
 }
 
@@ -35,7 +35,9 @@ bool itemExists(const std::filesystem::path& path) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
-bool startsWithDash(const std::string& text) { return !text.empty() && text.front() == '-'; }
+bool startsWithDash(const std::string& text) {
+    return !text.empty() && text.front() == '-';
+}
 
 std::filesystem::path currentDirectory() {
     std::error_code error;
@@ -51,7 +53,9 @@ void setProcessArguments(std::vector<std::string> arguments) {
     state.arguments = std::move(arguments);
 }
 
-const std::vector<std::string>& processArguments() { return processState().arguments; }
+const std::vector<std::string>& processArguments() {
+    return processState().arguments;
+}
 
 void markConsumed() {
     ProcessArguments& state = processState();
@@ -76,11 +80,13 @@ std::optional<std::filesystem::path> resolve(const std::string& argument,
     if (argument.empty()) return std::nullopt;
     std::filesystem::path expanded = paths::expandingTilde(argument);
     const std::string& text = expanded.native();
-    std::filesystem::path absolute = !text.empty() && text.front() == '/' ? expanded : currentDirectory / expanded;
+    std::filesystem::path absolute =
+        !text.empty() && text.front() == '/' ? expanded : currentDirectory / expanded;
     return paths::standardized(absolute);
 }
 
-LaunchArgumentsScan scan(const std::vector<std::string>& arguments, const std::filesystem::path& currentDirectory) {
+LaunchArgumentsScan scan(const std::vector<std::string>& arguments,
+                         const std::filesystem::path& currentDirectory) {
     std::optional<std::vector<std::string>> mergeTriple;
     std::optional<std::string> output, resolveArgument;
     std::vector<std::string> items;
@@ -104,7 +110,8 @@ LaunchArgumentsScan scan(const std::vector<std::string>& arguments, const std::f
             i += 1;
         } else if (startsWithDash(argument)) {
             // Someone else's option; a following word that names nothing on disk is its value.
-            bool takesValue = i + 1 < count && !startsWithDash(arguments[i + 1]) && !existsAsWritten(arguments[i + 1], currentDirectory);
+            bool takesValue = i + 1 < count && !startsWithDash(arguments[i + 1]) &&
+                              !existsAsWritten(arguments[i + 1], currentDirectory);
             i += takesValue ? 2 : 1;
         } else {
             items.push_back(argument);
@@ -117,9 +124,10 @@ LaunchArgumentsScan scan(const std::vector<std::string>& arguments, const std::f
         std::optional<std::filesystem::path> left = resolve((*mergeTriple)[1], currentDirectory);
         std::optional<std::filesystem::path> right = resolve((*mergeTriple)[2], currentDirectory);
         if (left && right) {
-            std::optional<std::filesystem::path> out = output ? resolve(*output, currentDirectory) : std::nullopt;
-            result.request = LaunchRequest::merge(resolve((*mergeTriple)[0], currentDirectory), std::move(*left),
-                                                  std::move(*right), std::move(out));
+            std::optional<std::filesystem::path> out =
+                output ? resolve(*output, currentDirectory) : std::nullopt;
+            result.request = LaunchRequest::merge(resolve((*mergeTriple)[0], currentDirectory),
+                                                  std::move(*left), std::move(*right), std::move(out));
             return result;
         }
     }

@@ -11,10 +11,16 @@ thread_local LaunchTicket* currentTicket = nullptr;
 LaunchTicket::LaunchTicket() = default;
 LaunchTicket::~LaunchTicket() = default;
 
-LaunchTicket* LaunchTicket::current() { return currentTicket; }
+LaunchTicket* LaunchTicket::current() {
+    return currentTicket;
+}
 
-LaunchTicket::Scope::Scope(LaunchTicket* ticket) : m_previous(currentTicket) { currentTicket = ticket; }
-LaunchTicket::Scope::~Scope() { currentTicket = m_previous; }
+LaunchTicket::Scope::Scope(LaunchTicket* ticket) : m_previous(currentTicket) {
+    currentTicket = ticket;
+}
+LaunchTicket::Scope::~Scope() {
+    currentTicket = m_previous;
+}
 
 void LaunchTicket::attach(QObject* object) {
     if (!object || m_finished) return;

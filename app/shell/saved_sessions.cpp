@@ -76,16 +76,19 @@ nlohmann::json encode(const std::vector<SavedSession>& sessions) {
 
 // Read-modify-write under the store's lock, so that saves from two processes both survive.
 void modify(const std::function<void(std::vector<SavedSession>&)>& change) {
-    AppDefaults::shared().update(kSettingKey, [&](std::optional<nlohmann::json> current) -> std::optional<nlohmann::json> {
-        std::vector<SavedSession> sessions = decode(current);
-        change(sessions);
-        return encode(sessions);
-    });
+    AppDefaults::shared().update(kSettingKey,
+                                 [&](std::optional<nlohmann::json> current) -> std::optional<nlohmann::json> {
+                                     std::vector<SavedSession> sessions = decode(current);
+                                     change(sessions);
+                                     return encode(sessions);
+                                 });
 }
 
 }  // namespace
 
-std::vector<SavedSession> load() { return decode(AppDefaults::shared().value(kSettingKey)); }
+std::vector<SavedSession> load() {
+    return decode(AppDefaults::shared().value(kSettingKey));
+}
 
 void add(const SavedSession& session) {
     modify([&](std::vector<SavedSession>& sessions) {

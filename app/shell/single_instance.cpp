@@ -48,7 +48,8 @@ struct Reader {
             return 0;
         }
         std::uint32_t value = 0;
-        for (int i = 0; i < 4; ++i) value = (value << 8) | static_cast<unsigned char>(rest[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < 4; ++i)
+            value = (value << 8) | static_cast<unsigned char>(rest[static_cast<std::size_t>(i)]);
         rest.remove_prefix(4);
         return value;
     }
@@ -226,9 +227,11 @@ void InstanceServer::readFrom(QLocalSocket* socket) {
             reply->disconnectFromServer();
         }
         // Not at once: the ticket is still emitting.
-        QMetaObject::invokeMethod(this, [this, socket] { m_tickets.erase(socket); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, socket] { m_tickets.erase(socket); }, Qt::QueuedConnection);
     });
-    if (message->arguments.empty() && message->currentDirectory.empty() && !message->wait && !message->service) {
+    if (message->arguments.empty() && message->currentDirectory.empty() && !message->wait &&
+        !message->service) {
         ticket->release();
         return;
     }

@@ -17,21 +17,27 @@ using SingleInstance::Message;
 TEST(SingleInstanceTest, MessagesKeepEveryByte) {
     const Message messages[] = {
         {},
-        {.arguments = {"a.txt", "", "n\xFF\x01.txt", std::string("nul\0in", 6)}, .currentDirectory = "/h\xE9re", .wait = true},
+        {.arguments = {"a.txt", "", "n\xFF\x01.txt", std::string("nul\0in", 6)},
+         .currentDirectory = "/h\xE9re",
+         .wait = true},
         {.arguments = {"--merge", "b", "l", "r"}, .currentDirectory = "/", .service = true},
     };
     for (const Message& message : messages) {
         std::string encoded = SingleInstance::encode(message);
         EXPECT_EQ(SingleInstance::decode(encoded), message);
         // Truncated, extended or with a wrong size, it is refused.
-        EXPECT_EQ(SingleInstance::decode(std::string_view(encoded).substr(0, encoded.size() - 1)), std::nullopt);
+        EXPECT_EQ(SingleInstance::decode(std::string_view(encoded).substr(0, encoded.size() - 1)),
+                  std::nullopt);
         EXPECT_EQ(SingleInstance::decode(encoded + "x"), std::nullopt);
         std::string lying = encoded;
         lying[3] = static_cast<char>(lying[3] + 1);
         EXPECT_EQ(SingleInstance::decode(lying), std::nullopt);
     }
     EXPECT_EQ(SingleInstance::decode(""), std::nullopt);
-    EXPECT_EQ(SingleInstance::decode(std::string("\0\0\0\x04" "ABCD", 8)), std::nullopt);
+    EXPECT_EQ(SingleInstance::decode(std::string("\0\0\0\x04"
+                                                 "ABCD",
+                                                 8)),
+              std::nullopt);
 }
 
 TEST(SingleInstanceTest, NobodyListening) {
@@ -48,10 +54,11 @@ TEST(SingleInstanceTest, AHandOverWaitsForItsTicketWhenAsked) {
 
     std::vector<Message> received;
     std::shared_ptr<LaunchTicket> held;
-    QObject::connect(&server, &InstanceServer::received, [&](const Message& message, std::shared_ptr<LaunchTicket> ticket) {
-        received.push_back(message);
-        held = ticket;
-    });
+    QObject::connect(&server, &InstanceServer::received,
+                     [&](const Message& message, std::shared_ptr<LaunchTicket> ticket) {
+                         received.push_back(message);
+                         held = ticket;
+                     });
 
     for (bool wait : {false, true}) {
         SCOPED_TRACE(wait);

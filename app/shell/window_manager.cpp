@@ -19,7 +19,9 @@ void WindowManager::registerFactory(std::string_view scene, Factory factory) {
     m_factories.insert_or_assign(std::string(scene), std::move(factory));
 }
 
-bool WindowManager::hasFactory(std::string_view scene) const { return m_factories.find(scene) != m_factories.end(); }
+bool WindowManager::hasFactory(std::string_view scene) const {
+    return m_factories.find(scene) != m_factories.end();
+}
 
 std::string WindowManager::unavailableMessage(const Scenes::Scene& scene) {
     std::string name(scene.kindName);
@@ -70,7 +72,8 @@ QWidget* WindowManager::open(std::string_view sceneIdentifier, SceneValue value)
     if (!window) return nullptr;
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (!scene->title.empty() && window->windowTitle().isEmpty())
-        window->setWindowTitle(QString::fromUtf8(scene->title.data(), static_cast<qsizetype>(scene->title.size())));
+        window->setWindowTitle(
+            QString::fromUtf8(scene->title.data(), static_cast<qsizetype>(scene->title.size())));
     if (scene->defaultWidth > 0) window->resize(scene->defaultWidth, scene->defaultHeight);
     track(std::string(scene->identifier), std::move(value), window);
     window->show();

@@ -133,7 +133,9 @@ TEST_F(WindowOpenerTest, RecentItems) {
         {"merge without output",
          {Kind::merge, {"/b", "/l", "/r", ""}, {}},
          {{"merge", {"base=/b", "left=/l", "right=/r"}}}},
-        {"merge without base", {Kind::merge, {"", "/l", "/r", "/o"}, {}}, {{"merge", {"left=/l", "right=/r", "output=/o"}}}},
+        {"merge without base",
+         {Kind::merge, {"", "/l", "/r", "/o"}, {}},
+         {{"merge", {"left=/l", "right=/r", "output=/o"}}}},
         {"resolve", {Kind::resolve, {"/c.txt"}, {}}, {{"merge", {"conflicted=/c.txt"}}}},
         {"resolve without path", {Kind::resolve, {}, {}}, {{"merge", {}}}},
         {"patch", {Kind::patch, {"/fix.patch"}, {}}, {{"patch", {"patch=/fix.patch"}}}},
@@ -147,7 +149,8 @@ TEST_F(WindowOpenerTest, RecentItems) {
 }
 
 TEST_F(WindowOpenerTest, SavedSessions) {
-    SavedSession folders{Uuid::random(), "F", SavedSession::Kind::folders, "/l", "/r", {}, FolderFilterPreset{.name = "Set"}};
+    SavedSession folders{Uuid::random(), "F", SavedSession::Kind::folders,      "/l",
+                         "/r",           {},  FolderFilterPreset{.name = "Set"}};
     SavedSession files{Uuid::random(), "T", SavedSession::Kind::files, "/a", "/b", DiffOptions{}, {}};
     opener.open(folders);
     opener.open(files);
@@ -168,22 +171,37 @@ TEST_F(WindowOpenerTest, LaunchRequests) {
         std::vector<Opened> expected;
     };
     const std::vector<Case> cases = {
-        {"merge", LaunchRequest::merge(Path("/b"), "/l", "/r", Path("/o")), true,
+        {"merge",
+         LaunchRequest::merge(Path("/b"), "/l", "/r", Path("/o")),
+         true,
          {{"merge", {"base=/b", "left=/l", "right=/r", "output=/o"}}}},
-        {"merge without base and output", LaunchRequest::merge({}, "/l", "/r", {}), true,
+        {"merge without base and output",
+         LaunchRequest::merge({}, "/l", "/r", {}),
+         true,
          {{"merge", {"left=/l", "right=/r"}}}},
         {"resolve", LaunchRequest::resolve("/c"), true, {{"merge", {"conflicted=/c"}}}},
         {"folder first", LaunchRequest::items({a, dir, b}), true, {{"folders", {"left=" + dir.string()}}}},
-        {"two folders", LaunchRequest::items({dir, a, dir2}), true,
+        {"two folders",
+         LaunchRequest::items({dir, a, dir2}),
+         true,
          {{"folders", {"left=" + dir.string(), "right=" + dir2.string()}}}},
-        {"missing archive counts as folder", LaunchRequest::items({folder / "gone.tar.gz"}), true,
+        {"missing archive counts as folder",
+         LaunchRequest::items({folder / "gone.tar.gz"}),
+         true,
          {{"folders", {"left=" + (folder / "gone.tar.gz").string()}}}},
         {"one patch", LaunchRequest::items({patch}), true, {{"patch", {"patch=" + patch.string()}}}},
-        {"two patches compare", LaunchRequest::items({patch, patch2}), true,
+        {"two patches compare",
+         LaunchRequest::items({patch, patch2}),
+         true,
          {{"comparison", {"left=" + patch.string(), "right=" + patch2.string()}}}},
-        {"three files", LaunchRequest::items({a, b, c}), true,
+        {"three files",
+         LaunchRequest::items({a, b, c}),
+         true,
          {{"comparison", {"left=" + a.string(), "right=" + b.string()}}}},
-        {"standardised", LaunchRequest::items({folder / "dir/../a.txt"}), true, {{"comparison", {"left=" + a.string()}}}},
+        {"standardised",
+         LaunchRequest::items({folder / "dir/../a.txt"}),
+         true,
+         {{"comparison", {"left=" + a.string()}}}},
         {"nothing", LaunchRequest::items({}), false, {}},
     };
     for (const Case& c : cases) {
@@ -197,8 +215,10 @@ TEST_F(WindowOpenerTest, LaunchRequests) {
 TEST(DroppedItemsTest, OnlyFileUrlsRemainStandardised) {
     testing::TemporaryFolder folder;
     std::filesystem::create_directories(folder / "d");
-    QList<QUrl> urls = {QUrl("https://example.com/a.txt"), QUrl::fromLocalFile(QString::fromStdString((folder / "d/./x/..").string())),
-                        QUrl("file:///tmp/n%FF.txt"), QUrl("mailto:someone@example.com"), QUrl("file:///x/a.zip")};
+    QList<QUrl> urls = {QUrl("https://example.com/a.txt"),
+                        QUrl::fromLocalFile(QString::fromStdString((folder / "d/./x/..").string())),
+                        QUrl("file:///tmp/n%FF.txt"), QUrl("mailto:someone@example.com"),
+                        QUrl("file:///x/a.zip")};
     DroppedItems::Split split = DroppedItems::split(urls);
     EXPECT_EQ(split.folders, (std::vector<Path>{folder / "d", "/x/a.zip"}));
     EXPECT_EQ(split.files, std::vector<Path>{Path("/tmp/n\xFF.txt")});
@@ -212,7 +232,9 @@ public:
     Uuid sessionId() const override { return m_id; }
     QWidget* sessionWindow() const override { return m_window; }
     bool isAwaitingFolder() const override { return received.empty(); }
-    void acceptFolder(const Path& folder, PaneSide preferring) override { received.push_back({folder, preferring}); }
+    void acceptFolder(const Path& folder, PaneSide preferring) override {
+        received.push_back({folder, preferring});
+    }
     std::vector<std::pair<Path, PaneSide>> received;
 
 private:
@@ -249,7 +271,8 @@ TEST_F(WindowOpenerTest, ASingleFolderGoesToTheFrontmostWaitingWindow) {
     // Nobody waits now, and two folders never go to a waiting window: new windows.
     opener.openFolders(Path("/three"), std::nullopt);
     opener.openFolders(Path("/l"), Path("/r"));
-    EXPECT_EQ(opened, (std::vector<Opened>{{"folders", {"left=/three"}}, {"folders", {"left=/l", "right=/r"}}}));
+    EXPECT_EQ(opened,
+              (std::vector<Opened>{{"folders", {"left=/three"}}, {"folders", {"left=/l", "right=/r"}}}));
     // A request for a folder window is never offered.
     delete first;
     EXPECT_EQ(registry.session(second->sessionId()), second);

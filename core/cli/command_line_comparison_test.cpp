@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -476,6 +477,12 @@ TEST_F(CommandLine, LineEndingsAndEncodingsAreNotIgnoredByOtherOptions) {
                                                       : "Files " + l + " and " + r +
                                                             " differ in line endings or encoding\n",
                                         "", c.status}));
+        // A folder run judges the pair by the same rule.
+        write("L/f.txt", c.left);
+        write("R/f.txt", c.right);
+        args.resize(args.size() - 2);
+        args.insert(args.end(), {"L", "R"});
+        EXPECT_EQ(run(args), (CliResult{c.status == 0 ? "" : "Different: f.txt\n", "", c.status}));
     }
 }
 
@@ -682,6 +689,178 @@ TEST_F(CommandLine, Reports) {
     EXPECT_EQ(failed.status, 2);
     EXPECT_EQ(failed.out, "");
     EXPECT_EQ(failed.err.rfind("brindleaf: ", 0), 0u);
+}
+
+// A second path to a compared folder (a bind mount) does not let the report in.
+TEST_F(CommandLine, ReportsDoNotEnterComparedFoldersThroughBindMounts) {
+    if (!testing::haveExecutable()) GTEST_SKIP() << "no Brindleaf executable in this build";
+    makeTrees(folder);
+    fs::create_directories(folder / "B");
+    fs::create_directories(folder / "D");
+    const std::string program = testing::brindleafExecutable().string();
+    // A private mount namespace, so that the mounts vanish with the shell.
+    auto inNamespace = [&](const std::string& mounts, const std::string& report) {
+        const std::string command = "cd '" + dir + "' && unshare -m sh -c \"" + mounts + " && '" + program +
+                                    "' --cli --report " + report + " L R 2>&1; echo status=\\$?\"";
+        std::string output;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[4096];
+            while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+            ::pclose(pipe);
+        }
+        return output;
+    };
+    if (inNamespace("mount --bind L B", "/dev/null/x").find("status=") == std::string::npos)
+        GTEST_SKIP() << "mounting is not allowed here";
+    EXPECT_EQ(inNamespace("mount --bind L B", "B/r.html"), "brindleaf: the report file " + dir +
+                                                               "/B/r.html is inside the compared folder " +
+                                                               dir + "/L\nstatus=2\n");
+    // Also a folder deep inside, mounted elsewhere.
+    EXPECT_EQ(inNamespace("mount --bind L/deep/er D", "D/r.html"),
+              "brindleaf: the report file " + dir + "/D/r.html is inside the compared folder " + dir +
+                  "/L\nstatus=2\n");
+    EXPECT_FALSE(fs::exists(folder / "L/r.html"));
+    EXPECT_FALSE(fs::exists(folder / "L/deep/er/r.html"));
+    EXPECT_EQ(inNamespace("true", "B/r.html"), "status=1\n");
+}
+
+// The kernel's protected-symlink rule holds for the report too.
+TEST_F(CommandLine, ReportsDoNotFollowAnotherUsersLinkInASharedFolder) {
+    if (!testing::runningAsRoot()) GTEST_SKIP() << "only root can give a link to another user";
+    write("l.txt", "a\n");
+    write("r.txt", "b\n");
+    std::string target = write("precious.txt", "keep\n");
+    fs::create_directories(folder / "shared");
+    ASSERT_EQ(::chmod((folder / "shared").c_str(), 01777), 0);
+    fs::create_symlink(target, folder / "shared/report.html");
+    ASSERT_EQ(::lchown((folder / "shared/report.html").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(run({"--report", "shared/report.html", "l.txt", "r.txt"}),
+              (CliResult{"",
+                         "brindleaf: the report file " + dir +
+                             "/shared/report.html is a symbolic link of another user in a shared folder; "
+                             "choose another file\n",
+                         2}));
+    EXPECT_EQ(testing::readFile(target), "keep\n");
+    // One's own link, or one in a folder that is not shared, is followed.
+    ASSERT_EQ(::lchown((folder / "shared/report.html").c_str(), 0, 0), 0);
+    EXPECT_EQ(run({"--report", "shared/report.html", "l.txt", "r.txt"}).status, 1);
+    EXPECT_THAT(testing::readFile(target), HasSubstr("<html"));
+}
+
+// The launcher picks the window-free mode from any flag before the paths, not only the first.
+TEST_F(CommandLine, LauncherChoosesTheModeFromTheFlagsBeforeThePaths) {
+#ifndef BRINDLEAF_SOURCE_DIR
+    GTEST_SKIP() << "no source folder known";
+#else
+    const fs::path launcher = folder / "bin/brindleaf";
+    fs::create_directories(launcher.parent_path());
+    fs::copy_file(fs::path(BRINDLEAF_SOURCE_DIR) / "scripts/brindleaf", launcher);
+    // An executable that only says how it was called.
+    folder.write("bin/Brindleaf", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done\n");
+    ASSERT_EQ(::chmod((folder / "bin/Brindleaf").c_str(), 0755), 0);
+    struct Case {
+        std::string arguments, called;
+    };
+    const Case cases[] = {
+        {"--brief a b", "[--cli][--brief][a][b]"},
+        {"-w --brief a b", "[--cli][-w][--brief][a][b]"},
+        {"-i -B --diff a b", "[--cli][-i][-B][--diff][a][b]"},
+        {"--exclude '*.o' -q a b", "[--cli][--exclude][*.o][-q][a][b]"},
+        {"-w --help", "[--cli][-w][--help]"},
+        // A value is not a flag, and nothing after the paths or "--" decides.
+        {"--exclude --brief a b", "[--exclude][--brief][a][b]"},
+        {"a --brief b", "[a][--brief][b]"},
+        {"-w -- --brief b", "[-w][--][--brief][b]"},
+        {"", ""},
+        {"left.txt right.txt", "[left.txt][right.txt]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const std::string command = "cd '" + dir + "' && sh bin/brindleaf " + c.arguments;
+        std::string output;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[512];
+            while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+            ::pclose(pipe);
+        }
+        EXPECT_EQ(output, c.called);
+    }
+#endif
+}
+
+// "make run" installs what is missing, and "they differ" is an answer, not a failed make.
+TEST_F(CommandLine, MakeRunInstallsFirstAndTakesStatusOneAsAnAnswer) {
+#ifndef BRINDLEAF_SOURCE_DIR
+    GTEST_SKIP() << "no source folder known";
+#else
+    if (std::system("command -v make >/dev/null") != 0) GTEST_SKIP() << "make is missing";
+    const std::string make = "make -s -C '" + std::string(BRINDLEAF_SOURCE_DIR) + "' ";
+    auto output = [](const std::string& command) {
+        std::string text;
+        if (FILE* pipe = ::popen(command.c_str(), "r")) {
+            char buffer[4096];
+            while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) text.append(buffer, n);
+            ::pclose(pipe);
+        }
+        return text;
+    };
+    for (const char* target : {"run", "build"}) {
+        SCOPED_TRACE(target);
+        EXPECT_THAT(output(make + "-n " + target + " 2>&1"), HasSubstr("scripts/install-deps"));
+    }
+    // A stand-in for the built launcher that answers with a chosen status; nothing is built.
+    folder.write("bin/brindleaf", "#!/bin/sh\nexit \"$FAKE_STATUS\"\n");
+    ASSERT_EQ(::chmod((folder / "bin/brindleaf").c_str(), 0755), 0);
+    for (const auto& [status, makeStatus] : {std::pair{0, 0}, {1, 0}, {2, 2}}) {
+        for (const std::string args : {"", " ARGS='--diff a b'"}) {
+            SCOPED_TRACE(std::to_string(status) + args);
+            const std::string command = "FAKE_STATUS=" + std::to_string(status) + " " + make +
+                                        "-o build -o configure -o deps run BUILD='" + dir + "'" + args +
+                                        " >/dev/null 2>&1";
+            const int result = std::system(command.c_str());
+            EXPECT_EQ(WIFEXITED(result) ? WEXITSTATUS(result) : -1, makeStatus);
+        }
+    }
+#endif
+}
+
+// What is left out by default, and the short forms, are what the README tells.
+TEST_F(CommandLine, DefaultExclusionsAndShortFormsAreAsDocumented) {
+    for (const std::string name : {".git", ".svn", ".hg", ".DS_Store", ".Trash"}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(folder / "L");
+        fs::remove_all(folder / "R");
+        write("L/same.txt", "x\n");
+        write("R/same.txt", "x\n");
+        write("L/" + name + "/inner", "left\n");
+        write("R/" + name + "/inner", "right\n");
+        write("L/sub/" + name, "left\n");
+        write("L/sub/keep", "k\n");
+        write("R/sub/keep", "k\n");
+        EXPECT_EQ(run({"--brief", "L", "R"}), (CliResult{"", "", 0}));
+        write("L/other", "o\n");
+        EXPECT_EQ(run({"--brief", "--exclude", "oth*", "L", "R"}), (CliResult{"", "", 0}));
+        // A folder on one side only is listed and counted, even when all it holds is left out.
+        write("L/junk/" + name, "j\n");
+        EXPECT_EQ(run({"--brief", "--exclude", "oth*", "L", "R"}), (CliResult{"Left only: junk/\n", "", 1}));
+        EXPECT_EQ(run({"--quiet", "--exclude", "oth*", "L", "R"}), (CliResult{"", "", 1}));
+        fs::remove_all(folder / "L/junk");
+    }
+#ifdef BRINDLEAF_SOURCE_DIR
+    const std::string readme = testing::readFile(fs::path(BRINDLEAF_SOURCE_DIR) / "README.md");
+    for (const std::string name : {"`.git`", "`.svn`", "`.hg`", "`.DS_Store`", "`.Trash`"})
+        EXPECT_THAT(readme, HasSubstr(name));
+    for (const auto& [shortForm, longForm] : {std::pair{"-q", "--quiet"},
+                                              {"-w", "--ignore-whitespace"},
+                                              {"-b", "--ignore-whitespace-changes"},
+                                              {"-i", "--ignore-case"},
+                                              {"-B", "--ignore-blank-lines"}}) {
+        SCOPED_TRACE(shortForm);
+        EXPECT_THAT(readme, HasSubstr("`" + std::string(shortForm) + "` (`" + longForm + "`)"));
+        EXPECT_EQ(CommandLineComparison::parse({"--quiet", shortForm, "a", "b"}, "/"),
+                  CommandLineComparison::parse({"--quiet", longForm, "a", "b"}, "/"));
+    }
+#endif
 }
 
 TEST_F(CommandLine, NamesWithLineFeedsAreQuoted) {

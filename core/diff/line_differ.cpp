@@ -1,6 +1,7 @@
 #include "core/diff/line_differ.h"
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "core/base/cancellation.h"
@@ -55,29 +56,43 @@ std::vector<std::int32_t> internLines(std::span<const std::u16string_view> lines
     return ids;
 }
 
+// Appends a block to a list in text order. A block with both ranges empty is dropped; an equal block
+// of two same-length ranges joins a directly preceding equal block of the same kind, so that equal
+// stretches read as one block, while unpaired blank lines and differences stay blocks of their own.
+void appendBlock(std::vector<DiffBlock>& blocks, const DiffBlock& block) {
+    if (block.left.isEmpty() && block.right.isEmpty()) return;
+    if (block.kind == DiffBlockKind::equal && block.left.count() == block.right.count() && !blocks.empty()) {
+        DiffBlock& last = blocks.back();
+        if (last.kind == DiffBlockKind::equal && last.left.count() == last.right.count() &&
+            last.left.upperBound == block.left.lowerBound &&
+            last.right.upperBound == block.right.lowerBound) {
+            last.left.upperBound = block.left.upperBound;
+            last.right.upperBound = block.right.upperBound;
+            return;
+        }
+    }
+    blocks.push_back(block);
+}
+
+// A pending run of removals and insertions as its block: inserted, deleted or changed.
+DiffBlock changeBlock(IndexRange left, IndexRange right) {
+    const DiffBlockKind kind = left.isEmpty()    ? DiffBlockKind::inserted
+                               : right.isEmpty() ? DiffBlockKind::deleted
+                                                 : DiffBlockKind::changed;
+    return DiffBlock{kind, left, right};
+}
+
 class BlockBuilder {
 public:
     void addEqual(IndexRange left, IndexRange right) {
         if (left.isEmpty() && right.isEmpty()) return;
         flushChange();
-        if (left.count() == right.count() && !m_blocks.empty()) {
-            DiffBlock& last = m_blocks.back();
-            if (last.kind == DiffBlockKind::equal && last.left.count() == last.right.count()) {
-                last.left.upperBound = left.upperBound;
-                last.right.upperBound = right.upperBound;
-                return;
-            }
-        }
-        m_blocks.push_back(DiffBlock{DiffBlockKind::equal, left, right});
+        appendBlock(m_blocks, DiffBlock{DiffBlockKind::equal, left, right});
     }
 
     void flushChange() {
         if (!m_pending) return;
-        const auto [left, right] = *m_pending;
-        const DiffBlockKind kind = left.isEmpty()    ? DiffBlockKind::inserted
-                                   : !right.isEmpty() ? DiffBlockKind::changed
-                                                      : DiffBlockKind::deleted;
-        m_blocks.push_back(DiffBlock{kind, left, right});
+        appendBlock(m_blocks, changeBlock(m_pending->first, m_pending->second));
         m_pending.reset();
     }
 
@@ -161,6 +176,159 @@ bool isBlank(std::u16string_view line) noexcept {
 
 namespace detail {
 
+namespace {
+
+// The length of a longest strictly increasing subsequence of `values`; with `chosen`, also the
+// indices of one such subsequence, in order. Patience sorting: O(n log n), O(n) on sorted input.
+std::size_t longestIncreasing(std::span<const std::uint32_t> values, std::vector<std::uint32_t>* chosen) {
+    std::vector<std::uint32_t> tails;  // index of the smallest last value of an increasing run of each length
+    std::vector<std::uint32_t> previous(chosen ? values.size() : 0);
+    for (std::uint32_t i = 0; i < values.size(); ++i) {
+        const std::uint32_t value = values[i];
+        std::size_t length;
+        if (tails.empty() || values[tails.back()] < value) {
+            length = tails.size();
+            tails.push_back(i);
+        } else {
+            length = static_cast<std::size_t>(
+                std::partition_point(tails.begin(), tails.end(),
+                                     [&](std::uint32_t t) { return values[t] < value; }) -
+                tails.begin());
+            tails[length] = i;
+        }
+        if (chosen) previous[i] = length > 0 ? tails[length - 1] : i;
+    }
+    if (chosen && !tails.empty()) {
+        chosen->resize(tails.size());
+        std::uint32_t i = tails.back();
+        for (std::size_t k = tails.size(); k-- > 0;) {
+            (*chosen)[k] = i;
+            i = previous[i];
+        }
+    }
+    return tails.size();
+}
+
+// The lines that occur exactly once on each side, as (position in a, position in b) in the order of a.
+void uniquePairs(std::span<const std::int32_t> a, std::span<const std::int32_t> b, std::size_t idCount,
+                 std::vector<std::uint32_t>& positionsInA, std::vector<std::uint32_t>& positionsInB) {
+    constexpr std::uint32_t kNone = 0xFFFFFFFF, kMany = 0xFFFFFFFE;
+    std::vector<std::uint32_t> inA(idCount, kNone), inB(idCount, kNone);
+    for (std::uint32_t i = 0; i < a.size(); ++i) {
+        std::uint32_t& at = inA[static_cast<std::size_t>(a[i])];
+        at = at == kNone ? i : kMany;
+    }
+    for (std::uint32_t j = 0; j < b.size(); ++j) {
+        std::uint32_t& at = inB[static_cast<std::size_t>(b[j])];
+        at = at == kNone ? j : kMany;
+    }
+    for (std::uint32_t i = 0; i < a.size(); ++i) {
+        const auto id = static_cast<std::size_t>(a[i]);
+        if (inA[id] < kMany && inB[id] < kMany) {
+            positionsInA.push_back(i);
+            positionsInB.push_back(inB[id]);
+        }
+    }
+}
+
+// Whether a plain search of a against b, with `setAside` more lines of one side only, certainly runs
+// out of `workLimit`. Its first bisection alone runs until its paths meet, at step ⌈D/2⌉ or later for
+// an edit distance D, and has then been charged more than D²/2. D is at least setAside + n + m - 2·(an
+// upper bound of the longest common subsequence); the bound counts each line at most as often as the
+// rarer side holds it, and the lines held once on each side no more than the longest run of them
+// that keeps its order.
+bool budgetCannotCover(std::span<const std::int32_t> a, std::span<const std::int32_t> b,
+                       std::int64_t setAside, const std::vector<std::uint32_t>& countA,
+                       const std::vector<std::uint32_t>& countB, std::size_t idCount,
+                       std::int64_t workLimit) {
+    // The smallest distance whose first bisection is charged at least the whole limit.
+    const auto threshold =
+        static_cast<std::int64_t>(std::ceil(std::sqrt(2.0L * static_cast<long double>(workLimit))));
+    const auto total = static_cast<std::int64_t>(a.size() + b.size()) + setAside;
+    if (total < threshold) return false;
+    std::int64_t sharedAtMost = 0, uniques = 0;
+    for (std::size_t id = 0; id < idCount; ++id) {
+        sharedAtMost += std::min(countA[id], countB[id]);
+        uniques += countA[id] == 1 && countB[id] == 1;
+    }
+    // Hard when the longest ordered run of once-only pairs is at most this long.
+    const std::int64_t allowed = (total - threshold) / 2 - (sharedAtMost - uniques);
+    if (allowed < 0) return false;
+    if (allowed >= uniques) return true;
+    std::vector<std::uint32_t> positionsInA, positionsInB;
+    uniquePairs(a, b, idCount, positionsInA, positionsInB);
+    return static_cast<std::int64_t>(longestIncreasing(positionsInB, nullptr)) <= allowed;
+}
+
+// Pairs each line's k-th occurrence in a with its k-th occurrence in b, as many times as both sides
+// hold it, as (position in a, position in b) in the order of a.
+void rankPairs(std::span<const std::int32_t> a, std::span<const std::int32_t> b, std::size_t idCount,
+               std::vector<std::uint32_t>& positionsInA, std::vector<std::uint32_t>& positionsInB) {
+    std::vector<std::uint32_t> start(idCount + 1, 0);
+    for (const std::int32_t id : b) ++start[static_cast<std::size_t>(id) + 1];
+    for (std::size_t id = 0; id < idCount; ++id) start[id + 1] += start[id];
+    std::vector<std::uint32_t> inB(b.size());  // b's positions grouped by line, each group in order
+    std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+    for (std::uint32_t j = 0; j < b.size(); ++j) inB[next[static_cast<std::size_t>(b[j])]++] = j;
+    next.assign(start.begin(), start.end() - 1);
+    // Each line's next unpaired occurrence in b, as a's occurrences of it come by.
+    for (std::uint32_t i = 0; i < a.size(); ++i) {
+        const auto id = static_cast<std::size_t>(a[i]);
+        if (next[id] < start[id + 1]) {
+            positionsInA.push_back(i);
+            positionsInB.push_back(inB[next[id]++]);
+        }
+    }
+}
+
+// An edit script for inputs that the budget cannot cover: the pairs of equal lines that keep their
+// order (a longest run of them, among each line's k-th occurrences on both sides) are matched as
+// anchors, and the stretches between them are searched with bisections of bounded cost. Fast and
+// usually much finer than one removal and one insertion per refused region, though not always shortest.
+MyersDiff::Result boundedScript(std::span<const std::int32_t> a, std::span<const std::int32_t> b,
+                                std::size_t idCount, std::int64_t workLimit) {
+    std::vector<std::uint32_t> positionsInA, positionsInB, chosen;
+    rankPairs(a, b, idCount, positionsInA, positionsInB);
+    longestIncreasing(positionsInB, &chosen);
+    const auto stepCap = std::max<std::int64_t>(
+        256, static_cast<std::int64_t>(std::sqrt(static_cast<double>(a.size() + b.size()))));
+
+    MyersDiff::Result result;
+    result.isApproximate = true;
+    std::int64_t work = workLimit;
+    std::int64_t ai = 0, bi = 0;
+    auto solveUpTo = [&](std::int64_t aEnd, std::int64_t bEnd) {
+        if (ai == aEnd || bi == bEnd) {
+            appendOp(result.ops, Op{OpKind::remove, {ai, aEnd}, {bi, bi}});
+            appendOp(result.ops, Op{OpKind::insert, {aEnd, aEnd}, {bi, bEnd}});
+            ai = aEnd;
+            bi = bEnd;
+            return;
+        }
+        const MyersDiff::Result part = MyersDiff::diffBounded(
+            a.subspan(static_cast<std::size_t>(ai), static_cast<std::size_t>(aEnd - ai)),
+            b.subspan(static_cast<std::size_t>(bi), static_cast<std::size_t>(bEnd - bi)), work, stepCap);
+        for (const Op& op : part.ops) {
+            appendOp(result.ops, Op{op.kind,
+                                    {op.a.lowerBound + ai, op.a.upperBound + ai},
+                                    {op.b.lowerBound + bi, op.b.upperBound + bi}});
+        }
+        ai = aEnd;
+        bi = bEnd;
+    };
+    for (const std::uint32_t k : chosen) {
+        const std::int64_t anchorA = positionsInA[k], anchorB = positionsInB[k];
+        solveUpTo(anchorA, anchorB);
+        appendOp(result.ops, Op{OpKind::equal, {anchorA, anchorA + 1}, {anchorB, anchorB + 1}});
+        ai = anchorA + 1;
+        bi = anchorB + 1;
+    }
+    solveUpTo(static_cast<std::int64_t>(a.size()), static_cast<std::int64_t>(b.size()));
+    return result;
+}
+
+}  // namespace
+
 MyersDiff::Result editScript(std::span<const std::int32_t> a, std::span<const std::int32_t> b, std::size_t idCount,
                              std::int64_t workLimit, std::size_t setAsideMinimum) {
     const std::size_t n = a.size(), m = b.size();
@@ -172,43 +340,73 @@ MyersDiff::Result editScript(std::span<const std::int32_t> a, std::span<const st
     if ((aEnd - prefix) + (bEnd - prefix) < setAsideMinimum) return MyersDiff::diff(a, b, workLimit);
 
     auto dense = [idCount](std::int32_t id) { return id >= 0 && static_cast<std::size_t>(id) < idCount; };
-    if (!std::all_of(a.begin() + prefix, a.begin() + aEnd, dense) ||
+    if (n >= 0xFFFFFFFE || m >= 0xFFFFFFFE || !std::all_of(a.begin() + prefix, a.begin() + aEnd, dense) ||
         !std::all_of(b.begin() + prefix, b.begin() + bEnd, dense)) {
         return MyersDiff::diff(a, b, workLimit);  // ids not as promised: no setting aside
     }
-    std::vector<std::uint8_t> seen(idCount, 0);  // bit 1: in a's middle, bit 2: in b's middle
-    for (std::size_t i = prefix; i < aEnd; ++i) seen[static_cast<std::size_t>(a[i])] |= 1;
-    for (std::size_t j = prefix; j < bEnd; ++j) seen[static_cast<std::size_t>(b[j])] |= 2;
+    std::vector<std::uint32_t> countA(idCount, 0), countB(idCount, 0);
+    for (std::size_t i = prefix; i < aEnd; ++i) ++countA[static_cast<std::size_t>(a[i])];
+    for (std::size_t j = prefix; j < bEnd; ++j) ++countB[static_cast<std::size_t>(b[j])];
     std::size_t keepA = 0, keepB = 0;
-    for (std::size_t i = prefix; i < aEnd; ++i) keepA += seen[static_cast<std::size_t>(a[i])] == 3;
-    for (std::size_t j = prefix; j < bEnd; ++j) keepB += seen[static_cast<std::size_t>(b[j])] == 3;
-    if (keepA == aEnd - prefix && keepB == bEnd - prefix) return MyersDiff::diff(a, b, workLimit);
-    std::vector<std::size_t> keptA, keptB;
+    for (std::size_t i = prefix; i < aEnd; ++i) keepA += countB[static_cast<std::size_t>(a[i])] != 0;
+    for (std::size_t j = prefix; j < bEnd; ++j) keepB += countA[static_cast<std::size_t>(b[j])] != 0;
+    const bool allKept = keepA == aEnd - prefix && keepB == bEnd - prefix;
+
+    std::vector<std::uint32_t> keptA, keptB;
     std::vector<std::int32_t> idsA, idsB;
-    keptA.reserve(keepA);
-    idsA.reserve(keepA);
-    keptB.reserve(keepB);
-    idsB.reserve(keepB);
-    for (std::size_t i = prefix; i < aEnd; ++i) {
-        if (seen[static_cast<std::size_t>(a[i])] == 3) {
-            keptA.push_back(i);
-            idsA.push_back(a[i]);
+    if (!allKept) {
+        keptA.reserve(keepA);
+        idsA.reserve(keepA);
+        keptB.reserve(keepB);
+        idsB.reserve(keepB);
+        for (std::size_t i = prefix; i < aEnd; ++i) {
+            if (countB[static_cast<std::size_t>(a[i])] != 0) {
+                keptA.push_back(static_cast<std::uint32_t>(i));
+                idsA.push_back(a[i]);
+            }
+        }
+        for (std::size_t j = prefix; j < bEnd; ++j) {
+            if (countA[static_cast<std::size_t>(b[j])] != 0) {
+                keptB.push_back(static_cast<std::uint32_t>(j));
+                idsB.push_back(b[j]);
+            }
         }
     }
-    for (std::size_t j = prefix; j < bEnd; ++j) {
-        if (seen[static_cast<std::size_t>(b[j])] == 3) {
-            keptB.push_back(j);
-            idsB.push_back(b[j]);
-        }
+    // The kept middles: the lines of one side only are set aside and do not change the counts of the others.
+    const std::span<const std::int32_t> middleA =
+        allKept ? a.subspan(prefix, aEnd - prefix) : std::span<const std::int32_t>(idsA);
+    const std::span<const std::int32_t> middleB =
+        allKept ? b.subspan(prefix, bEnd - prefix) : std::span<const std::int32_t>(idsB);
+    const auto setAside = static_cast<std::int64_t>((aEnd - prefix - keepA) + (bEnd - prefix - keepB));
+    const bool hard = budgetCannotCover(middleA, middleB, setAside, countA, countB, idCount, workLimit);
+    if (!hard && allKept) return MyersDiff::diff(a, b, workLimit);
+    MyersDiff::Result inner;
+    if (!hard) {
+        inner = MyersDiff::diff(middleA, middleB, workLimit);
+    } else {
+        // The plain search of every line cannot finish, but that of the kept lines may, and quickly:
+        // it gets a short try before the bounded search.
+        const bool keptAreHard = budgetCannotCover(middleA, middleB, 0, countA, countB, idCount, workLimit);
+        countA = {};
+        countB = {};
+        const auto tryLimit = std::min<std::int64_t>(
+            workLimit, 65536 + 16 * static_cast<std::int64_t>(middleA.size() + middleB.size()));
+        if (!keptAreHard) inner = MyersDiff::diff(middleA, middleB, tryLimit);
+        if (keptAreHard || inner.isApproximate) inner = boundedScript(middleA, middleB, idCount, workLimit);
     }
 
-    MyersDiff::Result inner = MyersDiff::diff(idsA, idsB, workLimit);
     MyersDiff::Result result;
     result.isApproximate = inner.isApproximate;
     auto& ops = result.ops;
     const auto p = static_cast<std::int64_t>(prefix);
     appendOp(ops, Op{OpKind::equal, {0, p}, {0, p}});
     std::int64_t ai = p, bi = p;
+    auto fullA = [&](std::int64_t k) {
+        return allKept ? p + k : static_cast<std::int64_t>(keptA[static_cast<std::size_t>(k)]);
+    };
+    auto fullB = [&](std::int64_t k) {
+        return allKept ? p + k : static_cast<std::int64_t>(keptB[static_cast<std::size_t>(k)]);
+    };
     // Only the matched pairs carry over; everything between them is removed and inserted.
     auto gapTo = [&](std::int64_t fa, std::int64_t fb) {
         appendOp(ops, Op{OpKind::remove, {ai, fa}, {bi, bi}});
@@ -219,8 +417,7 @@ MyersDiff::Result editScript(std::span<const std::int32_t> a, std::span<const st
     for (const Op& op : inner.ops) {
         if (op.kind != OpKind::equal) continue;
         for (std::int64_t k = 0; k < op.a.count(); ++k) {
-            const auto fa = static_cast<std::int64_t>(keptA[static_cast<std::size_t>(op.a.lowerBound + k)]);
-            const auto fb = static_cast<std::int64_t>(keptB[static_cast<std::size_t>(op.b.lowerBound + k)]);
+            const std::int64_t fa = fullA(op.a.lowerBound + k), fb = fullB(op.b.lowerBound + k);
             gapTo(fa, fb);
             appendOp(ops, Op{OpKind::equal, {fa, fa + 1}, {fb, fb + 1}});
             ai = fa + 1;
@@ -239,22 +436,12 @@ std::vector<DiffBlock> blocks(const std::vector<MyersDiff::Op>& ops) {
         if (!pending) return;
         const auto [left, right] = *pending;
         pending.reset();
-        if (left.isEmpty() && right.isEmpty()) return;
-        const DiffBlockKind kind = left.isEmpty()    ? DiffBlockKind::inserted
-                                   : right.isEmpty() ? DiffBlockKind::deleted
-                                                     : DiffBlockKind::changed;
-        result.push_back(DiffBlock{kind, left, right});
+        appendBlock(result, changeBlock(left, right));
     };
     for (const Op& op : ops) {
         if (op.kind == OpKind::equal) {
             flush();
-            if (!result.empty() && result.back().kind == DiffBlockKind::equal &&
-                result.back().left.upperBound == op.a.lowerBound && result.back().right.upperBound == op.b.lowerBound) {
-                result.back().left.upperBound = op.a.upperBound;
-                result.back().right.upperBound = op.b.upperBound;
-            } else {
-                result.push_back(DiffBlock{DiffBlockKind::equal, op.a, op.b});
-            }
+            appendBlock(result, DiffBlock{DiffBlockKind::equal, op.a, op.b});
         } else if (!pending) {
             pending = {op.a, op.b};
         } else {
@@ -325,19 +512,7 @@ LineDiffResult diff(std::span<const std::u16string_view> leftLines, std::span<co
     const IgnoreRules rules(options.ignoredPatterns);
     std::vector<DiffBlock> result;
     bool approximate = false;
-    auto add = [&result](const DiffBlock& block) {
-        if (block.left.isEmpty() && block.right.isEmpty()) return;
-        if (block.kind == DiffBlockKind::equal && block.left.count() == block.right.count() && !result.empty()) {
-            DiffBlock& last = result.back();
-            if (last.kind == DiffBlockKind::equal && last.left.count() == last.right.count() &&
-                last.left.upperBound == block.left.lowerBound && last.right.upperBound == block.right.lowerBound) {
-                last.left.upperBound = block.left.upperBound;
-                last.right.upperBound = block.right.upperBound;
-                return;
-            }
-        }
-        result.push_back(block);
-    };
+    auto add = [&result](const DiffBlock& block) { appendBlock(result, block); };
     auto segment = [&](std::int64_t l0, std::int64_t l1, std::int64_t r0, std::int64_t r1) {
         if (l0 == l1 && r0 == r1) return;
         LineDiffResult part = diff(leftLines.subspan(static_cast<std::size_t>(l0), static_cast<std::size_t>(l1 - l0)),

@@ -47,7 +47,9 @@ bool isBlank(std::u16string_view line) noexcept;
 namespace detail {
 // Middles (after the common prefix and suffix) of at least this many lines in total first set aside
 // the lines that occur on one side only: no shortest script matches them, so the cost stays minimal
-// while the search shrinks.
+// while the search shrinks. When the lines' counts prove that a plain search could not finish within
+// the work limit, the kept lines are matched through ordered anchors and bisections of bounded cost
+// instead (an approximate result, found quickly).
 inline constexpr std::size_t kSetAsideMinimum = 1024;
 
 MyersDiff::Result editScript(std::span<const std::int32_t> a, std::span<const std::int32_t> b, std::size_t idCount,

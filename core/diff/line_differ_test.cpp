@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <stop_token>
 
@@ -11,6 +13,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/base/decoding_error.h"
+#include "core/base/test_support.h"
+#include "core/base/unicode.h"
+#include "core/diff/unified_diff.h"
 #include "core/text/line_index.h"
 #include "core/text/text_lines.h"
 
@@ -152,6 +157,162 @@ TEST(LineDifferTest, SettingAsideOneSidedLinesNeverCostsMore) {
         }
         ASSERT_EQ(ai, static_cast<std::int64_t>(a.size()));
         ASSERT_EQ(bi, static_cast<std::int64_t>(b.size()));
+    }
+}
+
+// Insertions plus deletions of a shortest edit script, by dynamic programming.
+std::int64_t editDistance(const std::vector<std::int32_t>& a, const std::vector<std::int32_t>& b) {
+    std::vector<std::int64_t> row(b.size() + 1, 0), next(b.size() + 1, 0);
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        for (std::size_t j = 1; j <= b.size(); ++j)
+            next[j] = a[i - 1] == b[j - 1] ? row[j - 1] + 1 : std::max(row[j], next[j - 1]);
+        std::swap(row, next);
+    }
+    return static_cast<std::int64_t>(a.size() + b.size()) - 2 * row[b.size()];
+}
+
+// Checks that a script tiles both sides and that its equal ops match; answers its cost.
+std::int64_t checkedCost(const MyersDiff::Result& result, const std::vector<std::int32_t>& a,
+                         const std::vector<std::int32_t>& b) {
+    std::int64_t ai = 0, bi = 0;
+    for (const auto& op : result.ops) {
+        EXPECT_EQ(op.a.lowerBound, ai);
+        EXPECT_EQ(op.b.lowerBound, bi);
+        if (op.kind == MyersDiff::OpKind::equal) {
+            EXPECT_EQ(op.a.count(), op.b.count());
+            for (std::int64_t k = 0; k < op.a.count(); ++k)
+                EXPECT_EQ(a[op.a.lowerBound + k], b[op.b.lowerBound + k]);
+        }
+        ai = op.a.upperBound;
+        bi = op.b.upperBound;
+    }
+    EXPECT_EQ(ai, static_cast<std::int64_t>(a.size()));
+    EXPECT_EQ(bi, static_cast<std::int64_t>(b.size()));
+    return cost(result);
+}
+
+// Inputs of the shapes that make a search hard: few distinct lines, long runs of one line, blocks or
+// lines in another order, one-sided lines among them.
+struct HardPair {
+    std::vector<std::int32_t> a, b;
+    std::size_t idCount;
+};
+
+HardPair makeHardPair(std::mt19937& random, int shape, std::size_t length) {
+    HardPair pair;
+    auto& [a, b, idCount] = pair;
+    const auto alphabet = static_cast<std::int32_t>(2 + random() % 6);
+    auto line = [&] { return static_cast<std::int32_t>(random() % static_cast<unsigned>(alphabet)); };
+    switch (shape) {
+        case 0:  // many repeated lines
+            for (std::size_t i = 0; i < length; ++i) a.push_back(line());
+            for (std::size_t i = 0; i < length; ++i) b.push_back(line());
+            break;
+        case 1:  // long runs of one line, of other lengths on the other side
+            while (a.size() < length) a.insert(a.end(), 1 + random() % 12, line());
+            while (b.size() < length) b.insert(b.end(), 1 + random() % 12, line());
+            break;
+        case 2: {  // the same blocks in another order
+            for (std::size_t i = 0; i < length; ++i)
+                a.push_back(random() % 3 == 0 ? line() : alphabet + static_cast<std::int32_t>(i));
+            std::vector<std::vector<std::int32_t>> blocks;
+            for (std::size_t i = 0; i < a.size(); i += 1 + random() % 8)
+                blocks.emplace_back(
+                    a.begin() + static_cast<std::ptrdiff_t>(i),
+                    a.begin() + static_cast<std::ptrdiff_t>(std::min(a.size(), i + 1 + random() % 8)));
+            std::shuffle(blocks.begin(), blocks.end(), random);
+            for (const auto& block : blocks) b.insert(b.end(), block.begin(), block.end());
+            break;
+        }
+        default:  // the same lines shuffled, some replaced by lines of one side only
+            for (std::size_t i = 0; i < length; ++i)
+                a.push_back(random() % 2 == 0 ? line() : alphabet + static_cast<std::int32_t>(i));
+            b = a;
+            std::shuffle(b.begin(), b.end(), random);
+            for (auto& id : b)
+                if (random() % 5 == 0) id = alphabet + static_cast<std::int32_t>(length + random() % length);
+            break;
+    }
+    idCount = static_cast<std::size_t>(alphabet) + 2 * length;
+    return pair;
+}
+
+TEST(LineDifferTest, HardInputsGetCompleteScriptsNeverWorseThanAPlainSearchWithinBudget) {
+    std::mt19937 random(11);
+    int finer = 0, coarse = 0;
+    for (int round = 0; round < 3000; ++round) {
+        const int shape = round % 4;
+        const HardPair pair = makeHardPair(random, shape, 10 + random() % 70);
+        // Small limits, so that the lines' counts often prove that a plain search cannot finish.
+        const std::int64_t limit = 20 + static_cast<std::int64_t>(random() % 3000);
+        SCOPED_TRACE(::testing::Message() << "round " << round << " shape " << shape << " limit " << limit);
+        const MyersDiff::Result plain = MyersDiff::diff(pair.a, pair.b, limit);
+        const MyersDiff::Result fast = LineDiffer::detail::editScript(pair.a, pair.b, pair.idCount, limit, 0);
+        const std::int64_t distance = editDistance(pair.a, pair.b);
+        const std::int64_t fastCost = checkedCost(fast, pair.a, pair.b);
+        ASSERT_GE(fastCost, distance);
+        if (!plain.isApproximate) {
+            ASSERT_EQ(fastCost, distance);
+            ASSERT_FALSE(fast.isApproximate);
+        } else {
+            ++coarse;
+            finer += fastCost < cost(plain);
+        }
+        if (!fast.isApproximate) {
+            ASSERT_EQ(fastCost, distance);
+        }
+    }
+    // The budget ran out often, and the bounded search mostly did better than the coarse pairs.
+    EXPECT_GT(coarse, 1000);
+    EXPECT_GT(finer, coarse / 2);
+}
+
+TEST(LineDifferTest, PatchesOfHardInputsRebuildTheRightSide) {
+    // Large enough that the writer's budget cannot cover a plain search.
+    std::mt19937 random(5);
+    testing::TemporaryFolder folder;
+    const std::vector<std::u16string> common = {u"", u"}", u"#endif", u"  return 0;", u" */", u"{"};
+    for (int shape = 0; shape < 4; ++shape) {
+        const HardPair pair = makeHardPair(random, shape, 40000);
+        auto text = [&](const std::vector<std::int32_t>& ids) {
+            std::u16string out;
+            for (const std::int32_t id : ids) {
+                out += id < static_cast<std::int32_t>(common.size())
+                           ? common[static_cast<std::size_t>(id)]
+                           : u"line " + unicode::toUtf16(std::to_string(id));
+                out += u'\n';
+            }
+            return out;
+        };
+        const std::u16string left = text(pair.a), right = text(pair.b);
+        SCOPED_TRACE(shape);
+        const LineDiffResult result =
+            LineDiffer::diffIds(pair.a, pair.b, pair.idCount, UnifiedDiff::workLimit);
+        EXPECT_TRUE(result.isApproximate());
+        if (shape >= 2) {
+            // Reordered lines: their counts prove the budget short, and the bounded search still
+            // matches many of them.
+            std::int64_t changed = 0;
+            for (const DiffBlock& block : result.differences())
+                changed += block.left.count() + block.right.count();
+            EXPECT_LT(changed, static_cast<std::int64_t>(pair.a.size() + pair.b.size()) * 9 / 10);
+        }
+
+        const std::string name = "f" + std::to_string(shape);
+        const std::string leftBytes = unicode::toUtf8(left), rightBytes = unicode::toUtf8(right);
+        folder.write("gnu/" + name, leftBytes);
+        folder.write("git/" + name, leftBytes);
+        const auto patchFile = folder.write(
+            name + ".patch", UnifiedDiff::patch({left, "a/" + name, "\n"}, {right, "b/" + name, "\n"}, 3));
+        const std::string gnu = "cd '" + (folder / "gnu").string() +
+                                "' && patch -s -p1 --no-backup-if-mismatch -i '" + patchFile.string() +
+                                "' >/dev/null 2>&1";
+        const std::string git = "cd '" + (folder / "git").string() + "' && git apply -p1 '" +
+                                patchFile.string() + "' >/dev/null 2>&1";
+        ASSERT_EQ(std::system(gnu.c_str()), 0);
+        ASSERT_EQ(std::system(git.c_str()), 0);
+        EXPECT_EQ(testing::readFile(folder / "gnu" / name), rightBytes);
+        EXPECT_EQ(testing::readFile(folder / "git" / name), rightBytes);
     }
 }
 

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -44,13 +45,23 @@ constexpr std::uint64_t slotFor(std::int32_t id, std::uint64_t hash) {
 }  // namespace
 
 void detail::SlotsDeleter::operator()(std::uint64_t* slots) const noexcept {
-    if (slots) ::munmap(slots, bytes);
+    if (!slots) return;
+    if (bytes == 0)
+        std::free(slots);
+    else
+        ::munmap(slots, bytes);
 }
 
-// The table comes straight from the system, zero-filled, so that only the pages that lookups touch
-// cost anything; on huge pages where allowed, since lookups land at random places and with small
-// pages nearly every one of them also misses the address translation cache.
+// A large table comes straight from the system, zero-filled, so that only the pages that lookups
+// touch cost anything; on huge pages where allowed, since lookups land at random places and with
+// small pages nearly every one of them also misses the address translation cache. A small one
+// comes from the heap: mapping and unmapping a huge page would cost far more than the comparison.
 LineInterner::Slots LineInterner::makeSlots(std::size_t capacity) {
+    if (capacity * sizeof(std::uint64_t) < kHugePage / 2) {
+        void* memory = std::calloc(capacity, sizeof(std::uint64_t));
+        if (!memory) throw std::bad_alloc();
+        return Slots(static_cast<std::uint64_t*>(memory), detail::SlotsDeleter{0});
+    }
     const std::size_t bytes = (capacity * sizeof(std::uint64_t) + kHugePage - 1) / kHugePage * kHugePage;
     void* memory = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory == MAP_FAILED) throw std::bad_alloc();

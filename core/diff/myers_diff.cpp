@@ -36,6 +36,14 @@ MyersDiff::Result MyersDiff::diff(std::span<const std::int32_t> a, std::span<con
     return Result{std::move(state.m_ops), state.m_isApproximate};
 }
 
+MyersDiff::Result MyersDiff::diffBounded(std::span<const std::int32_t> a, std::span<const std::int32_t> b,
+                                         std::int64_t& work, std::int64_t stepCap) {
+    MyersDiff state(a, b, work, std::max<std::int64_t>(stepCap, 2));
+    state.run();
+    work = state.m_workRemaining;
+    return Result{std::move(state.m_ops), true};
+}
+
 void MyersDiff::append(const Op& op) {
     if (op.a.isEmpty() && op.b.isEmpty()) return;
     if (!m_ops.empty()) {
@@ -90,7 +98,7 @@ void MyersDiff::run() {
             append(Op{OpKind::remove, {aLow, aHigh}, {bLow, bLow}});
             continue;
         }
-        auto split = bisect(aLow, n, bLow, m);
+        auto split = m_stepCap > 0 ? bisect<true>(aLow, n, bLow, m) : bisect<false>(aLow, n, bLow, m);
         if (!split || (split->first == 0 && split->second == 0) || (split->first == n && split->second == m)) {
             append(Op{OpKind::remove, {aLow, aHigh}, {bLow, bLow}});
             append(Op{OpKind::insert, {aHigh, aHigh}, {bLow, bHigh}});
@@ -102,6 +110,7 @@ void MyersDiff::run() {
     }
 }
 
+template <bool kBounded>
 std::optional<std::pair<std::int64_t, std::int64_t>> MyersDiff::bisect(std::int64_t aLow, std::int64_t n,
                                                                        std::int64_t bLow, std::int64_t m) {
     if (m_workRemaining <= 0) {
@@ -111,7 +120,9 @@ std::optional<std::pair<std::int64_t, std::int64_t>> MyersDiff::bisect(std::int6
     const std::int64_t maxD = (n + m + 1) / 2;
     // The vectors only need room for the steps the budget can pay for; the step that exhausts it is
     // charged below without running, so the outcome is the same as with vectors sized by maxD.
-    const std::int64_t loopEnd = std::min(maxD, firstUnaffordableStep(m_workRemaining));
+    const std::int64_t affordable = std::min(maxD, firstUnaffordableStep(m_workRemaining));
+    const bool capped = kBounded && m_stepCap < affordable;
+    const std::int64_t loopEnd = capped ? m_stepCap : affordable;
     const std::int64_t offset = loopEnd;
     const std::int64_t vLength = 2 * loopEnd + 2;
     if (static_cast<std::int64_t>(m_v1.size()) < vLength) {
@@ -131,6 +142,8 @@ std::optional<std::pair<std::int64_t, std::int64_t>> MyersDiff::bisect(std::int6
     const std::int64_t delta = n - m;
     const bool front = delta % 2 != 0;
     std::int64_t k1start = 0, k1end = 0, k2start = 0, k2end = 0;
+    // The furthest-reaching ends so far (by x + y), forward and in reverse, for a capped bisection.
+    std::int64_t bestForward = -1, forwardX = 0, forwardY = 0, bestReverse = -1, reverseX = 0, reverseY = 0;
 
     for (std::int64_t d = 0; d < loopEnd; ++d) {
         if (d % 64 == 0) checkCancellation();
@@ -148,6 +161,13 @@ std::optional<std::pair<std::int64_t, std::int64_t>> MyersDiff::bisect(std::int6
                 ++y1;
             }
             v1[i] = x1;
+            if constexpr (kBounded) {
+                if (x1 <= n && y1 <= m && x1 + y1 > bestForward) {
+                    bestForward = x1 + y1;
+                    forwardX = x1;
+                    forwardY = y1;
+                }
+            }
             if (x1 > n) {
                 k1end += 2;
             } else if (y1 > m) {
@@ -166,6 +186,13 @@ std::optional<std::pair<std::int64_t, std::int64_t>> MyersDiff::bisect(std::int6
                 ++y2;
             }
             v2[i] = x2;
+            if constexpr (kBounded) {
+                if (x2 <= n && y2 <= m && x2 + y2 > bestReverse) {
+                    bestReverse = x2 + y2;
+                    reverseX = n - x2;
+                    reverseY = m - y2;
+                }
+            }
             if (x2 > n) {
                 k2end += 2;
             } else if (y2 > m) {
@@ -179,6 +206,12 @@ std::optional<std::pair<std::int64_t, std::int64_t>> MyersDiff::bisect(std::int6
                 }
             }
         }
+    }
+    if (capped) {
+        // Out of steps, not of budget: split where the search got furthest. The part that path
+        // covered is solved again from the split, cheaply, since its distance is at most the cap.
+        if (bestForward >= bestReverse) return std::pair{forwardX, forwardY};
+        return std::pair{reverseX, reverseY};
     }
     if (loopEnd < maxD) {
         // The step that the budget cannot pay for.

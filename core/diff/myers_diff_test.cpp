@@ -144,6 +144,56 @@ TEST(MyersDiffTest, LargeUnrelatedInputsStopAtTheBudget) {
     EXPECT_EQ(result.ops, (std::vector<Op>{op(Kind::remove, 0, 200000, 0, 0), op(Kind::insert, 200000, 200000, 0, 200000)}));
 }
 
+TEST(MyersDiffTest, BoundedBisectionsGiveCompleteScripts) {
+    std::mt19937 random(31);
+    for (int round = 0; round < 3000; ++round) {
+        std::vector<std::int32_t> a(random() % 60), b(random() % 60);
+        const int alphabet = 1 + static_cast<int>(random() % 6);
+        for (auto& key : a) key = static_cast<std::int32_t>(random() % alphabet);
+        for (auto& key : b) key = static_cast<std::int32_t>(random() % alphabet);
+        const std::int64_t cap = static_cast<std::int64_t>(random() % 8);
+        std::int64_t work = round % 10 == 0 ? static_cast<std::int64_t>(random() % 100) : kLarge;
+        const std::int64_t before = work;
+        MyersDiff::Result result = MyersDiff::diffBounded(a, b, work, cap);
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(result.isApproximate);
+        ASSERT_GE(checkScript(result, a, b), editDistance(a, b));
+        ASSERT_LE(work, before);
+        for (std::size_t i = 1; i < result.ops.size(); ++i)
+            ASSERT_NE(result.ops[i - 1].kind, result.ops[i].kind);
+    }
+}
+
+TEST(MyersDiffTest, BoundedBisectionsBelowTheCapAreThePlainOnes) {
+    std::mt19937 random(32);
+    for (int round = 0; round < 1000; ++round) {
+        std::vector<std::int32_t> a(random() % 40), b(random() % 40);
+        for (auto& key : a) key = static_cast<std::int32_t>(random() % 4);
+        for (auto& key : b) key = static_cast<std::int32_t>(random() % 4);
+        std::int64_t work = kLarge;
+        EXPECT_EQ(MyersDiff::diffBounded(a, b, work, 64).ops, MyersDiff::diff(a, b, kLarge).ops) << round;
+    }
+    // The worked example charges the same 22 units either way.
+    std::int64_t work = 100;
+    MyersDiff::diffBounded(std::vector<std::int32_t>{1, 2, 3, 4}, std::vector<std::int32_t>{5, 2, 3, 6}, work,
+                           64);
+    EXPECT_EQ(work, 78);
+}
+
+TEST(MyersDiffTest, BoundedBisectionsOfLargeUnrelatedInputsStayCheap) {
+    // A plain search would need about 2·100,000² units; capped at 64 steps, a few hundred million at most.
+    std::vector<std::int32_t> a(200000), b(200000);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        a[i] = static_cast<std::int32_t>(i % 1000);
+        b[i] = static_cast<std::int32_t>(i % 977);
+    }
+    std::int64_t work = kLarge;
+    MyersDiff::Result result = MyersDiff::diffBounded(a, b, work, 64);
+    EXPECT_GE(checkScript(result, a, b), 0);
+    EXPECT_GT(work, kLarge - 200'000'000);
+    EXPECT_GT(result.ops.size(), 2u);  // far finer than one removal and one insertion
+}
+
 TEST(MyersDiffTest, CancellationEndsTheRun) {
     std::vector<std::int32_t> a(100000), b(100000);
     for (std::size_t i = 0; i < a.size(); ++i) {

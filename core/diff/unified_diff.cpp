@@ -4,7 +4,6 @@
 #include <charconv>
 #include <cstring>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -228,10 +227,56 @@ std::vector<std::string_view> byteLines(std::string_view bytes) {
     return lines;
 }
 
-struct ByteLineHash {
-    std::size_t operator()(std::string_view line) const noexcept {
-        return static_cast<std::size_t>(XXH3_64bits(line.data(), line.size()));
+// Dense ids for byte lines, in order of first appearance: open addressing over the lines' hashes.
+class ByteLineIds {
+public:
+    explicit ByteLineIds(std::size_t expected) {
+        std::size_t size = 16;
+        while (size < expected * 2) size *= 2;
+        m_slots.assign(size, -1);
+        m_mask = size - 1;
+        m_keys.reserve(expected);
+        m_hashes.reserve(expected);
     }
+
+    std::int32_t intern(std::string_view line) {
+        const std::uint64_t hash = XXH3_64bits(line.data(), line.size());
+        for (std::size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
+            const std::int32_t id = m_slots[i];
+            if (id < 0) {
+                if (m_keys.size() * 2 >= m_slots.size()) {
+                    grow();
+                    return intern(line);
+                }
+                m_slots[i] = static_cast<std::int32_t>(m_keys.size());
+                m_keys.push_back(line);
+                m_hashes.push_back(hash);
+                return m_slots[i];
+            }
+            const auto index = static_cast<std::size_t>(id);
+            if (m_hashes[index] == hash && m_keys[index] == line) return id;
+        }
+    }
+
+    std::size_t size() const noexcept { return m_keys.size(); }
+
+private:
+    void grow() {
+        std::vector<std::int32_t> slots(m_slots.size() * 2, -1);
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t id = 0; id < m_keys.size(); ++id) {
+            std::size_t i = m_hashes[id] & mask;
+            while (slots[i] >= 0) i = (i + 1) & mask;
+            slots[i] = static_cast<std::int32_t>(id);
+        }
+        m_slots = std::move(slots);
+        m_mask = mask;
+    }
+
+    std::vector<std::int32_t> m_slots;
+    std::size_t m_mask = 0;
+    std::vector<std::string_view> m_keys;
+    std::vector<std::uint64_t> m_hashes;
 };
 
 }  // namespace
@@ -282,17 +327,22 @@ std::string patchBytes(const ByteSide& from, const ByteSide& to, std::int64_t co
     const std::vector<std::string_view> newLines = byteLines(to.bytes);
 
     // A line keeps its line feed, so a last line without one differs from the same line with it.
-    std::unordered_map<std::string_view, std::int32_t, ByteLineHash> ids;
-    ids.reserve(oldLines.size() + newLines.size());
-    auto idsOf = [&ids](const std::vector<std::string_view>& lines) {
-        std::vector<std::int32_t> result;
-        result.reserve(lines.size());
-        for (std::string_view line : lines)
-            result.push_back(ids.try_emplace(line, static_cast<std::int32_t>(ids.size())).first->second);
-        return result;
-    };
-    const std::vector<std::int32_t> oldIds = idsOf(oldLines);
-    const std::vector<std::int32_t> newIds = idsOf(newLines);
+    ByteLineIds ids(oldLines.size() + newLines.size());
+    std::vector<std::int32_t> oldIds, newIds;
+    oldIds.reserve(oldLines.size());
+    for (std::string_view line : oldLines) oldIds.push_back(ids.intern(line));
+    // Similar files mostly go on where the last match left off: a line equal to the old file's
+    // next line takes its id without a lookup.
+    newIds.reserve(newLines.size());
+    std::size_t cursor = 0;
+    for (std::string_view line : newLines) {
+        if (cursor < oldLines.size() && oldLines[cursor] == line) {
+            newIds.push_back(oldIds[cursor++]);
+            continue;
+        }
+        newIds.push_back(ids.intern(line));
+        if (cursor + 1 < oldLines.size() && oldIds[cursor + 1] == newIds.back()) cursor += 2;
+    }
     const LineDiffResult result = LineDiffer::diffIds(oldIds, newIds, ids.size(), workLimit);
     const std::vector<DiffBlock>& differences = result.differences();
     if (differences.empty()) return {};

@@ -111,6 +111,7 @@ TEST(GitErrorTest, Descriptions) {
          "Install Git with your package manager (for example “sudo apt install git”)."},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
         EXPECT_EQ(c.error.description(), c.description);
         EXPECT_EQ(c.error.recoverySuggestion(), c.suggestion);
     }
@@ -133,6 +134,7 @@ TEST(GitRecordsTest, TitlesParentAndEquality) {
 TEST(GitValidateTest, RefusesOptionsAndControlCharacters) {
     for (std::string revision : {std::string("-p"), std::string("--output=/tmp/x"), std::string("a\0b", 3),
                                  std::string("main\n")}) {
+        SCOPED_TRACE(::testing::PrintToString(revision));
         EXPECT_EQ(gitErrorOf([&] { GitClient::validate(revision); }), GitError::invalidRevision(revision));
     }
     for (std::string revision : {"main", "v1.0", "origin/main", "HEAD~1", "HEAD^", "", "a-b", "0123abc"}) {
@@ -174,6 +176,7 @@ TEST_F(GitClientTest, OutsideAWorkingCopy) {
     fs::create_directories(m_folder / "plain folder");
     for (fs::path item : {m_folder / "plain folder", m_folder / "plain folder/missing.txt",
                           m_folder / "no such/folder/file.txt"}) {
+        SCOPED_TRACE(item.string());
         GitError error = gitErrorOf([&] { GitClient::repository(item, fs::path("/usr/bin/git")); });
         EXPECT_EQ(error, GitError::notARepository(item.string()));
     }

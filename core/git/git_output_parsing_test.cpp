@@ -151,7 +151,7 @@ TEST(GitNameStatusParsing, RecordsCutShortEndTheParse) {
         {""s, 0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.output);
+        SCOPED_TRACE(::testing::PrintToString(c.output));
         EXPECT_EQ(GitClient::parseNameStatus(c.output).size(), c.count);
     }
 }

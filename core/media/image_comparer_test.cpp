@@ -354,6 +354,7 @@ TEST(ImageComparerTest, UnreadableFilesName) {
         std::string name;
     };
     for (const Case& c : {Case{fake, "fake.png"}, {folder / "missing.png", "missing.png"}, {folder.path(), ""}}) {
+        SCOPED_TRACE(c.path.string());
         try {
             ImageComparer::load(c.path);
             FAIL() << c.path;

@@ -42,7 +42,8 @@ TEST(ImageMetadataTest, DescribesValues) {
         {Value::ofDictionary({}), std::nullopt},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ImageMetadata::describe(c.value), c.text) << c.text.value_or("(none)");
+        SCOPED_TRACE("case " + std::to_string(&c - cases));
+        EXPECT_EQ(ImageMetadata::describe(c.value), c.text);
     }
 }
 

@@ -56,7 +56,10 @@ TEST(TableComparerTest, PairsColumns) {
         // Canonically equal names pair exactly.
         {{u"caf\u00E9"}, {u"Cafe\u0301", u"cafe\u0301"}, {{u"caf\u00E9", 0, 1}, {u"Cafe\u0301", std::nullopt, 0}}},
     };
-    for (const Case& c : cases) EXPECT_EQ(TableComparer::matchColumns(c.left, c.right), c.columns);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.left) + " and " + ::testing::PrintToString(c.right));
+        EXPECT_EQ(TableComparer::matchColumns(c.left, c.right), c.columns);
+    }
 
     DataTable left({u"id", u"Name"}, {});
     DataTable right({u"ID", u"name", u"age"}, {});
@@ -114,6 +117,7 @@ TEST(TableComparerTest, UnusableKeysFallBackToPositions) {
     DataTable left({u"id"}, {{u"1"}, {u"1"}});
     DataTable right({u"id", u"extra"}, {{u"1"}, {u"1"}});
     for (const Options& options : {Options{{u"missing"}, false, false}, Options{{u"extra"}, false, false}}) {
+        SCOPED_TRACE(::testing::PrintToString(options.keyColumns));
         auto c = TableComparer::compare(left, right, options);
         EXPECT_EQ(statuses(c), (std::vector<Status>{Status::same, Status::same}));
         EXPECT_TRUE(c.duplicateKeys.empty());

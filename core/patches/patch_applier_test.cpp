@@ -117,6 +117,7 @@ TEST(PatchApplier, AgreesWithGnuPatch) {
     };
     int gnuWithOffsets = 0;
     for (int round = 0; round < 60; ++round) {
+        SCOPED_TRACE(round);
         std::vector<std::string> left;
         int count = int(random() % 60);
         for (int i = 0; i < count; ++i) left.push_back(randomLine());

@@ -54,8 +54,9 @@ TEST(PatchFilePlanStatus, TitlesAndApplicability) {
         {Status::of(Kind::binary), "Binary change (can't apply)", false},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
         EXPECT_EQ(c.status.title(), c.title);
-        EXPECT_EQ(c.status.canApply(), c.canApply) << c.title;
+        EXPECT_EQ(c.status.canApply(), c.canApply);
     }
 }
 
@@ -86,8 +87,9 @@ TEST(PatchPlanner, SafePaths) {
     for (const char* text : {"--- a/../evil\n+++ b/../evil\n@@ -1 +1 @@\n-x\n+y\n",
                              "--- /dev/null\n+++ \"b/new\\000.txt\"\n@@ -0,0 +1 @@\n+x\n",
                              "--- a/one\n+++ b/one\n@@ -1 +1 @@\n-x\n+y\n"}) {
+        SCOPED_TRACE(::testing::PrintToString(text));
         PatchFilePlan plan = planOne(text, folder.path(), text[6] == 'o' ? 2 : 1);
-        EXPECT_EQ(plan.status, Status::unreadable("The path is outside the chosen folder")) << text;
+        EXPECT_EQ(plan.status, Status::unreadable("The path is outside the chosen folder"));
         EXPECT_FALSE(plan.source || plan.destination || plan.original || plan.patched || plan.snapshot);
     }
     FilePatch nameless;

@@ -2,6 +2,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unicode/timezone.h>
+
+#include <cstdlib>
+#include <ctime>
 
 #include "core/base/unicode.h"
 
@@ -11,7 +15,15 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-// 2 January 2024, 15:04 UTC; the tests run with TZ=UTC.
+// The dates below are checked in UTC, whatever zone the machine or the caller is in.
+const bool kInUtc = [] {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("Etc/UTC"));
+    return true;
+}();
+
+// 2 January 2024, 15:04 UTC.
 const HTMLReport::Date kGenerated = std::chrono::system_clock::time_point(std::chrono::seconds(1704207840));
 
 DiffBlock block(DiffBlockKind kind, std::int64_t l0, std::int64_t l1, std::int64_t r0, std::int64_t r1) {

@@ -72,7 +72,10 @@ TEST(FlowParserTest, Errors) {
         {std::string(101, '['), "Nested too deeply"},
         {"[*a]", "Unknown alias \u201C*a\u201D"},  // no anchors are known to a lone flow text
     };
-    for (const auto& [input, message] : cases) EXPECT_EQ(flowError(input), message) << input;
+    for (const auto& [input, message] : cases) {
+        SCOPED_TRACE(input);
+        EXPECT_EQ(flowError(input), message);
+    }
 }
 
 TEST(FlowParserTest, ClosureTests) {

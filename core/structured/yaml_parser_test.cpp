@@ -241,9 +241,10 @@ TEST(YAMLParserTest, Errors) {
         {"a: 1\n\nb: {c: \"1\" d}\n", "Expected \u201C,\u201D or \u201C}\u201D", 3},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.text));
         StructuredParseError error = yamlError(c.text);
-        EXPECT_EQ(error.message(), c.message) << c.text;
-        EXPECT_EQ(error.line(), c.line) << c.text;
+        EXPECT_EQ(error.message(), c.message);
+        EXPECT_EQ(error.line(), c.line);
         EXPECT_EQ(error.format(), StructuredFormat::yaml);
     }
     EXPECT_EQ(yamlError("x: *nope").errorDescription(), "Invalid YAML at line 1: Unknown alias \u201C*nope\u201D");
