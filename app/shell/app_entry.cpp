@@ -10,12 +10,14 @@
 
 #include <QApplication>
 
+#include "app/comparison_window/comparison_window.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/app_launch.h"
 #include "app/shell/automation_service.h"
 #include "app/shell/launch_request.h"
 #include "app/shell/menu_bar.h"
 #include "app/shell/single_instance.h"
+#include "app/shell/window_manager.h"
 #include "core/base/files.h"
 
 namespace {
@@ -82,6 +84,7 @@ extern "C" __attribute__((visibility("default"))) int brindleafAppMain(int argc,
     // Every window gets the menu bar; the automation actions answer on the session bus.
     MenuBar::installForAllWindows();
     AutomationService::start();
+    ComparisonWindow::registerScene(WindowManager::shared());
     AppLaunch::openInitialWindows();
     return application.exec();
 }
