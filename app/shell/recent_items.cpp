@@ -54,7 +54,11 @@ std::string RecentItem::id() const {
     id += ':';
     for (std::size_t i = 0; i < paths.size(); ++i) {
         if (i > 0) id += '|';
-        id += paths[i];
+        // A "|" or "\" inside a path is escaped, so that two different path lists never share an id.
+        for (char c : paths[i]) {
+            if (c == '|' || c == '\\') id += '\\';
+            id += c;
+        }
     }
     return id;
 }

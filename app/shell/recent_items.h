@@ -24,7 +24,8 @@ struct RecentItem {
     std::vector<std::string> paths{};
     std::chrono::system_clock::time_point date{};
 
-    // The entry's identity in the list: kind, ":" and the paths joined with "|"; dates play no part.
+    // The entry's identity in the list: kind, ":" and the paths joined with "|", with "|" and "\" in
+    // a path escaped by a "\"; dates play no part.
     std::string id() const;
     // The text the menu and the home window show, such as "a.txt ↔ b.txt" or "Merge mine.txt + theirs.txt".
     std::string title() const;

@@ -44,6 +44,24 @@ TEST_F(RecentItemsTest, KindAndOrderOfPathsMakeSeparateEntries) {
               (std::vector<std::string>{"images:/a|/b", "files:/b|/a", "files:/a|/b"}));
 }
 
+TEST_F(RecentItemsTest, PathsHoldingTheSeparatorNeverShareAnId) {
+    // Each pair joins to the same text with a bare "|"; both entries must stay in the list.
+    const std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> pairs = {
+        {{"/a|b", "/c"}, {"/a", "b|/c"}},
+        {{"/a\\", "|/b"}, {"/a\\|", "/b"}},
+        {{"/a|", "/b"}, {"/a", "|/b"}},
+    };
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const auto& [first, second] = pairs[i];
+        SCOPED_TRACE(first[0] + " / " + second[0]);
+        EXPECT_NE(item(Kind::files, first).id(), item(Kind::files, second).id());
+        AppDefaults store{folder / ("pair" + std::to_string(i) + ".json")};
+        RecentItems::add(item(Kind::files, first), store);
+        RecentItems::add(item(Kind::files, second), store);
+        EXPECT_EQ(RecentItems::load(store).size(), 2u);
+    }
+}
+
 TEST_F(RecentItemsTest, TheListKeepsTheTwelveNewest) {
     for (int i = 0; i < 13; ++i) RecentItems::add(item(Kind::patch, {"/p" + std::to_string(i)}), defaults);
     std::vector<RecentItem> items = RecentItems::load(defaults);
