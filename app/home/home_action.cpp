@@ -22,35 +22,90 @@ using Group = HomeAction::Group;
 
 // Our own tints: a deeper shade on light backgrounds, a brighter one on dark ones.
 constexpr std::array<Entry, 11> kEntries = {{
-    {"files", "Compare Files", "Two files side by side, with editing and saving", "doc.on.doc", {0, 112, 230},
-     {48, 145, 255}, Group::compare},
-    {"text", "Compare Text", "Paste or type two texts", "doc.on.clipboard", {0, 150, 165}, {64, 196, 208},
+    {"files",
+     "Compare Files",
+     "Two files side by side, with editing and saving",
+     "doc.on.doc",
+     {0, 112, 230},
+     {48, 145, 255},
      Group::compare},
-    {"json", "Compare JSON", "Compare JSON, YAML and property lists by key", "curlybraces", {232, 124, 0},
-     {255, 156, 44}, Group::compare},
-    {"tables", "Compare Tables", "Excel, CSV and TSV: changed cells, added and removed rows", "tablecells",
-     {40, 160, 72}, {60, 204, 104}, Group::compare},
-    {"images", "Compare Images", "Side by side, swipe, and highlighted pixel differences", "photo.on.rectangle",
-     {228, 48, 108}, {255, 82, 140}, Group::compare},
-    {"folders", "Compare Folders", "Find what differs, then sync", "folder", {84, 82, 208}, {112, 110, 242},
+    {"text",
+     "Compare Text",
+     "Paste or type two texts",
+     "doc.on.clipboard",
+     {0, 150, 165},
+     {64, 196, 208},
      Group::compare},
-    {"merge", "Three-Way Merge", "Combine two versions with their original", "arrow.triangle.merge",
-     {150, 72, 200}, {186, 102, 236}, Group::merge},
+    {"json",
+     "Compare JSON",
+     "Compare JSON, YAML and property lists by key",
+     "curlybraces",
+     {232, 124, 0},
+     {255, 156, 44},
+     Group::compare},
+    {"tables",
+     "Compare Tables",
+     "Excel, CSV and TSV: changed cells, added and removed rows",
+     "tablecells",
+     {40, 160, 72},
+     {60, 204, 104},
+     Group::compare},
+    {"images",
+     "Compare Images",
+     "Side by side, swipe, and highlighted pixel differences",
+     "photo.on.rectangle",
+     {228, 48, 108},
+     {255, 82, 140},
+     Group::compare},
+    {"folders",
+     "Compare Folders",
+     "Find what differs, then sync",
+     "folder",
+     {84, 82, 208},
+     {112, 110, 242},
+     Group::compare},
+    {"merge",
+     "Three-Way Merge",
+     "Combine two versions with their original",
+     "arrow.triangle.merge",
+     {150, 72, 200},
+     {186, 102, 236},
+     Group::merge},
     // One colour in both looks.
-    {"folderMerge", "Merge Folders", "Three-way merge of whole folders into a new folder", "folder.badge.gearshape",
-     {140, 89, 217}, {140, 89, 217}, Group::merge},
-    {"git", "Git Changes", "Review and compare changes in a repository", "point.3.connected.trianglepath.dotted",
-     {218, 52, 48}, {255, 84, 76}, Group::tools},
-    {"history", "File History", "Step through the commits that changed a file", "clock.arrow.circlepath",
-     {150, 110, 72}, {184, 142, 102}, Group::tools},
-    {"patch", "Apply a Patch", "See what a .diff or .patch changes, then apply it", "bandage", {0, 168, 146},
-     {62, 214, 190}, Group::tools},
+    {"folderMerge",
+     "Merge Folders",
+     "Three-way merge of whole folders into a new folder",
+     "folder.badge.gearshape",
+     {140, 89, 217},
+     {140, 89, 217},
+     Group::merge},
+    {"git",
+     "Git Changes",
+     "Review and compare changes in a repository",
+     "point.3.connected.trianglepath.dotted",
+     {218, 52, 48},
+     {255, 84, 76},
+     Group::tools},
+    {"history",
+     "File History",
+     "Step through the commits that changed a file",
+     "clock.arrow.circlepath",
+     {150, 110, 72},
+     {184, 142, 102},
+     Group::tools},
+    {"patch",
+     "Apply a Patch",
+     "See what a .diff or .patch changes, then apply it",
+     "bandage",
+     {0, 168, 146},
+     {62, 214, 190},
+     Group::tools},
 }};
 
-constexpr std::array<HomeAction, 11> kAll = {HomeAction::files,   HomeAction::text,        HomeAction::json,
-                                             HomeAction::tables,  HomeAction::images,      HomeAction::folders,
-                                             HomeAction::merge,   HomeAction::folderMerge, HomeAction::git,
-                                             HomeAction::history, HomeAction::patch};
+constexpr std::array<HomeAction, 11> kAll = {
+    HomeAction::files,  HomeAction::text,    HomeAction::json,  HomeAction::tables,
+    HomeAction::images, HomeAction::folders, HomeAction::merge, HomeAction::folderMerge,
+    HomeAction::git,    HomeAction::history, HomeAction::patch};
 constexpr std::array<Group, 3> kGroups = {Group::compare, Group::merge, Group::tools};
 
 const Entry& entry(HomeAction action) noexcept {
@@ -98,9 +153,12 @@ HomeAction::Group HomeAction::group() const noexcept {
 
 std::string_view HomeAction::title(Group group) noexcept {
     switch (group) {
-    case Group::compare: return "Compare";
-    case Group::merge: return "Merge";
-    case Group::tools: return "Tools";
+        case Group::compare:
+            return "Compare";
+        case Group::merge:
+            return "Merge";
+        case Group::tools:
+            return "Tools";
     }
     return "Compare";
 }

@@ -138,10 +138,11 @@ TEST_F(HomeSessionTest, GitActionsAskForTheRightItemAndACancelOpensNothing) {
     EXPECT_EQ(panels[0], (OpenPanelRequest{.chooseFolders = true,
                                            .message = "Choose a folder inside a Git repository.",
                                            .prompt = "Show Changes"}));
-    EXPECT_EQ(panels[1],
-              (OpenPanelRequest{.chooseFolders = false,
-                                .message = "Choose a file in a Git repository to see the commits that changed it.",
-                                .prompt = "Show History"}));
+    EXPECT_EQ(
+        panels[1],
+        (OpenPanelRequest{.chooseFolders = false,
+                          .message = "Choose a file in a Git repository to see the commits that changed it.",
+                          .prompt = "Show History"}));
 }
 
 TEST_F(HomeSessionTest, DropsOpenWhatTheirItemsAre) {
@@ -196,8 +197,11 @@ TEST_F(HomeSessionTest, ListsFollowTheStoreAndClearAndRemoveChangeIt) {
     EXPECT_EQ(session->recentItems()[0].title(), "a.txt ↔ b.txt");
     EXPECT_EQ(recentChanged.count(), 1);
 
-    SavedSession first{.id = Uuid::random(), .name = "First", .kind = SavedSession::Kind::folders,
-                       .left = "/l", .right = "/r"};
+    SavedSession first{.id = Uuid::random(),
+                       .name = "First",
+                       .kind = SavedSession::Kind::folders,
+                       .left = "/l",
+                       .right = "/r"};
     SavedSession second = first;
     second.id = Uuid::random();
     second.name = "Second";
@@ -227,10 +231,13 @@ TEST_F(HomeSessionTest, ListsFollowTheStoreAndClearAndRemoveChangeIt) {
 TEST_F(HomeSessionTest, RowsOpenThroughTheOpener) {
     auto session = makeSession();
     session->open(RecentItem{.kind = RecentItem::Kind::images, .paths = {"/x/a.png", "/x/b.png"}});
-    session->open(SavedSession{.id = Uuid::random(), .name = "S", .kind = SavedSession::Kind::folders,
-                               .left = "/l/one", .right = "/r/two"});
-    EXPECT_EQ(scenesAndFields(), (std::vector<std::string>{"images left=a.png;right=b.png;",
-                                                           "folders left=one;right=two;"}));
+    session->open(SavedSession{.id = Uuid::random(),
+                               .name = "S",
+                               .kind = SavedSession::Kind::folders,
+                               .left = "/l/one",
+                               .right = "/r/two"});
+    EXPECT_EQ(scenesAndFields(),
+              (std::vector<std::string>{"images left=a.png;right=b.png;", "folders left=one;right=two;"}));
 }
 
 TEST_F(HomeSessionTest, WelcomeAtStartOnlyWhileNotSeen) {
@@ -287,8 +294,8 @@ TEST_F(HomeSessionTest, RelativeDates) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {minutes(5), "5 minutes ago"}, {hours(2), "2 hours ago"},   {hours(25), "yesterday"},
-        {hours(24 * 3), "3 days ago"},  {hours(24 * 8), "last week"}, {hours(24 * 800), "2 years ago"},
+        {minutes(5), "5 minutes ago"}, {hours(2), "2 hours ago"},    {hours(25), "yesterday"},
+        {hours(24 * 3), "3 days ago"}, {hours(24 * 8), "last week"}, {hours(24 * 800), "2 years ago"},
     };
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.expected);

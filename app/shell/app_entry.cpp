@@ -10,10 +10,12 @@
 
 #include <QApplication>
 
+#include "app/home/home_view.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/app_launch.h"
 #include "app/shell/launch_request.h"
 #include "app/shell/single_instance.h"
+#include "app/shell/window_manager.h"
 #include "core/base/files.h"
 
 namespace {
@@ -64,6 +66,7 @@ extern "C" __attribute__((visibility("default"))) int brindleafAppMain(int argc,
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brindleaf"));
     QApplication::setDesktopFileName(QStringLiteral("brindleaf"));
+    QApplication::setApplicationVersion(QStringLiteral(BRINDLEAF_VERSION));
     // Quitting after the last window goes through the quit confirmation, and only once the events
     // of the moment are done (see WindowManager::lastWindowClosed).
     QApplication::setQuitOnLastWindowClosed(false);
@@ -76,6 +79,7 @@ extern "C" __attribute__((visibility("default"))) int brindleafAppMain(int argc,
                          AppLaunch::handleHandOver(handed, std::move(ticket));
                      });
 
+    HomeWindow::registerScene(WindowManager::shared());
     AppDelegate::shared().applicationDidFinishLaunching();
     AppLaunch::openInitialWindows();
     return application.exec();
