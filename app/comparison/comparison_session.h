@@ -209,17 +209,18 @@ public:
     QCoro::Task<> pasteText(std::optional<std::u16string> text, PaneSide side);
     // Files or folders dropped on a side; true when the drop was used.
     bool handleDrop(const std::vector<Path>& urls, PaneSide side);
+    // An open panel for one side; two chosen files fill both sides.
+    void chooseFile(PaneSide side);
     bool canReopen(PaneSide side) const;
     QCoro::Task<> reopen(PaneSide side, StringEncoding encoding);
     QCoro::Task<> revertToSaved(PaneSide side);
+    void revertFocusedPane();
     void clear(PaneSide side);
     QCoro::Task<bool> confirmDiscardingChanges(PaneSide side, std::string reason);
 
     // --- Comparing ---
     // Compares after `delay` (at once without one); cancels the comparison in flight.
     void scheduleComparison(std::optional<std::chrono::milliseconds> delay = std::nullopt);
-    // The editor's report of a line edit; moves or drops the hand-made alignments.
-    void editorDidEditLines(std::optional<LineEdit> edit, PaneSide side);
 
     // --- Status texts and exports ---
     std::string summaryText() const;
@@ -282,6 +283,12 @@ private:
     void editorTextDidChange(PaneSide side) override;
     void editorDidFocus(PaneSide side) override;
     void editorDidMoveCursor(std::int64_t line, std::int64_t column, PaneSide side, bool byUser) override;
+    // Moves or drops the hand-made alignments.
+    void editorDidEditLines(std::optional<LineEdit> edit, PaneSide side) override;
+    void editorDidSelectDifference(std::int64_t index) override { setCurrentDifference(index); }
+    bool editorDidReceiveDrop(const std::vector<Path>& files, PaneSide side) override {
+        return handleDrop(files, side);
+    }
 
     static DiffOptions loadOptions();
     static void persist(const DiffOptions& options);
