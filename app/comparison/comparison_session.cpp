@@ -418,11 +418,6 @@ QCoro::Task<> ComparisonSession::confirmClose() {
     }
 }
 
-QCoro::Task<bool> ComparisonSession::saveAll() {
-    // Saving sides comes with the session's saving; until then the window stays open with its edits.
-    co_return false;
-}
-
 QCoro::Task<> ComparisonSession::openRevision(Path, std::optional<std::string>, std::string, PaneSide) {
     // Git revisions come with the session's related comparisons.
     co_return;
@@ -639,7 +634,8 @@ void ComparisonSession::apply(LoadedFile file, PaneSide side, std::optional<Stri
         pane.binaryByteCount = file.content.byteCount();
         document = {.kind = SessionEditor::Document::Kind::binary};
     }
-    m_editor->setReadOnly(locked, side);
+    // A copy taken from an archive is never written back (Save As keeps the edits elsewhere).
+    m_editor->setReadOnly(locked || isArchiveCopy(file.url), side);
     m_editor->setDocument(document, side);
     storePane(side, std::move(pane));
     finishReplacement(side, /*addsRecentItem=*/true);
@@ -669,7 +665,7 @@ void ComparisonSession::clear(PaneSide side) {
 }
 
 void ComparisonSession::finishReplacement(PaneSide side, bool addsRecentItem) {
-    (void)side;
+    watchFile(side);
     assign(m_syncPoints, std::vector<SyncPoint>{}, &ComparisonSession::syncPointsChanged);
     updateSyntaxLanguages();
     if (addsRecentItem && left().url && right().url) {
