@@ -418,11 +418,6 @@ QCoro::Task<> ComparisonSession::confirmClose() {
     }
 }
 
-QCoro::Task<bool> ComparisonSession::saveAll() {
-    // Saving sides comes with the session's saving; until then the window stays open with its edits.
-    co_return false;
-}
-
 QCoro::Task<> ComparisonSession::openRevision(Path, std::optional<std::string>, std::string, PaneSide) {
     // Git revisions come with the session's related comparisons.
     co_return;
@@ -639,7 +634,8 @@ void ComparisonSession::apply(LoadedFile file, PaneSide side, std::optional<Stri
         pane.binaryByteCount = file.content.byteCount();
         document = {.kind = SessionEditor::Document::Kind::binary};
     }
-    m_editor->setReadOnly(locked, side);
+    // A copy taken from an archive is never written back (Save As keeps the edits elsewhere).
+    m_editor->setReadOnly(locked || isArchiveCopy(file.url), side);
     m_editor->setDocument(document, side);
     storePane(side, std::move(pane));
     finishReplacement(side, /*addsRecentItem=*/true);
@@ -669,7 +665,7 @@ void ComparisonSession::clear(PaneSide side) {
 }
 
 void ComparisonSession::finishReplacement(PaneSide side, bool addsRecentItem) {
-    (void)side;
+    watchFile(side);
     assign(m_syncPoints, std::vector<SyncPoint>{}, &ComparisonSession::syncPointsChanged);
     updateSyntaxLanguages();
     if (addsRecentItem && left().url && right().url) {
@@ -756,6 +752,36 @@ bool ComparisonSession::handleDrop(const std::vector<Path>& urls, PaneSide side)
     }
     open(split.files, side);
     return true;
+}
+
+void ComparisonSession::chooseFile(PaneSide side) {
+    auto* panel = new QFileDialog(m_window.data());
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setFileMode(QFileDialog::ExistingFiles);
+    panel->setWindowTitle(QString::fromStdString("Choose a file for the " + sideWord(side) +
+                                                 " side, or select two files to compare them."));
+    panel->setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
+    const std::optional<Path>& own = m_panes[index(side)].url;
+    const std::optional<Path>& other = m_panes[index(PaneSides::opposite(side))].url;
+    if (own || other)
+        panel->setDirectory(QString::fromStdString((own ? *own : *other).parent_path().string()));
+    QPointer<ComparisonSession> self(this);
+    connect(panel, &QFileDialog::filesSelected, this, [self, side](const QStringList& chosen) {
+        if (!self) return;
+        std::vector<Path> urls;
+        for (const QString& file : chosen) urls.emplace_back(file.toStdString());
+        self->open(std::move(urls), side);
+    });
+    // A sheet on the window when there is one, else a window of its own.
+    if (m_window) {
+        panel->open();
+    } else {
+        panel->show();
+    }
+}
+
+void ComparisonSession::revertFocusedPane() {
+    revertToSaved(m_focusedSide);
 }
 
 bool ComparisonSession::canReopen(PaneSide side) const {
@@ -1001,10 +1027,15 @@ void ComparisonSession::editorDidFocus(PaneSide side) {
     refreshWindowState();
 }
 
-void ComparisonSession::editorDidMoveCursor(std::int64_t line, std::int64_t column, PaneSide side, bool) {
+void ComparisonSession::editorDidMoveCursor(std::int64_t line, std::int64_t column, PaneSide side,
+                                            bool byUser) {
     Pane pane = m_panes[index(side)];
     pane.cursor = CursorPosition{.line = line + 1, .column = column + 1};
     storePane(side, std::move(pane));
+    // Only the user's caret picks a difference; moves made by program never do.
+    if (!byUser) return;
+    std::optional<std::int64_t> found = m_editor->differenceIndex(line, side);
+    if (found && found != m_currentDifference) setCurrentDifference(found);
 }
 
 void ComparisonSession::editorDidEditLines(std::optional<LineEdit> edit, PaneSide side) {

@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include "app/comparison/document_text.h"
+#include "app/comparison/file_watcher.h"
 #include "app/comparison/session_editor.h"
 #include "app/comparison/syntax_language_choice.h"
 #include "app/shell/saved_sessions.h"
@@ -64,6 +65,9 @@ public:
     // The outcome when a side is not text.
     enum class BinaryComparison { identical, different, binaryVersusText };
 
+    // What is known of a side's file on disk that the side does not show.
+    enum class DiskChange { modified, missing };
+
     // The folder comparison this window was opened from.
     struct FolderLink {
         Uuid session{};
@@ -90,6 +94,8 @@ public:
         std::optional<DocumentText::Kind> documentKind{};
         bool isLockedByUser = false;
         std::optional<StringEncoding> chosenEncoding{};
+        // The file changed or vanished on disk and was not reloaded.
+        std::optional<DiskChange> diskChange{};
 
         bool isLoaded() const noexcept { return url || isUntitled || revision; }
         // The name in titles, headers, alerts and reports.
@@ -209,17 +215,18 @@ public:
     QCoro::Task<> pasteText(std::optional<std::u16string> text, PaneSide side);
     // Files or folders dropped on a side; true when the drop was used.
     bool handleDrop(const std::vector<Path>& urls, PaneSide side);
+    // An open panel for one side; two chosen files fill both sides.
+    void chooseFile(PaneSide side);
     bool canReopen(PaneSide side) const;
     QCoro::Task<> reopen(PaneSide side, StringEncoding encoding);
     QCoro::Task<> revertToSaved(PaneSide side);
+    void revertFocusedPane();
     void clear(PaneSide side);
     QCoro::Task<bool> confirmDiscardingChanges(PaneSide side, std::string reason);
 
     // --- Comparing ---
     // Compares after `delay` (at once without one); cancels the comparison in flight.
     void scheduleComparison(std::optional<std::chrono::milliseconds> delay = std::nullopt);
-    // The editor's report of a line edit; moves or drops the hand-made alignments.
-    void editorDidEditLines(std::optional<LineEdit> edit, PaneSide side);
 
     // --- Status texts and exports ---
     std::string summaryText() const;
@@ -236,6 +243,36 @@ public:
     void saveSession();
 
     bool isPaneDirty(PaneSide side) const override { return m_panes[index(side)].isDirty; }
+
+    // --- Saving (comparison_session_saving.cpp) ---
+    // What the save panel asks and answers: the chosen file, or none when cancelled.
+    struct SavePanelRequest {
+        std::string suggestedName;
+        std::optional<Path> folder;
+        std::string message;
+    };
+    using SaveLocationChooser = std::function<std::optional<Path>(const SavePanelRequest& request, QWidget* window)>;
+    void setSaveLocationChooser(SaveLocationChooser chooser) { m_saveLocationChooser = std::move(chooser); }
+    // The side can be saved in place.
+    bool canSave(PaneSide side) const;
+    // Why a side that shows a file cannot be written back to it (a copy taken from an archive).
+    std::optional<std::string> saveRefusal(PaneSide side) const;
+    // True when the text is on disk; false when nothing was written (failures are shown).
+    QCoro::Task<bool> save(PaneSide side);
+    QCoro::Task<bool> saveAs(PaneSide side);
+    // Every dirty side, left first; false at the first side not saved.
+    QCoro::Task<bool> saveAll();
+    void saveFocusedPane();
+    void saveFocusedPaneAs();
+    void saveAllPanes();
+    bool isSaving(PaneSide side) const noexcept { return m_isSaving[index(side)]; }
+
+    // --- Changes on disk (comparison_session_disk.cpp) ---
+    QCoro::Task<> fileDidChangeOnDisk(Path url, PaneSide side);
+    QCoro::Task<> reloadFromDisk(PaneSide side);
+    QCoro::Task<> confirmReloadFromDisk(PaneSide side);
+    // The side's watcher, when it has one.
+    const FileWatcher* fileWatcher(PaneSide side) const noexcept { return m_fileWatchers[index(side)].get(); }
 
 signals:
     void leftChanged();
@@ -282,6 +319,12 @@ private:
     void editorTextDidChange(PaneSide side) override;
     void editorDidFocus(PaneSide side) override;
     void editorDidMoveCursor(std::int64_t line, std::int64_t column, PaneSide side, bool byUser) override;
+    // Moves or drops the hand-made alignments.
+    void editorDidEditLines(std::optional<LineEdit> edit, PaneSide side) override;
+    void editorDidSelectDifference(std::int64_t index) override { setCurrentDifference(index); }
+    bool editorDidReceiveDrop(const std::vector<Path>& files, PaneSide side) override {
+        return handleDrop(files, side);
+    }
 
     static DiffOptions loadOptions();
     static void persist(const DiffOptions& options);
@@ -290,7 +333,6 @@ private:
     void refreshWindowState();
     void closeWindow();
     QCoro::Task<> confirmClose();
-    QCoro::Task<bool> saveAll();
     QCoro::Task<> openRevision(Path file, std::optional<std::string> path, std::string revision,
                                PaneSide side);
     QCoro::Task<> showPatchPreview(PatchPreview preview);
@@ -313,6 +355,19 @@ private:
     bool differsOnlyInFormat() const;
     std::string formatDifferences() const;
     QCoro::Task<std::optional<std::string>> patchOrAlert();
+
+    // Saving and changes on disk.
+    QCoro::Task<bool> write(PaneSide side, Path target, TextEncoding encoding, std::optional<FileSnapshot> expecting);
+    void watchFile(PaneSide side);
+    // A file inside the folder that archives are expanded into: a copy that is deleted later.
+    static bool isArchiveCopy(const Path& path);
+    void setDiskChange(PaneSide side, std::optional<DiskChange> change);
+    void setLastSaveMessage(const std::string& message);
+    std::array<std::unique_ptr<FileWatcher>, 2> m_fileWatchers{};
+    std::array<bool, 2> m_isSaving{};
+    // A failed reload is shown once per side until a reload succeeds (a growing file fails often).
+    std::array<bool, 2> m_reloadFailureShown{};
+    SaveLocationChooser m_saveLocationChooser;
 
     std::unique_ptr<SessionEditor> m_editor;
     std::array<Pane, 2> m_panes{};

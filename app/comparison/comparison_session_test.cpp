@@ -550,6 +550,18 @@ TEST_F(ComparisonSessionTest, TheSelectedDifferenceIsClampedToTheNewComparison) 
     EXPECT_FALSE(session->differencePositionText());
 }
 
+TEST_F(ComparisonSessionTest, OnlyTheUsersCaretSelectsADifference) {
+    auto session = makeSession();
+    loadBoth(*session, "a\nb\nc\nd\n", "a\nx\nc\ny\n");
+    plain->moveCursor(3, 0, PaneSide::right, /*byUser=*/false);
+    EXPECT_FALSE(session->currentDifference());
+    EXPECT_EQ(session->right().cursor, (ComparisonSession::CursorPosition{4, 1}));
+    plain->moveCursor(3, 0, PaneSide::right, /*byUser=*/true);
+    EXPECT_EQ(session->currentDifference(), 1);
+    plain->moveCursor(0, 0, PaneSide::left, /*byUser=*/true);  // no difference there: the selection stays
+    EXPECT_EQ(session->currentDifference(), 1);
+}
+
 TEST_F(ComparisonSessionTest, MovedLinesFollowTheSetting) {
     const std::string left = "moved line number one\nmoved line number two\nkeep\nother\n";
     const std::string right = "keep\nother\nmoved line number one\nmoved line number two\n";

@@ -58,6 +58,7 @@ void PlainSessionEditor::showComparison(const std::optional<DiffLayout>& layout,
                                         const std::vector<MovedBlock>&,
                                         std::optional<std::int64_t> currentDifference) {
     m_layout = layout;
+    m_isOutdated = false;
     m_currentDifference = currentDifference;
     ++m_showComparisonCount;
     ++m_rebuildCount;
@@ -70,6 +71,19 @@ void PlainSessionEditor::replaceText(const std::u16string& text, const std::stri
 
 void PlainSessionEditor::clearUndoHistory() {
     m_undoStack->clear();
+}
+
+std::optional<std::int64_t> PlainSessionEditor::differenceIndex(std::int64_t line, PaneSide side) const {
+    if (!m_layout || m_isOutdated) return std::nullopt;
+    for (const DiffLayout::Region& region : m_layout->regions()) {
+        const IndexRange& lines = side == PaneSide::left ? region.block.left : region.block.right;
+        if (lines.contains(line)) return region.differenceIndex;
+    }
+    return std::nullopt;
+}
+
+void PlainSessionEditor::moveCursor(std::int64_t line, std::int64_t column, PaneSide side, bool byUser) {
+    if (m_delegate) m_delegate->editorDidMoveCursor(line, column, side, byUser);
 }
 
 void PlainSessionEditor::setSyntaxLanguage(const SyntaxLanguage* language, PaneSide side) {
@@ -87,6 +101,7 @@ void PlainSessionEditor::edit(const std::u16string& text, PaneSide side) {
     Document& document = m_sides[index(side)].document;
     document.kind = Document::Kind::text;
     document.text = text;
+    m_isOutdated = true;
     if (m_delegate) m_delegate->editorTextDidChange(side);
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "core/diff/diff_layout.h"
 #include "core/diff/inline_differ.h"
 #include "core/diff/moved_lines.h"
+#include "core/diff/sync_point.h"
 #include "core/text/syntax_language.h"
 
 class QUndoStack;
@@ -36,6 +38,12 @@ public:
         virtual void editorDidFocus(PaneSide side) = 0;
         virtual void editorDidMoveCursor(std::int64_t line, std::int64_t column, PaneSide side,
                                          bool byUser) = 0;
+        // An edit in lines (absent when it has no line form), reported before its text change.
+        virtual void editorDidEditLines(std::optional<LineEdit> edit, PaneSide side) = 0;
+        // The user picked a difference in the gutter or the overview bar.
+        virtual void editorDidSelectDifference(std::int64_t index) = 0;
+        // Files dropped on a side; answers whether the drop was taken.
+        virtual bool editorDidReceiveDrop(const std::vector<std::filesystem::path>& files, PaneSide side) = 0;
     };
 
     virtual ~SessionEditor() = default;
@@ -54,6 +62,8 @@ public:
     // Replaces a side's text as one undoable step named `actionName`; reports the change.
     virtual void replaceText(const std::u16string& text, const std::string& actionName, PaneSide side) = 0;
     virtual void clearUndoHistory() = 0;
+    // The difference whose lines on `side` hold `line` in the current layout; none while outdated.
+    virtual std::optional<std::int64_t> differenceIndex(std::int64_t line, PaneSide side) const = 0;
     virtual QUndoStack* undoStack() = 0;
 
     virtual const SyntaxLanguage* syntaxLanguage(PaneSide side) const = 0;
@@ -85,6 +95,7 @@ public:
                         std::optional<std::int64_t> currentDifference) override;
     void replaceText(const std::u16string& text, const std::string& actionName, PaneSide side) override;
     void clearUndoHistory() override;
+    std::optional<std::int64_t> differenceIndex(std::int64_t line, PaneSide side) const override;
     QUndoStack* undoStack() override { return m_undoStack; }
     const SyntaxLanguage* syntaxLanguage(PaneSide side) const override {
         return m_sides[index(side)].language;
@@ -99,6 +110,8 @@ public:
 
     // What a user's edit does: the side's text changes and the delegate hears of it.
     void edit(const std::u16string& text, PaneSide side);
+    // What moving the caret does (0-based line and column).
+    void moveCursor(std::int64_t line, std::int64_t column, PaneSide side, bool byUser);
 
     // Read back by tests and by the widget editor's adapter.
     const Document& document(PaneSide side) const { return m_sides[index(side)].document; }
@@ -128,6 +141,7 @@ private:
     std::array<Side, 2> m_sides{};
     QUndoStack* m_undoStack = nullptr;
     std::optional<DiffLayout> m_layout;
+    bool m_isOutdated = false;
     std::optional<std::int64_t> m_currentDifference;
     std::optional<PaneSide> m_focused;
     int m_showComparisonCount = 0;

@@ -4,14 +4,18 @@
 #include <cmath>
 
 #include <QAccessible>
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QUndoStack>
 
 #include "app/editor/compare_editor_controller.h"
+#include "app/editor/diff_palette.h"
 #include "app/editor/diff_text_view.h"
 #include "app/editor/line_index_edit.h"
 #include "app/editor/pane_container_view.h"
@@ -361,17 +365,152 @@ void EditorPane::scroll(double verticalOffset, double horizontalOffset) {
 }
 
 void EditorPane::drawDecorations(QPainter& painter, const QRectF& rect) {
-    if (!m_controller || !m_sideMap) return;
-    const RowGeometry& geometry = m_controller->geometry();
+    if (!m_controller) return;
+    using namespace DiffPalette;
+    const CompareEditorController& controller = *m_controller;
+    const Appearance look = appearance(m_textView->palette());
+    const RowGeometry& geometry = controller.geometry();
     const std::int64_t first = std::max<std::int64_t>(geometry.row(rect.top()), 0);
-    const std::int64_t last = std::min<std::int64_t>(geometry.row(rect.bottom()), geometry.rowCount - 1);
-    const QColor spacer = m_textView->palette().color(QPalette::Mid);
-    for (std::int64_t row = first; row <= last; ++row) {
-        if (m_sideMap->line(row)) continue;
-        const double height = geometry.height(row);
-        if (height <= 0) continue;
-        painter.fillRect(QRectF(rect.left(), geometry.y(row), rect.width(), height), spacer);
+    const std::int64_t end = std::max(geometry.row(rect.bottom()) + 1, first);
+    const IndexRange rows{.lowerBound = first, .upperBound = end};
+    const bool outdated = controller.isDiffOutdated();
+    const auto band = [&](double top, double bottom) {
+        return QRectF(rect.left(), top, rect.width(), bottom - top);
+    };
+
+    for (const Fold& fold : controller.folds(rows)) drawFoldMarker(painter, fold, rect);
+
+    for (const DiffLayout::Region& region : controller.regions(rows)) {
+        const std::int64_t lines = region.block.lines(m_side).count();
+        const std::int64_t top = region.rows.lowerBound;
+        if (lines > 0) {
+            QColor fill = fillColor(region.block.kind, look);
+            if (outdated && region.block.kind != DiffBlockKind::equal) fill = withAlpha(fill, 0.5);
+            painter.fillRect(band(geometry.y(top), geometry.y(top + lines)), fill);
+        }
+        if (region.rows.count() > lines)
+            drawSpacer(painter, band(geometry.y(top + lines), geometry.y(region.rows.upperBound)),
+                       region.block.kind, look);
+        if (region.block.kind == DiffBlockKind::changed && !outdated)
+            drawInlineChanges(painter, region, rect);
+        if (controller.currentDifference() == region.differenceIndex) {
+            const QColor outline = color(Colour::currentOutline, look);
+            painter.fillRect(QRectF(rect.left(), geometry.y(top), rect.width(), 1.5), outline);
+            painter.fillRect(QRectF(rect.left(), geometry.y(region.rows.upperBound) - 1.5, rect.width(), 1.5),
+                             outline);
+        }
     }
+
+    if (m_sideMap && !controller.movedBlocks().empty()) {
+        const QColor fill = withAlpha(color(Colour::movedFill, look), outdated ? 0.5 : 1.0);
+        const QColor mark = color(Colour::movedAccent, look);
+        for (const MovedBlock& moved : controller.movedBlocks()) {
+            const IndexRange& lines = moved.lines(m_side);
+            for (std::int64_t line = lines.lowerBound; line < lines.upperBound; ++line) {
+                const auto row = m_sideMap->row(line);
+                if (!row || !rows.contains(*row)) continue;
+                const QRectF area = band(geometry.y(*row), geometry.y(*row + 1));
+                painter.fillRect(area, fill);
+                painter.fillRect(QRectF(rect.left(), area.top(), 3, area.height()), mark);
+            }
+        }
+    }
+
+    if (m_sideMap && !controller.syncPoints().empty()) {
+        QPen pen(color(Colour::syncPointAccent, look), 1.5);
+        pen.setDashPattern({5 / 1.5, 3 / 1.5});
+        painter.save();
+        painter.setPen(pen);
+        for (const SyncPoint& point : controller.syncPoints()) {
+            const auto row = m_sideMap->row(point.line(m_side));
+            if (!row || !rows.contains(*row)) continue;
+            const double top = geometry.y(*row) + 0.75;
+            const double bottom = geometry.y(*row + 1) - 0.75;
+            painter.drawLine(QPointF(rect.left(), top), QPointF(rect.right(), top));
+            painter.drawLine(QPointF(rect.left(), bottom), QPointF(rect.right(), bottom));
+        }
+        painter.restore();
+    }
+}
+
+void EditorPane::drawFoldMarker(QPainter& painter, const Fold& fold, const QRectF& rect) {
+    using namespace DiffPalette;
+    const Appearance look = appearance(m_textView->palette());
+    const RowGeometry& geometry = m_controller->geometry();
+    const QRectF marker(rect.left(), geometry.y(fold.rows.lowerBound), rect.width(),
+                        geometry.height(fold.rows.lowerBound));
+    painter.fillRect(marker, color(Colour::spacerFill, look));
+    const QColor separator = color(Colour::separator, look);
+    painter.fillRect(QRectF(marker.left(), marker.top(), marker.width(), 0.5), separator);
+    painter.fillRect(QRectF(marker.left(), marker.bottom() - 0.5, marker.width(), 0.5), separator);
+    const std::int64_t count = (m_side == PaneSide::left ? fold.leftLines : fold.rightLines).count();
+    const QString label = QStringLiteral("\u22EF  %1 unchanged %2 \u2014 click to show")
+                              .arg(count)
+                              .arg(count == 1 ? QStringLiteral("line") : QStringLiteral("lines"));
+    QFont font = QApplication::font();
+    font.setPointSizeF(11);
+    const QFontMetricsF fontMetrics(font);
+    const double x = std::max(m_metrics.insets.width(), horizontalOffset() + 8);
+    const double y = marker.center().y() - fontMetrics.height() / 2;
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(m_textView->palette().color(QPalette::PlaceholderText));
+    painter.drawText(QPointF(x, y + fontMetrics.ascent()), label);
+    painter.restore();
+}
+
+void EditorPane::drawInlineChanges(QPainter& painter, const DiffLayout::Region& region, const QRectF& rect) {
+    if (!m_sideMap) return;
+    const auto ranges = m_controller->inlineRanges(region.differenceIndex, m_side);
+    if (!ranges || ranges->empty()) return;
+    const IndexRange& lines = region.block.lines(m_side);
+    const auto blockStart = m_lineIndex.start(static_cast<std::ptrdiff_t>(lines.lowerBound));
+    if (!blockStart) return;
+    const RowGeometry& geometry = m_controller->geometry();
+    const QColor fill = DiffPalette::color(DiffPalette::Colour::changedEmphasis, *m_textView);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    for (std::int64_t line = lines.lowerBound; line < lines.upperBound; ++line) {
+        if (line < static_cast<std::int64_t>(m_placement.visibility.size()) &&
+            m_placement.visibility[line] != LineVisibility::visible)
+            continue;
+        const auto row = m_sideMap->row(line);
+        const auto lineStart = m_lineIndex.start(static_cast<std::ptrdiff_t>(line));
+        if (!row || !lineStart) continue;
+        if (geometry.y(*row) + geometry.height(*row) < rect.top() || geometry.y(*row) > rect.bottom())
+            continue;
+        const auto next = m_lineIndex.start(static_cast<std::ptrdiff_t>(line + 1));
+        const std::int64_t lineEnd =
+            next ? static_cast<std::int64_t>(*next) - 1 : static_cast<std::int64_t>(m_lineIndex.length);
+        const std::int64_t relativeStart = static_cast<std::int64_t>(*lineStart - *blockStart);
+        const std::int64_t relativeEnd = lineEnd - static_cast<std::int64_t>(*blockStart);
+        const QTextBlock block = m_document->findBlockByNumber(static_cast<int>(line));
+        if (!block.isValid()) continue;
+        m_layout->blockBoundingRect(block);
+        const QTextLayout* layout = block.layout();
+        for (const IndexRange& range : *ranges) {
+            const std::int64_t from = std::max(range.lowerBound, relativeStart);
+            const std::int64_t to = std::min(range.upperBound, relativeEnd);
+            if (range.isEmpty() || from >= to) continue;
+            const int inBlockFrom = static_cast<int>(from - relativeStart);
+            const int inBlockTo = static_cast<int>(to - relativeStart);
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine textLine = layout->lineAt(i);
+                const int partFrom = std::max(inBlockFrom, textLine.textStart());
+                const int partTo = std::min(inBlockTo, textLine.textStart() + textLine.textLength());
+                if (partFrom >= partTo) continue;
+                const double left = textLine.cursorToX(partFrom);
+                const double right = textLine.cursorToX(partTo);
+                const QPointF origin = layout->position();
+                painter.drawRoundedRect(QRectF(origin.x() + left, origin.y() + textLine.y() + 1,
+                                               std::max(right - left, 2.0), m_metrics.lineHeight - 2),
+                                        2, 2);
+            }
+        }
+    }
+    painter.restore();
 }
 
 void EditorPane::drawInvisibles(QPainter&, const QRectF&) {}

@@ -104,6 +104,8 @@ public:
     void didReceiveDroppedFiles(const QList<QUrl>& files);
 
 private:
+    void drawFoldMarker(QPainter& painter, const Fold& fold, const QRectF& rect);
+    void drawInlineChanges(QPainter& painter, const DiffLayout::Region& region, const QRectF& rect);
     void contentsChanged(int position, int charsRemoved, int charsAdded);
     void textDidChange();
     void undoStepAdded();

@@ -31,7 +31,7 @@ template <>
 struct std::hash<brindleaf::Fold::Key> {
     std::size_t operator()(const brindleaf::Fold::Key& key) const noexcept {
         std::size_t seed = std::hash<std::int64_t>{}(key.left);
-        brindleaf::detail::hashCombine(seed, std::hash<std::int64_t>{}(key.right));
+        brindleaf::hashCombine(seed, std::hash<std::int64_t>{}(key.right));
         return seed;
     }
 };
