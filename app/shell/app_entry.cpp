@@ -12,7 +12,9 @@
 
 #include "app/shell/app_delegate.h"
 #include "app/shell/app_launch.h"
+#include "app/shell/automation_service.h"
 #include "app/shell/launch_request.h"
+#include "app/shell/menu_bar.h"
 #include "app/shell/single_instance.h"
 #include "core/base/files.h"
 
@@ -77,6 +79,9 @@ extern "C" __attribute__((visibility("default"))) int brindleafAppMain(int argc,
                      });
 
     AppDelegate::shared().applicationDidFinishLaunching();
+    // Every window gets the menu bar; the automation actions answer on the session bus.
+    MenuBar::installForAllWindows();
+    AutomationService::start();
     AppLaunch::openInitialWindows();
     return application.exec();
 }

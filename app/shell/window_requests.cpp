@@ -1,5 +1,6 @@
 #include "app/shell/window_requests.h"
 
+#include "core/base/decoding_error.h"
 #include "core/base/json_fields.h"
 #include "core/base/unicode.h"
 
@@ -19,6 +20,35 @@ std::optional<std::string> readString(const Json& object, std::string_view key) 
 
 Uuid readId(const Json& object) { return JsonFields::uuid(JsonFields::required(object, "id"), "id"); }
 
+std::optional<std::uint64_t> readUnsigned(const Json& object, std::string_view key) {
+    return JsonFields::read<std::uint64_t>(object, key, [](const Json& value, std::string_view name) {
+        if (!value.is_number_unsigned()) throw DecodingError(std::string(name) + " is not a whole number");
+        return value.get<std::uint64_t>();
+    });
+}
+
+// Whole numbers, so that no nanosecond or file number is rounded.
+Json snapshotJson(const FileSnapshot& snapshot) {
+    Json json = Json::object();
+    if (snapshot.modificationDate) json["modificationDate"] = snapshot.modificationDate->time_since_epoch().count();
+    json["size"] = snapshot.size;
+    if (snapshot.fileNumber) json["fileNumber"] = *snapshot.fileNumber;
+    return json;
+}
+
+FileSnapshot snapshotFromJson(const Json& json) {
+    const Json& fields = JsonFields::object(json, "baseSnapshot");
+    FileSnapshot snapshot;
+    snapshot.modificationDate = JsonFields::read<FileSnapshot::Date>(
+        fields, "modificationDate", [](const Json& value, std::string_view name) {
+            if (!value.is_number_integer()) throw DecodingError(std::string(name) + " is not a whole number");
+            return FileSnapshot::Date(std::chrono::nanoseconds(value.get<std::int64_t>()));
+        });
+    snapshot.size = readUnsigned(fields, "size").value_or(0);
+    snapshot.fileNumber = readUnsigned(fields, "fileNumber");
+    return snapshot;
+}
+
 Json withId(const Uuid& id) {
     Json json = Json::object();
     json["id"] = id.text();
@@ -31,6 +61,7 @@ Json PatchPreview::toJson() const {
     Json json = Json::object();
     JsonFields::putUrl(json, "file", file);
     if (patchedText) json["patchedText"] = unicode::toUtf8(*patchedText);
+    if (baseSnapshot) json["baseSnapshot"] = snapshotJson(*baseSnapshot);
     return json;
 }
 
@@ -39,6 +70,8 @@ PatchPreview PatchPreview::fromJson(const Json& json) {
     PatchPreview preview;
     preview.file = readUrl(fields, "file");
     if (std::optional<std::string> text = readString(fields, "patchedText")) preview.patchedText = unicode::toUtf16(*text);
+    preview.baseSnapshot = JsonFields::read<FileSnapshot>(
+        fields, "baseSnapshot", [](const Json& value, std::string_view) { return snapshotFromJson(value); });
     return preview;
 }
 

@@ -13,6 +13,7 @@
 #include "core/base/hash_combine.h"
 #include "core/base/uuid.h"
 #include "core/diff/diff_options.h"
+#include "core/text/file_snapshot.h"
 
 // What opens each kind of window. Every request gets a fresh `id` when it is built and keeps it
 // through storage; equality and hashing include the id, so each open of a newly built request
@@ -30,6 +31,8 @@ using Path = std::filesystem::path;
 struct PatchPreview {
     std::optional<Path> file{};                  // loaded on the left; absent: an empty untitled text
     std::optional<std::u16string> patchedText{};  // the file's text once the patch is applied
+    // The file as it was when the patch was applied to it; a preview of a changed file is refused.
+    std::optional<FileSnapshot> baseSnapshot{};
 
     nlohmann::ordered_json toJson() const;
     static PatchPreview fromJson(const nlohmann::ordered_json& json);

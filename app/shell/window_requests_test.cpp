@@ -97,6 +97,17 @@ TEST(WindowRequestsTest, EveryRequestSurvivesEncodingWithItsIdentity) {
                           .folderSession = Uuid::random(),
                           .folderPath = "sub/file.c"});
     expectRoundTrip(ComparisonRequest{.patchPreview = PatchPreview{}});
+    // Every nanosecond and file number survives: a rounded snapshot would refuse a current file.
+    expectRoundTrip(ComparisonRequest{
+        .patchPreview = PatchPreview{
+            .file = "/repo/x",
+            .patchedText = u"t\n",
+            .baseSnapshot = FileSnapshot{.modificationDate = FileSnapshot::Date(std::chrono::nanoseconds(
+                                             1'735'000'000'123'456'789)),
+                                         .size = 12,
+                                         .fileNumber = 18'446'744'073'709'551'557ull}}});
+    expectRoundTrip(
+        ComparisonRequest{.patchPreview = PatchPreview{.baseSnapshot = FileSnapshot{}}});
     expectRoundTrip(FolderRequest{.left = "/a", .right = "/b.zip", .filter = fullPreset()});
     expectRoundTrip(FolderRequest{.filter = FolderFilterPreset{.name = "", .excludedPatterns = ""}});
     expectRoundTrip(MergeRequest{.base = "/b", .left = "/l", .right = "/r", .output = "/o"});

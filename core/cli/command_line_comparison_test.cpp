@@ -477,6 +477,12 @@ TEST_F(CommandLine, LineEndingsAndEncodingsAreNotIgnoredByOtherOptions) {
                                                       : "Files " + l + " and " + r +
                                                             " differ in line endings or encoding\n",
                                         "", c.status}));
+        // A folder run judges the pair by the same rule.
+        write("L/f.txt", c.left);
+        write("R/f.txt", c.right);
+        args.resize(args.size() - 2);
+        args.insert(args.end(), {"L", "R"});
+        EXPECT_EQ(run(args), (CliResult{c.status == 0 ? "" : "Different: f.txt\n", "", c.status}));
     }
 }
 
@@ -902,6 +908,11 @@ TEST_F(CommandLine, DefaultExclusionsAndShortFormsAreAsDocumented) {
         EXPECT_EQ(run({"--brief", "L", "R"}), (CliResult{"", "", 0}));
         write("L/other", "o\n");
         EXPECT_EQ(run({"--brief", "--exclude", "oth*", "L", "R"}), (CliResult{"", "", 0}));
+        // A folder on one side only is listed and counted, even when all it holds is left out.
+        write("L/junk/" + name, "j\n");
+        EXPECT_EQ(run({"--brief", "--exclude", "oth*", "L", "R"}), (CliResult{"Left only: junk/\n", "", 1}));
+        EXPECT_EQ(run({"--quiet", "--exclude", "oth*", "L", "R"}), (CliResult{"", "", 1}));
+        fs::remove_all(folder / "L/junk");
     }
 #ifdef BRINDLEAF_SOURCE_DIR
     const std::string readme = testing::readFile(fs::path(BRINDLEAF_SOURCE_DIR) / "README.md");

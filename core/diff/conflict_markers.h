@@ -45,11 +45,11 @@ struct std::hash<brindleaf::ConflictRegion> {
     std::size_t operator()(const brindleaf::ConflictRegion& region) const noexcept {
         using brindleaf::IndexRange;
         std::size_t seed = std::hash<IndexRange>{}(region.block);
-        brindleaf::detail::hashCombine(seed, std::hash<IndexRange>{}(region.left));
-        brindleaf::detail::hashCombine(seed, region.base ? std::hash<IndexRange>{}(*region.base) : 0x5bd1e995u);
-        brindleaf::detail::hashCombine(seed, std::hash<IndexRange>{}(region.right));
-        brindleaf::detail::hashCombine(seed, std::hash<std::string>{}(region.leftLabel));
-        brindleaf::detail::hashCombine(seed, std::hash<std::string>{}(region.rightLabel));
+        brindleaf::hashCombine(seed, std::hash<IndexRange>{}(region.left));
+        brindleaf::hashCombine(seed, region.base ? std::hash<IndexRange>{}(*region.base) : 0x5bd1e995u);
+        brindleaf::hashCombine(seed, std::hash<IndexRange>{}(region.right));
+        brindleaf::hashCombine(seed, std::hash<std::string>{}(region.leftLabel));
+        brindleaf::hashCombine(seed, std::hash<std::string>{}(region.rightLabel));
         return seed;
     }
 };

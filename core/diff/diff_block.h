@@ -27,8 +27,8 @@ template <>
 struct std::hash<brindleaf::DiffBlock> {
     std::size_t operator()(const brindleaf::DiffBlock& block) const noexcept {
         std::size_t seed = static_cast<std::size_t>(block.kind);
-        brindleaf::detail::hashCombine(seed, std::hash<brindleaf::IndexRange>{}(block.left));
-        brindleaf::detail::hashCombine(seed, std::hash<brindleaf::IndexRange>{}(block.right));
+        brindleaf::hashCombine(seed, std::hash<brindleaf::IndexRange>{}(block.left));
+        brindleaf::hashCombine(seed, std::hash<brindleaf::IndexRange>{}(block.right));
         return seed;
     }
 };

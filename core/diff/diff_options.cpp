@@ -4,6 +4,7 @@
 
 #include "core/base/decoding_error.h"
 #include "core/base/enum_table.h"
+#include "core/base/hash_combine.h"
 #include "core/diff/index_range.h"
 
 namespace brindleaf {
@@ -100,7 +101,7 @@ void from_json(const nlohmann::json& json, DiffOptions& options) { options = Dif
 }  // namespace brindleaf
 
 std::size_t std::hash<brindleaf::DiffOptions>::operator()(const brindleaf::DiffOptions& options) const noexcept {
-    using brindleaf::detail::hashCombine;
+    using brindleaf::hashCombine;
     std::size_t seed = std::hash<std::string_view>{}(brindleaf::WhitespaceComparisons::rawValue(options.whitespace));
     hashCombine(seed, std::hash<bool>{}(options.ignoreCase));
     hashCombine(seed, std::hash<bool>{}(options.ignoreBlankLines));

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/base/hash_combine.h"
+
 namespace brindleaf {
 
 // A half-open range of indices (lines, tokens, UTF-16 offsets): lowerBound ..< upperBound.
@@ -18,19 +20,13 @@ struct IndexRange {
     bool operator==(const IndexRange&) const = default;
 };
 
-namespace detail {
-inline void hashCombine(std::size_t& seed, std::size_t value) noexcept {
-    seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
-}
-}  // namespace detail
-
 }  // namespace brindleaf
 
 template <>
 struct std::hash<brindleaf::IndexRange> {
     std::size_t operator()(const brindleaf::IndexRange& r) const noexcept {
         std::size_t seed = std::hash<std::int64_t>{}(r.lowerBound);
-        brindleaf::detail::hashCombine(seed, std::hash<std::int64_t>{}(r.upperBound));
+        brindleaf::hashCombine(seed, std::hash<std::int64_t>{}(r.upperBound));
         return seed;
     }
 };

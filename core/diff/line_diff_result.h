@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/base/hash_combine.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -51,9 +53,9 @@ template <>
 struct std::hash<brindleaf::DiffStatistics> {
     std::size_t operator()(const brindleaf::DiffStatistics& s) const noexcept {
         std::size_t seed = std::hash<std::int64_t>{}(s.differenceCount);
-        brindleaf::detail::hashCombine(seed, std::hash<std::int64_t>{}(s.insertedLines));
-        brindleaf::detail::hashCombine(seed, std::hash<std::int64_t>{}(s.deletedLines));
-        brindleaf::detail::hashCombine(seed, std::hash<std::int64_t>{}(s.changedBlocks));
+        brindleaf::hashCombine(seed, std::hash<std::int64_t>{}(s.insertedLines));
+        brindleaf::hashCombine(seed, std::hash<std::int64_t>{}(s.deletedLines));
+        brindleaf::hashCombine(seed, std::hash<std::int64_t>{}(s.changedBlocks));
         return seed;
     }
 };

@@ -41,7 +41,7 @@ template <>
 struct std::hash<brindleaf::MovedBlock> {
     std::size_t operator()(const brindleaf::MovedBlock& b) const noexcept {
         std::size_t seed = std::hash<brindleaf::IndexRange>{}(b.left);
-        brindleaf::detail::hashCombine(seed, std::hash<brindleaf::IndexRange>{}(b.right));
+        brindleaf::hashCombine(seed, std::hash<brindleaf::IndexRange>{}(b.right));
         return seed;
     }
 };

@@ -62,7 +62,7 @@ template <>
 struct std::hash<brindleaf::SyncPoint> {
     std::size_t operator()(const brindleaf::SyncPoint& p) const noexcept {
         std::size_t seed = std::hash<std::int64_t>{}(p.left);
-        brindleaf::detail::hashCombine(seed, std::hash<std::int64_t>{}(p.right));
+        brindleaf::hashCombine(seed, std::hash<std::int64_t>{}(p.right));
         return seed;
     }
 };

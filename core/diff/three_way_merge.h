@@ -78,9 +78,9 @@ template <>
 struct std::hash<brindleaf::MergeChunk> {
     std::size_t operator()(const brindleaf::MergeChunk& chunk) const noexcept {
         std::size_t seed = static_cast<std::size_t>(chunk.kind);
-        brindleaf::detail::hashCombine(seed, std::hash<brindleaf::IndexRange>{}(chunk.base));
-        brindleaf::detail::hashCombine(seed, std::hash<brindleaf::IndexRange>{}(chunk.left));
-        brindleaf::detail::hashCombine(seed, std::hash<brindleaf::IndexRange>{}(chunk.right));
+        brindleaf::hashCombine(seed, std::hash<brindleaf::IndexRange>{}(chunk.base));
+        brindleaf::hashCombine(seed, std::hash<brindleaf::IndexRange>{}(chunk.left));
+        brindleaf::hashCombine(seed, std::hash<brindleaf::IndexRange>{}(chunk.right));
         return seed;
     }
 };

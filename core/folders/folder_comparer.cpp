@@ -286,6 +286,15 @@ void tally(const std::vector<FolderComparisonNode>& nodes, FolderComparisonSumma
             switch (node.status.type) {
                 case FolderComparisonStatus::unreadable: ++summary.unreadable; break;
                 case FolderComparisonStatus::kindMismatch: ++summary.mismatched; continue;
+                // A folder on one side only is a difference even when nothing in it is compared
+                // (empty, or holding only excluded items): with nothing below it to count, it
+                // counts itself, so that the counts agree with the folder's status.
+                case FolderComparisonStatus::leftOnly:
+                    if (node.children->empty()) ++summary.leftOnly;
+                    break;
+                case FolderComparisonStatus::rightOnly:
+                    if (node.children->empty()) ++summary.rightOnly;
+                    break;
                 default: break;
             }
             tally(*node.children, summary);

@@ -62,8 +62,11 @@ FolderItem item(const std::filesystem::path& location, bool readingTags);
 FolderComparisonStatus compareFiles(const FolderEntry& left, const FolderEntry& right,
                                     const FolderComparisonOptions& options);
 
-// True when both files load as text and their lines compare equal under `options`.
-bool textsMatch(const std::filesystem::path& left, const std::filesystem::path& right, const DiffOptions& options);
+// True when both files load as text in the same encoding, their lines compare equal under
+// `options`, and they use the same line endings unless `ignoreLineEndings` is set or the options
+// drop trailing whitespace.
+bool textsMatch(const std::filesystem::path& left, const std::filesystem::path& right, const DiffOptions& options,
+                bool ignoreLineEndings);
 
 // Tag names of a file from the `user.xdg.tags` attribute; empty when there are none or on failure.
 std::vector<std::string> readTags(const std::filesystem::path& location);

@@ -146,6 +146,38 @@ TEST(FolderComparerTest, TreeStatusesOrderTallyAndProgress) {
     EXPECT_EQ(items, 10);
 }
 
+// A folder on one side only is a difference even with nothing compared inside it, so the counts
+// never say "no differences" under a root whose status is different.
+TEST(FolderComparerTest, OneSidedFoldersWithNothingComparedCountOnce) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> files;  // relative to the two roots "L" and "R"
+        std::vector<std::string> folders;
+        long leftOnly, rightOnly;
+    };
+    const Case cases[] = {
+        {"only excluded items", {"L/sub/.DS_Store", "L/sub/.git/HEAD"}, {}, 1, 0},
+        {"empty", {}, {"R/sub"}, 0, 1},
+        {"holding an empty folder", {}, {"L/sub/inner"}, 1, 0},
+        {"holding a file", {"L/sub/a", "L/sub/.DS_Store"}, {"L/sub/inner"}, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        testing::TemporaryFolder temp;
+        fs::create_directories(temp / "L");
+        fs::create_directories(temp / "R");
+        for (const std::string& file : c.files) temp.write(file, "x");
+        for (const std::string& folder : c.folders) fs::create_directories(temp / folder);
+        FolderComparisonResult result = run(temp / "L", temp / "R", plainOptions());
+        ASSERT_EQ(result.nodes.size(), 1u);
+        EXPECT_EQ(result.nodes[0].status, c.leftOnly ? Status::leftOnly : Status::rightOnly);
+        FolderComparisonSummary expected;
+        expected.leftOnly = c.leftOnly;
+        expected.rightOnly = c.rightOnly;
+        EXPECT_EQ(result.summary, expected);
+    }
+}
+
 TEST(FolderComparerTest, FolderWithOneUnreadableChildIsDifferent) {
     testing::TemporaryFolder temp;
     ASSERT_EQ(::chmod(temp.path().c_str(), 0755), 0);  // open to the unprivileged user

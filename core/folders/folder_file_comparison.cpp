@@ -26,7 +26,7 @@ FolderComparisonStatus fallback(const FolderEntry& left, const FolderEntry& righ
     if (gated && !options.textOptions) return FolderComparisonStatus::different;
     std::optional<DiffOptions> rules = options.textComparison();
     if (!rules) return FolderComparisonStatus::different;
-    return textsMatch(left.location, right.location, *rules) ? FolderComparisonStatus::identical
+    return textsMatch(left.location, right.location, *rules, options.ignoreLineEndings) ? FolderComparisonStatus::identical
                                                              : FolderComparisonStatus::different;
 }
 

@@ -1,11 +1,13 @@
 // Comparing two files as text under the user's text rules.
 
+#include <array>
+
 #include "core/base/paths.h"
 #include "core/diff/comment_stripper.h"
 #include "core/diff/line_differ.h"
 #include "core/folders/folder_comparer.h"
-#include "core/text/text_file_loader.h"
 #include "core/text/syntax_language.h"
+#include "core/text/text_file_loader.h"
 #include "core/text/text_lines.h"
 
 namespace brindleaf::FolderComparer {
@@ -24,15 +26,38 @@ std::optional<LoadedFile> loadText(const std::filesystem::path& path) {
     }
 }
 
+bool dropsTrailingWhitespace(WhitespaceComparison whitespace) {
+    return whitespace == WhitespaceComparison::ignoreAll ||
+           whitespace == WhitespaceComparison::ignoreChanges ||
+           whitespace == WhitespaceComparison::ignoreTrailing;
+}
+
+// Which line endings a text uses, and whether its last line has one.
+std::array<bool, 4> lineEndingsUsed(const TextFileContent& content) {
+    const LineEndingStatistics& counts = content.lineEndingStatistics;
+    return {counts.lf > 0, counts.crlf > 0, counts.cr > 0,
+            !content.text.empty() && content.text.back() == u'\n'};
+}
+
 }  // namespace
 
-bool textsMatch(const std::filesystem::path& left, const std::filesystem::path& right, const DiffOptions& options) {
+bool textsMatch(const std::filesystem::path& left, const std::filesystem::path& right,
+                const DiffOptions& options, bool ignoreLineEndings) {
     std::optional<LoadedFile> leftFile = loadText(left);
     if (!leftFile) return false;
     std::optional<LoadedFile> rightFile = loadText(right);
     if (!rightFile) return false;
-    const std::u16string& leftText = leftFile->content.text()->text;
-    const std::u16string& rightText = rightFile->content.text()->text;
+    const TextFileContent& leftContent = *leftFile->content.text();
+    const TextFileContent& rightContent = *rightFile->content.text();
+    // The loader gives both texts line feeds only, so the line comparison alone would take files
+    // that differ only in form for equal. No text option ignores a change of encoding or mark, and
+    // only whitespace options that drop trailing whitespace ignore line endings, as for two files.
+    if (leftContent.encoding != rightContent.encoding) return false;
+    if (!ignoreLineEndings && !dropsTrailingWhitespace(options.whitespace) &&
+        lineEndingsUsed(leftContent) != lineEndingsUsed(rightContent))
+        return false;
+    const std::u16string& leftText = leftContent.text;
+    const std::u16string& rightText = rightContent.text;
     TextLines::Slices leftLines = TextLines::split(leftText);
     TextLines::Slices rightLines = TextLines::split(rightText);
     if (!options.ignoreComments) {
@@ -45,7 +70,9 @@ bool textsMatch(const std::filesystem::path& left, const std::filesystem::path& 
         leftLines.lines, leftText, SyntaxLanguage::detect(paths::lastPathComponent(left)));
     CommentStripper::Result rightCut = CommentStripper::lines(
         rightLines.lines, rightText, SyntaxLanguage::detect(paths::lastPathComponent(right)));
-    return LineDiffer::diff(leftCut.lines, rightCut.lines, options, LineDiffer::defaultWorkLimit).differences().empty();
+    return LineDiffer::diff(leftCut.lines, rightCut.lines, options, LineDiffer::defaultWorkLimit)
+        .differences()
+        .empty();
 }
 
 }  // namespace brindleaf::FolderComparer

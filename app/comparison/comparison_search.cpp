@@ -1,0 +1,256 @@
+#include "app/comparison/comparison_search.h"
+
+#include <algorithm>
+#include <tuple>
+#include <utility>
+
+#include "app/editor/run_in_background.h"
+#include "core/base/cancellation.h"
+#include "core/base/error.h"
+
+namespace brindleaf {
+
+namespace ComparisonSearchRules {
+
+std::vector<SearchMatch> orderedMatches(const std::vector<TextRange>& left,
+                                        const std::vector<TextRange>& right, const RowOfOffset& leftRow,
+                                        const RowOfOffset& rightRow) {
+    std::vector<SearchMatch> matches;
+    matches.reserve(left.size() + right.size());
+    for (const TextRange& range : left) matches.push_back({PaneSide::left, range, leftRow(range.lower)});
+    for (const TextRange& range : right) matches.push_back({PaneSide::right, range, rightRow(range.lower)});
+    std::stable_sort(matches.begin(), matches.end(), [](const SearchMatch& a, const SearchMatch& b) {
+        return std::tuple(a.row, a.side, a.range.lower) < std::tuple(b.row, b.side, b.range.lower);
+    });
+    return matches;
+}
+
+std::optional<std::size_t> currentAfter(const std::vector<SearchMatch>& matches,
+                                        const std::optional<SearchMatch>& previous) {
+    if (!previous || matches.empty()) return std::nullopt;
+    auto position = std::find_if(matches.begin(), matches.end(), [&](const SearchMatch& match) {
+        return std::tuple(match.row, match.side) >= std::tuple(previous->row, previous->side);
+    });
+    if (position == matches.end()) return matches.size() - 1;
+    return static_cast<std::size_t>(position - matches.begin());
+}
+
+std::string status(const std::u16string& query, std::size_t count, std::optional<std::size_t> current,
+                   bool truncated) {
+    if (query.empty()) return "";
+    if (count == 0) return "No matches";
+    std::string total = std::to_string(count) + (truncated ? "+" : "");
+    if (current) return std::to_string(*current + 1) + " of " + total;
+    return total + (count == 1 && !truncated ? " match" : " matches");
+}
+
+std::optional<std::size_t> next(std::size_t count, std::optional<std::size_t> current) {
+    if (count == 0) return std::nullopt;
+    return current ? (*current + 1) % count : 0;
+}
+
+std::optional<std::size_t> previous(std::size_t count, std::optional<std::size_t> current) {
+    if (count == 0) return std::nullopt;
+    return current ? (*current + count - 1) % count : count - 1;
+}
+
+}  // namespace ComparisonSearchRules
+
+ComparisonSearch::ComparisonSearch(ComparisonSearchHost host, QObject* parent)
+    : QObject(parent), m_host(std::move(host)) {
+    m_delay.setSingleShot(true);
+}
+
+ComparisonSearch::~ComparisonSearch() {
+    *m_alive = false;
+    if (m_stop) m_stop->request_stop();
+}
+
+void ComparisonSearch::setSearchVisible(bool visible) {
+    if (visible == m_visible) return;
+    m_visible = visible;
+    emit searchVisibleChanged();
+}
+
+void ComparisonSearch::setSearchQuery(std::u16string query) {
+    if (query == m_query) return;
+    m_query = std::move(query);
+    emit searchQueryChanged();
+    scheduleSearch(kQueryDelay);
+}
+
+void ComparisonSearch::setSearchOptions(TextSearch::Options options) {
+    if (options == m_options) return;
+    m_options = options;
+    emit searchOptionsChanged();
+    scheduleSearch();
+}
+
+void ComparisonSearch::setSearchFocusRequest(int request) {
+    if (request == m_focusRequest) return;
+    m_focusRequest = request;
+    emit searchFocusRequestChanged();
+}
+
+std::string ComparisonSearch::searchStatus() const {
+    return ComparisonSearchRules::status(m_query, m_matches.size(), m_current, m_truncated);
+}
+
+void ComparisonSearch::showSearch() {
+    setSearchVisible(true);
+    setSearchFocusRequest(m_focusRequest + 1);
+    scheduleSearch();
+}
+
+void ComparisonSearch::hideSearch() {
+    setSearchVisible(false);
+    ++m_generation;
+    m_delay.stop();
+    if (m_stop) m_stop->request_stop();
+    clearMatches();
+}
+
+void ComparisonSearch::search(std::u16string text) {
+    if (text.empty()) {
+        if (m_host.beep) m_host.beep();
+        return;
+    }
+    setSearchQuery(std::move(text));
+    showSearch();
+}
+
+void ComparisonSearch::findNext() {
+    auto index = ComparisonSearchRules::next(m_matches.size(), m_current);
+    if (!index) {
+        if (m_host.beep) m_host.beep();
+        return;
+    }
+    select(*index);
+}
+
+void ComparisonSearch::findPrevious() {
+    auto index = ComparisonSearchRules::previous(m_matches.size(), m_current);
+    if (!index) {
+        if (m_host.beep) m_host.beep();
+        return;
+    }
+    select(*index);
+}
+
+void ComparisonSearch::scheduleSearch(std::optional<std::chrono::milliseconds> delay) {
+    ++m_generation;
+    m_delay.stop();
+    m_delay.disconnect();
+    if (m_stop) m_stop->request_stop();
+    if (!m_visible || m_query.empty()) {
+        clearMatches();
+        setTruncated(false);
+        return;
+    }
+    // The texts are the ones of this moment, also when the search waits first.
+    auto text = [&](PaneSide side) {
+        auto found = m_host.searchableText ? m_host.searchableText(side) : std::nullopt;
+        return found ? std::move(*found) : std::u16string();
+    };
+    std::optional<SearchMatch> previous;
+    if (m_current) previous = m_matches[*m_current];
+    auto start = [this, generation = m_generation, query = m_query, left = text(PaneSide::left),
+                  right = text(PaneSide::right), options = m_options, previous]() mutable {
+        run(generation, std::move(query), std::move(left), std::move(right), options, previous);
+    };
+    if (delay && delay->count() > 0) {
+        connect(&m_delay, &QTimer::timeout, this, std::move(start));
+        m_delay.start(*delay);
+    } else {
+        start();
+    }
+}
+
+QCoro::Task<> ComparisonSearch::run(std::uint64_t generation, std::u16string query, std::u16string left,
+                                    std::u16string right, TextSearch::Options options,
+                                    std::optional<SearchMatch> previous) {
+    m_stop.emplace();
+    ++m_running;
+    std::shared_ptr<bool> alive = m_alive;
+    using Ranges = std::pair<std::vector<TextRange>, std::vector<TextRange>>;
+    std::optional<Ranges> found;
+    try {
+        // Named, not temporaries in the co_await expression, which GCC 12 mishandles.
+        auto work = [query = std::move(query), left = std::move(left), right = std::move(right), options] {
+            auto leftRanges = TextSearch::ranges(query, left, options, TextSearch::maximumMatches);
+            auto rightRanges = TextSearch::ranges(query, right, options, TextSearch::maximumMatches);
+            return Ranges(std::move(leftRanges), std::move(rightRanges));
+        };
+        auto task = runInBackground(TaskPriority::userInitiated, m_stop->get_token(), std::move(work));
+        Ranges ranges = co_await task;
+        found = std::move(ranges);
+    } catch (const CancellationError&) {
+        // A superseded search ends quietly; the latest one applies its hits.
+    }
+    if (!*alive) co_return;
+    --m_running;
+    if (generation != m_generation) co_return;
+    if (found) applyResults(found->first, found->second, previous);
+}
+
+void ComparisonSearch::applyResults(const std::vector<TextRange>& left, const std::vector<TextRange>& right,
+                                    const std::optional<SearchMatch>& previous) {
+    auto rowOf = [this](PaneSide side) {
+        return [this, side](std::size_t offset) -> std::int64_t {
+            return m_host.rowOfOffset ? m_host.rowOfOffset(side, offset) : 0;
+        };
+    };
+    std::vector<SearchMatch> matches =
+        ComparisonSearchRules::orderedMatches(left, right, rowOf(PaneSide::left), rowOf(PaneSide::right));
+    auto current = ComparisonSearchRules::currentAfter(matches, previous);
+    // The index must stay valid for the list it points into.
+    if (m_current) setCurrent(std::nullopt);
+    setMatches(std::move(matches));
+    setTruncated(left.size() >= TextSearch::maximumMatches || right.size() >= TextSearch::maximumMatches);
+    setCurrent(current);
+    updateHighlights();
+}
+
+void ComparisonSearch::clearMatches() {
+    bool hadHighlights = !m_matches.empty() || m_current;
+    setCurrent(std::nullopt);
+    setMatches({});
+    if (hadHighlights && m_host.showMatches) m_host.showMatches({}, {}, std::nullopt);
+}
+
+void ComparisonSearch::setMatches(std::vector<SearchMatch> matches) {
+    if (matches == m_matches) return;
+    m_matches = std::move(matches);
+    emit searchMatchesChanged();
+}
+
+void ComparisonSearch::setCurrent(std::optional<std::size_t> current) {
+    if (current == m_current) return;
+    m_current = current;
+    emit currentSearchIndexChanged();
+}
+
+void ComparisonSearch::setTruncated(bool truncated) {
+    if (truncated == m_truncated) return;
+    m_truncated = truncated;
+    emit searchTruncatedChanged();
+}
+
+void ComparisonSearch::updateHighlights() {
+    if (!m_host.showMatches) return;
+    std::vector<TextRange> left;
+    std::vector<TextRange> right;
+    for (const SearchMatch& match : m_matches)
+        (match.side == PaneSide::left ? left : right).push_back(match.range);
+    std::optional<std::pair<PaneSide, TextRange>> current;
+    if (m_current) current.emplace(m_matches[*m_current].side, m_matches[*m_current].range);
+    m_host.showMatches(left, right, current);
+}
+
+void ComparisonSearch::select(std::size_t index) {
+    setCurrent(index);
+    updateHighlights();
+    if (m_host.reveal) m_host.reveal(m_matches[index].side, m_matches[index].range);
+}
+
+}  // namespace brindleaf

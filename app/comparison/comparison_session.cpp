@@ -1,0 +1,1249 @@
+#include "app/comparison/comparison_session.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QLocale>
+#include <QMimeData>
+#include <QWidget>
+
+#include "app/editor/run_in_background.h"
+#include "app/shell/accessibility.h"
+#include "app/shell/alerts.h"
+#include "app/shell/app_defaults.h"
+#include "app/shell/recent_items.h"
+#include "app/shell/window_helpers.h"
+#include "core/base/files.h"
+#include "core/base/unicode.h"
+#include "core/diff/comment_stripper.h"
+#include "core/diff/diff_layout.h"
+#include "core/diff/inline_differ.h"
+#include "core/diff/line_differ.h"
+#include "core/diff/unified_diff.h"
+#include "core/folders/file_content_comparer.h"
+#include "core/media/image_comparer.h"
+#include "core/media/workbook.h"
+#include "core/reports/html_report.h"
+#include "core/structured/json_document.h"
+#include "core/text/text_file_content.h"
+#include "core/text/text_lines.h"
+
+namespace brindleaf {
+
+struct ComparisonSession::ComparisonSnapshot {
+    std::u16string left;
+    std::u16string right;
+    DiffOptions options;
+    const SyntaxLanguage* leftLanguage = nullptr;  // languages are catalogue entries, never freed
+    const SyntaxLanguage* rightLanguage = nullptr;
+    std::vector<SyncPoint> syncPoints;
+    bool detectsMovedLines = true;
+    std::int64_t generation = 0;
+};
+
+struct ComparisonSession::ComparisonOutput {
+    LineDiffResult diff;
+    DiffLayout layout;
+    std::vector<std::optional<InlineChanges>> inlineChanges;
+    std::vector<MovedBlock> moved;
+    bool textsAreIdentical = false;
+};
+
+namespace {
+
+std::string fileName(const std::filesystem::path& path) {
+    return path.filename().string();
+}
+
+std::string lowercased(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return result;
+}
+
+// The store's lenient Boolean reading: numbers are true unless zero, texts when they read as yes.
+bool lenientBool(const std::optional<nlohmann::json>& value) {
+    if (!value) return false;
+    if (value->is_boolean()) return value->get<bool>();
+    if (value->is_number()) return value->get<double>() != 0;
+    if (value->is_string()) {
+        std::string text = lowercased(value->get<std::string>());
+        if (text == "yes" || text == "true") return true;
+        char* end = nullptr;
+        long number = std::strtol(text.c_str(), &end, 10);
+        return end != text.c_str() && number != 0;
+    }
+    return false;
+}
+
+bool isHexadecimal(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+}
+
+std::string stem(const std::string& name) {
+    return std::filesystem::path(name).stem().string();
+}
+
+std::string plural(std::int64_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+std::string sideWord(PaneSide side) {
+    return std::string(PaneSides::rawValue(side));
+}
+
+bool isTable(const std::filesystem::path& path) {
+    std::string extension = lowercased(path.extension().string());
+    return extension == ".csv" || extension == ".tsv" || extension == ".tab" || Workbook::isWorkbook(path);
+}
+
+std::uint64_t utf8Length(std::u16string_view text) {
+    std::uint64_t length = 0;
+    for (char16_t unit : text)
+        length += unit < 0x80 ? 1 : unit < 0x800 ? 2 : (unit >= 0xD800 && unit < 0xE000) ? 2 : 3;
+    return length;
+}
+
+void saveWithPanel(const std::string& text, const std::string& suggestedName, const std::string& fileType,
+                   QWidget* window) {
+    QString filter =
+        fileType == "diff" ? QStringLiteral("Patch (*.diff)") : QStringLiteral("Web page (*.html)");
+    QString chosen =
+        QFileDialog::getSaveFileName(window, QString(), QString::fromStdString(suggestedName), filter);
+    if (chosen.isEmpty()) return;
+    try {
+        files::writeAtomically(chosen.toStdString(), text);
+    } catch (const Error& error) {
+        Alerts::shared().showError(error, window);
+    }
+}
+
+void promptForSessionName(const SavedSession& session, QWidget* window) {
+    bool accepted = false;
+    QString name =
+        QInputDialog::getText(window, QString::fromStdString(SavedSessions::promptMessage()),
+                              QString::fromStdString(SavedSessions::promptInformation(session.kind)),
+                              QLineEdit::Normal, QString::fromStdString(session.name), &accepted);
+    if (!accepted) return;
+    SavedSessions::saveNamed(session, name.toStdString(), [](const std::string&) { return true; });
+}
+
+}  // namespace
+
+std::string ComparisonSession::Pane::displayName() const {
+    if (revisionOf && revision) {
+        std::string shown = *revision;
+        if (shown.size() == 40 && isHexadecimal(shown)) shown.resize(8);
+        if (shown.empty()) return fileName(*revisionOf) + " (staged)";
+        return fileName(*revisionOf) + " @ " + shown;
+    }
+    if (url) return fileName(*url);
+    return isUntitled ? "Untitled" : "No File";
+}
+
+ComparisonSession::ComparisonSession(std::unique_ptr<SessionEditor> editor, QObject* parent)
+    : QObject(parent), m_editor(editor ? std::move(editor) : std::make_unique<PlainSessionEditor>()) {
+    m_options = loadOptions();
+    const AppDefaults& defaults = AppDefaults::shared();
+    // First values come from the settings without writing them back.
+    m_isSyntaxHighlightingEnabled = defaults.boolValue(kSyntaxHighlightingKey, true);
+    m_syncsHorizontalScrolling = defaults.boolValue(kSyncHorizontalScrollingKey, true);
+    m_wrapsLines = lenientBool(defaults.value(kWrapLinesKey));
+    m_detectsMovedLines = defaults.boolValue(kDetectMovedLinesKey, true);
+    m_showsWhitespace = lenientBool(defaults.value(kShowWhitespaceKey));
+    m_contextLines = defaults.integerValue(kFoldContextLinesKey, 3);
+
+    m_editor->setFoldContext(m_contextLines);
+    m_editor->setShowsInvisibles(m_showsWhitespace);
+    m_editor->setSyncsHorizontalScrolling(m_syncsHorizontalScrolling);
+    m_editor->setWrapsLines(m_wrapsLines);
+    m_editor->setDelegate(this);
+    m_textExporter = saveWithPanel;
+    m_sessionSaver = promptForSessionName;
+    SessionRegistry::shared().registerSession(this);
+}
+
+ComparisonSession::~ComparisonSession() {
+    // Background work ends with its token; its results find the session gone.
+    m_comparisonStop.request_stop();
+    m_patchStop.request_stop();
+    m_editor->setDelegate(nullptr);
+    delete m_closeGuard.data();
+}
+
+template <class T>
+bool ComparisonSession::assign(T& slot, T value, void (ComparisonSession::*signal)()) {
+    if (slot == value) {
+        slot = std::move(value);
+        return false;
+    }
+    slot = std::move(value);
+    emit(this->*signal)();
+    return true;
+}
+
+void ComparisonSession::storePane(PaneSide side, Pane pane) {
+    m_panes[index(side)] = std::move(pane);
+    // A pane is a record without equality: every write notifies.
+    if (side == PaneSide::left) {
+        emit leftChanged();
+    } else {
+        emit rightChanged();
+    }
+}
+
+void ComparisonSession::setPaneLoading(PaneSide side, bool loading) {
+    Pane pane = m_panes[index(side)];
+    pane.isLoading = loading;
+    storePane(side, std::move(pane));
+}
+
+// --- Settings -------------------------------------------------------------------------------------
+
+DiffOptions ComparisonSession::loadOptions() {
+    std::optional<nlohmann::json> stored = AppDefaults::shared().value(kDiffOptionsKey);
+    if (!stored) return {};
+    try {
+        return DiffOptions::fromJson(*stored);
+    } catch (const Error&) {
+        return {};  // a value that does not decode gives the defaults, silently
+    } catch (const nlohmann::json::exception&) {
+        return {};
+    }
+}
+
+void ComparisonSession::persist(const DiffOptions& options) {
+    AppDefaults::shared().setValue(kDiffOptionsKey, options.toJson());
+}
+
+void ComparisonSession::setOptions(DiffOptions options) {
+    if (!assign(m_options, std::move(options), &ComparisonSession::optionsChanged)) return;
+    persist(m_options);
+    scheduleComparison();
+}
+
+void ComparisonSession::setDetectsMovedLines(bool detects) {
+    if (!assign(m_detectsMovedLines, detects, &ComparisonSession::detectsMovedLinesChanged)) return;
+    AppDefaults::shared().setBool(kDetectMovedLinesKey, detects);
+    scheduleComparison();
+}
+
+void ComparisonSession::setSyntaxHighlightingEnabled(bool enabled) {
+    assign(m_isSyntaxHighlightingEnabled, enabled, &ComparisonSession::syntaxHighlightingEnabledChanged);
+    AppDefaults::shared().setBool(kSyntaxHighlightingKey, enabled);
+    updateSyntaxLanguages();
+}
+
+void ComparisonSession::setSyncsHorizontalScrolling(bool syncs) {
+    assign(m_syncsHorizontalScrolling, syncs, &ComparisonSession::syncsHorizontalScrollingChanged);
+    AppDefaults::shared().setBool(kSyncHorizontalScrollingKey, syncs);
+    m_editor->setSyncsHorizontalScrolling(syncs);
+}
+
+void ComparisonSession::setShowsWhitespace(bool shows) {
+    assign(m_showsWhitespace, shows, &ComparisonSession::showsWhitespaceChanged);
+    AppDefaults::shared().setBool(kShowWhitespaceKey, shows);
+    m_editor->setShowsInvisibles(shows);
+}
+
+void ComparisonSession::setShowsOnlyDifferences(bool shows) {
+    assign(m_showsOnlyDifferences, shows, &ComparisonSession::showsOnlyDifferencesChanged);
+    m_editor->setShowsOnlyDifferences(shows);
+}
+
+void ComparisonSession::setContextLines(std::int64_t lines) {
+    assign(m_contextLines, lines, &ComparisonSession::contextLinesChanged);
+    AppDefaults::shared().setValue(kFoldContextLinesKey, static_cast<long long>(lines));
+    m_editor->setFoldContext(lines);
+}
+
+void ComparisonSession::setWrapsLines(bool wraps) {
+    assign(m_wrapsLines, wraps, &ComparisonSession::wrapsLinesChanged);
+    AppDefaults::shared().setBool(kWrapLinesKey, wraps);
+    m_editor->setWrapsLines(wraps);
+}
+
+void ComparisonSession::setSyntaxLanguageOverride(SyntaxLanguageChoice choice) {
+    assign(m_syntaxLanguageOverride, std::move(choice), &ComparisonSession::syntaxLanguageOverrideChanged);
+    updateSyntaxLanguages();
+    // Comment syntax depends on the language.
+    if (m_options.ignoreComments) scheduleComparison();
+}
+
+void ComparisonSession::setCurrentDifference(std::optional<std::int64_t> index) {
+    assign(m_currentDifference, index, &ComparisonSession::currentDifferenceChanged);
+}
+
+void ComparisonSession::setGoToLineVisible(bool visible) {
+    assign(m_isGoToLineVisible, visible, &ComparisonSession::goToLineVisibleChanged);
+}
+
+void ComparisonSession::setIgnoreRulesVisible(bool visible) {
+    assign(m_isIgnoreRulesVisible, visible, &ComparisonSession::ignoreRulesVisibleChanged);
+}
+
+void ComparisonSession::setSearchVisible(bool visible) {
+    assign(m_isSearchVisible, visible, &ComparisonSession::searchVisibleChanged);
+}
+
+void ComparisonSession::setSearchQuery(std::string query) {
+    assign(m_searchQuery, std::move(query), &ComparisonSession::searchQueryChanged);
+}
+
+bool ComparisonSession::reloadsChangedFiles() const {
+    return AppDefaults::shared().boolValue(kReloadChangedFilesKey, true);
+}
+
+// --- Predicates and languages -----------------------------------------------------------------------
+
+bool ComparisonSession::bothTextsLoaded() const {
+    return left().isLoaded() && !left().binaryByteCount && right().isLoaded() && !right().binaryByteCount;
+}
+
+bool ComparisonSession::isEmpty() const {
+    for (const Pane& pane : m_panes) {
+        if (pane.url || pane.isUntitled || pane.revision || pane.isLoading || pane.isDirty) return false;
+    }
+    return true;
+}
+
+bool ComparisonSession::untitledTextLooksLikeJSON(PaneSide side) const {
+    // Menus and languages ask often; the answer holds until the text changes.
+    JsonSniff& sniff = m_jsonSniff[index(side)];
+    if (sniff.generation != m_textGeneration) {
+        std::u16string text = m_editor->text(side);
+        sniff.looksLikeJSON = text.size() < kJsonSniffLimit && JSONDocument::looksLikeJSON(text);
+        sniff.generation = m_textGeneration;
+    }
+    return sniff.looksLikeJSON;
+}
+
+const SyntaxLanguage* ComparisonSession::language(PaneSide side) const {
+    const Pane& pane = m_panes[index(side)];
+    if (!pane.isLoaded() || pane.binaryByteCount) return nullptr;
+    switch (m_syntaxLanguageOverride.kind()) {
+        case SyntaxLanguageChoice::Kind::language:
+            return m_syntaxLanguageOverride.chosenLanguage();
+        case SyntaxLanguageChoice::Kind::plainText:
+            return nullptr;
+        case SyntaxLanguageChoice::Kind::automatic:
+            break;
+    }
+    const std::optional<Path>& file = pane.url ? pane.url : pane.revisionOf;
+    if (file) return SyntaxLanguage::detect(fileName(*file));
+    return untitledTextLooksLikeJSON(side) ? &SyntaxLanguage::json() : nullptr;
+}
+
+std::string ComparisonSession::syntaxLanguageName() const {
+    if (!m_isSyntaxHighlightingEnabled) return "Plain Text";
+    const Pane& focused = m_panes[index(m_focusedSide)];
+    PaneSide side =
+        focused.isLoaded() && !focused.binaryByteCount ? m_focusedSide : PaneSides::opposite(m_focusedSide);
+    const SyntaxLanguage* found = language(side);
+    return found ? found->name : "Plain Text";
+}
+
+void ComparisonSession::updateSyntaxLanguages() {
+    for (PaneSide side : PaneSides::allCases) {
+        const SyntaxLanguage* wanted = m_isSyntaxHighlightingEnabled ? language(side) : nullptr;
+        const SyntaxLanguage* current = m_editor->syntaxLanguage(side);
+        bool same = (!wanted && !current) || (wanted && current && wanted->id == current->id);
+        if (!same) m_editor->setSyntaxLanguage(wanted, side);
+    }
+}
+
+// --- Window -----------------------------------------------------------------------------------------
+
+void ComparisonSession::attach(QWidget* window) {
+    if (m_window == window) return;
+    delete m_closeGuard.data();
+    m_window = window;
+    // Windows open separately here: the platform has no window tabs, so "PreferTabs" is not read.
+    QPointer<ComparisonSession> self(this);
+    m_closeGuard = new WindowCloseGuard(
+        window, [self] { return self ? self->windowShouldClose() : true; },
+        [self]() -> QUndoStack* { return self ? self->m_editor->undoStack() : nullptr; });
+    refreshWindowState();
+}
+
+void ComparisonSession::refreshWindowState() {
+    if (!m_window) return;
+    m_window->setWindowModified(left().isDirty || right().isDirty);
+    const std::optional<Path>& focused = m_panes[index(m_focusedSide)].url;
+    const std::optional<Path>& represented = focused ? focused : left().url ? left().url : right().url;
+    m_window->setWindowFilePath(represented ? QString::fromStdString(represented->string()) : QString());
+}
+
+bool ComparisonSession::windowShouldClose() {
+    if (m_allowsWindowClose) return true;
+    if (!left().isDirty && !right().isDirty) return true;
+    QPointer<ComparisonSession> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->confirmClose();
+    });
+    return false;
+}
+
+void ComparisonSession::closeWindow() {
+    if (m_window) m_window->close();
+}
+
+QCoro::Task<> ComparisonSession::confirmClose() {
+    std::string names;
+    for (const Pane& pane : m_panes) {
+        if (!pane.isDirty) continue;
+        if (!names.empty()) names += " and ";
+        names += "“" + pane.displayName() + "”";
+    }
+    QPointer<ComparisonSession> self(this);
+    std::vector<std::string> buttons = {"Save", "Cancel", "Don't Save"};
+    int answer = co_await Alerts::shared().choose(
+        m_window.data(), "Do you want to save the changes to " + names + "?",
+        "Your changes will be lost if you don't save them.", std::move(buttons), std::nullopt);
+    if (!self) co_return;
+    if (answer == 0) {
+        bool saved = co_await saveAll();
+        if (!self || !saved) co_return;
+        m_allowsWindowClose = true;
+        closeWindow();
+    } else if (answer == 2) {
+        m_allowsWindowClose = true;
+        closeWindow();
+    }
+}
+
+QCoro::Task<> ComparisonSession::openRevision(Path, std::optional<std::string>, std::string, PaneSide) {
+    // Git revisions come with the session's related comparisons.
+    co_return;
+}
+
+QCoro::Task<> ComparisonSession::showPatchPreview(PatchPreview) {
+    // Patch previews come with the session's related comparisons.
+    co_return;
+}
+
+QCoro::Task<> ComparisonSession::handle(ComparisonRequest request) {
+    QPointer<ComparisonSession> self(this);
+    if (request.options) setOptions(*request.options);
+    if (request.folderSession && request.folderPath) {
+        m_folderLink =
+            FolderLink{.session = *request.folderSession, .path = *request.folderPath, .isSwapped = false};
+        emit folderLinkChanged();
+    }
+    if (request.isTextComparison) {
+        co_await startTextComparison();
+        co_return;
+    }
+    if (request.patchPreview) {
+        co_await showPatchPreview(*request.patchPreview);
+        co_return;
+    }
+    if (request.gitFile) {
+        const Path file = *request.gitFile;
+        if (request.gitRightRevision) {
+            co_await openRevision(file, request.gitRightRevisionPath, *request.gitRightRevision,
+                                  PaneSide::right);
+            if (!self) co_return;
+            co_await openRevision(file, request.gitRevisionPath, request.gitRevision, PaneSide::left);
+            co_return;
+        }
+        std::error_code ignored;
+        if (!std::filesystem::exists(file, ignored)) {
+            co_await openRevision(file, request.gitRevisionPath, request.gitRevision, PaneSide::left);
+            co_return;
+        }
+        if (co_await confirmDiscardingChanges(PaneSide::right, "Opening another file")) {
+            if (!self) co_return;
+            co_await load(file, PaneSide::right);
+        }
+        if (!self) co_return;
+        co_await openRevision(file, request.gitRevisionPath, request.gitRevision, PaneSide::left);
+        co_return;
+    }
+    if (request.left) {
+        if (co_await confirmDiscardingChanges(PaneSide::left, "Opening another file")) {
+            if (!self) co_return;
+            co_await load(*request.left, PaneSide::left);
+        }
+        if (!self) co_return;
+    }
+    if (request.right) {
+        if (co_await confirmDiscardingChanges(PaneSide::right, "Opening another file")) {
+            if (!self) co_return;
+            co_await load(*request.right, PaneSide::right);
+        }
+    }
+}
+
+QCoro::Task<> ComparisonSession::startTextComparison() {
+    QPointer<ComparisonSession> self(this);
+    for (PaneSide side : PaneSides::allCases) {
+        bool allowed = co_await confirmDiscardingChanges(side, "Starting a text comparison");
+        if (!self || !allowed) co_return;
+    }
+    setUntitledText(u"", PaneSide::left, LineEnding::lf);
+    setUntitledText(u"", PaneSide::right, LineEnding::lf);
+    m_editor->focus(PaneSide::left);
+}
+
+QCoro::Task<> ComparisonSession::startUntitledText(PaneSide side) {
+    QPointer<ComparisonSession> self(this);
+    bool allowed = co_await confirmDiscardingChanges(side, "Starting new text");
+    if (!self || !allowed) co_return;
+    setUntitledText(u"", side, LineEnding::lf);
+    m_editor->focus(side);
+}
+
+QCoro::Task<> ComparisonSession::open(std::vector<Path> urls, PaneSide startingAt) {
+    QPointer<ComparisonSession> self(this);
+    if (urls.empty()) co_return;
+    if (urls.size() == 1) {
+        if (co_await confirmDiscardingChanges(startingAt, "Opening another file")) {
+            if (!self) co_return;
+            co_await load(urls[0], startingAt);
+        }
+        co_return;
+    }
+    for (PaneSide side : PaneSides::allCases) {
+        bool allowed = co_await confirmDiscardingChanges(side, "Opening another file");
+        if (!self) co_return;
+        if (allowed) co_await load(urls[index(side)], side);
+        if (!self) co_return;
+    }
+}
+
+std::string ComparisonSession::windowTitle() const {
+    if (left().isLoaded() && right().isLoaded()) return left().displayName() + " ↔ " + right().displayName();
+    if (left().isLoaded()) return left().displayName();
+    if (right().isLoaded()) return right().displayName();
+    return "Brindleaf";
+}
+
+// --- Loading ----------------------------------------------------------------------------------------
+
+std::uint64_t ComparisonSession::beginReplacement(PaneSide side) {
+    return ++m_loadGeneration[index(side)];
+}
+
+bool ComparisonSession::isCurrentLoad(PaneSide side, std::uint64_t generation) const {
+    return m_loadGeneration[index(side)] == generation;
+}
+
+QCoro::Task<> ComparisonSession::load(Path url, PaneSide side, std::optional<StringEncoding> encoding) {
+    if (DocumentText::kind(url)) {
+        co_await loadDocument(std::move(url), side);
+        co_return;
+    }
+    QPointer<ComparisonSession> self(this);
+    const std::uint64_t ticket = beginReplacement(side);
+    setPaneLoading(side, true);
+    std::optional<LoadedFile> loaded;
+    std::exception_ptr failure;
+    try {
+        auto read = [url, encoding] {
+            return TextFileLoader::load(url, TextFileLoader::defaultSizeLimit, encoding);
+        };
+        auto task = runInBackground(TaskPriority::userInitiated, std::move(read));
+        loaded = co_await std::move(task);
+    } catch (const Error&) {
+        failure = std::current_exception();
+    }
+    // A later load or replacement of this side was asked for meanwhile: this result is stale.
+    if (!self || !isCurrentLoad(side, ticket)) co_return;
+    if (failure) {
+        setPaneLoading(side, false);
+        try {
+            std::rethrow_exception(failure);
+        } catch (const Error& error) {
+            Alerts::shared().showError(error, m_window.data());
+        }
+        co_return;
+    }
+    apply(std::move(*loaded), side, encoding);
+}
+
+QCoro::Task<> ComparisonSession::loadDocument(Path url, PaneSide side) {
+    QPointer<ComparisonSession> self(this);
+    const std::uint64_t ticket = beginReplacement(side);
+    setPaneLoading(side, true);
+    std::optional<DocumentText::Extracted> extracted;
+    std::exception_ptr failure;
+    try {
+        auto read = [url] { return DocumentText::extract(url); };
+        auto task = runInBackground(TaskPriority::userInitiated, std::move(read));
+        extracted = co_await std::move(task);
+    } catch (const Error&) {
+        failure = std::current_exception();
+    }
+    if (!self || !isCurrentLoad(side, ticket)) co_return;
+    if (failure) {
+        setPaneLoading(side, false);
+        try {
+            std::rethrow_exception(failure);
+        } catch (const Error& error) {
+            Alerts::shared().showError(error, m_window.data());
+        }
+        co_return;
+    }
+    Pane pane;
+    pane.url = url;
+    try {
+        pane.snapshot = FileSnapshot::capture(url);
+    } catch (const Error&) {
+        pane.snapshot.reset();  // a document that cannot be looked at again simply has no snapshot
+    }
+    pane.savedText = extracted->text;
+    pane.cursor = CursorPosition{};
+    pane.documentKind = extracted->kind;
+    pane.isLockedByUser = m_panes[index(side)].isLockedByUser;
+    // An extracted document is never edited, whatever the lock says.
+    m_editor->setDocument({.kind = SessionEditor::Document::Kind::text, .text = extracted->text}, side);
+    m_editor->setReadOnly(true, side);
+    storePane(side, std::move(pane));
+    finishReplacement(side, /*addsRecentItem=*/true);
+}
+
+void ComparisonSession::apply(LoadedFile file, PaneSide side, std::optional<StringEncoding> chosenEncoding) {
+    beginReplacement(side);
+    const Pane& previous = m_panes[index(side)];
+    const bool locked = previous.isLockedByUser;
+    // A plain reload of the same file keeps an encoding the user once chose.
+    std::optional<StringEncoding> effective = chosenEncoding;
+    if (!effective && previous.url && *previous.url == file.url) effective = previous.chosenEncoding;
+
+    Pane pane;
+    pane.url = file.url;
+    pane.snapshot = file.snapshot;
+    pane.cursor = CursorPosition{};
+    pane.isLockedByUser = locked;
+    pane.chosenEncoding = effective;
+    SessionEditor::Document document;
+    if (const TextFileContent* content = file.content.text()) {
+        pane.encoding = content->encoding;
+        pane.lineEnding = content->lineEnding;
+        pane.hasMixedLineEndings = content->lineEndingStatistics.isMixed();
+        pane.savedText = content->text;
+        document = {.kind = SessionEditor::Document::Kind::text, .text = content->text};
+    } else {
+        pane.binaryByteCount = file.content.byteCount();
+        document = {.kind = SessionEditor::Document::Kind::binary};
+    }
+    // A copy taken from an archive is never written back (Save As keeps the edits elsewhere).
+    m_editor->setReadOnly(locked || isArchiveCopy(file.url), side);
+    m_editor->setDocument(document, side);
+    storePane(side, std::move(pane));
+    finishReplacement(side, /*addsRecentItem=*/true);
+}
+
+void ComparisonSession::setUntitledText(std::u16string text, PaneSide side, LineEnding lineEnding) {
+    beginReplacement(side);
+    Pane pane;
+    pane.isUntitled = true;
+    pane.lineEnding = lineEnding;
+    pane.isDirty = !text.empty();
+    pane.cursor = CursorPosition{};
+    m_editor->setReadOnly(false, side);
+    m_editor->setDocument({.kind = SessionEditor::Document::Kind::text, .text = std::move(text)}, side);
+    storePane(side, std::move(pane));
+    finishReplacement(side, /*addsRecentItem=*/false);
+}
+
+void ComparisonSession::clear(PaneSide side) {
+    beginReplacement(side);
+    Pane pane;
+    pane.isLockedByUser = m_panes[index(side)].isLockedByUser;
+    storePane(side, std::move(pane));
+    m_editor->setReadOnly(false, side);
+    m_editor->setDocument({.kind = SessionEditor::Document::Kind::empty}, side);
+    finishReplacement(side, /*addsRecentItem=*/false);
+}
+
+void ComparisonSession::finishReplacement(PaneSide side, bool addsRecentItem) {
+    watchFile(side);
+    assign(m_syncPoints, std::vector<SyncPoint>{}, &ComparisonSession::syncPointsChanged);
+    updateSyntaxLanguages();
+    if (addsRecentItem && left().url && right().url) {
+        RecentItems::add(RecentItem{.kind = RecentItem::Kind::files,
+                                    .paths = {left().url->string(), right().url->string()},
+                                    .date = std::chrono::system_clock::now()},
+                         AppDefaults::shared());
+    }
+    // Undo never reaches across a load.
+    m_editor->clearUndoHistory();
+    assign(m_currentDifference, std::optional<std::int64_t>{}, &ComparisonSession::currentDifferenceChanged);
+    ++m_textGeneration;
+    refreshWindowState();
+    scheduleComparison();
+}
+
+QCoro::Task<> ComparisonSession::pasteText(PaneSide side) {
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    std::optional<std::u16string> text;
+    if (data && data->hasText()) text = data->text().toStdU16String();
+    co_await pasteText(std::move(text), side);
+}
+
+QCoro::Task<> ComparisonSession::pasteText(std::optional<std::u16string> text, PaneSide side) {
+    if (!text) {
+        Alerts::shared().showMessage("The clipboard doesn't contain text.", "Copy some text, then try again.",
+                                     m_window.data());
+        co_return;
+    }
+    // Pasted text is held to the limit of a file.
+    if (utf8Length(*text) > kPastedTextLimit) {
+        Alerts::shared().showMessage("The text on the clipboard is too large to compare.",
+                                     "Texts of up to 64 MB can be compared.", m_window.data());
+        co_return;
+    }
+    TextFileContent content(std::move(*text), TextEncoding::utf8());
+    const Pane& pane = m_panes[index(side)];
+    const bool editable = pane.isLoaded() && !pane.binaryByteCount && !pane.revision && !pane.documentKind &&
+                          !pane.isLockedByUser;
+    if (editable) {
+        m_editor->replaceText(content.text, "Paste Text", side);
+        m_editor->focus(side);
+        co_return;
+    }
+    QPointer<ComparisonSession> self(this);
+    bool allowed = co_await confirmDiscardingChanges(side, "Pasting text");
+    if (!self || !allowed) co_return;
+    setUntitledText(std::move(content.text), side, content.lineEnding);
+    m_editor->focus(side);
+}
+
+bool ComparisonSession::handleDrop(const std::vector<Path>& urls, PaneSide side) {
+    DroppedItems::Split split = DroppedItems::split(urls);
+    if (!split.folders.empty()) {
+        if (!m_windowOpener) return false;
+        if (split.folders.size() == 1) {
+            const Path& folder = split.folders[0];
+            m_windowOpener->openFolders(side == PaneSide::left ? std::optional<Path>(folder) : std::nullopt,
+                                        side == PaneSide::right ? std::optional<Path>(folder) : std::nullopt);
+        } else {
+            m_windowOpener->openFolders(split.folders[0], split.folders[1]);
+        }
+        if (isEmpty()) {
+            // An empty comparison window gives way to the folder window.
+            QPointer<ComparisonSession> self(this);
+            QTimer::singleShot(0, this, [self] {
+                if (!self || !self->isEmpty()) return;
+                self->m_allowsWindowClose = true;
+                self->closeWindow();
+            });
+        }
+        return true;
+    }
+    if (split.files.empty()) return false;
+    if (split.files.size() >= 2 && m_windowOpener) {
+        const auto& files = split.files;
+        bool allImages =
+            std::all_of(files.begin(), files.end(), [](const Path& p) { return ImageComparer::isImage(p); });
+        bool allTables = std::all_of(files.begin(), files.end(), [](const Path& p) { return isTable(p); });
+        if (allImages || allTables) {
+            m_windowOpener->openFilesByKind(files[0], files[1]);
+            return true;
+        }
+    }
+    open(split.files, side);
+    return true;
+}
+
+void ComparisonSession::chooseFile(PaneSide side) {
+    auto* panel = new QFileDialog(m_window.data());
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->setFileMode(QFileDialog::ExistingFiles);
+    panel->setWindowTitle(QString::fromStdString("Choose a file for the " + sideWord(side) +
+                                                 " side, or select two files to compare them."));
+    panel->setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
+    const std::optional<Path>& own = m_panes[index(side)].url;
+    const std::optional<Path>& other = m_panes[index(PaneSides::opposite(side))].url;
+    if (own || other)
+        panel->setDirectory(QString::fromStdString((own ? *own : *other).parent_path().string()));
+    QPointer<ComparisonSession> self(this);
+    connect(panel, &QFileDialog::filesSelected, this, [self, side](const QStringList& chosen) {
+        if (!self) return;
+        std::vector<Path> urls;
+        for (const QString& file : chosen) urls.emplace_back(file.toStdString());
+        self->open(std::move(urls), side);
+    });
+    // A sheet on the window when there is one, else a window of its own.
+    if (m_window) {
+        panel->open();
+    } else {
+        panel->show();
+    }
+}
+
+void ComparisonSession::revertFocusedPane() {
+    revertToSaved(m_focusedSide);
+}
+
+bool ComparisonSession::canReopen(PaneSide side) const {
+    const Pane& pane = m_panes[index(side)];
+    return pane.url && !pane.revision && !pane.documentKind && !pane.isLoading;
+}
+
+QCoro::Task<> ComparisonSession::reopen(PaneSide side, StringEncoding encoding) {
+    if (!canReopen(side)) {
+        QApplication::beep();
+        co_return;
+    }
+    QPointer<ComparisonSession> self(this);
+    bool allowed = co_await confirmDiscardingChanges(side, "Reopening with another encoding");
+    if (!self || !allowed || !m_panes[index(side)].url) co_return;
+    const Path url = *m_panes[index(side)].url;
+    const std::uint64_t ticket = beginReplacement(side);
+    std::optional<LoadedFile> loaded;
+    std::exception_ptr failure;
+    try {
+        auto read = [url, encoding] {
+            return TextFileLoader::load(url, TextFileLoader::defaultSizeLimit, encoding);
+        };
+        auto task = runInBackground(TaskPriority::userInitiated, std::move(read));
+        loaded = co_await std::move(task);
+    } catch (const Error&) {
+        failure = std::current_exception();
+    }
+    if (!self || !isCurrentLoad(side, ticket)) co_return;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const Error& error) {
+            Alerts::shared().showError(error, m_window.data());
+        }
+        co_return;
+    }
+    apply(std::move(*loaded), side, encoding);
+}
+
+QCoro::Task<> ComparisonSession::revertToSaved(PaneSide side) {
+    if (!m_panes[index(side)].url) co_return;
+    const Path url = *m_panes[index(side)].url;
+    QPointer<ComparisonSession> self(this);
+    if (m_panes[index(side)].isDirty) {
+        std::vector<std::string> buttons = {"Revert", "Cancel"};
+        int answer = co_await Alerts::shared().choose(
+            m_window.data(), "Revert “" + m_panes[index(side)].displayName() + "” to the version on disk?",
+            "Your unsaved changes will be lost. You can't undo this action.", std::move(buttons), 0);
+        if (!self || answer != 0) co_return;
+    }
+    co_await load(url, side, m_panes[index(side)].chosenEncoding);
+}
+
+QCoro::Task<bool> ComparisonSession::confirmDiscardingChanges(PaneSide side, std::string reason) {
+    if (!m_panes[index(side)].isDirty) co_return true;
+    std::vector<std::string> buttons = {"Discard Changes", "Cancel"};
+    int answer = co_await Alerts::shared().choose(
+        m_window.data(), "Discard unsaved changes to “" + m_panes[index(side)].displayName() + "”?",
+        reason + " on the " + sideWord(side) + " side will discard your edits.", std::move(buttons), 0);
+    co_return answer == 0;
+}
+
+// --- Comparing --------------------------------------------------------------------------------------
+
+void ComparisonSession::clearEditorComparison() {
+    m_editor->showComparison(std::nullopt, {}, {}, std::nullopt);
+}
+
+void ComparisonSession::scheduleComparison(std::optional<std::chrono::milliseconds> delay) {
+    m_comparisonStop.request_stop();
+    m_comparisonStop = std::stop_source();
+    assign(m_isDiffCurrent, false, &ComparisonSession::isDiffCurrentChanged);
+    bool binaryChanged = m_binaryComparison.has_value() || m_binaryComparisonFailure.has_value();
+    m_binaryComparison.reset();
+    m_binaryComparisonFailure.reset();
+    if (binaryChanged) emit binaryComparisonChanged();
+
+    if (!left().isLoaded() || !right().isLoaded()) {
+        assign(m_isComparing, false, &ComparisonSession::isComparingChanged);
+        assign(m_diff, std::optional<LineDiffResult>{}, &ComparisonSession::diffChanged);
+        assign(m_movedBlocks, std::vector<MovedBlock>{}, &ComparisonSession::movedBlocksChanged);
+        clearEditorComparison();
+        refreshStructure();
+        return;
+    }
+    if (left().binaryByteCount || right().binaryByteCount) {
+        assign(m_diff, std::optional<LineDiffResult>{}, &ComparisonSession::diffChanged);
+        assign(m_movedBlocks, std::vector<MovedBlock>{}, &ComparisonSession::movedBlocksChanged);
+        clearEditorComparison();
+        compareBinaryFiles(m_comparisonStop.get_token());
+        return;
+    }
+    ComparisonSnapshot snapshot{
+        .left = m_editor->text(PaneSide::left),
+        .right = m_editor->text(PaneSide::right),
+        .options = m_options,
+        .leftLanguage = m_options.ignoreComments ? language(PaneSide::left) : nullptr,
+        .rightLanguage = m_options.ignoreComments ? language(PaneSide::right) : nullptr,
+        .syncPoints = m_syncPoints,
+        .detectsMovedLines = m_detectsMovedLines,
+        .generation = m_textGeneration,
+    };
+    assign(m_isComparing, true, &ComparisonSession::isComparingChanged);
+    std::stop_token token = m_comparisonStop.get_token();
+    if (!delay) {
+        startComparison(std::move(snapshot), token);
+        return;
+    }
+    // The delay is a single-shot timer; rescheduling stops the token, so a superseded timer does nothing.
+    auto pending = std::make_shared<ComparisonSnapshot>(std::move(snapshot));
+    QTimer::singleShot(*delay, Qt::PreciseTimer, this, [this, pending, token] {
+        if (token.stop_requested()) return;
+        startComparison(std::move(*pending), token);
+    });
+}
+
+void ComparisonSession::startComparison(ComparisonSnapshot snapshot, std::stop_token token) {
+    runComparison(std::move(snapshot), std::move(token));
+}
+
+QCoro::Task<> ComparisonSession::runComparison(ComparisonSnapshot snapshot, std::stop_token token) {
+    QPointer<ComparisonSession> self(this);
+    const std::int64_t generation = snapshot.generation;
+    std::optional<ComparisonOutput> output;
+    std::exception_ptr failure;
+    try {
+        auto compare = [snapshot = std::move(snapshot)] {
+            TextLines::Slices left = TextLines::split(snapshot.left);
+            TextLines::Slices right = TextLines::split(snapshot.right);
+            CommentStripper::Result leftStripped =
+                CommentStripper::lines(left.lines, snapshot.left, snapshot.leftLanguage);
+            CommentStripper::Result rightStripped =
+                CommentStripper::lines(right.lines, snapshot.right, snapshot.rightLanguage);
+            ComparisonOutput result;
+            result.diff = LineDiffer::diff(leftStripped.lines, rightStripped.lines, snapshot.options,
+                                           snapshot.syncPoints, kComparisonWorkLimit);
+            result.inlineChanges =
+                InlineDiffer::changes(result.diff, left.lines, right.lines, snapshot.options);
+            if (snapshot.detectsMovedLines) {
+                result.moved = MovedLines::detect(result.diff, left.lines, right.lines, snapshot.options);
+            }
+            result.layout = DiffLayout(result.diff);
+            result.textsAreIdentical = snapshot.left == snapshot.right;
+            return result;
+        };
+        auto task = runInBackground(TaskPriority::userInitiated, token, std::move(compare));
+        output = co_await std::move(task);
+    } catch (const CancellationError&) {
+        co_return;  // superseded: the newer run reports
+    } catch (const std::exception&) {
+        failure = std::current_exception();
+    }
+    if (!self || token.stop_requested()) co_return;
+    if (failure) {
+        assign(m_isComparing, false, &ComparisonSession::isComparingChanged);
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            Alerts::shared().showError(error, m_window.data());
+        }
+        co_return;
+    }
+    // A result computed from texts older than the current ones is never shown.
+    if (m_textGeneration != generation) co_return;
+    applyComparison(std::move(*output));
+}
+
+QCoro::Task<> ComparisonSession::compareBinaryFiles(std::stop_token token) {
+    if (!left().url || !right().url) {
+        assign(m_isComparing, false, &ComparisonSession::isComparingChanged);
+        refreshStructure();
+        co_return;
+    }
+    if (!left().binaryByteCount || !right().binaryByteCount) {
+        m_binaryComparison = BinaryComparison::binaryVersusText;
+        emit binaryComparisonChanged();
+        assign(m_isComparing, false, &ComparisonSession::isComparingChanged);
+        refreshStructure();
+        co_return;
+    }
+    assign(m_isComparing, true, &ComparisonSession::isComparingChanged);
+    QPointer<ComparisonSession> self(this);
+    const Path first = *left().url, second = *right().url;
+    std::optional<bool> equal;
+    std::optional<std::string> failure;
+    try {
+        auto compare = [first, second] { return FileContentComparer::contentsEqual(first, second); };
+        auto task = runInBackground(TaskPriority::userInitiated, token, std::move(compare));
+        equal = co_await std::move(task);
+    } catch (const CancellationError&) {
+        co_return;
+    } catch (const Error& error) {
+        failure = error.description();
+    }
+    if (!self || token.stop_requested()) co_return;
+    // A comparison that could not be made is reported as such, not as a difference.
+    if (failure) {
+        m_binaryComparisonFailure = failure;
+    } else {
+        m_binaryComparison = *equal ? BinaryComparison::identical : BinaryComparison::different;
+    }
+    emit binaryComparisonChanged();
+    assign(m_isComparing, false, &ComparisonSession::isComparingChanged);
+    refreshStructure();
+}
+
+void ComparisonSession::applyComparison(ComparisonOutput output) {
+    const std::size_t count = output.diff.differences().size();
+    assign(m_diff, std::optional<LineDiffResult>(std::move(output.diff)), &ComparisonSession::diffChanged);
+    assign(m_movedBlocks, std::move(output.moved), &ComparisonSession::movedBlocksChanged);
+    assign(m_textsAreIdentical, output.textsAreIdentical, &ComparisonSession::textsAreIdenticalChanged);
+    assign(m_isComparing, false, &ComparisonSession::isComparingChanged);
+    assign(m_isDiffCurrent, true, &ComparisonSession::isDiffCurrentChanged);
+    if (m_isSearchVisible && !m_searchQuery.empty()) scheduleSearch(std::nullopt);
+    if (left().isUntitled || right().isUntitled) updateSyntaxLanguages();
+    if (m_currentDifference) {
+        if (count == 0) {
+            setCurrentDifference(std::nullopt);
+        } else if (static_cast<std::size_t>(*m_currentDifference) >= count) {
+            setCurrentDifference(static_cast<std::int64_t>(count) - 1);
+        }
+    }
+    m_editor->showComparison(output.layout, output.inlineChanges, m_movedBlocks, m_currentDifference);
+    refreshStructure();
+    emit comparisonApplied();
+}
+
+void ComparisonSession::editorTextDidChange(PaneSide side) {
+    ++m_textGeneration;
+    Pane pane = m_panes[index(side)];
+    pane.isDirty = m_editor->text(side) != pane.savedText;
+    storePane(side, std::move(pane));
+    assign(m_lastSaveMessage, std::optional<std::string>{}, &ComparisonSession::lastSaveMessageChanged);
+    refreshWindowState();
+    assign(m_isDiffCurrent, false, &ComparisonSession::isDiffCurrentChanged);
+    scheduleComparison(kEditDelay);
+    if (m_isSearchVisible && !m_searchQuery.empty()) scheduleSearch(kSearchEditDelay);
+}
+
+void ComparisonSession::editorDidFocus(PaneSide side) {
+    assign(m_focusedSide, side, &ComparisonSession::focusedSideChanged);
+    refreshWindowState();
+}
+
+void ComparisonSession::editorDidMoveCursor(std::int64_t line, std::int64_t column, PaneSide side,
+                                            bool byUser) {
+    Pane pane = m_panes[index(side)];
+    pane.cursor = CursorPosition{.line = line + 1, .column = column + 1};
+    storePane(side, std::move(pane));
+    // Only the user's caret picks a difference; moves made by program never do.
+    if (!byUser) return;
+    std::optional<std::int64_t> found = m_editor->differenceIndex(line, side);
+    if (found && found != m_currentDifference) setCurrentDifference(found);
+}
+
+void ComparisonSession::editorDidEditLines(std::optional<LineEdit> edit, PaneSide side) {
+    if (m_syncPoints.empty()) return;
+    std::vector<SyncPoint> moved;
+    if (edit) {
+        for (const SyncPoint& point : m_syncPoints) {
+            if (std::optional<SyncPoint> adjusted = point.adjusted(*edit, side)) moved.push_back(*adjusted);
+        }
+    }
+    assign(m_syncPoints, std::move(moved), &ComparisonSession::syncPointsChanged);
+}
+
+// --- Status texts and exports -------------------------------------------------------------------------
+
+bool ComparisonSession::differsOnlyInFormat() const {
+    return left().encoding.encoding != right().encoding.encoding ||
+           left().encoding.hasBOM != right().encoding.hasBOM || left().lineEnding != right().lineEnding;
+}
+
+std::string ComparisonSession::formatDifferences() const {
+    std::vector<std::string> parts;
+    if (left().encoding.encoding != right().encoding.encoding ||
+        left().encoding.hasBOM != right().encoding.hasBOM) {
+        parts.push_back("encoding");
+    }
+    if (left().lineEnding != right().lineEnding) parts.push_back("line endings");
+    std::string joined;
+    for (const std::string& part : parts) joined += (joined.empty() ? "" : " and ") + part;
+    return joined;
+}
+
+std::string ComparisonSession::summaryText() const {
+    if (left().isLoading || right().isLoading) return "Loading…";
+    if (!left().isLoaded() && !right().isLoaded())
+        return "Open, drop, or paste two files or texts to compare";
+    if (!left().isLoaded()) return "Add a file or text on the left to compare";
+    if (!right().isLoaded()) return "Add a file or text on the right to compare";
+    if (m_binaryComparisonFailure) return *m_binaryComparisonFailure;
+    if (m_binaryComparison) {
+        switch (*m_binaryComparison) {
+            case BinaryComparison::different:
+                return "Binary files differ";
+            case BinaryComparison::binaryVersusText:
+                return "A binary file can't be compared with a text file";
+            case BinaryComparison::identical:
+                return "Binary files are identical";
+        }
+    }
+    if (!m_diff) return "Comparing…";
+    const std::size_t count = m_diff->differences().size();
+    if (count == 0) {
+        if (!m_textsAreIdentical) {
+            return m_options.comparesEverything() ? "No line differences (files differ only in final newline)"
+                                                  : "No differences with current options";
+        }
+        if (differsOnlyInFormat()) return "Text is identical; files differ in " + formatDifferences();
+        return "Files are identical";
+    }
+    return count == 1 ? "1 difference" : std::to_string(count) + " differences";
+}
+
+std::optional<std::string> ComparisonSession::optionsSummary() const {
+    std::vector<std::string> parts;
+    switch (m_options.whitespace) {
+        case WhitespaceComparison::exact:
+            break;
+        case WhitespaceComparison::ignoreChanges:
+            parts.push_back("Ignore Whitespace Changes");
+            break;
+        case WhitespaceComparison::ignoreAll:
+            parts.push_back("Ignore All Whitespace");
+            break;
+        case WhitespaceComparison::ignoreLeading:
+            parts.push_back("Ignore Indentation");
+            break;
+        case WhitespaceComparison::ignoreTrailing:
+            parts.push_back("Ignore Trailing Whitespace");
+            break;
+    }
+    if (m_options.ignoreCase) parts.push_back("Ignore Case");
+    if (m_options.ignoreBlankLines) parts.push_back("Ignore Blank Lines");
+    if (m_options.ignoreComments) {
+        bool known = bothTextsLoaded() && language(PaneSide::left) && language(PaneSide::right);
+        parts.push_back(known ? "Ignore Comments" : "Ignore Comments (choose a language to find comments)");
+    }
+    if (!m_options.ignoredPatterns.empty()) {
+        parts.push_back("Ignoring text matching " +
+                        plural(static_cast<std::int64_t>(m_options.ignoredPatterns.size()), "rule", "rules"));
+    }
+    if (!m_syncPoints.empty()) {
+        parts.push_back(plural(static_cast<std::int64_t>(m_syncPoints.size()), "line", "lines") +
+                        " aligned by hand");
+    }
+    if (m_diff && m_diff->isApproximate()) parts.push_back("Simplified diff (very large change)");
+    if (m_showsOnlyDifferences) parts.push_back("Only differences");
+    if (m_wrapsLines && m_editor->isWrappingLimited()) {
+        parts.push_back("Wrapping is off for files over " + QLocale().toString(30000).toStdString() +
+                        " lines");
+    }
+    if (parts.empty()) return std::nullopt;
+    std::string joined;
+    for (const std::string& part : parts) joined += (joined.empty() ? "" : " · ") + part;
+    return joined;
+}
+
+std::optional<std::string> ComparisonSession::differencePositionText() const {
+    if (!m_diff || m_diff->differences().empty() || !m_currentDifference) return std::nullopt;
+    return std::to_string(*m_currentDifference + 1) + " of " + std::to_string(m_diff->differences().size());
+}
+
+std::optional<std::string> ComparisonSession::cursorText() const {
+    const Pane& pane = m_panes[index(m_focusedSide)];
+    if (!pane.cursor || !pane.isLoaded() || pane.binaryByteCount) return std::nullopt;
+    return std::string(PaneSides::title(m_focusedSide)) + ": Ln " + std::to_string(pane.cursor->line) +
+           ", Col " + std::to_string(pane.cursor->column);
+}
+
+QCoro::Task<std::string> ComparisonSession::patchText() {
+    // A revision side is labelled with its working file's name, which the patch applies to.
+    auto label = [](const Pane& pane) {
+        return pane.revisionOf && pane.revision ? fileName(*pane.revisionOf) : pane.displayName();
+    };
+    auto ending = [](LineEnding lineEnding) { return unicode::toUtf8(sequence(lineEnding)); };
+    UnifiedDiff::Side from{.text = m_editor->text(PaneSide::left),
+                           .label = "a/" + label(left()),
+                           .lineEnding = ending(left().lineEnding)};
+    UnifiedDiff::Side to{.text = m_editor->text(PaneSide::right),
+                         .label = "b/" + label(right()),
+                         .lineEnding = ending(right().lineEnding)};
+    // One patch at a time; a newer request or the session's end stops the one being written.
+    m_patchStop.request_stop();
+    m_patchStop = std::stop_source();
+    auto write = [from = std::move(from), to = std::move(to)] { return UnifiedDiff::patch(from, to, 3); };
+    auto task = runInBackground(TaskPriority::userInitiated, m_patchStop.get_token(), std::move(write));
+    std::string patch = co_await std::move(task);
+    co_return patch;
+}
+
+std::optional<std::string> ComparisonSession::reportHTML() const {
+    if (!bothTextsLoaded() || !m_diff || !m_isDiffCurrent) return std::nullopt;
+    auto title = [](const Pane& pane) { return pane.url ? pane.url->string() : pane.displayName(); };
+    return HTMLReport::fileComparison(title(left()), title(right()), m_editor->text(PaneSide::left),
+                                      m_editor->text(PaneSide::right), *m_diff, optionsSummary(), 3,
+                                      std::chrono::system_clock::now());
+}
+
+QCoro::Task<std::optional<std::string>> ComparisonSession::patchOrAlert() {
+    QPointer<ComparisonSession> self(this);
+    std::string patch;
+    try {
+        patch = co_await patchText();
+    } catch (const CancellationError&) {
+        co_return std::nullopt;
+    } catch (const Error& error) {
+        if (self) Alerts::shared().showError(error, m_window.data());
+        co_return std::nullopt;
+    }
+    if (!self) co_return std::nullopt;
+    if (patch.empty()) {
+        Alerts::shared().showMessage("There is no patch to make.", "The two texts are identical.",
+                                     m_window.data());
+        co_return std::nullopt;
+    }
+    co_return patch;
+}
+
+QCoro::Task<> ComparisonSession::exportPatch() {
+    QPointer<ComparisonSession> self(this);
+    std::optional<std::string> patch = co_await patchOrAlert();
+    if (!self || !patch) co_return;
+    m_textExporter(*patch, stem(left().displayName()) + ".diff", "diff", m_window.data());
+}
+
+QCoro::Task<> ComparisonSession::copyPatch() {
+    QPointer<ComparisonSession> self(this);
+    std::optional<std::string> patch = co_await patchOrAlert();
+    if (!self || !patch) co_return;
+    QGuiApplication::clipboard()->clear();
+    QGuiApplication::clipboard()->setText(QString::fromStdString(*patch));
+    Accessibility::announce("Patch copied", m_window.data());
+}
+
+void ComparisonSession::exportReport() {
+    std::optional<std::string> html = reportHTML();
+    if (!html) {
+        QApplication::beep();
+        return;
+    }
+    m_textExporter(*html, stem(left().displayName()) + " comparison.html", "html", m_window.data());
+}
+
+bool ComparisonSession::canSaveSession() const {
+    return left().url && right().url && !left().revision && !right().revision;
+}
+
+void ComparisonSession::saveSession() {
+    if (!left().url || !right().url || !canSaveSession()) {
+        QApplication::beep();
+        return;
+    }
+    m_sessionSaver(SavedSession{.id = Uuid::random(),
+                                .name = windowTitle(),
+                                .kind = SavedSession::Kind::files,
+                                .left = left().url->string(),
+                                .right = right().url->string(),
+                                .diffOptions = m_options},
+                   m_window.data());
+}
+
+}  // namespace brindleaf

@@ -1,0 +1,421 @@
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include "app/comparison/document_text.h"
+#include "app/comparison/file_watcher.h"
+#include "app/comparison/session_editor.h"
+#include "app/comparison/syntax_language_choice.h"
+#include "app/shell/saved_sessions.h"
+#include "app/shell/session_registries.h"
+#include "app/shell/window_opener.h"
+#include "app/shell/window_requests.h"
+#include "core/base/pane_side.h"
+#include "core/base/uuid.h"
+#include "core/diff/diff_options.h"
+#include "core/diff/line_diff_result.h"
+#include "core/diff/moved_lines.h"
+#include "core/diff/sync_point.h"
+#include "core/text/file_snapshot.h"
+#include "core/text/line_ending.h"
+#include "core/text/text_encoding.h"
+#include "core/text/text_file_loader.h"
+
+namespace brindleaf {
+
+class WindowCloseGuard;
+
+// The model of one text comparison window: two sides, the comparison of their texts, the view
+// settings and the window state. Views read its state (one change signal per property; writing
+// an equal value does not notify) and call its operations. Main thread only; file reading and
+// comparing run in the background, and a result of superseded work is dropped.
+class ComparisonSession final : public QObject,
+                                public RegisteredComparisonSession,
+                                private SessionEditor::Delegate {
+    Q_OBJECT
+
+public:
+    using Path = std::filesystem::path;
+
+    // A caret position, both counted from 1; the column in UTF-16 units.
+    struct CursorPosition {
+        std::int64_t line = 1;
+        std::int64_t column = 1;
+        bool operator==(const CursorPosition&) const = default;
+        bool operator<(const CursorPosition& other) const noexcept {
+            return line != other.line ? line < other.line : column < other.column;
+        }
+    };
+
+    // The outcome when a side is not text.
+    enum class BinaryComparison { identical, different, binaryVersusText };
+
+    // What is known of a side's file on disk that the side does not show.
+    enum class DiskChange { modified, missing };
+
+    // The folder comparison this window was opened from.
+    struct FolderLink {
+        Uuid session{};
+        std::string path{};
+        bool isSwapped = false;
+    };
+
+    // One side: a file, typed or pasted text, a Git revision, an extracted document or nothing.
+    struct Pane {
+        std::optional<Path> url{};
+        bool isUntitled = false;
+        std::optional<FileSnapshot> snapshot{};
+        TextEncoding encoding = TextEncoding::utf8();
+        LineEnding lineEnding = LineEnding::lf;
+        bool hasMixedLineEndings = false;
+        std::u16string savedText{};
+        std::optional<std::int64_t> binaryByteCount{};
+        bool isDirty = false;
+        bool isLoading = false;
+        std::optional<CursorPosition> cursor{};
+        std::optional<Path> revisionOf{};
+        std::optional<std::string> revision{};  // "" is the staged version
+        bool isMissingAtRevision = false;
+        std::optional<DocumentText::Kind> documentKind{};
+        bool isLockedByUser = false;
+        std::optional<StringEncoding> chosenEncoding{};
+        // The file changed or vanished on disk and was not reloaded.
+        std::optional<DiskChange> diskChange{};
+
+        bool isLoaded() const noexcept { return url || isUntitled || revision; }
+        // The name in titles, headers, alerts and reports.
+        std::string displayName() const;
+    };
+
+    // Saves a text the user exports: a save panel with the suggested name, then an atomic write.
+    using TextExporter = std::function<void(const std::string& text, const std::string& suggestedName,
+                                            const std::string& fileType, QWidget* window)>;
+    // Asks for a name and stores the saved session.
+    using SessionSaver = std::function<void(const SavedSession& session, QWidget* window)>;
+
+    // The settings keys the session reads and writes.
+    static constexpr const char* kDiffOptionsKey = "DiffOptions";
+    static constexpr const char* kSyntaxHighlightingKey = "SyntaxHighlighting";
+    static constexpr const char* kSyncHorizontalScrollingKey = "SyncHorizontalScrolling";
+    static constexpr const char* kWrapLinesKey = "WrapLines";
+    static constexpr const char* kDetectMovedLinesKey = "DetectMovedLines";
+    static constexpr const char* kShowWhitespaceKey = "ShowWhitespace";
+    static constexpr const char* kFoldContextLinesKey = "FoldContextLines";
+    static constexpr const char* kReloadChangedFilesKey = "ReloadChangedFiles";
+
+    // Pasted text, like a file, is compared up to this size (its UTF-8 bytes).
+    static constexpr std::uint64_t kPastedTextLimit = TextFileLoader::defaultSizeLimit;
+    // Texts without a file are sniffed for JSON only below this length.
+    static constexpr std::size_t kJsonSniffLimit = 2'000'000;
+    static constexpr std::int64_t kComparisonWorkLimit = 150'000'000;
+    static constexpr std::chrono::milliseconds kEditDelay{180};
+    static constexpr std::chrono::milliseconds kSearchEditDelay{250};
+
+    // `editor` defaults to one without widgets.
+    explicit ComparisonSession(std::unique_ptr<SessionEditor> editor = nullptr, QObject* parent = nullptr);
+    ~ComparisonSession() override;
+
+    SessionEditor& editor() noexcept { return *m_editor; }
+
+    // --- State ---
+    const Pane& left() const noexcept { return m_panes[0]; }
+    const Pane& right() const noexcept { return m_panes[1]; }
+    Pane pane(PaneSide side) const { return m_panes[index(side)]; }
+    const std::optional<LineDiffResult>& diff() const noexcept { return m_diff; }
+    bool textsAreIdentical() const noexcept { return m_textsAreIdentical; }
+    std::optional<std::int64_t> currentDifference() const noexcept { return m_currentDifference; }
+    bool isComparing() const noexcept { return m_isComparing; }
+    bool isDiffCurrent() const noexcept { return m_isDiffCurrent; }
+    std::optional<BinaryComparison> binaryComparison() const noexcept { return m_binaryComparison; }
+    // Why the last comparison of two binary files could not be made.
+    const std::optional<std::string>& binaryComparisonFailure() const noexcept {
+        return m_binaryComparisonFailure;
+    }
+    const std::vector<MovedBlock>& movedBlocks() const noexcept { return m_movedBlocks; }
+    const std::vector<SyncPoint>& syncPoints() const noexcept { return m_syncPoints; }
+    bool detectsMovedLines() const noexcept { return m_detectsMovedLines; }
+    PaneSide focusedSide() const noexcept { return m_focusedSide; }
+    const std::optional<std::string>& lastSaveMessage() const noexcept { return m_lastSaveMessage; }
+    const DiffOptions& options() const noexcept { return m_options; }
+    bool isSyntaxHighlightingEnabled() const noexcept { return m_isSyntaxHighlightingEnabled; }
+    bool syncsHorizontalScrolling() const noexcept { return m_syncsHorizontalScrolling; }
+    bool showsWhitespace() const noexcept { return m_showsWhitespace; }
+    bool showsOnlyDifferences() const noexcept { return m_showsOnlyDifferences; }
+    std::int64_t contextLines() const noexcept { return m_contextLines; }
+    bool isGoToLineVisible() const noexcept { return m_isGoToLineVisible; }
+    bool wrapsLines() const noexcept { return m_wrapsLines; }
+    const SyntaxLanguageChoice& syntaxLanguageOverride() const noexcept { return m_syntaxLanguageOverride; }
+    bool isSearchVisible() const noexcept { return m_isSearchVisible; }
+    bool isIgnoreRulesVisible() const noexcept { return m_isIgnoreRulesVisible; }
+    const std::string& searchQuery() const noexcept { return m_searchQuery; }
+    const std::optional<FolderLink>& folderLink() const noexcept { return m_folderLink; }
+    std::int64_t textGeneration() const noexcept { return m_textGeneration; }
+    bool allowsWindowClose() const noexcept { return m_allowsWindowClose; }
+
+    // Settings and view state; each writes its setting and tells the editor as it should.
+    void setOptions(DiffOptions options);
+    void setDetectsMovedLines(bool detects);
+    void setSyntaxHighlightingEnabled(bool enabled);
+    void setSyncsHorizontalScrolling(bool syncs);
+    void setShowsWhitespace(bool shows);
+    void setShowsOnlyDifferences(bool shows);
+    void setContextLines(std::int64_t lines);
+    void setWrapsLines(bool wraps);
+    void setSyntaxLanguageOverride(SyntaxLanguageChoice choice);
+    void setCurrentDifference(std::optional<std::int64_t> index);
+    void setGoToLineVisible(bool visible);
+    void setIgnoreRulesVisible(bool visible);
+    void setSearchVisible(bool visible);
+    void setSearchQuery(std::string query);
+    void setWindowOpener(WindowOpener opener) { m_windowOpener = std::move(opener); }
+    void setTextExporter(TextExporter exporter) { m_textExporter = std::move(exporter); }
+    void setSessionSaver(SessionSaver saver) { m_sessionSaver = std::move(saver); }
+
+    // Both sides loaded and neither binary.
+    bool bothTextsLoaded() const;
+    // No side holds or is loading anything.
+    bool isEmpty() const;
+    // The effective language of a side, or none.
+    const SyntaxLanguage* language(PaneSide side) const;
+    std::string syntaxLanguageName() const;
+    // "ReloadChangedFiles", read afresh.
+    bool reloadsChangedFiles() const;
+
+    // --- Window ---
+    void attach(QWidget* window);
+    QWidget* window() const { return m_window.data(); }
+    // The close guard's question: false while the close alert decides.
+    bool windowShouldClose();
+    QCoro::Task<> handle(ComparisonRequest request);
+    QCoro::Task<> startTextComparison();
+    // An empty editable text on one side (asks before discarding edits there).
+    QCoro::Task<> startUntitledText(PaneSide side);
+    QCoro::Task<> open(std::vector<Path> urls, PaneSide startingAt);
+    std::string windowTitle() const;
+
+    // --- Loading ---
+    QCoro::Task<> load(Path url, PaneSide side, std::optional<StringEncoding> encoding = std::nullopt);
+    // Pastes `text` (absent: the clipboard holds no text) into a side.
+    QCoro::Task<> pasteText(PaneSide side);
+    QCoro::Task<> pasteText(std::optional<std::u16string> text, PaneSide side);
+    // Files or folders dropped on a side; true when the drop was used.
+    bool handleDrop(const std::vector<Path>& urls, PaneSide side);
+    // An open panel for one side; two chosen files fill both sides.
+    void chooseFile(PaneSide side);
+    bool canReopen(PaneSide side) const;
+    QCoro::Task<> reopen(PaneSide side, StringEncoding encoding);
+    QCoro::Task<> revertToSaved(PaneSide side);
+    void revertFocusedPane();
+    void clear(PaneSide side);
+    QCoro::Task<bool> confirmDiscardingChanges(PaneSide side, std::string reason);
+
+    // --- Comparing ---
+    // Compares after `delay` (at once without one); cancels the comparison in flight.
+    void scheduleComparison(std::optional<std::chrono::milliseconds> delay = std::nullopt);
+
+    // --- Status texts and exports ---
+    std::string summaryText() const;
+    std::optional<std::string> optionsSummary() const;
+    std::optional<std::string> differencePositionText() const;
+    std::optional<std::string> cursorText() const;
+    // The exact unified diff of the two texts, written in the background ("" when they agree).
+    QCoro::Task<std::string> patchText();
+    std::optional<std::string> reportHTML() const;
+    QCoro::Task<> exportPatch();
+    QCoro::Task<> copyPatch();
+    void exportReport();
+    bool canSaveSession() const;
+    void saveSession();
+
+    bool isPaneDirty(PaneSide side) const override { return m_panes[index(side)].isDirty; }
+
+    // --- Saving (comparison_session_saving.cpp) ---
+    // What the save panel asks and answers: the chosen file, or none when cancelled.
+    struct SavePanelRequest {
+        std::string suggestedName;
+        std::optional<Path> folder;
+        std::string message;
+    };
+    using SaveLocationChooser = std::function<std::optional<Path>(const SavePanelRequest& request, QWidget* window)>;
+    void setSaveLocationChooser(SaveLocationChooser chooser) { m_saveLocationChooser = std::move(chooser); }
+    // The side can be saved in place.
+    bool canSave(PaneSide side) const;
+    // Why a side that shows a file cannot be written back to it (a copy taken from an archive).
+    std::optional<std::string> saveRefusal(PaneSide side) const;
+    // True when the text is on disk; false when nothing was written (failures are shown).
+    QCoro::Task<bool> save(PaneSide side);
+    QCoro::Task<bool> saveAs(PaneSide side);
+    // Every dirty side, left first; false at the first side not saved.
+    QCoro::Task<bool> saveAll();
+    void saveFocusedPane();
+    void saveFocusedPaneAs();
+    void saveAllPanes();
+    bool isSaving(PaneSide side) const noexcept { return m_isSaving[index(side)]; }
+
+    // --- Changes on disk (comparison_session_disk.cpp) ---
+    QCoro::Task<> fileDidChangeOnDisk(Path url, PaneSide side);
+    QCoro::Task<> reloadFromDisk(PaneSide side);
+    QCoro::Task<> confirmReloadFromDisk(PaneSide side);
+    // The side's watcher, when it has one.
+    const FileWatcher* fileWatcher(PaneSide side) const noexcept { return m_fileWatchers[index(side)].get(); }
+
+signals:
+    void leftChanged();
+    void rightChanged();
+    void diffChanged();
+    void textsAreIdenticalChanged();
+    void currentDifferenceChanged();
+    void isComparingChanged();
+    void isDiffCurrentChanged();
+    void binaryComparisonChanged();
+    void movedBlocksChanged();
+    void syncPointsChanged();
+    void detectsMovedLinesChanged();
+    void focusedSideChanged();
+    void lastSaveMessageChanged();
+    void optionsChanged();
+    void syntaxHighlightingEnabledChanged();
+    void syncsHorizontalScrollingChanged();
+    void showsWhitespaceChanged();
+    void showsOnlyDifferencesChanged();
+    void contextLinesChanged();
+    void goToLineVisibleChanged();
+    void wrapsLinesChanged();
+    void syntaxLanguageOverrideChanged();
+    void searchVisibleChanged();
+    void ignoreRulesVisibleChanged();
+    void searchQueryChanged();
+    void folderLinkChanged();
+    // A comparison result was applied (counted by tests and announced by the window).
+    void comparisonApplied();
+
+private:
+    struct ComparisonOutput;
+    struct ComparisonSnapshot;
+
+    static std::size_t index(PaneSide side) noexcept { return side == PaneSide::left ? 0 : 1; }
+    Pane& mutablePane(PaneSide side) { return m_panes[index(side)]; }
+    void storePane(PaneSide side, Pane pane);
+    void setPaneLoading(PaneSide side, bool loading);
+    template <class T>
+    bool assign(T& slot, T value, void (ComparisonSession::*signal)());
+
+    // SessionEditor::Delegate
+    void editorTextDidChange(PaneSide side) override;
+    void editorDidFocus(PaneSide side) override;
+    void editorDidMoveCursor(std::int64_t line, std::int64_t column, PaneSide side, bool byUser) override;
+    // Moves or drops the hand-made alignments.
+    void editorDidEditLines(std::optional<LineEdit> edit, PaneSide side) override;
+    void editorDidSelectDifference(std::int64_t index) override { setCurrentDifference(index); }
+    bool editorDidReceiveDrop(const std::vector<Path>& files, PaneSide side) override {
+        return handleDrop(files, side);
+    }
+
+    static DiffOptions loadOptions();
+    static void persist(const DiffOptions& options);
+    void updateSyntaxLanguages();
+    bool untitledTextLooksLikeJSON(PaneSide side) const;
+    void refreshWindowState();
+    void closeWindow();
+    QCoro::Task<> confirmClose();
+    QCoro::Task<> openRevision(Path file, std::optional<std::string> path, std::string revision,
+                               PaneSide side);
+    QCoro::Task<> showPatchPreview(PatchPreview preview);
+
+    std::uint64_t beginReplacement(PaneSide side);
+    bool isCurrentLoad(PaneSide side, std::uint64_t generation) const;
+    QCoro::Task<> loadDocument(Path url, PaneSide side);
+    void apply(LoadedFile file, PaneSide side, std::optional<StringEncoding> chosenEncoding);
+    void setUntitledText(std::u16string text, PaneSide side, LineEnding lineEnding);
+    void finishReplacement(PaneSide side, bool addsRecentItem);
+
+    void clearEditorComparison();
+    void startComparison(ComparisonSnapshot snapshot, std::stop_token token);
+    QCoro::Task<> runComparison(ComparisonSnapshot snapshot, std::stop_token token);
+    QCoro::Task<> compareBinaryFiles(std::stop_token token);
+    void applyComparison(ComparisonOutput output);
+    void refreshStructure() {}
+    void scheduleSearch(std::optional<std::chrono::milliseconds>) {}
+
+    bool differsOnlyInFormat() const;
+    std::string formatDifferences() const;
+    QCoro::Task<std::optional<std::string>> patchOrAlert();
+
+    // Saving and changes on disk.
+    QCoro::Task<bool> write(PaneSide side, Path target, TextEncoding encoding, std::optional<FileSnapshot> expecting);
+    void watchFile(PaneSide side);
+    // A file inside the folder that archives are expanded into: a copy that is deleted later.
+    static bool isArchiveCopy(const Path& path);
+    void setDiskChange(PaneSide side, std::optional<DiskChange> change);
+    void setLastSaveMessage(const std::string& message);
+    std::array<std::unique_ptr<FileWatcher>, 2> m_fileWatchers{};
+    std::array<bool, 2> m_isSaving{};
+    // A failed reload is shown once per side until a reload succeeds (a growing file fails often).
+    std::array<bool, 2> m_reloadFailureShown{};
+    SaveLocationChooser m_saveLocationChooser;
+
+    std::unique_ptr<SessionEditor> m_editor;
+    std::array<Pane, 2> m_panes{};
+    std::optional<LineDiffResult> m_diff;
+    bool m_textsAreIdentical = false;
+    std::optional<std::int64_t> m_currentDifference;
+    bool m_isComparing = false;
+    bool m_isDiffCurrent = false;
+    std::optional<BinaryComparison> m_binaryComparison;
+    std::optional<std::string> m_binaryComparisonFailure;
+    std::vector<MovedBlock> m_movedBlocks;
+    std::vector<SyncPoint> m_syncPoints;
+    bool m_detectsMovedLines = true;
+    PaneSide m_focusedSide = PaneSide::left;
+    std::optional<std::string> m_lastSaveMessage;
+    DiffOptions m_options;
+    bool m_isSyntaxHighlightingEnabled = true;
+    bool m_syncsHorizontalScrolling = true;
+    bool m_showsWhitespace = false;
+    bool m_showsOnlyDifferences = false;
+    std::int64_t m_contextLines = 3;
+    bool m_isGoToLineVisible = false;
+    bool m_wrapsLines = false;
+    SyntaxLanguageChoice m_syntaxLanguageOverride = SyntaxLanguageChoice::automatic();
+    bool m_isSearchVisible = false;
+    bool m_isIgnoreRulesVisible = false;
+    std::string m_searchQuery;
+    std::optional<FolderLink> m_folderLink;
+
+    std::optional<WindowOpener> m_windowOpener;
+    QPointer<QWidget> m_window;
+    QPointer<WindowCloseGuard> m_closeGuard;  // owned by the window
+    std::int64_t m_textGeneration = 0;
+    bool m_allowsWindowClose = false;
+    TextExporter m_textExporter;
+    SessionSaver m_sessionSaver;
+
+    // The comparison in flight (also while it waits out its delay) and the patch being written.
+    std::stop_source m_comparisonStop;
+    std::stop_source m_patchStop;
+    // Each side's load ticket: a load applies its result only while no later one was asked for.
+    std::array<std::uint64_t, 2> m_loadGeneration{};
+    // Whether a text without a file looks like JSON, remembered per text generation.
+    struct JsonSniff {
+        std::int64_t generation = -1;
+        bool looksLikeJSON = false;
+    };
+    mutable std::array<JsonSniff, 2> m_jsonSniff{};
+};
+
+}  // namespace brindleaf

@@ -1,0 +1,146 @@
+// Watching the sides' files and following their changes on disk.
+
+#include <QPointer>
+#include <QTimer>
+
+#include "app/comparison/comparison_session.h"
+#include "app/editor/run_in_background.h"
+#include "app/shell/alerts.h"
+#include "core/text/file_operation_error.h"
+#include "core/text/text_file_loader.h"
+
+namespace brindleaf {
+
+void ComparisonSession::watchFile(PaneSide side) {
+    std::unique_ptr<FileWatcher>& slot = m_fileWatchers[index(side)];
+    if (slot) slot->stop();
+    const std::optional<Path>& url = m_panes[index(side)].url;
+    if (!url) {
+        slot.reset();
+        return;
+    }
+    QPointer<ComparisonSession> self(this);
+    // The change is examined from the event loop, never inside the watcher's own call.
+    slot = std::make_unique<FileWatcher>(*url, [self, url = *url, side] {
+        if (!self) return;
+        QTimer::singleShot(0, self.data(), [self, url, side] {
+            if (self) self->fileDidChangeOnDisk(url, side);
+        });
+    });
+}
+
+void ComparisonSession::setDiskChange(PaneSide side, std::optional<DiskChange> change) {
+    if (m_panes[index(side)].diskChange == change) return;
+    Pane pane = m_panes[index(side)];
+    pane.diskChange = change;
+    storePane(side, std::move(pane));
+}
+
+QCoro::Task<> ComparisonSession::fileDidChangeOnDisk(Path url, PaneSide side) {
+    if (m_panes[index(side)].url != url) co_return;
+    QPointer<ComparisonSession> self(this);
+    auto capture = [url]() -> std::optional<FileSnapshot> {
+        try {
+            return FileSnapshot::capture(url);
+        } catch (const Error&) {
+            return std::nullopt;  // a file that cannot be looked at counts as missing
+        }
+    };
+    auto task = runInBackground(TaskPriority::userInitiated, std::move(capture));
+    std::optional<FileSnapshot> snapshot = co_await task;
+    if (!self || m_panes[index(side)].url != url) co_return;
+    const Pane& pane = m_panes[index(side)];
+    if (!snapshot) {
+        setDiskChange(side, DiskChange::missing);
+    } else if (snapshot == pane.snapshot) {
+        setDiskChange(side, std::nullopt);
+    } else if (!pane.isDirty && reloadsChangedFiles()) {
+        co_await reloadFromDisk(side);
+    } else {
+        setDiskChange(side, DiskChange::modified);
+    }
+}
+
+QCoro::Task<> ComparisonSession::reloadFromDisk(PaneSide side) {
+    const Pane& current = m_panes[index(side)];
+    if (!current.url) co_return;
+    const Path url = *current.url;
+    const std::optional<StringEncoding> encoding = current.chosenEncoding;
+    QPointer<ComparisonSession> self(this);
+    // A locked side is reloaded in place too, so that its edits stay one Undo away.
+    if (current.binaryByteCount || current.revision || current.documentKind) {
+        co_await load(url, side, encoding);
+        co_return;
+    }
+    std::optional<LoadedFile> loaded;
+    std::exception_ptr failure;
+    try {
+        auto read = [url, encoding] {
+            return TextFileLoader::load(url, TextFileLoader::defaultSizeLimit, encoding);
+        };
+        auto task = runInBackground(TaskPriority::userInitiated, std::move(read));
+        loaded = co_await task;
+    } catch (const Error&) {
+        failure = std::current_exception();
+    }
+    if (!self || m_panes[index(side)].url != url) co_return;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const FileOperationError& error) {
+            if (error.kind() == FileOperationError::Kind::notFound) {
+                setDiskChange(side, DiskChange::missing);
+            } else if (!m_reloadFailureShown[index(side)]) {
+                m_reloadFailureShown[index(side)] = true;
+                Alerts::shared().showError(error, m_window.data());
+            }
+        } catch (const Error& error) {
+            if (!m_reloadFailureShown[index(side)]) {
+                m_reloadFailureShown[index(side)] = true;
+                Alerts::shared().showError(error, m_window.data());
+            }
+        }
+        co_return;
+    }
+    m_reloadFailureShown[index(side)] = false;
+    const TextFileContent* content = loaded->content.text();
+    if (!content) {
+        apply(std::move(*loaded), side, std::nullopt);
+        co_return;
+    }
+    Pane pane = m_panes[index(side)];
+    pane.snapshot = loaded->snapshot;
+    pane.encoding = content->encoding;
+    pane.lineEnding = content->lineEnding;
+    pane.hasMixedLineEndings = content->lineEndingStatistics.isMixed();
+    pane.savedText = content->text;
+    pane.diskChange.reset();
+    storePane(side, std::move(pane));
+    // One undoable step; the edit report re-compares and re-searches as for any edit.
+    if (m_editor->text(side) != content->text) m_editor->replaceText(content->text, "Reload from Disk", side);
+    Pane after = m_panes[index(side)];
+    const bool dirty = m_editor->text(side) != after.savedText;
+    if (after.isDirty != dirty) {
+        after.isDirty = dirty;
+        storePane(side, std::move(after));
+    }
+    refreshWindowState();
+}
+
+QCoro::Task<> ComparisonSession::confirmReloadFromDisk(PaneSide side) {
+    if (!m_panes[index(side)].isDirty) {
+        co_await reloadFromDisk(side);
+        co_return;
+    }
+    QPointer<ComparisonSession> self(this);
+    std::vector<std::string> buttons = {"Reload", "Cancel"};
+    int answer = co_await Alerts::shared().choose(
+        m_window.data(), "Reload “" + m_panes[index(side)].displayName() + "” from disk?",
+        "Your unsaved changes will be replaced by the version on disk. You can get them back with Edit ▸ "
+        "Undo.",
+        std::move(buttons), 0);
+    if (!self || answer != 0) co_return;
+    co_await reloadFromDisk(side);
+}
+
+}  // namespace brindleaf

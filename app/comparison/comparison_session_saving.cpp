@@ -1,0 +1,239 @@
+// Saving the sides of a comparison back to their files.
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QPointer>
+#include <QTimer>
+
+#include "app/comparison/comparison_session.h"
+#include "app/editor/run_in_background.h"
+#include "app/shell/alerts.h"
+#include "core/base/xdg.h"
+#include "core/text/file_operation_error.h"
+#include "core/text/safe_file_writer.h"
+#include "core/text/text_file_encoder.h"
+
+namespace brindleaf {
+namespace {
+
+std::optional<std::filesystem::path> chooseWithDialog(const ComparisonSession::SavePanelRequest& request,
+                                                      QWidget* window) {
+    QString start = QString::fromStdString(request.folder ? (*request.folder / request.suggestedName).string()
+                                                          : request.suggestedName);
+    QString chosen = QFileDialog::getSaveFileName(window, QString::fromStdString(request.message), start);
+    if (chosen.isEmpty()) return std::nullopt;
+    return std::filesystem::path(chosen.toStdString());
+}
+
+std::string sideName(PaneSide side) {
+    return std::string(PaneSides::title(side));
+}
+
+std::string lowerSideName(PaneSide side) {
+    return std::string(PaneSides::rawValue(side));
+}
+
+}  // namespace
+
+void ComparisonSession::setLastSaveMessage(const std::string& message) {
+    if (m_lastSaveMessage == message) return;
+    m_lastSaveMessage = message;
+    emit lastSaveMessageChanged();
+}
+
+namespace {}  // namespace
+
+bool ComparisonSession::isArchiveCopy(const Path& path) {
+    const Path root = (xdg::cacheHome() / "Brindleaf" / "Archives").lexically_normal();
+    const Path file = path.lexically_normal();
+    auto [rootEnd, fileAt] = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
+    return rootEnd == root.end() && fileAt != file.end();
+}
+
+std::optional<std::string> ComparisonSession::saveRefusal(PaneSide side) const {
+    const Pane& pane = m_panes[index(side)];
+    if (!pane.url || !isArchiveCopy(*pane.url)) return std::nullopt;
+    return "“" + pane.url->filename().string() +
+           "” is a copy taken from an archive, so it can't be saved in place. Use Save As to keep a copy.";
+}
+
+bool ComparisonSession::canSave(PaneSide side) const {
+    const Pane& pane = m_panes[index(side)];
+    return pane.isLoaded() && !pane.binaryByteCount && pane.isDirty && !pane.revision && !pane.documentKind &&
+           !pane.isLockedByUser && !saveRefusal(side) && !m_isSaving[index(side)];
+}
+
+QCoro::Task<bool> ComparisonSession::save(PaneSide side) {
+    const Pane pane = m_panes[index(side)];
+    if (!pane.isLoaded() || pane.binaryByteCount) co_return false;
+    // A side without a file of its own, or whose file is an archive's temporary copy, is saved elsewhere.
+    if (!pane.url || saveRefusal(side)) co_return co_await saveAs(side);
+    co_return co_await write(side, *pane.url, pane.encoding, pane.snapshot);
+}
+
+QCoro::Task<bool> ComparisonSession::saveAs(PaneSide side) {
+    const Pane pane = m_panes[index(side)];
+    if (!pane.isLoaded() || pane.binaryByteCount) co_return false;
+    SavePanelRequest request{
+        .suggestedName = pane.url ? pane.url->filename().string() : sideName(side) + " Text.txt",
+        .folder = pane.url ? std::optional<Path>(pane.url->parent_path()) : std::nullopt,
+        .message = "Save the " + lowerSideName(side) + " side to a new location.",
+    };
+    // An archive's copy is offered beside nothing of the archive's temporary folder.
+    if (pane.url && isArchiveCopy(*pane.url)) request.folder.reset();
+    const SaveLocationChooser& chooser = m_saveLocationChooser ? m_saveLocationChooser : chooseWithDialog;
+    std::optional<Path> chosen = chooser(request, m_window.data());
+    if (!chosen) co_return false;
+    co_return co_await write(side, *chosen, pane.encoding, std::nullopt);
+}
+
+QCoro::Task<bool> ComparisonSession::saveAll() {
+    QPointer<ComparisonSession> self(this);
+    for (PaneSide side : PaneSides::allCases) {
+        if (!m_panes[index(side)].isDirty) continue;
+        bool saved = co_await save(side);
+        if (!self || !saved) co_return false;
+    }
+    co_return true;
+}
+
+void ComparisonSession::saveFocusedPane() {
+    QPointer<ComparisonSession> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->save(self->m_focusedSide);
+    });
+}
+
+void ComparisonSession::saveFocusedPaneAs() {
+    QPointer<ComparisonSession> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->saveAs(self->m_focusedSide);
+    });
+}
+
+void ComparisonSession::saveAllPanes() {
+    QPointer<ComparisonSession> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self) self->saveAll();
+    });
+}
+
+QCoro::Task<bool> ComparisonSession::write(PaneSide side, Path target, TextEncoding encoding,
+                                           std::optional<FileSnapshot> expecting) {
+    // One save per side at a time: a second would race the first one's snapshot check.
+    if (m_isSaving[index(side)]) {
+        QApplication::beep();
+        co_return false;
+    }
+    QPointer<ComparisonSession> self(this);
+    m_isSaving[index(side)] = true;
+    // What the side shows now; a load or swap during the write gives the side another ticket.
+    const std::uint64_t ticket = m_loadGeneration[index(side)];
+    const std::u16string text = m_editor->text(side);
+    const LineEnding lineEnding = m_panes[index(side)].lineEnding;
+    bool overwrite = false;
+    bool askedEncoding = false;
+    bool askedOverwrite = false;
+    std::optional<FileSnapshot> written;
+    for (;;) {
+        std::exception_ptr failure;
+        try {
+            std::string bytes = TextFileEncoder::encode(text, encoding, lineEnding);
+            auto work = [bytes = std::move(bytes), target, expecting, overwrite] {
+                return SafeFileWriter::write(bytes, target, expecting, overwrite);
+            };
+            auto task = runInBackground(TaskPriority::userInitiated, std::move(work));
+            written = co_await task;
+        } catch (const Error&) {
+            failure = std::current_exception();
+        }
+        if (!self) co_return false;
+        if (!failure) break;
+        // The question to ask, when the failure has one (asked outside the handler).
+        enum class Question { none, overwrite, utf8 };
+        Question question = Question::none;
+        std::string message;
+        std::string information;
+        std::vector<std::string> buttons;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const FileOperationError& error) {
+            using Kind = FileOperationError::Kind;
+            if ((error.kind() == Kind::modifiedExternally || error.kind() == Kind::missingOnDisk) &&
+                !askedOverwrite) {
+                question = Question::overwrite;
+                const bool deleted = error == FileOperationError::missingOnDisk(target);
+                message = error.description().empty() ? "The file changed on disk." : error.description();
+                information =
+                    error.recoverySuggestion().value_or("") +
+                    " Choose Cancel and then File ▸ Revert to Saved to load the version on disk instead.";
+                buttons = {deleted ? "Save Anyway" : "Overwrite", "Cancel"};
+            } else if (error.kind() == Kind::unrepresentableText && !askedEncoding) {
+                question = Question::utf8;
+                message = error.description().empty() ? "The text can't be encoded." : error.description();
+                information = "Save “" + target.filename().string() +
+                              "” as UTF-8 instead? Other characters are kept as they are.";
+                buttons = {"Save as UTF-8", "Cancel"};
+            } else {
+                Alerts::shared().showError(error, m_window.data());
+            }
+        } catch (const Error& error) {
+            Alerts::shared().showError(error, m_window.data());
+        }
+        int answer = 1;
+        if (question == Question::overwrite) {
+            askedOverwrite = true;
+            answer = co_await Alerts::shared().choose(m_window.data(), std::move(message),
+                                                      std::move(information), std::move(buttons), 0);
+            if (answer == 0) overwrite = true;
+        } else if (question == Question::utf8) {
+            askedEncoding = true;
+            answer =
+                co_await Alerts::shared().choose(m_window.data(), std::move(message), std::move(information),
+                                                 std::move(buttons), std::nullopt);
+            if (answer == 0) encoding = TextEncoding::utf8();
+        }
+        if (!self) co_return false;
+        if (answer != 0) {
+            m_isSaving[index(side)] = false;
+            co_return false;
+        }
+    }
+    m_isSaving[index(side)] = false;
+    const std::string savedMessage = "Saved “" + target.filename().string() + "”";
+    // The side shows something else now: the text is on disk, but this side is not that file any more.
+    if (m_loadGeneration[index(side)] != ticket) {
+        setLastSaveMessage(savedMessage);
+        co_return true;
+    }
+    Pane pane = m_panes[index(side)];
+    const bool sameFile = pane.url && *pane.url == target;
+    pane.url = target;
+    pane.isUntitled = false;
+    pane.snapshot = written;
+    pane.encoding = encoding;
+    // A later reload reads the file in the encoding it now has.
+    pane.chosenEncoding = encoding.encoding;
+    pane.savedText = text;
+    pane.isDirty = m_editor->text(side) != text;
+    pane.diskChange.reset();
+    // The file holds one line ending now.
+    pane.hasMixedLineEndings = false;
+    // A revision saved elsewhere becomes that file.
+    const bool wasRevision = pane.revision.has_value();
+    pane.revision.reset();
+    pane.revisionOf.reset();
+    pane.isMissingAtRevision = false;
+    storePane(side, std::move(pane));
+    if (wasRevision) m_editor->setReadOnly(m_panes[index(side)].isLockedByUser, side);
+    const FileWatcher* watcher = m_fileWatchers[index(side)].get();
+    if (!watcher || watcher->path() != target || !sameFile) watchFile(side);
+    setLastSaveMessage(savedMessage);
+    refreshWindowState();
+    updateSyntaxLanguages();
+    co_return true;
+}
+
+}  // namespace brindleaf

@@ -1,0 +1,326 @@
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+#include "app/comparison/comparison_session.h"
+#include "app/shell/app_defaults.h"
+#include "app/shell/recording_alerts.h"
+#include "app/shell/test_application.h"
+#include "core/base/test_support.h"
+#include "core/text/safe_file_writer.h"
+#include "core/text/text_file_encoder.h"
+#include "core/text/text_file_loader.h"
+
+namespace brindleaf {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RecordingAlerts;
+
+template <class T>
+T run(QCoro::Task<T> task) {
+    return QCoro::waitFor(task);
+}
+void run(QCoro::Task<> task) {
+    QCoro::waitFor(task);
+}
+
+// Holds every write at the moment its new file is in place, until released.
+std::atomic<bool> gWriteHeld{false};
+std::atomic<bool> gWriteWaiting{false};
+void holdWrite(const fs::path&) {
+    gWriteWaiting = true;
+    while (gWriteHeld) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    gWriteWaiting = false;
+}
+
+class ComparisonSessionSavingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::application();
+        AppDefaults::useFileForShared(folder / "settings.json");
+    }
+    void TearDown() override {
+        gWriteHeld = false;
+        SafeFileWriter::forTesting::setAfterPlacingHook(nullptr);
+    }
+
+    std::unique_ptr<ComparisonSession> makeSession() {
+        auto editor = std::make_unique<PlainSessionEditor>();
+        plain = editor.get();
+        auto session = std::make_unique<ComparisonSession>(std::move(editor));
+        session->setSaveLocationChooser(
+            [this](const ComparisonSession::SavePanelRequest& request, QWidget*) -> std::optional<fs::path> {
+                panels.push_back(request);
+                if (panelAnswers.empty()) return std::nullopt;
+                fs::path answer = panelAnswers.front();
+                panelAnswers.erase(panelAnswers.begin());
+                return answer;
+            });
+        return session;
+    }
+    static void settle(ComparisonSession& session) {
+        ASSERT_TRUE(testing::processEventsUntil([&] { return !session.isComparing(); }));
+    }
+    fs::path loadFile(ComparisonSession& session, const std::string& name, std::string_view bytes,
+                      PaneSide side = PaneSide::left) {
+        fs::path file = folder.write(name, bytes);
+        run(session.load(file, side));
+        return file;
+    }
+
+    testing::TemporaryFolder folder;
+    RecordingAlerts alerts;
+    PlainSessionEditor* plain = nullptr;
+    std::vector<ComparisonSession::SavePanelRequest> panels;
+    std::vector<fs::path> panelAnswers;
+};
+
+TEST_F(ComparisonSessionSavingTest, EncodingsMarksAndLineEndingsSurviveASave) {
+    const std::vector<std::pair<const char*, TextEncoding>> encodings = {
+        {"UTF-8", TextEncoding::utf8()},
+        {"UTF-8 BOM", {.encoding = StringEncoding::utf8, .hasBOM = true}},
+        {"UTF-16 LE BOM", {.encoding = StringEncoding::utf16LittleEndian, .hasBOM = true}},
+        {"UTF-16 BE BOM", {.encoding = StringEncoding::utf16BigEndian, .hasBOM = true}},
+    };
+    const std::vector<std::pair<const char*, LineEnding>> endings = {
+        {"lf", LineEnding::lf}, {"crlf", LineEnding::crlf}, {"cr", LineEnding::cr}};
+    for (const auto& [encodingName, encoding] : encodings) {
+        for (const auto& [endingName, ending] : endings) {
+            SCOPED_TRACE(std::string(encodingName) + " " + endingName);
+            auto session = makeSession();
+            fs::path file =
+                loadFile(*session, "f.txt", TextFileEncoder::encode(u"one\ntwö\n", encoding, ending));
+            ASSERT_EQ(session->left().encoding, encoding);
+            ASSERT_EQ(session->left().lineEnding, ending);
+            // A line typed with a line feed is written with the file's ending.
+            plain->edit(u"one\ntwö\nthree ✓\n", PaneSide::left);
+            ASSERT_TRUE(session->canSave(PaneSide::left));
+            EXPECT_TRUE(run(session->save(PaneSide::left)));
+            EXPECT_FALSE(session->left().isDirty);
+            EXPECT_EQ(session->lastSaveMessage(), "Saved “f.txt”");
+
+            LoadedFile reread = TextFileLoader::load(file, TextFileLoader::defaultSizeLimit, std::nullopt);
+            ASSERT_TRUE(reread.content.text());
+            EXPECT_EQ(reread.content.text()->text, u"one\ntwö\nthree ✓\n");
+            EXPECT_EQ(reread.content.text()->encoding, encoding);
+            EXPECT_EQ(reread.content.text()->lineEnding, ending);
+            EXPECT_FALSE(reread.content.text()->lineEndingStatistics.isMixed());
+            EXPECT_EQ(session->left().snapshot, FileSnapshot::capture(file));
+        }
+    }
+}
+
+TEST_F(ComparisonSessionSavingTest, TheEncodingQuestionComesBeforeTheOverwriteQuestionEachOnce) {
+    auto session = makeSession();
+    fs::path file = loadFile(*session, "latin.txt", "caf\xE9\n");
+    run(session->reopen(PaneSide::left, StringEncoding::isoLatin1));
+    ASSERT_EQ(session->left().encoding.encoding, StringEncoding::isoLatin1);
+    plain->edit(u"café 10 €\n", PaneSide::left);
+    folder.write("latin.txt", "changed elsewhere\n");
+
+    alerts.answers = {0, 0};
+    EXPECT_TRUE(run(session->save(PaneSide::left)));
+    ASSERT_EQ(alerts.shown.size(), 2u);
+    EXPECT_EQ(alerts.shown[0].message, "The text contains characters that can't be saved as ISO Latin 1.");
+    EXPECT_EQ(alerts.shown[0].information,
+              "Save “latin.txt” as UTF-8 instead? Other characters are kept as they are.");
+    EXPECT_EQ(alerts.shown[0].buttons, (std::vector<std::string>{"Save as UTF-8", "Cancel"}));
+    EXPECT_EQ(alerts.shown[0].destructiveIndex, std::nullopt);
+    EXPECT_EQ(alerts.shown[1].message, "“latin.txt” was changed by another application.");
+    EXPECT_EQ(
+        alerts.shown[1].information,
+        "Saving will overwrite the changes made by the other application. Choose Cancel and then File ▸ "
+        "Revert to Saved to load the version on disk instead.");
+    EXPECT_EQ(alerts.shown[1].buttons, (std::vector<std::string>{"Overwrite", "Cancel"}));
+    EXPECT_EQ(alerts.shown[1].destructiveIndex, 0);
+    EXPECT_EQ(testing::readFile(file), "caf\xC3\xA9 10 \xE2\x82\xAC\n");
+    EXPECT_EQ(session->left().encoding, TextEncoding::utf8());
+
+    // The encoding the file was reopened with is gone with it: reverting reads UTF-8.
+    EXPECT_EQ(session->left().chosenEncoding, StringEncoding::utf8);
+    run(session->revertToSaved(PaneSide::left));
+    EXPECT_EQ(plain->text(PaneSide::left), u"café 10 €\n");
+}
+
+TEST_F(ComparisonSessionSavingTest, CancellingAQuestionWritesNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+        std::string button;
+    };
+    const std::vector<Case> cases = {
+        {"changed", [this](const fs::path&) { folder.write("c.txt", "theirs\n"); }, "Overwrite"},
+        {"deleted", [](const fs::path& f) { fs::remove(f); }, "Save Anyway"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alerts.shown.clear();
+        auto session = makeSession();
+        fs::path file = loadFile(*session, "c.txt", "mine\n");
+        plain->edit(u"mine, edited\n", PaneSide::left);
+        c.change(file);
+        alerts.answers = {1};
+        EXPECT_FALSE(run(session->save(PaneSide::left)));
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].buttons[0], c.button);
+        EXPECT_TRUE(session->left().isDirty);
+        EXPECT_FALSE(session->lastSaveMessage());
+
+        alerts.answers = {0};
+        EXPECT_TRUE(run(session->save(PaneSide::left)));
+        EXPECT_EQ(testing::readFile(file), "mine, edited\n");
+        EXPECT_EQ(session->left().snapshot, FileSnapshot::capture(file));
+    }
+}
+
+TEST_F(ComparisonSessionSavingTest, ASaveWritesOneLineEndingAndSaysSo) {
+    auto session = makeSession();
+    fs::path file = loadFile(*session, "mixed.txt", "a\r\nb\r\nc\n");
+    ASSERT_TRUE(session->left().hasMixedLineEndings);
+    plain->edit(u"a\nb\nc\nd\n", PaneSide::left);
+    EXPECT_TRUE(run(session->save(PaneSide::left)));
+    EXPECT_EQ(testing::readFile(file), "a\r\nb\r\nc\r\nd\r\n");
+    EXPECT_FALSE(session->left().hasMixedLineEndings);
+}
+
+TEST_F(ComparisonSessionSavingTest, OneSavePerSideAtATime) {
+    auto session = makeSession();
+    fs::path file = loadFile(*session, "one.txt", "x\n");
+    plain->edit(u"y\n", PaneSide::left);
+    gWriteHeld = true;
+    SafeFileWriter::forTesting::setAfterPlacingHook(holdWrite);
+    auto first = session->save(PaneSide::left);
+    ASSERT_TRUE(testing::processEventsUntil([] { return gWriteWaiting.load(); }));
+    EXPECT_TRUE(session->isSaving(PaneSide::left));
+    EXPECT_FALSE(session->canSave(PaneSide::left));
+    EXPECT_FALSE(run(session->save(PaneSide::left)));
+    gWriteHeld = false;
+    EXPECT_TRUE(QCoro::waitFor(first));
+    EXPECT_FALSE(session->isSaving(PaneSide::left));
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_EQ(testing::readFile(file), "y\n");
+}
+
+TEST_F(ComparisonSessionSavingTest, ASaveThatEndsAfterTheSideChangedLeavesTheSideAlone) {
+    auto session = makeSession();
+    fs::path first = loadFile(*session, "first.txt", "1\n");
+    fs::path second = folder.write("second.txt", "2\n");
+    plain->edit(u"1 edited\n", PaneSide::left);
+    gWriteHeld = true;
+    SafeFileWriter::forTesting::setAfterPlacingHook(holdWrite);
+    auto saving = session->save(PaneSide::left);
+    ASSERT_TRUE(testing::processEventsUntil([] { return gWriteWaiting.load(); }));
+    // Loading asks first, since the side has edits.
+    alerts.answers = {0};
+    ASSERT_TRUE(run(session->confirmDiscardingChanges(PaneSide::left, "Opening another file")));
+    run(session->load(second, PaneSide::left));
+    ASSERT_EQ(session->left().url, second);
+    gWriteHeld = false;
+    EXPECT_TRUE(QCoro::waitFor(saving));
+    SafeFileWriter::forTesting::setAfterPlacingHook(nullptr);
+
+    EXPECT_EQ(testing::readFile(first), "1 edited\n");
+    EXPECT_EQ(session->left().url, second);
+    EXPECT_EQ(session->left().snapshot, FileSnapshot::capture(second));
+    EXPECT_EQ(session->lastSaveMessage(), "Saved “first.txt”");
+    // The next save of the side is checked against its own file.
+    plain->edit(u"2 edited\n", PaneSide::left);
+    folder.write("second.txt", "2 elsewhere\n");
+    alerts.shown.clear();
+    alerts.answers = {1};
+    EXPECT_FALSE(run(session->save(PaneSide::left)));
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].message, "“second.txt” was changed by another application.");
+}
+
+TEST_F(ComparisonSessionSavingTest, AnArchivesCopyIsSavedElsewhere) {
+    const char* old = std::getenv("XDG_CACHE_HOME");
+    std::optional<std::string> saved = old ? std::optional<std::string>(old) : std::nullopt;
+    ::setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
+    fs::path copy = folder.write("cache/Brindleaf/Archives/5E1A/pkg/readme.txt", "inside\n");
+    auto session = makeSession();
+    run(session->load(copy, PaneSide::left));
+    EXPECT_TRUE(plain->isReadOnly(PaneSide::left));
+    ASSERT_TRUE(session->saveRefusal(PaneSide::left));
+    EXPECT_EQ(
+        *session->saveRefusal(PaneSide::left),
+        "“readme.txt” is a copy taken from an archive, so it can't be saved in place. Use Save As to keep a "
+        "copy.");
+    plain->edit(u"inside, edited\n", PaneSide::left);
+    EXPECT_FALSE(session->canSave(PaneSide::left));
+    fs::path chosen = folder / "kept.txt";
+    panelAnswers = {chosen};
+    EXPECT_TRUE(run(session->save(PaneSide::left)));
+    ASSERT_EQ(panels.size(), 1u);
+    EXPECT_EQ(panels[0].suggestedName, "readme.txt");
+    EXPECT_EQ(panels[0].folder, std::nullopt);
+    EXPECT_EQ(testing::readFile(copy), "inside\n");
+    EXPECT_EQ(testing::readFile(chosen), "inside, edited\n");
+    EXPECT_EQ(session->left().url, chosen);
+    EXPECT_FALSE(session->saveRefusal(PaneSide::left));
+    if (saved) {
+        ::setenv("XDG_CACHE_HOME", saved->c_str(), 1);
+    } else {
+        ::unsetenv("XDG_CACHE_HOME");
+    }
+}
+
+TEST_F(ComparisonSessionSavingTest, UntitledTextIsSavedThroughThePanelAndWatched) {
+    auto session = makeSession();
+    run(session->startTextComparison());
+    plain->edit(u"typed\n", PaneSide::left);
+    EXPECT_TRUE(session->canSave(PaneSide::left));
+    EXPECT_FALSE(run(session->save(PaneSide::left)));  // the panel was cancelled
+    ASSERT_EQ(panels.size(), 1u);
+    EXPECT_EQ(panels[0].suggestedName, "Left Text.txt");
+    EXPECT_EQ(panels[0].folder, std::nullopt);
+    EXPECT_EQ(panels[0].message, "Save the left side to a new location.");
+    EXPECT_TRUE(session->left().isDirty);
+
+    fs::path target = folder / "typed.txt";
+    panelAnswers = {target};
+    EXPECT_TRUE(run(session->save(PaneSide::left)));
+    EXPECT_EQ(session->left().url, target);
+    EXPECT_FALSE(session->left().isUntitled);
+    EXPECT_FALSE(session->left().isDirty);
+    ASSERT_TRUE(session->fileWatcher(PaneSide::left));
+    EXPECT_EQ(session->fileWatcher(PaneSide::left)->path(), target);
+    EXPECT_EQ(session->lastSaveMessage(), "Saved “typed.txt”");
+}
+
+TEST_F(ComparisonSessionSavingTest, SaveAllStopsAtTheFirstSideNotSaved) {
+    auto session = makeSession();
+    run(session->startTextComparison());
+    fs::path right = loadFile(*session, "r.txt", "r\n", PaneSide::right);
+    plain->edit(u"r2\n", PaneSide::right);
+    // Only the right side is dirty: only it is saved, without a panel for the empty left side.
+    EXPECT_TRUE(run(session->saveAll()));
+    EXPECT_TRUE(panels.empty());
+    EXPECT_EQ(testing::readFile(right), "r2\n");
+
+    // The left side's panel is cancelled: the right side is not attempted.
+    plain->edit(u"l\n", PaneSide::left);
+    plain->edit(u"r3\n", PaneSide::right);
+    EXPECT_FALSE(run(session->saveAll()));
+    EXPECT_EQ(panels.size(), 1u);
+    EXPECT_EQ(testing::readFile(right), "r2\n");
+}
+
+TEST_F(ComparisonSessionSavingTest, WhatCanBeSavedInPlace) {
+    auto session = makeSession();
+    loadFile(*session, "a.txt", "a\n");
+    loadFile(*session, "b.bin", std::string("\0\1\2", 3), PaneSide::right);
+    EXPECT_FALSE(session->canSave(PaneSide::left));   // clean
+    EXPECT_FALSE(session->canSave(PaneSide::right));  // binary
+    EXPECT_FALSE(run(session->save(PaneSide::right)));
+    plain->edit(u"a2\n", PaneSide::left);
+    EXPECT_TRUE(session->canSave(PaneSide::left));
+}
+
+}  // namespace
+}  // namespace brindleaf

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "app/comparison/session_editor.h"
+#include "app/editor/compare_editor_controller.h"
+#include "app/editor/compare_editor_delegate.h"
+
+namespace brindleaf {
+
+// The session's editor in a window: the two-pane comparison editor, whose reports reach the
+// session. Needs the application object (it makes widgets).
+class ControllerSessionEditor : public SessionEditor, private CompareEditorDelegate {
+public:
+    ControllerSessionEditor();
+    ~ControllerSessionEditor() override;
+
+    CompareEditorController& controller() noexcept { return *m_controller; }
+
+    void setDelegate(Delegate* delegate) override { m_delegate = delegate; }
+    std::u16string text(PaneSide side) const override { return m_controller->text(side); }
+    void setDocument(const Document& document, PaneSide side) override;
+    void setReadOnly(bool readOnly, PaneSide side) override { m_controller->setReadOnly(readOnly, side); }
+    void focus(PaneSide side) override { m_controller->focus(side); }
+    void showComparison(const std::optional<DiffLayout>& layout,
+                        const std::vector<std::optional<InlineChanges>>& inlineChanges,
+                        const std::vector<MovedBlock>& movedBlocks,
+                        std::optional<std::int64_t> currentDifference) override;
+    void replaceText(const std::u16string& text, const std::string& actionName, PaneSide side) override;
+    void clearUndoHistory() override { m_controller->undoManager().clear(); }
+    std::optional<std::int64_t> differenceIndex(std::int64_t line, PaneSide side) const override {
+        return m_controller->differenceIndex(line, side);
+    }
+    QUndoStack* undoStack() override { return &m_controller->undoManager(); }
+    // The panes colour nothing yet; the language is kept for when they do.
+    const SyntaxLanguage* syntaxLanguage(PaneSide side) const override {
+        return m_languages[side == PaneSide::left ? 0 : 1];
+    }
+    void setSyntaxLanguage(const SyntaxLanguage* language, PaneSide side) override {
+        m_languages[side == PaneSide::left ? 0 : 1] = language;
+    }
+    void setFoldContext(std::int64_t lines) override { m_controller->setFoldContext(lines); }
+    void setShowsInvisibles(bool shows) override { m_controller->setShowsInvisibles(shows); }
+    void setSyncsHorizontalScrolling(bool syncs) override {
+        m_controller->setSyncsHorizontalScrolling(syncs);
+    }
+    void setWrapsLines(bool wraps) override { m_controller->setWrapsLines(wraps); }
+    void setShowsOnlyDifferences(bool shows) override { m_controller->setShowsOnlyDifferences(shows); }
+    bool isWrappingLimited() const override { return m_controller->isWrappingLimited(); }
+
+private:
+    void editorTextDidChange(CompareEditorController&, PaneSide side) override;
+    void editorDidFocus(CompareEditorController&, PaneSide side) override;
+    void editorDidEditLines(CompareEditorController&, std::optional<LineEdit> edit, PaneSide side) override;
+    void editorDidMoveCursor(CompareEditorController&, std::int64_t line, std::int64_t column, PaneSide side,
+                             bool byUser) override;
+    void selectDifference(std::int64_t index, bool reveal) override;
+    void copyDifference(std::int64_t index, TransferDirection direction) override;
+    bool handleDrop(const QList<QUrl>& files, PaneSide side) override;
+
+    std::unique_ptr<CompareEditorController> m_controller;
+    Delegate* m_delegate = nullptr;
+    std::array<const SyntaxLanguage*, 2> m_languages{};
+};
+
+}  // namespace brindleaf

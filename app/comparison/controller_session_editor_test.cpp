@@ -1,0 +1,46 @@
+#include "app/comparison/controller_session_editor.h"
+
+#include <gtest/gtest.h>
+
+#include "app/comparison/comparison_session.h"
+#include "app/editor/editor_pane.h"
+#include "app/shell/app_defaults.h"
+#include "app/shell/recording_alerts.h"
+#include "app/shell/test_application.h"
+#include "core/base/test_support.h"
+
+namespace brindleaf {
+namespace {
+
+// The session driving the real two-pane editor.
+TEST(ControllerSessionEditor, TheSessionShowsItsComparisonInTheEditorAndHearsItsEdits) {
+    testing::application();
+    testing::TemporaryFolder folder;
+    AppDefaults::useFileForShared(folder / "settings.json");
+    testing::RecordingAlerts alerts;
+    auto owned = std::make_unique<ControllerSessionEditor>();
+    CompareEditorController& controller = owned->controller();
+    ComparisonSession session(std::move(owned));
+
+    QCoro::waitFor(session.load(folder.write("a.txt", "one\ntwo\nthree\n"), PaneSide::left));
+    QCoro::waitFor(session.load(folder.write("b.txt", "one\n2\nthree\n"), PaneSide::right));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return session.isDiffCurrent(); }));
+    EXPECT_EQ(controller.text(PaneSide::left), u"one\ntwo\nthree\n");
+    ASSERT_TRUE(controller.layout());
+    EXPECT_EQ(controller.layout()->regions().size(), 1u);
+    EXPECT_EQ(controller.differenceIndex(1, PaneSide::right), 0);
+    EXPECT_FALSE(controller.pane(PaneSide::left).isReadOnly());
+
+    controller.pane(PaneSide::left).replaceText(u"one\n2\nthree\n", "Typing", controller.undoManager());
+    EXPECT_TRUE(session.left().isDirty);
+    EXPECT_FALSE(session.isDiffCurrent());
+    ASSERT_TRUE(testing::processEventsUntil([&] { return session.isDiffCurrent(); }));
+    EXPECT_EQ(session.summaryText(), "Files are identical");
+    EXPECT_EQ(controller.undoManager().count(), 1);
+    controller.undoManager().undo();
+    EXPECT_FALSE(session.left().isDirty);
+    EXPECT_TRUE(alerts.shown.empty());
+}
+
+}  // namespace
+}  // namespace brindleaf

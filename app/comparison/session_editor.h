@@ -1,0 +1,158 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/pane_side.h"
+#include "core/diff/diff_layout.h"
+#include "core/diff/inline_differ.h"
+#include "core/diff/moved_lines.h"
+#include "core/diff/sync_point.h"
+#include "core/text/syntax_language.h"
+
+class QUndoStack;
+
+namespace brindleaf {
+
+// What the comparison session asks of its two-pane editor. The widget editor is adapted to this
+// seam; `PlainSessionEditor` keeps the same state without widgets, so the session runs (and is
+// tested) with no window at all. Main thread.
+class SessionEditor {
+public:
+    // What one side shows.
+    struct Document {
+        enum class Kind { text, empty, binary };
+        Kind kind = Kind::empty;
+        std::u16string text{};
+        bool operator==(const Document&) const = default;
+    };
+    // The editor's calls back to the session, made after the change they report.
+    class Delegate {
+    public:
+        virtual ~Delegate() = default;
+        virtual void editorTextDidChange(PaneSide side) = 0;
+        virtual void editorDidFocus(PaneSide side) = 0;
+        virtual void editorDidMoveCursor(std::int64_t line, std::int64_t column, PaneSide side,
+                                         bool byUser) = 0;
+        // An edit in lines (absent when it has no line form), reported before its text change.
+        virtual void editorDidEditLines(std::optional<LineEdit> edit, PaneSide side) = 0;
+        // The user picked a difference in the gutter or the overview bar.
+        virtual void editorDidSelectDifference(std::int64_t index) = 0;
+        // Files dropped on a side; answers whether the drop was taken.
+        virtual bool editorDidReceiveDrop(const std::vector<std::filesystem::path>& files, PaneSide side) = 0;
+    };
+
+    virtual ~SessionEditor() = default;
+
+    virtual void setDelegate(Delegate* delegate) = 0;
+    // The side's current text; empty for an empty or binary side.
+    virtual std::u16string text(PaneSide side) const = 0;
+    virtual void setDocument(const Document& document, PaneSide side) = 0;
+    virtual void setReadOnly(bool readOnly, PaneSide side) = 0;
+    virtual void focus(PaneSide side) = 0;
+    // A finished comparison, or none (no layout, empty lists) when there is nothing to compare.
+    virtual void showComparison(const std::optional<DiffLayout>& layout,
+                                const std::vector<std::optional<InlineChanges>>& inlineChanges,
+                                const std::vector<MovedBlock>& movedBlocks,
+                                std::optional<std::int64_t> currentDifference) = 0;
+    // Replaces a side's text as one undoable step named `actionName`; reports the change.
+    virtual void replaceText(const std::u16string& text, const std::string& actionName, PaneSide side) = 0;
+    virtual void clearUndoHistory() = 0;
+    // The difference whose lines on `side` hold `line` in the current layout; none while outdated.
+    virtual std::optional<std::int64_t> differenceIndex(std::int64_t line, PaneSide side) const = 0;
+    virtual QUndoStack* undoStack() = 0;
+
+    virtual const SyntaxLanguage* syntaxLanguage(PaneSide side) const = 0;
+    virtual void setSyntaxLanguage(const SyntaxLanguage* language, PaneSide side) = 0;
+
+    virtual void setFoldContext(std::int64_t lines) = 0;
+    virtual void setShowsInvisibles(bool shows) = 0;
+    virtual void setSyncsHorizontalScrolling(bool syncs) = 0;
+    virtual void setWrapsLines(bool wraps) = 0;
+    virtual void setShowsOnlyDifferences(bool shows) = 0;
+    // Wrapping is wanted but refused because a side is too long.
+    virtual bool isWrappingLimited() const = 0;
+};
+
+// The editor's state without widgets.
+class PlainSessionEditor : public SessionEditor {
+public:
+    PlainSessionEditor();
+    ~PlainSessionEditor() override;
+
+    void setDelegate(Delegate* delegate) override { m_delegate = delegate; }
+    std::u16string text(PaneSide side) const override;
+    void setDocument(const Document& document, PaneSide side) override;
+    void setReadOnly(bool readOnly, PaneSide side) override { m_sides[index(side)].readOnly = readOnly; }
+    void focus(PaneSide side) override;
+    void showComparison(const std::optional<DiffLayout>& layout,
+                        const std::vector<std::optional<InlineChanges>>& inlineChanges,
+                        const std::vector<MovedBlock>& movedBlocks,
+                        std::optional<std::int64_t> currentDifference) override;
+    void replaceText(const std::u16string& text, const std::string& actionName, PaneSide side) override;
+    void clearUndoHistory() override;
+    std::optional<std::int64_t> differenceIndex(std::int64_t line, PaneSide side) const override;
+    QUndoStack* undoStack() override { return m_undoStack; }
+    const SyntaxLanguage* syntaxLanguage(PaneSide side) const override {
+        return m_sides[index(side)].language;
+    }
+    void setSyntaxLanguage(const SyntaxLanguage* language, PaneSide side) override;
+    void setFoldContext(std::int64_t lines) override { m_foldContext = lines; }
+    void setShowsInvisibles(bool shows) override { m_showsInvisibles = shows; }
+    void setSyncsHorizontalScrolling(bool syncs) override { m_syncsHorizontalScrolling = syncs; }
+    void setWrapsLines(bool wraps) override;
+    void setShowsOnlyDifferences(bool shows) override { m_showsOnlyDifferences = shows; }
+    bool isWrappingLimited() const override { return m_wrappingLimited; }
+
+    // What a user's edit does: the side's text changes and the delegate hears of it.
+    void edit(const std::u16string& text, PaneSide side);
+    // What moving the caret does (0-based line and column).
+    void moveCursor(std::int64_t line, std::int64_t column, PaneSide side, bool byUser);
+
+    // Read back by tests and by the widget editor's adapter.
+    const Document& document(PaneSide side) const { return m_sides[index(side)].document; }
+    bool isReadOnly(PaneSide side) const { return m_sides[index(side)].readOnly; }
+    const std::optional<DiffLayout>& layout() const { return m_layout; }
+    std::optional<std::int64_t> currentDifference() const { return m_currentDifference; }
+    std::optional<PaneSide> focusedSide() const { return m_focused; }
+    int showComparisonCount() const { return m_showComparisonCount; }
+    int rebuildCount() const { return m_rebuildCount; }
+    int languageChangeCount() const { return m_languageChangeCount; }
+    std::int64_t foldContext() const { return m_foldContext; }
+    bool showsInvisibles() const { return m_showsInvisibles; }
+    bool syncsHorizontalScrolling() const { return m_syncsHorizontalScrolling; }
+    bool wrapsLines() const { return m_wrapsLines; }
+    bool showsOnlyDifferences() const { return m_showsOnlyDifferences; }
+    void setWrappingLimited(bool limited) { m_wrappingLimited = limited; }
+
+private:
+    struct Side {
+        Document document;
+        bool readOnly = false;
+        const SyntaxLanguage* language = nullptr;
+    };
+    static std::size_t index(PaneSide side) { return side == PaneSide::left ? 0 : 1; }
+
+    Delegate* m_delegate = nullptr;
+    std::array<Side, 2> m_sides{};
+    QUndoStack* m_undoStack = nullptr;
+    std::optional<DiffLayout> m_layout;
+    bool m_isOutdated = false;
+    std::optional<std::int64_t> m_currentDifference;
+    std::optional<PaneSide> m_focused;
+    int m_showComparisonCount = 0;
+    int m_rebuildCount = 0;
+    int m_languageChangeCount = 0;
+    std::int64_t m_foldContext = 3;
+    bool m_showsInvisibles = false;
+    bool m_syncsHorizontalScrolling = true;
+    bool m_wrapsLines = false;
+    bool m_showsOnlyDifferences = false;
+    bool m_wrappingLimited = false;
+};
+
+}  // namespace brindleaf

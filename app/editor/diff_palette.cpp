@@ -1,0 +1,152 @@
+#include "app/editor/diff_palette.h"
+
+#include <array>
+#include <cmath>
+#include <optional>
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QWidget>
+
+namespace brindleaf {
+
+namespace DiffPalette {
+
+namespace {
+
+struct Rgba {
+    double r, g, b, a;
+};
+
+struct Variants {
+    Rgba light;
+    Rgba dark;
+    std::optional<Rgba> highContrastLight;
+    std::optional<Rgba> highContrastDark;
+};
+
+QColor make(const Rgba& c) {
+    return QColor::fromRgbF(c.r, c.g, c.b, c.a);
+}
+
+// In the order of `Colour`; the last three follow the widget's own palette.
+const std::array<Variants, 14>& table() {
+    static const std::array<Variants, 14> colours = {{
+        {{0.86, 0.96, 0.87, 1}, {0.12, 0.26, 0.15, 1}, Rgba{0.68, 0.90, 0.71, 1}, Rgba{0.10, 0.40, 0.18, 1}},
+        {{1.0, 0.89, 0.89, 1}, {0.32, 0.13, 0.14, 1}, Rgba{1.0, 0.74, 0.74, 1}, Rgba{0.50, 0.12, 0.14, 1}},
+        {{1.0, 0.96, 0.79, 1}, {0.29, 0.25, 0.09, 1}, Rgba{1.0, 0.88, 0.52, 1}, Rgba{0.45, 0.36, 0.05, 1}},
+        {{0.91, 0.88, 1.0, 1}, {0.22, 0.18, 0.36, 1}, Rgba{0.80, 0.74, 1.0, 1}, Rgba{0.30, 0.22, 0.52, 1}},
+        {{0.45, 0.33, 0.85, 1}, {0.66, 0.56, 1.0, 1}, Rgba{0.32, 0.18, 0.72, 1}, Rgba{0.76, 0.68, 1.0, 1}},
+        {{0.0, 0.52, 0.58, 1}, {0.30, 0.80, 0.85, 1}, Rgba{0.0, 0.38, 0.44, 1}, Rgba{0.45, 0.92, 0.96, 1}},
+        {{0.99, 0.82, 0.38, 1}, {0.46, 0.37, 0.07, 1}, Rgba{0.95, 0.62, 0.08, 1}, Rgba{0.72, 0.53, 0.04, 1}},
+        {{0.15, 0.62, 0.26, 1}, {0.32, 0.80, 0.44, 1}, Rgba{0.04, 0.42, 0.14, 1}, Rgba{0.45, 0.92, 0.56, 1}},
+        {{0.84, 0.22, 0.22, 1}, {0.96, 0.43, 0.43, 1}, Rgba{0.66, 0.04, 0.04, 1}, Rgba{1.0, 0.56, 0.56, 1}},
+        {{0.82, 0.58, 0.02, 1}, {0.96, 0.77, 0.26, 1}, Rgba{0.56, 0.36, 0.0, 1}, Rgba{1.0, 0.86, 0.38, 1}},
+        {{0.955, 0.955, 0.96, 1}, {0.14, 0.14, 0.15, 1}, std::nullopt, std::nullopt},
+        {{0.965, 0.965, 0.97, 1}, {0.13, 0.13, 0.14, 1}, std::nullopt, std::nullopt},
+        {{1.0, 0.86, 0.2, 0.45}, {0.95, 0.8, 0.15, 0.35}, std::nullopt, std::nullopt},
+        {{1.0, 0.62, 0.05, 0.75}, {1.0, 0.62, 0.1, 0.7}, std::nullopt, std::nullopt},
+    }};
+    return colours;
+}
+
+bool isDark(Appearance appearance) {
+    return appearance == Appearance::dark || appearance == Appearance::highContrastDark;
+}
+
+}  // namespace
+
+Appearance appearance(const QPalette& palette) {
+    const QColor base = palette.color(QPalette::Base);
+    const QColor text = palette.color(QPalette::Text);
+    const bool dark = base.lightnessF() < 0.5;
+    const bool highContrast = std::abs(base.lightnessF() - text.lightnessF()) > 0.97;
+    if (dark) return highContrast ? Appearance::highContrastDark : Appearance::dark;
+    return highContrast ? Appearance::highContrastLight : Appearance::light;
+}
+
+QColor color(Colour colour, Appearance appearance) {
+    switch (colour) {
+        case Colour::lineNumber:
+            return isDark(appearance) ? QColor::fromRgbF(1, 1, 1, 0.3) : QColor::fromRgbF(0, 0, 0, 0.3);
+        case Colour::separator:
+            return isDark(appearance) ? QColor::fromRgbF(1, 1, 1, 0.1) : QColor::fromRgbF(0, 0, 0, 0.1);
+        case Colour::currentOutline:
+            return isDark(appearance) ? QColor::fromRgbF(0.04, 0.52, 1.0) : QColor::fromRgbF(0.0, 0.48, 1.0);
+        default:
+            break;
+    }
+    const Variants& v = table()[static_cast<std::size_t>(colour)];
+    switch (appearance) {
+        case Appearance::highContrastDark:
+            return make(v.highContrastDark.value_or(v.dark));
+        case Appearance::highContrastLight:
+            return make(v.highContrastLight.value_or(v.light));
+        case Appearance::dark:
+            return make(v.dark);
+        case Appearance::light:
+            break;
+    }
+    return make(v.light);
+}
+
+QColor color(Colour colour, const QWidget& widget) {
+    return color(colour, appearance(widget.palette()));
+}
+
+QColor withAlpha(QColor colour, double alpha) {
+    colour.setAlphaF(static_cast<float>(alpha));
+    return colour;
+}
+
+Colour fill(DiffBlockKind kind) {
+    switch (kind) {
+        case DiffBlockKind::inserted:
+            return Colour::insertedFill;
+        case DiffBlockKind::deleted:
+            return Colour::deletedFill;
+        default:
+            return Colour::changedFill;
+    }
+}
+
+Colour accent(DiffBlockKind kind) {
+    switch (kind) {
+        case DiffBlockKind::inserted:
+            return Colour::insertedAccent;
+        case DiffBlockKind::deleted:
+            return Colour::deletedAccent;
+        default:
+            return Colour::changedAccent;
+    }
+}
+
+QColor fillColor(DiffBlockKind kind, Appearance appearance) {
+    return kind == DiffBlockKind::equal ? QColor(Qt::transparent) : color(fill(kind), appearance);
+}
+
+QColor accentColor(DiffBlockKind kind, Appearance appearance) {
+    return kind == DiffBlockKind::equal ? QColor(Qt::transparent) : color(accent(kind), appearance);
+}
+
+void drawSpacer(QPainter& painter, const QRectF& rect, DiffBlockKind kind, Appearance appearance) {
+    if (!(rect.height() > 0) || !(rect.width() > 0)) return;
+    painter.fillRect(rect, color(Colour::spacerFill, appearance));
+    if (kind == DiffBlockKind::equal) return;
+    painter.save();
+    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    QPainterPath path;
+    for (double t = std::floor((rect.left() + rect.top()) / 7) * 7; t < rect.right() + rect.bottom();
+         t += 7) {
+        path.moveTo(t - rect.top(), rect.top());
+        path.lineTo(t - rect.bottom(), rect.bottom());
+    }
+    painter.setPen(QPen(withAlpha(accentColor(kind, appearance), 0.28), 1.0));
+    painter.drawPath(path);
+    painter.restore();
+}
+
+}  // namespace DiffPalette
+
+}  // namespace brindleaf

@@ -1,0 +1,181 @@
+#include "app/editor/diff_text_view.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QUndoStack>
+
+#include "app/editor/compare_editor_controller.h"
+#include "app/editor/editor_pane.h"
+#include "app/editor/placeholder_characters.h"
+
+namespace brindleaf {
+
+DiffTextView::DiffTextView(QWidget* parent) : QTextEdit(parent) {
+    setAcceptRichText(false);
+    setLineWrapMode(QTextEdit::NoWrap);
+    setWordWrapMode(QTextOption::NoWrap);
+    setAutoFormatting(QTextEdit::AutoNone);
+    setTabChangesFocus(false);
+    setAcceptDrops(true);
+}
+
+QList<QUrl> DiffTextView::droppedFileURLs(const QMimeData* data) {
+    QList<QUrl> files;
+    if (!data || !data->hasUrls()) return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) files.append(url);
+    return files;
+}
+
+void DiffTextView::paintEvent(QPaintEvent* event) {
+    const QPoint offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QRectF area = QRectF(event->rect()).translated(offset);
+    if (m_pane) {
+        QPainter painter(viewport());
+        painter.translate(-offset);
+        m_pane->drawDecorations(painter, area);
+    }
+    QTextEdit::paintEvent(event);
+    if (m_pane) {
+        QPainter painter(viewport());
+        painter.translate(-offset);
+        m_pane->drawInvisibles(painter, area);
+    }
+}
+
+void DiffTextView::mousePressEvent(QMouseEvent* event) {
+    // Qt delivers the second click of a double click separately, so every press is a single click.
+    if (event->button() == Qt::LeftButton && m_pane && m_pane->controller()) {
+        const double y = event->position().y() + verticalScrollBar()->value();
+        if (m_pane->controller()->expandFold(y)) {
+            event->accept();
+            return;
+        }
+    }
+    QTextEdit::mousePressEvent(event);
+}
+
+void DiffTextView::focusInEvent(QFocusEvent* event) {
+    QTextEdit::focusInEvent(event);
+    if (m_pane) m_pane->textViewDidBecomeFirstResponder();
+}
+
+void DiffTextView::keyPressEvent(QKeyEvent* event) {
+    CompareEditorController* controller = m_pane ? m_pane->controller() : nullptr;
+    if (controller && event->matches(QKeySequence::Undo)) {
+        controller->undoManager().undo();
+        event->accept();
+        return;
+    }
+    if (controller && event->matches(QKeySequence::Redo)) {
+        controller->undoManager().redo();
+        event->accept();
+        return;
+    }
+    if (!event->text().isEmpty() && !isReadOnly()) {
+        // Typed text takes the format of the character before it; after a stand-in that would
+        // make it look like one, so it gets the plain format.
+        QTextCursor cursor = textCursor();
+        QTextCursor before(document());
+        before.setPosition(cursor.selectionStart());
+        if (PlaceholderCharacters::isStandInFormat(before.charFormat())) {
+            if (cursor.hasSelection()) {
+                cursor.beginEditBlock();
+                cursor.removeSelectedText();
+                cursor.setCharFormat(QTextCharFormat());
+                cursor.endEditBlock();
+            }
+            cursor.setCharFormat(QTextCharFormat());
+            setTextCursor(cursor);
+        }
+    }
+    QTextEdit::keyPressEvent(event);
+}
+
+void DiffTextView::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu* menu = createStandardContextMenu(event->pos());
+    CompareEditorController* controller = m_pane ? m_pane->controller() : nullptr;
+    if (controller) {
+        // The document's own undo would skip the other pane's steps.
+        QUndoStack* stack = &controller->undoManager();
+        for (QAction* action : menu->actions()) {
+            if (action->objectName() == QLatin1String("edit-undo")) {
+                action->disconnect();
+                action->setEnabled(stack->canUndo() && !isReadOnly());
+                connect(action, &QAction::triggered, stack, &QUndoStack::undo);
+            } else if (action->objectName() == QLatin1String("edit-redo")) {
+                action->disconnect();
+                action->setEnabled(stack->canRedo() && !isReadOnly());
+                connect(action, &QAction::triggered, stack, &QUndoStack::redo);
+            }
+        }
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void DiffTextView::resizeEvent(QResizeEvent* event) {
+    QTextEdit::resizeEvent(event);
+    emit resized();
+}
+
+void DiffTextView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!droppedFileURLs(event->mimeData()).isEmpty()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return;
+    }
+    QTextEdit::dragEnterEvent(event);
+}
+
+void DiffTextView::dragMoveEvent(QDragMoveEvent* event) {
+    if (!droppedFileURLs(event->mimeData()).isEmpty()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return;
+    }
+    QTextEdit::dragMoveEvent(event);
+}
+
+void DiffTextView::dropEvent(QDropEvent* event) {
+    const QList<QUrl> files = droppedFileURLs(event->mimeData());
+    if (!files.isEmpty()) {
+        if (m_pane) m_pane->didReceiveDroppedFiles(files);
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+        return;
+    }
+    QTextEdit::dropEvent(event);
+}
+
+QMimeData* DiffTextView::createMimeDataFromSelection() const {
+    const QTextCursor cursor = textCursor();
+    const std::u16string text =
+        PlaceholderCharacters::text(*document(), cursor.selectionStart(), cursor.selectionEnd());
+    auto* data = new QMimeData;
+    data->setText(QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size())));
+    return data;
+}
+
+bool DiffTextView::canInsertFromMimeData(const QMimeData* source) const {
+    return source->hasText() || QTextEdit::canInsertFromMimeData(source);
+}
+
+void DiffTextView::insertFromMimeData(const QMimeData* source) {
+    if (isReadOnly() || !source->hasText()) return;
+    // Pasted line breaks of any convention become line feeds, as they do when a file is loaded.
+    QString text = source->text();
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    QTextCursor cursor = textCursor();
+    PlaceholderCharacters::insert(cursor, std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                                              static_cast<std::size_t>(text.size())));
+    setTextCursor(cursor);
+    ensureCursorVisible();
+}
+
+}  // namespace brindleaf

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QTextEdit>
+#include <QUrl>
+
+namespace brindleaf {
+
+class EditorPane;
+
+// The text view of one editor pane: a QTextEdit over the pane's own document layout that lets its
+// pane draw decorations behind the text and markers over it, expands a fold on a single click on
+// its marker, reports focus, hands dropped files to its pane instead of inserting them, keeps the
+// stand-ins of line-breaking characters through copy and paste, and sends undo and redo to the
+// window's one undo stack.
+class DiffTextView : public QTextEdit {
+    Q_OBJECT
+
+public:
+    explicit DiffTextView(QWidget* parent = nullptr);
+
+    EditorPane* pane() const noexcept { return m_pane; }
+    void setPane(EditorPane* pane) noexcept { m_pane = pane; }
+
+    // The file URLs a drop carries; empty when it carries none.
+    static QList<QUrl> droppedFileURLs(const QMimeData* data);
+
+signals:
+    void resized();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    QMimeData* createMimeDataFromSelection() const override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    EditorPane* m_pane = nullptr;  // cleared by the pane when it goes
+};
+
+}  // namespace brindleaf

@@ -1,0 +1,527 @@
+#include "app/editor/editor_pane.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <QUndoStack>
+
+#include "app/editor/compare_editor_controller.h"
+#include "app/editor/diff_palette.h"
+#include "app/editor/diff_text_view.h"
+#include "app/editor/line_index_edit.h"
+#include "app/editor/pane_container_view.h"
+#include "app/editor/pane_text_layout.h"
+#include "app/editor/placeholder_characters.h"
+#include "core/diff/change_transfer.h"
+
+namespace brindleaf {
+
+namespace {
+
+// A wrapped text is never narrower than this, however narrow the pane.
+constexpr double kMinimumWrapWidth = 40;
+// Measuring an edit this large reads the whole text once instead of block by block.
+constexpr std::size_t kWholeTextMeasure = 1 << 16;
+
+}  // namespace
+
+EditorPane::EditorPane(PaneSide side, const EditorMetrics& metrics, QObject* parent)
+    : QObject(parent), m_side(side), m_metrics(metrics) {
+    m_document = new QTextDocument(this);
+    m_document->setUndoRedoEnabled(true);
+    m_document->setDefaultFont(m_metrics.font);
+    m_layout = new PaneTextLayout(m_document);
+    m_layout->setStyle(m_metrics.lineHeight, m_metrics.insets, m_metrics.paragraphStyle);
+    m_document->setDocumentLayout(m_layout);
+
+    auto* view = new DiffTextView();
+    m_textView = view;
+    view->setDocument(m_document);
+    view->setPane(this);
+    view->setFont(m_metrics.font);
+    view->resize(400, 400);
+    const QString title = QString::fromUtf8(PaneSides::title(side).data(), PaneSides::title(side).size());
+    view->setObjectName(side == PaneSide::left ? QStringLiteral("leftTextView")
+                                               : QStringLiteral("rightTextView"));
+    view->setAccessibleName(title + QStringLiteral(" file contents"));
+    view->setFrameShape(QFrame::NoFrame);
+    // One visible vertical scroll bar, the right pane's, drives both panes.
+    view->setVerticalScrollBarPolicy(side == PaneSide::right ? Qt::ScrollBarAlwaysOn
+                                                             : Qt::ScrollBarAlwaysOff);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    view->setCursorWidth(1);
+    updateEditability();
+
+    m_container = new PaneContainerView(view);
+    m_container->setObjectName(side == PaneSide::left ? QStringLiteral("leftPane")
+                                                      : QStringLiteral("rightPane"));
+
+    connect(m_document, &QTextDocument::contentsChange, this, &EditorPane::contentsChanged);
+    connect(m_document, &QTextDocument::undoCommandAdded, this, &EditorPane::undoStepAdded);
+    connect(view, &QTextEdit::textChanged, this, &EditorPane::textDidChange);
+}
+
+EditorPane::~EditorPane() {
+    // The container (and the text view in it) may still be hosted by a window.
+    if (m_textView) m_textView->setPane(nullptr);
+}
+
+const std::u16string& EditorPane::text() const {
+    if (!m_text || m_textCachedVersion != m_textVersion) {
+        m_text = PlaceholderCharacters::text(*m_document);
+        m_textCachedVersion = m_textVersion;
+    }
+    return *m_text;
+}
+
+void EditorPane::setReadOnly(bool readOnly) {
+    m_isReadOnly = readOnly;
+    updateEditability();
+}
+
+bool EditorPane::setShowsInvisibles(bool shows) noexcept {
+    if (shows == m_showsInvisibles) return false;
+    m_showsInvisibles = shows;
+    return true;
+}
+
+void EditorPane::updateEditability() {
+    if (!m_textView) return;
+    const bool editable = m_isEditableDocument && !m_isReadOnly;
+    m_textView->setReadOnly(!editable);
+    // A read-only side stays selectable and searchable.
+    m_textView->setTextInteractionFlags(editable ? Qt::TextEditorInteraction
+                                                 : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+void EditorPane::setDocument(const PaneDocument& document) {
+    m_isEditableDocument = document.isText();
+    m_contentWidth = 0;
+    m_placement = PanePlacement{};
+    m_layout->setPlacement(m_placement);
+    // The document reports a load as a removal and an insertion; the editor reports it as the
+    // one replacement of the whole text it is.
+    const LineIndex before = m_lineIndex;
+    m_isLoading = true;
+    PlaceholderCharacters::setText(*m_document, document.text());
+    m_isLoading = false;
+    ++m_textVersion;
+    m_text.reset();
+    if (m_controller && m_controller->delegate()) {
+        const LineEdit edit =
+            LineEdit::replacing(0, static_cast<std::int64_t>(before.length), before, text());
+        m_controller->delegate()->editorDidEditLines(*m_controller, edit, m_side);
+    }
+    m_lineIndex = LineIndex(text());
+    updateEditability();
+    m_textView->setTextCursor(QTextCursor(m_document));
+    m_pendingEditedRange =
+        IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(text().size())};
+    recomputeLineIndex();
+    m_sideMap.reset();
+    scroll(0, 0);
+    m_container->setPlaceholderVisible(!document.isText());
+    if (QWidget* placeholder = m_container->placeholderView()) placeholder->setVisible(!document.isText());
+}
+
+void EditorPane::replaceText(std::u16string_view newText, const QString& actionName, QUndoStack& undoStack) {
+    if (!m_isEditableDocument || m_isReadOnly) return;
+    const TextReplacement replacement = TextReplacement::minimal(text(), newText);
+    if (replacement.length == 0 && replacement.replacement.empty()) return;
+    undoStack.beginMacro(actionName);
+    breakUndoCoalescing();
+    m_pendingActionName = actionName;
+    QTextCursor cursor(m_document);
+    cursor.setPosition(static_cast<int>(replacement.location));
+    cursor.setPosition(static_cast<int>(replacement.location + replacement.length), QTextCursor::KeepAnchor);
+    PlaceholderCharacters::insert(cursor, replacement.replacement);
+    m_pendingActionName.reset();
+    undoStack.endMacro();
+    breakUndoCoalescing();
+}
+
+void EditorPane::breakUndoCoalescing() {
+    // A document merges a typed character into the previous undo level only while it is modified.
+    m_document->setModified(false);
+}
+
+void EditorPane::undoStepAdded() {
+    if (!m_controller) return;
+    m_controller->pushUndoStep(*this, m_pendingActionName.value_or(QStringLiteral("Typing")));
+}
+
+void EditorPane::apply(const EditorMetrics& metrics) {
+    m_metrics = metrics;
+    m_document->setDefaultFont(m_metrics.font);
+    m_textView->setFont(m_metrics.font);
+    m_layout->setStyle(m_metrics.lineHeight, m_metrics.insets,
+                       m_wrapsLines ? m_metrics.wrappingParagraphStyle : m_metrics.paragraphStyle);
+    m_contentWidth = 0;
+    m_pendingEditedRange =
+        IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(m_lineIndex.length)};
+    recomputeLineIndex();
+}
+
+void EditorPane::contentsChanged(int position, int charsRemoved, int charsAdded) {
+    const auto oldLength = static_cast<std::int64_t>(m_lineIndex.length);
+    const std::int64_t newLength = std::max(m_document->characterCount() - 1, 0);
+    if (m_isLoading) {
+        m_text.reset();
+        return;
+    }
+    // The document counts its final paragraph separator in some reports; it is not text.
+    const std::int64_t removed = std::min<std::int64_t>(charsRemoved, oldLength - position);
+    const std::int64_t added = std::min<std::int64_t>(charsAdded, newLength - position);
+    ++m_textVersion;
+    const bool consistent = oldLength - removed + added == newLength && removed >= 0 && position >= 0 &&
+                            position + removed <= oldLength;
+    if (consistent) {
+        reportLineEdit(position, static_cast<int>(removed), static_cast<int>(added));
+    } else {
+        reportLineEdit(-1, 0, 0);
+    }
+    const IndexRange edited{.lowerBound = position,
+                            .upperBound = position + std::max<std::int64_t>(added, 0)};
+    m_pendingEditedRange =
+        m_pendingEditedRange
+            ? IndexRange{.lowerBound = std::min(m_pendingEditedRange->lowerBound, edited.lowerBound),
+                         .upperBound = std::max(m_pendingEditedRange->upperBound, edited.upperBound)}
+            : edited;
+    // Keep the line index in step: a few blocks shift instead of the whole text being read again.
+    bool updated = false;
+    if (consistent && static_cast<std::size_t>(added) < kWholeTextMeasure) {
+        std::vector<std::size_t> insertedStarts;
+        QTextBlock block = m_document->findBlock(position);
+        for (block = block.next(); block.isValid() && block.position() <= position + added;
+             block = block.next())
+            insertedStarts.push_back(static_cast<std::size_t>(block.position()));
+        updated =
+            applyEdit(m_lineIndex, static_cast<std::size_t>(position), static_cast<std::size_t>(removed),
+                      static_cast<std::size_t>(added), insertedStarts);
+    }
+    if (!updated || static_cast<std::int64_t>(m_lineIndex.length) != newLength)
+        m_lineIndex = LineIndex(text());
+}
+
+void EditorPane::reportLineEdit(int location, int removedLength, int insertedLength) {
+    if (!m_controller || !m_controller->delegate()) return;
+    std::optional<LineEdit> edit;
+    if (location >= 0) {
+        const std::u16string inserted =
+            insertedLength == static_cast<int>(text().size())
+                ? text()
+                : PlaceholderCharacters::text(*m_document, location, location + insertedLength);
+        edit = LineEdit::replacing(location, removedLength, m_lineIndex, inserted);
+    }
+    m_controller->delegate()->editorDidEditLines(*m_controller, edit, m_side);
+}
+
+void EditorPane::textDidChange() {
+    if (m_isLoading) return;
+    recomputeLineIndex();
+    if (m_controller) m_controller->paneTextDidChange(*this);
+}
+
+void EditorPane::recomputeLineIndex() {
+    if (m_pendingEditedRange &&
+        m_pendingEditedRange->upperBound <= static_cast<std::int64_t>(m_lineIndex.length)) {
+        const IndexRange range = *m_pendingEditedRange;
+        std::int64_t widest = 0;
+        if (static_cast<std::size_t>(range.count()) >= kWholeTextMeasure) {
+            const std::u16string& all = text();
+            const auto from =
+                m_lineIndex.start(static_cast<std::ptrdiff_t>(m_lineIndex.line(range.lowerBound)));
+            const auto lastLine = static_cast<std::ptrdiff_t>(m_lineIndex.line(range.upperBound));
+            const auto to = m_lineIndex.start(lastLine + 1).value_or(all.size());
+            widest = widestLineColumns(all,
+                                       IndexRange{.lowerBound = static_cast<std::int64_t>(from.value_or(0)),
+                                                  .upperBound = static_cast<std::int64_t>(to)},
+                                       m_metrics.tabWidth);
+        } else {
+            const QTextBlock last = m_document->findBlock(static_cast<int>(range.upperBound));
+            for (QTextBlock block = m_document->findBlock(static_cast<int>(range.lowerBound));
+                 block.isValid(); block = block.next()) {
+                const QString line = block.text();
+                const std::u16string_view units(reinterpret_cast<const char16_t*>(line.utf16()),
+                                                static_cast<std::size_t>(line.size()));
+                widest = std::max(
+                    widest,
+                    widestLineColumns(
+                        units,
+                        IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(units.size())},
+                        m_metrics.tabWidth));
+                if (block == last) break;
+            }
+        }
+        m_contentWidth = std::max(m_contentWidth, static_cast<double>(widest + 1) * m_metrics.characterWidth +
+                                                      2 * m_metrics.insets.width());
+    }
+    m_pendingEditedRange.reset();
+}
+
+std::int64_t EditorPane::widestLineColumns(std::u16string_view text, IndexRange range, int tabWidth) {
+    const std::int64_t from =
+        std::clamp<std::int64_t>(range.lowerBound, 0, static_cast<std::int64_t>(text.size()));
+    const std::int64_t to =
+        std::clamp<std::int64_t>(range.upperBound, from, static_cast<std::int64_t>(text.size()));
+    const std::int64_t tab = std::max(tabWidth, 1);
+    std::int64_t column = 0;
+    std::int64_t widest = 0;
+    for (std::int64_t i = from; i < to; ++i) {
+        const char16_t unit = text[i];
+        if (unit == u'\t') {
+            column = (column / tab + 1) * tab;
+        } else if (unit == u'\n') {
+            column = 0;
+        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
+            // The low half of a pair: its high half counted already.
+        } else if (unit > 127) {
+            column += 2;
+        } else {
+            column += 1;
+        }
+        widest = std::max(widest, column);
+    }
+    return widest;
+}
+
+void EditorPane::apply(std::optional<DiffLayout::SideMap> sideMap, const PanePlacement& placement) {
+    m_sideMap = std::move(sideMap);
+    setVisibility(placement.visibility);
+    if (placement.topOffset != m_placement.topOffset ||
+        placement.spacingBefore != m_placement.spacingBefore) {
+        m_placement = placement;
+    }
+    m_layout->setPlacement(m_placement);
+    m_textView->viewport()->update();
+}
+
+void EditorPane::setVisibility(const std::vector<LineVisibility>& visibility) {
+    if (visibility == m_placement.visibility) return;
+    m_placement.visibility = visibility;
+    m_layout->setPlacement(m_placement);
+}
+
+std::vector<std::int32_t> EditorPane::wrappedFragmentCounts() {
+    return m_layout->fragmentCounts();
+}
+
+void EditorPane::setWrapsLines(bool wraps) {
+    if (wraps == m_wrapsLines) return;
+    m_wrapsLines = wraps;
+    m_layout->setStyle(m_metrics.lineHeight, m_metrics.insets,
+                       wraps ? m_metrics.wrappingParagraphStyle : m_metrics.paragraphStyle);
+    m_textView->setHorizontalScrollBarPolicy(wraps ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
+    updateContainerWidth();
+    if (wraps) scroll(verticalOffset(), 0);
+}
+
+bool EditorPane::updateContainerWidth() {
+    std::optional<double> wanted;
+    if (m_wrapsLines)
+        wanted = std::max(kMinimumWrapWidth,
+                          std::floor(m_textView->viewport()->width() - 2 * m_metrics.insets.width()));
+    if (wanted == m_layout->wrapWidth()) return false;
+    m_layout->setWrapWidth(wanted);
+    return true;
+}
+
+bool EditorPane::setContentHeight(double height) {
+    double width = m_textView->viewport()->width();
+    if (!m_wrapsLines) width = std::max(width, m_contentWidth);
+    m_layout->setDocumentSize(QSizeF(std::ceil(std::max(width, 0.0)), std::ceil(height)));
+    return updateContainerWidth();
+}
+
+double EditorPane::horizontalOffset() const {
+    return m_textView->horizontalScrollBar()->value();
+}
+
+double EditorPane::verticalOffset() const {
+    return m_textView->verticalScrollBar()->value();
+}
+
+double EditorPane::visibleHeight() const {
+    return m_textView->viewport()->height();
+}
+
+void EditorPane::scroll(double verticalOffset, double horizontalOffset) {
+    const int vertical = static_cast<int>(std::lround(verticalOffset));
+    const int horizontal = static_cast<int>(std::lround(horizontalOffset));
+    QScrollBar* verticalBar = m_textView->verticalScrollBar();
+    QScrollBar* horizontalBar = m_textView->horizontalScrollBar();
+    if (verticalBar->value() == vertical && horizontalBar->value() == horizontal) return;
+    verticalBar->setValue(vertical);
+    horizontalBar->setValue(horizontal);
+}
+
+void EditorPane::drawDecorations(QPainter& painter, const QRectF& rect) {
+    if (!m_controller) return;
+    using namespace DiffPalette;
+    const CompareEditorController& controller = *m_controller;
+    const Appearance look = appearance(m_textView->palette());
+    const RowGeometry& geometry = controller.geometry();
+    const std::int64_t first = std::max<std::int64_t>(geometry.row(rect.top()), 0);
+    const std::int64_t end = std::max(geometry.row(rect.bottom()) + 1, first);
+    const IndexRange rows{.lowerBound = first, .upperBound = end};
+    const bool outdated = controller.isDiffOutdated();
+    const auto band = [&](double top, double bottom) {
+        return QRectF(rect.left(), top, rect.width(), bottom - top);
+    };
+
+    for (const Fold& fold : controller.folds(rows)) drawFoldMarker(painter, fold, rect);
+
+    for (const DiffLayout::Region& region : controller.regions(rows)) {
+        const std::int64_t lines = region.block.lines(m_side).count();
+        const std::int64_t top = region.rows.lowerBound;
+        if (lines > 0) {
+            QColor fill = fillColor(region.block.kind, look);
+            if (outdated && region.block.kind != DiffBlockKind::equal) fill = withAlpha(fill, 0.5);
+            painter.fillRect(band(geometry.y(top), geometry.y(top + lines)), fill);
+        }
+        if (region.rows.count() > lines)
+            drawSpacer(painter, band(geometry.y(top + lines), geometry.y(region.rows.upperBound)),
+                       region.block.kind, look);
+        if (region.block.kind == DiffBlockKind::changed && !outdated)
+            drawInlineChanges(painter, region, rect);
+        if (controller.currentDifference() == region.differenceIndex) {
+            const QColor outline = color(Colour::currentOutline, look);
+            painter.fillRect(QRectF(rect.left(), geometry.y(top), rect.width(), 1.5), outline);
+            painter.fillRect(QRectF(rect.left(), geometry.y(region.rows.upperBound) - 1.5, rect.width(), 1.5),
+                             outline);
+        }
+    }
+
+    if (m_sideMap && !controller.movedBlocks().empty()) {
+        const QColor fill = withAlpha(color(Colour::movedFill, look), outdated ? 0.5 : 1.0);
+        const QColor mark = color(Colour::movedAccent, look);
+        for (const MovedBlock& moved : controller.movedBlocks()) {
+            const IndexRange& lines = moved.lines(m_side);
+            for (std::int64_t line = lines.lowerBound; line < lines.upperBound; ++line) {
+                const auto row = m_sideMap->row(line);
+                if (!row || !rows.contains(*row)) continue;
+                const QRectF area = band(geometry.y(*row), geometry.y(*row + 1));
+                painter.fillRect(area, fill);
+                painter.fillRect(QRectF(rect.left(), area.top(), 3, area.height()), mark);
+            }
+        }
+    }
+
+    if (m_sideMap && !controller.syncPoints().empty()) {
+        QPen pen(color(Colour::syncPointAccent, look), 1.5);
+        pen.setDashPattern({5 / 1.5, 3 / 1.5});
+        painter.save();
+        painter.setPen(pen);
+        for (const SyncPoint& point : controller.syncPoints()) {
+            const auto row = m_sideMap->row(point.line(m_side));
+            if (!row || !rows.contains(*row)) continue;
+            const double top = geometry.y(*row) + 0.75;
+            const double bottom = geometry.y(*row + 1) - 0.75;
+            painter.drawLine(QPointF(rect.left(), top), QPointF(rect.right(), top));
+            painter.drawLine(QPointF(rect.left(), bottom), QPointF(rect.right(), bottom));
+        }
+        painter.restore();
+    }
+}
+
+void EditorPane::drawFoldMarker(QPainter& painter, const Fold& fold, const QRectF& rect) {
+    using namespace DiffPalette;
+    const Appearance look = appearance(m_textView->palette());
+    const RowGeometry& geometry = m_controller->geometry();
+    const QRectF marker(rect.left(), geometry.y(fold.rows.lowerBound), rect.width(),
+                        geometry.height(fold.rows.lowerBound));
+    painter.fillRect(marker, color(Colour::spacerFill, look));
+    const QColor separator = color(Colour::separator, look);
+    painter.fillRect(QRectF(marker.left(), marker.top(), marker.width(), 0.5), separator);
+    painter.fillRect(QRectF(marker.left(), marker.bottom() - 0.5, marker.width(), 0.5), separator);
+    const std::int64_t count = (m_side == PaneSide::left ? fold.leftLines : fold.rightLines).count();
+    const QString label = QStringLiteral("\u22EF  %1 unchanged %2 \u2014 click to show")
+                              .arg(count)
+                              .arg(count == 1 ? QStringLiteral("line") : QStringLiteral("lines"));
+    QFont font = QApplication::font();
+    font.setPointSizeF(11);
+    const QFontMetricsF fontMetrics(font);
+    const double x = std::max(m_metrics.insets.width(), horizontalOffset() + 8);
+    const double y = marker.center().y() - fontMetrics.height() / 2;
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(m_textView->palette().color(QPalette::PlaceholderText));
+    painter.drawText(QPointF(x, y + fontMetrics.ascent()), label);
+    painter.restore();
+}
+
+void EditorPane::drawInlineChanges(QPainter& painter, const DiffLayout::Region& region, const QRectF& rect) {
+    if (!m_sideMap) return;
+    const auto ranges = m_controller->inlineRanges(region.differenceIndex, m_side);
+    if (!ranges || ranges->empty()) return;
+    const IndexRange& lines = region.block.lines(m_side);
+    const auto blockStart = m_lineIndex.start(static_cast<std::ptrdiff_t>(lines.lowerBound));
+    if (!blockStart) return;
+    const RowGeometry& geometry = m_controller->geometry();
+    const QColor fill = DiffPalette::color(DiffPalette::Colour::changedEmphasis, *m_textView);
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    for (std::int64_t line = lines.lowerBound; line < lines.upperBound; ++line) {
+        if (line < static_cast<std::int64_t>(m_placement.visibility.size()) &&
+            m_placement.visibility[line] != LineVisibility::visible)
+            continue;
+        const auto row = m_sideMap->row(line);
+        const auto lineStart = m_lineIndex.start(static_cast<std::ptrdiff_t>(line));
+        if (!row || !lineStart) continue;
+        if (geometry.y(*row) + geometry.height(*row) < rect.top() || geometry.y(*row) > rect.bottom())
+            continue;
+        const auto next = m_lineIndex.start(static_cast<std::ptrdiff_t>(line + 1));
+        const std::int64_t lineEnd =
+            next ? static_cast<std::int64_t>(*next) - 1 : static_cast<std::int64_t>(m_lineIndex.length);
+        const std::int64_t relativeStart = static_cast<std::int64_t>(*lineStart - *blockStart);
+        const std::int64_t relativeEnd = lineEnd - static_cast<std::int64_t>(*blockStart);
+        const QTextBlock block = m_document->findBlockByNumber(static_cast<int>(line));
+        if (!block.isValid()) continue;
+        m_layout->blockBoundingRect(block);
+        const QTextLayout* layout = block.layout();
+        for (const IndexRange& range : *ranges) {
+            const std::int64_t from = std::max(range.lowerBound, relativeStart);
+            const std::int64_t to = std::min(range.upperBound, relativeEnd);
+            if (range.isEmpty() || from >= to) continue;
+            const int inBlockFrom = static_cast<int>(from - relativeStart);
+            const int inBlockTo = static_cast<int>(to - relativeStart);
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine textLine = layout->lineAt(i);
+                const int partFrom = std::max(inBlockFrom, textLine.textStart());
+                const int partTo = std::min(inBlockTo, textLine.textStart() + textLine.textLength());
+                if (partFrom >= partTo) continue;
+                const double left = textLine.cursorToX(partFrom);
+                const double right = textLine.cursorToX(partTo);
+                const QPointF origin = layout->position();
+                painter.drawRoundedRect(QRectF(origin.x() + left, origin.y() + textLine.y() + 1,
+                                               std::max(right - left, 2.0), m_metrics.lineHeight - 2),
+                                        2, 2);
+            }
+        }
+    }
+    painter.restore();
+}
+
+void EditorPane::drawInvisibles(QPainter&, const QRectF&) {}
+
+void EditorPane::textViewDidBecomeFirstResponder() {
+    if (m_controller && m_controller->delegate())
+        m_controller->delegate()->editorDidFocus(*m_controller, m_side);
+}
+
+void EditorPane::didReceiveDroppedFiles(const QList<QUrl>& files) {
+    if (m_controller && m_controller->delegate()) m_controller->delegate()->handleDrop(files, m_side);
+}
+
+}  // namespace brindleaf

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QUrl>
+
+#include "app/editor/compare_editor_controller.h"
+#include "app/editor/diff_text_view.h"
+#include "app/editor/editor_metrics.h"
+#include "app/editor/pane_container_view.h"
+#include "app/editor/pane_document.h"
+#include "app/editor/pane_placement.h"
+#include "core/base/pane_side.h"
+#include "core/diff/diff_layout.h"
+#include "core/diff/index_range.h"
+#include "core/text/line_index.h"
+
+class QPainter;
+class QRectF;
+class QTextDocument;
+class QUndoStack;
+
+namespace brindleaf {
+
+class CompareEditorController;
+class DiffTextView;
+class PaneContainerView;
+class PaneTextLayout;
+
+// One side of the comparison editor: its document, text view and frame, a line index of its text,
+// the row placement the controller computed, and the reports of its edits, focus and drops.
+class EditorPane : public QObject {
+    Q_OBJECT
+
+public:
+    EditorPane(PaneSide side, const EditorMetrics& metrics, QObject* parent = nullptr);
+    ~EditorPane() override;
+
+    PaneSide side() const noexcept { return m_side; }
+    PaneContainerView* container() const noexcept { return m_container; }
+    // The text view is its own scroll view.
+    DiffTextView* textView() const noexcept { return m_textView; }
+    QTextDocument* document() const noexcept { return m_document; }
+    PaneTextLayout* textLayout() const noexcept { return m_layout; }
+    CompareEditorController* controller() const noexcept { return m_controller; }
+    void setController(CompareEditorController* controller) noexcept { m_controller = controller; }
+
+    const LineIndex& lineIndex() const noexcept { return m_lineIndex; }
+    const std::optional<DiffLayout::SideMap>& sideMap() const noexcept { return m_sideMap; }
+    bool isEditableDocument() const noexcept { return m_isEditableDocument; }
+    bool isReadOnly() const noexcept { return m_isReadOnly; }
+    void setReadOnly(bool readOnly);
+    const PanePlacement& placement() const noexcept { return m_placement; }
+    bool showsInvisibles() const noexcept { return m_showsInvisibles; }
+    // Answers whether the flag changed.
+    bool setShowsInvisibles(bool shows) noexcept;
+    bool wrapsLines() const noexcept { return m_wrapsLines; }
+    const EditorMetrics& metrics() const noexcept { return m_metrics; }
+    std::uint64_t textVersion() const noexcept { return m_textVersion; }
+    double contentWidth() const noexcept { return m_contentWidth; }
+
+    // The side's text: line feeds between lines, every character as loaded or typed.
+    const std::u16string& text() const;
+
+    void setDocument(const PaneDocument& document);
+    // Applies `text` as the smallest replacement of the current text, as one undo step named
+    // `actionName` that never merges with typing before or after it.
+    void replaceText(std::u16string_view text, const QString& actionName, QUndoStack& undoStack);
+    void apply(const EditorMetrics& metrics);
+
+    // Placement, visibility, wrapping, sizing and scrolling.
+    void apply(std::optional<DiffLayout::SideMap> sideMap, const PanePlacement& placement);
+    void setVisibility(const std::vector<LineVisibility>& visibility);
+    std::vector<std::int32_t> wrappedFragmentCounts();
+    void setWrapsLines(bool wraps);
+    bool updateContainerWidth();
+    // Gives the text view the document height the row geometry computed; answers whether the
+    // wrapping width changed.
+    bool setContentHeight(double height);
+    double horizontalOffset() const;
+    double verticalOffset() const;
+    double visibleHeight() const;
+    void scroll(double verticalOffset, double horizontalOffset);
+
+    // The widest line, in character columns, within `range` of `text`: tabs go to the next stop,
+    // characters above U+007F count two columns, a surrogate pair one character.
+    static std::int64_t widestLineColumns(std::u16string_view text, IndexRange range, int tabWidth);
+
+    // Drawing hooks of the text view, in document coordinates.
+    void drawDecorations(QPainter& painter, const QRectF& rect);
+    void drawInvisibles(QPainter& painter, const QRectF& rect);
+
+    // Calls of the text view.
+    void textViewDidBecomeFirstResponder();
+    // The next edit starts a new undo step instead of merging with the last one.
+    void breakUndoCoalescing();
+    void didReceiveDroppedFiles(const QList<QUrl>& files);
+
+private:
+    void drawFoldMarker(QPainter& painter, const Fold& fold, const QRectF& rect);
+    void drawInlineChanges(QPainter& painter, const DiffLayout::Region& region, const QRectF& rect);
+    void contentsChanged(int position, int charsRemoved, int charsAdded);
+    void textDidChange();
+    void undoStepAdded();
+    void recomputeLineIndex();
+    void reportLineEdit(int location, int removedLength, int insertedLength);
+    void updateEditability();
+
+    PaneSide m_side;
+    EditorMetrics m_metrics;
+    QPointer<CompareEditorController> m_controller;
+    QPointer<DiffTextView> m_textView;
+    QPointer<PaneContainerView> m_container;
+    QTextDocument* m_document = nullptr;
+    PaneTextLayout* m_layout = nullptr;
+    LineIndex m_lineIndex;
+    std::optional<DiffLayout::SideMap> m_sideMap;
+    bool m_isEditableDocument = false;
+    bool m_isReadOnly = false;
+    PanePlacement m_placement;
+    bool m_showsInvisibles = false;
+    bool m_wrapsLines = false;
+    std::uint64_t m_textVersion = 0;
+    double m_contentWidth = 0;
+    std::optional<IndexRange> m_pendingEditedRange;
+    // Loading replaces the whole text without counting as the user's change.
+    bool m_isLoading = false;
+    // The action name of the next undo step, while a replacement runs.
+    std::optional<QString> m_pendingActionName;
+    mutable std::optional<std::u16string> m_text;
+    mutable std::uint64_t m_textCachedVersion = 0;
+};
+
+}  // namespace brindleaf

@@ -1,0 +1,314 @@
+#include "app/editor/editor_pane.h"
+
+#include <random>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QUndoStack>
+
+#include "app/editor/editor_test_support.h"
+#include "app/editor/line_index_edit.h"
+#include "app/editor/pane_text_layout.h"
+#include "app/editor/placeholder_characters.h"
+
+namespace brindleaf {
+namespace {
+
+using testing::EditorTest;
+using testing::RecordingEditorDelegate;
+
+class EditorPaneTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        m_controller = std::make_unique<CompareEditorController>();
+        m_controller->setDelegate(&m_delegate);
+    }
+
+    EditorPane& left() { return m_controller->leftPane(); }
+    EditorPane& right() { return m_controller->rightPane(); }
+    void load(EditorPane& pane, std::u16string text) {
+        m_controller->setDocument(PaneDocument::makeText(std::move(text)), pane.side());
+    }
+    // Places the caret at `offset` and types `keys` as the user would.
+    void type(EditorPane& pane, int offset, const QString& keys) {
+        QTextCursor cursor(pane.document());
+        cursor.setPosition(offset);
+        pane.textView()->setTextCursor(cursor);
+        for (QChar key : keys) {
+            if (key == QLatin1Char('\n')) {
+                QTest::keyClick(pane.textView(), Qt::Key_Return);
+                continue;
+            }
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(key));
+            QApplication::sendEvent(pane.textView(), &press);
+        }
+    }
+
+    RecordingEditorDelegate m_delegate;
+    std::unique_ptr<CompareEditorController> m_controller;
+};
+
+TEST_F(EditorPaneTest, LineBreakingCharactersRoundTripAndKeepOneLinePerRow) {
+    const std::u16string text =
+        u"a\u2028b\u2029c\u0085d\ve\ff\rg\uFDD0\uFDD1 nb\u00A0sp \U0001F600\nsecond\u2028line\n";
+    load(left(), text);
+    EXPECT_EQ(left().text(), text);
+    EXPECT_EQ(m_controller->text(PaneSide::left), text);
+    // Only the two line feeds start blocks, and every block is one line tall.
+    ASSERT_EQ(left().document()->blockCount(), 3);
+    for (QTextBlock block = left().document()->begin(); block.isValid(); block = block.next()) {
+        SCOPED_TRACE(block.blockNumber());
+        const QRectF rect = left().textLayout()->blockBoundingRect(block);
+        EXPECT_EQ(block.layout()->lineCount(), 1);
+        EXPECT_DOUBLE_EQ(rect.height(), m_controller->metrics().lineHeight);
+    }
+    EXPECT_EQ(left().lineIndex(), LineIndex(text));
+
+    // A replacement keeps them too, and so do copying and undo.
+    const std::u16string replaced = u"x\u2029y\u2028z\n";
+    left().replaceText(replaced, QStringLiteral("Paste"), m_controller->undoManager());
+    EXPECT_EQ(left().text(), replaced);
+    m_controller->undoManager().undo();
+    EXPECT_EQ(left().text(), text);
+
+    QTextCursor all(left().document());
+    all.select(QTextCursor::Document);
+    left().textView()->setTextCursor(all);
+    left().textView()->copy();
+    EXPECT_EQ(PlaceholderCharacters::text(*left().document(), 0, 4), u"a\u2028b\u2029");
+}
+
+TEST_F(EditorPaneTest, ATypedStandInCharacterIsNotTakenForTheOriginal) {
+    load(left(), u"a\u2028");
+    type(left(), 2, QStringLiteral("\u21B5b"));
+    EXPECT_EQ(left().text(), u"a\u2028\u21B5b");
+}
+
+TEST_F(EditorPaneTest, PastedTextKeepsItsCharactersAndNormalisesLineBreaks) {
+    load(left(), u"ab");
+    QTextCursor cursor(left().document());
+    cursor.setPosition(1);
+    left().textView()->setTextCursor(cursor);
+    auto* data = new QMimeData;
+    data->setText(QString::fromUtf16(u"1\r\n2\r3\u20284"));
+    QGuiApplication::clipboard()->setMimeData(data);
+    left().textView()->paste();
+    EXPECT_EQ(left().text(), u"a1\n2\n3\u20284b");
+}
+
+TEST_F(EditorPaneTest, EditsAreReportedInLines) {
+    std::u16string text;
+    for (int i = 0; i < 8; ++i) text += u"line " + std::u16string(1, char16_t(u'0' + i)) + u"\n";
+    load(left(), text);
+    ASSERT_FALSE(m_delegate.lineEdits.empty());
+    // Loading reports the whole replacement.
+    EXPECT_EQ(m_delegate.lineEdits.back().first, (LineEdit{.after = -1, .removed = 0, .inserted = 8}));
+    const std::uint64_t version = left().textVersion();
+    EXPECT_GT(version, 0u);
+
+    struct Case {
+        const char* name;
+        std::function<void()> edit;
+        LineEdit expected;
+    };
+    const auto start = [&](int line) { return static_cast<int>(*left().lineIndex().start(line)); };
+    const Case cases[] = {
+        {"a line feed inside line 4", [&] { type(left(), start(4) + 2, QStringLiteral("\n")); },
+         LineEdit{.after = 4, .removed = 0, .inserted = 1}},
+        {"deleting the whole line 4",
+         [&] {
+             QTextCursor cursor(left().document());
+             cursor.setPosition(start(4));
+             cursor.setPosition(start(5), QTextCursor::KeepAnchor);
+             cursor.removeSelectedText();
+         },
+         LineEdit{.after = 3, .removed = 1, .inserted = 0}},
+        {"a character inside line 2", [&] { type(left(), start(2) + 1, QStringLiteral("x")); },
+         LineEdit{.after = 2, .removed = 0, .inserted = 0}},
+        {"joining lines 0 and 1",
+         [&] {
+             QTextCursor cursor(left().document());
+             cursor.setPosition(start(1) - 1);
+             cursor.deleteChar();
+         },
+         LineEdit{.after = 0, .removed = 1, .inserted = 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = m_delegate.lineEdits.size();
+        c.edit();
+        ASSERT_EQ(m_delegate.lineEdits.size(), before + 1);
+        EXPECT_EQ(m_delegate.lineEdits.back().first, c.expected);
+        EXPECT_EQ(m_delegate.lineEdits.back().second, PaneSide::left);
+        EXPECT_EQ(left().lineIndex(), LineIndex(left().text()));
+    }
+    EXPECT_GT(left().textVersion(), version);
+}
+
+TEST_F(EditorPaneTest, TheLineIndexFollowsRandomEditsExactly) {
+    std::mt19937 random(7);
+    load(left(), u"one\ntwo\n\nthree\u2028four\nfive");
+    const std::u16string pieces[] = {u"", u"\n", u"ab", u"\n\nx", u"y\n", u"\u2029", u"\U0001F600"};
+    for (int step = 0; step < 300; ++step) {
+        const int length = static_cast<int>(left().text().size());
+        std::uniform_int_distribution<int> position(0, length);
+        int from = position(random);
+        int to = position(random);
+        if (from > to) std::swap(from, to);
+        QTextCursor cursor(left().document());
+        cursor.setPosition(from);
+        cursor.setPosition(std::min(to, from + 5), QTextCursor::KeepAnchor);
+        PlaceholderCharacters::insert(cursor, pieces[step % std::size(pieces)]);
+        SCOPED_TRACE(step);
+        ASSERT_EQ(left().lineIndex(), LineIndex(left().text()));
+    }
+}
+
+TEST(LineIndexEdit, MatchesARebuiltIndex) {
+    struct Case {
+        const char* name;
+        std::u16string before;
+        std::size_t location;
+        std::size_t removed;
+        std::u16string inserted;
+    };
+    const Case cases[] = {
+        {"insert a line feed", u"ab\ncd\n", 1, 0, u"\n"},
+        {"remove a line feed", u"ab\ncd\n", 2, 1, u""},
+        {"replace across lines", u"a\nb\nc\nd", 1, 4, u"x\ny"},
+        {"at the very end", u"a\n", 2, 0, u"b\n"},
+        {"everything", u"a\nb", 0, 3, u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::u16string after = c.before;
+        after.replace(c.location, c.removed, c.inserted);
+        std::vector<std::size_t> starts;
+        for (std::size_t i = 0; i < c.inserted.size(); ++i)
+            if (c.inserted[i] == u'\n') starts.push_back(c.location + i + 1);
+        LineIndex index(c.before);
+        ASSERT_TRUE(applyEdit(index, c.location, c.removed, c.inserted.size(), starts));
+        EXPECT_EQ(index, LineIndex(after));
+    }
+    LineIndex index(u"ab");
+    EXPECT_FALSE(applyEdit(index, 1, 5, 0, {}));
+    EXPECT_EQ(index, LineIndex(u"ab"));
+}
+
+TEST_F(EditorPaneTest, ReplacementsAreSmallNamedUndoSteps) {
+    load(left(), u"alpha\nbeta\n");
+    QUndoStack& stack = m_controller->undoManager();
+    left().replaceText(u"alpha\nbeta\n", QStringLiteral("Copy"), stack);
+    EXPECT_EQ(stack.count(), 0);
+
+    type(left(), 0, QStringLiteral("x"));
+    left().replaceText(u"xalpha\nbeta!\n", QStringLiteral("Copy Difference"), stack);
+    left().replaceText(u"xalpha\nBeta!\n", QStringLiteral("Reload"), stack);
+    EXPECT_EQ(left().text(), u"xalpha\nBeta!\n");
+    ASSERT_EQ(stack.count(), 3);
+    EXPECT_EQ(stack.text(1), QStringLiteral("Copy Difference"));
+    EXPECT_EQ(stack.text(2), QStringLiteral("Reload"));
+    stack.undo();
+    EXPECT_EQ(left().text(), u"xalpha\nbeta!\n");
+    stack.undo();
+    EXPECT_EQ(left().text(), u"xalpha\nbeta\n");
+    stack.undo();
+    EXPECT_EQ(left().text(), u"alpha\nbeta\n");
+    stack.redo();
+    stack.redo();
+    EXPECT_EQ(left().text(), u"xalpha\nbeta!\n");
+
+    // Half a surrogate pair is never left behind.
+    load(left(), u"\U0001F600");
+    left().replaceText(u"\U0001F601", QStringLiteral("Paste"), stack);
+    EXPECT_EQ(left().text(), u"\U0001F601");
+}
+
+TEST_F(EditorPaneTest, OneUndoStackTakesBothPanesBackInOrder) {
+    load(left(), u"left\n");
+    load(right(), u"right\n");
+    m_controller->undoManager().clear();
+    type(left(), 0, QStringLiteral("a"));
+    type(right(), 0, QStringLiteral("b"));
+    type(left(), 1, QStringLiteral("c"));
+    EXPECT_EQ(left().text(), u"acleft\n");
+    QUndoStack& stack = m_controller->undoManager();
+    ASSERT_EQ(stack.count(), 3);
+    stack.undo();
+    EXPECT_EQ(left().text(), u"aleft\n");
+    EXPECT_EQ(right().text(), u"bright\n");
+    stack.undo();
+    EXPECT_EQ(right().text(), u"right\n");
+    stack.undo();
+    EXPECT_EQ(left().text(), u"left\n");
+    // The keyboard's undo goes through the same stack.
+    stack.redo();
+    stack.redo();
+    QTest::keySequence(left().textView(), QKeySequence::Undo);
+    EXPECT_EQ(right().text(), u"right\n");
+    EXPECT_EQ(left().text(), u"aleft\n");
+}
+
+TEST_F(EditorPaneTest, DocumentsWithoutTextShowThePlaceholderAndRejectTyping) {
+    struct Case {
+        const char* name;
+        PaneDocument document;
+        bool editable;
+    };
+    const Case cases[] = {{"text", PaneDocument::makeText(u"abc"), true},
+                          {"empty", PaneDocument::makeEmpty(), false},
+                          {"binary", PaneDocument::makeBinary(), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_controller->setDocument(c.document, PaneSide::left);
+        EXPECT_EQ(left().isEditableDocument(), c.editable);
+        EXPECT_EQ(left().textView()->isReadOnly(), !c.editable);
+        EXPECT_EQ(left().container()->isPlaceholderVisible(), !c.editable);
+        EXPECT_EQ(left().text(), c.document.text());
+    }
+    load(left(), u"abc");
+    m_controller->setReadOnly(true, PaneSide::left);
+    type(left(), 0, QStringLiteral("x"));
+    EXPECT_EQ(left().text(), u"abc");
+    EXPECT_TRUE(left().textView()->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    left().replaceText(u"xyz", QStringLiteral("Paste"), m_controller->undoManager());
+    EXPECT_EQ(left().text(), u"abc");
+}
+
+TEST(EditorPaneMeasure, WidestLineColumns) {
+    struct Case {
+        const char* name;
+        std::u16string text;
+        int tabWidth;
+        std::int64_t columns;
+    };
+    const Case cases[] = {
+        {"empty", u"", 4, 0},
+        {"ascii", u"abc\nabcde\nx", 4, 5},
+        {"ten CJK characters", u"\u4E00\u4E01\u4E02\u4E03\u4E04\u4E05\u4E06\u4E07\u4E08\u4E09", 4, 20},
+        {"a tab at column 5", u"abcde\tx", 4, 9},
+        {"a surrogate pair counts once", u"\U0001F600", 4, 2},
+        {"tab width 8", u"\tx", 8, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(
+            EditorPane::widestLineColumns(
+                c.text, IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(c.text.size())},
+                c.tabWidth),
+            c.columns);
+    }
+    EXPECT_EQ(EditorPane::widestLineColumns(u"abcdef\nab", IndexRange{.lowerBound = 7, .upperBound = 9}, 4),
+              2);
+}
+
+}  // namespace
+}  // namespace brindleaf

@@ -1,0 +1,24 @@
+#include "app/editor/line_index_edit.h"
+
+#include <algorithm>
+
+namespace brindleaf {
+
+bool applyEdit(LineIndex& index, std::size_t location, std::size_t removedLength, std::size_t insertedLength,
+               const std::vector<std::size_t>& insertedStarts) {
+    if (location > index.length || removedLength > index.length - location) return false;
+    auto& starts = index.starts;
+    // Starts after the edit's location up to and including the end of the removed range go.
+    const auto first = std::upper_bound(starts.begin(), starts.end(), location);
+    const auto last = std::upper_bound(first, starts.end(), location + removedLength);
+    const auto tail = starts.erase(first, last);
+    const std::ptrdiff_t delta =
+        static_cast<std::ptrdiff_t>(insertedLength) - static_cast<std::ptrdiff_t>(removedLength);
+    for (auto it = tail; it != starts.end(); ++it)
+        *it = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(*it) + delta);
+    starts.insert(tail, insertedStarts.begin(), insertedStarts.end());
+    index.length = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(index.length) + delta);
+    return true;
+}
+
+}  // namespace brindleaf

@@ -1,0 +1,344 @@
+#include "app/editor/pane_text_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QPainter>
+#include <QTextDocument>
+#include <QTextFrame>
+#include <QTextLayout>
+
+namespace brindleaf {
+
+namespace {
+
+// Text layouts kept at once; far more than a screen shows.
+constexpr std::size_t kLaidOutLimit = 4096;
+// Unwrapped lines are never broken; Qt's fixed-point widths top out near this.
+constexpr double kUnboundedWidth = 8'000'000;
+// Blocks inserted at once whose wrapped fragments are measured right away; larger insertions are
+// measured when the geometry asks.
+constexpr int kMeasuredInsertion = 2'000;
+
+}  // namespace
+
+PaneTextLayout::PaneTextLayout(QTextDocument* document) : QAbstractTextDocumentLayout(document) {
+    m_blockCount = document->blockCount();
+    m_characterCount = document->characterCount();
+}
+
+void PaneTextLayout::setStyle(double lineHeight, QSizeF insets, const QTextOption& option) {
+    m_lineHeight = lineHeight;
+    m_insets = insets;
+    m_option = option;
+    if (m_wrapWidth) m_fragmentsStale = true;
+    invalidateAll();
+}
+
+void PaneTextLayout::setPlacement(const PanePlacement& placement) {
+    if (placement == m_placement) return;
+    m_placement = placement;
+    rebuildTops();
+    emit update();
+}
+
+void PaneTextLayout::setWrapWidth(std::optional<double> width) {
+    if (width == m_wrapWidth) return;
+    m_wrapWidth = width;
+    m_fragments.clear();
+    m_fragmentsStale = width.has_value();
+    invalidateAll();
+}
+
+void PaneTextLayout::setDocumentSize(QSizeF size) {
+    if (size == m_documentSize) return;
+    m_documentSize = size;
+    emit documentSizeChanged(documentSize());
+}
+
+void PaneTextLayout::invalidateAll() {
+    ++m_generation;
+    m_laidOut.clear();
+    rebuildTops();
+    emit update();
+}
+
+LineVisibility PaneTextLayout::visibility(int line) const noexcept {
+    const auto& list = m_placement.visibility;
+    return line >= 0 && static_cast<std::size_t>(line) < list.size() ? list[line] : LineVisibility::visible;
+}
+
+double PaneTextLayout::spacing(int line) const noexcept {
+    const auto& list = m_placement.spacingBefore;
+    if (line < 1 || static_cast<std::size_t>(line) >= list.size()) return 0;
+    if (visibility(line) == LineVisibility::hidden) return 0;
+    return list[line];
+}
+
+double PaneTextLayout::lineSpan(int line) const {
+    switch (visibility(line)) {
+        case LineVisibility::hidden:
+            return 0;
+        case LineVisibility::foldMarker:
+            return m_lineHeight;
+        case LineVisibility::visible:
+            break;
+    }
+    if (m_wrapWidth && line >= 0 && static_cast<std::size_t>(line) < m_fragments.size())
+        return m_fragments[line] * m_lineHeight;
+    return m_lineHeight;
+}
+
+double PaneTextLayout::regionTop(int line) const {
+    if (isUniform()) return base() + m_lineHeight * line;
+    const int clamped = std::clamp(line, 0, static_cast<int>(m_tops.size()) - 1);
+    return m_tops[clamped] + (line - clamped) * m_lineHeight;
+}
+
+double PaneTextLayout::lineTop(int line) const {
+    return regionTop(line) + spacing(line);
+}
+
+double PaneTextLayout::naturalHeight() const {
+    return regionTop(m_blockCount) + m_insets.height();
+}
+
+void PaneTextLayout::rebuildTops() {
+    if (m_placement.spacingBefore.empty() && m_placement.visibility.empty() && !m_wrapWidth) {
+        m_tops.clear();
+        return;
+    }
+    ensureFragments();
+    m_tops.resize(static_cast<std::size_t>(m_blockCount) + 1);
+    double y = base();
+    for (int line = 0; line < m_blockCount; ++line) {
+        m_tops[line] = y;
+        y += spacing(line) + lineSpan(line);
+    }
+    m_tops[m_blockCount] = y;
+}
+
+int PaneTextLayout::measureFragments(const QTextBlock& block) {
+    ensureLayout(block);
+    return std::max(1, block.layout()->lineCount());
+}
+
+void PaneTextLayout::ensureFragments() {
+    if (!m_wrapWidth) return;
+    if (!m_fragmentsStale && m_fragments.size() == static_cast<std::size_t>(m_blockCount)) return;
+    m_fragments.assign(static_cast<std::size_t>(m_blockCount), 1);
+    // The tops are not known while measuring; positions are set again when a block is used.
+    std::vector<double> tops;
+    std::swap(tops, m_tops);
+    int line = 0;
+    for (QTextBlock block = document()->begin(); block.isValid() && line < m_blockCount;
+         block = block.next(), ++line)
+        m_fragments[line] = measureFragments(block);
+    std::swap(tops, m_tops);
+    m_fragmentsStale = false;
+}
+
+std::vector<std::int32_t> PaneTextLayout::fragmentCounts() {
+    if (!m_wrapWidth) return std::vector<std::int32_t>(static_cast<std::size_t>(m_blockCount), 1);
+    ensureFragments();
+    return m_fragments;
+}
+
+int PaneTextLayout::lineAt(double y) const {
+    const int last = m_blockCount - 1;
+    if (last < 0) return 0;
+    int line;
+    if (isUniform()) {
+        line = static_cast<int>(
+            std::clamp(std::floor((y - base()) / m_lineHeight), 0.0, static_cast<double>(last)));
+    } else {
+        const auto end = m_tops.begin() + m_blockCount;
+        line = static_cast<int>(std::upper_bound(m_tops.begin(), end, y) - m_tops.begin()) - 1;
+        line = std::clamp(line, 0, last);
+    }
+    // Below a folded tail, or above a hidden head, the nearest shown line answers.
+    const int start = line;
+    while (line > 0 && visibility(line) == LineVisibility::hidden) --line;
+    if (visibility(line) == LineVisibility::hidden) {
+        line = start;
+        while (line < last && visibility(line) == LineVisibility::hidden) ++line;
+    }
+    return line;
+}
+
+void PaneTextLayout::ensureLayout(const QTextBlock& block) const {
+    QTextLayout* layout = block.layout();
+    if (!layout) return;
+    const int line = block.blockNumber();
+    if (block.userState() != m_generation || layout->lineCount() == 0) {
+        layout->clearLayout();
+        layout->setTextOption(m_option);
+        layout->setCacheEnabled(true);
+        layout->beginLayout();
+        const double width = m_wrapWidth ? *m_wrapWidth : kUnboundedWidth;
+        double y = 0;
+        for (;;) {
+            QTextLine textLine = layout->createLine();
+            if (!textLine.isValid()) break;
+            textLine.setLineWidth(width);
+            textLine.setPosition(QPointF(0, y));
+            y += m_lineHeight;
+        }
+        layout->endLayout();
+        const_cast<QTextBlock&>(block).setUserState(m_generation);
+        m_laidOut.push_back(block);
+        while (m_laidOut.size() > kLaidOutLimit) {
+            QTextBlock old = m_laidOut.front();
+            m_laidOut.pop_front();
+            if (old.isValid() && old != block && old.userState() == m_generation) {
+                old.layout()->clearLayout();
+                old.setUserState(-1);
+            }
+        }
+    }
+    layout->setPosition(QPointF(m_insets.width(), lineTop(line)));
+}
+
+QRectF PaneTextLayout::blockBoundingRect(const QTextBlock& block) const {
+    if (!block.isValid()) return QRectF();
+    ensureLayout(block);
+    const QTextLayout* layout = block.layout();
+    const int line = block.blockNumber();
+    const double width = std::max(layout->boundingRect().width(), 1.0);
+    return QRectF(layout->position(), QSizeF(width, lineSpan(line)));
+}
+
+QRectF PaneTextLayout::frameBoundingRect(QTextFrame*) const {
+    return QRectF(QPointF(0, 0), documentSize());
+}
+
+QSizeF PaneTextLayout::documentSize() const {
+    if (m_documentSize.isValid() && !m_documentSize.isEmpty()) return m_documentSize;
+    return QSizeF(m_insets.width() * 2, naturalHeight());
+}
+
+int PaneTextLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const {
+    const int line = lineAt(point.y());
+    const QTextBlock block = document()->findBlockByNumber(line);
+    if (!block.isValid()) return -1;
+    ensureLayout(block);
+    const QTextLayout* layout = block.layout();
+    if (layout->lineCount() == 0) return block.position();
+    const QPointF local = point - layout->position();
+    const double span = lineSpan(line);
+    if (accuracy == Qt::ExactHit && (local.y() < 0 || local.y() >= span || local.x() < 0)) return -1;
+    int index = static_cast<int>(std::floor(local.y() / m_lineHeight));
+    index = std::clamp(index, 0, layout->lineCount() - 1);
+    if (visibility(line) == LineVisibility::foldMarker) index = 0;
+    const QTextLine textLine = layout->lineAt(index);
+    if (accuracy == Qt::ExactHit && local.x() > textLine.naturalTextWidth()) return -1;
+    return block.position() + textLine.xToCursor(local.x(), QTextLine::CursorBetweenCharacters);
+}
+
+void PaneTextLayout::draw(QPainter* painter, const PaintContext& context) {
+    const QRectF clip = context.clip.isValid() ? context.clip : QRectF(QPointF(0, 0), documentSize());
+    const int first = lineAt(clip.top());
+    const int cursorWidth = property("cursorWidth").isValid() ? property("cursorWidth").toInt() : 1;
+    painter->save();
+    painter->setPen(context.palette.color(QPalette::Text));
+    int line = first;
+    for (QTextBlock block = document()->findBlockByNumber(first); block.isValid();
+         block = block.next(), ++line) {
+        if (regionTop(line) > clip.bottom()) break;
+        const LineVisibility shown = visibility(line);
+        // A fold marker's own text is not drawn: the marker stands over it.
+        if (shown != LineVisibility::visible) continue;
+        ensureLayout(block);
+        QTextLayout* layout = block.layout();
+        const int blockStart = block.position();
+        const int blockLength = block.length();
+        QList<QTextLayout::FormatRange> selections;
+        for (const auto& selection : context.selections) {
+            const int start = std::max(selection.cursor.selectionStart() - blockStart, 0);
+            const int end = std::min(selection.cursor.selectionEnd() - blockStart, blockLength);
+            const bool fullWidth = selection.format.boolProperty(QTextFormat::FullWidthSelection);
+            if (fullWidth) {
+                const int position = selection.cursor.position() - blockStart;
+                if (position < 0 || position >= blockLength) continue;
+                QTextLayout::FormatRange range;
+                range.start = 0;
+                range.length = blockLength;
+                range.format = selection.format;
+                selections.append(range);
+                continue;
+            }
+            if (end <= start) continue;
+            QTextLayout::FormatRange range;
+            range.start = start;
+            range.length = end - start;
+            range.format = selection.format;
+            selections.append(range);
+        }
+        layout->draw(painter, QPointF(0, 0), selections, clip);
+        const int cursor = context.cursorPosition;
+        if (cursor >= blockStart && cursor < blockStart + blockLength)
+            layout->drawCursor(painter, QPointF(0, 0), cursor - blockStart, cursorWidth);
+    }
+    painter->restore();
+}
+
+void PaneTextLayout::documentChanged(int from, int charsRemoved, int charsAdded) {
+    QTextDocument* doc = document();
+    const int characterCount = doc->characterCount();
+    const int blockCount = doc->blockCount();
+    // A relayout request (new page size, default font) arrives as the whole text added without
+    // the character count changing.
+    if (charsAdded - charsRemoved != characterCount - m_characterCount) {
+        m_blockCount = blockCount;
+        m_characterCount = characterCount;
+        if (m_wrapWidth && m_fragments.size() != static_cast<std::size_t>(blockCount))
+            m_fragmentsStale = true;
+        invalidateAll();
+        return;
+    }
+    const QTextBlock firstBlock = doc->findBlock(from);
+    QTextBlock lastBlock = doc->findBlock(std::min(from + charsAdded, characterCount - 1));
+    if (!lastBlock.isValid()) lastBlock = doc->lastBlock();
+    const int first = firstBlock.isValid() ? firstBlock.blockNumber() : 0;
+    const int last = std::max(first, lastBlock.blockNumber());
+    const int blockDelta = blockCount - m_blockCount;
+    const int newAffected = last - first + 1;
+    const int oldAffected = newAffected - blockDelta;
+    for (QTextBlock block = firstBlock; block.isValid(); block = block.next()) {
+        block.setUserState(-1);
+        if (block == lastBlock) break;
+    }
+    m_blockCount = blockCount;
+    m_characterCount = characterCount;
+    bool topsChanged = blockDelta != 0;
+    if (m_wrapWidth && !m_fragmentsStale && oldAffected >= 0 &&
+        static_cast<std::size_t>(first + oldAffected) <= m_fragments.size()) {
+        std::vector<std::int32_t> counts;
+        if (newAffected <= kMeasuredInsertion) {
+            counts.reserve(static_cast<std::size_t>(newAffected));
+            QTextBlock block = firstBlock;
+            for (int i = 0; i < newAffected && block.isValid(); ++i, block = block.next())
+                counts.push_back(measureFragments(block));
+        } else {
+            counts.assign(static_cast<std::size_t>(newAffected), 1);
+            m_fragmentsStale = true;
+        }
+        const auto at = m_fragments.begin() + first;
+        if (!std::equal(counts.begin(), counts.end(), at, at + oldAffected)) topsChanged = true;
+        m_fragments.erase(at, at + oldAffected);
+        m_fragments.insert(m_fragments.begin() + first, counts.begin(), counts.end());
+    } else if (m_wrapWidth) {
+        m_fragmentsStale = true;
+        topsChanged = true;
+    }
+    if (topsChanged) {
+        rebuildTops();
+        emit update(QRectF(0, regionTop(first), 1e9, 1e9));
+    } else {
+        const double top = regionTop(first);
+        emit update(QRectF(0, top, 1e9, regionTop(last + 1) - top));
+    }
+    if (!m_documentSize.isValid() || m_documentSize.isEmpty()) emit documentSizeChanged(documentSize());
+}
+
+}  // namespace brindleaf

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <vector>
+
+#include <QAbstractTextDocumentLayout>
+#include <QSizeF>
+#include <QTextBlock>
+#include <QTextOption>
+
+#include "app/editor/pane_placement.h"
+
+namespace brindleaf {
+
+// The document layout of one editor pane: block k (line k) stands at the y its placement gives,
+// hidden lines take no space, fold-marker lines are one line tall and every line fragment is
+// exactly one line height. Block tops are prefix sums (plain arithmetic while nothing is placed),
+// so hit-testing and drawing find their first block by binary search, and a block's text layout
+// is made only when it is drawn or asked for; the least recently made ones are let go again, so
+// scrolling through a long text keeps memory flat.
+class PaneTextLayout : public QAbstractTextDocumentLayout {
+    Q_OBJECT
+
+public:
+    explicit PaneTextLayout(QTextDocument* document);
+
+    void setStyle(double lineHeight, QSizeF insets, const QTextOption& option);
+    void setPlacement(const PanePlacement& placement);
+    // Wrapping at `width` points, or none.
+    void setWrapWidth(std::optional<double> width);
+    // The size the pane gives its text view; the natural size when not set.
+    void setDocumentSize(QSizeF size);
+
+    const PanePlacement& placement() const noexcept { return m_placement; }
+    std::optional<double> wrapWidth() const noexcept { return m_wrapWidth; }
+    double lineHeight() const noexcept { return m_lineHeight; }
+
+    // The y of a line's first fragment and the height the line takes (0 when hidden).
+    double lineTop(int line) const;
+    double lineSpan(int line) const;
+    // The block whose space (its spacing before included) holds `y`; never a hidden one.
+    int lineAt(double y) const;
+    // Line fragments of every block (all 1 unless wrapping); lays out every block when wrapping.
+    std::vector<std::int32_t> fragmentCounts();
+    double naturalHeight() const;
+
+    void draw(QPainter* painter, const PaintContext& context) override;
+    int hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const override;
+    int pageCount() const override { return 1; }
+    QSizeF documentSize() const override;
+    QRectF frameBoundingRect(QTextFrame* frame) const override;
+    QRectF blockBoundingRect(const QTextBlock& block) const override;
+
+protected:
+    void documentChanged(int from, int charsRemoved, int charsAdded) override;
+
+private:
+    LineVisibility visibility(int line) const noexcept;
+    double spacing(int line) const noexcept;
+    double base() const noexcept { return m_insets.height() + m_placement.topOffset; }
+    bool isUniform() const noexcept { return m_tops.empty(); }
+    double regionTop(int line) const;
+    void rebuildTops();
+    void ensureFragments();
+    int measureFragments(const QTextBlock& block);
+    void ensureLayout(const QTextBlock& block) const;
+    void invalidateAll();
+
+    double m_lineHeight = 16;
+    QSizeF m_insets{4, 6};
+    QTextOption m_option;
+    PanePlacement m_placement;
+    std::optional<double> m_wrapWidth;
+    QSizeF m_documentSize;
+    int m_blockCount = 1;
+    int m_characterCount = 1;
+    // Per block, while wrapping; `m_fragmentsStale` when some were not measured yet.
+    std::vector<std::int32_t> m_fragments;
+    bool m_fragmentsStale = false;
+    // blockCount + 1 region tops (spacing before included), empty while the layout is uniform.
+    std::vector<double> m_tops;
+    // A block's text layout is current when its user state holds this generation.
+    mutable int m_generation = 0;
+    mutable std::deque<QTextBlock> m_laidOut;
+};
+
+}  // namespace brindleaf

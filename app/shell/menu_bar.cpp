@@ -1,0 +1,282 @@
+#include "app/shell/menu_bar.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLayout>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QUndoStack>
+
+#include "app/shell/alerts.h"
+#include "app/shell/app_defaults.h"
+#include "app/shell/app_delegate.h"
+#include "app/shell/command_line_tool_installer.h"
+#include "app/shell/report_exporter.h"
+#include "app/shell/text_finder.h"
+#include "app/shell/updater.h"
+#include "app/shell/window_helpers.h"
+#include "app/shell/window_manager.h"
+
+namespace brindleaf {
+
+namespace {
+
+using Path = std::filesystem::path;
+
+QString menuTitle(const std::string& title) {
+    // "&" would make a mnemonic; file names in titles are shown as they are.
+    return QString::fromStdString(title).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
+QString qPath(const Path& path) {
+    return QString::fromStdString(path.string());
+}
+
+std::optional<Path> runFileDialog(QFileDialog& dialog) {
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return Path(dialog.selectedFiles().front().toStdString());
+}
+
+std::optional<Path> runPatchPanel(QWidget* window) {
+    QFileDialog dialog(
+        window, QStringLiteral("Choose a patch (.diff or .patch file) to see what it changes and apply it."));
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setMimeTypeFilters(
+        {QStringLiteral("text/x-patch"), QStringLiteral("text/x-diff"), QStringLiteral("text/plain")});
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Open Patch"));
+    return runFileDialog(dialog);
+}
+
+std::optional<Path> runGitFolderPanel(QWidget* window, std::optional<Path> startIn) {
+    QFileDialog dialog(window, QStringLiteral("Choose a folder inside a Git repository."));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Show Changes"));
+    if (startIn) dialog.setDirectory(qPath(*startIn));
+    return runFileDialog(dialog);
+}
+
+void editCommand(std::string_view command, QWidget* window) {
+    QWidget* focus = window ? window->focusWidget() : QApplication::focusWidget();
+    QByteArray name(command.data(), static_cast<qsizetype>(command.size()));
+    // A text field edits its own text; otherwise the window's session undoes its edits.
+    if (focus && focus->metaObject()->indexOfMethod(name + "()") >= 0) {
+        QMetaObject::invokeMethod(focus, name.constData());
+        return;
+    }
+    if (window && (command == "undo" || command == "redo")) {
+        for (WindowCloseGuard* guard : window->findChildren<WindowCloseGuard*>(Qt::FindDirectChildrenOnly)) {
+            if (QUndoStack* stack = guard->undoStack()) {
+                if (command == "undo")
+                    stack->undo();
+                else
+                    stack->redo();
+                return;
+            }
+        }
+    }
+    QApplication::beep();
+}
+
+// Windows that get a menu bar: top-level, not dialogs, popups or tool windows.
+bool wantsMenuBar(QWidget* widget) {
+    if (!widget || !widget->isWindow() || qobject_cast<QDialog*>(widget)) return false;
+    return widget->windowType() == Qt::Window;
+}
+
+class MenuBarInstaller : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType())
+            MenuBar::attach(static_cast<QWidget*>(watched));
+        return false;
+    }
+};
+
+}  // namespace
+
+MenuEnvironment MenuEnvironment::standard() {
+    return MenuEnvironment{
+        .openWindow = [](std::string_view scene,
+                         SceneValue value) { WindowManager::shared().open(scene, std::move(value)); },
+        .beep = [] { QApplication::beep(); },
+        .choosePatch = runPatchPanel,
+        .chooseGitFolder = runGitFolderPanel,
+        .installCommandLineTool = [] { CommandLineToolInstaller::install(); },
+        .checkForUpdates =
+            [] {
+                Updater::Notice notice = Updater::shared().checkForUpdates();
+                Alerts::shared().showMessage(std::string(notice.message), std::string(notice.information),
+                                             nullptr);
+            },
+        .showAbout =
+            [] {
+                std::string version = QCoreApplication::applicationVersion().toStdString();
+                Alerts::shared().showMessage("Brindleaf", version.empty() ? "" : "Version " + version,
+                                             QApplication::activeWindow());
+            },
+        .showSettings = [] { WindowManager::shared().open(Scenes::settings); },
+        .print = [](std::string html, std::string title,
+                    QWidget* window) { ReportExporter::print(std::move(html), std::move(title), window); },
+        .sendToTextFinder = TextFinder::send,
+        .selectedText = TextFinder::selectedText,
+        .jumpToSelection = TextFinder::jumpToSelection,
+        .recentItems = [] { return RecentItems::load(AppDefaults::shared()); },
+        .clearRecentItems = [] { AppDefaults::shared().remove(RecentItems::kSettingKey); },
+        .openRecent = [](const RecentItem& item) { WindowManager::shared().opener().open(item); },
+        .edit = editCommand,
+        .closeWindow = [](QWidget* window) { window->close(); },
+        .minimize = [](QWidget* window) { window->showMinimized(); },
+        .zoom =
+            [](QWidget* window) { window->isMaximized() ? window->showNormal() : window->showMaximized(); },
+        .quit = [] { (void)AppDelegate::shared().requestQuit(); },
+    };
+}
+
+MenuBar::MenuBar(QMenuBar* bar, QWidget* window, std::shared_ptr<const MenuEnvironment> environment)
+    : QObject(bar), m_bar(bar), m_window(window), m_environment(std::move(environment)) {
+    m_menus = ActionTable::menus(m_environment);
+    for (const Menu& menu : m_menus) {
+        QMenu* qmenu = m_bar->addMenu(menuTitle(menu.title));
+        qmenu->setObjectName(QString::fromStdString(menu.id));
+        addItems(qmenu, menu.items);
+    }
+    connect(&FocusedSessions::shared(), &FocusedSessions::invalidated, this, &MenuBar::refresh);
+    connect(qApp, &QApplication::focusChanged, this, &MenuBar::refresh);
+    refresh();
+}
+
+void MenuBar::addItems(QMenu* menu, const std::vector<MenuItem>& items) {
+    for (const MenuItem& item : items) {
+        switch (item.kind) {
+            case MenuItem::Kind::separator:
+                menu->addSeparator();
+                break;
+            case MenuItem::Kind::submenu: {
+                QMenu* submenu = menu->addMenu(QString());
+                submenu->setObjectName(QString::fromStdString(item.id));
+                submenu->menuAction()->setObjectName(QString::fromStdString(item.id));
+                m_entries.push_back({&item, submenu->menuAction()});
+                addItems(submenu, item.children);
+                break;
+            }
+            case MenuItem::Kind::recentItems: {
+                QMenu* submenu = menu->addMenu(menuTitle(item.title(context())));
+                submenu->setObjectName(QString::fromStdString(item.id));
+                connect(submenu, &QMenu::aboutToShow, this, [this, submenu] { fillRecent(submenu); });
+                fillRecent(submenu);
+                break;
+            }
+            case MenuItem::Kind::windowList:
+                m_windowListMenu = menu;
+                connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillWindowList(menu); });
+                break;
+            case MenuItem::Kind::action:
+            case MenuItem::Kind::toggle: {
+                QAction* action = menu->addAction(QString());
+                action->setObjectName(QString::fromStdString(item.id));
+                action->setShortcut(item.shortcut);
+                action->setShortcutContext(Qt::WindowShortcut);
+                action->setCheckable(item.kind == MenuItem::Kind::toggle);
+                connect(action, &QAction::triggered, this,
+                        [this, &item](bool checked) { run(item, checked); });
+                m_entries.push_back({&item, action});
+                break;
+            }
+        }
+    }
+    connect(menu, &QMenu::aboutToShow, this, &MenuBar::refresh);
+}
+
+void MenuBar::fillRecent(QMenu* menu) {
+    menu->clear();
+    m_recent = ActionTable::recentEntries(m_environment->recentItems(), m_environment);
+    MenuContext current = context();
+    for (const MenuItem& item : m_recent) {
+        if (item.kind == MenuItem::Kind::separator) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(menuTitle(item.title(current)));
+        action->setObjectName(QString::fromStdString(item.id));
+        action->setEnabled(item.isEnabled(current));
+        connect(action, &QAction::triggered, this, [this, &item](bool checked) { run(item, checked); });
+    }
+}
+
+void MenuBar::fillWindowList(QMenu* menu) {
+    for (const QPointer<QAction>& action : m_windowListActions) delete action.data();
+    m_windowListActions.clear();
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!wantsMenuBar(window) || !window->isVisible()) continue;
+        QAction* action = menu->addAction(menuTitle(window->windowTitle().toStdString()));
+        action->setCheckable(true);
+        action->setChecked(window == m_window);
+        QPointer<QWidget> target(window);
+        connect(action, &QAction::triggered, this, [target] {
+            if (!target) return;
+            if (target->isMinimized()) target->showNormal();
+            target->raise();
+            target->activateWindow();
+        });
+        m_windowListActions.push_back(action);
+    }
+}
+
+MenuContext MenuBar::context() const {
+    return FocusedSessions::shared().context(m_window);
+}
+
+void MenuBar::run(const MenuItem& item, bool checked) {
+    MenuContext current = context();
+    // A shortcut can arrive before a pending refresh; a disabled command does nothing.
+    if (!item.isVisible(current) || !item.isEnabled(current) || !item.run) return;
+    item.run(current, checked);
+    FocusedSessions::shared().invalidate();
+}
+
+void MenuBar::refresh() {
+    MenuContext current = context();
+    for (const Entry& entry : m_entries) {
+        const MenuItem& item = *entry.item;
+        entry.action->setText(menuTitle(item.title ? item.title(current) : std::string()));
+        entry.action->setVisible(item.isVisible(current));
+        entry.action->setEnabled(item.isEnabled(current));
+        if (item.checked) entry.action->setChecked(item.checked(current));
+    }
+}
+
+QAction* MenuBar::action(const std::string& id) const {
+    for (const Entry& entry : m_entries) {
+        if (entry.item->id == id) return entry.action;
+    }
+    return nullptr;
+}
+
+MenuBar* MenuBar::attach(QWidget* window) {
+    if (!wantsMenuBar(window)) return nullptr;
+    if (auto* existing = window->findChild<MenuBar*>()) return existing;
+    if (auto* main = qobject_cast<QMainWindow*>(window)) {
+        if (main->menuWidget() && !qobject_cast<QMenuBar*>(main->menuWidget())) return nullptr;
+        QMenuBar* bar = main->menuBar();
+        return new MenuBar(bar, window, std::make_shared<MenuEnvironment>(MenuEnvironment::standard()));
+    }
+    QLayout* layout = window->layout();
+    if (!layout || layout->menuBar()) return nullptr;
+    auto* bar = new QMenuBar(window);
+    layout->setMenuBar(bar);
+    return new MenuBar(bar, window, std::make_shared<MenuEnvironment>(MenuEnvironment::standard()));
+}
+
+void MenuBar::installForAllWindows() {
+    static MenuBarInstaller* installer = new MenuBarInstaller(qApp);
+    qApp->installEventFilter(installer);
+}
+
+}  // namespace brindleaf

@@ -1,0 +1,113 @@
+#include "app/shell/report_exporter.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QPrinter>
+#include <QWidget>
+
+#include "app/shell/test_application.h"
+#include "core/base/error.h"
+#include "core/base/test_support.h"
+#include "core/diff/line_differ.h"
+#include "core/reports/html_report.h"
+
+namespace brindleaf {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReportExporterTest : public ::testing::Test {
+protected:
+    QApplication& app = testing::application();
+    testing::TemporaryFolder temp;
+    void TearDown() override { ReportExporter::setPrintPanel(nullptr); }
+};
+
+ino_t inode(const fs::path& path) {
+    struct stat status {};
+    ::stat(path.c_str(), &status);
+    return status.st_ino;
+}
+
+TEST_F(ReportExporterTest, AnExportReplacesTheOldFileInOneStep) {
+    fs::path target = temp.write("report.html", std::string(10000, 'x'));
+    ino_t before = inode(target);
+    const std::string page = "<p>Größe “ä” ✓</p>\n";
+    ReportExporter::write(target, page);
+    EXPECT_EQ(testing::readFile(target),
+              page);                   // UTF-8 as given, no byte-order mark, nothing of the old file
+    EXPECT_NE(inode(target), before);  // a new file renamed over the old one, not rewritten in place
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
+
+    // A failed write leaves the old file as it was.
+    fs::create_directory(temp / "folder");
+    EXPECT_THROW(ReportExporter::write(temp / "missing" / "report.html", page), Error);
+    EXPECT_THROW(ReportExporter::write(temp / "folder", page), Error);
+    EXPECT_EQ(testing::readFile(target), page);
+}
+
+TEST_F(ReportExporterTest, ThePrintedPageHasItsStylesResolvedAndNoScripts) {
+    const std::string page =
+        "<html><head><style>\n:root { --bg: #fff; --fg: #111; }\n"
+        "@media (prefers-color-scheme: dark) { :root { --bg: #000; } body { color: red; } }\n"
+        "body { background: var(--bg); color: var(--fg); border: var(--none, 1px); }\n"
+        "@media print { body { margin: 0; } }\n</style>"
+        "<SCRIPT>document.write('ran')</SCRIPT></head><body><p>text</p><script src=x></script></body></html>";
+    const std::string printable = ReportExporter::printableHtml(page);
+    EXPECT_EQ(printable,
+              "<html><head><style>\n:root { --bg: #fff; --fg: #111; }\n\n"
+              "body { background: #fff; color: #111; border: 1px; }\n"
+              " body { margin: 0; } \n</style></head><body><p>text</p></body></html>");
+
+    // The pages the reports make keep no variable or scheme-dependent rule for the renderer.
+    LineDiffResult diff = LineDiffer::diff(u"a\nb\n", u"a\nc\n", DiffOptions{});
+    std::string report =
+        HTMLReport::fileComparison("a.txt", "b.txt", u"a\nb\n", u"a\nc\n", diff, std::nullopt, 3,
+                                   std::chrono::system_clock::time_point{}, "en_US");
+    std::string resolved = ReportExporter::printableHtml(report);
+    EXPECT_EQ(resolved.find("var("), std::string::npos);
+    EXPECT_EQ(resolved.find("prefers-color-scheme"), std::string::npos);
+    EXPECT_NE(resolved.find("a.txt"), std::string::npos);
+}
+
+// Two prints at once: each panel ends on its own, each print goes to its own printer.
+TEST_F(ReportExporterTest, PrintsStartedTogetherKeepTheirOwnPrinters) {
+    std::vector<std::function<void(bool)>> pending;
+    std::vector<QPrinter*> printers;
+    int file = 0;
+    ReportExporter::setPrintPanel([&](QPrinter& printer, QWidget*, std::function<void(bool)> done) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(
+            QString::fromStdString((temp / ("print" + std::to_string(file++) + ".pdf")).string()));
+        printers.push_back(&printer);
+        pending.push_back(std::move(done));
+    });
+    QWidget window;
+    ReportExporter::print("<p>first</p>", "First", &window);
+    ReportExporter::print("<p>second</p><script>x()</script>", "Second", nullptr);
+    ASSERT_EQ(pending.size(), 2u);
+    EXPECT_NE(printers[0], printers[1]);
+    EXPECT_EQ(ReportExporter::activePrintCount(), 2);
+    EXPECT_EQ(printers[0]->docName(), "First");
+
+    pending[1](true);  // the later print ends first
+    EXPECT_EQ(ReportExporter::activePrintCount(), 1);
+    EXPECT_EQ(printers[0]->docName(), "First");  // the earlier one still has its printer
+    pending[0](true);
+    EXPECT_EQ(ReportExporter::activePrintCount(), 0);
+    for (const char* name : {"print0.pdf", "print1.pdf"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(testing::readFile(temp / name).starts_with("%PDF"));
+    }
+
+    // A cancelled panel prints nothing and lets its printer go.
+    ReportExporter::print("<p>third</p>", "Third", nullptr);
+    pending.back()(false);
+    EXPECT_EQ(ReportExporter::activePrintCount(), 0);
+    EXPECT_FALSE(fs::exists(temp / "print2.pdf"));
+}
+
+}  // namespace
+}  // namespace brindleaf
