@@ -11,6 +11,7 @@
 #include <QApplication>
 
 #include "app/comparison_window/comparison_window.h"
+#include "app/home/home_view.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/app_launch.h"
 #include "app/shell/automation_service.h"
@@ -68,6 +69,7 @@ extern "C" __attribute__((visibility("default"))) int brindleafAppMain(int argc,
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brindleaf"));
     QApplication::setDesktopFileName(QStringLiteral("brindleaf"));
+    QApplication::setApplicationVersion(QStringLiteral(BRINDLEAF_VERSION));
     // Quitting after the last window goes through the quit confirmation, and only once the events
     // of the moment are done (see WindowManager::lastWindowClosed).
     QApplication::setQuitOnLastWindowClosed(false);
@@ -80,6 +82,7 @@ extern "C" __attribute__((visibility("default"))) int brindleafAppMain(int argc,
                          AppLaunch::handleHandOver(handed, std::move(ticket));
                      });
 
+    HomeWindow::registerScene(WindowManager::shared());
     AppDelegate::shared().applicationDidFinishLaunching();
     // Every window gets the menu bar; the automation actions answer on the session bus.
     MenuBar::installForAllWindows();

@@ -209,6 +209,7 @@ TEST(FolderMergeResolutionTest, ChoicesDefaultsAndTitles) {
         {Conflict::kindMismatch, {R::keepBoth, R::omit}},
     };
     for (const Row& row : rows) {
+        SCOPED_TRACE(::testing::Message() << "conflict " << static_cast<int>(row.conflict));
         EXPECT_EQ(FolderMergeResolutions::choices(row.conflict), row.choices);
         EXPECT_EQ(FolderMergeResolutions::defaultFor(row.conflict), row.choices.front());
     }

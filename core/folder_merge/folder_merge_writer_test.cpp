@@ -80,8 +80,9 @@ TEST_F(FolderMergeWriterTest, ResultFolderChecks) {
     const std::string inside = "The result folder can't be inside one of the folders being merged.";
     for (const fs::path& folder : {m_temporary / "left", m_temporary / "base" / "sub" / "deeper",
                                    m_temporary / "right" / "." / "x" / ".."}) {
+        SCOPED_TRACE(folder);
         std::optional<FolderMergeError> error = failure(folder);
-        ASSERT_TRUE(error) << folder;
+        ASSERT_TRUE(error);
         EXPECT_EQ(error->description(), inside);
         EXPECT_EQ(error->recoverySuggestion(), "Choose a folder somewhere else.");
     }

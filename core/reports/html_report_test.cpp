@@ -108,6 +108,7 @@ TEST(HTMLReport, FileComparisonFolding) {
         bool folded;
     };
     for (Case c : {Case{7, 7, false}, Case{8, 6, true}}) {
+        SCOPED_TRACE(::testing::Message() << c.equalLines << " equal lines");
         // change, equal block of n lines, change
         std::u16string left = u"x\n" + numbered(1, c.equalLines) + u"y\n";
         std::u16string right = u"X\n" + numbered(1, c.equalLines) + u"Y\n";
@@ -117,8 +118,8 @@ TEST(HTMLReport, FileComparisonFolding) {
                             n + 2, n + 2, false);
         std::string rows = between(HTMLReport::fileComparison("l", "r", left, right, diff, std::nullopt, 3, kGenerated),
                                    "<tbody>\n", "</tbody>");
-        EXPECT_EQ(count(rows, "class=\"same\">line"), 2 * c.rowsBetween) << n;
-        EXPECT_EQ(count(rows, "unchanged line"), c.folded ? 1 : 0) << n;
+        EXPECT_EQ(count(rows, "class=\"same\">line"), 2 * c.rowsBetween);
+        EXPECT_EQ(count(rows, "unchanged line"), c.folded ? 1 : 0);
         if (c.folded) {
             EXPECT_THAT(rows, HasSubstr(">2 unchanged lines<"));
             EXPECT_THAT(rows, HasSubstr("<td class=\"num\">7</td><td class=\"same\">line 6</td>"));

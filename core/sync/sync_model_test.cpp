@@ -38,6 +38,7 @@ TEST(SyncModeTest, TitlesAndExplanations) {
          "Copies the selected items to the left side, replacing files that differ."},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
         EXPECT_EQ(c.mode.title(), c.title);
         EXPECT_EQ(c.mode.explanation(), c.explanation);
     }

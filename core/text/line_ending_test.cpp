@@ -104,6 +104,7 @@ TEST(LineEndingConverterTest, Apply) {
 
 TEST(LineEndingConverterTest, NormalizeThenApplyRestoresAUniformFile) {
     for (LineEnding ending : kAllLineEndings) {
+        SCOPED_TRACE(displayName(ending));
         std::u16string file;
         for (int i = 0; i < 5; ++i) file += u"line \u00e4" + std::u16string(sequence(ending));
         file += u"last";

@@ -49,6 +49,7 @@ TEST(SyntaxLanguageTest, LookUpById) {
     EXPECT_EQ(SyntaxLanguage::language("JSON"), nullptr);
     EXPECT_EQ(SyntaxLanguage::language(""), nullptr);
     for (const SyntaxLanguage& language : SyntaxLanguage::all()) {
+        SCOPED_TRACE(language.id);
         EXPECT_EQ(SyntaxLanguage::language(language.id), &language);
     }
 }
@@ -87,8 +88,9 @@ TEST(SyntaxLanguageTest, DefinitionsHoldTheirWordLists) {
     std::set<std::string> extensions;
     std::size_t extensionCount = 0;
     for (const Case& c : cases) {
-        EXPECT_EQ(c.language.keywords.size(), c.keywords) << c.language.id;
-        EXPECT_EQ(c.language.types.size(), c.types) << c.language.id;
+        SCOPED_TRACE(c.language.id);
+        EXPECT_EQ(c.language.keywords.size(), c.keywords);
+        EXPECT_EQ(c.language.types.size(), c.types);
         for (const std::string& type : c.language.types) EXPECT_FALSE(c.language.keywords.contains(type)) << type;
         extensions.insert(c.language.extensions.begin(), c.language.extensions.end());
         extensionCount += c.language.extensions.size();

@@ -92,6 +92,7 @@ TEST(TextFileEncoderTest, UnrepresentableTextNamesTheEncoding) {
         {u"\xDC00", {StringEncoding::utf16LittleEndian, true}, "UTF-16 LE BOM"},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         try {
             TextFileEncoder::encode(c.text, c.encoding, LineEnding::lf);
             ADD_FAILURE() << "encoded " << c.name;
