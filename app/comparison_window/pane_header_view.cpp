@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/comparison_window/capsule_label.h"
-#include "app/comparison_window/elided_label.h"
+#include "app/comparison_window/shortened_text_label.h"
 #include "app/comparison_window/session_features.h"
 #include "app/comparison_window/session_observer.h"
 #include "app/comparison_window/symbol_icons.h"
@@ -142,7 +142,7 @@ PaneHeaderView::PaneHeaderView(ComparisonSession& session, PaneSide side, QWidge
     column->setContentsMargins(0, 0, 0, 0);
     auto* firstLine = new QHBoxLayout();
     firstLine->setSpacing(6);
-    m_name = new ElidedLabel(Qt::ElideMiddle, this);
+    m_name = new ShortenedTextLabel(Qt::ElideMiddle, this);
     m_name->setObjectName("paneName");
     m_name->setFont(sized(font(), 12, QFont::DemiBold));
     firstLine->addWidget(m_name, 1);
@@ -203,7 +203,7 @@ PaneHeaderView::PaneHeaderView(ComparisonSession& session, PaneSide side, QWidge
     firstLine->addStretch(0);
     column->addLayout(firstLine);
 
-    m_breadcrumb = new ElidedLabel(Qt::ElideLeft, this);
+    m_breadcrumb = new ShortenedTextLabel(Qt::ElideLeft, this);
     m_breadcrumb->setObjectName("paneBreadcrumb");
     m_breadcrumb->setFont(sized(font(), 10));
     column->addWidget(m_breadcrumb);

@@ -15,7 +15,7 @@ class QToolButton;
 namespace brindleaf {
 
 class CapsuleLabel;
-class ElidedLabel;
+class ShortenedTextLabel;
 
 // The strip above one side's text: which side, what it holds and where the file lives, the
 // encoding and line ending it is saved with, unsaved edits, lock and disk state, and the side's
@@ -45,13 +45,13 @@ private:
     QPointer<ComparisonSession> m_session;
     PaneSide m_side;
     QLabel* m_icon = nullptr;
-    ElidedLabel* m_name = nullptr;
+    ShortenedTextLabel* m_name = nullptr;
     QToolButton* m_lockButton = nullptr;
     QLabel* m_readOnlyLock = nullptr;
     CapsuleLabel* m_edited = nullptr;
     CapsuleLabel* m_missingBadge = nullptr;
     QToolButton* m_reloadBadge = nullptr;
-    ElidedLabel* m_breadcrumb = nullptr;
+    ShortenedTextLabel* m_breadcrumb = nullptr;
     QToolButton* m_formatButton = nullptr;
     QMenu* m_formatMenu = nullptr;
     QToolButton* m_openButton = nullptr;

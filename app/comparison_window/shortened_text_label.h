@@ -6,11 +6,11 @@ namespace brindleaf {
 
 // One line of plain text, shortened with "…" where it does not fit (in the middle or at the
 // start), so that a long name or path never pushes the controls beside it out of view.
-class ElidedLabel : public QLabel {
+class ShortenedTextLabel : public QLabel {
     Q_OBJECT
 
 public:
-    explicit ElidedLabel(Qt::TextElideMode mode, QWidget* parent = nullptr);
+    explicit ShortenedTextLabel(Qt::TextElideMode mode, QWidget* parent = nullptr);
 
     QSize minimumSizeHint() const override;
 

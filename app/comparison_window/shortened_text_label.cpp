@@ -1,20 +1,20 @@
-#include "app/comparison_window/elided_label.h"
+#include "app/comparison_window/shortened_text_label.h"
 
 #include <QPainter>
 
 namespace brindleaf {
 
-ElidedLabel::ElidedLabel(Qt::TextElideMode mode, QWidget* parent) : QLabel(parent), m_mode(mode) {
+ShortenedTextLabel::ShortenedTextLabel(Qt::TextElideMode mode, QWidget* parent) : QLabel(parent), m_mode(mode) {
     setTextFormat(Qt::PlainText);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-QSize ElidedLabel::minimumSizeHint() const {
+QSize ShortenedTextLabel::minimumSizeHint() const {
     return {QFontMetrics(font()).horizontalAdvance(QStringLiteral("…")) * 3,
             QLabel::minimumSizeHint().height()};
 }
 
-void ElidedLabel::paintEvent(QPaintEvent*) {
+void ShortenedTextLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
     QString shown = fontMetrics().elidedText(text(), m_mode, contentsRect().width());
