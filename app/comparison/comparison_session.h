@@ -244,6 +244,11 @@ public:
 
     bool isPaneDirty(PaneSide side) const override { return m_panes[index(side)].isDirty; }
 
+    // --- Navigating, copying, aligning, swapping and locking (comparison_session_navigation.cpp) ---
+    bool canToggleLock(PaneSide side) const;
+    // Locks a side against edits, copies into it and Save, or unlocks it.
+    void toggleLock(PaneSide side);
+
     // --- Saving (comparison_session_saving.cpp) ---
     // What the save panel asks and answers: the chosen file, or none when cancelled.
     struct SavePanelRequest {

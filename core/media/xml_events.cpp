@@ -2,6 +2,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/tree.h>
 
 #include <algorithm>
 #include <climits>
@@ -95,7 +96,13 @@ bool parseXmlEvents(std::string_view bytes, XmlEventReceiver& receiver) {
         status = xmlParseChunk(parser.get(), bytes.data() + offset, static_cast<int>(length), last ? 1 : 0);
         offset += length;
     } while (status == 0 && offset < bytes.size());
-    return status == 0 && parser->wellFormed != 0;
+    const bool wellFormed = status == 0 && parser->wellFormed != 0;
+    // Declarations of a document type make the parser keep a document of its own to hold them.
+    if (parser->myDoc) {
+        xmlFreeDoc(parser->myDoc);
+        parser->myDoc = nullptr;
+    }
+    return wellFormed;
 }
 
 }  // namespace brindleaf
