@@ -249,6 +249,15 @@ public:
     // Locks a side against edits, copies into it and Save, or unlocks it.
     void toggleLock(PaneSide side);
 
+    // --- Related comparisons (comparison_session_related.cpp) ---
+    // The side's file on disk, or the working file of the revision it shows.
+    std::optional<Path> workingFile(PaneSide side) const;
+    bool canCompareWithGitHead() const;
+    void compareFocusedFileWithGitHead();
+    void showFileHistory();
+    bool canCompareBytes() const;
+    void compareBytes();
+
     // --- Saving (comparison_session_saving.cpp) ---
     // What the save panel asks and answers: the chosen file, or none when cancelled.
     struct SavePanelRequest {
