@@ -9,6 +9,8 @@
 #include <new>
 #include <stdexcept>
 
+// Inlined: most lines are short, and the call would cost as much as their hash.
+#define XXH_INLINE_ALL
 #include <xxhash.h>
 
 #if defined(__SSE2__)
@@ -417,13 +419,18 @@ private:
     std::vector<Offset> m_entries;
 };
 
-// The number of lines a text likely has, from the line lengths of its start.
+// The number of lines a text likely has, from the line lengths of stretches spread over it.
 std::size_t estimatedLines(std::string_view bytes) {
-    constexpr std::size_t kSample = 65536;
-    if (bytes.size() <= kSample)
+    constexpr std::size_t kWindows = 16, kWindow = 4096;
+    if (bytes.size() <= kWindows * kWindow)
         return static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1;
-    const auto feeds = static_cast<std::size_t>(std::count(bytes.begin(), bytes.begin() + kSample, '\n'));
-    return static_cast<std::size_t>(static_cast<long double>(feeds + 1) / kSample *
+    std::size_t feeds = 0;
+    const std::size_t step = (bytes.size() - kWindow) / (kWindows - 1);
+    for (std::size_t k = 0; k < kWindows; ++k) {
+        const std::string_view window = bytes.substr(k * step, kWindow);
+        feeds += static_cast<std::size_t>(std::count(window.begin(), window.end(), '\n'));
+    }
+    return static_cast<std::size_t>(static_cast<long double>(feeds + 1) / (kWindows * kWindow) *
                                     static_cast<long double>(bytes.size()));
 }
 
