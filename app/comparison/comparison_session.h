@@ -281,6 +281,8 @@ public:
     void compareBytes();
 
     // --- Structure view and formatting (comparison_session_structure.cpp) ---
+    using ViewMode = brindleaf::ViewMode;
+    using StructureState = brindleaf::StructureState;
     ViewMode viewMode() const noexcept { return m_viewMode; }
     void setViewMode(ViewMode mode);
     const std::optional<StructureState>& structureState() const noexcept { return m_structureState; }
