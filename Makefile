@@ -18,11 +18,16 @@ test: deps
 	@cmake --build $(BUILD) -j $(JOBS)
 	@ctest --preset default -j $(JOBS)
 
-# With no ARGS, show the differences of the two sample files. Status 1 ("they differ") is an answer,
-# not a failure, with or without ARGS; only 2 (trouble) fails.
+# With no ARGS: on a display, open the application at its home window; without one, show the
+# differences of the two sample files. Status 1 ("they differ") is an answer, not a failure, with or
+# without ARGS; only 2 (trouble) fails.
 run: build
 ifeq ($(strip $(ARGS)),)
-	@$(BUILD)/bin/brindleaf --diff share/samples/greeting-left.txt share/samples/greeting-right.txt; \
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	  $(BUILD)/bin/brindleaf; \
+	else \
+	  $(BUILD)/bin/brindleaf --diff share/samples/greeting-left.txt share/samples/greeting-right.txt; \
+	fi; \
 	  status=$$?; [ $$status -le 1 ] || exit $$status
 else
 	@$(BUILD)/bin/brindleaf $(ARGS); \

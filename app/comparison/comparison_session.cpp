@@ -418,16 +418,6 @@ QCoro::Task<> ComparisonSession::confirmClose() {
     }
 }
 
-QCoro::Task<> ComparisonSession::openRevision(Path, std::optional<std::string>, std::string, PaneSide) {
-    // Git revisions come with the session's related comparisons.
-    co_return;
-}
-
-QCoro::Task<> ComparisonSession::showPatchPreview(PatchPreview) {
-    // Patch previews come with the session's related comparisons.
-    co_return;
-}
-
 QCoro::Task<> ComparisonSession::handle(ComparisonRequest request) {
     QPointer<ComparisonSession> self(this);
     if (request.options) setOptions(*request.options);

@@ -682,6 +682,15 @@ TEST_F(ComparisonSessionTest, PatchesUseTheSidesLineEndingsAndQuotedLabels) {
     EXPECT_EQ(exported[0].name, "we\"ird.diff");
 }
 
+TEST_F(ComparisonSessionTest, PatchesAreWrittenOffTheMainThread) {
+    auto session = makeSession();
+    loadBoth(*session, "a\n", "b\n");
+    QCoro::Task<std::string> task = session->patchText();
+    // The writer runs in the background: its result arrives only through the event loop.
+    EXPECT_FALSE(task.isReady());
+    EXPECT_EQ(run(std::move(task)), "--- a/left.txt\n+++ b/right.txt\n@@ -1 +1 @@\n-a\n+b\n");
+}
+
 TEST_F(ComparisonSessionTest, PatchesOfUntitledTextAreLabelledUntitled) {
     auto session = makeSession();
     run(session->pasteText(u"x\n", PaneSide::left));

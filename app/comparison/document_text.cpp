@@ -199,7 +199,9 @@ std::u16string packageText(const std::filesystem::path& path, const std::string&
         ZipPackage package(path);
         std::uint64_t budget = memberLimit;
         std::optional<std::string> xml = package.read(member, budget);
-        if (!xml) throw Failure(name, kind);
+        // These formats never declare a document type; one that does could define entities that
+        // expand the text, so it is refused rather than parsed.
+        if (!xml || xml->find("<!DOCTYPE") != std::string::npos) throw Failure(name, kind);
         bool wellFormed = false;
         if (kind == Kind::openDocument) {
             OpenDocumentReceiver receiver(sink);

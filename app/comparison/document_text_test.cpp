@@ -239,14 +239,10 @@ TEST_F(DocumentTextTest, EntitiesAreNeitherExpandedNorFetched) {
         "\">]>\n<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
         "<w:body><w:p><w:r><w:t>x&b;&ext;y</w:t></w:r></w:p></w:body></w:document>";
     auto path = writeZip(folder / "entities.docx", {{"word/document.xml", body}});
-    std::u16string text;
-    try {
-        text = DocumentText::extract(path).text;
-    } catch (const DocumentText::Failure&) {
-        return;  // refusing the document is as good
-    }
-    EXPECT_EQ(text.find(u"SECRET"), std::u16string::npos);
-    EXPECT_EQ(text.find(u"aaaa"), std::u16string::npos);
+    EXPECT_THROW(DocumentText::extract(path), DocumentText::Failure);
+    std::string odtBody = "<?xml version=\"1.0\"?>\n<!DOCTYPE d [<!ENTITY a \"aaaa\">]>\n<d><p>&a;</p></d>";
+    auto odt = writeZip(folder / "entities.odt", {{"content.xml", odtBody}});
+    EXPECT_THROW(DocumentText::extract(odt), DocumentText::Failure);
 }
 
 TEST_F(DocumentTextTest, MembersThatExpandPastTheLimitAreRefused) {

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMainWindow>
 #include <QMenuBar>
 
@@ -832,6 +833,17 @@ TEST_F(ActionTableTest, AWindowsMenuBarFollowsItsSession) {
 
     bar->action("save")->trigger();
     EXPECT_EQ(session.calls, std::vector<std::string>{"saveFocusedPane"});
+
+    // Picker rows are one choice: choosing a row sets the option and the row shows on alone.
+    QAction* ignoreAll = bar->action("whitespace.ignoreAll");
+    ASSERT_TRUE(ignoreAll->actionGroup() && ignoreAll->actionGroup()->isExclusive());
+    ignoreAll->trigger();
+    EXPECT_EQ(session.diffOptions.whitespace, WhitespaceComparison::ignoreAll);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !bar->action("whitespace.exact")->isChecked(); }));
+    EXPECT_TRUE(ignoreAll->isChecked());
+    ignoreAll->trigger();  // choosing it again keeps it
+    EXPECT_TRUE(ignoreAll->isChecked());
+    EXPECT_EQ(session.diffOptions.whitespace, WhitespaceComparison::ignoreAll);
 
     // Shortcuts of the shown actions are unique in the built menu bar too.
     std::set<QString> shortcuts;

@@ -10,12 +10,14 @@
 
 #include <QApplication>
 
+#include "app/home/home_view.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/app_launch.h"
 #include "app/shell/automation_service.h"
 #include "app/shell/launch_request.h"
 #include "app/shell/menu_bar.h"
 #include "app/shell/single_instance.h"
+#include "app/shell/window_manager.h"
 #include "core/base/files.h"
 
 namespace {
@@ -66,6 +68,7 @@ extern "C" __attribute__((visibility("default"))) int brindleafAppMain(int argc,
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brindleaf"));
     QApplication::setDesktopFileName(QStringLiteral("brindleaf"));
+    QApplication::setApplicationVersion(QStringLiteral(BRINDLEAF_VERSION));
     // Quitting after the last window goes through the quit confirmation, and only once the events
     // of the moment are done (see WindowManager::lastWindowClosed).
     QApplication::setQuitOnLastWindowClosed(false);
@@ -78,6 +81,7 @@ extern "C" __attribute__((visibility("default"))) int brindleafAppMain(int argc,
                          AppLaunch::handleHandOver(handed, std::move(ticket));
                      });
 
+    HomeWindow::registerScene(WindowManager::shared());
     AppDelegate::shared().applicationDidFinishLaunching();
     // Every window gets the menu bar; the automation actions answer on the session bus.
     MenuBar::installForAllWindows();

@@ -177,6 +177,7 @@ void AutomationService::compareLater(const QDBusMessage& message, const QDBusCon
         } catch (const Error& error) {
             reply = failure(message, error.description());
         }
+        copies.removeAll();  // before answering, so that the caller never finds them
         QDBusConnection(connection).send(reply);
     }));
 }

@@ -1,6 +1,9 @@
 #include "app/shell/menu_bar.h"
 
+#include <algorithm>
+
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -164,6 +167,16 @@ void MenuBar::addItems(QMenu* menu, const std::vector<MenuItem>& items) {
                 submenu->menuAction()->setObjectName(QString::fromStdString(item.id));
                 m_entries.push_back({&item, submenu->menuAction()});
                 addItems(submenu, item.children);
+                // A submenu of switches only is a picker: one row on at a time, shown as such.
+                bool picker =
+                    !item.children.empty() &&
+                    std::all_of(item.children.begin(), item.children.end(),
+                                [](const MenuItem& child) { return child.kind == MenuItem::Kind::toggle; });
+                if (picker) {
+                    auto* group = new QActionGroup(submenu);
+                    group->setExclusive(true);
+                    for (QAction* row : submenu->actions()) group->addAction(row);
+                }
                 break;
             }
             case MenuItem::Kind::recentItems: {

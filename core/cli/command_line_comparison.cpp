@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstring>
 #include <set>
 #include <span>
 
@@ -17,7 +18,6 @@
 #include "core/diff/comment_stripper.h"
 #include "core/diff/line_differ.h"
 #include "core/diff/unified_diff.h"
-#include "core/folders/file_content_comparer.h"
 #include "core/folders/folder_comparer.h"
 #include "core/folders/folder_comparison_progress.h"
 #include "core/reports/html_report.h"
@@ -25,6 +25,7 @@
 #include "core/structured/structured_document.h"
 #include "core/text/file_operation_error.h"
 #include "core/text/syntax_language.h"
+#include "core/text/text_decoding.h"
 #include "core/text/text_file_loader.h"
 #include "core/text/text_lines.h"
 
@@ -76,17 +77,102 @@ bool anyIgnoreOption(const DiffOptions& options) {
            !options.ignoredPatterns.empty() || options.ignoreComments || options.ignoreBlankLines;
 }
 
-// Patch tools read lines at line feeds of 8-bit code units; UTF-16 and UTF-32 files are binary to them.
-bool patchToolsCanApply(const TextFileContent& content) {
-    switch (content.encoding.encoding) {
-        case StringEncoding::utf16LittleEndian:
-        case StringEncoding::utf16BigEndian:
-        case StringEncoding::utf32LittleEndian:
-        case StringEncoding::utf32BigEndian:
-            return false;
-        default:
-            return true;
+// How a file's bytes read as far as a patch cares. Patch tools read lines at line feeds of 8-bit
+// code units: UTF-16 and UTF-32 files are binary to them.
+enum class Form {
+    text,    // an 8-bit text without a mark: UTF-8, Windows-1252 or Latin-1
+    marked,  // UTF-8 with its mark
+    wide,    // UTF-16 or UTF-32
+    binary,  // not text; also a wide text when it need not be told apart
+};
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+// The stretch at the start of a file on which the decoder judges a file without a mark.
+constexpr std::size_t kSampleSize = 8192;
+
+// The form the loader would find, mostly without decoding: a file without a mark or a zero byte
+// at the start is judged by its first 8,192 bytes alone (any byte is valid Latin-1); a wide text
+// is decoded to tell it from binary only when `decodeWide` asks for that.
+Form formOf(std::string_view bytes, bool decodeWide) {
+    if (bytes.starts_with(kUtf8Mark))
+        return unicode::isValidUtf8(bytes.substr(kUtf8Mark.size())) ? Form::marked : Form::binary;
+    const std::string_view sample = bytes.substr(0, kSampleSize);
+    const bool wideMark = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF") ||
+                          bytes.starts_with(std::string_view("\0\0\xFE\xFF", 4));
+    if (wideMark || sample.find('\0') != std::string_view::npos) {
+        if (!decodeWide) return Form::binary;
+        return TextDecoding::decode(bytes).isBinary() ? Form::binary : Form::wide;
     }
+    return TextDecoding::decode(sample).isBinary() ? Form::binary : Form::text;
+}
+
+// The text as the loader holds it.
+std::optional<TextFileContent> textOf(std::string_view bytes) {
+    DecodedContent decoded = TextDecoding::decode(bytes);
+    DecodedText* text = decoded.text();
+    if (!text) return std::nullopt;
+    return TextFileContent(std::move(text->text), text->encoding);
+}
+
+struct LineEndingBlindComparison {
+    bool equal = false;
+    bool nonAscii = false;  // a byte above ASCII before the first difference or in it
+};
+
+// Compares two byte texts reading CRLF and a lone CR as LF, as the loader does. Stops at the first
+// difference, which in files that differ is mostly near the start.
+LineEndingBlindComparison compareIgnoringLineEndings(std::string_view a, std::string_view b) {
+    std::size_t i = 0, j = 0;
+    bool afterCrA = false, afterCrB = false;  // a line feed here belongs to the CR before it
+    std::uint64_t seen = 0;
+    for (;;) {
+        if (afterCrA && i < a.size() && a[i] == '\n') ++i;
+        if (afterCrB && j < b.size() && b[j] == '\n') ++j;
+        afterCrA = afterCrB = false;
+        const std::size_t n = std::min(a.size() - i, b.size() - j);
+        std::size_t k = 0;
+        for (; k + 8 <= n; k += 8) {
+            std::uint64_t x, y;
+            std::memcpy(&x, a.data() + i + k, 8);
+            std::memcpy(&y, b.data() + j + k, 8);
+            if (x != y) break;
+            seen |= x;
+        }
+        for (; k < n && a[i + k] == b[j + k]; ++k) seen |= static_cast<unsigned char>(a[i + k]);
+        if (k > 0) {
+            i += k;
+            j += k;
+            afterCrA = afterCrB = a[i - 1] == '\r';
+            continue;
+        }
+        const bool nonAscii = (seen & 0x8080808080808080ULL) != 0;
+        if (i == a.size() || j == b.size()) return {i == a.size() && j == b.size(), nonAscii};
+        const char x = a[i], y = b[j];
+        if ((x == '\r' || x == '\n') && (y == '\r' || y == '\n')) {
+            afterCrA = x == '\r';
+            afterCrB = y == '\r';
+            ++i;
+            ++j;
+            continue;
+        }
+        return {false, nonAscii || (static_cast<unsigned char>(x) | static_cast<unsigned char>(y)) >= 0x80};
+    }
+}
+
+// Whether two 8-bit texts (`text` or `marked`) decode to the same text, as the loader decodes them.
+bool sameText(std::string_view left, std::string_view right) {
+    const auto unmarked = [](std::string_view bytes) {
+        return bytes.starts_with(kUtf8Mark) ? bytes.substr(kUtf8Mark.size()) : bytes;
+    };
+    const std::string_view leftText = unmarked(left), rightText = unmarked(right);
+    const LineEndingBlindComparison comparison = compareIgnoringLineEndings(leftText, rightText);
+    if (comparison.equal) return true;
+    // Up to the difference both sides are ASCII, which every 8-bit encoding reads alike.
+    if (!comparison.nonAscii) return false;
+    // Read in the same encoding, different bytes are different characters; only files read in
+    // different encodings need decoding.
+    if (unicode::isValidUtf8(leftText) && unicode::isValidUtf8(rightText)) return false;
+    return textOf(left)->text == textOf(right)->text;
 }
 
 // The file's bytes, refusing anything but a regular file and anything over the size limit.
@@ -110,23 +196,19 @@ std::string binaryFilesDiffer(const fs::path& left, const fs::path& right) {
     return "Binary files " + shown(left) + " and " + shown(right) + " differ\n";
 }
 
-// The patch of two different text files, written in their own bytes so that it rebuilds the right
-// file exactly; files whose decoded texts are equal get the same-text note before it.
-std::string textPatch(const fs::path& left, const fs::path& right, TextFileContent&& leftText,
-                      TextFileContent&& rightText, const std::string& leftLabel,
+// The patch of two different files, written in their own bytes so that it rebuilds the right file
+// exactly; files whose decoded texts are equal get the same-text note before it.
+std::string textPatch(const fs::path& left, const fs::path& right, std::string_view leftBytes,
+                      std::string_view rightBytes, const std::string& leftLabel,
                       const std::string& rightLabel, const std::string& header = {}) {
-    if (!patchToolsCanApply(leftText) || !patchToolsCanApply(rightText))
+    if (formOf(leftBytes, /*decodeWide=*/false) == Form::binary ||
+        formOf(rightBytes, /*decodeWide=*/false) == Form::binary)
         return binaryFilesDiffer(left, right);
-    const bool sameText = leftText.text == rightText.text;
-    // Only the bytes are needed from here on.
-    leftText = {};
-    rightText = {};
-    const std::string leftBytes = readBytes(left);
-    const std::string rightBytes = readBytes(right);
     std::string patch = UnifiedDiff::patchBytes({leftBytes, leftLabel}, {rightBytes, rightLabel}, 3);
-    std::string note = sameText ? "Files " + shown(left) + " and " + shown(right) +
-                                      " have the same text but differ in line endings or encoding\n"
-                                : std::string();
+    std::string note = sameText(leftBytes, rightBytes)
+                           ? "Files " + shown(left) + " and " + shown(right) +
+                                 " have the same text but differ in line endings or encoding\n"
+                           : std::string();
     if (patch.empty()) return note;
     return note + header + patch;
 }
@@ -233,14 +315,38 @@ std::string describeForCommandLine(const FileOperationError& error) {
 
 // --- File run.
 
-Output compareFiles(const Command& command) {
-    LoadedFile left = TextFileLoader::load(command.left, kSizeLimit);
-    LoadedFile right = TextFileLoader::load(command.right, kSizeLimit);
+// Without ignore options and without a report the answer is the bytes' alone, and so is the patch:
+// the files are read once and decoded only where a wide text must be told from a binary file.
+Output compareFileBytes(const Command& command, std::string_view left, std::string_view right) {
     const Mode::Kind mode = command.mode.kind;
-    const std::string leftPath = shown(command.left), rightPath = shown(command.right);
+    const bool same = left == right;
+    Output output{"", "", same ? Exit::same : Exit::different};
+    if (same || mode == Mode::Kind::quiet) return output;
+    if (mode == Mode::Kind::diff) {
+        output.standardOutput = textPatch(command.left, command.right, left, right, command.left.string(),
+                                          command.right.string());
+    } else if (formOf(left, /*decodeWide=*/true) == Form::binary ||
+               formOf(right, /*decodeWide=*/true) == Form::binary) {
+        output.standardOutput = binaryFilesDiffer(command.left, command.right);
+    } else {
+        output.standardOutput = "Files " + shown(command.left) + " and " + shown(command.right) + " differ\n";
+    }
+    return output;
+}
 
-    if (left.content.isBinary() || right.content.isBinary()) {
-        bool equal = FileContentComparer::contentsEqual(command.left, command.right, kChunkSize);
+Output compareFiles(const Command& command) {
+    const TextFileLoader::FileBytes leftBytes = TextFileLoader::readBytes(command.left, kSizeLimit);
+    const TextFileLoader::FileBytes rightBytes = TextFileLoader::readBytes(command.right, kSizeLimit);
+    const Mode::Kind mode = command.mode.kind;
+    const bool ignoring = anyIgnoreOption(command.options);
+    if (!ignoring && mode != Mode::Kind::report)
+        return compareFileBytes(command, leftBytes.view(), rightBytes.view());
+
+    const std::string leftPath = shown(command.left), rightPath = shown(command.right);
+    std::optional<TextFileContent> leftContent = textOf(leftBytes.view());
+    std::optional<TextFileContent> rightContent = leftContent ? textOf(rightBytes.view()) : std::nullopt;
+    if (!leftContent || !rightContent) {
+        bool equal = leftBytes.view() == rightBytes.view();
         Output output{"", "", equal ? Exit::same : Exit::different};
         if (mode == Mode::Kind::report) return trouble("can't make a report of binary files");
         if (mode != Mode::Kind::quiet && !equal)
@@ -248,14 +354,13 @@ Output compareFiles(const Command& command) {
         return output;
     }
 
-    TextFileContent& leftText = *left.content.text();
-    TextFileContent& rightText = *right.content.text();
-    const bool ignoring = anyIgnoreOption(command.options);
+    TextFileContent& leftText = *leftContent;
+    TextFileContent& rightText = *rightContent;
     // The line comparison decides under ignore options and fills a report; without either, the
     // verdict is the byte comparison alone.
     std::optional<LineDiffResult> lineDiff;
     int commentsKept = 0;  // 1 left, 2 right: a side too long to find its comments in
-    if (ignoring || mode == Mode::Kind::report) {
+    {
         const TextLines::Slices leftSplit = TextLines::split(leftText.text);
         const TextLines::Slices rightSplit = TextLines::split(rightText.text);
         std::span<const std::u16string_view> leftLines = leftSplit.lines, rightLines = rightSplit.lines;
@@ -271,7 +376,7 @@ Output compareFiles(const Command& command) {
         }
         lineDiff = LineDiffer::diff(leftLines, rightLines, command.options, LineDiffer::defaultWorkLimit);
     }
-    bool same = FileContentComparer::contentsEqual(command.left, command.right, kChunkSize);
+    bool same = leftBytes.view() == rightBytes.view();
     // No option ignores a change of encoding or mark; only whitespace options that drop trailing
     // whitespace ignore line endings.
     bool differsInForm = false;
@@ -301,8 +406,11 @@ Output compareFiles(const Command& command) {
             break;
         case Mode::Kind::diff:
             if (same) break;
+            // Only the bytes are needed from here on.
+            leftContent.reset();
+            rightContent.reset();
             output.standardOutput =
-                textPatch(command.left, command.right, std::move(leftText), std::move(rightText),
+                textPatch(command.left, command.right, leftBytes.view(), rightBytes.view(),
                           command.left.string(), command.right.string());
             break;
         case Mode::Kind::report: {
@@ -395,18 +503,17 @@ std::string folderDiff(const FolderComparisonNode& node, const Command& command)
         case FolderComparisonStatus::identical: return {};
         case FolderComparisonStatus::different: {
             if (node.left && node.right && node.left->isFile() && node.right->isFile()) {
-                std::optional<LoadedFile> left, right;
+                std::optional<TextFileLoader::FileBytes> left, right;
                 try {
-                    left = TextFileLoader::load(leftURL, kSizeLimit);
-                    right = TextFileLoader::load(rightURL, kSizeLimit);
+                    left = TextFileLoader::readBytes(leftURL, kSizeLimit);
+                    right = TextFileLoader::readBytes(rightURL, kSizeLimit);
                 } catch (const Error&) {
-                    // A side that cannot be read as text is shown as a binary difference.
+                    // A side that cannot be read is shown as a binary difference.
                     left.reset();
                 }
-                if (left && right && !left->content.isBinary() && !right->content.isBinary()) {
+                if (left && right) {
                     std::string leftLabel = "a/" + relative, rightLabel = "b/" + relative;
-                    return textPatch(leftURL, rightURL, std::move(*left->content.text()),
-                                     std::move(*right->content.text()), leftLabel, rightLabel,
+                    return textPatch(leftURL, rightURL, left->view(), right->view(), leftLabel, rightLabel,
                                      "diff " + UnifiedDiff::quotedLabel(leftLabel) + " " +
                                          UnifiedDiff::quotedLabel(rightLabel) + "\n");
                 }

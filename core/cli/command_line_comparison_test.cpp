@@ -569,6 +569,74 @@ TEST_F(CommandLine, PatchesApplyWithPatchAndGitApply) {
     }
 }
 
+// The files are judged on their bytes as the loader would judge them once decoded: the note of the
+// same text, binary against text, and a wide text against binary for --brief.
+TEST_F(CommandLine, VerdictsFollowTheDecodedTexts) {
+    const std::string bom = "\xEF\xBB\xBF";
+    const std::string longText = std::string(9000, 'a') + "\n";
+    struct Case {
+        std::string name, left, right;
+        bool sameText;  // --diff writes the note before the patch
+    };
+    const Case cases[] = {
+        {"latin1-utf8", "caf\xE9\n", "caf\xC3\xA9\n", true},
+        {"latin1-utf8-other", "caf\xE9 x\n", "caf\xC3\xA9 y\n", false},
+        {"utf8-after-non-ascii", "caf\xC3\xA9\nx\n", "caf\xC3\xA9\ny\n", false},
+        {"cp1252-endings", "\x93q\x94\r\n", "\x93q\x94\n", true},
+        {"mark", bom + "a\n", "a\n", true},
+        {"mark-other", bom + "a\n", "b\n", false},
+        {"cr-lf", "a\rb\r", "a\nb\n", true},
+        {"crlf-and-lf", "a\r\n\n", "a\n\r\n", true},
+        {"cr-crlf", "a\r\r\n", "a\n\n", true},
+        {"crlf-one-line-less", "a\r\n", "a\n\n", false},
+        {"ends-differ", "a\n", "a", false},
+        // Control bytes and zero bytes after the first 8,192 bytes leave a text a text.
+        {"late-controls", longText + std::string(20, '\x01') + "\n", longText, false},
+        {"late-zero", longText + std::string("\0\n", 2), longText, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string l = write(c.name + "-l.txt", c.left), r = write(c.name + "-r.txt", c.right);
+        const CliResult diff = run({"--diff", l, r});
+        EXPECT_EQ(diff.status, 1);
+        const std::string note =
+            "Files " + l + " and " + r + " have the same text but differ in line endings or encoding\n";
+        EXPECT_EQ(diff.out.rfind(note, 0) == 0, c.sameText) << diff.out;
+        EXPECT_THAT(diff.out, HasSubstr("--- " + l + "\n+++ " + r + "\n"));
+        expectRebuilds(l, r, diff.out);
+        EXPECT_EQ(run({"--brief", l, r}), (CliResult{"Files " + l + " and " + r + " differ\n", "", 1}));
+    }
+
+    // A mark with invalid UTF-8 after it is binary; UTF-16 text is text to --brief but binary to
+    // --diff, and UTF-16 that does not decode is binary to both.
+    const std::string text = write("text.txt", "a\n");
+    const std::string badMark = write("bad-mark.txt", bom + "a\xFF\n");
+    const std::string wide = write("wide.txt", std::string("\xFF\xFE"
+                                                           "a\0\n\0",
+                                                           6));
+    const std::string wide2 = write("wide2.txt", std::string("\xFF\xFE"
+                                                             "b\0\n\0",
+                                                             6));
+    const std::string markless = write("markless.txt", std::string("a\0b\0c\0\n\0", 8));
+    const std::string badWide = write("bad-wide.txt", std::string("\xFF\xFE"
+                                                                  "a\0\x00\xD8\n\0",
+                                                                  8));
+    const auto binary = [](const std::string& a, const std::string& b) {
+        return CliResult{"Binary files " + a + " and " + b + " differ\n", "", 1};
+    };
+    const auto files = [](const std::string& a, const std::string& b) {
+        return CliResult{"Files " + a + " and " + b + " differ\n", "", 1};
+    };
+    EXPECT_EQ(run({"--diff", badMark, text}), binary(badMark, text));
+    EXPECT_EQ(run({"--brief", text, badMark}), binary(text, badMark));
+    EXPECT_EQ(run({"--diff", wide, wide2}), binary(wide, wide2));
+    EXPECT_EQ(run({"--brief", wide, wide2}), files(wide, wide2));
+    EXPECT_EQ(run({"--brief", markless, text}), files(markless, text));
+    EXPECT_EQ(run({"--diff", markless, text}), binary(markless, text));
+    EXPECT_EQ(run({"--brief", badWide, wide}), binary(badWide, wide));
+    EXPECT_EQ(run({"--quiet", badWide, wide}), (CliResult{"", "", 1}));
+}
+
 // Patches are written in each file's own bytes: any encoding, line ending, mark and name rebuilds.
 TEST_F(CommandLine, PatchesRebuildEveryEncodingLineEndingMarkAndName) {
     if (!havePatchTools()) GTEST_SKIP() << "GNU patch or git is missing";

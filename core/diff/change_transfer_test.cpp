@@ -73,7 +73,10 @@ TEST(TextReplacementTest, MinimalReplacements) {
         {u"x\U0001F600", u"x\U0001F601", {1, 2, u"\U0001F601"}},
         {u"\U0001F600y", u"\U0001F601y", {0, 2, u"\U0001F601"}},
     };
-    for (const Case& c : cases) EXPECT_EQ(TextReplacement::minimal(c.from, c.to), c.replacement);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.from) + " -> " + ::testing::PrintToString(c.to));
+        EXPECT_EQ(TextReplacement::minimal(c.from, c.to), c.replacement);
+    }
     std::mt19937 random(9);
     const std::u16string alphabet = u"ab\U0001F600\U0001F601";
     for (int round = 0; round < 2000; ++round) {

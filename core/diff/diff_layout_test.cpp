@@ -40,6 +40,7 @@ TEST(DiffLayoutTest, SpacersRegionsAndLookups) {
     EXPECT_EQ(layout.left().spacersBefore, (std::map<std::int32_t, std::int32_t>{{5, 3}, {8, 3}}));
     EXPECT_EQ(layout.right().spacersBefore, (std::map<std::int32_t, std::int32_t>{{15, 1}}));
     for (std::int64_t row : {5, 6, 7}) {
+        SCOPED_TRACE(row);
         EXPECT_EQ(layout.left().line(row), std::nullopt);
         EXPECT_EQ(layout.right().line(row), row);
     }

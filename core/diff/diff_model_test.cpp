@@ -37,6 +37,7 @@ TEST(DiffOptionsTest, EncodingWritesAllKeysAndRoundTrips) {
     EXPECT_EQ(DiffOptions().toJson(), nlohmann::json::parse(R"({"whitespace":"exact","ignoreCase":false,
         "ignoreBlankLines":false,"ignoredPatterns":[],"ignoreComments":false})"));
     for (WhitespaceComparison mode : WhitespaceComparisons::allCases) {
+        SCOPED_TRACE(WhitespaceComparisons::rawValue(mode));
         const DiffOptions options{
             .whitespace = mode, .ignoreCase = true, .ignoredPatterns = {"x+", "\\d"}, .ignoreComments = true};
         EXPECT_EQ(DiffOptions::fromJson(nlohmann::json::parse(options.toJson().dump())), options);

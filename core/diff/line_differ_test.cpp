@@ -59,6 +59,7 @@ TEST(LineDifferTest, BlocksOfThePlainComparison) {
          {blk(K::equal, 0, 1, 0, 1)}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.left) + " vs " + ::testing::PrintToString(c.right));
         LineDiffResult result = run(c.left, c.right, c.options);
         EXPECT_EQ(result.blocks(), c.blocks);
         EXPECT_FALSE(result.isApproximate());
@@ -86,6 +87,7 @@ TEST(LineDifferTest, BlankLineMode) {
         {{u"a", u"\u200B"}, {u"a"}, {blk(K::equal, 0, 1, 0, 1), blk(K::deleted, 1, 2, 1, 1)}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.left) + " vs " + ::testing::PrintToString(c.right));
         LineDiffResult result = run(c.left, c.right, kBlank);
         EXPECT_EQ(result.blocks(), c.blocks);
     }
@@ -388,7 +390,9 @@ TEST(SyncPointTest, LineEditsMovePoints) {
         {0, 0, u"x", {0, 0, 0}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(LineEdit::replacing(c.location, c.length, index, c.replacement), c.edit) << c.location;
+        SCOPED_TRACE(::testing::Message()
+                     << c.location << "+" << c.length << " by " << ::testing::PrintToString(c.replacement));
+        EXPECT_EQ(LineEdit::replacing(c.location, c.length, index, c.replacement), c.edit);
     }
     const LineEdit returnAtStart{4, 0, 1}, wholeLine{4, 1, 0}, join{5, 1, 0};
     EXPECT_EQ((SyncPoint{5, 2}.adjusted(returnAtStart, PaneSide::left)), (SyncPoint{6, 2}));

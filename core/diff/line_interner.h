@@ -14,6 +14,24 @@ struct SlotsDeleter {
     std::size_t bytes = 0;
     void operator()(std::uint64_t* slots) const noexcept;
 };
+
+// Follows a previous text while the lines of a second one are interned: guesses the id of the
+// previous text's next line and moves on after each match.
+class FollowCursor {
+public:
+    FollowCursor(std::span<const std::int32_t> previousIds, std::size_t idCount);
+    std::int32_t guess() const noexcept {
+        return m_cursor < m_previousIds.size() ? m_previousIds[m_cursor] : -1;
+    }
+    void advance(std::int32_t id) noexcept;
+    std::size_t position() const noexcept { return m_cursor; }
+
+private:
+    std::span<const std::int32_t> m_previousIds;
+    std::vector<std::uint32_t>
+        m_uniqueAt;  // where an id stands in the previous text when it stands there once
+    std::size_t m_cursor = 0;
+};
 }  // namespace detail
 
 // Hands out dense 32-bit ids for line keys, in order of first appearance from 0, so that the
@@ -50,7 +68,7 @@ public:
     template <typename KeyOf>
     std::vector<std::int32_t> internKeysFollowing(std::size_t count, KeyOf keyOf,
                                                   std::span<const std::int32_t> previousIds) {
-        FollowCursor cursor(*this, previousIds);
+        detail::FollowCursor cursor(previousIds, m_entries.size());
         std::vector<std::int32_t> ids;
         ids.reserve(count);
         std::u16string buffer;
@@ -69,22 +87,6 @@ public:
     std::size_t size() const noexcept { return m_entries.size(); }
 
 private:
-    // Follows the previous text: guesses the id of its next line and moves on after each match.
-    class FollowCursor {
-    public:
-        FollowCursor(const LineInterner& interner, std::span<const std::int32_t> previousIds);
-        std::int32_t guess() const noexcept {
-            return m_cursor < m_previousIds.size() ? m_previousIds[m_cursor] : -1;
-        }
-        void advance(std::int32_t id) noexcept;
-        std::size_t position() const noexcept { return m_cursor; }
-
-    private:
-        std::span<const std::int32_t> m_previousIds;
-        std::vector<std::uint32_t> m_uniqueAt;  // where an id stands in the previous text when it stands there once
-        std::size_t m_cursor = 0;
-    };
-
     struct Entry {
         std::u16string_view key;
         std::uint64_t hash;
@@ -110,5 +112,35 @@ private:
     std::size_t m_chunkSize = 0;
     std::u16string_view store(std::u16string_view key);
 };
+
+// A byte text cut into lines: a line ends after its line feed (a carriage return belongs to it), and
+// the last one has none when the text does not end with one. `Offset` holds positions in the text.
+template <typename Offset>
+struct ByteLines {
+    std::string_view bytes;
+    std::vector<Offset> starts;  // each line's first byte, then the text's size
+    std::vector<std::int32_t> ids;
+
+    std::size_t size() const noexcept { return ids.size(); }
+    std::string_view line(std::size_t i) const noexcept {
+        return bytes.substr(static_cast<std::size_t>(starts[i]),
+                            static_cast<std::size_t>(starts[i + 1] - starts[i]));
+    }
+};
+
+template <typename Offset>
+struct InternedByteLines {
+    ByteLines<Offset> first;
+    ByteLines<Offset> second;
+    std::size_t idCount = 0;
+};
+
+// Cuts two byte texts into lines and gives every line a dense id by its exact bytes, in order of first
+// appearance from 0: a last line without its line feed differs from the same line with one. No line
+// is copied; the table is sized by the input and freed on return. The first text's lookups are
+// pipelined; the second text follows the first as `LineInterner::internFollowing` does. `Offset`
+// (std::uint32_t or std::uint64_t) must hold the sum of the two sizes. Throws CancellationError.
+template <typename Offset>
+InternedByteLines<Offset> internByteLines(std::string_view first, std::string_view second);
 
 }  // namespace brindleaf

@@ -87,6 +87,8 @@ TEST(MyersDiffTest, OpListsOfSmallCases) {
          true},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << ::testing::PrintToString(c.a) << " vs "
+                                          << ::testing::PrintToString(c.b) << ", limit " << c.limit);
         MyersDiff::Result result = MyersDiff::diff(c.a, c.b, c.limit);
         EXPECT_EQ(result.ops, c.ops);
         EXPECT_EQ(result.isApproximate, c.approximate);

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <xxhash.h>
 
 #include "core/diff/line_differ.h"
 #include "core/diff/line_interner.h"
@@ -85,14 +84,31 @@ private:
     std::size_t m_length = 0;
 };
 
-void appendNumber(Output& out, std::int64_t value) {
+// Counts what an Output would be given: the size of a text before it is written.
+class ByteCount {
+public:
+    void append(std::string_view bytes) noexcept { m_size += bytes.size(); }
+    void push_back(char) noexcept { ++m_size; }
+    ByteCount& operator+=(std::string_view bytes) noexcept {
+        append(bytes);
+        return *this;
+    }
+    std::size_t size() const noexcept { return m_size; }
+
+private:
+    std::size_t m_size = 0;
+};
+
+template <typename Sink>
+void appendNumber(Sink& out, std::int64_t value) {
     char buffer[24];
     auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
     (void)error;
     out.append(std::string_view(buffer, static_cast<std::size_t>(end - buffer)));
 }
 
-void appendRange(Output& out, std::int64_t start, std::int64_t count) {
+template <typename Sink>
+void appendRange(Sink& out, std::int64_t start, std::int64_t count) {
     if (count == 1) {
         appendNumber(out, start + 1);
     } else if (count == 0) {
@@ -160,7 +176,8 @@ namespace {
 
 // "--- " and "+++ " lines. A name with a space ends with a tab, as git writes it, so that patch
 // tools do not take the space for the end of the name.
-void appendHeader(Output& out, const std::string& fromLabel, const std::string& toLabel) {
+template <typename Sink>
+void appendHeader(Sink& out, const std::string& fromLabel, const std::string& toLabel) {
     for (const auto& [marker, label] : {std::pair{"--- ", &fromLabel}, std::pair{"+++ ", &toLabel}}) {
         out += marker;
         const std::string quoted = quotedLabel(*label);
@@ -172,8 +189,8 @@ void appendHeader(Output& out, const std::string& fromLabel, const std::string& 
 
 // The hunks of `differences` with `context` lines around them; `writeLine(prefix, isOld, index)`
 // writes one line with its ending.
-template <typename WriteLine>
-void appendHunks(Output& out, const std::vector<DiffBlock>& differences, std::int64_t oldCount,
+template <typename Sink, typename WriteLine>
+void appendHunks(Sink& out, const std::vector<DiffBlock>& differences, std::int64_t oldCount,
                  std::int64_t newCount, std::int64_t context, WriteLine writeLine) {
     std::size_t first = 0;
     while (first < differences.size()) {
@@ -211,73 +228,6 @@ void appendHunks(Output& out, const std::vector<DiffBlock>& differences, std::in
         first = last + 1;
     }
 }
-
-// A file's bytes cut after every line feed; the last line has none when the file does not end
-// with one. A carriage return is part of its line, so every byte of the file is in some line.
-std::vector<std::string_view> byteLines(std::string_view bytes) {
-    std::vector<std::string_view> lines;
-    lines.reserve(static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n')) + 1);
-    std::size_t start = 0;
-    while (start < bytes.size()) {
-        const std::size_t feed = bytes.find('\n', start);
-        const std::size_t end = feed == std::string_view::npos ? bytes.size() : feed + 1;
-        lines.push_back(bytes.substr(start, end - start));
-        start = end;
-    }
-    return lines;
-}
-
-// Dense ids for byte lines, in order of first appearance: open addressing over the lines' hashes.
-class ByteLineIds {
-public:
-    explicit ByteLineIds(std::size_t expected) {
-        std::size_t size = 16;
-        while (size < expected * 2) size *= 2;
-        m_slots.assign(size, -1);
-        m_mask = size - 1;
-        m_keys.reserve(expected);
-        m_hashes.reserve(expected);
-    }
-
-    std::int32_t intern(std::string_view line) {
-        const std::uint64_t hash = XXH3_64bits(line.data(), line.size());
-        for (std::size_t i = hash & m_mask;; i = (i + 1) & m_mask) {
-            const std::int32_t id = m_slots[i];
-            if (id < 0) {
-                if (m_keys.size() * 2 >= m_slots.size()) {
-                    grow();
-                    return intern(line);
-                }
-                m_slots[i] = static_cast<std::int32_t>(m_keys.size());
-                m_keys.push_back(line);
-                m_hashes.push_back(hash);
-                return m_slots[i];
-            }
-            const auto index = static_cast<std::size_t>(id);
-            if (m_hashes[index] == hash && m_keys[index] == line) return id;
-        }
-    }
-
-    std::size_t size() const noexcept { return m_keys.size(); }
-
-private:
-    void grow() {
-        std::vector<std::int32_t> slots(m_slots.size() * 2, -1);
-        const std::size_t mask = slots.size() - 1;
-        for (std::size_t id = 0; id < m_keys.size(); ++id) {
-            std::size_t i = m_hashes[id] & mask;
-            while (slots[i] >= 0) i = (i + 1) & mask;
-            slots[i] = static_cast<std::int32_t>(id);
-        }
-        m_slots = std::move(slots);
-        m_mask = mask;
-    }
-
-    std::vector<std::int32_t> m_slots;
-    std::size_t m_mask = 0;
-    std::vector<std::string_view> m_keys;
-    std::vector<std::uint64_t> m_hashes;
-};
 
 }  // namespace
 
@@ -322,44 +272,44 @@ std::string patch(const Side& from, const Side& to, std::int64_t context) {
     return out.finish();
 }
 
-std::string patchBytes(const ByteSide& from, const ByteSide& to, std::int64_t context) {
-    const std::vector<std::string_view> oldLines = byteLines(from.bytes);
-    const std::vector<std::string_view> newLines = byteLines(to.bytes);
+namespace {
 
-    // A line keeps its line feed, so a last line without one differs from the same line with it.
-    ByteLineIds ids(oldLines.size() + newLines.size());
-    std::vector<std::int32_t> oldIds, newIds;
-    oldIds.reserve(oldLines.size());
-    for (std::string_view line : oldLines) oldIds.push_back(ids.intern(line));
-    // Similar files mostly go on where the last match left off: a line equal to the old file's
-    // next line takes its id without a lookup.
-    newIds.reserve(newLines.size());
-    std::size_t cursor = 0;
-    for (std::string_view line : newLines) {
-        if (cursor < oldLines.size() && oldLines[cursor] == line) {
-            newIds.push_back(oldIds[cursor++]);
-            continue;
-        }
-        newIds.push_back(ids.intern(line));
-        if (cursor + 1 < oldLines.size() && oldIds[cursor + 1] == newIds.back()) cursor += 2;
-    }
-    const LineDiffResult result = LineDiffer::diffIds(oldIds, newIds, ids.size(), workLimit);
+template <typename Offset>
+std::string patchByteLines(const ByteSide& from, const ByteSide& to, std::int64_t context) {
+    InternedByteLines<Offset> lines = internByteLines<Offset>(from.bytes, to.bytes);
+    const ByteLines<Offset>& old = lines.first;
+    const ByteLines<Offset>& neu = lines.second;
+    const LineDiffResult result = LineDiffer::diffIds(old.ids, neu.ids, lines.idCount, workLimit);
     const std::vector<DiffBlock>& differences = result.differences();
     if (differences.empty()) return {};
+    const auto oldCount = static_cast<std::int64_t>(old.size()),
+               newCount = static_cast<std::int64_t>(neu.size());
 
+    // Written twice: counted, then made in one piece of the right size.
+    auto write = [&](auto& out) {
+        appendHeader(out, from.label, to.label);
+        appendHunks(
+            out, differences, oldCount, newCount, context, [&](char prefix, bool isOld, std::int64_t index) {
+                const std::string_view line = (isOld ? old : neu).line(static_cast<std::size_t>(index));
+                out.push_back(prefix);
+                out.append(line);
+                if (line.back() != '\n') out += "\n\\ No newline at end of file\n";
+            });
+    };
+    ByteCount count;
+    write(count);
     Output out;
-    out.reserve(from.bytes.size() / 8 + to.bytes.size() / 8 + 256);
-    appendHeader(out, from.label, to.label);
-    appendHunks(out, differences, static_cast<std::int64_t>(oldLines.size()),
-                static_cast<std::int64_t>(newLines.size()), context,
-                [&](char prefix, bool isOld, std::int64_t index) {
-                    const std::string_view line =
-                        (isOld ? oldLines : newLines)[static_cast<std::size_t>(index)];
-                    out.push_back(prefix);
-                    out.append(line);
-                    if (line.back() != '\n') out += "\n\\ No newline at end of file\n";
-                });
+    out.reserve(count.size());
+    write(out);
     return out.finish();
+}
+
+}  // namespace
+
+std::string patchBytes(const ByteSide& from, const ByteSide& to, std::int64_t context) {
+    if (from.bytes.size() + to.bytes.size() <= std::numeric_limits<std::uint32_t>::max())
+        return patchByteLines<std::uint32_t>(from, to, context);
+    return patchByteLines<std::uint64_t>(from, to, context);
 }
 
 }  // namespace UnifiedDiff

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <random>
+#include <vector>
 
 #include "core/base/test_support.h"
 #include "core/base/unicode.h"
@@ -16,6 +18,18 @@ using namespace std::string_literals;
 
 UnifiedDiff::Side side(std::u16string text, std::string label = "A", std::string lineEnding = "\n") {
     return UnifiedDiff::Side{std::move(text), std::move(label), std::move(lineEnding)};
+}
+
+// A byte text's lines, each with its line feed.
+std::vector<std::string> modelLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < bytes.size();) {
+        const std::size_t feed = bytes.find('\n', start);
+        const std::size_t end = feed == std::string::npos ? bytes.size() : feed + 1;
+        lines.push_back(bytes.substr(start, end - start));
+        start = end;
+    }
+    return lines;
 }
 
 std::string patch(std::u16string from, std::u16string to, std::int64_t context = 3) {
@@ -194,6 +208,108 @@ TEST_F(PatchToolsTest, PatchesApplyWithGnuPatchAndGitApply) {
             const auto path = folder / (std::string(tool) + pair.name);
             const std::string actual = std::filesystem::exists(path) ? testing::readFile(path) : std::string();
             EXPECT_EQ(actual, pair.expected) << tool << pair.name;
+        }
+    }
+}
+
+// Random byte texts with every kind of line ending, marks, bytes of no encoding, repeated lines and
+// missing last line feeds: each patch rebuilds the new text through GNU patch and git apply, and
+// changes no more lines than a shortest edit script (a brute-force longest common subsequence).
+TEST_F(PatchToolsTest, BytePatchesApplyAndAreShortest) {
+    std::mt19937 random(99);
+    const std::vector<std::string> pieces = {"a",
+                                             "b",
+                                             "}",
+                                             "",
+                                             " ",
+                                             "x\ty",
+                                             "caf\xE9",
+                                             "\xC3\xA9",
+                                             "a\rb",
+                                             "\xEF\xBB\xBF"
+                                             "m",
+                                             std::string(80, 'w')};
+    const std::vector<std::string> endings = {"\n", "\r\n", "\n", "\r\n", "\r\r\n"};
+    auto makeLines = [&](std::size_t count) {
+        std::vector<std::string> lines;
+        for (std::size_t i = 0; i < count; ++i)
+            lines.push_back(pieces[random() % pieces.size()] + endings[random() % endings.size()]);
+        if (!lines.empty() && random() % 4 == 0)
+            lines.back().erase(lines.back().find_last_not_of("\r\n") + 1);
+        if (!lines.empty() && lines.back().empty()) lines.back() = "z";
+        return lines;
+    };
+    auto join = [](const std::vector<std::string>& lines) {
+        std::string out;
+        for (const std::string& line : lines) out += line;
+        return out;
+    };
+    auto shortestChanges = [](const std::vector<std::string>& a, const std::vector<std::string>& b) {
+        std::vector<std::vector<std::size_t>> common(a.size() + 1, std::vector<std::size_t>(b.size() + 1, 0));
+        for (std::size_t i = a.size(); i-- > 0;)
+            for (std::size_t j = b.size(); j-- > 0;)
+                common[i][j] =
+                    a[i] == b[j] ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
+        return a.size() + b.size() - 2 * common[0][0];
+    };
+    testing::TemporaryFolder folder;
+    std::string all;
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (int i = 0; i < 200; ++i) {
+        const std::vector<std::string> from = makeLines(random() % 25);
+        std::vector<std::string> to;
+        if (i % 3 == 0) {
+            to = makeLines(random() % 25);
+        } else {
+            // Mostly the same lines, some changed, removed or added.
+            for (const std::string& line : from) {
+                const unsigned roll = random() % 10;
+                if (roll < 6)
+                    to.push_back(line);
+                else if (roll < 8)
+                    to.push_back(makeLines(1).front());
+                else if (roll < 9)
+                    to.push_back(from[random() % from.size()]);
+            }
+        }
+        // A line without its line feed can only be the last one.
+        for (std::size_t k = 0; k + 1 < to.size(); ++k)
+            if (to[k].back() != '\n') to[k] += "\n";
+        const std::string name = "f" + std::to_string(i);
+        const std::string oldBytes = join(from), newBytes = join(to);
+        folder.write("gnu/" + name, oldBytes);
+        folder.write("git/" + name, oldBytes);
+        const std::string text =
+            UnifiedDiff::patchBytes({oldBytes, "a/" + name}, {newBytes, "b/" + name}, i % 4);
+        SCOPED_TRACE(name + ": " + text);
+        ASSERT_EQ(text.empty(), oldBytes == newBytes);
+        std::size_t changed = 0;
+        for (std::size_t at = text.find('\n'); at != std::string::npos && at + 1 < text.size();
+             at = text.find('\n', at + 1)) {
+            if ((text[at + 1] == '-' || text[at + 1] == '+') && text.compare(at + 1, 4, "--- ") != 0 &&
+                text.compare(at + 1, 4, "+++ ") != 0)
+                ++changed;
+        }
+        EXPECT_EQ(changed, shortestChanges(modelLines(oldBytes), modelLines(newBytes)));
+        all += text;
+        expected.emplace_back(name, newBytes);
+    }
+    const auto patchFile = folder.write("all.patch", all);
+    ASSERT_EQ(
+        std::system(("cd '" + (folder / "gnu").string() + "' && patch -s -p1 --no-backup-if-mismatch -i '" +
+                     patchFile.string() + "' >/dev/null 2>&1")
+                        .c_str()),
+        0);
+    ASSERT_EQ(std::system(("cd '" + (folder / "git").string() + "' && git apply -p1 --unidiff-zero '" +
+                           patchFile.string() + "' >/dev/null 2>&1")
+                              .c_str()),
+              0);
+    for (const auto& [name, bytes] : expected) {
+        for (const char* tool : {"gnu/", "git/"}) {
+            const auto path = folder / (std::string(tool) + name);
+            const std::string actual =
+                std::filesystem::exists(path) ? testing::readFile(path) : std::string();
+            EXPECT_EQ(actual, bytes) << tool << name;
         }
     }
 }

@@ -2,6 +2,7 @@
 
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
+#include <libxml/tree.h>
 
 #include <algorithm>
 #include <climits>
@@ -53,7 +54,8 @@ void onEnd(void* context, const xmlChar* localName, const xmlChar*, const xmlCha
 }
 
 void onCharacters(void* context, const xmlChar* text, int length) {
-    receiverOf(context)->characters(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
+    receiverOf(context)->characters(
+        std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
 }
 
 void ignoreCdata(void*, const xmlChar*, int) {}
@@ -95,7 +97,13 @@ bool parseXmlEvents(std::string_view bytes, XmlEventReceiver& receiver) {
         status = xmlParseChunk(parser.get(), bytes.data() + offset, static_cast<int>(length), last ? 1 : 0);
         offset += length;
     } while (status == 0 && offset < bytes.size());
-    return status == 0 && parser->wellFormed != 0;
+    const bool wellFormed = status == 0 && parser->wellFormed != 0;
+    // Declarations of a document type make the parser keep a document of its own to hold them.
+    if (parser->myDoc) {
+        xmlFreeDoc(parser->myDoc);
+        parser->myDoc = nullptr;
+    }
+    return wellFormed;
 }
 
 }  // namespace brindleaf

@@ -147,21 +147,23 @@ TEST(SafeFileWriterTest, ModeIsInPlaceTheMomentTheFileIs) {
     PlacingHook hook([](const fs::path& target) { seen = modeOf(target); });
     testing::TemporaryFolder folder;
     for (mode_t mode : {mode_t{0640}, mode_t{0600}, mode_t{0604}}) {
+        SCOPED_TRACE(::testing::Message() << std::oct << mode);
         const fs::path path = folder.write("m.txt", "before");
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
         seen = 0;
         SafeFileWriter::write("after", path);
-        EXPECT_EQ(seen, mode) << std::oct << mode;
+        EXPECT_EQ(seen, mode);
     }
 }
 
 TEST(SafeFileWriterTest, KeepsPermissions) {
     testing::TemporaryFolder folder;
     for (mode_t mode : {mode_t{0640}, mode_t{0600}, mode_t{0755}, mode_t{0444 | 0200}}) {
+        SCOPED_TRACE(::testing::Message() << std::oct << mode);
         const fs::path path = folder.write("m.txt", "before");
         ASSERT_EQ(::chmod(path.c_str(), mode), 0);
         SafeFileWriter::write("after", path, FileSnapshot::capture(path));
-        EXPECT_EQ(modeOf(path), mode) << std::oct << mode;
+        EXPECT_EQ(modeOf(path), mode);
         EXPECT_EQ(testing::readFile(path), "after");
         fs::remove(path);
     }
@@ -172,7 +174,8 @@ TEST(SafeFileWriterTest, WritesThroughSymbolicLinks) {
     const fs::path target = folder.write("real/target.txt", "old");
     fs::create_symlink("real/target.txt", folder / "link.txt");
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
-    FileSnapshot snapshot = SafeFileWriter::write("new", folder / "link.txt", FileSnapshot::capture(folder / "link.txt"));
+    FileSnapshot snapshot =
+        SafeFileWriter::write("new", folder / "link.txt", FileSnapshot::capture(folder / "link.txt"));
     EXPECT_TRUE(fs::is_symlink(folder / "link.txt"));
     EXPECT_EQ(fs::read_symlink(folder / "link.txt"), "real/target.txt");
     EXPECT_EQ(testing::readFile(target), "new");

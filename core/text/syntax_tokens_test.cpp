@@ -26,6 +26,7 @@ std::vector<TextRange> rangesOf(const SyntaxTokens& tokens) {
 
 TEST(SyntaxTokensTest, KindsAndRawValues) {
     for (std::uint8_t raw = 0; raw < 8; ++raw) {
+        SCOPED_TRACE(static_cast<int>(raw));
         ASSERT_TRUE(syntaxTokenKindFromRawValue(raw).has_value());
         EXPECT_EQ(static_cast<std::uint8_t>(*syntaxTokenKindFromRawValue(raw)), raw);
         EXPECT_EQ(kAllSyntaxTokenKinds[raw], *syntaxTokenKindFromRawValue(raw));
@@ -37,8 +38,8 @@ TEST(SyntaxTokensTest, KindsAndRawValues) {
 TEST(SyntaxTokensTest, AppendRangeAndBounds) {
     SyntaxTokens tokens;
     EXPECT_TRUE(tokens.isEmpty());
-    tokens.append({2, 2}, Kind::tag);  // empty: ignored
-    tokens.append({5, 3}, Kind::tag);  // reversed: ignored
+    tokens.append({2, 2}, Kind::tag);            // empty: ignored
+    tokens.append({5, 3}, Kind::tag);            // reversed: ignored
     tokens.append({0, 3000000000u}, Kind::tag);  // beyond 32 bits: ignored
     EXPECT_TRUE(tokens.isEmpty());
     tokens.append({1, 4}, Kind::number);
@@ -82,14 +83,15 @@ TEST(SyntaxTokensTest, AdjustForEdit) {
         {"huge location", INT64_MAX, INT64_MAX, INT64_MIN, {{0, 3}, {5, 8}, {10, 12}}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         SyntaxTokens tokens = make({{0, 3}, {5, 8}, {10, 12}});
         const std::vector<Kind> before = tokens.kinds;
         tokens.adjustForEdit(c.location, c.removed, c.inserted);
-        EXPECT_EQ(rangesOf(tokens), c.expected) << c.name;
+        EXPECT_EQ(rangesOf(tokens), c.expected);
         EXPECT_EQ(tokens.starts.size(), tokens.kinds.size());
         // Kept tokens keep their kinds.
         if (c.expected.size() == 3) {
-            EXPECT_EQ(tokens.kinds, before) << c.name;
+            EXPECT_EQ(tokens.kinds, before);
         }
     }
     // The later token keeps its own kind when an earlier one is dropped.

@@ -26,18 +26,13 @@ std::filesystem::path resolved(const std::filesystem::path& path) {
     return std::filesystem::path(real.get());
 }
 
-struct Bytes {
-    std::unique_ptr<char[]> data;
-    std::size_t size = 0;
-    std::string_view view() const noexcept { return {data.get(), size}; }
-};
-
 // Reads at most `limit` + 1 bytes: enough to tell that a file grew past the limit after its
 // size was checked, never more. The buffer is not zero-filled first; it is the only copy.
-Bytes readBounded(int fd, std::uint64_t expected, std::uint64_t limit, const std::filesystem::path& path) {
+FileBytes readBounded(int fd, std::uint64_t expected, std::uint64_t limit,
+                      const std::filesystem::path& path) {
     const std::uint64_t cap = limit == UINT64_MAX ? limit : limit + 1;
     std::size_t capacity = static_cast<std::size_t>(std::min(expected, limit)) + 1;
-    Bytes bytes{std::make_unique_for_overwrite<char[]>(capacity), 0};
+    FileBytes bytes{std::make_unique_for_overwrite<char[]>(capacity), 0, {}};
     adviseLargeBuffer(bytes.data.get(), capacity);
     for (;;) {
         if (bytes.size >= cap) break;
@@ -50,7 +45,8 @@ Bytes readBounded(int fd, std::uint64_t expected, std::uint64_t limit, const std
             bytes.data = std::move(larger);
             capacity = grown;
         }
-        const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(capacity - bytes.size, cap - bytes.size));
+        const std::size_t room =
+            static_cast<std::size_t>(std::min<std::uint64_t>(capacity - bytes.size, cap - bytes.size));
         std::size_t n = 0;
         try {
             n = files::readUpTo(fd, bytes.data.get() + bytes.size, room, path);
@@ -73,15 +69,18 @@ Bytes readBounded(int fd, std::uint64_t expected, std::uint64_t limit, const std
 
 FileOperationError map(int errorCode, const std::filesystem::path& path) {
     switch (errorCode) {
-    case ENOENT:
-    case ENOTDIR: return FileOperationError::notFound(path);
-    case EACCES:
-    case EPERM: return FileOperationError::permissionDenied(path);
-    default: return FileOperationError::readFailed(path, files::errnoMessage(errorCode) + ".");
+        case ENOENT:
+        case ENOTDIR:
+            return FileOperationError::notFound(path);
+        case EACCES:
+        case EPERM:
+            return FileOperationError::permissionDenied(path);
+        default:
+            return FileOperationError::readFailed(path, files::errnoMessage(errorCode) + ".");
     }
 }
 
-LoadedFile load(const std::filesystem::path& from, std::uint64_t sizeLimit, std::optional<StringEncoding> encoding) {
+FileBytes readBytes(const std::filesystem::path& from, std::uint64_t sizeLimit) {
     const std::filesystem::path target = resolved(from);
 
     // Look before opening: opening a FIFO for reading would wait for a writer.
@@ -105,10 +104,17 @@ LoadedFile load(const std::filesystem::path& from, std::uint64_t sizeLimit, std:
     const FileSnapshot snapshot = FileSnapshot::fromStatus(status);
     if (snapshot.size > sizeLimit) throw FileOperationError::fileTooLarge(from, snapshot.size, sizeLimit);
 
-    const Bytes bytes = readBounded(fd, snapshot.size, sizeLimit, from);
+    FileBytes bytes = readBounded(fd, snapshot.size, sizeLimit, from);
+    bytes.snapshot = snapshot;
+    return bytes;
+}
+
+LoadedFile load(const std::filesystem::path& from, std::uint64_t sizeLimit,
+                std::optional<StringEncoding> encoding) {
+    const FileBytes bytes = readBytes(from, sizeLimit);
     const std::string_view data = bytes.view();
 
-    LoadedFile loaded{from, snapshot, {}};
+    LoadedFile loaded{from, bytes.snapshot, {}};
     if (encoding) {
         std::optional<DecodedText> decoded = TextDecoding::decode(data, *encoding);
         if (!decoded) throw FileOperationError::notDecodable(from, displayName(*encoding));

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <string_view>
 #include <variant>
 
 #include "core/text/file_operation_error.h"
@@ -43,6 +45,19 @@ struct LoadedFile {
 namespace TextFileLoader {
 
 inline constexpr std::uint64_t defaultSizeLimit = 67'108'864;
+
+// A file's bytes as they were read, in one buffer that was not zero-filled first.
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    std::size_t size = 0;
+    // The file as it was before its bytes were read.
+    FileSnapshot snapshot;
+    std::string_view view() const noexcept { return {data.get(), size}; }
+};
+
+// Reads a regular file as `load` does, refusing and reporting the same, without decoding it: for
+// callers that work on the bytes themselves.
+FileBytes readBytes(const std::filesystem::path& from, std::uint64_t sizeLimit = defaultSizeLimit);
 
 // Reads a regular file (through symbolic links) of at most `sizeLimit` bytes and decides between
 // text and binary, or decodes it in `encoding` when one is chosen. Throws `FileOperationError`;

@@ -1,0 +1,198 @@
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+#include "app/comparison/comparison_session.h"
+#include "app/shell/app_defaults.h"
+#include "app/shell/recording_alerts.h"
+#include "app/shell/test_application.h"
+#include "core/base/test_support.h"
+
+namespace brindleaf {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RecordingAlerts;
+using DiskChange = ComparisonSession::DiskChange;
+
+template <class T>
+T run(QCoro::Task<T> task) {
+    return QCoro::waitFor(task);
+}
+void run(QCoro::Task<> task) {
+    QCoro::waitFor(task);
+}
+
+class ComparisonSessionDiskTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::application();
+        AppDefaults::useFileForShared(folder / "settings.json");
+    }
+    std::unique_ptr<ComparisonSession> makeSession() {
+        auto editor = std::make_unique<PlainSessionEditor>();
+        plain = editor.get();
+        return std::make_unique<ComparisonSession>(std::move(editor));
+    }
+    fs::path loadFile(ComparisonSession& session, const std::string& name, std::string_view bytes) {
+        fs::path file = folder.write(name, bytes);
+        run(session.load(file, PaneSide::left));
+        return file;
+    }
+    // What the watcher would have the session do.
+    void examine(ComparisonSession& session, const fs::path& file) {
+        run(session.fileDidChangeOnDisk(file, PaneSide::left));
+    }
+    QUndoStack& undo() { return *plain->undoStack(); }
+
+    testing::TemporaryFolder folder;
+    RecordingAlerts alerts;
+    PlainSessionEditor* plain = nullptr;
+};
+
+TEST_F(ComparisonSessionDiskTest, AnotherApplicationsWriteReloadsACleanSideAsOneUndoStep) {
+    auto session = makeSession();
+    fs::path file = loadFile(*session, "w.txt", "one\n");
+    ASSERT_TRUE(session->fileWatcher(PaneSide::left));
+    folder.write("w.txt", "one\ntwo\n");
+    // Through the real watcher.
+    ASSERT_TRUE(testing::processEventsUntil([&] { return plain->text(PaneSide::left) == u"one\ntwo\n"; }));
+    EXPECT_FALSE(session->left().isDirty);
+    EXPECT_FALSE(session->left().diskChange);
+    EXPECT_EQ(session->left().snapshot, FileSnapshot::capture(file));
+    EXPECT_EQ(undo().count(), 1);
+    EXPECT_EQ(undo().undoText(), "Reload from Disk");
+    undo().undo();
+    EXPECT_EQ(plain->text(PaneSide::left), u"one\n");
+}
+
+TEST_F(ComparisonSessionDiskTest, ChangesAreMarkedWhenTheSideIsNotReloaded) {
+    struct Case {
+        const char* name;
+        bool reloadSetting;
+        bool edited;
+    };
+    const std::vector<Case> cases = {
+        {"automatic reloading off", false, false},
+        {"unsaved edits", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppDefaults::shared().setBool(ComparisonSession::kReloadChangedFilesKey, c.reloadSetting);
+        auto session = makeSession();
+        fs::path file = loadFile(*session, "m.txt", "mine\n");
+        if (c.edited) plain->edit(u"mine, edited\n", PaneSide::left);
+        std::u16string before = plain->text(PaneSide::left);
+        folder.write("m.txt", "theirs\n");
+        examine(*session, file);
+        EXPECT_EQ(session->left().diskChange, DiskChange::modified);
+        EXPECT_EQ(plain->text(PaneSide::left), before);
+    }
+}
+
+TEST_F(ComparisonSessionDiskTest, ConfirmingAReloadOfEditsKeepsThemOneUndoAway) {
+    struct Case {
+        const char* name;
+        bool locked;
+    };
+    // A locked side reloads in place too, as the question promises.
+    for (const Case& c : {Case{"editable", false}, Case{"locked", true}}) {
+        SCOPED_TRACE(c.name);
+        alerts.shown.clear();
+        auto session = makeSession();
+        fs::path file = loadFile(*session, "e.txt", "disk 1\n");
+        plain->edit(u"my edit\n", PaneSide::left);
+        if (c.locked) {
+            session->toggleLock(PaneSide::left);
+            ASSERT_TRUE(session->left().isLockedByUser);
+        }
+        folder.write("e.txt", "disk 2\n");
+        examine(*session, file);
+        ASSERT_EQ(session->left().diskChange, DiskChange::modified);
+
+        alerts.answers = {1};
+        run(session->confirmReloadFromDisk(PaneSide::left));
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].message, "Reload “e.txt” from disk?");
+        EXPECT_EQ(
+            alerts.shown[0].information,
+            "Your unsaved changes will be replaced by the version on disk. You can get them back with Edit "
+            "▸ Undo.");
+        EXPECT_EQ(alerts.shown[0].buttons, (std::vector<std::string>{"Reload", "Cancel"}));
+        EXPECT_EQ(alerts.shown[0].destructiveIndex, 0);
+        EXPECT_EQ(session->left().diskChange, DiskChange::modified);
+        EXPECT_EQ(plain->text(PaneSide::left), u"my edit\n");
+
+        alerts.answers = {0};
+        run(session->confirmReloadFromDisk(PaneSide::left));
+        EXPECT_EQ(plain->text(PaneSide::left), u"disk 2\n");
+        EXPECT_FALSE(session->left().isDirty);
+        EXPECT_FALSE(session->left().diskChange);
+        undo().undo();
+        EXPECT_EQ(plain->text(PaneSide::left), u"my edit\n");
+        EXPECT_TRUE(session->left().isDirty);
+    }
+}
+
+TEST_F(ComparisonSessionDiskTest, ADeletedFileIsMarkedMissingAndReloadedWhenItComesBack) {
+    auto session = makeSession();
+    fs::path file = loadFile(*session, "d.txt", "here\n");
+    fs::remove(file);
+    examine(*session, file);
+    EXPECT_EQ(session->left().diskChange, DiskChange::missing);
+    EXPECT_EQ(plain->text(PaneSide::left), u"here\n");
+
+    folder.write("d.txt", "back again\n");
+    examine(*session, file);
+    EXPECT_FALSE(session->left().diskChange);
+    EXPECT_EQ(plain->text(PaneSide::left), u"back again\n");
+}
+
+TEST_F(ComparisonSessionDiskTest, TheSessionsOwnSaveIsNoChange) {
+    auto session = makeSession();
+    fs::path file = loadFile(*session, "s.txt", "a\n");
+    plain->edit(u"b\n", PaneSide::left);
+    ASSERT_TRUE(run(session->save(PaneSide::left)));
+    const int steps = undo().count();
+    examine(*session, file);
+    EXPECT_FALSE(session->left().diskChange);
+    EXPECT_EQ(undo().count(), steps);
+    // Another file loaded into the side meanwhile: a late report for the old one is dropped.
+    fs::path other = loadFile(*session, "other.txt", "o\n");
+    folder.write("s.txt", "changed\n");
+    examine(*session, file);
+    EXPECT_FALSE(session->left().diskChange);
+    EXPECT_EQ(session->left().url, other);
+}
+
+TEST_F(ComparisonSessionDiskTest, AFailingReloadIsReportedOnceUntilOneSucceeds) {
+    auto session = makeSession();
+    fs::path file = loadFile(*session, "log.txt", "start\n");
+    auto grow = [&](std::uintmax_t size) { fs::resize_file(file, size); };
+    grow(TextFileLoader::defaultSizeLimit + 1);
+    examine(*session, file);
+    grow(TextFileLoader::defaultSizeLimit + 2);
+    examine(*session, file);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].kind, "error");
+    EXPECT_EQ(plain->text(PaneSide::left), u"start\n");
+
+    folder.write("log.txt", "start\nsmall again\n");
+    examine(*session, file);
+    EXPECT_EQ(plain->text(PaneSide::left), u"start\nsmall again\n");
+    grow(TextFileLoader::defaultSizeLimit + 1);
+    examine(*session, file);
+    EXPECT_EQ(alerts.shown.size(), 2u);
+}
+
+TEST_F(ComparisonSessionDiskTest, AFileThatTurnedBinaryShowsAsBinary) {
+    auto session = makeSession();
+    fs::path file = loadFile(*session, "b.dat", "text\n");
+    folder.write("b.dat", std::string("\0\1\2\3", 4));
+    examine(*session, file);
+    EXPECT_EQ(session->left().binaryByteCount, 4);
+    EXPECT_EQ(plain->document(PaneSide::left).kind, SessionEditor::Document::Kind::binary);
+}
+
+}  // namespace
+}  // namespace brindleaf

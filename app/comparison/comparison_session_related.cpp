@@ -1,0 +1,132 @@
+// Git revisions, patch previews and the comparisons related to this one.
+
+#include <QApplication>
+#include <QPointer>
+
+#include "app/comparison/comparison_session.h"
+#include "app/comparison/related_comparisons.h"
+#include "app/comparison/revision_reader.h"
+#include "app/editor/run_in_background.h"
+#include "app/shell/alerts.h"
+#include "core/text/text_decoding.h"
+#include "core/text/text_file_content.h"
+
+namespace brindleaf {
+
+std::optional<ComparisonSession::Path> ComparisonSession::workingFile(PaneSide side) const {
+    const Pane& pane = m_panes[index(side)];
+    return pane.url ? pane.url : pane.revisionOf;
+}
+
+bool ComparisonSession::canCompareWithGitHead() const {
+    return workingFile(m_focusedSide) || workingFile(PaneSides::opposite(m_focusedSide));
+}
+
+void ComparisonSession::compareFocusedFileWithGitHead() {
+    auto outcome = RelatedComparisons::compareWithGitHead(m_windowOpener, workingFile(m_focusedSide),
+                                                          workingFile(PaneSides::opposite(m_focusedSide)));
+    if (outcome == RelatedComparisons::Outcome::refused) QApplication::beep();
+}
+
+void ComparisonSession::showFileHistory() {
+    auto outcome = RelatedComparisons::showFileHistory(m_windowOpener, workingFile(m_focusedSide),
+                                                       workingFile(PaneSides::opposite(m_focusedSide)));
+    if (outcome == RelatedComparisons::Outcome::refused) QApplication::beep();
+}
+
+bool ComparisonSession::canCompareBytes() const {
+    return RelatedComparisons::canCompareBytes({left().url, left().revision.has_value()},
+                                               {right().url, right().revision.has_value()});
+}
+
+void ComparisonSession::compareBytes() {
+    auto outcome = RelatedComparisons::compareBytes(m_windowOpener, {left().url, left().revision.has_value()},
+                                                    {right().url, right().revision.has_value()});
+    if (outcome == RelatedComparisons::Outcome::refused) QApplication::beep();
+}
+
+QCoro::Task<> ComparisonSession::openRevision(Path file, std::optional<std::string> path,
+                                              std::string revision, PaneSide side) {
+    QPointer<ComparisonSession> self(this);
+    const std::uint64_t ticket = beginReplacement(side);
+    std::optional<RevisionContent> content;
+    std::exception_ptr failure;
+    try {
+        auto read = [file, path, revision] { return RevisionReader::read(file, path, revision); };
+        auto task = runInBackground(TaskPriority::userInitiated, std::move(read));
+        content = co_await task;
+    } catch (const Error&) {
+        failure = std::current_exception();
+    }
+    if (!self || !isCurrentLoad(side, ticket)) co_return;
+    if (failure) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const Error& error) {
+            Alerts::shared().showError(error, m_window.data());
+        }
+        co_return;
+    }
+    Pane pane;
+    pane.revisionOf = file;
+    pane.revision = revision;
+    pane.isMissingAtRevision = content->isMissingAtRevision;
+    pane.isLockedByUser = false;
+    SessionEditor::Document document;
+    DecodedContent decoded = TextDecoding::decode(content->bytes);
+    if (const DecodedText* text = decoded.text()) {
+        TextFileContent loaded(text->text, text->encoding);
+        pane.encoding = text->encoding;
+        pane.lineEnding = loaded.lineEnding;
+        pane.savedText = loaded.text;
+        document = {.kind = SessionEditor::Document::Kind::text, .text = loaded.text};
+    } else {
+        pane.binaryByteCount = static_cast<std::int64_t>(content->bytes.size());
+        document = {.kind = SessionEditor::Document::Kind::binary};
+    }
+    m_editor->setReadOnly(true, side);
+    m_editor->setDocument(document, side);
+    storePane(side, std::move(pane));
+    finishReplacement(side, /*addsRecentItem=*/false);
+}
+
+QCoro::Task<> ComparisonSession::showPatchPreview(PatchPreview preview) {
+    QPointer<ComparisonSession> self(this);
+    if (!preview.file) {
+        setUntitledText(u"", PaneSide::left, LineEnding::lf);
+        setUntitledText(preview.patchedText.value_or(u""), PaneSide::right, LineEnding::lf);
+        m_editor->focus(PaneSide::right);
+        co_return;
+    }
+    const Path file = *preview.file;
+    if (co_await confirmDiscardingChanges(PaneSide::left, "Opening another file")) {
+        if (!self) co_return;
+        co_await load(file, PaneSide::left);
+        if (!self) co_return;
+    }
+    if (canToggleLock(PaneSide::left) && !left().isLockedByUser) toggleLock(PaneSide::left);
+    if (!preview.patchedText) {
+        setUntitledText(u"", PaneSide::right, LineEnding::lf);
+        m_editor->focus(PaneSide::right);
+        co_return;
+    }
+    if (co_await confirmDiscardingChanges(PaneSide::right, "Opening another file")) {
+        if (!self) co_return;
+        co_await load(file, PaneSide::right);
+        if (!self) co_return;
+    }
+    const Pane& target = right();
+    if (target.url == file && !target.binaryByteCount && !target.revision && !target.documentKind &&
+        !target.isLockedByUser) {
+        // The patched text was made from one version of the file; another one would be overwritten.
+        try {
+            RelatedComparisons::checkPatchBase(preview, target.snapshot);
+            m_editor->replaceText(*preview.patchedText, "Apply Patch", PaneSide::right);
+        } catch (const RelatedComparisons::StalePatchError& error) {
+            Alerts::shared().showError(error, m_window.data());
+        }
+    }
+    m_editor->focus(PaneSide::right);
+}
+
+}  // namespace brindleaf

@@ -1,0 +1,259 @@
+#include "app/home/home_session.h"
+
+#include <cmath>
+#include <memory>
+
+#include <unicode/locid.h>
+#include <unicode/reldatefmt.h>
+#include <unicode/unistr.h>
+
+#include <QKeySequence>
+#include <QTimer>
+
+#include "app/shell/alerts.h"
+#include "app/shell/app_defaults.h"
+#include "app/shell/app_router.h"
+#include "app/shell/launch_request.h"
+#include "app/shell/updater.h"
+#include "core/base/paths.h"
+
+namespace brindleaf {
+
+HomeSession::HomeSession(Options options, QObject* parent)
+    : QObject(parent),
+      m_openWindow(std::move(options.openWindow)),
+      m_chooseItem(std::move(options.chooseItem)),
+      m_welcomeAtStart(options.welcomeAtStart),
+      m_version(std::move(options.version)) {
+    m_recentItems = RecentItems::load(AppDefaults::shared());
+    m_savedSessions = SavedSessions::load();
+    connect(&AppDefaults::shared(), &AppDefaults::changed, this, [this](const QString& key) {
+        if (key == QLatin1String(RecentItems::kSettingKey.data(), RecentItems::kSettingKey.size()))
+            reloadRecent();
+        if (key == QLatin1String(SavedSessions::kSettingKey.data(), SavedSessions::kSettingKey.size()))
+            reloadSaved();
+    });
+}
+
+void HomeSession::reloadRecent() {
+    std::vector<RecentItem> items = RecentItems::load(AppDefaults::shared());
+    if (items == m_recentItems) return;
+    m_recentItems = std::move(items);
+    emit recentItemsChanged();
+}
+
+void HomeSession::reloadSaved() {
+    std::vector<SavedSession> sessions = SavedSessions::load();
+    if (sessions == m_savedSessions) return;
+    m_savedSessions = std::move(sessions);
+    emit savedSessionsChanged();
+}
+
+void HomeSession::setShowsWelcome(bool shows) {
+    if (shows == m_showsWelcome) return;
+    m_showsWelcome = shows;
+    emit showsWelcomeChanged();
+}
+
+void HomeSession::setTargeted(bool targeted) {
+    if (targeted == m_isTargeted) return;
+    m_isTargeted = targeted;
+    emit isTargetedChanged();
+}
+
+std::string HomeSession::versionText() const {
+    return "Version " + m_version;
+}
+
+void HomeSession::start() {
+    // Built over the open-window action alone: the router keeps it after this window is gone.
+    AppRouter::shared().registerOpener(opener());
+    if (std::optional<LaunchRequest> request = LaunchArguments::takeRequest()) {
+        if (opener().open(*request)) QTimer::singleShot(0, this, [this] { emit closeRequested(); });
+    }
+    if (m_welcomeAtStart && !AppDefaults::shared().boolValue(kHasSeenWelcomeKey, false))
+        setShowsWelcome(true);
+}
+
+void HomeSession::perform(HomeAction action) {
+    switch (action.value()) {
+        case HomeAction::files:
+            m_openWindow(Scenes::comparison, ComparisonRequest{.isTextComparison = false});
+            break;
+        case HomeAction::text:
+        case HomeAction::json:
+            m_openWindow(Scenes::comparison, ComparisonRequest{.isTextComparison = true});
+            break;
+        case HomeAction::tables:
+            m_openWindow(Scenes::tables, TableRequest{});
+            break;
+        case HomeAction::images:
+            m_openWindow(Scenes::images, ImageRequest{});
+            break;
+        case HomeAction::folders:
+            m_openWindow(Scenes::folders, FolderRequest{});
+            break;
+        case HomeAction::merge:
+            m_openWindow(Scenes::merge, MergeRequest{});
+            break;
+        case HomeAction::folderMerge:
+            m_openWindow(Scenes::folderMerge, std::monostate{});
+            break;
+        case HomeAction::git:
+            chooseRepository();
+            break;
+        case HomeAction::history:
+            chooseHistoryFile();
+            break;
+        case HomeAction::patch:
+            m_openWindow(Scenes::patch, PatchRequest{});
+            break;
+    }
+}
+
+void HomeSession::chooseRepository() {
+    std::optional<std::filesystem::path> folder =
+        m_chooseItem(OpenPanelRequest{.chooseFolders = true,
+                                      .message = "Choose a folder inside a Git repository.",
+                                      .prompt = "Show Changes"});
+    // Not checked here: the Git window says when the folder is outside a repository.
+    if (folder) m_openWindow(Scenes::git, GitRequest{.folder = *folder});
+}
+
+void HomeSession::chooseHistoryFile() {
+    std::optional<std::filesystem::path> file = m_chooseItem(
+        OpenPanelRequest{.chooseFolders = false,
+                         .message = "Choose a file in a Git repository to see the commits that changed it.",
+                         .prompt = "Show History"});
+    if (file) m_openWindow(Scenes::history, FileHistoryRequest{.file = *file});
+}
+
+bool HomeSession::drop(const QList<QUrl>& urls) {
+    // Web links are left out; the opener sorts the local items into folders and files.
+    std::vector<std::filesystem::path> kept;
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile()) continue;
+        QByteArray local = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        kept.emplace_back(std::string(local.constData(), static_cast<std::size_t>(local.size())));
+    }
+    return opener().open(LaunchRequest::items(std::move(kept)));
+}
+
+void HomeSession::clearRecent() {
+    AppDefaults::shared().remove(RecentItems::kSettingKey);
+    reloadRecent();
+}
+
+void HomeSession::removeSaved(const Uuid& id) {
+    SavedSessions::remove(id);
+    reloadSaved();
+}
+
+void HomeSession::openHelp() const {
+    m_openWindow(Scenes::help, std::monostate{});
+}
+
+void HomeSession::checkForUpdates(QWidget* window) const {
+    Updater::Notice notice = Updater::shared().checkForUpdates();
+    Alerts::shared().showMessage(std::string(notice.message), std::string(notice.information), window);
+}
+
+std::string HomeSession::relativeDate(std::chrono::system_clock::time_point date,
+                                      std::chrono::system_clock::time_point now) {
+    using namespace std::chrono;
+    double seconds = duration_cast<duration<double>>(date - now).count();
+    double magnitude = std::abs(seconds);
+    struct Step {
+        double seconds;
+        URelativeDateTimeUnit unit;
+    };
+    // The largest unit that the distance reaches, counted in whole units.
+    constexpr Step kSteps[] = {{365.0 * 86400, UDAT_REL_UNIT_YEAR}, {30.0 * 86400, UDAT_REL_UNIT_MONTH},
+                               {7.0 * 86400, UDAT_REL_UNIT_WEEK},   {86400, UDAT_REL_UNIT_DAY},
+                               {3600, UDAT_REL_UNIT_HOUR},          {60, UDAT_REL_UNIT_MINUTE}};
+    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
+    double count = std::trunc(magnitude);
+    for (const Step& step : kSteps) {
+        if (magnitude >= step.seconds) {
+            unit = step.unit;
+            count = std::trunc(magnitude / step.seconds);
+            break;
+        }
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    icu::RelativeDateTimeFormatter formatter(icu::Locale::getDefault(), nullptr, UDAT_STYLE_LONG,
+                                             UDISPCTX_CAPITALIZATION_NONE, status);
+    icu::UnicodeString text;
+    if (U_SUCCESS(status)) formatter.format(seconds < 0 ? -count : count, unit, text, status);
+    if (U_FAILURE(status)) return {};
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+std::string HomeSession::tooltip(const RecentItem& item) {
+    std::string text;
+    for (const std::string& path : item.paths) {
+        if (path.empty()) continue;
+        if (!text.empty()) text += '\n';
+        text += path;
+    }
+    return text;
+}
+
+std::string HomeSession::pairText(const SavedSession& session) {
+    return paths::lastPathComponent(session.left) + " ↔ " + paths::lastPathComponent(session.right);
+}
+
+std::string HomeSession::tooltip(const SavedSession& session) {
+    return session.left + "\n" + session.right;
+}
+
+std::string_view HomeSession::symbol(RecentItem::Kind kind) noexcept {
+    switch (kind) {
+        case RecentItem::Kind::files:
+            return "doc.on.doc";
+        case RecentItem::Kind::images:
+            return "photo.on.rectangle";
+        case RecentItem::Kind::tables:
+            return "tablecells";
+        case RecentItem::Kind::folders:
+            return "folder";
+        case RecentItem::Kind::merge:
+        case RecentItem::Kind::resolve:
+            return "arrow.triangle.merge";
+        case RecentItem::Kind::patch:
+            return "bandage";
+    }
+    return "doc.on.doc";
+}
+
+std::string_view HomeSession::symbol(SavedSession::Kind kind) noexcept {
+    return kind == SavedSession::Kind::folders ? "folder" : "doc.on.doc";
+}
+
+std::string HomeSession::shortcutHint(HomeAction action) {
+    QKeySequence sequence;
+    switch (action.value()) {
+        case HomeAction::files:
+            sequence = QKeySequence(Qt::CTRL | Qt::Key_N);
+            break;
+        case HomeAction::text:
+            sequence = QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N);
+            break;
+        case HomeAction::folders:
+            sequence = QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N);
+            break;
+        case HomeAction::merge:
+            sequence = QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M);
+            break;
+        case HomeAction::patch:
+            sequence = QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O);
+            break;
+        default:
+            return {};
+    }
+    return sequence.toString(QKeySequence::NativeText).toStdString();
+}
+
+}  // namespace brindleaf

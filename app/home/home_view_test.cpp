@@ -1,0 +1,176 @@
+#include "app/home/home_view.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/home/sample_files.h"
+#include "app/shell/app_defaults.h"
+#include "app/shell/test_application.h"
+#include "app/shell/window_manager.h"
+#include "core/base/test_support.h"
+
+namespace brindleaf {
+namespace {
+
+class HomeViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::application();
+        AppDefaults::useFileForShared(folder / "settings.json");
+        qputenv("XDG_DATA_HOME", QByteArray::fromStdString((folder / "data").string()));
+    }
+
+    std::unique_ptr<HomeWindow> makeWindow(bool welcomeAtStart = false) {
+        auto window = std::make_unique<HomeWindow>(HomeSession::Options{
+            .openWindow = [this](std::string_view scene, SceneValue) { scenes.emplace_back(scene); },
+            .welcomeAtStart = welcomeAtStart,
+            .version = "1.2"});
+        window->resize(940, 780);
+        window->show();
+        return window;
+    }
+
+    template <typename T>
+    static T* child(QWidget* root, const char* name) {
+        T* found = root->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+
+    testing::TemporaryFolder folder;
+    std::vector<std::string> scenes;
+};
+
+TEST_F(HomeViewTest, EveryInteractiveWidgetIsNamedAndTilesOpenWindows) {
+    auto window = makeWindow();
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        EXPECT_FALSE(button->objectName().isEmpty());
+        EXPECT_FALSE(button->accessibleName().isEmpty());
+    }
+    std::vector<std::string> tiles;
+    for (ActionTile* tile : window->findChildren<ActionTile*>()) tiles.emplace_back(tile->action().id());
+    EXPECT_EQ(tiles.size(), 11u);
+    auto* files = child<ActionTile>(window.get(), "homeTile_files");
+    QTest::mouseClick(files, Qt::LeftButton, {}, files->rect().center());
+    QTest::mouseClick(files, Qt::LeftButton, {}, files->rect().center());
+    EXPECT_EQ(scenes, (std::vector<std::string>{"comparison", "comparison"}));
+    QTest::mouseClick(child<QPushButton>(window.get(), "homeHelpLink"), Qt::LeftButton);
+    EXPECT_EQ(scenes.back(), "help");
+}
+
+TEST_F(HomeViewTest, TheSideColumnFollowsTheStore) {
+    auto window = makeWindow();
+    auto* recent = child<QListWidget>(window.get(), "homeRecentList");
+    auto* empty = child<QLabel>(window.get(), "homeRecentEmpty");
+    auto* clear = child<QPushButton>(window.get(), "homeClearRecent");
+    auto* saved = child<QListWidget>(window.get(), "homeSavedList");
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(empty->text(), "Comparisons you open appear here.");
+    EXPECT_FALSE(clear->isVisible());
+    EXPECT_FALSE(saved->isVisible());
+
+    RecentItems::add(RecentItem{.kind = RecentItem::Kind::merge,
+                                .paths = {"", "/m/<i>mine.txt", "/m/theirs & co", ""},
+                                .date = std::chrono::system_clock::now()},
+                     AppDefaults::shared());
+    ASSERT_EQ(recent->count(), 1);
+    EXPECT_TRUE(recent->isVisible());
+    EXPECT_TRUE(clear->isVisible());
+    EXPECT_FALSE(empty->isVisible());
+    EXPECT_EQ(recent->item(0)->data(Qt::AccessibleTextRole).toString(), "Merge <i>mine.txt + theirs & co");
+    // File names are shown as written, never as markup.
+    for (QLabel* label : recent->itemWidget(recent->item(0))->findChildren<QLabel*>()) {
+        if (!label->pixmap().isNull()) continue;
+        EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+    }
+
+    SavedSessions::add(SavedSession{.id = Uuid::random(),
+                                    .name = "Site",
+                                    .kind = SavedSession::Kind::folders,
+                                    .left = "/a/v1",
+                                    .right = "/b/v2"});
+    EXPECT_TRUE(saved->isVisible());
+    ASSERT_EQ(saved->count(), 1);
+
+    QTest::mouseClick(clear, Qt::LeftButton);
+    EXPECT_EQ(recent->count(), 0);
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_FALSE(clear->isVisible());
+
+    SavedSessions::remove(window->session()->savedSessions().front().id);
+    EXPECT_FALSE(saved->isVisible());
+}
+
+TEST_F(HomeViewTest, TheWelcomeSheetShowsUntilSeenAndAnyDismissalRecordsIt) {
+    struct Case {
+        std::string name;
+        std::function<void(WelcomeView*)> dismiss;
+        std::vector<std::string> opened;
+    };
+    const std::vector<Case> cases = {
+        {"Get Started",
+         [](WelcomeView* sheet) {
+             QTest::mouseClick(sheet->findChild<QPushButton*>("welcomeGetStarted"), Qt::LeftButton);
+         },
+         {}},
+        {"Escape", [](WelcomeView* sheet) { QTest::keyClick(sheet, Qt::Key_Escape); }, {}},
+        {"Try Sample Folders",
+         [](WelcomeView* sheet) {
+             QTest::mouseClick(sheet->findChild<QPushButton*>("welcomeSampleFolders"), Qt::LeftButton);
+         },
+         {"folders"}},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        AppDefaults::shared().remove(HomeSession::kHasSeenWelcomeKey);
+        scenes.clear();
+        auto window = makeWindow(/*welcomeAtStart=*/true);
+        ASSERT_TRUE(testing::processEventsUntil([&] { return window->view()->welcomeView() != nullptr; }));
+        WelcomeView* sheet = window->view()->welcomeView();
+        ASSERT_TRUE(testing::processEventsUntil([&] { return sheet->isVisible(); }));
+        entry.dismiss(sheet);
+        ASSERT_TRUE(testing::processEventsUntil([&] { return !window->session()->showsWelcome(); }));
+        EXPECT_TRUE(AppDefaults::shared().boolValue(HomeSession::kHasSeenWelcomeKey, false));
+        EXPECT_EQ(scenes, entry.opened);
+    }
+    // Seen: the start-up leaves it out.
+    auto window = makeWindow(/*welcomeAtStart=*/true);
+    QTest::qWait(50);
+    EXPECT_FALSE(window->view()->welcomeView());
+    QTest::mouseClick(child<QPushButton>(window.get(), "homeWelcomeLink"), Qt::LeftButton);
+    EXPECT_TRUE(window->view()->welcomeView());
+}
+
+TEST_F(HomeViewTest, AFailedSampleShowsItsErrorInTheSheet) {
+    testing::TemporaryFolder other;
+    other.write("Samples", "in the way");
+    WindowOpener opener;
+    WelcomeSession session(opener, other / "Samples");
+    WelcomeView sheet(&session);
+    sheet.show();
+    auto* error = child<QLabel>(&sheet, "welcomeError");
+    EXPECT_FALSE(error->isVisible());
+    QTest::mouseClick(sheet.findChild<QPushButton*>("welcomeSampleFiles"), Qt::LeftButton);
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_TRUE(error->text().startsWith("The sample couldn't be created: "));
+    EXPECT_EQ(error->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(sheet.isVisible());
+}
+
+TEST_F(HomeViewTest, TheRegisteredFactoryBuildsTheHomeWindow) {
+    WindowManager manager;
+    HomeWindow::registerScene(manager);
+    EXPECT_TRUE(manager.hasFactory(Scenes::home));
+    QWidget* opened = manager.open(Scenes::home);
+    ASSERT_TRUE(qobject_cast<HomeWindow*>(opened));
+    EXPECT_EQ(manager.open(Scenes::home), opened);  // one home window
+    delete opened;
+}
+
+}  // namespace
+}  // namespace brindleaf
