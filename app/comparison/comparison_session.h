@@ -245,9 +245,30 @@ public:
     bool isPaneDirty(PaneSide side) const override { return m_panes[index(side)].isDirty; }
 
     // --- Navigating, copying, aligning, swapping and locking (comparison_session_navigation.cpp) ---
+    // Selects a difference; with `reveal` also announces it. An index out of range is ignored.
+    void selectDifference(std::int64_t index, bool reveal);
+    bool canGoToPreviousDifference() const;
+    void goToPreviousDifference();
+    bool canGoToNextDifference() const;
+    void goToNextDifference();
+    bool canCopy(TransferDirection direction) const;
+    void copyDifference(std::int64_t index, TransferDirection direction);
+    void copyAll(TransferDirection direction);
+    // The alignment the two cursors would make, and the align command's title.
+    std::optional<SyncPoint> cursorSyncPoint() const;
+    std::string alignLinesTitle() const;
+    void alignCursorLines();
+    void removeAlignmentAtCursor();
+    void removeAllAlignments();
+    void setSyncPoints(std::vector<SyncPoint> points);
+    bool canSwapSides() const;
+    // Exchanges the two sides whole, edits, files, watchers and alignments included.
+    void swapSides();
     bool canToggleLock(PaneSide side) const;
     // Locks a side against edits, copies into it and Save, or unlocks it.
     void toggleLock(PaneSide side);
+    bool canGoToLine() const;
+    std::int64_t focusedLineCount() const;
 
     // --- Related comparisons (comparison_session_related.cpp) ---
     // The side's file on disk, or the working file of the revision it shows.
@@ -377,6 +398,8 @@ private:
     static bool isArchiveCopy(const Path& path);
     void setDiskChange(PaneSide side, std::optional<DiskChange> change);
     void setLastSaveMessage(const std::string& message);
+    std::optional<SyncPoint> alignmentAtCursor() const;
+    bool isEditableTarget(PaneSide side) const;
     std::array<std::unique_ptr<FileWatcher>, 2> m_fileWatchers{};
     std::array<bool, 2> m_isSaving{};
     // A failed reload is shown once per side until a reload succeeds (a growing file fails often).

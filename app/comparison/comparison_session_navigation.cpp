@@ -1,11 +1,214 @@
 // Stepping through differences, copying them, aligning lines, swapping and locking sides.
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QUndoStack>
 
 #include "app/comparison/comparison_session.h"
+#include "app/editor/diff_gutter_view.h"
 #include "app/shell/accessibility.h"
+#include "core/diff/change_transfer.h"
+#include "core/diff/diff_layout.h"
+#include "core/text/line_index.h"
 
 namespace brindleaf {
+
+void ComparisonSession::selectDifference(std::int64_t index, bool reveal) {
+    if (!m_diff || index < 0 || index >= static_cast<std::int64_t>(m_diff->differences().size())) return;
+    setCurrentDifference(index);
+    if (!reveal) return;
+    DiffLayout layout(*m_diff);
+    if (index < static_cast<std::int64_t>(layout.regions().size())) {
+        const std::string description =
+            DiffGutterView::describe(layout.regions()[static_cast<std::size_t>(index)]).toStdString();
+        Accessibility::announce(description + ", " + std::to_string(index + 1) + " of " +
+                                    std::to_string(m_diff->differences().size()),
+                                m_window.data());
+    }
+}
+
+bool ComparisonSession::canGoToPreviousDifference() const {
+    return m_diff && !m_diff->differences().empty() && (!m_currentDifference || *m_currentDifference > 0);
+}
+
+void ComparisonSession::goToPreviousDifference() {
+    if (!canGoToPreviousDifference()) {
+        QApplication::beep();
+        return;
+    }
+    const auto count = static_cast<std::int64_t>(m_diff->differences().size());
+    selectDifference(m_currentDifference ? *m_currentDifference - 1 : count - 1, /*reveal=*/true);
+}
+
+bool ComparisonSession::canGoToNextDifference() const {
+    return m_diff && !m_diff->differences().empty() &&
+           m_currentDifference.value_or(-1) < static_cast<std::int64_t>(m_diff->differences().size()) - 1;
+}
+
+void ComparisonSession::goToNextDifference() {
+    if (!canGoToNextDifference()) {
+        QApplication::beep();
+        return;
+    }
+    selectDifference(m_currentDifference.value_or(-1) + 1, /*reveal=*/true);
+}
+
+bool ComparisonSession::isEditableTarget(PaneSide side) const {
+    const Pane& pane = m_panes[index(side)];
+    return !pane.revision && !pane.documentKind && !pane.isLockedByUser &&
+           !(pane.url && isArchiveCopy(*pane.url));
+}
+
+bool ComparisonSession::canCopy(TransferDirection direction) const {
+    return bothTextsLoaded() && isEditableTarget(TransferDirections::target(direction));
+}
+
+void ComparisonSession::copyDifference(std::int64_t differenceIndex, TransferDirection direction) {
+    if (!m_isDiffCurrent || !canCopy(direction) || !m_diff || differenceIndex < 0 ||
+        differenceIndex >= static_cast<std::int64_t>(m_diff->differences().size())) {
+        QApplication::beep();
+        return;
+    }
+    const DiffBlock block = m_diff->differences()[static_cast<std::size_t>(differenceIndex)];
+    std::optional<std::u16string> text = ChangeTransfer::apply(
+        block, direction, m_editor->text(PaneSide::left), m_editor->text(PaneSide::right));
+    if (!text) {
+        QApplication::beep();
+        return;
+    }
+    const bool toRight = direction == TransferDirection::leftToRight;
+    m_editor->replaceText(*text, toRight ? "Copy to Right" : "Copy to Left",
+                          TransferDirections::target(direction));
+    setCurrentDifference(differenceIndex);
+    scheduleComparison();
+}
+
+void ComparisonSession::copyAll(TransferDirection direction) {
+    if (!canCopy(direction)) {
+        QApplication::beep();
+        return;
+    }
+    const std::u16string text = m_editor->text(TransferDirections::source(direction));
+    const bool toRight = direction == TransferDirection::leftToRight;
+    m_editor->replaceText(text, toRight ? "Copy All to Right" : "Copy All to Left",
+                          TransferDirections::target(direction));
+    setCurrentDifference(std::nullopt);
+    scheduleComparison();
+}
+
+std::optional<SyncPoint> ComparisonSession::cursorSyncPoint() const {
+    if (!bothTextsLoaded() || !left().cursor || !right().cursor) return std::nullopt;
+    return SyncPoint{.left = left().cursor->line - 1, .right = right().cursor->line - 1};
+}
+
+std::string ComparisonSession::alignLinesTitle() const {
+    if (!cursorSyncPoint()) return "Align Lines";
+    return "Align Left Line " + std::to_string(left().cursor->line) + " with Right Line " +
+           std::to_string(right().cursor->line);
+}
+
+void ComparisonSession::alignCursorLines() {
+    std::optional<SyncPoint> point = cursorSyncPoint();
+    if (!point) {
+        QApplication::beep();
+        return;
+    }
+    setSyncPoints(SyncPoint::adding(*point, m_syncPoints));
+    scheduleComparison();
+    Accessibility::announce("Left line " + std::to_string(point->left + 1) + " aligned with right line " +
+                                std::to_string(point->right + 1),
+                            m_window.data());
+}
+
+std::optional<SyncPoint> ComparisonSession::alignmentAtCursor() const {
+    const Pane& focused = m_panes[index(m_focusedSide)];
+    if (!focused.cursor) return std::nullopt;
+    const std::int64_t line = focused.cursor->line - 1;
+    auto found = std::find_if(m_syncPoints.begin(), m_syncPoints.end(), [&](const SyncPoint& point) {
+        return (m_focusedSide == PaneSide::left ? point.left : point.right) == line;
+    });
+    if (found == m_syncPoints.end()) return std::nullopt;
+    return *found;
+}
+
+void ComparisonSession::removeAlignmentAtCursor() {
+    std::optional<SyncPoint> point = alignmentAtCursor();
+    if (!point) {
+        QApplication::beep();
+        return;
+    }
+    std::vector<SyncPoint> kept = m_syncPoints;
+    std::erase(kept, *point);
+    setSyncPoints(std::move(kept));
+    scheduleComparison();
+}
+
+void ComparisonSession::removeAllAlignments() {
+    if (m_syncPoints.empty()) return;
+    setSyncPoints({});
+    scheduleComparison();
+}
+
+void ComparisonSession::setSyncPoints(std::vector<SyncPoint> points) {
+    if (points == m_syncPoints) return;
+    m_syncPoints = std::move(points);
+    emit syncPointsChanged();
+}
+
+bool ComparisonSession::canSwapSides() const {
+    return !left().isLoading && !right().isLoading && (left().isLoaded() || right().isLoaded());
+}
+
+void ComparisonSession::swapSides() {
+    if (!canSwapSides()) {
+        QApplication::beep();
+        return;
+    }
+    auto documentOf = [this](PaneSide side) -> SessionEditor::Document {
+        const Pane& pane = m_panes[index(side)];
+        if (pane.binaryByteCount) return {.kind = SessionEditor::Document::Kind::binary};
+        if (pane.isLoaded() || pane.isDirty)
+            return {.kind = SessionEditor::Document::Kind::text, .text = m_editor->text(side)};
+        return {.kind = SessionEditor::Document::Kind::empty};
+    };
+    SessionEditor::Document leftDocument = documentOf(PaneSide::left);
+    SessionEditor::Document rightDocument = documentOf(PaneSide::right);
+    // Loads and saves under way belong to the sides as they were: their results are dropped.
+    beginReplacement(PaneSide::left);
+    beginReplacement(PaneSide::right);
+    std::swap(m_panes[0], m_panes[1]);
+    emit leftChanged();
+    emit rightChanged();
+    m_editor->setDocument(rightDocument, PaneSide::left);
+    m_editor->setDocument(leftDocument, PaneSide::right);
+    for (PaneSide side : PaneSides::allCases) {
+        const Pane& pane = m_panes[index(side)];
+        m_editor->setReadOnly(pane.revision || pane.documentKind || pane.isLockedByUser ||
+                                  (pane.url && isArchiveCopy(*pane.url)),
+                              side);
+    }
+    std::vector<SyncPoint> mirrored;
+    mirrored.reserve(m_syncPoints.size());
+    for (const SyncPoint& point : m_syncPoints)
+        mirrored.push_back({.left = point.right, .right = point.left});
+    setSyncPoints(std::move(mirrored));
+    for (auto& watcher : m_fileWatchers) {
+        if (watcher) watcher->stop();
+        watcher.reset();
+    }
+    for (PaneSide side : PaneSides::allCases) watchFile(side);
+    if (m_folderLink) {
+        m_folderLink->isSwapped = !m_folderLink->isSwapped;
+        emit folderLinkChanged();
+    }
+    m_editor->clearUndoHistory();
+    setCurrentDifference(std::nullopt);
+    ++m_textGeneration;
+    updateSyntaxLanguages();
+    refreshWindowState();
+    scheduleComparison();
+}
 
 bool ComparisonSession::canToggleLock(PaneSide side) const {
     const Pane& pane = m_panes[index(side)];
@@ -25,6 +228,18 @@ void ComparisonSession::toggleLock(PaneSide side) {
                           side);
     Accessibility::announce(std::string(PaneSides::title(side)) + " side " + (locked ? "locked" : "unlocked"),
                             m_window.data());
+}
+
+bool ComparisonSession::canGoToLine() const {
+    auto hasText = [this](PaneSide side) {
+        const Pane& pane = m_panes[index(side)];
+        return pane.isLoaded() && !pane.binaryByteCount;
+    };
+    return hasText(m_focusedSide) || hasText(PaneSides::opposite(m_focusedSide));
+}
+
+std::int64_t ComparisonSession::focusedLineCount() const {
+    return static_cast<std::int64_t>(LineIndex(m_editor->text(m_focusedSide)).lineCount());
 }
 
 }  // namespace brindleaf

@@ -266,6 +266,19 @@ TEST_F(HomeSessionTest, TheRegisteredOpenerOutlivesTheSession) {
     EXPECT_EQ(scenesAndFields(), (std::vector<std::string>{"comparison left=late.txt;"}));
 }
 
+TEST_F(HomeSessionTest, FlagsNotifyOnlyOnChange) {
+    auto session = makeSession();
+    QSignalSpy targeted(session.get(), &HomeSession::isTargetedChanged);
+    QSignalSpy welcome(session.get(), &HomeSession::showsWelcomeChanged);
+    for (bool value : {true, true, false, false}) {
+        session->setTargeted(value);
+        session->setShowsWelcome(value);
+    }
+    EXPECT_EQ(targeted.count(), 2);
+    EXPECT_EQ(welcome.count(), 2);
+    EXPECT_FALSE(session->isTargeted());
+}
+
 TEST_F(HomeSessionTest, RowTexts) {
     RecentItem merge{.kind = RecentItem::Kind::merge, .paths = {"", "/m/mine.txt", "/m/theirs.txt", ""}};
     EXPECT_EQ(HomeSession::tooltip(merge), "/m/mine.txt\n/m/theirs.txt");

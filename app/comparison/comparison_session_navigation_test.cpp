@@ -1,0 +1,190 @@
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+#include "app/comparison/comparison_session.h"
+#include "app/shell/app_defaults.h"
+#include "app/shell/recording_alerts.h"
+#include "app/shell/test_application.h"
+#include "core/base/test_support.h"
+#include "core/text/safe_file_writer.h"
+
+namespace brindleaf {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::RecordingAlerts;
+
+template <class T>
+T run(QCoro::Task<T> task) {
+    return QCoro::waitFor(task);
+}
+void run(QCoro::Task<> task) {
+    QCoro::waitFor(task);
+}
+
+std::atomic<bool> gHeld{false};
+std::atomic<bool> gWaiting{false};
+void hold(const fs::path&) {
+    gWaiting = true;
+    while (gHeld) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    gWaiting = false;
+}
+
+class ComparisonSessionNavigationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::application();
+        AppDefaults::useFileForShared(folder / "settings.json");
+    }
+    void TearDown() override {
+        gHeld = false;
+        SafeFileWriter::forTesting::setAfterPlacingHook(nullptr);
+    }
+    std::unique_ptr<ComparisonSession> makeSession() {
+        auto editor = std::make_unique<PlainSessionEditor>();
+        plain = editor.get();
+        return std::make_unique<ComparisonSession>(std::move(editor));
+    }
+    static void settle(ComparisonSession& session) {
+        ASSERT_TRUE(
+            testing::processEventsUntil([&] { return !session.isComparing() && session.isDiffCurrent(); }));
+    }
+    void loadBoth(ComparisonSession& session, const std::string& left, const std::string& right) {
+        run(session.load(folder.write("left.txt", left), PaneSide::left));
+        run(session.load(folder.write("right.txt", right), PaneSide::right));
+        settle(session);
+    }
+
+    testing::TemporaryFolder folder;
+    RecordingAlerts alerts;
+    PlainSessionEditor* plain = nullptr;
+};
+
+// Five differences, one every other line.
+constexpr const char* kLeft = "a\n1\nb\n2\nc\n3\nd\n4\ne\n5\nf\n";
+constexpr const char* kRight = "a\nX\nb\nX\nc\nX\nd\nX\ne\nX\nf\n";
+
+TEST_F(ComparisonSessionNavigationTest, StepsThroughTheDifferencesWithoutWrapping) {
+    auto session = makeSession();
+    loadBoth(*session, kLeft, kRight);
+    ASSERT_EQ(session->diff()->differences().size(), 5u);
+    struct Case {
+        std::optional<std::int64_t> from;
+        bool next;
+        std::optional<std::int64_t> expected;  // absent: refused
+    };
+    const std::vector<Case> cases = {
+        {std::nullopt, true, 0}, {std::nullopt, false, 4}, {2, true, 3}, {2, false, 1},
+        {4, true, std::nullopt}, {0, false, std::nullopt}, {3, true, 4}, {1, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from.value_or(-1)) + (c.next ? " next" : " previous"));
+        session->setCurrentDifference(c.from);
+        EXPECT_EQ(c.next ? session->canGoToNextDifference() : session->canGoToPreviousDifference(),
+                  c.expected.has_value());
+        if (c.next) {
+            session->goToNextDifference();
+        } else {
+            session->goToPreviousDifference();
+        }
+        EXPECT_EQ(session->currentDifference(), c.expected ? c.expected : c.from);
+    }
+    session->setCurrentDifference(1);
+    for (std::int64_t outside : {7, 5, -1}) {
+        session->selectDifference(outside, /*reveal=*/true);
+        EXPECT_EQ(session->currentDifference(), 1);
+    }
+}
+
+TEST_F(ComparisonSessionNavigationTest, CopiesWaitForACurrentComparisonAndAreNamedUndoSteps) {
+    auto session = makeSession();
+    loadBoth(*session, kLeft, kRight);
+    plain->edit(u"a\nX\nb\nX\nc\nX\nd\nX\ne\nY\nf\n", PaneSide::right);
+    ASSERT_FALSE(session->isDiffCurrent());
+    const int steps = plain->undoStack()->count();
+    session->copyDifference(0, TransferDirection::rightToLeft);
+    EXPECT_EQ(plain->undoStack()->count(), steps);
+    EXPECT_EQ(plain->text(PaneSide::left), u"a\n1\nb\n2\nc\n3\nd\n4\ne\n5\nf\n");
+
+    settle(*session);
+    session->copyDifference(0, TransferDirection::rightToLeft);
+    EXPECT_EQ(plain->text(PaneSide::left), u"a\nX\nb\n2\nc\n3\nd\n4\ne\n5\nf\n");
+    EXPECT_EQ(plain->undoStack()->undoText(), "Copy to Left");
+    EXPECT_EQ(session->currentDifference(), 0);
+    EXPECT_TRUE(session->left().isDirty);
+
+    settle(*session);
+    session->copyAll(TransferDirection::leftToRight);
+    EXPECT_EQ(plain->text(PaneSide::right), plain->text(PaneSide::left));
+    EXPECT_EQ(plain->undoStack()->undoText(), "Copy All to Right");
+    EXPECT_EQ(session->currentDifference(), std::nullopt);
+}
+
+TEST_F(ComparisonSessionNavigationTest, ALockedSideTakesNoCopiesAndNoSave) {
+    auto session = makeSession();
+    loadBoth(*session, "a\n", "b\n");
+    plain->edit(u"b2\n", PaneSide::right);
+    settle(*session);
+    EXPECT_TRUE(session->canCopy(TransferDirection::leftToRight));
+    session->toggleLock(PaneSide::right);
+    EXPECT_TRUE(plain->isReadOnly(PaneSide::right));
+    EXPECT_FALSE(session->canCopy(TransferDirection::leftToRight));
+    EXPECT_TRUE(session->canCopy(TransferDirection::rightToLeft));
+    EXPECT_FALSE(session->canSave(PaneSide::right));
+    session->copyAll(TransferDirection::leftToRight);
+    EXPECT_EQ(plain->text(PaneSide::right), u"b2\n");
+    session->toggleLock(PaneSide::right);
+    EXPECT_FALSE(plain->isReadOnly(PaneSide::right));
+    EXPECT_TRUE(session->canSave(PaneSide::right));
+}
+
+TEST_F(ComparisonSessionNavigationTest, SwappingMovesEverythingOfASideAcross) {
+    auto session = makeSession();
+    loadBoth(*session, "left\n", "right\n");
+    plain->edit(u"left, edited\n", PaneSide::left);
+    session->setSyncPoints({{.left = 3, .right = 7}});
+    ASSERT_TRUE(session->canSwapSides());
+    session->swapSides();
+    EXPECT_EQ(plain->text(PaneSide::right), u"left, edited\n");
+    EXPECT_EQ(plain->text(PaneSide::left), u"right\n");
+    EXPECT_TRUE(session->right().isDirty);
+    EXPECT_FALSE(session->left().isDirty);
+    EXPECT_EQ(session->right().url, folder / "left.txt");
+    ASSERT_TRUE(session->fileWatcher(PaneSide::right));
+    EXPECT_EQ(session->fileWatcher(PaneSide::right)->path(), folder / "left.txt");
+    EXPECT_EQ(plain->undoStack()->count(), 0);
+    EXPECT_EQ(session->syncPoints(), (std::vector<SyncPoint>{{.left = 7, .right = 3}}));
+    EXPECT_EQ(session->currentDifference(), std::nullopt);
+
+    auto empty = makeSession();
+    EXPECT_FALSE(empty->canSwapSides());
+}
+
+TEST_F(ComparisonSessionNavigationTest, ASaveThatEndsAfterASwapLeavesBothSidesAlone) {
+    auto session = makeSession();
+    loadBoth(*session, "l\n", "r\n");
+    plain->edit(u"l2\n", PaneSide::left);
+    const FileSnapshot rightSnapshot = *session->right().snapshot;
+    gHeld = true;
+    SafeFileWriter::forTesting::setAfterPlacingHook(hold);
+    auto saving = session->save(PaneSide::left);
+    ASSERT_TRUE(testing::processEventsUntil([] { return gWaiting.load(); }));
+    session->swapSides();
+    gHeld = false;
+    EXPECT_TRUE(QCoro::waitFor(saving));
+    SafeFileWriter::forTesting::setAfterPlacingHook(nullptr);
+    EXPECT_EQ(testing::readFile(folder / "left.txt"), "l2\n");
+    // The old right pane, now on the left, still knows its own file.
+    EXPECT_EQ(session->left().url, folder / "right.txt");
+    EXPECT_EQ(session->left().snapshot, rightSnapshot);
+    EXPECT_EQ(session->right().url, folder / "left.txt");
+    EXPECT_EQ(session->lastSaveMessage(), "Saved “left.txt”");
+}
+
+}  // namespace
+}  // namespace brindleaf
