@@ -41,12 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(region.block.upperBound <= static_cast<std::int64_t>(text.size()));
         previousEnd = region.block.upperBound;
     }
-    for (ConflictResolution resolution : {ConflictResolution::left, ConflictResolution::right,
-                                          ConflictResolution::leftThenRight, ConflictResolution::rightThenLeft,
-                                          ConflictResolution::base}) {
+    for (ConflictResolution resolution :
+         {ConflictResolution::left, ConflictResolution::right, ConflictResolution::leftThenRight,
+          ConflictResolution::rightThenLeft, ConflictResolution::base}) {
         const std::u16string resolved = ConflictMarkers::resolvingAll(text, resolution);
         if (regions.empty()) check(resolved == text);
-        for (const ConflictRegion& region : regions) check(ConflictMarkers::replacement(region, text, resolution).has_value());
+        for (const ConflictRegion& region : regions)
+            check(ConflictMarkers::replacement(region, text, resolution).has_value());
     }
     return 0;
 }

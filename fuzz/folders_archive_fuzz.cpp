@@ -6,9 +6,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -42,7 +42,8 @@ std::string wrappedInTar(const std::uint8_t* data, std::size_t size) {
     std::string header(512, '\0');
     std::size_t nameLength = size ? std::min<std::size_t>(data[0] % 100, size - 1) : 0;
     for (std::size_t i = 0; i < nameLength; ++i) header[i] = static_cast<char>(data[1 + i]);
-    std::string body(reinterpret_cast<const char*>(data) + (size ? 1 + nameLength : 0), size ? size - 1 - nameLength : 0);
+    std::string body(reinterpret_cast<const char*>(data) + (size ? 1 + nameLength : 0),
+                     size ? size - 1 - nameLength : 0);
     char type = size > 1 ? "0255"[data[1] % 4] : '0';
     std::snprintf(&header[100], 8, "%07o", 0644);
     std::snprintf(&header[108], 8, "%07o", 0);

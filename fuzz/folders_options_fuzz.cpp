@@ -12,8 +12,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace brindleaf;
-    nlohmann::ordered_json json = nlohmann::ordered_json::parse(
-        std::string(reinterpret_cast<const char*>(data), size), nullptr, false);
+    nlohmann::ordered_json json =
+        nlohmann::ordered_json::parse(std::string(reinterpret_cast<const char*>(data), size), nullptr, false);
     if (json.is_discarded()) return 0;
     try {
         FolderComparisonOptions options = FolderComparisonOptions::fromJson(json);

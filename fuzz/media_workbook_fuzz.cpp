@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t start = 0;
     for (const char* name : names) {
         std::size_t end = input.find('\x01', start);
-        parts[name] = std::string(input.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        parts[name] =
+            std::string(input.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
         if (end == std::string_view::npos) break;
         start = end + 1;
     }

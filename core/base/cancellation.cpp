@@ -8,9 +8,13 @@ namespace {
 thread_local std::stop_token t_currentToken;
 }
 
-std::stop_token currentStopToken() noexcept { return t_currentToken; }
+std::stop_token currentStopToken() noexcept {
+    return t_currentToken;
+}
 
-bool isCancelled() noexcept { return t_currentToken.stop_requested(); }
+bool isCancelled() noexcept {
+    return t_currentToken.stop_requested();
+}
 
 void checkCancellation() {
     if (t_currentToken.stop_requested()) throw CancellationError();
@@ -20,6 +24,8 @@ CancellationScope::CancellationScope(std::stop_token token) noexcept : m_previou
     t_currentToken = std::move(token);
 }
 
-CancellationScope::~CancellationScope() { t_currentToken = std::move(m_previous); }
+CancellationScope::~CancellationScope() {
+    t_currentToken = std::move(m_previous);
+}
 
 }  // namespace brindleaf

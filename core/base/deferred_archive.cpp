@@ -103,14 +103,12 @@ int archive_read_support_filter_bzip2(struct archive* p0) {
 }
 
 int archive_read_support_filter_gzip(struct archive* p0) {
-    static const auto function =
-        real<decltype(&archive_read_support_filter_gzip)>("archive_read_support_filter_gzip");
+    static const auto function = real<decltype(&archive_read_support_filter_gzip)>("archive_read_support_filter_gzip");
     return function(p0);
 }
 
 int archive_read_support_filter_xz(struct archive* p0) {
-    static const auto function =
-        real<decltype(&archive_read_support_filter_xz)>("archive_read_support_filter_xz");
+    static const auto function = real<decltype(&archive_read_support_filter_xz)>("archive_read_support_filter_xz");
     return function(p0);
 }
 
@@ -121,14 +119,12 @@ int archive_read_support_format_gnutar(struct archive* p0) {
 }
 
 int archive_read_support_format_tar(struct archive* p0) {
-    static const auto function =
-        real<decltype(&archive_read_support_format_tar)>("archive_read_support_format_tar");
+    static const auto function = real<decltype(&archive_read_support_format_tar)>("archive_read_support_format_tar");
     return function(p0);
 }
 
 int archive_read_support_format_zip(struct archive* p0) {
-    static const auto function =
-        real<decltype(&archive_read_support_format_zip)>("archive_read_support_format_zip");
+    static const auto function = real<decltype(&archive_read_support_format_zip)>("archive_read_support_format_zip");
     return function(p0);
 }
 
@@ -148,8 +144,7 @@ struct archive* archive_write_disk_new() {
 }
 
 int archive_write_disk_set_options(struct archive* p0, int p1) {
-    static const auto function =
-        real<decltype(&archive_write_disk_set_options)>("archive_write_disk_set_options");
+    static const auto function = real<decltype(&archive_write_disk_set_options)>("archive_write_disk_set_options");
     return function(p0, p1);
 }
 

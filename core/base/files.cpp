@@ -109,7 +109,8 @@ void copyItem(const fs::path& from, const fs::path& to) {
     if (!out) throwSystemError(errno, "Could not create", to);
     try {
         copyFileContents(in.get(), out.get(), from, to);
-        if (::fchmod(out.get(), st.st_mode & 07777) != 0) throwSystemError(errno, "Could not set the permissions of", to);
+        if (::fchmod(out.get(), st.st_mode & 07777) != 0)
+            throwSystemError(errno, "Could not set the permissions of", to);
         struct timespec times[2] = {st.st_atim, st.st_mtim};
         if (::futimens(out.get(), times) != 0) throwSystemError(errno, "Could not set the dates of", to);
         if (int code = out.close(); code != 0) throwSystemError(code, "Could not write", to);
@@ -137,7 +138,9 @@ mode_t processUmask() noexcept {
     return mask;
 }
 
-mode_t defaultFileMode() noexcept { return 0666 & ~processUmask(); }
+mode_t defaultFileMode() noexcept {
+    return 0666 & ~processUmask();
+}
 
 OpenedFile openForReading(const fs::path& path, int extraFlags) {
     OpenedFile file;

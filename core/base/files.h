@@ -87,8 +87,8 @@ std::size_t readUpTo(int fd, char* buffer, std::size_t capacity, const std::file
 struct RegularFileRead {
     enum class Outcome { read, notRegular, tooLarge };
     Outcome outcome = Outcome::read;
-    std::string bytes;        // the whole content when read; the first limit + 1 bytes when too large
-    struct stat status {};    // of the opened file
+    std::string bytes;      // the whole content when read; the first limit + 1 bytes when too large
+    struct stat status {};  // of the opened file
 };
 RegularFileRead readRegularFile(const std::filesystem::path& path, std::uint64_t limit, int extraFlags = 0);
 
@@ -105,7 +105,8 @@ struct AtomicWriteOptions {
 // (or into place without replacing), and the folder fsynced. A symbolic link as target stays a
 // link: the file it points to is replaced. When root replaces another user's file, the owner is
 // kept. On failure the target is untouched and no temporary remains.
-void writeAtomically(const std::filesystem::path& target, std::string_view bytes, const AtomicWriteOptions& options = {});
+void writeAtomically(const std::filesystem::path& target, std::string_view bytes,
+                     const AtomicWriteOptions& options = {});
 
 // Renames `from` to `to`, refusing (EEXIST) when `to` exists, also for a case-only rename beside a
 // different file. Across devices the item is copied (see `copyNoReplace`) and the source removed.

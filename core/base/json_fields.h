@@ -11,8 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/base/uuid.h"
 #include "core/base/decoding_error.h"
+#include "core/base/uuid.h"
 
 namespace brindleaf::JsonFields {
 

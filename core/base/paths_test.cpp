@@ -13,9 +13,18 @@ TEST(Paths, Standardized) {
         const char* out;
     };
     const Case cases[] = {
-        {"/a/b/../c", "/a/c"},   {"/a/./b/", "/a/b"},   {"//a///b", "/a/b"}, {"/..", "/"},
-        {"/a/../..", "/"},       {"/", "/"},            {"a/../..", ".."},   {"./a", "a"},
-        {"a/..", "."},           {"/a/b/link/..", "/a/b"}, {"", ""},          {"../x/./y/..", "../x"},
+        {"/a/b/../c", "/a/c"},
+        {"/a/./b/", "/a/b"},
+        {"//a///b", "/a/b"},
+        {"/..", "/"},
+        {"/a/../..", "/"},
+        {"/", "/"},
+        {"a/../..", ".."},
+        {"./a", "a"},
+        {"a/..", "."},
+        {"/a/b/link/..", "/a/b"},
+        {"", ""},
+        {"../x/./y/..", "../x"},
     };
     for (const Case& c : cases) EXPECT_EQ(standardized(c.in).native(), c.out) << c.in;
 }
@@ -56,7 +65,10 @@ TEST(Paths, TildeExpansionAndAbsolutePaths) {
     EXPECT_EQ(expandingTilde("a/~/b").native(), "a/~/b");
     EXPECT_EQ(expandingTilde("~no-such-user-here/x").native(), "~no-such-user-here/x");
     EXPECT_EQ(expandingTilde("~root/x").native().rfind("/x"), expandingTilde("~root/x").native().size() - 2);
-    if (saved) ::setenv("HOME", previous.c_str(), 1); else ::unsetenv("HOME");
+    if (saved)
+        ::setenv("HOME", previous.c_str(), 1);
+    else
+        ::unsetenv("HOME");
 
     EXPECT_EQ(absoluteStandardized("b/../c.txt", "/work").native(), "/work/c.txt");
     EXPECT_EQ(absoluteStandardized("/etc/./hosts", "/work").native(), "/etc/hosts");

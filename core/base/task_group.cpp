@@ -59,10 +59,16 @@ void TaskGroup::wait() {
     if (error) std::rethrow_exception(error);
 }
 
-void TaskGroup::cancel() noexcept { m_state->source.request_stop(); }
+void TaskGroup::cancel() noexcept {
+    m_state->source.request_stop();
+}
 
-std::stop_token TaskGroup::token() const noexcept { return m_state->source.get_token(); }
+std::stop_token TaskGroup::token() const noexcept {
+    return m_state->source.get_token();
+}
 
-int TaskGroup::concurrency() noexcept { return tbb::this_task_arena::max_concurrency(); }
+int TaskGroup::concurrency() noexcept {
+    return tbb::this_task_arena::max_concurrency();
+}
 
 }  // namespace brindleaf

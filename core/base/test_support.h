@@ -62,7 +62,9 @@ inline std::string readFile(const std::filesystem::path& path) {
     return out.str();
 }
 
-inline bool runningAsRoot() { return ::geteuid() == 0; }
+inline bool runningAsRoot() {
+    return ::geteuid() == 0;
+}
 
 // Runs `body` as a user without special rights and returns what it returned (by convention empty
 // for success, else what went wrong). Root may read and write every file, so as root `body` runs

@@ -111,7 +111,9 @@ std::u16string fromUnicodeString(const icu::UnicodeString& s) {
     return std::u16string(reinterpret_cast<const char16_t*>(s.getBuffer()), static_cast<std::size_t>(s.length()));
 }
 
-int sign(int v) { return (v > 0) - (v < 0); }
+int sign(int v) {
+    return (v > 0) - (v < 0);
+}
 
 }  // namespace
 
@@ -221,7 +223,9 @@ std::string utf8FromUtf32(std::u32string_view utf32) {
     return out;
 }
 
-std::string utf8FromCodePoint(char32_t c) { return utf8FromUtf32(std::u32string_view(&c, 1)); }
+std::string utf8FromCodePoint(char32_t c) {
+    return utf8FromUtf32(std::u32string_view(&c, 1));
+}
 
 bool isValidUtf8(std::string_view bytes) noexcept {
     return decodeUtf8(bytes, true, [](char32_t) {});
@@ -238,8 +242,7 @@ char32_t codePointAt(std::u16string_view text, std::size_t index) noexcept {
 
 std::size_t nextIndex(std::u16string_view text, std::size_t index) noexcept {
     char16_t u = text[index];
-    if (u >= 0xD800 && u <= 0xDBFF && index + 1 < text.size() && text[index + 1] >= 0xDC00 &&
-        text[index + 1] <= 0xDFFF)
+    if (u >= 0xD800 && u <= 0xDBFF && index + 1 < text.size() && text[index + 1] >= 0xDC00 && text[index + 1] <= 0xDFFF)
         return index + 2;
     return index + 1;
 }
@@ -340,9 +343,9 @@ int localizedStandardCompare(std::u16string_view a, std::u16string_view b) {
     icu::Collator* collator = fileManagerCollator();
     if (collator) {
         UErrorCode status = U_ZERO_ERROR;
-        UCollationResult r = collator->compare(reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
-                                               reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()),
-                                               status);
+        UCollationResult r =
+            collator->compare(reinterpret_cast<const UChar*>(a.data()), static_cast<int32_t>(a.size()),
+                              reinterpret_cast<const UChar*>(b.data()), static_cast<int32_t>(b.size()), status);
         if (U_SUCCESS(status) && r != UCOL_EQUAL) return r == UCOL_LESS ? -1 : 1;
     }
     return compareCodePointOrder(a, b);
@@ -365,7 +368,8 @@ std::string localizedStandardSortKey(std::string_view utf8) {
     icu::UnicodeString text =
         icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
     std::string key(64, '\0');
-    int32_t length = collator->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
+    int32_t length =
+        collator->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()), static_cast<int32_t>(key.size()));
     if (length > static_cast<int32_t>(key.size())) {
         key.resize(static_cast<std::size_t>(length));
         length = collator->getSortKey(text, reinterpret_cast<uint8_t*>(key.data()), length);
@@ -384,7 +388,9 @@ GraphemeBreaker::GraphemeBreaker() : m_impl(new Impl) {
     m_impl->iterator.reset(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
 }
 
-GraphemeBreaker::~GraphemeBreaker() { delete m_impl; }
+GraphemeBreaker::~GraphemeBreaker() {
+    delete m_impl;
+}
 
 std::vector<std::size_t> GraphemeBreaker::boundaries(std::u16string_view text) {
     std::vector<std::size_t> result;
@@ -441,19 +447,29 @@ std::u16string caseFoldedSimple(std::u16string_view text) {
     return out;
 }
 
-bool isWhiteSpace(char32_t c) noexcept { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE); }
+bool isWhiteSpace(char32_t c) noexcept {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
+}
 
 bool isNewline(char32_t c) noexcept {
     return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
 
-bool isAlphabetic(char32_t c) noexcept { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
+bool isAlphabetic(char32_t c) noexcept {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC);
+}
 
-bool isLetter(char32_t c) noexcept { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_L_MASK) != 0; }
+bool isLetter(char32_t c) noexcept {
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_L_MASK) != 0;
+}
 
-bool isMark(char32_t c) noexcept { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0; }
+bool isMark(char32_t c) noexcept {
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) != 0;
+}
 
-bool isDecimalDigit(char32_t c) noexcept { return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER; }
+bool isDecimalDigit(char32_t c) noexcept {
+    return u_charType(static_cast<UChar32>(c)) == U_DECIMAL_DIGIT_NUMBER;
+}
 
 bool isNumeric(char32_t c) noexcept {
     return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
@@ -463,13 +479,21 @@ bool isAlphanumeric(char32_t c) noexcept {
     return (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_M_MASK | U_GC_N_MASK)) != 0;
 }
 
-bool isPunctuation(char32_t c) noexcept { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_P_MASK) != 0; }
+bool isPunctuation(char32_t c) noexcept {
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_P_MASK) != 0;
+}
 
-bool isSymbol(char32_t c) noexcept { return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_S_MASK) != 0; }
+bool isSymbol(char32_t c) noexcept {
+    return (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_S_MASK) != 0;
+}
 
-bool isControl(char32_t c) noexcept { return u_charType(static_cast<UChar32>(c)) == U_CONTROL_CHAR; }
+bool isControl(char32_t c) noexcept {
+    return u_charType(static_cast<UChar32>(c)) == U_CONTROL_CHAR;
+}
 
-bool isEmoji(char32_t c) noexcept { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EMOJI); }
+bool isEmoji(char32_t c) noexcept {
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EMOJI);
+}
 
 bool isEmojiPresentation(char32_t c) noexcept {
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EMOJI_PRESENTATION);

@@ -77,17 +77,17 @@ std::u16string uppercased(std::u16string_view text);
 std::u16string caseFoldedSimple(std::u16string_view text);
 
 // --- Character properties.
-bool isWhiteSpace(char32_t c) noexcept;      // Unicode White_Space
-bool isNewline(char32_t c) noexcept;         // LF, VT, FF, CR, NEL, LS, PS
-bool isAlphabetic(char32_t c) noexcept;      // Unicode Alphabetic
-bool isLetter(char32_t c) noexcept;          // general category L*
-bool isMark(char32_t c) noexcept;            // general category M*
-bool isDecimalDigit(char32_t c) noexcept;    // general category Nd
-bool isNumeric(char32_t c) noexcept;         // numeric type other than none
-bool isAlphanumeric(char32_t c) noexcept;    // letters, marks and numbers
-bool isPunctuation(char32_t c) noexcept;     // general category P*
-bool isSymbol(char32_t c) noexcept;          // general category S*
-bool isControl(char32_t c) noexcept;         // general category Cc
+bool isWhiteSpace(char32_t c) noexcept;    // Unicode White_Space
+bool isNewline(char32_t c) noexcept;       // LF, VT, FF, CR, NEL, LS, PS
+bool isAlphabetic(char32_t c) noexcept;    // Unicode Alphabetic
+bool isLetter(char32_t c) noexcept;        // general category L*
+bool isMark(char32_t c) noexcept;          // general category M*
+bool isDecimalDigit(char32_t c) noexcept;  // general category Nd
+bool isNumeric(char32_t c) noexcept;       // numeric type other than none
+bool isAlphanumeric(char32_t c) noexcept;  // letters, marks and numbers
+bool isPunctuation(char32_t c) noexcept;   // general category P*
+bool isSymbol(char32_t c) noexcept;        // general category S*
+bool isControl(char32_t c) noexcept;       // general category Cc
 bool isEmoji(char32_t c) noexcept;
 bool isEmojiPresentation(char32_t c) noexcept;
 bool isEmojiModifier(char32_t c) noexcept;

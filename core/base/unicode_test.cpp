@@ -12,13 +12,17 @@ TEST(Unicode, ConversionsStrictAndLenient) {
     EXPECT_EQ(toUtf16("a\xC3\xA9\xF0\x9F\x98\x80"), u"a\u00E9\U0001F600");
     EXPECT_EQ(toUtf8(u"a\u00E9\U0001F600"), "a\xC3\xA9\xF0\x9F\x98\x80");
     EXPECT_FALSE(toUtf16Strict("a\xFF").has_value());
-    EXPECT_EQ(toUtf16("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(toUtf16("a\xFF"
+                      "b"),
+              u"a\uFFFDb");
     EXPECT_FALSE(toUtf8Strict(std::u16string(1, char16_t(0xD800))).has_value());
     EXPECT_EQ(toUtf8(std::u16string(1, char16_t(0xDC00))), "\xEF\xBF\xBD");
     EXPECT_EQ(toUtf32(u"\U0001F600x"), U"\U0001F600x");
     EXPECT_EQ(utf16FromUtf32(U"\U0001F600x"), u"\U0001F600x");
     EXPECT_FALSE(isValidUtf8("\xED\xA0\x80"));  // an encoded surrogate
-    EXPECT_TRUE(isValidUtf8("plain \xE2\x80\x9C" "quoted\xE2\x80\x9D"));
+    EXPECT_TRUE(
+        isValidUtf8("plain \xE2\x80\x9C"
+                    "quoted\xE2\x80\x9D"));
 }
 
 TEST(Unicode, CanonicalEquivalence) {

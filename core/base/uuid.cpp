@@ -23,7 +23,9 @@ int hexDigit(char c) noexcept {
     return -1;
 }
 
-bool isHyphenPosition(std::size_t index) noexcept { return index == 8 || index == 13 || index == 18 || index == 23; }
+bool isHyphenPosition(std::size_t index) noexcept {
+    return index == 8 || index == 13 || index == 18 || index == 23;
+}
 
 }  // namespace
 

@@ -38,14 +38,28 @@ void makePrivateFolder(const fs::path& folder) {
 
 }  // namespace
 
-fs::path dataHome() { return baseFolder("XDG_DATA_HOME", ".local/share"); }
-fs::path stateHome() { return baseFolder("XDG_STATE_HOME", ".local/state"); }
-fs::path configHome() { return baseFolder("XDG_CONFIG_HOME", ".config"); }
-fs::path cacheHome() { return baseFolder("XDG_CACHE_HOME", ".cache"); }
+fs::path dataHome() {
+    return baseFolder("XDG_DATA_HOME", ".local/share");
+}
+fs::path stateHome() {
+    return baseFolder("XDG_STATE_HOME", ".local/state");
+}
+fs::path configHome() {
+    return baseFolder("XDG_CONFIG_HOME", ".config");
+}
+fs::path cacheHome() {
+    return baseFolder("XDG_CACHE_HOME", ".cache");
+}
 
-fs::path applicationSupportFolder() { return dataHome() / "Brindleaf"; }
-fs::path logsFolder() { return stateHome() / "Brindleaf" / "Logs"; }
-fs::path settingsFile() { return configHome() / "Brindleaf" / "settings.json"; }
+fs::path applicationSupportFolder() {
+    return dataHome() / "Brindleaf";
+}
+fs::path logsFolder() {
+    return stateHome() / "Brindleaf" / "Logs";
+}
+fs::path settingsFile() {
+    return configHome() / "Brindleaf" / "settings.json";
+}
 
 fs::path scratchFolder(std::string_view purpose) {
     fs::path cache = cacheHome();

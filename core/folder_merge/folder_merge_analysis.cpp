@@ -174,9 +174,8 @@ FolderMergePlan FolderMerger::analyze(const fs::path& base, const fs::path& left
         }
     }
     plan.folders.assign(folders.begin(), folders.end());
-    std::sort(plan.folders.begin(), plan.folders.end(), [](const std::string& a, const std::string& b) {
-        return unicode::compareCodePointOrder(a, b) < 0;
-    });
+    std::sort(plan.folders.begin(), plan.folders.end(),
+              [](const std::string& a, const std::string& b) { return unicode::compareCodePointOrder(a, b) < 0; });
     return plan;
 }
 

@@ -6,8 +6,8 @@
 #include "core/base/cancellation.h"
 #include "core/base/test_support.h"
 #include "core/folder_merge/folder_merge_test_support.h"
-#include "core/folders/folder_comparison_error.h"
 #include "core/folder_merge/folder_merger.h"
+#include "core/folders/folder_comparison_error.h"
 
 namespace brindleaf {
 namespace {
@@ -22,9 +22,7 @@ const std::string kBinary("\x01\x02\x00\x03 binary", 12);
 
 class FolderMergeAnalysisTest : public testing::ThreeTreesTest {
 protected:
-    void folder(const std::string& side, const std::string& path) {
-        fs::create_directories(m_temporary / side / path);
-    }
+    void folder(const std::string& side, const std::string& path) { fs::create_directories(m_temporary / side / path); }
 
     static const FolderMergeItem& item(const FolderMergePlan& plan, const std::string& path) {
         for (const FolderMergeItem& item : plan.items) {

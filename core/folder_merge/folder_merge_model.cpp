@@ -34,16 +34,23 @@ std::string_view FolderMergeResolutions::title(Resolution resolution) noexcept {
 
 std::vector<Resolution> FolderMergeResolutions::choices(Conflict conflict) {
     switch (conflict) {
-        case Conflict::text: return {Resolution::mergeText, Resolution::useLeft, Resolution::useRight, Resolution::keepBoth};
-        case Conflict::binary: return {Resolution::keepBoth, Resolution::useLeft, Resolution::useRight};
-        case Conflict::deletedOnLeft: return {Resolution::useRight, Resolution::omit};
-        case Conflict::deletedOnRight: return {Resolution::useLeft, Resolution::omit};
-        case Conflict::kindMismatch: return {Resolution::keepBoth, Resolution::omit};
+        case Conflict::text:
+            return {Resolution::mergeText, Resolution::useLeft, Resolution::useRight, Resolution::keepBoth};
+        case Conflict::binary:
+            return {Resolution::keepBoth, Resolution::useLeft, Resolution::useRight};
+        case Conflict::deletedOnLeft:
+            return {Resolution::useRight, Resolution::omit};
+        case Conflict::deletedOnRight:
+            return {Resolution::useLeft, Resolution::omit};
+        case Conflict::kindMismatch:
+            return {Resolution::keepBoth, Resolution::omit};
     }
     return {};
 }
 
-Resolution FolderMergeResolutions::defaultFor(Conflict conflict) noexcept { return choices(conflict).front(); }
+Resolution FolderMergeResolutions::defaultFor(Conflict conflict) noexcept {
+    return choices(conflict).front();
+}
 
 std::vector<FolderMergeItem> FolderMergePlan::conflicts() const {
     std::vector<FolderMergeItem> result;

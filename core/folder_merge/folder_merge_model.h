@@ -30,7 +30,8 @@ struct FolderMergeItem {
         static Outcome sameChange() { return {Kind::sameChange, {}, Conflict::text}; }
 
         bool operator==(const Outcome& other) const {
-            return kind == other.kind && reason == other.reason && (kind != Kind::conflict || conflict == other.conflict);
+            return kind == other.kind && reason == other.reason &&
+                   (kind != Kind::conflict || conflict == other.conflict);
         }
     };
 

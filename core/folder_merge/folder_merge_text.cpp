@@ -28,7 +28,9 @@ TextFileContent load(const std::filesystem::path& path) {
 
 }  // namespace
 
-bool looksLikeText(std::string_view prefix) { return !TextDecoding::decode(prefix).isBinary(); }
+bool looksLikeText(std::string_view prefix) {
+    return !TextDecoding::decode(prefix).isBinary();
+}
 
 MergedText mergeText(const FolderMergeItem& item) {
     TextFileContent left = load(*item.left);
@@ -42,9 +44,8 @@ MergedText mergeText(const FolderMergeItem& item) {
         std::vector<std::u16string> part = merge.lines(chunk, std::nullopt, labels);
         lines.insert(lines.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
     }
-    bool endsWithNewline = merge.left().endsWithNewline != merge.base().endsWithNewline
-                               ? merge.left().endsWithNewline
-                               : merge.right().endsWithNewline;
+    bool endsWithNewline = merge.left().endsWithNewline != merge.base().endsWithNewline ? merge.left().endsWithNewline
+                                                                                        : merge.right().endsWithNewline;
     std::u16string text = TextLines::join(lines, endsWithNewline);
 
     MergedText result;

@@ -23,7 +23,8 @@ protected:
     fs::path result() const { return m_temporary / "result"; }
     std::string read(const std::string& path) const { return testing::readFile(result() / path); }
 
-    FolderMergeReport write(const std::map<std::string, Resolution>& resolutions = {}, SyncProgress* progress = nullptr) {
+    FolderMergeReport write(const std::map<std::string, Resolution>& resolutions = {},
+                            SyncProgress* progress = nullptr) {
         return FolderMerger::write(analyze(), resolutions, result(), progress);
     }
 
@@ -56,12 +57,9 @@ TEST(FolderMergeSiblingNameTest, SuffixGoesBeforeTheExtension) {
         const char* sibling;
     };
     const Row rows[] = {
-        {"notes.txt", " (right)", 1, "notes (right).txt"},
-        {"Makefile", " (right)", 1, "Makefile (right)"},
-        {".bashrc", " (left)", 1, ".bashrc (left)"},
-        {"archive.tar.gz", " (right)", 1, "archive.tar (right).gz"},
-        {"trailing.", " (right)", 1, "trailing. (right)"},
-        {"notes.txt", " (right)", 2, "notes (right) 2.txt"},
+        {"notes.txt", " (right)", 1, "notes (right).txt"}, {"Makefile", " (right)", 1, "Makefile (right)"},
+        {".bashrc", " (left)", 1, ".bashrc (left)"},       {"archive.tar.gz", " (right)", 1, "archive.tar (right).gz"},
+        {"trailing.", " (right)", 1, "trailing. (right)"}, {"notes.txt", " (right)", 2, "notes (right) 2.txt"},
         {"Makefile", " (left)", 3, "Makefile (left) 3"},
     };
     for (const Row& row : rows) EXPECT_EQ(FolderMerger::siblingName(row.name, row.suffix, row.counter), row.sibling);
@@ -78,8 +76,8 @@ TEST_F(FolderMergeWriterTest, ResultFolderChecks) {
         return std::nullopt;
     };
     const std::string inside = "The result folder can't be inside one of the folders being merged.";
-    for (const fs::path& folder : {m_temporary / "left", m_temporary / "base" / "sub" / "deeper",
-                                   m_temporary / "right" / "." / "x" / ".."}) {
+    for (const fs::path& folder :
+         {m_temporary / "left", m_temporary / "base" / "sub" / "deeper", m_temporary / "right" / "." / "x" / ".."}) {
         SCOPED_TRACE(folder);
         std::optional<FolderMergeError> error = failure(folder);
         ASSERT_TRUE(error);
@@ -131,8 +129,8 @@ TEST_F(FolderMergeWriterTest, OutcomesAndFolders) {
     EXPECT_THAT(report.written, ElementsAre("added/left.txt", "changed.txt", "link", "right.txt", "same.txt"));
     EXPECT_THAT(report.failed, IsEmpty());
     EXPECT_FALSE(report.wasStopped);
-    EXPECT_THAT(tree(), ElementsAre("added/", "added/left.txt", "changed.txt", "empty-new/", "link", "right.txt",
-                                    "same.txt"));
+    EXPECT_THAT(tree(),
+                ElementsAre("added/", "added/left.txt", "changed.txt", "empty-new/", "link", "right.txt", "same.txt"));
     EXPECT_EQ(read("changed.txt"), "new");
     EXPECT_EQ(fs::read_symlink(result() / "link"), "same.txt");
     EXPECT_EQ(progress.completed(), 7);
@@ -165,8 +163,8 @@ TEST_F(FolderMergeWriterTest, ResolutionsOfConflicts) {
                                       {"pick-right", Resolution::useRight},
                                       {"omit", Resolution::omit},
                                       {"same.txt", Resolution::omit}});
-    EXPECT_THAT(report.written, ElementsAre("bin (right).dat", "bin.dat", "deleted-left", "deleted-right",
-                                            "pick-left", "pick-right"));
+    EXPECT_THAT(report.written,
+                ElementsAre("bin (right).dat", "bin.dat", "deleted-left", "deleted-right", "pick-left", "pick-right"));
     EXPECT_THAT(report.keptBoth, ElementsAre("bin.dat"));
     EXPECT_THAT(report.failed, IsEmpty());
     EXPECT_EQ(read("bin.dat"), kBinary + "L");
@@ -287,7 +285,7 @@ TEST_F(FolderMergeWriterTest, MergedTextIsExact) {
 
 TEST_F(FolderMergeWriterTest, MergedTextFallsBackToUtf8AndKeepsTheLeftLineEnding) {
     everywhere("menu.txt", "a\r\n");
-    put("left", "menu.txt", "caf\xE9\r\n");  // Windows-1252
+    put("left", "menu.txt", "caf\xE9\r\n");             // Windows-1252
     put("right", "menu.txt", "a\r\n\xE4\xB8\xAD\r\n");  // a character Windows-1252 lacks
     FolderMergeReport report = write();
     ASSERT_THAT(report.written, ElementsAre("menu.txt"));

@@ -4,12 +4,11 @@
 #include <map>
 #include <string>
 
-#include "core/folders/folder_comparison_options.h"
 #include "core/folder_merge/folder_merge_model.h"
+#include "core/folders/folder_comparison_options.h"
 #include "core/sync/sync_progress.h"
 
 namespace brindleaf {
-
 
 // The three-way merge of whole folders: an analysis that reads the three trees, and the writing
 // of the merged tree into a new folder.

@@ -46,7 +46,9 @@ bool endsWithIgnoringAsciiCase(const std::string& text, const std::string& lower
 }
 
 // Suffix lengths count characters, not bytes.
-std::size_t characterCount(const std::string& text) { return unicode::toUtf32(std::string_view(text)).size(); }
+std::size_t characterCount(const std::string& text) {
+    return unicode::toUtf32(std::string_view(text)).size();
+}
 
 bool endsWithSlash(const fs::path& path) {
     const std::string& text = path.native();
@@ -195,15 +197,16 @@ void expandInto(const fs::path& archive, Formats formats, const fs::path& destin
 }  // namespace
 
 const std::vector<std::string>& tarSuffixes() {
-    static const std::vector<std::string> suffixes = {".tar", ".tar.gz", ".tgz", ".tar.bz2",
+    static const std::vector<std::string> suffixes = {".tar", ".tar.gz", ".tgz",    ".tar.bz2",
                                                       ".tbz", ".tbz2",   ".tar.xz", ".txz"};
     return suffixes;
 }
 
 Failure Failure::makeTooLarge(std::string name, std::uint64_t bytes) {
-    std::uint64_t shown = std::min<std::uint64_t>(bytes, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
-    std::string description = kQuoteOpen + name + kQuoteClose + " is too large to open (" + formatByteCount(shown) +
-                              " when expanded).";
+    std::uint64_t shown =
+        std::min<std::uint64_t>(bytes, static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()));
+    std::string description =
+        kQuoteOpen + name + kQuoteClose + " is too large to open (" + formatByteCount(shown) + " when expanded).";
     return Failure(tooLarge, std::move(name), bytes, "", std::move(description));
 }
 
@@ -260,7 +263,9 @@ std::string baseName(const fs::path& archive) {
     return base;
 }
 
-fs::path scratchFolder() { return xdg::scratchFolder("Archives"); }
+fs::path scratchFolder() {
+    return xdg::scratchFolder("Archives");
+}
 
 fs::path extract(const fs::path& archive, const fs::path& scratch, std::uint64_t limit) {
     std::string name = paths::lastPathComponent(archive);
@@ -337,8 +342,9 @@ void removeStale(std::chrono::seconds age, const fs::path& scratch) noexcept {
         fs::path child = scratch / childName;
         struct stat item;
         if (::lstat(child.c_str(), &item) != 0 || !S_ISDIR(item.st_mode) || item.st_uid != ::geteuid()) continue;
-        auto modified = std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            std::chrono::seconds(item.st_mtim.tv_sec) + std::chrono::nanoseconds(item.st_mtim.tv_nsec)));
+        auto modified =
+            std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::seconds(item.st_mtim.tv_sec) + std::chrono::nanoseconds(item.st_mtim.tv_nsec)));
         if (modified < cutoff) ArchiveExtractor::remove(child);
     }
 }

@@ -44,7 +44,10 @@ public:
 
 private:
     Failure(Reason reason, std::string name, std::uint64_t bytes, std::string detail, std::string description)
-        : Error(std::move(description)), m_reason(reason), m_name(std::move(name)), m_bytes(bytes),
+        : Error(std::move(description)),
+          m_reason(reason),
+          m_name(std::move(name)),
+          m_bytes(bytes),
           m_detail(std::move(detail)) {}
 
     Reason m_reason;

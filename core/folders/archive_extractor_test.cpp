@@ -87,22 +87,21 @@ TEST(ArchiveExtractorTest, KindsAndBaseNames) {
         std::optional<ArchiveExtractor::Kind> kind;
     };
     using K = ArchiveExtractor::Kind;
-    for (const KindCase& c : {KindCase{"Photos.tar.gz", K::tar}, KindCase{"Photos.TGZ", K::tar},
-                              KindCase{"a.tbz2", K::tar}, KindCase{"b.txz", K::tar}, KindCase{"c.zip", K::zip},
-                              KindCase{".zip", K::zip}, KindCase{"d.gz", std::nullopt},
-                              KindCase{".tar", std::nullopt}, KindCase{"C.ZIP", K::zip}}) {
+    for (const KindCase& c :
+         {KindCase{"Photos.tar.gz", K::tar}, KindCase{"Photos.TGZ", K::tar}, KindCase{"a.tbz2", K::tar},
+          KindCase{"b.txz", K::tar}, KindCase{"c.zip", K::zip}, KindCase{".zip", K::zip},
+          KindCase{"d.gz", std::nullopt}, KindCase{".tar", std::nullopt}, KindCase{"C.ZIP", K::zip}}) {
         EXPECT_EQ(ArchiveExtractor::kind(temp / c.name), c.kind) << c.name;
     }
     EXPECT_EQ(ArchiveExtractor::kind(fs::path("/x/c.zip/")), std::nullopt);
     struct BaseCase {
         std::string name, base;
     };
-    for (const BaseCase& c : {BaseCase{"Report.Tar.Bz2", "Report"}, BaseCase{"x.zip", "x"},
-                              BaseCase{"archive.tar", "archive"}, BaseCase{"notes.tgz", "notes"},
-                              BaseCase{"Photos.TAR.GZ", "Photos"}, BaseCase{"...zip", "Archive"},
-                              BaseCase{"...tar", "Archive"}, BaseCase{"..zip", "Archive"},
-                              BaseCase{".zip", ".zip"}, BaseCase{"\u0130stanbul.TAR.GZ", "\u0130stanbul"},
-                              BaseCase{"caf\xE9.zip", "caf\xE9"}}) {
+    for (const BaseCase& c :
+         {BaseCase{"Report.Tar.Bz2", "Report"}, BaseCase{"x.zip", "x"}, BaseCase{"archive.tar", "archive"},
+          BaseCase{"notes.tgz", "notes"}, BaseCase{"Photos.TAR.GZ", "Photos"}, BaseCase{"...zip", "Archive"},
+          BaseCase{"...tar", "Archive"}, BaseCase{"..zip", "Archive"}, BaseCase{".zip", ".zip"},
+          BaseCase{"\u0130stanbul.TAR.GZ", "\u0130stanbul"}, BaseCase{"caf\xE9.zip", "caf\xE9"}}) {
         EXPECT_EQ(ArchiveExtractor::baseName(temp / c.name), c.base) << c.name;
     }
     // Only regular files are archives: a folder named like one is a folder.
@@ -120,7 +119,9 @@ TEST(ArchiveExtractorTest, ExpandsReadOnlyAndRemoves) {
     for (const std::string format : {"zip", "tar", "tar.gz"}) {
         fs::path archive = temp / ("Bundle." + format);
         makeArchive(archive, format,
-                    {{"top/", "", Item::folder}, {"top/a.txt", "alpha"}, {"top/sub/b.txt", "beta"},
+                    {{"top/", "", Item::folder},
+                     {"top/a.txt", "alpha"},
+                     {"top/sub/b.txt", "beta"},
                      {"top/link", "", Item::symlink, "a.txt"}});
         fs::path expanded = ArchiveExtractor::extract(archive, scratch.path());
         EXPECT_EQ(expanded.filename(), "Bundle");
@@ -162,8 +163,12 @@ TEST(ArchiveExtractorTest, DotEntriesOfATarMadeInsideItsFolder) {
     testing::TemporaryFolder temp;
     testing::TemporaryFolder scratch;
     fs::path archive = temp / "dot.tar.gz";
-    makeArchive(archive, "tar.gz", {{"./", "", Item::folder}, {"./b", "yo"}, {"./sub/", "", Item::folder},
-                                    {"./sub/a", "hi"}, {"./sub/hard", "", Item::hardlink, "./sub/a"}});
+    makeArchive(archive, "tar.gz",
+                {{"./", "", Item::folder},
+                 {"./b", "yo"},
+                 {"./sub/", "", Item::folder},
+                 {"./sub/a", "hi"},
+                 {"./sub/hard", "", Item::hardlink, "./sub/a"}});
     fs::path expanded = ArchiveExtractor::extract(archive, scratch.path());
     EXPECT_EQ(testing::readFile(expanded / "b"), "yo");
     EXPECT_EQ(testing::readFile(expanded / "sub/a"), "hi");
@@ -210,8 +215,10 @@ TEST(ArchiveExtractorTest, UnsafeEntriesStopBeforeAnythingIsWritten) {
         } catch (const Failure& failure) {
             EXPECT_EQ(failure.reason(), Failure::unsafeEntry) << c.entry;
             EXPECT_EQ(failure.detail(), c.entry);
-            EXPECT_EQ(failure.description(), "\u201Ctest.tar\u201D contains an item that would be written outside the "
-                                             "archive (" + c.entry + "), so it wasn't opened.");
+            EXPECT_EQ(failure.description(),
+                      "\u201Ctest.tar\u201D contains an item that would be written outside the "
+                      "archive (" +
+                          c.entry + "), so it wasn't opened.");
         }
         EXPECT_EQ(childCount(scratch.path()), before) << c.entry;
     }

@@ -37,7 +37,7 @@ public:
 
 FolderDate dateOf(const struct timespec& time) {
     return FolderDate(std::chrono::duration_cast<FolderDate::duration>(std::chrono::seconds(time.tv_sec) +
-                                                                     std::chrono::nanoseconds(time.tv_nsec)));
+                                                                       std::chrono::nanoseconds(time.tv_nsec)));
 }
 
 std::string linkDestination(int dirFd, const char* name, std::size_t sizeHint) {
@@ -66,8 +66,8 @@ FolderItem describe(int dirFd, const char* name, const fs::path& fullPath, bool 
         return FolderItem(FolderItem::Kind::file, static_cast<std::uint64_t>(st.st_size), date, std::move(tags));
     }
     if (S_ISLNK(st.st_mode)) {
-        return FolderItem(FolderItem::Kind::makeSymlink(linkDestination(dirFd, name, static_cast<std::size_t>(st.st_size))),
-                          0, date);
+        return FolderItem(
+            FolderItem::Kind::makeSymlink(linkDestination(dirFd, name, static_cast<std::size_t>(st.st_size))), 0, date);
     }
     if (S_ISDIR(st.st_mode)) return FolderItem(FolderItem::Kind::folder, 0, date);
     return FolderItem(FolderItem::Kind::other, 0, date);
@@ -80,8 +80,8 @@ std::optional<fs::path> resolved(const fs::path& location) {
 }
 
 std::string listingMessage(int code, const fs::path& folder) {
-    return "The folder \u201C" + paths::lastPathComponent(folder) + "\u201D couldn't be read: " +
-           files::errnoMessage(code) + ".";
+    return "The folder \u201C" + paths::lastPathComponent(folder) +
+           "\u201D couldn't be read: " + files::errnoMessage(code) + ".";
 }
 
 std::string joined(const std::string& parent, const std::string& name) {
@@ -95,9 +95,7 @@ struct NamedPair {
     const FolderEntry* left = nullptr;
     const FolderEntry* right = nullptr;
     std::string rightName;
-    bool isFolderName() const {
-        return (left && left->item.isFolder()) || (right && right->item.isFolder());
-    }
+    bool isFolderName() const { return (left && left->item.isFolder()) || (right && right->item.isFolder()); }
 };
 
 // Pairs names by exact bytes. A name left without an exact partner pairs with a canonically
@@ -139,8 +137,8 @@ std::vector<NamedPair> pairNames(const FolderListing& left, const FolderListing&
         }
     }
     for (std::size_t i = 0; i < unmatchedRight.size(); ++i) {
-        if (!rightTaken[i]) pairs.push_back({unmatchedRight[i]->first, nullptr, &unmatchedRight[i]->second,
-                                             unmatchedRight[i]->first});
+        if (!rightTaken[i])
+            pairs.push_back({unmatchedRight[i]->first, nullptr, &unmatchedRight[i]->second, unmatchedRight[i]->first});
     }
     return pairs;
 }
@@ -284,8 +282,12 @@ void tally(const std::vector<FolderComparisonNode>& nodes, FolderComparisonSumma
     for (const FolderComparisonNode& node : nodes) {
         if (node.children) {
             switch (node.status.type) {
-                case FolderComparisonStatus::unreadable: ++summary.unreadable; break;
-                case FolderComparisonStatus::kindMismatch: ++summary.mismatched; continue;
+                case FolderComparisonStatus::unreadable:
+                    ++summary.unreadable;
+                    break;
+                case FolderComparisonStatus::kindMismatch:
+                    ++summary.mismatched;
+                    continue;
                 // A folder on one side only is a difference even when nothing in it is compared
                 // (empty, or holding only excluded items): with nothing below it to count, it
                 // counts itself, so that the counts agree with the folder's status.
@@ -295,18 +297,31 @@ void tally(const std::vector<FolderComparisonNode>& nodes, FolderComparisonSumma
                 case FolderComparisonStatus::rightOnly:
                     if (node.children->empty()) ++summary.rightOnly;
                     break;
-                default: break;
+                default:
+                    break;
             }
             tally(*node.children, summary);
             continue;
         }
         switch (node.status.type) {
-            case FolderComparisonStatus::identical: ++summary.identical; break;
-            case FolderComparisonStatus::different: ++summary.different; break;
-            case FolderComparisonStatus::leftOnly: ++summary.leftOnly; break;
-            case FolderComparisonStatus::rightOnly: ++summary.rightOnly; break;
-            case FolderComparisonStatus::kindMismatch: ++summary.mismatched; break;
-            case FolderComparisonStatus::unreadable: ++summary.unreadable; break;
+            case FolderComparisonStatus::identical:
+                ++summary.identical;
+                break;
+            case FolderComparisonStatus::different:
+                ++summary.different;
+                break;
+            case FolderComparisonStatus::leftOnly:
+                ++summary.leftOnly;
+                break;
+            case FolderComparisonStatus::rightOnly:
+                ++summary.rightOnly;
+                break;
+            case FolderComparisonStatus::kindMismatch:
+                ++summary.mismatched;
+                break;
+            case FolderComparisonStatus::unreadable:
+                ++summary.unreadable;
+                break;
         }
     }
 }
@@ -387,9 +402,8 @@ std::variant<FolderListing, ListingError> list(const fs::path& folder, const Fol
     return entries;
 }
 
-FolderComparisonResult compare(const fs::path& left, const fs::path& right,
-                               const FolderComparisonOptions& options, FolderComparisonProgress& progress,
-                               MoveDetection moves) {
+FolderComparisonResult compare(const fs::path& left, const fs::path& right, const FolderComparisonOptions& options,
+                               FolderComparisonProgress& progress, MoveDetection moves) {
     if (!isFolder(left)) throw FolderComparisonError::makeNotAFolder(left);
     if (!isFolder(right)) throw FolderComparisonError::makeNotAFolder(right);
     // Built once per comparison: the time zone and each rule's day are not looked up per entry.

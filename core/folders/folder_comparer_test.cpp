@@ -80,8 +80,8 @@ TEST(FolderComparerTest, RootsMustBeFolders) {
     struct Case {
         std::string left, right, reported;
     };
-    for (const Case& c : {Case{"file", "dir", "file"}, Case{"dir", "missing", "missing"},
-                          Case{"missing", "file", "missing"}}) {
+    for (const Case& c :
+         {Case{"file", "dir", "file"}, Case{"dir", "missing", "missing"}, Case{"missing", "file", "missing"}}) {
         try {
             run(temp / c.left, temp / c.right, plainOptions());
             ADD_FAILURE() << "no error for " << c.left << " " << c.right;
@@ -117,8 +117,8 @@ TEST(FolderComparerTest, TreeStatusesOrderTallyAndProgress) {
     long items = 0;
     FolderComparisonResult result = run(l, r, plainOptions(), &items);
 
-    EXPECT_EQ(names(result.nodes), (std::vector<std::string>{"clash", "empty", "only", ".hidden", "diff.txt",
-                                                             "Item2", "item10", "right.txt", "same.txt"}));
+    EXPECT_EQ(names(result.nodes), (std::vector<std::string>{"clash", "empty", "only", ".hidden", "diff.txt", "Item2",
+                                                             "item10", "right.txt", "same.txt"}));
     const FolderComparisonNode* empty = find(result.nodes, "empty");
     ASSERT_TRUE(empty && empty->children);
     EXPECT_TRUE(empty->children->empty());
@@ -138,7 +138,7 @@ TEST(FolderComparerTest, TreeStatusesOrderTallyAndProgress) {
     FolderComparisonSummary expected;
     expected.identical = 2;  // same.txt, .hidden
     expected.different = 1;
-    expected.leftOnly = 5;   // a, b, c, item10, Item2
+    expected.leftOnly = 5;  // a, b, c, item10, Item2
     expected.rightOnly = 1;
     expected.mismatched = 1;
     EXPECT_EQ(result.summary, expected);
@@ -201,8 +201,7 @@ TEST(FolderComparerTest, FolderWithOneUnreadableChildIsDifferent) {
         if (!locked) return std::string("no node for sub/locked");
         check(locked->status.type == Status::unreadable, "sub/locked is unreadable");
         check(locked->status.message.find("locked") != std::string::npos, "the message names the folder");
-        check(locked->children && locked->children->empty(),
-              "an unreadable folder has an empty list of children");
+        check(locked->children && locked->children->empty(), "an unreadable folder has an empty list of children");
         check(find(result.nodes, "sub")->status == Status::different, "sub is different");
         check(result.summary.unreadable == 1, "one unreadable item");
         check(result.summary.identical == 2, "two identical items");
@@ -257,8 +256,8 @@ TEST(FolderComparerTest, ExclusionRuleOnOneSideRemovesTheNameOnBoth) {
     temp.write("L/keep", "k");
     temp.write("R/keep", "k");
     FolderComparisonOptions options = plainOptions();
-    options.exclusionRules.rules.push_back(
-        FolderRule::make(FolderRule::Field::size, FolderRule::Comparison::greaterThan, "1", FolderRule::SizeUnit::kilobytes));
+    options.exclusionRules.rules.push_back(FolderRule::make(
+        FolderRule::Field::size, FolderRule::Comparison::greaterThan, "1", FolderRule::SizeUnit::kilobytes));
     options.exclusionRules.rules.push_back(
         FolderRule::make(FolderRule::Field::name, FolderRule::Comparison::is, "build"));
     FolderComparisonResult result = run(temp / "L", temp / "R", options);

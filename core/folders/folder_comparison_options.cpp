@@ -22,7 +22,8 @@ bool isAbsent(const Json& json, const char* key) {
 bool readBool(const Json& json, const char* key, bool fallback) {
     if (isAbsent(json, key)) return fallback;
     const Json& value = json.at(key);
-    if (!value.is_boolean()) throw DecodingError(std::string("Expected a Boolean for the key \u201C") + key + "\u201D.");
+    if (!value.is_boolean())
+        throw DecodingError(std::string("Expected a Boolean for the key \u201C") + key + "\u201D.");
     return value.get<bool>();
 }
 
@@ -101,12 +102,12 @@ FolderComparisonOptions FolderComparisonOptions::fromJson(const Json& json) {
         std::optional<FolderCompareMethod> parsed = FolderCompareMethods::fromRawValue(method.get<std::string>());
         if (!parsed) {
             throw DecodingError("Cannot initialize FolderCompareMethod from invalid value \u201C" +
-                                      method.get<std::string>() + "\u201D.");
+                                method.get<std::string>() + "\u201D.");
         }
         options.method = *parsed;
     } else {
-        options.method = readBool(json, "compareContents", true) ? FolderCompareMethod::contents
-                                                                  : FolderCompareMethod::sizeAndDate;
+        options.method =
+            readBool(json, "compareContents", true) ? FolderCompareMethod::contents : FolderCompareMethod::sizeAndDate;
     }
     if (!isAbsent(json, "dateTolerance")) {
         const Json& tolerance = json.at("dateTolerance");
@@ -125,7 +126,8 @@ FolderComparisonOptions FolderComparisonOptions::fromJson(const Json& json) {
             options.excludedPatterns.push_back(pattern.get<std::string>());
         }
     }
-    if (!isAbsent(json, "textOptions")) options.textOptions = DiffOptions::fromJson(nlohmann::json::parse(json.at("textOptions").dump()));
+    if (!isAbsent(json, "textOptions"))
+        options.textOptions = DiffOptions::fromJson(nlohmann::json::parse(json.at("textOptions").dump()));
     options.followsSymbolicLinks = readBool(json, "followsSymbolicLinks", false);
     options.skipsPackages = readBool(json, "skipsPackages", false);
     options.comparesTags = readBool(json, "comparesTags", false);

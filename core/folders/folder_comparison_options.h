@@ -8,8 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/diff/diff_options.h"
 #include "core/base/pane_side.h"
+#include "core/diff/diff_options.h"
 #include "core/folders/folder_compare_method.h"
 #include "core/folders/folder_item.h"
 #include "core/folders/folder_rule.h"

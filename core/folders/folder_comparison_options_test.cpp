@@ -44,12 +44,12 @@ TEST(FolderComparisonOptionsTest, ExclusionPatterns) {
     FolderComparisonOptions bracket = withPatterns({"[ab]"});
     FolderComparisonOptions upper = withPatterns({"*.TXT"});
     const Case cases[] = {
-        {defaults, ".DS_Store", true}, {defaults, ".git", true},     {defaults, ".svn", true},
-        {defaults, ".hg", true},       {defaults, ".Trash", true},   {defaults, "Icon\r", true},
+        {defaults, ".DS_Store", true}, {defaults, ".git", true},      {defaults, ".svn", true},
+        {defaults, ".hg", true},       {defaults, ".Trash", true},    {defaults, "Icon\r", true},
         {defaults, "Icon", false},     {defaults, "repo.git", false}, {defaults, ".gitignore", false},
-        {star, ".hidden", false},      {star, "visible", true},      {dotStar, ".hidden", true},
-        {bracket, "a", true},          {bracket, "b", true},         {bracket, "c", false},
-        {bracket, "[ab]", true},       {upper, "a.TXT", true},       {upper, "a.txt", false},
+        {star, ".hidden", false},      {star, "visible", true},       {dotStar, ".hidden", true},
+        {bracket, "a", true},          {bracket, "b", true},          {bracket, "c", false},
+        {bracket, "[ab]", true},       {upper, "a.TXT", true},        {upper, "a.txt", false},
     };
     for (const Case& c : cases) EXPECT_EQ(c.options.isExcluded(c.name), c.excluded) << c.name;
     EXPECT_FALSE(withPatterns({}).isExcluded("anything"));
@@ -112,10 +112,10 @@ TEST(FolderComparisonOptionsTest, JsonKeepsKeyOrderAndRoundTrips) {
     Json json = options.toJson();
     std::vector<std::string> keys;
     for (auto it = json.begin(); it != json.end(); ++it) keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"method", "compareContents", "dateTolerance", "ignoreLineEndings",
-                                              "excludedPatterns", "textOptions", "followsSymbolicLinks",
-                                              "skipsPackages", "comparesTags", "comparesResourceForks",
-                                              "exclusionRules"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"method", "compareContents", "dateTolerance", "ignoreLineEndings",
+                                        "excludedPatterns", "textOptions", "followsSymbolicLinks", "skipsPackages",
+                                        "comparesTags", "comparesResourceForks", "exclusionRules"}));
     std::vector<std::string> textKeys;
     for (auto it = json["textOptions"].begin(); it != json["textOptions"].end(); ++it) textKeys.push_back(it.key());
     EXPECT_EQ(textKeys, (std::vector<std::string>{"whitespace", "ignoreCase", "ignoreBlankLines", "ignoredPatterns",
@@ -134,7 +134,8 @@ TEST(FolderComparisonOptionsTest, JsonKeepsKeyOrderAndRoundTrips) {
 }
 
 TEST(FolderComparisonOptionsTest, JsonReadingDefaults) {
-    FolderComparisonOptions sizeAndDate = FolderComparisonOptions::fromJson(Json::parse(R"({"compareContents":false})"));
+    FolderComparisonOptions sizeAndDate =
+        FolderComparisonOptions::fromJson(Json::parse(R"({"compareContents":false})"));
     EXPECT_EQ(sizeAndDate.method, FolderCompareMethod::sizeAndDate);
     EXPECT_EQ(sizeAndDate.dateTolerance, 0);
     EXPECT_EQ(sizeAndDate.excludedPatterns, FolderComparisonOptions::defaultExcludedPatterns());

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/diff/diff_options.h"
 #include "core/base/pane_side.h"
+#include "core/diff/diff_options.h"
 #include "core/folders/folder_comparison_node.h"
 #include "core/folders/folder_item.h"
 

@@ -26,8 +26,9 @@ FolderComparisonStatus fallback(const FolderEntry& left, const FolderEntry& righ
     if (gated && !options.textOptions) return FolderComparisonStatus::different;
     std::optional<DiffOptions> rules = options.textComparison();
     if (!rules) return FolderComparisonStatus::different;
-    return textsMatch(left.location, right.location, *rules, options.ignoreLineEndings) ? FolderComparisonStatus::identical
-                                                             : FolderComparisonStatus::different;
+    return textsMatch(left.location, right.location, *rules, options.ignoreLineEndings)
+               ? FolderComparisonStatus::identical
+               : FolderComparisonStatus::different;
 }
 
 }  // namespace
@@ -48,10 +49,10 @@ FolderComparisonStatus compareFiles(const FolderEntry& left, const FolderEntry& 
 
     bool sameSize = left.item.size == right.item.size;
     switch (options.method) {
-        case FolderCompareMethod::name: return FolderComparisonStatus::identical;
+        case FolderCompareMethod::name:
+            return FolderComparisonStatus::identical;
         case FolderCompareMethod::size:
-            return sameSize ? FolderComparisonStatus::identical
-                            : fallback(left, right, options, /*gated=*/true);
+            return sameSize ? FolderComparisonStatus::identical : fallback(left, right, options, /*gated=*/true);
         case FolderCompareMethod::date:
             return options.datesMatch(left.item.modificationDate, right.item.modificationDate)
                        ? FolderComparisonStatus::identical
@@ -60,7 +61,8 @@ FolderComparisonStatus compareFiles(const FolderEntry& left, const FolderEntry& 
             return sameSize && options.datesMatch(left.item.modificationDate, right.item.modificationDate)
                        ? FolderComparisonStatus::identical
                        : fallback(left, right, options, /*gated=*/true);
-        case FolderCompareMethod::contents: break;
+        case FolderCompareMethod::contents:
+            break;
     }
     if (!sameSize) return fallback(left, right, options, false);
     bool equal = false;

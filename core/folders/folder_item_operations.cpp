@@ -225,10 +225,10 @@ void copyTags(const fs::path& source, const fs::path& target) {
 TransferReport transfer(const std::vector<TransferItem>& items, const fs::path& destination, bool keepingFolders,
                         bool moving) {
     std::vector<std::pair<std::string, const TransferItem*>> sorted;
-    for (const TransferItem& item : items) sorted.emplace_back(unicode::nfc(std::string_view(item.relativePath)), &item);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
-        return unicode::compareCodePointOrder(a.first, b.first) < 0;
-    });
+    for (const TransferItem& item : items)
+        sorted.emplace_back(unicode::nfc(std::string_view(item.relativePath)), &item);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto& a, const auto& b) { return unicode::compareCodePointOrder(a.first, b.first) < 0; });
     // An item travels with a listed folder above it: look its ancestors' paths up in a set rather
     // than testing every item against every other one.
     std::unordered_set<std::string_view> listed;
@@ -254,7 +254,8 @@ TransferReport transfer(const std::vector<TransferItem>& items, const fs::path& 
             report.failures.push_back(relative + ": a folder can't be copied or moved into itself.");
             continue;
         }
-        fs::path target = keepingFolders ? destination / relative : destination / paths::lastPathComponent(item->location);
+        fs::path target =
+            keepingFolders ? destination / relative : destination / paths::lastPathComponent(item->location);
         if (itemExists(target)) {
             report.skipped.push_back(relative);
             continue;

@@ -24,7 +24,9 @@ public:
 
     Reason reason() const noexcept { return m_reason; }
     const std::string& name() const noexcept { return m_name; }
-    bool operator==(const Failure& other) const noexcept { return m_reason == other.m_reason && m_name == other.m_name; }
+    bool operator==(const Failure& other) const noexcept {
+        return m_reason == other.m_reason && m_name == other.m_name;
+    }
 
 private:
     Failure(Reason reason, std::string name, std::string description, std::string suggestion)

@@ -21,7 +21,9 @@ long mtimeOf(const fs::path& path) {
     return ::lstat(path.c_str(), &st) == 0 ? st.st_mtim.tv_sec : -1;
 }
 
-FolderDate secondsSince1970(long seconds) { return FolderDate(std::chrono::seconds(seconds)); }
+FolderDate secondsSince1970(long seconds) {
+    return FolderDate(std::chrono::seconds(seconds));
+}
 
 template <class F>
 Failure::Reason failureOf(F&& operation) {
@@ -39,10 +41,10 @@ TEST(FolderItemOperationsTest, ValidName) {
         std::string name;
         std::optional<std::string> valid;
     };
-    for (const Case& c : {Case{"", std::nullopt}, Case{"   ", std::nullopt}, Case{".", std::nullopt},
-                          Case{"..", std::nullopt}, Case{"a/b", std::nullopt}, Case{"a:b", std::nullopt},
-                          Case{std::string("a\0b", 3), std::nullopt}, Case{"  name.txt \n", "name.txt"},
-                          Case{"...", "..."}, Case{"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"}}) {
+    for (const Case& c :
+         {Case{"", std::nullopt}, Case{"   ", std::nullopt}, Case{".", std::nullopt}, Case{"..", std::nullopt},
+          Case{"a/b", std::nullopt}, Case{"a:b", std::nullopt}, Case{std::string("a\0b", 3), std::nullopt},
+          Case{"  name.txt \n", "name.txt"}, Case{"...", "..."}, Case{"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"}}) {
         EXPECT_EQ(Ops::validName(c.name), c.valid) << c.name;
     }
     Failure failure = Failure::makeInvalidName("a/b");
@@ -111,15 +113,13 @@ TEST(FolderItemOperationsTest, Dates) {
     testing::TemporaryFolder temp;
     fs::path source = temp.write("source", "s");
     fs::path target = temp.write("target", "t");
-    ASSERT_TRUE(
-        Ops::setModificationDate(secondsSince1970(1500000000), source, /*includingContents=*/false).empty());
+    ASSERT_TRUE(Ops::setModificationDate(secondsSince1970(1500000000), source, /*includingContents=*/false).empty());
     Ops::copyModificationDate(source, target);
     EXPECT_EQ(mtimeOf(target), 1500000000);
     EXPECT_EQ(failureOf([&] { Ops::copyModificationDate(source, temp / "gone"); }), Failure::missing);
     EXPECT_THROW(Ops::copyModificationDate(temp / "gone", target), Error);
-    EXPECT_EQ(
-        failureOf([&] { Ops::setModificationDate(FolderDate(), temp / "gone", /*includingContents=*/true); }),
-        Failure::missing);
+    EXPECT_EQ(failureOf([&] { Ops::setModificationDate(FolderDate(), temp / "gone", /*includingContents=*/true); }),
+              Failure::missing);
 
     // Recursive changes reach everything below a folder but never what a link points to.
     temp.write("outside/keep", "k");
@@ -129,8 +129,7 @@ TEST(FolderItemOperationsTest, Dates) {
     temp.write("tree/sub/file", "f");
     fs::create_directory_symlink(temp / "outside", temp / "tree/link");
     EXPECT_TRUE(
-        Ops::setModificationDate(secondsSince1970(1200000000), temp / "tree", /*includingContents=*/true)
-            .empty());
+        Ops::setModificationDate(secondsSince1970(1200000000), temp / "tree", /*includingContents=*/true).empty());
     for (const char* path : {"tree", "tree/sub", "tree/sub/file", "tree/link"}) {
         EXPECT_EQ(mtimeOf(temp / path), 1200000000) << path;
     }
@@ -138,8 +137,7 @@ TEST(FolderItemOperationsTest, Dates) {
 
     // With contents, a link to a folder changes only itself.
     EXPECT_TRUE(
-        Ops::setModificationDate(secondsSince1970(1300000000), temp / "tree/link", /*includingContents=*/true)
-            .empty());
+        Ops::setModificationDate(secondsSince1970(1300000000), temp / "tree/link", /*includingContents=*/true).empty());
     EXPECT_EQ(mtimeOf(temp / "outside/keep"), 1000000000);
     EXPECT_EQ(mtimeOf(temp / "tree/link"), 1300000000);
 }
@@ -180,12 +178,13 @@ TEST(FolderItemOperationsTest, Transfer) {
     temp.write("src/taken.txt", "new");
     temp.write("dst/taken.txt", "old");
     fs::create_directories(temp / "dst");
-    std::vector<Ops::TransferItem> items = {
-        {temp / "src/docs/a.txt", "docs/a.txt"}, {temp / "src/docs", "docs"},       {temp / "src/Docs", "Docs"},
-        {temp / "src/deep/x/c.txt", "deep/x/c.txt"}, {temp / "src/taken.txt", "taken.txt"},
-        {temp / "src/vanished", "vanished"}};
-    Ops::TransferReport report =
-        Ops::transfer(items, temp / "dst", /*keepingFolders=*/true, /*moving=*/false);
+    std::vector<Ops::TransferItem> items = {{temp / "src/docs/a.txt", "docs/a.txt"},
+                                            {temp / "src/docs", "docs"},
+                                            {temp / "src/Docs", "Docs"},
+                                            {temp / "src/deep/x/c.txt", "deep/x/c.txt"},
+                                            {temp / "src/taken.txt", "taken.txt"},
+                                            {temp / "src/vanished", "vanished"}};
+    Ops::TransferReport report = Ops::transfer(items, temp / "dst", /*keepingFolders=*/true, /*moving=*/false);
     EXPECT_EQ(report.transferred, (std::vector<std::string>{"Docs", "deep/x/c.txt", "docs"}));
     EXPECT_EQ(report.skipped, std::vector<std::string>{"taken.txt"});
     ASSERT_EQ(report.failures.size(), 1u);
@@ -211,9 +210,7 @@ TEST(FolderItemOperationsTest, Transfer) {
 // Changes the working folder for one test and back.
 class WorkingFolder {
 public:
-    explicit WorkingFolder(const fs::path& folder) : m_previous(fs::current_path()) {
-        fs::current_path(folder);
-    }
+    explicit WorkingFolder(const fs::path& folder) : m_previous(fs::current_path()) { fs::current_path(folder); }
     ~WorkingFolder() { fs::current_path(m_previous); }
 
 private:

@@ -62,7 +62,9 @@ constexpr auto kSizeUnits = makeEnumTable<SizeUnit>({
     {SizeUnit::gigabytes, "gigabytes", "GB"},
 });
 
-bool isTrimmedSpace(char32_t c) { return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; }
+bool isTrimmedSpace(char32_t c) {
+    return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+}
 
 // Leading and trailing tabs and Zs characters removed; line breaks stay.
 std::string trimmedSizeText(const std::string& text) {
@@ -108,7 +110,8 @@ const icu::RegexPattern* compiledPattern(const std::string& text, bool ignoringC
 bool regexMatches(const std::string& text, bool ignoringCase, std::string_view value) {
     const icu::RegexPattern* pattern = compiledPattern(text, ignoringCase);
     if (!pattern) return false;
-    icu::UnicodeString subject = icu::UnicodeString::fromUTF8(icu::StringPiece(value.data(), static_cast<int32_t>(value.size())));
+    icu::UnicodeString subject =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(value.data(), static_cast<int32_t>(value.size())));
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(subject, status));
     if (U_FAILURE(status)) return false;
@@ -132,19 +135,23 @@ bool textMatches(Comparison comparison, std::string value, std::string text, boo
     value = unicode::nfc(std::string_view(value));
     text = unicode::nfc(std::string_view(text));
     switch (comparison) {
-        case Comparison::contains: return value.find(text) != std::string::npos;
-        case Comparison::beginsWith: return value.compare(0, text.size(), text) == 0 && value.size() >= text.size();
+        case Comparison::contains:
+            return value.find(text) != std::string::npos;
+        case Comparison::beginsWith:
+            return value.compare(0, text.size(), text) == 0 && value.size() >= text.size();
         case Comparison::endsWith:
             return value.size() >= text.size() && value.compare(value.size() - text.size(), text.size(), text) == 0;
-        case Comparison::is: return value == text;
-        case Comparison::isNot: return value != text;
-        default: return false;
+        case Comparison::is:
+            return value == text;
+        case Comparison::isNot:
+            return value != text;
+        default:
+            return false;
     }
 }
 
 double toUDate(FolderDate date) {
-    return static_cast<double>(
-               std::chrono::duration_cast<std::chrono::nanoseconds>(date.time_since_epoch()).count()) /
+    return static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(date.time_since_epoch()).count()) /
            1e6;
 }
 
@@ -236,16 +243,17 @@ FolderDate dateFromSecondsSinceReferenceDate(double seconds) {
 }
 
 const std::vector<Field>& FolderRule::allFields() {
-    static const std::vector<Field> fields = {Field::name, Field::nameIgnoringCase, Field::path,
-                                              Field::pathIgnoringCase, Field::size, Field::modificationDate};
+    static const std::vector<Field> fields = {Field::name, Field::nameIgnoringCase,
+                                              Field::path, Field::pathIgnoringCase,
+                                              Field::size, Field::modificationDate};
     return fields;
 }
 
 const std::vector<Comparison>& FolderRule::allComparisons() {
     static const std::vector<Comparison> all = {
-        Comparison::contains, Comparison::beginsWith, Comparison::endsWith,    Comparison::is,
-        Comparison::isNot,    Comparison::isLike,     Comparison::matchesRegex, Comparison::lessThan,
-        Comparison::greaterThan, Comparison::before, Comparison::after};
+        Comparison::contains,    Comparison::beginsWith, Comparison::endsWith,     Comparison::is,
+        Comparison::isNot,       Comparison::isLike,     Comparison::matchesRegex, Comparison::lessThan,
+        Comparison::greaterThan, Comparison::before,     Comparison::after};
     return all;
 }
 
@@ -259,11 +267,13 @@ std::string_view FolderRule::title(Field field) noexcept {
     return kFields.title(field);
 }
 
-bool FolderRule::isText(Field field) noexcept { return field != Field::size && field != Field::modificationDate; }
+bool FolderRule::isText(Field field) noexcept {
+    return field != Field::size && field != Field::modificationDate;
+}
 
 const std::vector<Comparison>& FolderRule::comparisons(Field field) {
-    static const std::vector<Comparison> text = {Comparison::contains, Comparison::beginsWith, Comparison::endsWith,
-                                                 Comparison::is,       Comparison::isNot,      Comparison::isLike,
+    static const std::vector<Comparison> text = {Comparison::contains,    Comparison::beginsWith, Comparison::endsWith,
+                                                 Comparison::is,          Comparison::isNot,      Comparison::isLike,
                                                  Comparison::matchesRegex};
     static const std::vector<Comparison> size = {Comparison::is, Comparison::isNot, Comparison::lessThan,
                                                  Comparison::greaterThan};
@@ -286,10 +296,14 @@ std::string_view FolderRule::title(SizeUnit unit) noexcept {
 
 double FolderRule::factor(SizeUnit unit) noexcept {
     switch (unit) {
-        case SizeUnit::bytes: return 1;
-        case SizeUnit::kilobytes: return 1e3;
-        case SizeUnit::megabytes: return 1e6;
-        case SizeUnit::gigabytes: return 1e9;
+        case SizeUnit::bytes:
+            return 1;
+        case SizeUnit::kilobytes:
+            return 1e3;
+        case SizeUnit::megabytes:
+            return 1e6;
+        case SizeUnit::gigabytes:
+            return 1e9;
     }
     return 1;
 }
@@ -322,8 +336,10 @@ FolderRule FolderRule::make(Field field, Comparison comparison, std::string text
 
 bool FolderRule::isComplete() const {
     switch (field) {
-        case Field::modificationDate: return true;
-        case Field::size: return readNumber(trimmedSizeText(text)).has_value();
+        case Field::modificationDate:
+            return true;
+        case Field::size:
+            return readNumber(trimmedSizeText(text)).has_value();
         default:
             if (text.empty()) return false;
             return comparison != Comparison::matchesRegex || !problem();
@@ -396,7 +412,8 @@ FolderRule FolderRule::fromJson(const Json& json) {
     rule.text = text->get<std::string>();
     rule.sizeUnit = decodeRaw(json, "sizeUnit", allSizeUnits());
     auto date = json.find("date");
-    if (date == json.end() || !date->is_number()) throw DecodingError("Expected a number for the key \u201Cdate\u201D.");
+    if (date == json.end() || !date->is_number())
+        throw DecodingError("Expected a number for the key \u201Cdate\u201D.");
     rule.date = dateFromSecondsSinceReferenceDate(date->get<double>());
     return rule;
 }
@@ -425,8 +442,7 @@ FolderRuleMatcher::FolderRuleMatcher(const FolderRuleSet& set) : FolderRuleMatch
 FolderRuleMatcher::FolderRuleMatcher(const FolderRuleSet& set, const icu::TimeZone& zone)
     : FolderRuleMatcher(set, &zone) {}
 
-FolderRuleMatcher::FolderRuleMatcher(const FolderRuleSet& set, const icu::TimeZone* zone)
-    : m_match(set.match) {
+FolderRuleMatcher::FolderRuleMatcher(const FolderRuleSet& set, const icu::TimeZone* zone) : m_match(set.match) {
     for (const FolderRule& rule : set.rules) {
         if (!rule.isComplete()) continue;
         Prepared prepared{rule, 0, std::nullopt};
@@ -487,7 +503,8 @@ FolderRuleSet FolderRuleSet::fromJson(const Json& json) {
         throw DecodingError("Cannot initialize from invalid value \u201C" + raw + "\u201D.");
     }
     auto rules = json.find("rules");
-    if (rules == json.end() || !rules->is_array()) throw DecodingError("Expected a list for the key \u201Crules\u201D.");
+    if (rules == json.end() || !rules->is_array())
+        throw DecodingError("Expected a list for the key \u201Crules\u201D.");
     for (const Json& rule : *rules) set.rules.push_back(FolderRule::fromJson(rule));
     return set;
 }

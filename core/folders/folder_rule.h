@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
 #include <unicode/uversion.h>
+#include <nlohmann/json.hpp>
 
 #include "core/folders/folder_item.h"
 
@@ -23,7 +23,17 @@ namespace brindleaf {
 struct FolderRule {
     enum class Field { name, nameIgnoringCase, path, pathIgnoringCase, size, modificationDate };
     enum class Comparison {
-        contains, beginsWith, endsWith, is, isNot, isLike, matchesRegex, lessThan, greaterThan, before, after
+        contains,
+        beginsWith,
+        endsWith,
+        is,
+        isNot,
+        isLike,
+        matchesRegex,
+        lessThan,
+        greaterThan,
+        before,
+        after
     };
     enum class SizeUnit { bytes, kilobytes, megabytes, gigabytes };
 

@@ -105,7 +105,8 @@ TEST(FolderRuleTest, SizeRules) {
 }
 
 TEST(FolderRuleTest, DateRulesCompareDays) {
-    FolderRule before = FolderRule::make(Field::modificationDate, Comparison::before, "", SizeUnit::bytes, march(10, 23, 59));
+    FolderRule before =
+        FolderRule::make(Field::modificationDate, Comparison::before, "", SizeUnit::bytes, march(10, 23, 59));
     EXPECT_TRUE(matchesUtc(before, "a", "a", fileItem(1, march(9, 12, 0))));
     EXPECT_FALSE(matchesUtc(before, "a", "a", fileItem(1, march(10, 0, 1))));
     FolderRule on = FolderRule::make(Field::modificationDate, Comparison::is, "", SizeUnit::bytes, march(10, 12, 0));
@@ -113,7 +114,8 @@ TEST(FolderRuleTest, DateRulesCompareDays) {
     EXPECT_TRUE(matchesUtc(on, "a", "a", fileItem(1, march(10, 23, 59))));
     EXPECT_FALSE(matchesUtc(on, "a", "a", fileItem(1, march(11, 0, 0))));
     EXPECT_FALSE(matchesUtc(on, "a", "a", fileItem(1)));  // no date
-    FolderRule after = FolderRule::make(Field::modificationDate, Comparison::after, "", SizeUnit::bytes, march(10, 0, 0));
+    FolderRule after =
+        FolderRule::make(Field::modificationDate, Comparison::after, "", SizeUnit::bytes, march(10, 0, 0));
     EXPECT_TRUE(matchesUtc(after, "a", "a", fileItem(1, march(11, 0, 0))));
     EXPECT_FALSE(matchesUtc(after, "a", "a", folderItem()));
     // Days follow the calendar's time zone: 23:30 UTC on the 10th is already the 11th in Berlin.
@@ -158,8 +160,7 @@ std::int32_t calendarDay(const icu::TimeZone& zone, FolderDate date) {
     UErrorCode status = U_ZERO_ERROR;
     icu::GregorianCalendar calendar(zone, status);
     calendar.setTime(
-        static_cast<UDate>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count()),
+        static_cast<UDate>(std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count()),
         status);
     std::int32_t day = calendar.get(UCAL_JULIAN_DAY, status);
     EXPECT_TRUE(U_SUCCESS(status));
@@ -180,8 +181,8 @@ TEST(FolderRuleTest, DaysAgreeWithTheCalendarInEveryZone) {
         1'773'142'200,   // around midnight of 10 March 2026, UTC
         -2'208'988'800,  // 1900
     };
-    for (const char* zoneName : {"UTC", "Europe/Berlin", "America/New_York", "Asia/Kolkata",
-                                 "Pacific/Chatham", "Australia/Lord_Howe"}) {
+    for (const char* zoneName :
+         {"UTC", "Europe/Berlin", "America/New_York", "Asia/Kolkata", "Pacific/Chatham", "Australia/Lord_Howe"}) {
         std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(zoneName));
         for (std::int64_t ruleSeconds : seconds) {
             for (std::int64_t itemSeconds : seconds) {
@@ -196,12 +197,11 @@ TEST(FolderRuleTest, DaysAgreeWithTheCalendarInEveryZone) {
                         bool expected = comparison == Comparison::is       ? itemDay == ruleDay
                                         : comparison == Comparison::before ? itemDay < ruleDay
                                                                            : itemDay > ruleDay;
-                        FolderRule rule = FolderRule::make(Field::modificationDate, comparison, {},
-                                                           SizeUnit::bytes, ruleDate);
+                        FolderRule rule =
+                            FolderRule::make(Field::modificationDate, comparison, {}, SizeUnit::bytes, ruleDate);
                         EXPECT_EQ(rule.matches("a", "a", fileItem(1, itemDate), *zone), expected);
                         FolderRuleSet set{FolderRuleSet::Match::any, {rule}};
-                        EXPECT_EQ(FolderRuleMatcher(set, *zone).matches("a", "a", fileItem(1, itemDate)),
-                                  expected);
+                        EXPECT_EQ(FolderRuleMatcher(set, *zone).matches("a", "a", fileItem(1, itemDate)), expected);
                     }
                 }
             }
@@ -232,8 +232,7 @@ private:
 
 TEST(FolderRuleSetTest, AMatcherLooksTheUsersZoneUpOnceAndKeepsIt) {
     FolderRuleSet set;
-    set.rules = {
-        FolderRule::make(Field::modificationDate, Comparison::is, {}, SizeUnit::bytes, march(11, 12, 0))};
+    set.rules = {FolderRule::make(Field::modificationDate, Comparison::is, {}, SizeUnit::bytes, march(11, 12, 0))};
     const FolderItem lateOnTheTenth = fileItem(1, march(10, 23, 30));  // the eleventh in Berlin
     ScopedTimeZone berlin("Europe/Berlin");
     FolderRuleMatcher matcher(set);

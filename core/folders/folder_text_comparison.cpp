@@ -27,22 +27,20 @@ std::optional<LoadedFile> loadText(const std::filesystem::path& path) {
 }
 
 bool dropsTrailingWhitespace(WhitespaceComparison whitespace) {
-    return whitespace == WhitespaceComparison::ignoreAll ||
-           whitespace == WhitespaceComparison::ignoreChanges ||
+    return whitespace == WhitespaceComparison::ignoreAll || whitespace == WhitespaceComparison::ignoreChanges ||
            whitespace == WhitespaceComparison::ignoreTrailing;
 }
 
 // Which line endings a text uses, and whether its last line has one.
 std::array<bool, 4> lineEndingsUsed(const TextFileContent& content) {
     const LineEndingStatistics& counts = content.lineEndingStatistics;
-    return {counts.lf > 0, counts.crlf > 0, counts.cr > 0,
-            !content.text.empty() && content.text.back() == u'\n'};
+    return {counts.lf > 0, counts.crlf > 0, counts.cr > 0, !content.text.empty() && content.text.back() == u'\n'};
 }
 
 }  // namespace
 
-bool textsMatch(const std::filesystem::path& left, const std::filesystem::path& right,
-                const DiffOptions& options, bool ignoreLineEndings) {
+bool textsMatch(const std::filesystem::path& left, const std::filesystem::path& right, const DiffOptions& options,
+                bool ignoreLineEndings) {
     std::optional<LoadedFile> leftFile = loadText(left);
     if (!leftFile) return false;
     std::optional<LoadedFile> rightFile = loadText(right);
@@ -66,13 +64,11 @@ bool textsMatch(const std::filesystem::path& left, const std::filesystem::path& 
             .empty();
     }
     // Each side is cut with its own file's language; a side without one keeps its comments.
-    CommentStripper::Result leftCut = CommentStripper::lines(
-        leftLines.lines, leftText, SyntaxLanguage::detect(paths::lastPathComponent(left)));
-    CommentStripper::Result rightCut = CommentStripper::lines(
-        rightLines.lines, rightText, SyntaxLanguage::detect(paths::lastPathComponent(right)));
-    return LineDiffer::diff(leftCut.lines, rightCut.lines, options, LineDiffer::defaultWorkLimit)
-        .differences()
-        .empty();
+    CommentStripper::Result leftCut =
+        CommentStripper::lines(leftLines.lines, leftText, SyntaxLanguage::detect(paths::lastPathComponent(left)));
+    CommentStripper::Result rightCut =
+        CommentStripper::lines(rightLines.lines, rightText, SyntaxLanguage::detect(paths::lastPathComponent(right)));
+    return LineDiffer::diff(leftCut.lines, rightCut.lines, options, LineDiffer::defaultWorkLimit).differences().empty();
 }
 
 }  // namespace brindleaf::FolderComparer

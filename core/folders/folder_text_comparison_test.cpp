@@ -44,8 +44,7 @@ TEST(FolderTextComparisonTest, FallbackByMethodAndOptions) {
          Status::different},
         {"default text options with line endings, size", crlfL, crlfR, FolderCompareMethod::size, DiffOptions(), true,
          Status::identical},
-        {"name method", spacedL, spacedR, FolderCompareMethod::name, ignoringAllWhitespace(), false,
-         Status::identical},
+        {"name method", spacedL, spacedR, FolderCompareMethod::name, ignoringAllWhitespace(), false, Status::identical},
         {"no text rules, contents", spacedL, spacedR, FolderCompareMethod::contents, std::nullopt, false,
          Status::different},
     };

@@ -99,8 +99,7 @@ std::optional<XXH128_hash_t> hashOf(const std::filesystem::path& path, std::size
     try {
         files::OpenedFile file = files::openForReading(path);
         if (!S_ISREG(file.status.st_mode)) return std::nullopt;
-        std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> state(XXH3_createState(),
-                                                                              XXH3_freeState);
+        std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> state(XXH3_createState(), XXH3_freeState);
         if (!state) return std::nullopt;
         XXH3_128bits_reset(state.get());
         std::size_t total = 0;
@@ -219,13 +218,11 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
         hashed.push_back({rightRoot / right[i].node->path(PaneSide::right), size, false, {}});
     }
     if (hashed.empty()) return moved;
-    forEachOnPool(hashed.size(), [&](std::size_t i) {
-        hashed[i].fingerprint.firstBlock = hashOf(hashed[i].path, kFirstBlock);
-    });
+    forEachOnPool(hashed.size(),
+                  [&](std::size_t i) { hashed[i].fingerprint.firstBlock = hashOf(hashed[i].path, kFirstBlock); });
     std::unordered_map<GroupKey, int, GroupKeyHash> sides;  // bit 1: on the left, bit 2: on the right
     for (const Hashed& file : hashed) {
-        if (file.fingerprint.firstBlock)
-            sides[{file.size, *file.fingerprint.firstBlock}] |= file.isLeft ? 1 : 2;
+        if (file.fingerprint.firstBlock) sides[{file.size, *file.fingerprint.firstBlock}] |= file.isLeft ? 1 : 2;
     }
     std::vector<std::size_t> wholeNeeded;
     for (std::size_t i = 0; i < hashed.size(); ++i) {
@@ -252,17 +249,15 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
         candidates.clear();
         // Same-named candidates first, then the others, each group in list order.
         auto sameName = bySizeAndName.find({size, entry.name});
-        if (sameName != bySizeAndName.end()) sameName->second.take(candidates, kMaximumCandidates, [](std::size_t) {
-            return true;
-        });
+        if (sameName != bySizeAndName.end())
+            sameName->second.take(candidates, kMaximumCandidates, [](std::size_t) { return true; });
         sameSize->second.take(candidates, kMaximumCandidates,
                               [&](std::size_t position) { return right[position].name != entry.name; });
         for (std::size_t position : candidates) {
             checkCancellation();
             const FolderComparisonNode& candidate = *right[position].node;
             if (!mayBeEqual(leftPrint, hashed[rightHashed[position]].fingerprint)) continue;
-            if (!sameContents(hashed[leftHashed[leftIndex]].path, hashed[rightHashed[position]].path))
-                continue;
+            if (!sameContents(hashed[leftHashed[leftIndex]].path, hashed[rightHashed[position]].path)) continue;
             sameSize->second.remove(indexBySize[position]);
             bySizeAndName.find({size, right[position].name})->second.remove(indexBySizeAndName[position]);
             moved.push_back({entry.node->relativePath, candidate.relativePath, *entry.node->left, *candidate.right});

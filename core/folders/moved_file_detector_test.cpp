@@ -157,8 +157,8 @@ TEST(MovedFileDetectorTest, ComparisonsThatNeverShowMovesSkipTheDetection) {
     temp.write("R/b/report.txt", "quarterly");
     FolderComparisonOptions options;
     FolderComparisonProgress progress;
-    FolderComparisonResult result = FolderComparer::compare(temp / "L", temp / "R", options, progress,
-                                                            FolderComparer::MoveDetection::skip);
+    FolderComparisonResult result =
+        FolderComparer::compare(temp / "L", temp / "R", options, progress, FolderComparer::MoveDetection::skip);
     EXPECT_TRUE(result.movedFiles.empty());
     EXPECT_EQ(result.summary.moved, 0);
     EXPECT_EQ(result.summary.leftOnly, 1);

@@ -24,10 +24,22 @@ namespace {
 // for example as its difftool, inherits them, and they would point every later query at that
 // repository whatever folder it runs in.
 constexpr std::array kRepositoryVariables = {
-    "GIT_ALTERNATE_OBJECT_DIRECTORIES", "GIT_CONFIG",         "GIT_CONFIG_PARAMETERS", "GIT_CONFIG_COUNT",
-    "GIT_OBJECT_DIRECTORY",             "GIT_DIR",            "GIT_WORK_TREE",         "GIT_IMPLICIT_WORK_TREE",
-    "GIT_GRAFT_FILE",                   "GIT_INDEX_FILE",     "GIT_NO_REPLACE_OBJECTS", "GIT_REPLACE_REF_BASE",
-    "GIT_PREFIX",                       "GIT_INTERNAL_SUPER_PREFIX", "GIT_SHALLOW_FILE", "GIT_COMMON_DIR",
+    "GIT_ALTERNATE_OBJECT_DIRECTORIES",
+    "GIT_CONFIG",
+    "GIT_CONFIG_PARAMETERS",
+    "GIT_CONFIG_COUNT",
+    "GIT_OBJECT_DIRECTORY",
+    "GIT_DIR",
+    "GIT_WORK_TREE",
+    "GIT_IMPLICIT_WORK_TREE",
+    "GIT_GRAFT_FILE",
+    "GIT_INDEX_FILE",
+    "GIT_NO_REPLACE_OBJECTS",
+    "GIT_REPLACE_REF_BASE",
+    "GIT_PREFIX",
+    "GIT_INTERNAL_SUPER_PREFIX",
+    "GIT_SHALLOW_FILE",
+    "GIT_COMMON_DIR",
 };
 
 // Settings that make read-only commands run programs named in the repository's own configuration,
@@ -275,8 +287,9 @@ std::vector<GitChange> GitClient::changes(const std::string& from, const std::st
         validate(*revision);
         bool names = false;
         try {
-            names = run(executable, {"rev-parse", "--verify", "--quiet", *revision + "^{commit}"}, repositoryRoot)
-                        .status == 0;
+            names =
+                run(executable, {"rev-parse", "--verify", "--quiet", *revision + "^{commit}"}, repositoryRoot).status ==
+                0;
         } catch (const Error&) {
             names = false;
         }
@@ -298,7 +311,8 @@ std::string GitClient::contents(const std::string& path, const std::string& revi
         std::string commit = revision.substr(0, revision.size() - 1);
         if (run(executable, {"rev-parse", "--verify", "--quiet", commit + "^{commit}"}, repositoryRoot).status == 0) {
             bool parentExists =
-                run(executable, {"rev-parse", "--verify", "--quiet", revision + "^{commit}"}, repositoryRoot).status == 0;
+                run(executable, {"rev-parse", "--verify", "--quiet", revision + "^{commit}"}, repositoryRoot).status ==
+                0;
             if (!parentExists ||
                 run(executable, {"cat-file", "-e", revision + ":" + path}, repositoryRoot).status != 0) {
                 return {};

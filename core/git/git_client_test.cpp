@@ -102,8 +102,8 @@ TEST(GitErrorTest, Descriptions) {
     const Case cases[] = {
         {GitError::notARepository("/home/a/some folder/"), "“some folder” isn't in a Git repository.",
          "Open a file inside a Git working copy."},
-        {GitError::commandFailed({"log", "-n", "5"}, 128, "fatal: bad revision"),
-         "git log failed: fatal: bad revision", std::nullopt},
+        {GitError::commandFailed({"log", "-n", "5"}, 128, "fatal: bad revision"), "git log failed: fatal: bad revision",
+         std::nullopt},
         {GitError::commandFailed({}, 1, ""), "git  failed: unknown error", std::nullopt},
         {GitError::invalidRevision("-x"), "“-x” isn't a branch, tag or commit in this repository.",
          "Choose a branch or tag from the list, or enter a commit hash."},
@@ -132,8 +132,8 @@ TEST(GitRecordsTest, TitlesParentAndEquality) {
 }
 
 TEST(GitValidateTest, RefusesOptionsAndControlCharacters) {
-    for (std::string revision : {std::string("-p"), std::string("--output=/tmp/x"), std::string("a\0b", 3),
-                                 std::string("main\n")}) {
+    for (std::string revision :
+         {std::string("-p"), std::string("--output=/tmp/x"), std::string("a\0b", 3), std::string("main\n")}) {
         SCOPED_TRACE(::testing::PrintToString(revision));
         EXPECT_EQ(gitErrorOf([&] { GitClient::validate(revision); }), GitError::invalidRevision(revision));
     }
@@ -174,8 +174,8 @@ TEST_F(GitClientTest, FindsTheRootFromAFileAFolderOrAMissingPath) {
 
 TEST_F(GitClientTest, OutsideAWorkingCopy) {
     fs::create_directories(m_folder / "plain folder");
-    for (fs::path item : {m_folder / "plain folder", m_folder / "plain folder/missing.txt",
-                          m_folder / "no such/folder/file.txt"}) {
+    for (fs::path item :
+         {m_folder / "plain folder", m_folder / "plain folder/missing.txt", m_folder / "no such/folder/file.txt"}) {
         SCOPED_TRACE(item.string());
         GitError error = gitErrorOf([&] { GitClient::repository(item, fs::path("/usr/bin/git")); });
         EXPECT_EQ(error, GitError::notARepository(item.string()));
@@ -236,13 +236,13 @@ TEST_F(GitClientTest, StatusOfAWorkingCopy) {
     commit("main");
     git({"merge", "-q", "side"}, 1);
 
-    write("file2.txt", "two changed\n");                 // unstaged
-    write("file10.txt", "ten staged\n");                 // staged, then changed again
+    write("file2.txt", "two changed\n");  // unstaged
+    write("file10.txt", "ten staged\n");  // staged, then changed again
     git({"add", "file10.txt"});
     write("file10.txt", "ten staged and changed\n");
-    git({"mv", "old name.txt", "new  name.txt"});        // staged rename, two spaces
-    fs::remove(m_root / "gone.txt");                     // deleted, unstaged
-    write("new dir/file with spaces.txt", "new\n");      // untracked in an untracked folder
+    git({"mv", "old name.txt", "new  name.txt"});    // staged rename, two spaces
+    fs::remove(m_root / "gone.txt");                 // deleted, unstaged
+    write("new dir/file with spaces.txt", "new\n");  // untracked in an untracked folder
 
     EXPECT_EQ(client().status(), (std::vector<GitChange>{
                                      {"conflict.txt", Kind::conflicted(), false, false},
@@ -267,8 +267,9 @@ TEST_F(GitClientTest, ReferencesDropOnlyDefaultBranchPointers) {
 TEST_F(GitClientTest, RecentCommitsNewestFirst) {
     GitError empty = gitErrorOf([&] { client().recentCommits(5); });
     EXPECT_EQ(empty.kind(), GitError::Case::commandFailed);
-    EXPECT_TRUE(empty.description().starts_with("git log failed: fatal: your current branch 'main' does not have any "
-                                                "commits yet"))
+    EXPECT_TRUE(
+        empty.description().starts_with("git log failed: fatal: your current branch 'main' does not have any "
+                                        "commits yet"))
         << empty.description();
 
     write("a", "1\n");
@@ -393,8 +394,7 @@ TEST_F(GitClientTest, MissingContentsSayWhatIsMissing) {
         // git explains itself when the object name is not followed by "--" (in English, as the
         // client runs it).
         ScopedVariable english("LC_ALL", "C");
-        ToolRunner::Output plain =
-            ToolRunner::run("/usr/bin/git", {"show", c.revision + ":" + c.path}, m_root);
+        ToolRunner::Output plain = ToolRunner::run("/usr/bin/git", {"show", c.revision + ":" + c.path}, m_root);
         ASSERT_NE(plain.status, 0);
         std::string expected = plain.error.substr(0, plain.error.find_last_not_of('\n') + 1);
         ASSERT_EQ(expected.find("bad revision"), std::string::npos) << expected;
@@ -434,8 +434,8 @@ TEST_F(GitClientTest, ChangesBetweenRevisions) {
         std::string from, to, refused;
     };
     const Case cases[] = {
-        {"-R", "main", "-R"}, {"main", "--cached", "--cached"}, {"main", "nope", "nope"},
-        {"nope", "-x", "nope"}, {tree, "main", tree},           {"main\n", "main", "main\n"},
+        {"-R", "main", "-R"}, {"main", "--cached", "--cached"}, {"main", "nope", "nope"}, {"nope", "-x", "nope"},
+        {tree, "main", tree}, {"main\n", "main", "main\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.refused);

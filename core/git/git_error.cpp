@@ -23,8 +23,8 @@ GitError GitError::commandFailed(std::vector<std::string> arguments, std::int32_
     if (!arguments.empty()) description += arguments.front();
     description += " failed: ";
     description += message.empty() ? std::string("unknown error") : message;
-    return GitError(Case::commandFailed, std::move(description), std::nullopt, std::move(message),
-                    std::move(arguments), status);
+    return GitError(Case::commandFailed, std::move(description), std::nullopt, std::move(message), std::move(arguments),
+                    status);
 }
 
 GitError GitError::invalidRevision(std::string revision) {

@@ -16,8 +16,8 @@ using Kind = GitChange::Kind;
 
 // An ordinary changed entry as "status --porcelain=v2 -z" writes it.
 std::string ordinary(std::string_view xy, std::string_view path) {
-    return "1 "s.append(xy) + " N... 100644 100644 100644 " + std::string(40, 'a') + " " + std::string(40, 'b') +
-           " " + std::string(path) + '\0';
+    return "1 "s.append(xy) + " N... 100644 100644 100644 " + std::string(40, 'a') + " " + std::string(40, 'b') + " " +
+           std::string(path) + '\0';
 }
 
 std::string renamedEntry(std::string_view xy, std::string_view path, std::string_view from) {
@@ -44,12 +44,17 @@ TEST(GitStatusParsing, StatusLettersGiveKindAndFlags) {
         bool unstaged;
     };
     const Case cases[] = {
-        {"M.", Kind::modified(), true, false}, {".M", Kind::modified(), false, true},
-        {"MM", Kind::modified(), true, true},  {"A.", Kind::added(), true, false},
-        {".D", Kind::deleted(), false, true},  {"AD", Kind::added(), true, true},
-        {"D.", Kind::deleted(), true, false},  {".T", Kind::modified(), false, true},
+        {"M.", Kind::modified(), true, false},
+        {".M", Kind::modified(), false, true},
+        {"MM", Kind::modified(), true, true},
+        {"A.", Kind::added(), true, false},
+        {".D", Kind::deleted(), false, true},
+        {"AD", Kind::added(), true, true},
+        {"D.", Kind::deleted(), true, false},
+        {".T", Kind::modified(), false, true},
         // git always writes two letters; a missing one counts as unchanged.
-        {"M", Kind::modified(), true, false},  {"", Kind::modified(), false, false},
+        {"M", Kind::modified(), true, false},
+        {"", Kind::modified(), false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.xy);
@@ -93,9 +98,9 @@ TEST(GitStatusParsing, SortsLikeTheFileManager) {
 // names that collate equal and are then ordered by their bytes.
 TEST(GitStatusParsing, SortOrderMatchesThePairwiseComparison) {
     const std::vector<std::string> names = {
-        "b", "A", "a", "Ã¤", "Ã", "aÌ", "Item 10", "item 2", "Item 2", "x9y", "x10y",
-        "x09y", "", "dir/sub/file", "dir-sub", "dir sub", "æ¥æ¬", "Zeta", "zeta", "_x",
-        "1", "01", "001", "ï¿½", "cafÃ©", "cafe", "CAFE", "a.b", "a_b", "ab",
+        "b",    "A",    "a",   "Ã¤",           "Ã",    "aÌ",   "Item 10",      "item 2", "Item 2", "x9y",
+        "x10y", "x09y", "",    "dir/sub/file", "dir-sub", "dir sub", "æ¥æ¬", "Zeta",   "zeta",   "_x",
+        "1",    "01",   "001", "ï¿½",          "cafÃ©",   "cafe",    "CAFE",         "a.b",    "a_b",    "ab",
     };
     std::string output;
     for (const std::string& name : names) output += "? " + name + '\0';
@@ -158,10 +163,26 @@ TEST(GitNameStatusParsing, RecordsCutShortEndTheParse) {
 
 TEST(GitLogParsing, KeepsRecordsOfExactlyFiveFields) {
     std::string output =
-        "h1\x1f" "s1\x1f" "First\x1f" "Ann\x1f" "2024-03-05T14:07:09+01:00\x1e\n"
-        "h2\x1f" "s2\x1f" "Four fields\x1f" "Bob\x1e\n"
-        "h3\x1f" "s3\x1f" "Six\x1f" "fields\x1f" "Cy\x1f" "2024-03-05T14:07:09Z\x1e\n"
-        "h4\x1f" "s4\x1f" "\x1f" "Dee\x1f" "yesterday\x1e\n";
+        "h1\x1f"
+        "s1\x1f"
+        "First\x1f"
+        "Ann\x1f"
+        "2024-03-05T14:07:09+01:00\x1e\n"
+        "h2\x1f"
+        "s2\x1f"
+        "Four fields\x1f"
+        "Bob\x1e\n"
+        "h3\x1f"
+        "s3\x1f"
+        "Six\x1f"
+        "fields\x1f"
+        "Cy\x1f"
+        "2024-03-05T14:07:09Z\x1e\n"
+        "h4\x1f"
+        "s4\x1f"
+        "\x1f"
+        "Dee\x1f"
+        "yesterday\x1e\n";
     std::vector<GitCommit> commits = GitClient::parseLog(output);
     ASSERT_EQ(commits.size(), 2u);
     EXPECT_EQ(commits[0], (GitCommit{"h1", "s1", "First", "Ann", at(2024, 3, 5, 13, 7, 9)}));
@@ -191,7 +212,10 @@ TEST(GitLogParsing, ReadsInternetDates) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        std::string record = "h\x1fs\x1fsubject\x1f" "author\x1f"s + c.text + "\x1e";
+        std::string record =
+            "h\x1fs\x1fsubject\x1f"
+            "author\x1f"s +
+            c.text + "\x1e";
         std::vector<GitCommit> commits = GitClient::parseLog(record);
         ASSERT_EQ(commits.size(), 1u);
         EXPECT_EQ(commits[0].date, c.date);
@@ -206,7 +230,10 @@ TEST(GitReferencesParsing, DropsOnlyDefaultBranchPointers) {
 // A history record as "log -z --name-status --format=%x1e%H%x1f%h%x1f%s%x1f%an%x1f%aI" writes it.
 std::string historyRecord(std::string_view hash, std::string_view subject, std::string_view change) {
     std::string record = "\x1e"s.append(hash) + "\x1f" + std::string(hash.substr(0, 4)) + "\x1f" +
-                         std::string(subject) + "\x1f" "Ann\x1f" + "2024-03-05T14:07:09Z" + '\0';
+                         std::string(subject) +
+                         "\x1f"
+                         "Ann\x1f" +
+                         "2024-03-05T14:07:09Z" + '\0';
     if (!change.empty()) record += "\n" + std::string(change);
     return record;
 }
@@ -255,7 +282,8 @@ TEST(GitHistoryParsing, StatusLettersAndOddRecords) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.change);
-        std::vector<GitFileRevision> revisions = GitClient::parseHistory(historyRecord("c1", "s", c.change), "asked.txt");
+        std::vector<GitFileRevision> revisions =
+            GitClient::parseHistory(historyRecord("c1", "s", c.change), "asked.txt");
         ASSERT_EQ(revisions.size(), 1u);
         EXPECT_EQ(revisions[0].path, c.path);
         EXPECT_EQ(revisions[0].previousPath, c.previous);
@@ -264,8 +292,13 @@ TEST(GitHistoryParsing, StatusLettersAndOddRecords) {
 }
 
 TEST(GitHistoryParsing, MalformedHeaderIsSkippedAndKeepsTheTrackedPath) {
-    std::string output = "\x1e" "bad\x1f" "four\x1f" "fields\x1f" "only\0\nR100\0old.txt\0asked.txt\0"s +
-                         historyRecord("c1", "s", "");
+    std::string output =
+        "\x1e"
+        "bad\x1f"
+        "four\x1f"
+        "fields\x1f"
+        "only\0\nR100\0old.txt\0asked.txt\0"s +
+        historyRecord("c1", "s", "");
     std::vector<GitFileRevision> revisions = GitClient::parseHistory(output, "asked.txt");
     ASSERT_EQ(revisions.size(), 1u);
     EXPECT_EQ(revisions[0].path, "asked.txt");

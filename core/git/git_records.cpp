@@ -4,10 +4,14 @@ namespace brindleaf {
 
 std::string_view GitFileRevision::title(Change change) noexcept {
     switch (change) {
-        case Change::added: return "Added";
-        case Change::modified: return "Modified";
-        case Change::renamed: return "Renamed";
-        case Change::deleted: return "Deleted";
+        case Change::added:
+            return "Added";
+        case Change::modified:
+            return "Modified";
+        case Change::renamed:
+            return "Renamed";
+        case Change::deleted:
+            return "Deleted";
     }
     return {};
 }
@@ -20,7 +24,9 @@ void combine(std::size_t& seed, std::size_t value) noexcept {
     seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
 }
 
-std::size_t hashText(const std::string& text) noexcept { return std::hash<std::string>{}(text); }
+std::size_t hashText(const std::string& text) noexcept {
+    return std::hash<std::string>{}(text);
+}
 
 }  // namespace
 

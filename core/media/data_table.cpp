@@ -44,7 +44,9 @@ namespace {
 // The text is read as user-perceived characters, so a delimiter, quote or line end counts only as
 // a character of its own. For these ASCII characters that means: no prepended character before a
 // non-control one, and no extending mark after it. CR LF is one character.
-int32_t breakProperty(char32_t c) { return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK); }
+int32_t breakProperty(char32_t c) {
+    return u_getIntPropertyValue(static_cast<UChar32>(c), UCHAR_GRAPHEME_CLUSTER_BREAK);
+}
 
 bool extendsPrevious(std::u16string_view text, std::size_t index) {
     if (index >= text.size()) return false;
@@ -154,24 +156,24 @@ std::vector<std::vector<std::u16string>> DataTable::records(std::u16string_view 
             continue;
         }
         switch (c.kind) {
-        case Kind::quote:
-            if (!started) {
-                quoted = true;
+            case Kind::quote:
+                if (!started) {
+                    quoted = true;
+                    started = true;
+                } else {
+                    field.push_back(u'"');
+                }
+                break;
+            case Kind::delimiter:
+                endField();
+                break;
+            case Kind::lineEnd:
+                endRecord();
+                break;
+            case Kind::other:
+                field.append(text.substr(c.start, c.end - c.start));
                 started = true;
-            } else {
-                field.push_back(u'"');
-            }
-            break;
-        case Kind::delimiter:
-            endField();
-            break;
-        case Kind::lineEnd:
-            endRecord();
-            break;
-        case Kind::other:
-            field.append(text.substr(c.start, c.end - c.start));
-            started = true;
-            break;
+                break;
         }
     }
     if (!field.empty() || !fields.empty() || started) endRecord();

@@ -37,9 +37,9 @@ struct DataTable {
 };
 
 namespace Delimiters {
-inline constexpr std::array<DataTable::Delimiter, 4> allCases = {
-    DataTable::Delimiter::comma, DataTable::Delimiter::tab, DataTable::Delimiter::semicolon,
-    DataTable::Delimiter::pipe};
+inline constexpr std::array<DataTable::Delimiter, 4> allCases = {DataTable::Delimiter::comma, DataTable::Delimiter::tab,
+                                                                 DataTable::Delimiter::semicolon,
+                                                                 DataTable::Delimiter::pipe};
 char16_t rawValue(DataTable::Delimiter delimiter) noexcept;
 std::optional<DataTable::Delimiter> fromRawValue(char16_t character) noexcept;
 std::string title(DataTable::Delimiter delimiter);

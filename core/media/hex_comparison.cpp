@@ -81,7 +81,9 @@ std::int64_t HexComparison::rowCount() const noexcept {
     return static_cast<std::int64_t>((longest + bytesPerRow - 1) / bytesPerRow);
 }
 
-bool HexComparison::isTruncated() const noexcept { return left.size() < leftSize || right.size() < rightSize; }
+bool HexComparison::isTruncated() const noexcept {
+    return left.size() < leftSize || right.size() < rightSize;
+}
 
 bool HexComparison::isIdentical() const noexcept {
     return differingByteCount == 0 && leftSize == rightSize && !isTruncated();
@@ -120,8 +122,12 @@ bool HexComparison::differs(std::int64_t offset) const noexcept {
 std::span<const std::uint8_t> HexComparison::bytes(std::int64_t row, PaneSide side) const noexcept {
     return rowOf(side == PaneSide::left ? left : right, row);
 }
-std::span<const std::uint8_t> HexComparison::leftBytes(std::int64_t row) const noexcept { return rowOf(left, row); }
-std::span<const std::uint8_t> HexComparison::rightBytes(std::int64_t row) const noexcept { return rowOf(right, row); }
+std::span<const std::uint8_t> HexComparison::leftBytes(std::int64_t row) const noexcept {
+    return rowOf(left, row);
+}
+std::span<const std::uint8_t> HexComparison::rightBytes(std::int64_t row) const noexcept {
+    return rowOf(right, row);
+}
 
 char HexComparison::character(std::uint8_t byte) noexcept {
     return byte >= 0x20 && byte <= 0x7E ? static_cast<char>(byte) : '.';

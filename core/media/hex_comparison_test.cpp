@@ -13,7 +13,9 @@
 namespace brindleaf {
 namespace {
 
-std::vector<std::uint8_t> bytesOf(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> bytesOf(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 TEST(HexComparisonTest, LongerRightSideDiffersPastTheShorterEnd) {
     std::vector<std::uint8_t> left = bytesOf("0123456789");
@@ -77,7 +79,8 @@ TEST(HexComparisonTest, CharacterColumn) {
         std::uint8_t byte;
         char shown;
     };
-    for (Case c : {Case{0x20, ' '}, {0x7E, '~'}, {'A', 'A'}, {0x1F, '.'}, {0x7F, '.'}, {0x80, '.'}, {0xFF, '.'}, {0, '.'}}) {
+    for (Case c :
+         {Case{0x20, ' '}, {0x7E, '~'}, {'A', 'A'}, {0x1F, '.'}, {0x7F, '.'}, {0x80, '.'}, {0xFF, '.'}, {0, '.'}}) {
         EXPECT_EQ(HexComparison::character(c.byte), c.shown) << int(c.byte);
     }
 }

@@ -28,13 +28,11 @@ ImageComparisonError ImageComparisonError::tooLarge(const std::string& name) {
                                 "\u201C" + name + "\u201D is too large to compare (more than 100 million pixels).");
 }
 
-ImageComparisonError ImageComparisonError::tooLargeTogether(const std::string& leftName,
-                                                            const std::string& rightName) {
-    return ImageComparisonError(
-        Kind::tooLargeTogether, leftName,
-        "\u201C" + leftName + "\u201D and \u201C" + rightName +
-            "\u201D are too large to compare together (more than 100 million pixels).",
-        rightName);
+ImageComparisonError ImageComparisonError::tooLargeTogether(const std::string& leftName, const std::string& rightName) {
+    return ImageComparisonError(Kind::tooLargeTogether, leftName,
+                                "\u201C" + leftName + "\u201D and \u201C" + rightName +
+                                    "\u201D are too large to compare together (more than 100 million pixels).",
+                                rightName);
 }
 
 namespace ImageComparer {
@@ -82,7 +80,9 @@ std::string formatDescription(QIODevice& device, const std::filesystem::path& pa
 // 16-bit format; the pixel limit is what bounds decoding here.
 constexpr int kAllocationLimitMegabytes = 1024;
 
-std::int64_t area(std::int64_t width, std::int64_t height) { return width * height; }
+std::int64_t area(std::int64_t width, std::int64_t height) {
+    return width * height;
+}
 
 QImage canvasForm(const QImage& source) {
     if (source.isNull()) return source;
@@ -158,12 +158,12 @@ ImageDifference compare(const QImage& left, const QImage& right, int tolerance, 
     const std::int64_t width = std::max(leftWidth, rightWidth);
     const std::int64_t height = std::max(leftHeight, rightHeight);
     // One wide and one tall image make a canvas far larger than either.
-    if (area(width, height) > maximumPixels)
-        throw ImageComparisonError::tooLargeTogether(leftName, rightName);
+    if (area(width, height) > maximumPixels) throw ImageComparisonError::tooLargeTogether(leftName, rightName);
 
     const QImage a = canvasForm(left);
     const QImage b = canvasForm(right);
-    if ((!left.isNull() && a.isNull()) || (!right.isNull() && b.isNull())) throw ImageComparisonError::unreadable("image");
+    if ((!left.isNull() && a.isNull()) || (!right.isNull() && b.isNull()))
+        throw ImageComparisonError::unreadable("image");
 
     QImage highlight(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGBA8888);
     if (highlight.isNull()) throw ImageComparisonError::unreadable("difference");

@@ -66,10 +66,7 @@ public:
 
 private:
     ImageComparisonError(Kind kind, std::string name, std::string description, std::string otherName = {})
-        : Error(std::move(description)),
-          m_kind(kind),
-          m_name(std::move(name)),
-          m_otherName(std::move(otherName)) {}
+        : Error(std::move(description)), m_kind(kind), m_name(std::move(name)), m_otherName(std::move(otherName)) {}
     Kind m_kind;
     std::string m_name;
     std::string m_otherName;

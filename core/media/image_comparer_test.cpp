@@ -68,8 +68,8 @@ TEST(ImageComparerTest, DifferentSizesPaintTheBandOutsideTheOverlap) {
     EXPECT_EQ(d.changedBounds, std::nullopt);
     EXPECT_DOUBLE_EQ(d.differingFraction(), 0.0);
     ASSERT_EQ(d.highlight.size(), QSize(6, 3));
-    EXPECT_EQ(pixelAt(d.highlight, 3, 1), (std::array<int, 4>{150 + 30 * 255 / 300, 150 + 30 * 255 / 300,
-                                                               150 + 30 * 255 / 300, 255}));
+    EXPECT_EQ(pixelAt(d.highlight, 3, 1),
+              (std::array<int, 4>{150 + 30 * 255 / 300, 150 + 30 * 255 / 300, 150 + 30 * 255 / 300, 255}));
     EXPECT_EQ(pixelAt(d.highlight, 5, 0), kMagenta);
     EXPECT_EQ(pixelAt(d.highlight, 0, 2), kMagenta);
     EXPECT_EQ(pixelAt(d.highlight, 5, 2), kMagenta);
@@ -200,10 +200,12 @@ TEST(ImageComparerTest, LoadDescribesTheImage) {
 
     auto [alphaImage, alphaInfo] = ImageComparer::load(savePng(folder, "alpha.png", filled(1, 1, QColor(1, 2, 3, 4))));
     EXPECT_TRUE(alphaInfo.hasAlpha);
-    auto [grey, greyInfo] = ImageComparer::load(savePng(folder, "grey.png", filled(1, 1, Qt::gray, QImage::Format_Grayscale8)));
+    auto [grey, greyInfo] =
+        ImageComparer::load(savePng(folder, "grey.png", filled(1, 1, Qt::gray, QImage::Format_Grayscale8)));
     EXPECT_EQ(greyInfo.colorModel, "Gray");
     EXPECT_EQ(greyInfo.metadata.at("Image \u203A Depth"), "8");
-    auto [deep, deepInfo] = ImageComparer::load(savePng(folder, "deep.png", filled(1, 1, Qt::gray, QImage::Format_Grayscale16)));
+    auto [deep, deepInfo] =
+        ImageComparer::load(savePng(folder, "deep.png", filled(1, 1, Qt::gray, QImage::Format_Grayscale16)));
     EXPECT_EQ(deepInfo.metadata.at("Image \u203A Depth"), "16");
     EXPECT_EQ(deepInfo.colorModel, "Gray");
 }
@@ -212,12 +214,13 @@ TEST(ImageComparerTest, ProfileAndXmpBecomeMetadata) {
     testing::TemporaryFolder folder;
     QImage image = filled(2, 2, Qt::green, QImage::Format_RGB32);
     image.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
-    image.setText("XML:com.adobe.xmp",
-                  "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
-                  "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
-                  "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/'>"
-                  "<xmp:CreatorTool>Brindleaf Test</xmp:CreatorTool></rdf:Description></rdf:RDF></x:xmpmeta>"
-                  "<?xpacket end='w'?>");
+    image.setText(
+        "XML:com.adobe.xmp",
+        "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?>"
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+        "<rdf:Description rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/'>"
+        "<xmp:CreatorTool>Brindleaf Test</xmp:CreatorTool></rdf:Description></rdf:RDF></x:xmpmeta>"
+        "<?xpacket end='w'?>");
     auto [loaded, info] = ImageComparer::load(savePng(folder, "p3.png", image));
     EXPECT_EQ(info.metadata.count("Image \u203A ProfileName"), 1u);
     EXPECT_EQ(info.metadata.count("XMP \u203A xmp \u203A CreatorTool"), 1u);
@@ -249,17 +252,17 @@ std::string exifSegment() {
     tiff += "II";
     u16(42);
     u32(8);
-    u16(4);                       // IFD0 at 8, 54 bytes long
-    entry(0x010F, 2, 6, 62);      // Make, ASCII at 62
-    entry(0x0112, 3, 1, 1);       // Orientation
-    entry(0x012D, 3, 20, 68);     // TransferFunction, 20 SHORTs at 68
-    entry(0x8769, 4, 1, 108);     // Exif IFD at 108
+    u16(4);                    // IFD0 at 8, 54 bytes long
+    entry(0x010F, 2, 6, 62);   // Make, ASCII at 62
+    entry(0x0112, 3, 1, 1);    // Orientation
+    entry(0x012D, 3, 20, 68);  // TransferFunction, 20 SHORTs at 68
+    entry(0x8769, 4, 1, 108);  // Exif IFD at 108
     u32(0);
     tiff += std::string("Canon\0", 6);
     for (std::uint16_t i = 1; i <= 20; ++i) u16(i);
-    u16(2);                       // Exif IFD, 30 bytes long
-    entry(0x829A, 5, 1, 138);     // ExposureTime, RATIONAL at 138
-    entry(0xA002, 4, 1, 640);     // PixelXDimension
+    u16(2);                    // Exif IFD, 30 bytes long
+    entry(0x829A, 5, 1, 138);  // ExposureTime, RATIONAL at 138
+    entry(0xA002, 4, 1, 640);  // PixelXDimension
     u32(0);
     u32(1);
     u32(2);
@@ -365,7 +368,9 @@ TEST(ImageComparerTest, UnreadableFilesName) {
     try {
         ImageComparer::load(fake);
     } catch (const ImageComparisonError& error) {
-        EXPECT_EQ(error.description(), "\u201C" "fake.png\u201D isn't an image Brindleaf can read.");
+        EXPECT_EQ(error.description(),
+                  "\u201C"
+                  "fake.png\u201D isn't an image Brindleaf can read.");
         EXPECT_EQ(error, ImageComparisonError::unreadable("fake.png"));
     }
 }
@@ -417,10 +422,10 @@ TEST(ImageComparerTest, PixelLimitIsCheckedBeforeDecoding) {
 TEST(ImageComparerTest, AnimatedFileLoadsItsFirstFrameAndCountsFrames) {
     // A 1×1 GIF with two frames: first black, then white.
     const unsigned char header[] = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0, 255, 255, 255};
-    const unsigned char frameBlack[] = {0x21, 0xF9, 4, 0, 10, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0,
-                                        2,    2,    0x44, 0x01, 0};
-    const unsigned char frameWhite[] = {0x21, 0xF9, 4, 0, 10, 0, 0, 0, 0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0,
-                                        2,    2,    0x4C, 0x01, 0};
+    const unsigned char frameBlack[] = {0x21, 0xF9, 4, 0, 10, 0, 0, 0, 0x2C, 0,    0, 0,
+                                        0,    1,    0, 1, 0,  0, 2, 2, 0x44, 0x01, 0};
+    const unsigned char frameWhite[] = {0x21, 0xF9, 4, 0, 10, 0, 0, 0, 0x2C, 0,    0, 0,
+                                        0,    1,    0, 1, 0,  0, 2, 2, 0x4C, 0x01, 0};
     std::string gif(reinterpret_cast<const char*>(header), sizeof header);
     gif.append(reinterpret_cast<const char*>(frameBlack), sizeof frameBlack);
     gif.append(reinterpret_cast<const char*>(frameWhite), sizeof frameWhite);

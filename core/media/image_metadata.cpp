@@ -46,7 +46,9 @@ Value Value::ofDictionary(std::vector<std::pair<std::string, Value>> values) {
     v.entries = std::move(values);
     return v;
 }
-Value Value::ofOther() { return Value{}; }
+Value Value::ofOther() {
+    return Value{};
+}
 
 std::string Row::group() const {
     std::size_t at = key.find(kSeparator);
@@ -130,31 +132,31 @@ std::map<std::string, std::string> flatten(const Dictionary& properties) {
 
 std::optional<std::string> describe(const Value& value) {
     switch (value.kind) {
-    case Value::Kind::string:
-        return trimmedString(value.text);
-    case Value::Kind::boolean:
-        return value.boolean ? "Yes" : "No";
-    case Value::Kind::number:
-        return describeNumber(value.number);
-    case Value::Kind::data:
-        return formatByteCount(value.dataSize);
-    case Value::Kind::array: {
-        std::string joined;
-        bool first = true;
-        std::size_t count = std::min(value.elements.size(), kArrayLimit);
-        for (std::size_t i = 0; i < count; ++i) {
-            std::optional<std::string> element = describe(value.elements[i]);
-            if (!element) continue;
-            if (!first) joined += ", ";
-            joined += *element;
-            first = false;
+        case Value::Kind::string:
+            return trimmedString(value.text);
+        case Value::Kind::boolean:
+            return value.boolean ? "Yes" : "No";
+        case Value::Kind::number:
+            return describeNumber(value.number);
+        case Value::Kind::data:
+            return formatByteCount(value.dataSize);
+        case Value::Kind::array: {
+            std::string joined;
+            bool first = true;
+            std::size_t count = std::min(value.elements.size(), kArrayLimit);
+            for (std::size_t i = 0; i < count; ++i) {
+                std::optional<std::string> element = describe(value.elements[i]);
+                if (!element) continue;
+                if (!first) joined += ", ";
+                joined += *element;
+                first = false;
+            }
+            if (value.elements.size() > kArrayLimit) joined += ", \u2026";
+            return joined;
         }
-        if (value.elements.size() > kArrayLimit) joined += ", \u2026";
-        return joined;
-    }
-    case Value::Kind::dictionary:
-    case Value::Kind::other:
-        return std::nullopt;
+        case Value::Kind::dictionary:
+        case Value::Kind::other:
+            return std::nullopt;
     }
     return std::nullopt;
 }

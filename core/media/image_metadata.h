@@ -17,11 +17,11 @@ namespace ImageMetadata {
 struct Value {
     enum class Kind { string, boolean, number, data, array, dictionary, other };
     Kind kind = Kind::other;
-    std::string text;              // string
-    bool boolean = false;          // boolean
-    double number = 0;             // number
-    std::size_t dataSize = 0;      // data: its byte count
-    std::vector<Value> elements;   // array
+    std::string text;                                    // string
+    bool boolean = false;                                // boolean
+    double number = 0;                                   // number
+    std::size_t dataSize = 0;                            // data: its byte count
+    std::vector<Value> elements;                         // array
     std::vector<std::pair<std::string, Value>> entries;  // dictionary, in the reader's order
 
     static Value ofString(std::string s);

@@ -55,20 +55,14 @@ TEST(ImageMetadataTest, FlattensGroupsToThreeLevelsBelowTheTop) {
                        {"PixelXDimension", Value::ofNumber(640)},
                        {"{Maker}", Value::ofDictionary(level2)},
                        {"Taken", Value::ofOther()}};
-    Dictionary top = {{"{Exif}", Value::ofDictionary(exif)},
-                      {"DPIWidth", Value::ofNumber(72.0)},
-                      {"HasAlpha", Value::ofBoolean(false)},
-                      {"PixelWidth", Value::ofNumber(640)},
-                      {"FileSize", Value::ofNumber(100)},
-                      {"Later", Value::ofString("first")},
+    Dictionary top = {{"{Exif}", Value::ofDictionary(exif)}, {"DPIWidth", Value::ofNumber(72.0)},
+                      {"HasAlpha", Value::ofBoolean(false)}, {"PixelWidth", Value::ofNumber(640)},
+                      {"FileSize", Value::ofNumber(100)},    {"Later", Value::ofString("first")},
                       {"Later", Value::ofString("second")}};
     std::map<std::string, std::string> expected = {
-        {"Image \u203A DPIWidth", "72"},
-        {"Image \u203A HasAlpha", "No"},
-        {"Image \u203A Later", "second"},
-        {"Exif \u203A ExposureTime", "0.5"},
-        {"Exif \u203A Maker \u203A Two", "2"},
-        {"Exif \u203A Maker \u203A Inner \u203A Three", "3"},
+        {"Image \u203A DPIWidth", "72"},       {"Image \u203A HasAlpha", "No"},
+        {"Image \u203A Later", "second"},      {"Exif \u203A ExposureTime", "0.5"},
+        {"Exif \u203A Maker \u203A Two", "2"}, {"Exif \u203A Maker \u203A Inner \u203A Three", "3"},
     };
     EXPECT_EQ(ImageMetadata::flatten(top), expected);
 }
@@ -87,10 +81,8 @@ TEST(ImageMetadataTest, RowDerivedFields) {
 }
 
 TEST(ImageMetadataTest, RowsPutImageFirstAndNumbersInNaturalOrder) {
-    std::map<std::string, std::string> left = {{"Exif \u203A Item 10", "a"},
-                                               {"Exif \u203A Item 2", "b"},
-                                               {"Image \u203A Zeta", "z"},
-                                               {"Apple \u203A x", "1"}};
+    std::map<std::string, std::string> left = {
+        {"Exif \u203A Item 10", "a"}, {"Exif \u203A Item 2", "b"}, {"Image \u203A Zeta", "z"}, {"Apple \u203A x", "1"}};
     std::map<std::string, std::string> right = {{"Exif \u203A Item 2", "b"}, {"Image \u203A Alpha", "q"}};
     std::vector<Row> rows = ImageMetadata::rows(left, right);
     std::vector<std::string> keys;

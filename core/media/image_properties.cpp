@@ -43,41 +43,41 @@ void prepareExiv2() {
 // Bits per colour component of a decoded image.
 int componentDepth(const QImage& image) {
     switch (image.format()) {
-    case QImage::Format_Mono:
-    case QImage::Format_MonoLSB:
-        return 1;
-    case QImage::Format_Grayscale16:
-    case QImage::Format_RGBX64:
-    case QImage::Format_RGBA64:
-    case QImage::Format_RGBA64_Premultiplied:
-    case QImage::Format_RGBX16FPx4:
-    case QImage::Format_RGBA16FPx4:
-    case QImage::Format_RGBA16FPx4_Premultiplied:
-        return 16;
-    case QImage::Format_RGBX32FPx4:
-    case QImage::Format_RGBA32FPx4:
-    case QImage::Format_RGBA32FPx4_Premultiplied:
-        return 32;
-    default:
-        return 8;
+        case QImage::Format_Mono:
+        case QImage::Format_MonoLSB:
+            return 1;
+        case QImage::Format_Grayscale16:
+        case QImage::Format_RGBX64:
+        case QImage::Format_RGBA64:
+        case QImage::Format_RGBA64_Premultiplied:
+        case QImage::Format_RGBX16FPx4:
+        case QImage::Format_RGBA16FPx4:
+        case QImage::Format_RGBA16FPx4_Premultiplied:
+            return 16;
+        case QImage::Format_RGBX32FPx4:
+        case QImage::Format_RGBA32FPx4:
+        case QImage::Format_RGBA32FPx4_Premultiplied:
+            return 32;
+        default:
+            return 8;
     }
 }
 
 bool isIntegerType(Exiv2::TypeId type) {
     switch (type) {
-    case Exiv2::unsignedByte:
-    case Exiv2::unsignedShort:
-    case Exiv2::unsignedLong:
-    case Exiv2::signedByte:
-    case Exiv2::signedShort:
-    case Exiv2::signedLong:
-    case Exiv2::tiffIfd:
-    case Exiv2::unsignedLongLong:
-    case Exiv2::signedLongLong:
-    case Exiv2::tiffIfd8:
-        return true;
-    default:
-        return false;
+        case Exiv2::unsignedByte:
+        case Exiv2::unsignedShort:
+        case Exiv2::unsignedLong:
+        case Exiv2::signedByte:
+        case Exiv2::signedShort:
+        case Exiv2::signedLong:
+        case Exiv2::tiffIfd:
+        case Exiv2::unsignedLongLong:
+        case Exiv2::signedLongLong:
+        case Exiv2::tiffIfd8:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -101,24 +101,24 @@ Value valueOf(const Exiv2::Value& value) {
         return Value::ofArray(std::move(numbers));
     }
     switch (type) {
-    case Exiv2::undefined:
-        return Value::ofData(static_cast<std::size_t>(value.size()));
-    case Exiv2::xmpBag:
-    case Exiv2::xmpSeq:
-    case Exiv2::xmpAlt: {
-        std::vector<Value> items;
-        for (long i = 0; i < value.count(); ++i) items.push_back(Value::ofString(value.toString(i)));
-        return Value::ofArray(std::move(items));
-    }
-    case Exiv2::langAlt: {
-        const auto& alternatives = dynamic_cast<const Exiv2::LangAltValue&>(value);
-        auto it = alternatives.value_.find("x-default");
-        if (it != alternatives.value_.end()) return Value::ofString(it->second);
-        if (!alternatives.value_.empty()) return Value::ofString(alternatives.value_.begin()->second);
-        return Value::ofString("");
-    }
-    default:
-        return Value::ofString(value.toString());
+        case Exiv2::undefined:
+            return Value::ofData(static_cast<std::size_t>(value.size()));
+        case Exiv2::xmpBag:
+        case Exiv2::xmpSeq:
+        case Exiv2::xmpAlt: {
+            std::vector<Value> items;
+            for (long i = 0; i < value.count(); ++i) items.push_back(Value::ofString(value.toString(i)));
+            return Value::ofArray(std::move(items));
+        }
+        case Exiv2::langAlt: {
+            const auto& alternatives = dynamic_cast<const Exiv2::LangAltValue&>(value);
+            auto it = alternatives.value_.find("x-default");
+            if (it != alternatives.value_.end()) return Value::ofString(it->second);
+            if (!alternatives.value_.empty()) return Value::ofString(alternatives.value_.begin()->second);
+            return Value::ofString("");
+        }
+        default:
+            return Value::ofString(value.toString());
     }
 }
 
@@ -187,7 +187,8 @@ struct FamilyBuilder {
         for (auto& [name, tags] : groups) {
             Dictionary values;
             for (auto& [tag, found] : tags) {
-                values.emplace_back(tag, found.size() == 1 ? std::move(found.front()) : Value::ofArray(std::move(found)));
+                values.emplace_back(tag,
+                                    found.size() == 1 ? std::move(found.front()) : Value::ofArray(std::move(found)));
             }
             entries.emplace_back(name, Value::ofDictionary(std::move(values)));
         }
@@ -199,12 +200,12 @@ struct FamilyBuilder {
 
 std::string colorModelOf(const QImage& image) {
     switch (image.format()) {
-    case QImage::Format_Grayscale8:
-    case QImage::Format_Grayscale16:
-    case QImage::Format_Alpha8:
-        return "Gray";
-    default:
-        return "RGB";
+        case QImage::Format_Grayscale8:
+        case QImage::Format_Grayscale16:
+        case QImage::Format_Alpha8:
+            return "Gray";
+        default:
+            return "RGB";
     }
 }
 

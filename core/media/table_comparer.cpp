@@ -18,7 +18,9 @@ namespace {
 using Record = std::vector<std::u16string>;
 
 // Spaces, tabs and the other space separators; line breaks stay.
-bool isTrimmedSpace(char32_t c) { return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; }
+bool isTrimmedSpace(char32_t c) {
+    return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+}
 
 std::u16string_view trimmed(std::u16string_view text) {
     std::size_t start = 0;
@@ -41,8 +43,7 @@ public:
     // The cell at `index`, empty past the record's end, with the options applied: a view into the
     // record, or into `scratch` when the text had to change. Texts are compared by canonical
     // equivalence, so the result is in NFC.
-    std::u16string_view cell(const Record& record, std::optional<std::size_t> index,
-                             std::u16string& scratch) const {
+    std::u16string_view cell(const Record& record, std::optional<std::size_t> index, std::u16string& scratch) const {
         if (!index || *index >= record.size()) return {};
         std::u16string_view text = record[*index];
         if (m_options.trimWhitespace) text = trimmed(text);
@@ -169,8 +170,7 @@ private:
         const auto& cellsA = cellsOf(sideA);
         const auto& cellsB = cellsOf(sideB);
         for (std::size_t k = 0; k < cellsA.size(); ++k) {
-            if (m_normalize.cell(a, cellsA[k], m_scratchA) != m_normalize.cell(b, cellsB[k], m_scratchB))
-                return false;
+            if (m_normalize.cell(a, cellsA[k], m_scratchA) != m_normalize.cell(b, cellsB[k], m_scratchB)) return false;
         }
         return true;
     }
@@ -212,7 +212,8 @@ std::vector<Column> matchColumns(const std::vector<std::u16string>& left, const 
 }
 
 std::size_t TableComparison::count(Row::Status status) const noexcept {
-    return static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), [&](const Row& r) { return r.status == status; }));
+    return static_cast<std::size_t>(
+        std::count_if(rows.begin(), rows.end(), [&](const Row& r) { return r.status == status; }));
 }
 
 std::vector<std::u16string> TableComparison::addedColumns() const {
@@ -251,8 +252,7 @@ TableComparison compare(const DataTable& left, const DataTable& right, const Opt
         const Record& b = right.rows[r];
         for (std::size_t k = 0; k < columns.size(); ++k) {
             if (!columns[k].left || !columns[k].right) continue;
-            if (normalize.cell(a, columns[k].left, scratchLeft) !=
-                normalize.cell(b, columns[k].right, scratchRight)) {
+            if (normalize.cell(a, columns[k].left, scratchLeft) != normalize.cell(b, columns[k].right, scratchRight)) {
                 positions.insert(k);
             }
         }
@@ -260,11 +260,8 @@ TableComparison compare(const DataTable& left, const DataTable& right, const Opt
     };
     auto append = [&](Row::Status status, std::optional<std::size_t> l, std::optional<std::size_t> r,
                       std::set<std::size_t> set) {
-        result.rows.push_back(Row{.id = result.rows.size(),
-                                  .status = status,
-                                  .left = l,
-                                  .right = r,
-                                  .changedColumns = std::move(set)});
+        result.rows.push_back(
+            Row{.id = result.rows.size(), .status = status, .left = l, .right = r, .changedColumns = std::move(set)});
     };
     auto appendPair = [&](std::size_t l, std::size_t r) {
         std::set<std::size_t> set = changed(l, r);
@@ -278,7 +275,8 @@ TableComparison compare(const DataTable& left, const DataTable& right, const Opt
                                [&](const Column& c) { return unicode::canonicallyEqual(c.name, name); });
         if (it != columns.end()) keys.push_back(&*it);
     }
-    bool keyed = !keys.empty() && std::all_of(keys.begin(), keys.end(), [](const Column* c) { return c->left && c->right; });
+    bool keyed =
+        !keys.empty() && std::all_of(keys.begin(), keys.end(), [](const Column* c) { return c->left && c->right; });
 
     if (keyed) {
         // Keys are compared cell by cell, so no cell text can make two different keys collide.
@@ -333,8 +331,9 @@ TableComparison compare(const DataTable& left, const DataTable& right, const Opt
             }
         }
         result.duplicateKeys.assign(texts.begin(), texts.end());
-        std::sort(result.duplicateKeys.begin(), result.duplicateKeys.end(),
-                  [](const std::u16string& a, const std::u16string& b) { return unicode::compareCodePointOrder(a, b) < 0; });
+        std::sort(
+            result.duplicateKeys.begin(), result.duplicateKeys.end(),
+            [](const std::u16string& a, const std::u16string& b) { return unicode::compareCodePointOrder(a, b) < 0; });
         return result;
     }
 
@@ -360,8 +359,7 @@ TableComparison compare(const DataTable& left, const DataTable& right, const Opt
         auto leftAt = [&](std::int64_t k) { return static_cast<std::size_t>(block.left.lowerBound + k); };
         auto rightAt = [&](std::int64_t k) { return static_cast<std::size_t>(block.right.lowerBound + k); };
         if (block.kind == DiffBlockKind::equal) {
-            for (std::int64_t k = 0; k < block.left.count(); ++k)
-                append(Row::Status::same, leftAt(k), rightAt(k), {});
+            for (std::int64_t k = 0; k < block.left.count(); ++k) append(Row::Status::same, leftAt(k), rightAt(k), {});
             continue;
         }
         // The lines of a differing block pair up in order; the surplus is removed or added.

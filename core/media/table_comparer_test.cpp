@@ -46,12 +46,12 @@ TEST(TableComparerTest, PairsColumns) {
         std::vector<Column> columns;
     };
     const Case cases[] = {
-        {{u"id", u"Name"}, {u"ID", u"name", u"age"},
-         {{u"id", 0, 0}, {u"Name", 1, 1}, {u"age", std::nullopt, 2}}},
+        {{u"id", u"Name"}, {u"ID", u"name", u"age"}, {{u"id", 0, 0}, {u"Name", 1, 1}, {u"age", std::nullopt, 2}}},
         // Exact partners are looked for name by name, not for all names first.
         {{u"Name", u"name"}, {u"name", u"NAME"}, {{u"Name", 0, 0}, {u"name", 1, 1}}},
         {{u"a", u"a"}, {u"a"}, {{u"a", 0, 0}, {u"a", 1, std::nullopt}}},
-        {{u"Price", u"Price"}, {u"x", u"Price", u"Price"},
+        {{u"Price", u"Price"},
+         {u"x", u"Price", u"Price"},
          {{u"Price", 0, 1}, {u"Price", 1, 2}, {u"x", std::nullopt, 0}}},
         // Canonically equal names pair exactly.
         {{u"caf\u00E9"}, {u"Cafe\u0301", u"cafe\u0301"}, {{u"caf\u00E9", 0, 1}, {u"Cafe\u0301", std::nullopt, 0}}},
@@ -129,7 +129,7 @@ TEST(TableComparerTest, NormalisesCells) {
     DataTable right({u"k", u"v"}, {{u"pear ", u"a"}, {u"1", u""}});
     auto c = TableComparer::compare(left, right, Options{{u"k"}, true, true});
     EXPECT_EQ(statuses(c), (std::vector<Status>{Status::changed, Status::same}));
-    EXPECT_EQ(c.rows[0].changedColumns, (std::set<std::size_t>{1}));  // the line break stays
+    EXPECT_EQ(c.rows[0].changedColumns, (std::set<std::size_t>{1}));        // the line break stays
     EXPECT_EQ(recordOf(left, c.rows[0].left), (Record{u" Pear", u"a\n"}));  // records are kept as read
 
     DataTable nbsp({u"v"}, {{u"\u00A0x\t"}, {u"\u00E9"}});
@@ -178,9 +178,7 @@ struct PlainModel {
         if (!index || *index >= record.size()) return {};
         std::u16string text = record[*index];
         if (options.trimWhitespace) {
-            auto space = [](char16_t c) {
-                return c == u' ' || c == u'\t' || c == u'\u00A0' || c == u'\u2003';
-            };
+            auto space = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\u00A0' || c == u'\u2003'; };
             while (!text.empty() && space(text.front())) text.erase(0, 1);
             while (!text.empty() && space(text.back())) text.pop_back();
         }
@@ -214,16 +212,14 @@ struct PlainModel {
                 }
             }
         }
-        if (!keys.empty() &&
-            std::all_of(keys.begin(), keys.end(), [](auto* c) { return c->left && c->right; })) {
+        if (!keys.empty() && std::all_of(keys.begin(), keys.end(), [](auto* c) { return c->left && c->right; })) {
             auto keyOf = [&](const Record& r, bool leftSide) {
                 Record key;
                 for (auto* c : keys) key.push_back(cell(r, leftSide ? c->left : c->right));
                 return key;
             };
             std::map<Record, std::vector<std::size_t>> rightRows;
-            for (std::size_t j = 0; j < right.rows.size(); ++j)
-                rightRows[keyOf(right.rows[j], false)].push_back(j);
+            for (std::size_t j = 0; j < right.rows.size(); ++j) rightRows[keyOf(right.rows[j], false)].push_back(j);
             std::map<Record, std::size_t> leftCounts;
             std::vector<bool> used(right.rows.size());
             for (std::size_t i = 0; i < left.rows.size(); ++i) {

@@ -229,8 +229,7 @@ Workbook Workbook::read(const std::filesystem::path& path, std::uint64_t sizeLim
             throw Failure::tooLarge(name);
         }
     };
-    return parse(name, member, maximumCellCount,
-                 [&](const std::string& member) { return package->position(member); });
+    return parse(name, member, maximumCellCount, [&](const std::string& member) { return package->position(member); });
 }
 
 // --- Cell texts
@@ -265,9 +264,9 @@ void civilFromDays(std::int64_t z, std::int64_t& year, unsigned& month, unsigned
 }
 
 // Days from 1970-01-01 to the epochs of the two date systems.
-constexpr std::int64_t k1904 = -24107;          // 1904-01-01
-constexpr std::int64_t k1899Dec31 = -25568;     // 1899-12-31
-constexpr std::int64_t k1899Dec30 = -25569;     // 1899-12-30
+constexpr std::int64_t k1904 = -24107;       // 1904-01-01
+constexpr std::int64_t k1899Dec31 = -25568;  // 1899-12-31
+constexpr std::int64_t k1899Dec30 = -25569;  // 1899-12-30
 
 }  // namespace
 

@@ -75,8 +75,8 @@ struct Workbook {
     // hold more than `cellLimit` cells together fail with tooLarge. Each sheet member is read
     // once, in the order `position` gives (the workbook's order without it); the sheets keep the
     // workbook's order.
-    static Workbook parse(const std::string& name, const MemberReader& part,
-                          std::uint64_t cellLimit = maximumCellCount, const MemberPosition& position = {});
+    static Workbook parse(const std::string& name, const MemberReader& part, std::uint64_t cellLimit = maximumCellCount,
+                          const MemberPosition& position = {});
     // A relationship target as a member name ("/xl/a.xml" and "worksheets/a.xml" are rooted
     // differently).
     static std::string resolve(std::string_view target);

@@ -22,7 +22,8 @@ namespace {
 using Members = std::vector<std::pair<std::string, std::string>>;
 using Records = std::vector<std::vector<std::u16string>>;
 
-std::filesystem::path writeZip(const testing::TemporaryFolder& folder, const std::string& name, const Members& members) {
+std::filesystem::path writeZip(const testing::TemporaryFolder& folder, const std::string& name,
+                               const Members& members) {
     std::filesystem::path path = folder / name;
     archive* a = archive_write_new();
     archive_write_set_format_zip(a);
@@ -60,22 +61,21 @@ std::string sheetXml(const std::string& text) {
 Members basicPackage() {
     return {
         {"[Content_Types].xml", "<Types/>"},
-        {"xl/workbook.xml",
-         workbookXml("<sheet name='First' sheetId='1' r:id='rId1'/>"
-                     "<sheet name='Hidden' sheetId='2' state='hidden' r:id='rId2'/>"
-                     "<sheet sheetId='3' state='veryHidden' r:id='rId3'/>"
-                     "<sheet name='Chart' sheetId='4' r:id='rId4'/>"
-                     "<sheet name='Lost' sheetId='5' r:id='rId5'/>"
-                     "<sheet name='R&amp;D [2024]' sheetId='6' r:id='rId6'/>"
-                     "<sheet name='Unlinked' sheetId='7' r:id='rId99'/>")},
-        {"xl/_rels/workbook.xml.rels",
-         std::string(kRelsStart) + "<Relationship Id='rId1' Target='worksheets/sheet1.xml'/>"
-                                   "<Relationship Id='rId2' Target='/xl/worksheets/sheet2.xml'/>"
-                                   "<Relationship Id='rId3' Target='../xl/worksheets/sheet3.xml'/>"
-                                   "<Relationship Id='rId4' Target='chartsheets/sheet1.xml'/>"
-                                   "<Relationship Id='rId5' Target='worksheets/missing.xml'/>"
-                                   "<Relationship Id='rId6' Target='worksheets/[odd].xml'/>"
-                                   "</Relationships>"},
+        {"xl/workbook.xml", workbookXml("<sheet name='First' sheetId='1' r:id='rId1'/>"
+                                        "<sheet name='Hidden' sheetId='2' state='hidden' r:id='rId2'/>"
+                                        "<sheet sheetId='3' state='veryHidden' r:id='rId3'/>"
+                                        "<sheet name='Chart' sheetId='4' r:id='rId4'/>"
+                                        "<sheet name='Lost' sheetId='5' r:id='rId5'/>"
+                                        "<sheet name='R&amp;D [2024]' sheetId='6' r:id='rId6'/>"
+                                        "<sheet name='Unlinked' sheetId='7' r:id='rId99'/>")},
+        {"xl/_rels/workbook.xml.rels", std::string(kRelsStart) +
+                                           "<Relationship Id='rId1' Target='worksheets/sheet1.xml'/>"
+                                           "<Relationship Id='rId2' Target='/xl/worksheets/sheet2.xml'/>"
+                                           "<Relationship Id='rId3' Target='../xl/worksheets/sheet3.xml'/>"
+                                           "<Relationship Id='rId4' Target='chartsheets/sheet1.xml'/>"
+                                           "<Relationship Id='rId5' Target='worksheets/missing.xml'/>"
+                                           "<Relationship Id='rId6' Target='worksheets/[odd].xml'/>"
+                                           "</Relationships>"},
         {"xl/worksheets/sheet1.xml",
          "<worksheet><sheetData><row><c t='s'><v>0</v></c><c s='1'><v>45292</v></c><c><v>2.50</v></c></row>"
          "</sheetData></worksheet>"},
@@ -88,7 +88,8 @@ Members basicPackage() {
     };
 }
 
-Workbook::Failure::Kind failureOf(const std::filesystem::path& path, std::uint64_t limit = Workbook::maximumExpandedSize) {
+Workbook::Failure::Kind failureOf(const std::filesystem::path& path,
+                                  std::uint64_t limit = Workbook::maximumExpandedSize) {
     try {
         Workbook::read(path, limit);
     } catch (const Workbook::Failure& failure) {
@@ -103,8 +104,13 @@ TEST(WorkbookTest, RecognisesWorkbooksByName) {
         const char* name;
         bool workbook;
     };
-    for (Case c : {Case{"Budget.XLSX", true}, {"macros.xlsm", true}, {"t.xltx", true}, {"t.xltm", true},
-                   {"old.xls", false}, {"data.csv", false}, {"xlsx", false}}) {
+    for (Case c : {Case{"Budget.XLSX", true},
+                   {"macros.xlsm", true},
+                   {"t.xltx", true},
+                   {"t.xltm", true},
+                   {"old.xls", false},
+                   {"data.csv", false},
+                   {"xlsx", false}}) {
         EXPECT_EQ(Workbook::isWorkbook(c.name), c.workbook) << c.name;
     }
 }
@@ -171,10 +177,12 @@ void declareSize(const std::filesystem::path& zip, const std::string& member, st
         std::size_t name;
         std::size_t expandedSize;
     };
-    for (const Header& h : {Header{std::string("PK\x03\x04", 4), 26, 30, 22}, Header{std::string("PK\x01\x02", 4), 28, 46, 24}}) {
+    for (const Header& h :
+         {Header{std::string("PK\x03\x04", 4), 26, 30, 22}, Header{std::string("PK\x01\x02", 4), 28, 46, 24}}) {
         for (std::size_t at = bytes.find(h.signature); at != std::string::npos; at = bytes.find(h.signature, at + 4)) {
             std::size_t length = static_cast<unsigned char>(bytes[at + h.nameLength]) |
-                                 static_cast<std::size_t>(static_cast<unsigned char>(bytes[at + h.nameLength + 1])) << 8;
+                                 static_cast<std::size_t>(static_cast<unsigned char>(bytes[at + h.nameLength + 1]))
+                                     << 8;
             if (length != member.size() || bytes.compare(at + h.name, length, member) != 0) continue;
             for (int k = 0; k < 4; ++k) bytes[at + h.expandedSize + k] = static_cast<char>((size >> (8 * k)) & 0xFF);
         }
@@ -225,26 +233,29 @@ TEST(WorkbookTest, NeedsAtLeastOneLocatableWorksheet) {
     Members noRels = {{"xl/workbook.xml", workbookXml("<sheet name='A' r:id='rId1'/>")},
                       {"xl/worksheets/sheet1.xml", sheetXml("a")}};
     EXPECT_EQ(failureOf(writeZip(folder, "norels.xlsx", noRels)), Workbook::Failure::Kind::noSheets);
-    Members chartOnly = {{"xl/workbook.xml", workbookXml("<sheet name='C' r:id='rId1'/>")},
-                         {"xl/_rels/workbook.xml.rels",
-                          std::string(kRelsStart) + "<Relationship Id='rId1' Target='chartsheets/sheet1.xml'/></Relationships>"},
-                         {"xl/chartsheets/sheet1.xml", "<chartsheet/>"}};
+    Members chartOnly = {
+        {"xl/workbook.xml", workbookXml("<sheet name='C' r:id='rId1'/>")},
+        {"xl/_rels/workbook.xml.rels",
+         std::string(kRelsStart) + "<Relationship Id='rId1' Target='chartsheets/sheet1.xml'/></Relationships>"},
+        {"xl/chartsheets/sheet1.xml", "<chartsheet/>"}};
     auto chart = writeZip(folder, "chart.xlsx", chartOnly);
     EXPECT_EQ(failureOf(chart), Workbook::Failure::Kind::noSheets);
     try {
         Workbook::read(chart);
     } catch (const Workbook::Failure& failure) {
-        EXPECT_EQ(failure.description(), "\u201C" "chart.xlsx\u201D has no worksheets.");
+        EXPECT_EQ(failure.description(),
+                  "\u201C"
+                  "chart.xlsx\u201D has no worksheets.");
     }
 }
 
 TEST(WorkbookTest, WorkbookPropertiesAndMissingParts) {
     std::map<std::string, std::string> parts = {
-        {"xl/workbook.xml", workbookXml("<sheet name='S' x:id='rId7' xmlns:x='urn:other'/>",
-                                        "<workbookPr date1904='TRUE'/>")},
-        {"xl/_rels/workbook.xml.rels",
-         std::string(kRelsStart) + "<Relationship Id='rId7' Target='./worksheets/a.xml'/>"
-                                   "<Relationship Id='rId7' Target='worksheets/b.xml'/></Relationships>"},
+        {"xl/workbook.xml",
+         workbookXml("<sheet name='S' x:id='rId7' xmlns:x='urn:other'/>", "<workbookPr date1904='TRUE'/>")},
+        {"xl/_rels/workbook.xml.rels", std::string(kRelsStart) +
+                                           "<Relationship Id='rId7' Target='./worksheets/a.xml'/>"
+                                           "<Relationship Id='rId7' Target='worksheets/b.xml'/></Relationships>"},
         {"xl/worksheets/b.xml",
          "<worksheet><sheetData><row><c t='s'><v>0</v></c><c><v>1</v></c></row></sheetData></worksheet>"},
     };
@@ -277,9 +288,9 @@ TEST(WorkbookTest, WorkbookPropertiesAndMissingParts) {
 TEST(WorkbookTest, DamagedPartsMarkTheSheetIncomplete) {
     std::map<std::string, std::string> parts = {
         {"xl/workbook.xml", workbookXml("<sheet name='S' r:id='rId1'/><sheet name='T' r:id='rId2'/>")},
-        {"xl/_rels/workbook.xml.rels",
-         std::string(kRelsStart) + "<Relationship Id='rId1' Target='worksheets/s.xml'/>"
-                                   "<Relationship Id='rId2' Target='worksheets/t.xml'/></Relationships>"},
+        {"xl/_rels/workbook.xml.rels", std::string(kRelsStart) +
+                                           "<Relationship Id='rId1' Target='worksheets/s.xml'/>"
+                                           "<Relationship Id='rId2' Target='worksheets/t.xml'/></Relationships>"},
         {"xl/worksheets/s.xml", "<worksheet><sheetData><row><c><v>1</v></c></row><row><c><v>2</v></c><c"},
         {"xl/worksheets/t.xml", sheetXml("fine")},
     };
@@ -318,9 +329,9 @@ TEST(WorkbookTest, CapsTheCellsOfThePaddedRecords) {
     };
     std::map<std::string, std::string> parts = {
         {"xl/workbook.xml", workbookXml("<sheet name='S' r:id='rId1'/><sheet name='T' r:id='rId2'/>")},
-        {"xl/_rels/workbook.xml.rels",
-         std::string(kRelsStart) + "<Relationship Id='rId1' Target='worksheets/s.xml'/>"
-                                   "<Relationship Id='rId2' Target='worksheets/t.xml'/></Relationships>"},
+        {"xl/_rels/workbook.xml.rels", std::string(kRelsStart) +
+                                           "<Relationship Id='rId1' Target='worksheets/s.xml'/>"
+                                           "<Relationship Id='rId2' Target='worksheets/t.xml'/></Relationships>"},
         {"xl/worksheets/s.xml", farRows(2)},
         {"xl/worksheets/t.xml", sheetXml("one")},
     };
@@ -368,8 +379,7 @@ TEST(WorkbookTest, SheetsAreReadOnceInPackageOrderAndShownInWorkbookOrder) {
                                     {"One again", "rId4", "sheet1"},
                                     {"Gone", "rId5", "gone"}}) {
         sheets += std::string("<sheet name='") + name + "' r:id='" + id + "'/>";
-        relationships +=
-            std::string("<Relationship Id='") + id + "' Target='worksheets/" + member + ".xml'/>";
+        relationships += std::string("<Relationship Id='") + id + "' Target='worksheets/" + member + ".xml'/>";
     }
     std::map<std::string, std::string> parts = {
         {"xl/workbook.xml", workbookXml(sheets)},

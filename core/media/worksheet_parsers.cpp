@@ -27,7 +27,8 @@ std::optional<std::int64_t> parseWholeNumber(std::string_view text) noexcept {
     }
     if (negative) {
         if (magnitude > static_cast<std::uint64_t>(INT64_MAX) + 1) return std::nullopt;
-        return magnitude == static_cast<std::uint64_t>(INT64_MAX) + 1 ? INT64_MIN : -static_cast<std::int64_t>(magnitude);
+        return magnitude == static_cast<std::uint64_t>(INT64_MAX) + 1 ? INT64_MIN
+                                                                      : -static_cast<std::int64_t>(magnitude);
     }
     if (magnitude > static_cast<std::uint64_t>(INT64_MAX)) return std::nullopt;
     return static_cast<std::int64_t>(magnitude);
@@ -102,10 +103,17 @@ bool StyleParser::isDateFormat(std::string_view code) {
             if (!quoted) bracketed = false;
         } else if (!quoted && !bracketed) {
             switch (c) {
-            case 'y': case 'd': case 'h': case 's': case 'Y': case 'D': case 'H': case 'S':
-                return true;
-            default:
-                break;
+                case 'y':
+                case 'd':
+                case 'h':
+                case 's':
+                case 'Y':
+                case 'D':
+                case 'H':
+                case 'S':
+                    return true;
+                default:
+                    break;
             }
         }
     }
@@ -254,8 +262,7 @@ void SheetParser::sortRows() {
     }
     for (RowCells& row : merged) {
         auto& cells = row.cells;
-        std::stable_sort(cells.begin(), cells.end(),
-                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
         // Of the texts given to one cell, the last one read stays.
         std::size_t kept = 0;
         for (std::size_t i = 0; i < cells.size(); ++i) {

@@ -43,9 +43,18 @@ TEST(WorksheetCellsTest, DateFormatCodes) {
         const char* code;
         bool date;
     };
-    for (Case c : {Case{"yyyy-mm-dd", true}, {"h:mm AM/PM", true}, {"[h]:mm:ss", true}, {"0.00", false},
-                   {"[Red]0.00", false}, {"0\"y\"", false}, {"[h]", false}, {"#,##0;yyyy", false},
-                   {"mm", false}, {"\\d0", false}, {"\"[\"d", true}, {"D", true}}) {
+    for (Case c : {Case{"yyyy-mm-dd", true},
+                   {"h:mm AM/PM", true},
+                   {"[h]:mm:ss", true},
+                   {"0.00", false},
+                   {"[Red]0.00", false},
+                   {"0\"y\"", false},
+                   {"[h]", false},
+                   {"#,##0;yyyy", false},
+                   {"mm", false},
+                   {"\\d0", false},
+                   {"\"[\"d", true},
+                   {"D", true}}) {
         EXPECT_EQ(StyleParser::isDateFormat(c.code), c.date) << c.code;
     }
 }
@@ -66,10 +75,23 @@ TEST(WorksheetCellsTest, Numbers) {
         const char* value;
         const char* text;
     };
-    for (Case c : {Case{"3", "3"}, {"3.0", "3"}, {"0.1", "0.1"}, {"2.5", "2.5"}, {"0.1234567890123456789", "0.123456789012346"},
-                   {"1e20", "1e+20"}, {"999999999999999", "999999999999999"}, {"1000000000000000", "1e+15"},
-                   {"-0", "0"}, {"abc", "abc"}, {"-12.50", "-12.5"}, {"0x10", "16"}, {"inf", "inf"}, {"nan", "nan"},
-                   {" 3", " 3"}, {"3 ", "3 "}, {"", ""}}) {
+    for (Case c : {Case{"3", "3"},
+                   {"3.0", "3"},
+                   {"0.1", "0.1"},
+                   {"2.5", "2.5"},
+                   {"0.1234567890123456789", "0.123456789012346"},
+                   {"1e20", "1e+20"},
+                   {"999999999999999", "999999999999999"},
+                   {"1000000000000000", "1e+15"},
+                   {"-0", "0"},
+                   {"abc", "abc"},
+                   {"-12.50", "-12.5"},
+                   {"0x10", "16"},
+                   {"inf", "inf"},
+                   {"nan", "nan"},
+                   {" 3", " 3"},
+                   {"3 ", "3 "},
+                   {"", ""}}) {
         EXPECT_EQ(Workbook::formatNumber(c.value), c.text) << c.value;
     }
 }
@@ -119,10 +141,19 @@ TEST(WorksheetCellsTest, CellReferences) {
         std::optional<std::int64_t> column;
         std::optional<std::int64_t> row;
     };
-    for (Case c : {Case{"A1", 0, 1}, {"Z9", 25, 9}, {"AA3", 26, 3}, {"XFD1", 16383, 1}, {"XFE1", std::nullopt, 1},
-                   {"a1", 0, 1}, {"1A", std::nullopt, std::nullopt}, {"", std::nullopt, std::nullopt},
-                   {"ABCDEFGHIJKLMNOPQRST1", std::nullopt, 1}, {"AAAAAAAAAAAAAA", std::nullopt, std::nullopt},
-                   {"B", 1, std::nullopt}, {"\u00C4\u00DF5", std::nullopt, 5}, {"A+7", 0, 7},
+    for (Case c : {Case{"A1", 0, 1},
+                   {"Z9", 25, 9},
+                   {"AA3", 26, 3},
+                   {"XFD1", 16383, 1},
+                   {"XFE1", std::nullopt, 1},
+                   {"a1", 0, 1},
+                   {"1A", std::nullopt, std::nullopt},
+                   {"", std::nullopt, std::nullopt},
+                   {"ABCDEFGHIJKLMNOPQRST1", std::nullopt, 1},
+                   {"AAAAAAAAAAAAAA", std::nullopt, std::nullopt},
+                   {"B", 1, std::nullopt},
+                   {"\u00C4\u00DF5", std::nullopt, 5},
+                   {"A+7", 0, 7},
                    {"A99999999999999999999", 0, std::nullopt}}) {
         EXPECT_EQ(Workbook::columnIndex(c.reference), c.column) << c.reference;
         EXPECT_EQ(Workbook::rowNumber(c.reference), c.row) << c.reference;
@@ -201,16 +232,14 @@ TEST(WorksheetCellsTest, RowsAndColumns) {
         // A later cell at the same place replaces the earlier one.
         {"<row r='1'><c r='A1'><v>old</v></c><c r='A1'><v>new</v></c></row>", {{u"new"}}},
         // The largest row number followed by a row without one must not overflow: it stays on that row.
-        {"<row r='9223372036854775807'><c><v>a</v></c></row><row><c r='B'><v>b</v></c></row>",
-         {{u"a", u"b"}}},
+        {"<row r='9223372036854775807'><c><v>a</v></c></row><row><c r='B'><v>b</v></c></row>", {{u"a", u"b"}}},
         {"<row r='99999999999999999999'><c><v>a</v></c></row>", {{u"a"}}},
         // Twenty letters are no column, and reading them must not overflow either.
         {"<row r='1'><c r='ABCDEFGHIJKLMNOPQRST1'><v>a</v></c></row>", {{u"a"}}},
         // Rows and cells out of order are put in order; a row can be taken up again later.
         {"<row r='3'><c><v>3</v></c></row><row r='1'><c><v>1</v></c></row>", {{u"1"}, {u"3"}}},
         {"<row r='1'><c r='C1'><v>c</v></c><c r='A1'><v>a</v></c></row>", {{u"a", u"", u"c"}}},
-        {"<row r='1'><c r='A1'><v>x</v></c><c r='B1'><v>y</v></c><c r='A1'><v>z</v></c></row>",
-         {{u"z", u"y"}}},
+        {"<row r='1'><c r='A1'><v>x</v></c><c r='B1'><v>y</v></c><c r='A1'><v>z</v></c></row>", {{u"z", u"y"}}},
         {"<row r='1'><c r='A1'><v>a</v></c></row><row r='2'><c r='A2'><v>c</v></c></row>"
          "<row r='1'><c r='B1'><v>b</v></c><c r='A1'><v>d</v></c></row>",
          {{u"d", u"b"}, {u"c"}}},
@@ -234,9 +263,8 @@ TEST(WorksheetCellsTest, CellsInAnyOrderMatchAModelOfPlaces) {
             int row = static_cast<int>(random() % 6) + 1;
             int column = static_cast<int>(random() % 5);
             std::string text = std::to_string(i);
-            xml += "<row r='" + std::to_string(row) + "'><c r='" +
-                   std::string(1, static_cast<char>('A' + column)) + std::to_string(row) + "' t='str'><v>" +
-                   text + "</v></c></row>";
+            xml += "<row r='" + std::to_string(row) + "'><c r='" + std::string(1, static_cast<char>('A' + column)) +
+                   std::to_string(row) + "' t='str'><v>" + text + "</v></c></row>";
             model[row][column] = std::u16string(text.begin(), text.end());
         }
         Records expected;
@@ -251,9 +279,9 @@ TEST(WorksheetCellsTest, CellsInAnyOrderMatchAModelOfPlaces) {
 
 TEST(WorksheetCellsTest, DamagedPartKeepsWhatParsed) {
     bool complete = true;
-    Records records = SheetParser::parse(
-        "<worksheet><sheetData><row><c><v>1</v></c></row><row><c><v>2</v></c><c><v>3</v></c </row>", {}, {}, false,
-        &complete);
+    Records records =
+        SheetParser::parse("<worksheet><sheetData><row><c><v>1</v></c></row><row><c><v>2</v></c><c><v>3</v></c </row>",
+                           {}, {}, false, &complete);
     EXPECT_FALSE(complete);
     EXPECT_EQ(records, (Records{{u"1"}, {u"2"}}));
     SheetParser::parse("<worksheet/>", {}, {}, false, &complete);

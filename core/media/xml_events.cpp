@@ -54,7 +54,8 @@ void onEnd(void* context, const xmlChar* localName, const xmlChar*, const xmlCha
 }
 
 void onCharacters(void* context, const xmlChar* text, int length) {
-    receiverOf(context)->characters(std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
+    receiverOf(context)->characters(
+        std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(length)));
 }
 
 void ignoreCdata(void*, const xmlChar*, int) {}

@@ -9,9 +9,7 @@ namespace {
 
 class Collector : public XmlEventReceiver {
 public:
-    void startElement(std::string_view name, const XmlAttributes&) override {
-        events += "<" + std::string(name) + ">";
-    }
+    void startElement(std::string_view name, const XmlAttributes&) override { events += "<" + std::string(name) + ">"; }
     void endElement(std::string_view name) override { events += "</" + std::string(name) + ">"; }
     void characters(std::string_view text) override { events += text; }
     std::string events;

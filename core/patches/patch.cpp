@@ -57,8 +57,7 @@ std::optional<std::uint32_t> gitMode(std::u16string_view rest) {
     std::string text = trimmed(unicode::toUtf8(rest));
     std::uint32_t mode = 0;
     auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), mode, 8);
-    if (error != std::errc() || text.empty() || end != text.data() + text.size() || mode > 0177777)
-        return std::nullopt;
+    if (error != std::errc() || text.empty() || end != text.data() + text.size() || mode > 0177777) return std::nullopt;
     return mode;
 }
 
@@ -365,8 +364,10 @@ FilePatch FilePatch::reversed() const {
         flipped.lines.reserve(hunk.lines.size());
         for (const Hunk::Line& line : hunk.lines) {
             Hunk::Line::Kind kind = line.kind;
-            if (kind == Hunk::Line::Kind::removed) kind = Hunk::Line::Kind::added;
-            else if (kind == Hunk::Line::Kind::added) kind = Hunk::Line::Kind::removed;
+            if (kind == Hunk::Line::Kind::removed)
+                kind = Hunk::Line::Kind::added;
+            else if (kind == Hunk::Line::Kind::added)
+                kind = Hunk::Line::Kind::removed;
             flipped.lines.push_back({kind, line.text});
         }
         result.hunks.push_back(std::move(flipped));
@@ -460,10 +461,18 @@ std::string unquote(std::string_view quoted) {
             continue;
         }
         switch (next) {
-            case 'n': bytes += '\n'; break;
-            case 'r': bytes += '\r'; break;
-            case 't': bytes += '\t'; break;
-            default: bytes += next; break;
+            case 'n':
+                bytes += '\n';
+                break;
+            case 'r':
+                bytes += '\r';
+                break;
+            case 't':
+                bytes += '\t';
+                break;
+            default:
+                bytes += next;
+                break;
         }
         ++i;
     }

@@ -33,9 +33,7 @@ public:
     std::int64_t lowerBound() const { return std::int64_t(m_done.size()); }
 
     // A line at or after the lower bound.
-    std::u16string_view line(std::int64_t index) const {
-        return m_input[m_next + std::size_t(index - lowerBound())];
-    }
+    std::u16string_view line(std::int64_t index) const { return m_input[m_next + std::size_t(index - lowerBound())]; }
 
     bool matches(const std::vector<std::u16string_view>& lines, std::int64_t position) const {
         for (std::size_t i = 0; i < lines.size(); ++i)
@@ -135,11 +133,12 @@ Result apply(const FilePatch& patch, std::u16string_view text) {
             result.outcomes.push_back(outcome);
             continue;
         }
-        std::int64_t expected = hunk.oldCount == 0 ? hunk.oldStart : std::max<std::int64_t>(subtract(hunk.oldStart, 1), 0);
+        std::int64_t expected =
+            hunk.oldCount == 0 ? hunk.oldStart : std::max<std::int64_t>(subtract(hunk.oldStart, 1), 0);
         expected = add(expected, drift);
         std::int64_t candidate = std::clamp(expected, lowerBound, last);
-        std::optional<std::int64_t> position =
-            oldCount == 0 ? std::optional<std::int64_t>(candidate) : find(oldLines, working, candidate, lowerBound, last);
+        std::optional<std::int64_t> position = oldCount == 0 ? std::optional<std::int64_t>(candidate)
+                                                             : find(oldLines, working, candidate, lowerBound, last);
         if (!position) {
             result.outcomes.push_back(outcome);
             continue;

@@ -45,44 +45,77 @@ TEST(PatchApplier, Table) {
     };
     const Case cases[] = {
         {"exact place", u"a\nb\nc\n", {hunk(2, 1, {L::removed(u"b"), L::added(u"B")})}, u"a\nB\nc\n", {{0, true, 0}}},
-        {"new file into the empty text", u"", {hunk(0, 0, {L::added(u"x"), L::added(u"y")})}, u"x\ny\n",
+        {"new file into the empty text",
+         u"",
+         {hunk(0, 0, {L::added(u"x"), L::added(u"y")})},
+         u"x\ny\n",
          {{0, true, 0}}},
         {"new file without final newline", u"", {hunk(0, 0, {L::added(u"x")}, true)}, u"x", {{0, true, 0}}},
         {"old lines against the empty text", u"", {hunk(1, 1, {L::removed(u"x")})}, u"", {{0, false, 0}}},
-        {"three lines in front, drift carries over", u"p\nq\nr\na\nb\nc\nd\ne\nf\n",
+        {"three lines in front, drift carries over",
+         u"p\nq\nr\na\nb\nc\nd\ne\nf\n",
          {hunk(1, 1, {L::removed(u"a"), L::added(u"A")}), hunk(5, 1, {L::removed(u"e"), L::added(u"E")})},
-         u"p\nq\nr\nA\nb\nc\nd\nE\nf\n", {{0, true, 3}, {1, true, 0}}},
-        {"tie prefers the earlier line", u"x\nm\nx\n", {hunk(2, 1, {L::removed(u"x"), L::added(u"y")})},
-         u"y\nm\nx\n", {{0, true, -1}}},
-        {"header beyond the end, found earlier", u"a\nb\nc\n",
-         {hunk(100, 1, {L::removed(u"a"), L::added(u"z")})}, u"z\nb\nc\n", {{0, true, -99}}},
-        {"insertion past the end goes to the end", u"a\n", {hunk(50, 0, {L::added(u"z")})}, u"a\nz\n",
+         u"p\nq\nr\nA\nb\nc\nd\nE\nf\n",
+         {{0, true, 3}, {1, true, 0}}},
+        {"tie prefers the earlier line",
+         u"x\nm\nx\n",
+         {hunk(2, 1, {L::removed(u"x"), L::added(u"y")})},
+         u"y\nm\nx\n",
+         {{0, true, -1}}},
+        {"header beyond the end, found earlier",
+         u"a\nb\nc\n",
+         {hunk(100, 1, {L::removed(u"a"), L::added(u"z")})},
+         u"z\nb\nc\n",
+         {{0, true, -99}}},
+        {"insertion past the end goes to the end",
+         u"a\n",
+         {hunk(50, 0, {L::added(u"z")})},
+         u"a\nz\n",
          {{0, true, -49}}},
-        {"second hunk may not reuse the first's lines", u"a\nb\n",
+        {"second hunk may not reuse the first's lines",
+         u"a\nb\n",
          {hunk(1, 1, {L::removed(u"a"), L::added(u"c")}), hunk(1, 1, {L::removed(u"a"), L::added(u"d")})},
-         u"c\nb\n", {{0, true, 0}, {1, false, 0}}},
-        {"second hunk finds a later match", u"a\nb\na\n",
+         u"c\nb\n",
+         {{0, true, 0}, {1, false, 0}}},
+        {"second hunk finds a later match",
+         u"a\nb\na\n",
          {hunk(1, 1, {L::removed(u"a"), L::added(u"c")}), hunk(1, 1, {L::removed(u"a"), L::added(u"d")})},
-         u"c\nb\nd\n", {{0, true, 0}, {1, true, 2}}},
-        {"missing newline removes the final line feed", u"a\nb\n",
-         {hunk(2, 1, {L::removed(u"b"), L::added(u"b")}, true)}, u"a\nb", {{0, true, 0}}},
-        {"clear flag adds it", u"a\nb", {hunk(2, 1, {L::removed(u"b"), L::added(u"b")})}, u"a\nb\n",
+         u"c\nb\nd\n",
+         {{0, true, 0}, {1, true, 2}}},
+        {"missing newline removes the final line feed",
+         u"a\nb\n",
+         {hunk(2, 1, {L::removed(u"b"), L::added(u"b")}, true)},
+         u"a\nb",
          {{0, true, 0}}},
-        {"not at the end: final state kept", u"a\nb", {hunk(1, 1, {L::removed(u"a"), L::added(u"c")}, true)},
-         u"c\nb", {{0, true, 0}}},
-        {"failed hunk leaves its part alone", u"a\nb\nc\n",
+        {"clear flag adds it", u"a\nb", {hunk(2, 1, {L::removed(u"b"), L::added(u"b")})}, u"a\nb\n", {{0, true, 0}}},
+        {"not at the end: final state kept",
+         u"a\nb",
+         {hunk(1, 1, {L::removed(u"a"), L::added(u"c")}, true)},
+         u"c\nb",
+         {{0, true, 0}}},
+        {"failed hunk leaves its part alone",
+         u"a\nb\nc\n",
          {hunk(1, 1, {L::removed(u"x"), L::added(u"y")}), hunk(3, 1, {L::removed(u"c"), L::added(u"C")})},
-         u"a\nb\nC\n", {{0, false, 0}, {1, true, 0}}},
-        {"trailing spaces do not match", u"a \n", {hunk(1, 1, {L::removed(u"a"), L::added(u"b")})}, u"a \n",
+         u"a\nb\nC\n",
+         {{0, false, 0}, {1, true, 0}}},
+        {"trailing spaces do not match",
+         u"a \n",
+         {hunk(1, 1, {L::removed(u"a"), L::added(u"b")})},
+         u"a \n",
          {{0, false, 0}}},
         {"no hunks, empty text", u"", {}, u"", {}},
         {"deleting everything", u"a\nb\n", {hunk(1, 2, {L::removed(u"a"), L::removed(u"b")})}, u"", {{0, true, 0}}},
-        {"huge start", u"a\n", {hunk(INT64_MAX, 1, {L::removed(u"a"), L::added(u"b")})}, u"b\n",
+        {"huge start",
+         u"a\n",
+         {hunk(INT64_MAX, 1, {L::removed(u"a"), L::added(u"b")})},
+         u"b\n",
          {{0, true, -(INT64_MAX - 1)}}},
-        {"huge negative insertion", u"a\n", {hunk(INT64_MIN, 0, {L::added(u"b")})}, u"b\na\n",
-         {{0, true, INT64_MAX}}},
-        {"huge counts", u"a\n", {hunk(INT64_MAX, INT64_MAX, {L::removed(u"a")}), hunk(INT64_MIN, INT64_MIN, {})},
-         u"", {{0, true, -(INT64_MAX - 1)}, {1, true, INT64_MAX}}},
+        {"huge negative insertion", u"a\n", {hunk(INT64_MIN, 0, {L::added(u"b")})}, u"b\na\n", {{0, true, INT64_MAX}}},
+        {"huge counts",
+         u"a\n",
+         {hunk(INT64_MAX, INT64_MAX, {L::removed(u"a")}), hunk(INT64_MIN, INT64_MIN, {})},
+         u"",
+         {{0, true, -(INT64_MAX - 1)}, {1, true, INT64_MAX}}},
     };
     for (const Case& c : cases) {
         PatchApplier::Result result = PatchApplier::apply(filePatch(c.hunks), c.text);
@@ -108,8 +141,8 @@ TEST(PatchApplier, AgreesWithGnuPatch) {
         GTEST_SKIP() << "GNU diff and patch are not installed";
     testing::TemporaryFolder folder;
     std::mt19937 random(12345);
-    const char* words[] = {"alpha", "beta", "gamma", "delta", "eps", "zeta", "eta", "theta", "iota", "kappa",
-                           "lambda", "mu", "nu", "xi", "omicron", "pi", "rho", "sigma", "tau", "upsilon"};
+    const char* words[] = {"alpha",  "beta", "gamma", "delta", "eps",     "zeta", "eta", "theta", "iota", "kappa",
+                           "lambda", "mu",   "nu",    "xi",    "omicron", "pi",   "rho", "sigma", "tau",  "upsilon"};
     auto randomLine = [&] {
         std::string line;
         for (int i = 0; i < 3; ++i) line += std::string(words[random() % 20]) + " ";
@@ -126,9 +159,12 @@ TEST(PatchApplier, AgreesWithGnuPatch) {
         for (int e = 0; e < edits; ++e) {
             int kind = int(random() % 3);
             std::size_t at = right.empty() ? 0 : random() % (right.size() + 1);
-            if (kind == 0 || right.empty()) right.insert(right.begin() + std::ptrdiff_t(at), randomLine());
-            else if (at < right.size() && kind == 1) right.erase(right.begin() + std::ptrdiff_t(at));
-            else if (at < right.size()) right[at] = randomLine();
+            if (kind == 0 || right.empty())
+                right.insert(right.begin() + std::ptrdiff_t(at), randomLine());
+            else if (at < right.size() && kind == 1)
+                right.erase(right.begin() + std::ptrdiff_t(at));
+            else if (at < right.size())
+                right[at] = randomLine();
         }
         auto join = [&](const std::vector<std::string>& lines, bool finalNewline) {
             std::string text;
@@ -162,8 +198,7 @@ TEST(PatchApplier, AgreesWithGnuPatch) {
             continue;
         }
         ASSERT_EQ(patch.files.size(), 1u) << patchText;
-        PatchApplier::Result result =
-            PatchApplier::apply(patch.files[0], unicode::toUtf16(prefix + leftText));
+        PatchApplier::Result result = PatchApplier::apply(patch.files[0], unicode::toUtf16(prefix + leftText));
         EXPECT_TRUE(result.appliesFully()) << patchText;
         EXPECT_EQ(unicode::toUtf8(result.text), gnu) << patchText;
         EXPECT_EQ(gnu, prefix + rightText);

@@ -22,15 +22,24 @@ std::string PatchFilePlan::Status::title() const {
         case Kind::partial:
             return std::to_string(failed) + " of " + std::to_string(total) +
                    (total == 1 ? " change doesn't match" : " changes don't match");
-        case Kind::unreadable: return message;
-        case Kind::ready: return "Applies";
-        case Kind::readyWithOffsets: return "Applies (lines moved)";
-        case Kind::alreadyApplied: return "Already applied";
-        case Kind::create: return "New file";
-        case Kind::createExists: return "A different file is already there";
-        case Kind::deleteFile: return "Deletes the file";
-        case Kind::missing: return "File not found";
-        case Kind::binary: return "Binary change (can't apply)";
+        case Kind::unreadable:
+            return message;
+        case Kind::ready:
+            return "Applies";
+        case Kind::readyWithOffsets:
+            return "Applies (lines moved)";
+        case Kind::alreadyApplied:
+            return "Already applied";
+        case Kind::create:
+            return "New file";
+        case Kind::createExists:
+            return "A different file is already there";
+        case Kind::deleteFile:
+            return "Deletes the file";
+        case Kind::missing:
+            return "File not found";
+        case Kind::binary:
+            return "Binary change (can't apply)";
     }
     return {};
 }
@@ -125,9 +134,8 @@ std::vector<std::u16string_view> linesOf(std::u16string_view text) {
 bool insertionsAlreadyPresent(const FilePatch& file, std::u16string_view text) {
     if (file.hunks.empty()) return false;
     for (const Hunk& hunk : file.hunks) {
-        bool pureInsertion = std::none_of(hunk.lines.begin(), hunk.lines.end(), [](const Hunk::Line& line) {
-            return line.kind != Hunk::Line::Kind::added;
-        });
+        bool pureInsertion = std::none_of(hunk.lines.begin(), hunk.lines.end(),
+                                          [](const Hunk::Line& line) { return line.kind != Hunk::Line::Kind::added; });
         if (!pureInsertion || hunk.lines.empty()) return false;
     }
     PatchApplier::Result reversed = PatchApplier::apply(file.reversed(), text);
@@ -154,8 +162,7 @@ bool sameBytes(const fs::path& a, const fs::path& b) {
     while (true) {
         std::size_t n = files::readUpTo(first.fd.get(), left.data(), left.size(), a);
         std::size_t m = files::readUpTo(second.fd.get(), right.data(), right.size(), b);
-        if (n != m || !std::equal(left.begin(), left.begin() + std::ptrdiff_t(n), right.begin()))
-            return false;
+        if (n != m || !std::equal(left.begin(), left.begin() + std::ptrdiff_t(n), right.begin())) return false;
         if (n < left.size()) return true;
     }
 }
@@ -285,8 +292,7 @@ PatchFilePlan planCopy(const FilePatch& file, const fs::path& base, const fs::pa
 }
 
 // Undoing a copy deletes the copy, but only while it is exactly what the copy made of its source.
-PatchFilePlan planCopyRemoval(const FilePatch& file, const fs::path& base, const fs::path& copy,
-                              const fs::path& from) {
+PatchFilePlan planCopyRemoval(const FilePatch& file, const fs::path& base, const fs::path& copy, const fs::path& from) {
     auto planned = [&](Status status) {
         PatchFilePlan plan = makePlan(file, base, std::move(status));
         plan.source = copy;
@@ -315,8 +321,7 @@ PatchFilePlan planCopyRemoval(const FilePatch& file, const fs::path& base, const
 
 // A rename or copy that changes no line moves or copies the file itself, so any file will do,
 // text or not; its text, when it has one, is still shown.
-PatchFilePlan planWholeMove(const FilePatch& file, const fs::path& base, const fs::path& from,
-                            const fs::path& to) {
+PatchFilePlan planWholeMove(const FilePatch& file, const fs::path& base, const fs::path& from, const fs::path& to) {
     const bool copy = file.createsCopy();
     auto planned = [&](Status status, const fs::path& source) {
         PatchFilePlan plan = makePlan(file, base, std::move(status));
@@ -434,8 +439,10 @@ PatchFilePlan plan(const FilePatch& file, const fs::path& base, std::int64_t str
     }
 
     std::optional<fs::path> target;
-    if (itemExists(*oldLocation)) target = oldLocation;
-    else if (!file.isRename && newLocation && itemExists(*newLocation)) target = newLocation;
+    if (itemExists(*oldLocation))
+        target = oldLocation;
+    else if (!file.isRename && newLocation && itemExists(*newLocation))
+        target = newLocation;
 
     if (!target) {
         if (!file.newPath) {
@@ -460,9 +467,12 @@ PatchFilePlan plan(const FilePatch& file, const fs::path& base, std::int64_t str
     }
 
     std::optional<fs::path> written;
-    if (file.isDeletion()) written = std::nullopt;
-    else if (file.isRename) written = newLocation;
-    else written = target;
+    if (file.isDeletion())
+        written = std::nullopt;
+    else if (file.isRename)
+        written = newLocation;
+    else
+        written = target;
 
     auto withTarget = [&](Status status) {
         PatchFilePlan plan = makePlan(file, base, std::move(status));
@@ -517,7 +527,8 @@ PatchFilePlan plan(const FilePatch& file, const fs::path& base, std::int64_t str
     }
 
     bool emptied = result.text.empty();
-    PatchFilePlan plan = withTarget(emptied ? Status::of(Kind::deleteFile) : Status::partial(1, std::max<std::int64_t>(total, 1)));
+    PatchFilePlan plan =
+        withTarget(emptied ? Status::of(Kind::deleteFile) : Status::partial(1, std::max<std::int64_t>(total, 1)));
     takeLoaded(plan, loaded);
     plan.patched = emptied ? std::u16string() : std::move(result.text);
     plan.outcomes = std::move(result.outcomes);
@@ -663,8 +674,8 @@ std::optional<bool> carryOut(const PatchFilePlan& plan, const Trash& trash) {
             requireInside(*plan.destination, plan.base);
             // The copy was worked out from the source as planned; a source changed since is refused.
             if (copy) requireUnchanged(*plan.source, plan.snapshot);
-            mode_t permissions = permissionsFor(copy ? permissionsOf(*plan.source) : files::defaultFileMode(),
-                                                plan.file.newMode);
+            mode_t permissions =
+                permissionsFor(copy ? permissionsOf(*plan.source) : files::defaultFileMode(), plan.file.newMode);
             makeFolders(plan.destination->parent_path());
             requireInside(*plan.destination, plan.base);
             writeNewFile(*plan.destination, bytes, permissions);

@@ -10,8 +10,8 @@
 #include "core/base/error.h"
 #include "core/base/files.h"
 #include "core/base/test_support.h"
-#include "core/text/file_operation_error.h"
 #include "core/base/unicode.h"
+#include "core/text/file_operation_error.h"
 
 namespace brindleaf {
 namespace {
@@ -22,7 +22,9 @@ using Status = PatchFilePlan::Status;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-Patch parse(std::string_view text) { return Patch::parse(text); }
+Patch parse(std::string_view text) {
+    return Patch::parse(text);
+}
 
 PatchFilePlan planOne(std::string_view patchText, const fs::path& base, std::int64_t strip = 1) {
     Patch patch = parse(patchText);
@@ -31,8 +33,7 @@ PatchFilePlan planOne(std::string_view patchText, const fs::path& base, std::int
     return PatchPlanner::plan(patch.files[0], base, strip);
 }
 
-const char* kChangeB =
-    "--- a/f.txt\n+++ b/f.txt\n@@ -1,3 +1,3 @@\n a\n-b\n+B\n c\n";
+const char* kChangeB = "--- a/f.txt\n+++ b/f.txt\n@@ -1,3 +1,3 @@\n a\n-b\n+B\n c\n";
 
 TEST(PatchFilePlanStatus, TitlesAndApplicability) {
     struct Case {
@@ -67,18 +68,12 @@ TEST(PatchPlanner, SafePaths) {
         std::optional<std::string> safe;
     };
     const Case cases[] = {
-        {"a/src/x.c", 1, "src/x.c"},
-        {"src/x.c", 0, "src/x.c"},
-        {"a/../x", 1, std::nullopt},
-        {"../x", 0, std::nullopt},
-        {"a/b/../../x", 1, std::nullopt},
-        {"one", 1, std::nullopt},
-        {"/etc/passwd", 0, std::nullopt},
-        {"/etc/passwd", 1, "passwd"},
-        {"a/x\ny", 1, std::nullopt},
-        {std::string("a/x\0y", 5), 1, std::nullopt},
-        {"a/tab\there", 1, std::nullopt},
-        {"a/x\x7f", 1, std::nullopt},
+        {"a/src/x.c", 1, "src/x.c"},         {"src/x.c", 0, "src/x.c"},
+        {"a/../x", 1, std::nullopt},         {"../x", 0, std::nullopt},
+        {"a/b/../../x", 1, std::nullopt},    {"one", 1, std::nullopt},
+        {"/etc/passwd", 0, std::nullopt},    {"/etc/passwd", 1, "passwd"},
+        {"a/x\ny", 1, std::nullopt},         {std::string("a/x\0y", 5), 1, std::nullopt},
+        {"a/tab\there", 1, std::nullopt},    {"a/x\x7f", 1, std::nullopt},
         {"a/caf\xc3\xa9", 1, "caf\xc3\xa9"},
     };
     for (const Case& c : cases) EXPECT_EQ(PatchPlanner::safePath(c.path, c.strip), c.safe) << c.path;
@@ -119,7 +114,8 @@ TEST(PatchPlanner, SymbolicLinksOutOfTheFolder) {
     EXPECT_FALSE(fs::exists(outside / "new"));
     EXPECT_EQ(testing::readFile(outside / "x.txt"), "a\nb\nc\n");
 
-    PatchFilePlan alias = planOne("--- a/alias/real.txt\n+++ b/alias/real.txt\n@@ -1,3 +1,3 @@\n a\n-b\n+B\n c\n", base.path());
+    PatchFilePlan alias =
+        planOne("--- a/alias/real.txt\n+++ b/alias/real.txt\n@@ -1,3 +1,3 @@\n a\n-b\n+B\n c\n", base.path());
     EXPECT_EQ(alias.status, Status::of(Kind::ready));
 }
 
@@ -127,7 +123,8 @@ TEST(PatchPlanner, DetectStripLevel) {
     testing::TemporaryFolder repo;
     repo.write("src/main.c", "x\n");
     repo.write("README", "x\n");
-    Patch git = parse("diff --git a/src/main.c b/src/main.c\n--- a/src/main.c\n+++ b/src/main.c\n@@ -1 +1 @@\n-x\n+y\n");
+    Patch git =
+        parse("diff --git a/src/main.c b/src/main.c\n--- a/src/main.c\n+++ b/src/main.c\n@@ -1 +1 @@\n-x\n+y\n");
     EXPECT_EQ(PatchPlanner::detectStripLevel(git, repo.path()), 1);
     EXPECT_EQ(PatchPlanner::detectStripLevel(git, repo / "src"), 2);
     Patch plain = parse("--- main.c\n+++ main.c\n@@ -1 +1 @@\n-x\n+y\n");
@@ -174,63 +171,123 @@ TEST(PatchPlanner, EveryStatusWithItsFields) {
         "--- a/f.txt\n+++ b/f.txt\n@@ -1,2 +1,2 @@\n-1\n+one\n 2\n@@ -9,2 +9,2 @@\n 9\n-10\n+ten\n";
     const Case cases[] = {
         {"ready", {{"f.txt", "a\nb\nc\n"}}, kChangeB, Status::of(Kind::ready), {1, 1, 1, 1, 1, 1}},
-        {"moved lines", {{"f.txt", "x\ny\na\nb\nc\n"}}, kChangeB, Status::of(Kind::readyWithOffsets),
+        {"moved lines",
+         {{"f.txt", "x\ny\na\nb\nc\n"}},
+         kChangeB,
+         Status::of(Kind::readyWithOffsets),
          {1, 1, 1, 1, 1, 1}},
         {"already applied", {{"f.txt", "a\nB\nc\n"}}, kChangeB, Status::of(Kind::alreadyApplied), {1, 1, 1, 0, 1, 0}},
-        {"partly applied", {{"f.txt", "one\n2\n3\n4\n5\n6\n7\n8\n9\n10\n"}}, twoHunks, Status::partial(1, 2),
+        {"partly applied",
+         {{"f.txt", "one\n2\n3\n4\n5\n6\n7\n8\n9\n10\n"}},
+         twoHunks,
+         Status::partial(1, 2),
          {1, 1, 1, 1, 1, 1}},
-        {"new file", {}, "--- /dev/null\n+++ b/dir/new.txt\n@@ -0,0 +1,2 @@\n+x\n+y\n", Status::of(Kind::create),
+        {"new file",
+         {},
+         "--- /dev/null\n+++ b/dir/new.txt\n@@ -0,0 +1,2 @@\n+x\n+y\n",
+         Status::of(Kind::create),
          {0, 1, 0, 1, 0, 1}},
-        {"new file already there", {{"dir/new.txt", "x\ny\n"}}, "--- /dev/null\n+++ b/dir/new.txt\n@@ -0,0 +1,2 @@\n+x\n+y\n",
-         Status::of(Kind::alreadyApplied), {0, 1, 1, 1, 1, 0}},
-        {"different file there", {{"new.txt", "other\n"}}, "--- /dev/null\n+++ b/new.txt\n@@ -0,0 +1 @@\n+x\n",
-         Status::of(Kind::createExists), {0, 1, 1, 1, 1, 0}},
-        {"binary file there", {{"new.txt", std::string("\0\1\2", 3)}}, "--- /dev/null\n+++ b/new.txt\n@@ -0,0 +1 @@\n+x\n",
-         Status::of(Kind::createExists), {0, 1, 0, 1, 0, 0}},
-        {"new binary file", {}, "diff --git a/i.png b/i.png\nnew file mode 100644\nBinary files differ\n",
-         Status::of(Kind::binary), {0, 1, 0, 0, 0, 0}},
-        {"deletion", {{"f.txt", "a\nb\n"}}, "--- a/f.txt\n+++ /dev/null\n@@ -1,2 +0,0 @@\n-a\n-b\n",
-         Status::of(Kind::deleteFile), {1, 0, 1, 1, 1, 1}},
-        {"deletion leaves text", {{"f.txt", "a\nb\nc\n"}}, "--- a/f.txt\n+++ /dev/null\n@@ -1,2 +0,0 @@\n-a\n-b\n",
-         Status::partial(1, 1), {1, 0, 1, 1, 1, 1}},
-        {"deletion already made", {}, "--- a/f.txt\n+++ /dev/null\n@@ -1,2 +0,0 @@\n-a\n-b\n",
-         Status::of(Kind::alreadyApplied), {1, 0, 0, 0, 0, 0}},
+        {"new file already there",
+         {{"dir/new.txt", "x\ny\n"}},
+         "--- /dev/null\n+++ b/dir/new.txt\n@@ -0,0 +1,2 @@\n+x\n+y\n",
+         Status::of(Kind::alreadyApplied),
+         {0, 1, 1, 1, 1, 0}},
+        {"different file there",
+         {{"new.txt", "other\n"}},
+         "--- /dev/null\n+++ b/new.txt\n@@ -0,0 +1 @@\n+x\n",
+         Status::of(Kind::createExists),
+         {0, 1, 1, 1, 1, 0}},
+        {"binary file there",
+         {{"new.txt", std::string("\0\1\2", 3)}},
+         "--- /dev/null\n+++ b/new.txt\n@@ -0,0 +1 @@\n+x\n",
+         Status::of(Kind::createExists),
+         {0, 1, 0, 1, 0, 0}},
+        {"new binary file",
+         {},
+         "diff --git a/i.png b/i.png\nnew file mode 100644\nBinary files differ\n",
+         Status::of(Kind::binary),
+         {0, 1, 0, 0, 0, 0}},
+        {"deletion",
+         {{"f.txt", "a\nb\n"}},
+         "--- a/f.txt\n+++ /dev/null\n@@ -1,2 +0,0 @@\n-a\n-b\n",
+         Status::of(Kind::deleteFile),
+         {1, 0, 1, 1, 1, 1}},
+        {"deletion leaves text",
+         {{"f.txt", "a\nb\nc\n"}},
+         "--- a/f.txt\n+++ /dev/null\n@@ -1,2 +0,0 @@\n-a\n-b\n",
+         Status::partial(1, 1),
+         {1, 0, 1, 1, 1, 1}},
+        {"deletion already made",
+         {},
+         "--- a/f.txt\n+++ /dev/null\n@@ -1,2 +0,0 @@\n-a\n-b\n",
+         Status::of(Kind::alreadyApplied),
+         {1, 0, 0, 0, 0, 0}},
         {"missing", {}, kChangeB, Status::of(Kind::missing), {1, 1, 0, 0, 0, 0}},
-        {"binary change", {{"i.png", "x"}}, "diff --git a/i.png b/i.png\nindex 1..2\nBinary files a/i.png and b/i.png differ\n",
-         Status::of(Kind::binary), {1, 1, 0, 0, 0, 0}},
-        {"binary target", {{"f.txt", std::string("\0\1\2", 3)}}, kChangeB,
-         Status::unreadable(FileOperationError::readFailed("f.txt", "It isn't a text file.").description()), {1, 1, 0, 0, 0, 0}},
-        {"rename", {{"old.txt", "a\nb\nc\n"}},
+        {"binary change",
+         {{"i.png", "x"}},
+         "diff --git a/i.png b/i.png\nindex 1..2\nBinary files a/i.png and b/i.png differ\n",
+         Status::of(Kind::binary),
+         {1, 1, 0, 0, 0, 0}},
+        {"binary target",
+         {{"f.txt", std::string("\0\1\2", 3)}},
+         kChangeB,
+         Status::unreadable(FileOperationError::readFailed("f.txt", "It isn't a text file.").description()),
+         {1, 1, 0, 0, 0, 0}},
+        {"rename",
+         {{"old.txt", "a\nb\nc\n"}},
          "diff --git a/old.txt b/new.txt\nrename from old.txt\nrename to new.txt\n--- a/old.txt\n+++ b/new.txt\n"
          "@@ -1,3 +1,3 @@\n a\n-b\n+B\n c\n",
-         Status::of(Kind::ready), {1, 1, 1, 1, 1, 1}},
-        {"rename onto an existing file", {{"old.txt", "a\nb\nc\n"}, {"new.txt", "z\n"}},
+         Status::of(Kind::ready),
+         {1, 1, 1, 1, 1, 1}},
+        {"rename onto an existing file",
+         {{"old.txt", "a\nb\nc\n"}, {"new.txt", "z\n"}},
          "diff --git a/old.txt b/new.txt\nrename from old.txt\nrename to new.txt\n",
-         Status::of(Kind::createExists), {1, 1, 1, 1, 1, 0}},
-        {"rename already made", {{"new.txt", "a\nB\nc\n"}},
+         Status::of(Kind::createExists),
+         {1, 1, 1, 1, 1, 0}},
+        {"rename already made",
+         {{"new.txt", "a\nB\nc\n"}},
          "diff --git a/old.txt b/new.txt\nrename from old.txt\nrename to new.txt\n--- a/old.txt\n+++ b/new.txt\n"
          "@@ -1,3 +1,3 @@\n a\n-b\n+B\n c\n",
-         Status::of(Kind::alreadyApplied), {1, 1, 1, 0, 1, 0}},
+         Status::of(Kind::alreadyApplied),
+         {1, 1, 1, 0, 1, 0}},
         // A pure insertion matches anywhere. Its lines found where it puts them may be the text's own
         // lines after the insertion point, so alone they prove nothing and it can be applied.
-        {"insertion that may be there", {{"f.txt", "x\ny\n"}},
-         "--- a/f.txt\n+++ b/f.txt\n@@ -0,0 +1,2 @@\n+x\n+y\n", Status::of(Kind::ready), {1, 1, 1, 1, 1, 1}},
-        {"insertion equal to the next line", {{"f.txt", "x\ny"}},
-         "--- a/f.txt\n+++ b/f.txt\n@@ -1,0 +2 @@\n+y\n", Status::of(Kind::ready), {1, 1, 1, 1, 1, 1}},
-        {"insertions equal to the next lines", {{"f.txt", "1\nA\n2\nB\nB\n3\n"}},
-         "--- a/f.txt\n+++ b/f.txt\n@@ -1,0 +2 @@\n+A\n@@ -3,0 +5 @@\n+B\n", Status::of(Kind::ready),
+        {"insertion that may be there",
+         {{"f.txt", "x\ny\n"}},
+         "--- a/f.txt\n+++ b/f.txt\n@@ -0,0 +1,2 @@\n+x\n+y\n",
+         Status::of(Kind::ready),
+         {1, 1, 1, 1, 1, 1}},
+        {"insertion equal to the next line",
+         {{"f.txt", "x\ny"}},
+         "--- a/f.txt\n+++ b/f.txt\n@@ -1,0 +2 @@\n+y\n",
+         Status::of(Kind::ready),
+         {1, 1, 1, 1, 1, 1}},
+        {"insertions equal to the next lines",
+         {{"f.txt", "1\nA\n2\nB\nB\n3\n"}},
+         "--- a/f.txt\n+++ b/f.txt\n@@ -1,0 +2 @@\n+A\n@@ -3,0 +5 @@\n+B\n",
+         Status::of(Kind::ready),
          {1, 1, 1, 1, 1, 1}},
         // Insertions standing where they were put, and not where they would go next, were applied.
-        {"insertions already made", {{"f.txt", "1\nA\n2\n3\nB\n4\n"}},
-         "--- a/f.txt\n+++ b/f.txt\n@@ -1,0 +2 @@\n+A\n@@ -3,0 +5 @@\n+B\n", Status::of(Kind::alreadyApplied),
+        {"insertions already made",
+         {{"f.txt", "1\nA\n2\n3\nB\n4\n"}},
+         "--- a/f.txt\n+++ b/f.txt\n@@ -1,0 +2 @@\n+A\n@@ -3,0 +5 @@\n+B\n",
+         Status::of(Kind::alreadyApplied),
          {1, 1, 1, 0, 1, 0}},
-        {"insertions not yet made", {{"f.txt", "1\n2\n3\n4\n"}},
-         "--- a/f.txt\n+++ b/f.txt\n@@ -1,0 +2 @@\n+A\n@@ -3,0 +5 @@\n+B\n", Status::of(Kind::ready),
+        {"insertions not yet made",
+         {{"f.txt", "1\n2\n3\n4\n"}},
+         "--- a/f.txt\n+++ b/f.txt\n@@ -1,0 +2 @@\n+A\n@@ -3,0 +5 @@\n+B\n",
+         Status::of(Kind::ready),
          {1, 1, 1, 1, 1, 1}},
-        {"insertion not yet made", {{"f.txt", "z\n"}}, "--- a/f.txt\n+++ b/f.txt\n@@ -1,0 +2,2 @@\n+x\n+y\n",
-         Status::of(Kind::ready), {1, 1, 1, 1, 1, 1}},
-        {"insertion elsewhere", {{"f.txt", "x\ny\n"}}, "--- a/f.txt\n+++ b/f.txt\n@@ -2,0 +3,2 @@\n+x\n+y\n",
-         Status::of(Kind::ready), {1, 1, 1, 1, 1, 1}},
+        {"insertion not yet made",
+         {{"f.txt", "z\n"}},
+         "--- a/f.txt\n+++ b/f.txt\n@@ -1,0 +2,2 @@\n+x\n+y\n",
+         Status::of(Kind::ready),
+         {1, 1, 1, 1, 1, 1}},
+        {"insertion elsewhere",
+         {{"f.txt", "x\ny\n"}},
+         "--- a/f.txt\n+++ b/f.txt\n@@ -2,0 +3,2 @@\n+x\n+y\n",
+         Status::of(Kind::ready),
+         {1, 1, 1, 1, 1, 1}},
     };
     for (const Case& c : cases) {
         testing::TemporaryFolder folder;
@@ -366,9 +423,16 @@ TEST(PatchExecutor, WritesInTheFilesOwnEncodingAndLineEnding) {
     };
     const Case cases[] = {
         {"Windows-1252 with CRLF", "caf\xe9\r\nb\r\nc\r\n", "caf\xe9\r\nB \xe9\r\nc\r\n", false},
-        {"UTF-8 with a byte-order mark", "\xef\xbb\xbf" "caf\xc3\xa9\nb\nc\n", "\xef\xbb\xbf" "caf\xc3\xa9\nB \xc3\xa9\nc\n", false},
-        {"mixed endings become the dominant one", "caf\xc3\xa9\r\nb\nc\r\n", "caf\xc3\xa9\r\nB \xc3\xa9\r\nc\r\n", false},
-        {"unrepresentable text falls back to UTF-8", "caf\xe9\r\nb\r\nc\r\n", "caf\xc3\xa9\r\nB \xc4\x81\r\nc\r\n", true},
+        {"UTF-8 with a byte-order mark",
+         "\xef\xbb\xbf"
+         "caf\xc3\xa9\nb\nc\n",
+         "\xef\xbb\xbf"
+         "caf\xc3\xa9\nB \xc3\xa9\nc\n",
+         false},
+        {"mixed endings become the dominant one", "caf\xc3\xa9\r\nb\nc\r\n", "caf\xc3\xa9\r\nB \xc3\xa9\r\nc\r\n",
+         false},
+        {"unrepresentable text falls back to UTF-8", "caf\xe9\r\nb\r\nc\r\n", "caf\xc3\xa9\r\nB \xc4\x81\r\nc\r\n",
+         true},
     };
     for (const Case& c : cases) {
         testing::TemporaryFolder folder;
@@ -593,10 +657,8 @@ TEST(PatchExecutor, GivesTheModesThePatchAsks) {
         "@@\n+x\n"
         "diff --git a/tool b/bin/tool\nsimilarity index 80%\nrename from tool\nrename to bin/tool\n--- "
         "a/tool\n+++ b/bin/tool\n" +
-        change +
-        "diff --git a/edit.sh b/edit.sh\nold mode 100644\nnew mode 100755\n--- a/edit.sh\n+++ b/edit.sh\n" +
-        change + "diff --git a/plain b/plain\nold mode 100755\nnew mode 100644\n--- a/plain\n+++ b/plain\n" +
-        change);
+        change + "diff --git a/edit.sh b/edit.sh\nold mode 100644\nnew mode 100755\n--- a/edit.sh\n+++ b/edit.sh\n" +
+        change + "diff --git a/plain b/plain\nold mode 100755\nnew mode 100644\n--- a/plain\n+++ b/plain\n" + change);
     std::vector<PatchFilePlan> plans = PatchPlanner::plan(patch, folder.path(), 1, false);
     FakeTrash trash;
     PatchExecutor::Report report = PatchExecutor::apply(plans, trash.function());

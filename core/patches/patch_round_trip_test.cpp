@@ -29,7 +29,9 @@ std::map<std::string, std::string> treeContents(const fs::path& root) {
     return files;
 }
 
-bool sh(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+bool sh(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 std::string output(const std::string& command) {
     std::string text;
@@ -99,8 +101,8 @@ TEST(PatchRoundTrip, GitDiffOfARepository) {
     EXPECT_EQ(PatchPlanner::detectStripLevel(patch, target), 1);
     std::vector<PatchFilePlan> plans = PatchPlanner::plan(patch, target, 1, false);
     for (const PatchFilePlan& plan : plans) {
-        Kind expected = plan.file.isBinary ? Kind::binary
-                        : plan.file.isNewFile() ? Kind::create
+        Kind expected = plan.file.isBinary       ? Kind::binary
+                        : plan.file.isNewFile()  ? Kind::create
                         : plan.file.isDeletion() ? Kind::deleteFile
                                                  : Kind::ready;
         EXPECT_EQ(plan.status.kind, expected) << plan.file.displayPath() << ": " << plan.status.title();
@@ -209,9 +211,8 @@ TEST(PatchRoundTrip, GitDiffBetweenReleasesWithRenames) {
     if (!sh("command -v git")) GTEST_SKIP() << "git is missing";
     testing::TemporaryFolder folder;
     fs::path repo = folder / "repo";
-    std::string git =
-        "cd " + repo.string() +
-        " && GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1 git -c user.name=t -c user.email=t@t ";
+    std::string git = "cd " + repo.string() +
+                      " && GIT_CONFIG_GLOBAL=/dev/null GIT_CONFIG_NOSYSTEM=1 git -c user.name=t -c user.email=t@t ";
     auto executable = [&](const char* path, bool on) {
         fs::permissions(repo / path, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                         on ? fs::perm_options::add : fs::perm_options::remove);
@@ -282,8 +283,7 @@ TEST(PatchRoundTrip, GitDiffBetweenReleasesWithRenames) {
 
     plans = PatchPlanner::plan(patch, target, 1, false);
     for (const PatchFilePlan& plan : plans)
-        EXPECT_EQ(plan.status.kind, Kind::alreadyApplied)
-            << plan.file.displayPath() << ": " << plan.status.title();
+        EXPECT_EQ(plan.status.kind, Kind::alreadyApplied) << plan.file.displayPath() << ": " << plan.status.title();
 
     plans = PatchPlanner::plan(patch, target, 1, true);
     for (const PatchFilePlan& plan : plans)

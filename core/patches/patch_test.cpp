@@ -20,17 +20,19 @@ namespace {
 using Line = Hunk::Line;
 using ::testing::ElementsAre;
 
-std::optional<std::string> none() { return std::nullopt; }
+std::optional<std::string> none() {
+    return std::nullopt;
+}
 
 TEST(PatchParser, ClassicUnifiedDiffWithTimestamps) {
-    Patch patch = Patch::parse(std::string_view(
-        "--- a/src/main.c\t2024-01-02 10:00:00.000000000 +0100\n"
-        "+++ b/src/main.c\t2024-01-02 10:05:00.000000000 +0100\n"
-        "@@ -1,3 +1,3 @@\n"
-        " one\n"
-        "-two\n"
-        "+TWO\n"
-        " three\n"));
+    Patch patch =
+        Patch::parse(std::string_view("--- a/src/main.c\t2024-01-02 10:00:00.000000000 +0100\n"
+                                      "+++ b/src/main.c\t2024-01-02 10:05:00.000000000 +0100\n"
+                                      "@@ -1,3 +1,3 @@\n"
+                                      " one\n"
+                                      "-two\n"
+                                      "+TWO\n"
+                                      " three\n"));
     ASSERT_EQ(patch.files.size(), 1u);
     const FilePatch& file = patch.files[0];
     EXPECT_EQ(file.id, 0);
@@ -53,48 +55,48 @@ TEST(PatchParser, ClassicUnifiedDiffWithTimestamps) {
 
 // Sections as `git diff -M -C` writes them.
 TEST(PatchParser, GitExtendedHeaders) {
-    Patch patch = Patch::parse(std::string_view(
-        "diff --git a/old name.txt b/new name.txt\n"
-        "similarity index 100%\n"
-        "rename from old name.txt\n"
-        "rename to new name.txt\n"
-        "diff --git a/copy.txt b/copy2.txt\n"
-        "similarity index 100%\n"
-        "copy from copy.txt\n"
-        "copy to copy2.txt\n"
-        "diff --git a/script.sh b/script.sh\n"
-        "old mode 100644\n"
-        "new mode 100755\n"
-        "diff --git a/empty.txt b/empty.txt\n"
-        "new file mode 100644\n"
-        "index 0000000..e69de29\n"
-        "diff --git a/gone.txt b/gone.txt\n"
-        "deleted file mode 100644\n"
-        "index 257cc56..0000000\n"
-        "--- a/gone.txt\n"
-        "+++ /dev/null\n"
-        "@@ -1 +0,0 @@\n"
-        "-foo\n"
-        "diff --git a/image.png b/image.png\n"
-        "index 1111111..2222222 100644\n"
-        "Binary files a/image.png and b/image.png differ\n"
-        "diff --git a/blob.bin b/blob.bin\n"
-        "new file mode 100644\n"
-        "index 0000000..3333333\n"
-        "GIT binary patch\n"
-        "literal 3\n"
-        "KcmZ>Y%>V!Z1ONd4\n"
-        "\n"
-        "literal 0\n"
-        "HcmV?d00001\n"
-        "\n"
-        "diff --git a/new.txt b/new.txt\n"
-        "new file mode 100644\n"
-        "index 0000000..5716ca5\n"
-        "--- /dev/null\n"
-        "+++ b/new.txt\n"
-        "@@ -0,0 +1 @@\n"
-        "+bar\n"));
+    Patch patch =
+        Patch::parse(std::string_view("diff --git a/old name.txt b/new name.txt\n"
+                                      "similarity index 100%\n"
+                                      "rename from old name.txt\n"
+                                      "rename to new name.txt\n"
+                                      "diff --git a/copy.txt b/copy2.txt\n"
+                                      "similarity index 100%\n"
+                                      "copy from copy.txt\n"
+                                      "copy to copy2.txt\n"
+                                      "diff --git a/script.sh b/script.sh\n"
+                                      "old mode 100644\n"
+                                      "new mode 100755\n"
+                                      "diff --git a/empty.txt b/empty.txt\n"
+                                      "new file mode 100644\n"
+                                      "index 0000000..e69de29\n"
+                                      "diff --git a/gone.txt b/gone.txt\n"
+                                      "deleted file mode 100644\n"
+                                      "index 257cc56..0000000\n"
+                                      "--- a/gone.txt\n"
+                                      "+++ /dev/null\n"
+                                      "@@ -1 +0,0 @@\n"
+                                      "-foo\n"
+                                      "diff --git a/image.png b/image.png\n"
+                                      "index 1111111..2222222 100644\n"
+                                      "Binary files a/image.png and b/image.png differ\n"
+                                      "diff --git a/blob.bin b/blob.bin\n"
+                                      "new file mode 100644\n"
+                                      "index 0000000..3333333\n"
+                                      "GIT binary patch\n"
+                                      "literal 3\n"
+                                      "KcmZ>Y%>V!Z1ONd4\n"
+                                      "\n"
+                                      "literal 0\n"
+                                      "HcmV?d00001\n"
+                                      "\n"
+                                      "diff --git a/new.txt b/new.txt\n"
+                                      "new file mode 100644\n"
+                                      "index 0000000..5716ca5\n"
+                                      "--- /dev/null\n"
+                                      "+++ b/new.txt\n"
+                                      "@@ -0,0 +1 @@\n"
+                                      "+bar\n"));
     ASSERT_EQ(patch.files.size(), 7u);
 
     const FilePatch& rename = patch.files[0];
@@ -144,19 +146,19 @@ TEST(PatchParser, GitExtendedHeaders) {
 
 TEST(PatchParser, QuotedAndEscapedPaths) {
     // Git quotes names with special bytes and escapes non-ASCII ones in octal.
-    Patch patch = Patch::parse(std::string_view(
-        "diff --git \"a/caf\\303\\251.txt\" \"b/caf\\303\\251.txt\"\n"
-        "new file mode 100644\n"
-        "diff --git \"a/with \\\"quote\\\"\" \"b/with \\\"quote\\\"\"\n"
-        "deleted file mode 100644\n"
-        "diff --git \"a/tab\\there\" \"b/tab\\there\"\n"
-        "--- \"a/tab\\there\"\n"
-        "+++ \"b/tab\\there\"\n"
-        "@@ -1 +1 @@\n"
-        "-x\n"
-        "+y\n"
-        "diff --git a/x b/y z\n"
-        "new file mode 100644\n"));
+    Patch patch =
+        Patch::parse(std::string_view("diff --git \"a/caf\\303\\251.txt\" \"b/caf\\303\\251.txt\"\n"
+                                      "new file mode 100644\n"
+                                      "diff --git \"a/with \\\"quote\\\"\" \"b/with \\\"quote\\\"\"\n"
+                                      "deleted file mode 100644\n"
+                                      "diff --git \"a/tab\\there\" \"b/tab\\there\"\n"
+                                      "--- \"a/tab\\there\"\n"
+                                      "+++ \"b/tab\\there\"\n"
+                                      "@@ -1 +1 @@\n"
+                                      "-x\n"
+                                      "+y\n"
+                                      "diff --git a/x b/y z\n"
+                                      "new file mode 100644\n"));
     ASSERT_EQ(patch.files.size(), 4u);
     EXPECT_EQ(patch.files[0].newPath, "b/caf\xc3\xa9.txt");
     EXPECT_EQ(patch.files[1].oldPath, "a/with \"quote\"");
@@ -175,11 +177,11 @@ TEST(PatchPaths, Unquote) {
         {R"("caf\303\251")", "caf\xc3\xa9"},
         {R"("\n\r\t")", "\n\r\t"},
         {R"("back\\slash \"q\"")", "back\\slash \"q\""},
-        {R"("\101\1012")", "AA2"},          // at most three octal digits
-        {R"("\777")", "\xef\xbf\xbd"},      // low eight bits: 0xFF, not UTF-8
+        {R"("\101\1012")", "AA2"},      // at most three octal digits
+        {R"("\777")", "\xef\xbf\xbd"},  // low eight bits: 0xFF, not UTF-8
         {R"("\x")", "x"},
-        {"\"end\\", "end\\"},               // a final backslash stays
-        {R"("cut" trailing)", "cut"},        // from the last quote on, everything goes
+        {"\"end\\", "end\\"},          // a final backslash stays
+        {R"("cut" trailing)", "cut"},  // from the last quote on, everything goes
         {R"("\000")", std::string(1, '\0')},
     };
     for (const Case& c : cases) EXPECT_EQ(PatchPaths::unquote(c.quoted), c.plain) << c.quoted;
@@ -218,15 +220,15 @@ TEST(PatchParser, HunkHeaders) {
     const Case cases[] = {
         {"@@ -1,3 +1,4 @@", true, 1, 3, 1, 4},
         {"@@ -5 +7 @@", true, 5, 1, 7, 1},
-        {"@@ -1,2 +1,2", true, 1, 2, 1, 2},                  // no closing marker
+        {"@@ -1,2 +1,2", true, 1, 2, 1, 2},                    // no closing marker
         {"@@  -1,2   +1,2  @@ int main()", true, 1, 2, 1, 2},  // runs of spaces
-        {"@@ -1,2,9 +3,4,x @@", true, 1, 2, 3, 4},           // further pieces ignored
-        {"@@ --2,1 ++3,1 @@", true, -2, 1, 3, 1},            // signed numbers
+        {"@@ -1,2,9 +3,4,x @@", true, 1, 2, 3, 4},             // further pieces ignored
+        {"@@ --2,1 ++3,1 @@", true, -2, 1, 3, 1},              // signed numbers
         {"@@ -9223372036854775807,1 +1 @@", true, INT64_MAX, 1, 1, 1},
         {"@@ -9223372036854775808,1 +1 @@", false, 0, 0, 0, 0},  // does not fit in 64 bits
         {"@@ -99999999999999999999999 +1 @@", false, 0, 0, 0, 0},
         {"@@ -a,1 +1 @@", false, 0, 0, 0, 0},
-        {"@@ -1, +1 @@", false, 0, 0, 0, 0},                 // an empty count is no number
+        {"@@ -1, +1 @@", false, 0, 0, 0, 0},  // an empty count is no number
         {"@@ 1,1 +1 @@", false, 0, 0, 0, 0},
         {"@@ -1 -1 @@", false, 0, 0, 0, 0},
         {"@@ -1", false, 0, 0, 0, 0},
@@ -248,18 +250,18 @@ TEST(PatchParser, HunkHeaders) {
 
 TEST(PatchParser, HunkBodies) {
     // A "--- " line inside a hunk with old lines left is a removed line; an empty line is context.
-    Patch patch = Patch::parse(std::string_view(
-        "--- a/f\n+++ b/f\n"
-        "@@ -1,4 +1,4 @@\n"
-        " a\n"
-        "\n"
-        "--- b\n"
-        "+++ c\n"
-        " d\n"));
+    Patch patch =
+        Patch::parse(std::string_view("--- a/f\n+++ b/f\n"
+                                      "@@ -1,4 +1,4 @@\n"
+                                      " a\n"
+                                      "\n"
+                                      "--- b\n"
+                                      "+++ c\n"
+                                      " d\n"));
     ASSERT_EQ(patch.files.size(), 1u);
     EXPECT_THAT(patch.files[0].hunks[0].lines,
-                ElementsAre(Line::context(u"a"), Line::context(u""), Line::removed(u"-- b"),
-                            Line::added(u"++ c"), Line::context(u"d")));
+                ElementsAre(Line::context(u"a"), Line::context(u""), Line::removed(u"-- b"), Line::added(u"++ c"),
+                            Line::context(u"d")));
 
     // A header promising more than follows keeps what was read; a foreign line ends the hunk.
     patch = Patch::parse(std::string_view("--- a/f\n+++ b/f\n@@ -1,5 +1,5 @@\n x\n-y\nnot a hunk line\n"));
@@ -307,11 +309,10 @@ TEST(PatchParser, MissingNewlineMarkers) {
 }
 
 TEST(PatchParser, TextsWithoutPatches) {
-    for (std::string_view text : {std::string_view(""), std::string_view("Just some prose.\nAnd more.\n"),
-                                  std::string_view("@@ -1 +1 @@\n-a\n+b\n"),
-                                  std::string_view("diff --git a/x b/x\nindex 1..2\n"),
-                                  std::string_view("--- only the old line\n"),
-                                  std::string_view("--- a/f\n+++ b/f\n")})
+    for (std::string_view text :
+         {std::string_view(""), std::string_view("Just some prose.\nAnd more.\n"),
+          std::string_view("@@ -1 +1 @@\n-a\n+b\n"), std::string_view("diff --git a/x b/x\nindex 1..2\n"),
+          std::string_view("--- only the old line\n"), std::string_view("--- a/f\n+++ b/f\n")})
         EXPECT_TRUE(Patch::parse(text).files.empty()) << text;
 }
 
@@ -366,8 +367,8 @@ TEST(PatchParser, GitLinePathForms) {
 }
 
 TEST(FilePatch, Reversed) {
-    Patch patch = Patch::parse(std::string_view(
-        "--- /dev/null\n+++ b/new\n@@ -0,0 +1,2 @@\n+a\n+b\n\\ No newline at end of file\n"));
+    Patch patch = Patch::parse(
+        std::string_view("--- /dev/null\n+++ b/new\n@@ -0,0 +1,2 @@\n+a\n+b\n\\ No newline at end of file\n"));
     const FilePatch& file = patch.files[0];
     FilePatch reversed = file.reversed();
     EXPECT_EQ(reversed.oldPath, "b/new");
@@ -384,9 +385,9 @@ TEST(FilePatch, Reversed) {
 
 // Undoing a copy removes the copy, which is checked against the file it was made from.
 TEST(FilePatch, ReversedCopy) {
-    Patch patch = Patch::parse(std::string_view(
-        "diff --git a/src.txt b/dup.txt\nsimilarity index 80%\ncopy from src.txt\ncopy to dup.txt\n"
-        "--- a/src.txt\n+++ b/dup.txt\n@@ -1,2 +1,2 @@\n a\n-b\n+B\n"));
+    Patch patch = Patch::parse(
+        std::string_view("diff --git a/src.txt b/dup.txt\nsimilarity index 80%\ncopy from src.txt\ncopy to dup.txt\n"
+                         "--- a/src.txt\n+++ b/dup.txt\n@@ -1,2 +1,2 @@\n a\n-b\n+B\n"));
     ASSERT_EQ(patch.files.size(), 1u);
     const FilePatch& copy = patch.files[0];
     EXPECT_TRUE(copy.isCopy);
@@ -411,21 +412,17 @@ TEST(PatchParser, GitModeLines) {
     };
     const std::string body = "--- a/f\n+++ b/f\n@@ -1 +1 @@\n-x\n+y\n";
     const Case cases[] = {
-        {"new executable file",
-         "diff --git a/f b/f\nnew file mode 100755\n--- /dev/null\n+++ b/f\n@@ -0,0 +1 @@\n+x\n",
+        {"new executable file", "diff --git a/f b/f\nnew file mode 100755\n--- /dev/null\n+++ b/f\n@@ -0,0 +1 @@\n+x\n",
          std::nullopt, 0100755},
-        {"deleted file",
-         "diff --git a/f b/f\ndeleted file mode 100644\n--- a/f\n+++ /dev/null\n@@ -1 +0,0 @@\n-x\n", 0100644,
-         std::nullopt},
-        {"mode change with an edit", "diff --git a/f b/f\nold mode 100644\nnew mode 100755\n" + body, 0100644,
-         0100755},
+        {"deleted file", "diff --git a/f b/f\ndeleted file mode 100644\n--- a/f\n+++ /dev/null\n@@ -1 +0,0 @@\n-x\n",
+         0100644, std::nullopt},
+        {"mode change with an edit", "diff --git a/f b/f\nold mode 100644\nnew mode 100755\n" + body, 0100644, 0100755},
         {"renamed and made plain",
          "diff --git a/f b/g\nold mode 100755\nnew mode 100644\nsimilarity index 100%\n"
          "rename from f\nrename to g\n",
          0100755, 0100644},
         {"no mode lines", "diff --git a/f b/f\nindex 1..2 100644\n" + body, std::nullopt, std::nullopt},
-        {"unreadable mode", "diff --git a/f b/f\nold mode rwx\nnew mode 10075x\n" + body, std::nullopt,
-         std::nullopt},
+        {"unreadable mode", "diff --git a/f b/f\nold mode rwx\nnew mode 10075x\n" + body, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -438,8 +435,8 @@ TEST(PatchParser, GitModeLines) {
         EXPECT_EQ(undo.newMode, c.oldMode);
     }
     // Modes stay with their own section.
-    Patch two = Patch::parse(std::string_view("diff --git a/f b/f\nold mode 100644\nnew mode 100755\n" +
-                                              body + "diff --git a/f b/f\n" + body));
+    Patch two = Patch::parse(std::string_view("diff --git a/f b/f\nold mode 100644\nnew mode 100755\n" + body +
+                                              "diff --git a/f b/f\n" + body));
     ASSERT_EQ(two.files.size(), 2u);
     EXPECT_EQ(two.files[1].oldMode, std::nullopt);
     EXPECT_EQ(two.files[1].newMode, std::nullopt);

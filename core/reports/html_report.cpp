@@ -21,12 +21,18 @@ namespace {
 
 const char* entity(char16_t c) {
     switch (c) {
-        case u'&': return "&amp;";
-        case u'<': return "&lt;";
-        case u'>': return "&gt;";
-        case u'"': return "&quot;";
-        case u'\'': return "&#39;";
-        default: return nullptr;
+        case u'&':
+            return "&amp;";
+        case u'<':
+            return "&lt;";
+        case u'>':
+            return "&gt;";
+        case u'"':
+            return "&quot;";
+        case u'\'':
+            return "&#39;";
+        default:
+            return nullptr;
     }
 }
 
@@ -53,8 +59,10 @@ void appendEscaped(std::string& out, std::u16string_view text) {
     for (std::size_t i = 0; i + 1 < bounds.size(); ++i) {
         std::u16string_view cluster = text.substr(bounds[i], bounds[i + 1] - bounds[i]);
         const char* replacement = cluster.size() == 1 ? entity(cluster[0]) : nullptr;
-        if (replacement) out += replacement;
-        else appendUtf8(out, cluster);
+        if (replacement)
+            out += replacement;
+        else
+            appendUtf8(out, cluster);
     }
 }
 
@@ -75,8 +83,7 @@ public:
     std::string format(Date date) const {
         if (!m_formatter) return {};
         icu::UnicodeString text;
-        UDate millis =
-            UDate(std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count());
+        UDate millis = UDate(std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count());
         m_formatter->format(millis, text);
         std::string utf8;
         text.toUTF8String(utf8);
@@ -95,7 +102,8 @@ std::string formatDate(Date date, icu::DateFormat::EStyle dateStyle, const std::
 std::size_t clusterPrefixLength(std::u16string_view text, std::size_t count) {
     if (text.size() <= count) return text.size();
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> breaker(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    std::unique_ptr<icu::BreakIterator> breaker(
+        icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     UText* utext = utext_openUChars(nullptr, text.data(), std::int64_t(text.size()), &status);
     if (U_FAILURE(status) || !breaker) {
         if (utext) utext_close(utext);
@@ -184,8 +192,9 @@ std::string page(std::string_view title, const std::vector<std::string>& facts, 
                  const std::string& locale, const std::string& body) {
     std::string out;
     out.reserve(body.size() + 4096);
-    out += "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
+    out +=
+        "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+        "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>";
     appendEscaped(out, title);
     out += "</title>\n<style>\n";
     out += kReportStyle;
@@ -205,7 +214,9 @@ std::string page(std::string_view title, const std::vector<std::string>& facts, 
     return out;
 }
 
-std::string number(std::int64_t value) { return std::to_string(value); }
+std::string number(std::int64_t value) {
+    return std::to_string(value);
+}
 
 }  // namespace
 
@@ -265,10 +276,17 @@ std::string fileComparison(std::string_view leftTitle, std::string_view rightTit
         std::int64_t leftCount = block.left.count(), rightCount = block.right.count();
         std::int64_t rowCount = std::max(leftCount, rightCount);
         switch (block.kind) {
-            case DiffBlockKind::inserted: writeRows(block, "pad", "ins", 0, rowCount); continue;
-            case DiffBlockKind::deleted: writeRows(block, "del", "pad", 0, rowCount); continue;
-            case DiffBlockKind::changed: writeRows(block, "del", "ins", 0, rowCount); continue;
-            case DiffBlockKind::equal: break;
+            case DiffBlockKind::inserted:
+                writeRows(block, "pad", "ins", 0, rowCount);
+                continue;
+            case DiffBlockKind::deleted:
+                writeRows(block, "del", "pad", 0, rowCount);
+                continue;
+            case DiffBlockKind::changed:
+                writeRows(block, "del", "ins", 0, rowCount);
+                continue;
+            case DiffBlockKind::equal:
+                break;
         }
         std::int64_t smaller = std::min(leftCount, rightCount);
         if (!context || 2 * *context + 1 >= smaller) {
@@ -291,8 +309,9 @@ std::string fileComparison(std::string_view leftTitle, std::string_view rightTit
         }
     }
 
-    std::string body = "<table class=\"diff\">\n<colgroup><col class=\"n\"><col><col class=\"n\"><col></colgroup>\n"
-                       "<thead><tr><th colspan=\"2\">";
+    std::string body =
+        "<table class=\"diff\">\n<colgroup><col class=\"n\"><col><col class=\"n\"><col></colgroup>\n"
+        "<thead><tr><th colspan=\"2\">";
     appendEscaped(body, leftTitle);
     body += "</th><th colspan=\"2\">";
     appendEscaped(body, rightTitle);
@@ -334,11 +353,26 @@ std::string folderComparison(const std::filesystem::path& left, const std::files
         const char* cls = "same";
         std::string status;
         switch (node.status.type) {
-            case FolderComparisonStatus::identical: cls = "same"; status = "Same"; break;
-            case FolderComparisonStatus::different: cls = "chg"; status = "Different"; break;
-            case FolderComparisonStatus::leftOnly: cls = "del"; status = "Left only"; break;
-            case FolderComparisonStatus::rightOnly: cls = "ins"; status = "Right only"; break;
-            case FolderComparisonStatus::kindMismatch: cls = "warn"; status = "File vs. folder"; break;
+            case FolderComparisonStatus::identical:
+                cls = "same";
+                status = "Same";
+                break;
+            case FolderComparisonStatus::different:
+                cls = "chg";
+                status = "Different";
+                break;
+            case FolderComparisonStatus::leftOnly:
+                cls = "del";
+                status = "Left only";
+                break;
+            case FolderComparisonStatus::rightOnly:
+                cls = "ins";
+                status = "Right only";
+                break;
+            case FolderComparisonStatus::kindMismatch:
+                cls = "warn";
+                status = "File vs. folder";
+                break;
             case FolderComparisonStatus::unreadable:
                 cls = "warn";
                 status = "Can't read — " + node.status.message;
@@ -376,10 +410,9 @@ std::string folderComparison(const std::filesystem::path& left, const std::files
     long differences = summary.differences();
     std::vector<std::string> facts = {
         "Left: " + left.string(), "Right: " + right.string(),
-        std::to_string(differences) + " of " + std::to_string(differences + summary.identical) +
-            " items differ — " + std::to_string(summary.different) + " different, " +
-            std::to_string(summary.leftOnly) + " only on the left, " + std::to_string(summary.rightOnly) +
-            " only on the right"};
+        std::to_string(differences) + " of " + std::to_string(differences + summary.identical) + " items differ — " +
+            std::to_string(summary.different) + " different, " + std::to_string(summary.leftOnly) +
+            " only on the left, " + std::to_string(summary.rightOnly) + " only on the right"};
     if (showsOnlyDifferences) facts.push_back("Showing only differences");
     std::string title = paths::lastPathComponent(left) + " ↔ " + paths::lastPathComponent(right);
     return page(title, facts, generated, locale, body);
@@ -413,9 +446,12 @@ std::string patchPreview(std::u16string_view text, std::string_view title, std::
                 if (auto stripped = PatchPaths::strip(path, 1)) path = *stripped;
             }
             std::string label;
-            if (!file.oldPath) label = "new file";
-            else if (!file.newPath) label = "deleted";
-            else if (file.isRename) label = "renamed";
+            if (!file.oldPath)
+                label = "new file";
+            else if (!file.newPath)
+                label = "deleted";
+            else if (file.isRename)
+                label = "renamed";
             if (file.isBinary) label = label.empty() ? "binary" : label + ", binary";
             body += "<section><h2>";
             appendEscaped(body, path);
@@ -446,8 +482,8 @@ std::string patchPreview(std::u16string_view text, std::string_view title, std::
                                     "</td><td class=\"n\"></td><td>−";
                             break;
                         case Hunk::Line::Kind::added:
-                            body += "<tr class=\"ins\"><td class=\"n\"></td><td class=\"n\">" + number(advance(newLine)) +
-                                    "</td><td>+";
+                            body += "<tr class=\"ins\"><td class=\"n\"></td><td class=\"n\">" +
+                                    number(advance(newLine)) + "</td><td>+";
                             break;
                         case Hunk::Line::Kind::context:
                             body += "<tr><td class=\"n\">" + number(advance(oldLine)) + "</td><td class=\"n\">" +

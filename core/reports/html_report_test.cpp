@@ -63,8 +63,8 @@ TEST(HTMLReport, FileComparisonFrame) {
     std::u16string right = u"same\nnew & 'q'\nextra\n";
     LineDiffResult diff({block(DiffBlockKind::equal, 0, 1, 0, 1), block(DiffBlockKind::changed, 1, 2, 1, 3)}, 2, 3,
                         false);
-    std::string page = HTMLReport::fileComparison("a <1>", "b", left, right, diff, std::string("Ignore Case"), 3,
-                                                  kGenerated, "en_US");
+    std::string page =
+        HTMLReport::fileComparison("a <1>", "b", left, right, diff, std::string("Ignore Case"), 3, kGenerated, "en_US");
     std::string expectedStart =
         "<!doctype html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
@@ -76,7 +76,8 @@ TEST(HTMLReport, FileComparisonFrame) {
         "<li>Ignore Case</li></ul>\n"
         "<table class=\"diff\">\n<colgroup><col class=\"n\"><col><col class=\"n\"><col></colgroup>\n"
         "<thead><tr><th colspan=\"2\">a &lt;1&gt;</th><th colspan=\"2\">b</th></tr></thead>\n<tbody>\n"
-        "<tr><td class=\"num\">1</td><td class=\"same\">same</td><td class=\"num\">1</td><td class=\"same\">same</td></tr>\n"
+        "<tr><td class=\"num\">1</td><td class=\"same\">same</td><td class=\"num\">1</td><td "
+        "class=\"same\">same</td></tr>\n"
         "<tr><td class=\"num\">2</td><td class=\"del\">old &lt;b&gt;</td><td class=\"num\">2</td>"
         "<td class=\"ins\">new &amp; &#39;q&#39;</td></tr>\n"
         "<tr><td class=\"num\"></td><td class=\"pad\"></td><td class=\"num\">3</td><td class=\"ins\">extra</td></tr>\n"
@@ -86,18 +87,18 @@ TEST(HTMLReport, FileComparisonFrame) {
     EXPECT_THAT(date, HasSubstr("January 2, 2024"));
     EXPECT_THAT(date, HasSubstr("3:04"));
     EXPECT_TRUE(page.size() > 16 && page.substr(page.size() - 16) == "</body>\n</html>\n");
-    for (const char* rule : {"--warn: #f3e8ff", "--warn: #3a2a4a", "prefers-color-scheme: dark", "@media print",
-                             "thead { display: table-header-group; }", "tr.warn td.status { background: var(--warn); }"})
+    for (const char* rule :
+         {"--warn: #f3e8ff", "--warn: #3a2a4a", "prefers-color-scheme: dark", "@media print",
+          "thead { display: table-header-group; }", "tr.warn td.status { background: var(--warn); }"})
         EXPECT_THAT(page, HasSubstr(rule));
 }
 
 TEST(HTMLReport, FileComparisonFolding) {
     // Two identical 100-line texts: only the fold row.
     std::u16string hundred = numbered(1, 100);
-    std::string page = HTMLReport::fileComparison("l", "r", hundred, hundred,
-                                                  LineDiffResult({block(DiffBlockKind::equal, 0, 100, 0, 100)}, 100,
-                                                                 100, false),
-                                                  std::nullopt, 3, kGenerated, "en_US");
+    std::string page = HTMLReport::fileComparison(
+        "l", "r", hundred, hundred, LineDiffResult({block(DiffBlockKind::equal, 0, 100, 0, 100)}, 100, 100, false),
+        std::nullopt, 3, kGenerated, "en_US");
     EXPECT_EQ(between(page, "<tbody>\n", "</tbody>"),
               "<tr class=\"fold\"><td colspan=\"4\">100 unchanged lines</td></tr>\n");
     EXPECT_EQ(between(page, "<ul class=\"facts\">", "</ul>"), "<li>No differences</li>");
@@ -132,12 +133,13 @@ TEST(HTMLReport, FileComparisonFolding) {
     LineDiffResult diff({block(DiffBlockKind::equal, 0, 10, 0, 10), block(DiffBlockKind::changed, 10, 11, 10, 11),
                          block(DiffBlockKind::equal, 11, 21, 11, 21)},
                         21, 21, false);
-    std::string rows =
-        between(HTMLReport::fileComparison("l", "r", left, right, diff, std::nullopt, 3, kGenerated), "<tbody>\n", "</tbody>");
+    std::string rows = between(HTMLReport::fileComparison("l", "r", left, right, diff, std::nullopt, 3, kGenerated),
+                               "<tbody>\n", "</tbody>");
     EXPECT_EQ(rows.rfind("<tr class=\"fold\"><td colspan=\"4\">7 unchanged lines</td></tr>\n", 0), 0u);
     EXPECT_THAT(rows, HasSubstr("<td class=\"num\">8</td><td class=\"same\">line 8</td>"));
-    std::string ending = "<td class=\"num\">14</td><td class=\"same\">line 13</td></tr>\n"
-                         "<tr class=\"fold\"><td colspan=\"4\">7 unchanged lines</td></tr>\n";
+    std::string ending =
+        "<td class=\"num\">14</td><td class=\"same\">line 13</td></tr>\n"
+        "<tr class=\"fold\"><td colspan=\"4\">7 unchanged lines</td></tr>\n";
     EXPECT_EQ(rows.substr(rows.size() - ending.size()), ending);
 
     // Without a context nothing is folded.
@@ -157,7 +159,8 @@ TEST(HTMLReport, FileComparisonFacts) {
                           block(DiffBlockKind::changed, 2, 3, 1, 2), block(DiffBlockKind::equal, 3, 4, 2, 3),
                           block(DiffBlockKind::inserted, 4, 4, 3, 5)},
                          4, 5, false);
-    page = HTMLReport::fileComparison("l", "r", u"x\na\nb\nc\n", u"a\nB\nc\nd\ne\n", three, std::nullopt, 3, kGenerated);
+    page =
+        HTMLReport::fileComparison("l", "r", u"x\na\nb\nc\n", u"a\nB\nc\nd\ne\n", three, std::nullopt, 3, kGenerated);
     EXPECT_THAT(page, HasSubstr("<li>3 differences: 1 lines only on the left, 2 only on the right</li></ul>"));
 }
 
@@ -194,16 +197,16 @@ TEST(HTMLReport, FolderComparison) {
     summary.rightOnly = 1;
     summary.unreadable = 1;
     summary.moved = 9;
-    std::string page =
-        HTMLReport::folderComparison("/x/Left", "/y/Right", nodes, summary, true, kGenerated, "en_US");
+    std::string page = HTMLReport::folderComparison("/x/Left", "/y/Right", nodes, summary, true, kGenerated, "en_US");
     EXPECT_THAT(page, HasSubstr("<title>Left ↔ Right</title>"));
-    EXPECT_THAT(page, HasSubstr("<ul class=\"facts\"><li>Left: /x/Left</li><li>Right: /y/Right</li>"
-                                "<li>4 of 8 items differ — 1 different, 1 only on the left, 1 only on the right</li>"
-                                "<li>Showing only differences</li></ul>\n"
-                                "<table class=\"folders\">\n<thead><tr><th>Name</th><th>Status</th><th>Left Size</th>"
-                                "<th>Left Modified</th><th>Right Size</th><th>Right Modified</th></tr></thead>\n<tbody>\n"
-                                "<tr class=\"chg\"><td style=\"padding-left:8px\">📁 src</td><td class=\"status\">Different"
-                                "</td><td class=\"size\"></td><td></td><td class=\"size\"></td><td></td></tr>\n"));
+    EXPECT_THAT(page,
+                HasSubstr("<ul class=\"facts\"><li>Left: /x/Left</li><li>Right: /y/Right</li>"
+                          "<li>4 of 8 items differ — 1 different, 1 only on the left, 1 only on the right</li>"
+                          "<li>Showing only differences</li></ul>\n"
+                          "<table class=\"folders\">\n<thead><tr><th>Name</th><th>Status</th><th>Left Size</th>"
+                          "<th>Left Modified</th><th>Right Size</th><th>Right Modified</th></tr></thead>\n<tbody>\n"
+                          "<tr class=\"chg\"><td style=\"padding-left:8px\">📁 src</td><td class=\"status\">Different"
+                          "</td><td class=\"size\"></td><td></td><td class=\"size\"></td><td></td></tr>\n"));
     std::string fileRow = between(page, "<tr class=\"chg\"><td style=\"padding-left:44px\">a&amp;b.txt</td>", "</tr>");
     EXPECT_THAT(fileRow, HasSubstr("<td class=\"status\">Different</td><td class=\"size\">2 KB</td><td>Jan 2, 2024"));
     EXPECT_THAT(fileRow, HasSubstr("<td class=\"size\">1 byte</td><td></td>"));
@@ -216,9 +219,9 @@ TEST(HTMLReport, FolderComparison) {
 
     for (bool only : {true, false}) {
         page = HTMLReport::folderComparison("/a", "/b", {}, FolderComparisonSummary(), only, kGenerated, "en_US");
-        EXPECT_EQ(between(page, "<tbody>\n", "</tbody>"),
-                  std::string("<tr class=\"fold\"><td colspan=\"6\">") +
-                      (only ? "No differences" : "Both folders are empty") + "</td></tr>");
+        EXPECT_EQ(between(page, "<tbody>\n", "</tbody>"), std::string("<tr class=\"fold\"><td colspan=\"6\">") +
+                                                              (only ? "No differences" : "Both folders are empty") +
+                                                              "</td></tr>");
     }
 }
 

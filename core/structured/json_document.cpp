@@ -16,7 +16,9 @@ std::string describeError(const std::string& message, int line, int column) {
     return "Invalid JSON at line " + std::to_string(line) + ", column " + std::to_string(column) + ": " + message;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Builds the raw-token tree.
 struct TreeBuilder {
@@ -112,12 +114,18 @@ private:
         if (atEnd()) fail("Expected a value");
         char c = current();
         switch (c) {
-            case '"': return Builder::string(string());
-            case '[': return array(depth);
-            case '{': return object(depth);
-            case 't': return literal("true");
-            case 'f': return literal("false");
-            case 'n': return literal("null");
+            case '"':
+                return Builder::string(string());
+            case '[':
+                return array(depth);
+            case '{':
+                return object(depth);
+            case 't':
+                return literal("true");
+            case 'f':
+                return literal("false");
+            case 'n':
+                return literal("null");
             default:
                 if (c == '-' || isDigit(c)) return Builder::number(number());
                 fail("Unexpected character \u201C" + currentScalar() + "\u201D");
@@ -142,7 +150,8 @@ private:
             ++m_position;
             return Builder::object({});
         }
-        if (m_memberScratch.size() <= static_cast<std::size_t>(depth)) m_memberScratch.resize(static_cast<std::size_t>(depth) + 1);
+        if (m_memberScratch.size() <= static_cast<std::size_t>(depth))
+            m_memberScratch.resize(static_cast<std::size_t>(depth) + 1);
         while (true) {
             skipWhiteSpace();
             if (atEnd() || current() != '"') fail("Expected a key in double quotes");
@@ -174,7 +183,8 @@ private:
             ++m_position;
             return Builder::array({});
         }
-        if (m_elementScratch.size() <= static_cast<std::size_t>(depth)) m_elementScratch.resize(static_cast<std::size_t>(depth) + 1);
+        if (m_elementScratch.size() <= static_cast<std::size_t>(depth))
+            m_elementScratch.resize(static_cast<std::size_t>(depth) + 1);
         while (true) {
             skipWhiteSpace();
             Node child = value(depth + 1);
@@ -248,8 +258,7 @@ private:
     }
 
     Node literal(std::string_view word) {
-        if (m_text.substr(m_position, word.size()) != word)
-            fail("Expected \u201C" + std::string(word) + "\u201D");
+        if (m_text.substr(m_position, word.size()) != word) fail("Expected \u201C" + std::string(word) + "\u201D");
         m_position += word.size();
         return Builder::literal(word);
     }
@@ -290,14 +299,30 @@ bool decodeStrictly(std::string_view inner, std::string& out) {
         }
         if (++i >= inner.size()) return false;
         switch (inner[i]) {
-            case '"': out.push_back('"'); break;
-            case '\\': out.push_back('\\'); break;
-            case '/': out.push_back('/'); break;
-            case 'b': out.push_back('\b'); break;
-            case 'f': out.push_back('\f'); break;
-            case 'n': out.push_back('\n'); break;
-            case 'r': out.push_back('\r'); break;
-            case 't': out.push_back('\t'); break;
+            case '"':
+                out.push_back('"');
+                break;
+            case '\\':
+                out.push_back('\\');
+                break;
+            case '/':
+                out.push_back('/');
+                break;
+            case 'b':
+                out.push_back('\b');
+                break;
+            case 'f':
+                out.push_back('\f');
+                break;
+            case 'n':
+                out.push_back('\n');
+                break;
+            case 'r':
+                out.push_back('\r');
+                break;
+            case 't':
+                out.push_back('\t');
+                break;
             case 'u': {
                 char32_t unit;
                 if (!readHex4(inner, i + 1, unit)) return false;
@@ -314,7 +339,8 @@ bool decodeStrictly(std::string_view inner, std::string& out) {
                 out += unicode::utf8FromCodePoint(unit);
                 break;
             }
-            default: return false;
+            default:
+                return false;
         }
     }
     return true;
@@ -325,7 +351,9 @@ void write(const JSONNode& node, std::string& out, int level, const std::string&
         for (int k = 0; k < count; ++k) out += unit;
     };
     switch (node.kind()) {
-        case JSONNode::Kind::scalar: out += node.raw(); return;
+        case JSONNode::Kind::scalar:
+            out += node.raw();
+            return;
         case JSONNode::Kind::object: {
             if (node.members().empty()) {
                 out += "{}";
@@ -338,7 +366,8 @@ void write(const JSONNode& node, std::string& out, int level, const std::string&
                 std::vector<std::pair<std::string, const JSONMember*>> keyed;
                 keyed.reserve(members.size());
                 for (const JSONMember* m : members) keyed.emplace_back(unicode::nfc(m->key), m);
-                std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+                std::stable_sort(keyed.begin(), keyed.end(),
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
                 for (std::size_t k = 0; k < keyed.size(); ++k) members[k] = keyed[k].second;
             }
             out += "{\n";
@@ -393,9 +422,12 @@ JSONNode JSONNode::scalar(std::string raw) {
 
 JSONNode::Kind JSONNode::kind() const noexcept {
     switch (m_content.index()) {
-        case 1: return Kind::object;
-        case 2: return Kind::array;
-        default: return Kind::scalar;
+        case 1:
+            return Kind::object;
+        case 2:
+            return Kind::array;
+        default:
+            return Kind::scalar;
     }
 }
 
@@ -419,9 +451,12 @@ const std::string& JSONNode::raw() const noexcept {
 
 std::string JSONNode::summary() const {
     switch (kind()) {
-        case Kind::object: return members().size() == 1 ? "{1 key}" : "{" + std::to_string(members().size()) + " keys}";
-        case Kind::array: return elements().size() == 1 ? "[1 item]" : "[" + std::to_string(elements().size()) + " items]";
-        case Kind::scalar: break;
+        case Kind::object:
+            return members().size() == 1 ? "{1 key}" : "{" + std::to_string(members().size()) + " keys}";
+        case Kind::array:
+            return elements().size() == 1 ? "[1 item]" : "[" + std::to_string(elements().size()) + " items]";
+        case Kind::scalar:
+            break;
     }
     const std::string& text = raw();
     if (text.size() <= 80 || structured_text::characterCount(text) <= 80) return text;
@@ -431,9 +466,12 @@ std::string JSONNode::summary() const {
 bool JSONNode::operator==(const JSONNode& other) const {
     if (kind() != other.kind()) return false;
     switch (kind()) {
-        case Kind::object: return members() == other.members();
-        case Kind::array: return elements() == other.elements();
-        case Kind::scalar: return structured_text::equal(raw(), other.raw());
+        case Kind::object:
+            return members() == other.members();
+        case Kind::array:
+            return elements() == other.elements();
+        case Kind::scalar:
+            return structured_text::equal(raw(), other.raw());
     }
     return false;
 }
@@ -447,7 +485,9 @@ JSONSyntaxError::JSONSyntaxError(std::string message, int line, int column)
 
 namespace JSONDocument {
 
-JSONNode parse(std::string_view utf8) { return Parser<TreeBuilder>(utf8).parse(); }
+JSONNode parse(std::string_view utf8) {
+    return Parser<TreeBuilder>(utf8).parse();
+}
 
 JSONNode parse(std::u16string_view text) {
     std::string utf8 = unicode::toUtf8(text);
@@ -502,7 +542,9 @@ bool looksLikeJSON(std::u16string_view text) {
 
 namespace json_detail {
 
-StructuredValue parseValue(std::string_view utf8) { return Parser<ValueBuilder>(utf8).parse(); }
+StructuredValue parseValue(std::string_view utf8) {
+    return Parser<ValueBuilder>(utf8).parse();
+}
 
 }  // namespace json_detail
 

@@ -55,7 +55,8 @@ TEST(JSONDocumentTest, ErrorsCarryMessageLineAndColumn) {
         EXPECT_EQ(error.line(), c.line) << c.text;
         EXPECT_EQ(error.column(), c.column) << c.text;
     }
-    EXPECT_EQ(parseError("[1,]").errorDescription(), "Invalid JSON at line 1, column 4: Unexpected character \u201C]\u201D");
+    EXPECT_EQ(parseError("[1,]").errorDescription(),
+              "Invalid JSON at line 1, column 4: Unexpected character \u201C]\u201D");
 }
 
 TEST(JSONDocumentTest, NestingStopsAtOneHundredLevels) {
@@ -69,7 +70,8 @@ TEST(JSONDocumentTest, NestingStopsAtOneHundredLevels) {
 }
 
 TEST(JSONDocumentTest, TreeKeepsRawTextAndDecodesKeys) {
-    JSONNode root = JSONDocument::parse(std::string_view(R"({"a\u0041": 1.50, "x\q": "\u00e9", "a": [true, null], "a": -0})"));
+    JSONNode root =
+        JSONDocument::parse(std::string_view(R"({"a\u0041": 1.50, "x\q": "\u00e9", "a": [true, null], "a": -0})"));
     ASSERT_EQ(root.kind(), JSONNode::Kind::object);
     ASSERT_EQ(root.members().size(), 4u);
     EXPECT_EQ(root.members()[0].key, "aA");
@@ -81,7 +83,8 @@ TEST(JSONDocumentTest, TreeKeepsRawTextAndDecodesKeys) {
     EXPECT_EQ(root.members()[3].key, "a");  // duplicates are kept
 
     // Equality ignores raw keys but not raw scalars.
-    EXPECT_EQ(JSONDocument::parse(std::string_view(R"({"\u0061": 1})")), JSONDocument::parse(std::string_view(R"({"a": 1})")));
+    EXPECT_EQ(JSONDocument::parse(std::string_view(R"({"\u0061": 1})")),
+              JSONDocument::parse(std::string_view(R"({"a": 1})")));
     EXPECT_FALSE(JSONDocument::parse(std::string_view("1")) == JSONDocument::parse(std::string_view("1.0")));
 }
 

@@ -48,7 +48,9 @@ struct PlistDeleter {
 };
 using PlistHandle = std::unique_ptr<void, PlistDeleter>;
 
-PlistHandle handle(plist_t node) { return PlistHandle(node); }
+PlistHandle handle(plist_t node) {
+    return PlistHandle(node);
+}
 
 // --- The old-style text form ------------------------------------------------------------------
 
@@ -82,8 +84,9 @@ private:
     char current() const { return m_text[m_position]; }
 
     int lineNumber() const {
-        return 1 + static_cast<int>(std::count(m_text.begin(), m_text.begin() + static_cast<std::ptrdiff_t>(
-                                                                          std::min(m_position, m_text.size())), '\n'));
+        return 1 + static_cast<int>(std::count(
+                       m_text.begin(),
+                       m_text.begin() + static_cast<std::ptrdiff_t>(std::min(m_position, m_text.size())), '\n'));
     }
 
     std::string unexpected() const {
@@ -239,13 +242,27 @@ private:
             char e = current();
             ++m_position;
             switch (e) {
-                case 'a': out.push_back('\a'); break;
-                case 'b': out.push_back('\b'); break;
-                case 'f': out.push_back('\f'); break;
-                case 'n': out.push_back('\n'); break;
-                case 'r': out.push_back('\r'); break;
-                case 't': out.push_back('\t'); break;
-                case 'v': out.push_back('\v'); break;
+                case 'a':
+                    out.push_back('\a');
+                    break;
+                case 'b':
+                    out.push_back('\b');
+                    break;
+                case 'f':
+                    out.push_back('\f');
+                    break;
+                case 'n':
+                    out.push_back('\n');
+                    break;
+                case 'r':
+                    out.push_back('\r');
+                    break;
+                case 't':
+                    out.push_back('\t');
+                    break;
+                case 'v':
+                    out.push_back('\v');
+                    break;
                 case 'U':
                 case 'u': {
                     char32_t code = 0;
@@ -256,7 +273,8 @@ private:
                         ++count;
                     }
                     if (code >= 0xD800 && code <= 0xDBFF && m_position + 6 <= m_text.size() &&
-                        m_text[m_position] == '\\' && (m_text[m_position + 1] == 'U' || m_text[m_position + 1] == 'u')) {
+                        m_text[m_position] == '\\' &&
+                        (m_text[m_position + 1] == 'U' || m_text[m_position + 1] == 'u')) {
                         char32_t low = 0;
                         bool ok = true;
                         for (int k = 0; k < 4; ++k) {
@@ -311,8 +329,8 @@ public:
         m_objects = bigEndian(bytes, m_trailer + 8, 8);
         m_top = bigEndian(bytes, m_trailer + 16, 8);
         m_table = bigEndian(bytes, m_trailer + 24, 8);
-        m_valid = m_offsetSize >= 1 && m_offsetSize <= 8 && m_refSize >= 1 && m_refSize <= 8 &&
-                  m_objects > 0 && m_objects <= bytes.size() && m_top < m_objects && m_table < m_trailer &&
+        m_valid = m_offsetSize >= 1 && m_offsetSize <= 8 && m_refSize >= 1 && m_refSize <= 8 && m_objects > 0 &&
+                  m_objects <= bytes.size() && m_top < m_objects && m_table < m_trailer &&
                   (m_trailer - m_table) / m_offsetSize >= m_objects;
     }
 
@@ -322,8 +340,7 @@ public:
 
     // Where the object starts, or nothing when that is outside the data.
     std::optional<std::size_t> offset(std::uint64_t object) const {
-        std::uint64_t at =
-            bigEndian(m_bytes, static_cast<std::size_t>(m_table + object * m_offsetSize), m_offsetSize);
+        std::uint64_t at = bigEndian(m_bytes, static_cast<std::size_t>(m_table + object * m_offsetSize), m_offsetSize);
         if (at < 8 || at >= m_trailer) return std::nullopt;
         return static_cast<std::size_t>(at);
     }
@@ -396,9 +413,7 @@ void checkBinaryShape(const BinaryLayout& layout) {
         onPath[object] = 1;
         stack.push_back(std::move(frame));
     };
-    auto add = [&](std::uint64_t& values, std::uint64_t more) {
-        values = std::min(kSaturated, values + more);
-    };
+    auto add = [&](std::uint64_t& values, std::uint64_t more) { values = std::min(kSaturated, values + more); };
     enter(layout.top());
     while (!stack.empty()) {
         Frame& frame = stack.back();
@@ -577,7 +592,9 @@ std::string isoDate(std::int64_t seconds) {
     return buffer;
 }
 
-std::string keyText(const char* key) { return key ? std::string(key) : std::string(); }
+std::string keyText(const char* key) {
+    return key ? std::string(key) : std::string();
+}
 
 void hashInto(XXH3_state_t* state, std::string_view text) {
     std::uint64_t size = text.size();
@@ -712,7 +729,8 @@ StructuredScalar leaf(plist_t node) {
             std::string text = "<UID " + std::to_string(value) + ">";
             return StructuredScalar(StructuredScalar::Kind::string, text, text);
         }
-        default: return StructuredScalar(StructuredScalar::Kind::string, "<unknown>", "<unknown>");
+        default:
+            return StructuredScalar(StructuredScalar::Kind::string, "<unknown>", "<unknown>");
     }
 }
 
@@ -725,9 +743,11 @@ StructuredValue convert(plist_t node, int depth) {
             std::vector<std::pair<std::string, StructuredValue::Entry>> sorted;
             forEachEntry(node, [&](std::string text, plist_t child) {
                 std::string sortKey = unicode::nfc(text);
-                sorted.emplace_back(std::move(sortKey), StructuredValue::Entry{std::move(text), convert(child, depth + 1)});
+                sorted.emplace_back(std::move(sortKey),
+                                    StructuredValue::Entry{std::move(text), convert(child, depth + 1)});
             });
-            std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            std::stable_sort(sorted.begin(), sorted.end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; });
             std::vector<StructuredValue::Entry> entries;
             entries.reserve(sorted.size());
             for (auto& item : sorted) entries.push_back(std::move(item.second));
@@ -740,7 +760,8 @@ StructuredValue convert(plist_t node, int depth) {
             for (uint32_t i = 0; i < count; ++i) elements.push_back(convert(plist_array_get_item(node, i), depth + 1));
             return StructuredValue::array(std::move(elements));
         }
-        default: return StructuredValue::scalar(leaf(node));
+        default:
+            return StructuredValue::scalar(leaf(node));
     }
 }
 
@@ -793,8 +814,8 @@ bool isValidDate(std::string_view text) {
     };
     const int year = field(0, 4), month = field(5, 2), day = field(8, 2);
     const int hour = field(11, 2), minute = field(14, 2), second = field(17, 2);
-    if (year < 0 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 ||
-        minute > 59 || second < 0 || second > 59)
+    if (year < 0 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 || minute > 59 ||
+        second < 0 || second > 59)
         return false;
     static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
@@ -822,8 +843,7 @@ std::optional<std::string> base64Decoded(std::string_view text) {
         if (value < 0 || padding > 0) return std::nullopt;
         group = group << 6 | static_cast<std::uint32_t>(value);
         if (++digits % 4 == 0) {
-            bytes +=
-                {static_cast<char>(group >> 16), static_cast<char>(group >> 8), static_cast<char>(group)};
+            bytes += {static_cast<char>(group >> 16), static_cast<char>(group >> 8), static_cast<char>(group)};
             group = 0;
         }
     }
@@ -850,8 +870,8 @@ public:
         std::call_once(initialised, [] { xmlInitParser(); });
         if (text.size() > static_cast<std::size_t>(INT_MAX)) fail(kUnreadable);
         // No entity substitution, no DTD loading, no network.
-        m_reader.reset(xmlReaderForMemory(text.data(), static_cast<int>(text.size()), nullptr,
-                                          utf8 ? "UTF-8" : nullptr, XML_PARSE_NONET | XML_PARSE_HUGE));
+        m_reader.reset(xmlReaderForMemory(text.data(), static_cast<int>(text.size()), nullptr, utf8 ? "UTF-8" : nullptr,
+                                          XML_PARSE_NONET | XML_PARSE_HUGE));
         if (!m_reader) fail(kUnreadable);
         xmlTextReaderSetErrorHandler(m_reader.get(), ignoreXmlError, nullptr);
     }
@@ -894,7 +914,7 @@ private:
 
     struct Frame {
         enum class Kind { plist, dictionary, array } kind;
-        int depth;  // of the container's own value
+        int depth;                                                                 // of the container's own value
         std::vector<std::pair<std::string, StructuredValue::Entry>> entries = {};  // sort key, entry
         std::unordered_map<std::string, std::size_t> positions = {};               // of each key in `entries`
         std::optional<std::string> key = std::nullopt;                             // waiting for its value
@@ -938,14 +958,13 @@ private:
         if (name == "dict" || name == "array") {
             // Deeper documents are refused, so that nothing that walks the values runs out of stack.
             if (*depth >= kNestingLimit) fail(kTooDeep);
-            m_stack.push_back(Frame{.kind = name == "dict" ? Frame::Kind::dictionary : Frame::Kind::array,
-                                    .depth = *depth});
+            m_stack.push_back(
+                Frame{.kind = name == "dict" ? Frame::Kind::dictionary : Frame::Kind::array, .depth = *depth});
             return;
         }
         static constexpr std::pair<std::string_view, Scalar> kScalars[] = {
-            {"string", Scalar::string}, {"integer", Scalar::integer}, {"real", Scalar::real},
-            {"date", Scalar::date},     {"data", Scalar::data},       {"true", Scalar::yes},
-            {"false", Scalar::no},
+            {"string", Scalar::string}, {"integer", Scalar::integer}, {"real", Scalar::real}, {"date", Scalar::date},
+            {"data", Scalar::data},     {"true", Scalar::yes},        {"false", Scalar::no},
         };
         for (const auto& [scalarName, scalar] : kScalars) {
             if (name == scalarName) {
@@ -1091,7 +1110,8 @@ bool treeNestsTooDeeply(plist_t root) {
             uint32_t count = plist_array_get_size(node);
             for (uint32_t i = 0; i < count; ++i) stack.emplace_back(plist_array_get_item(node, i), depth + 1);
         } else if (type == PLIST_DICT) {
-            forEachEntry(node, [&, depth = depth](std::string, plist_t child) { stack.emplace_back(child, depth + 1); });
+            forEachEntry(node,
+                         [&, depth = depth](std::string, plist_t child) { stack.emplace_back(child, depth + 1); });
         }
     }
     return false;

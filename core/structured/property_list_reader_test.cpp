@@ -158,15 +158,13 @@ TEST(PropertyListReaderTest, XMLEntitiesAreNeitherExpandedNorLoaded) {
         for (int n = 0; n < 10; ++n) laughs += "&a" + std::to_string(k - 1) + ";";
         laughs += "\">";
     }
-    for (const std::string& document :
-         {internal, external, laughs + "]><plist><string>&a9;</string></plist>"}) {
+    for (const std::string& document : {internal, external, laughs + "]><plist><string>&a9;</string></plist>"}) {
         SCOPED_TRACE(document);
         EXPECT_EQ(readError(document), kUnreadable);
     }
     // Declarations alone do no harm.
-    EXPECT_EQ(
-        PropertyListReader::read(laughs + "]><plist><string>x</string></plist>").scalarValue().comparisonKey,
-        "x");
+    EXPECT_EQ(PropertyListReader::read(laughs + "]><plist><string>x</string></plist>").scalarValue().comparisonKey,
+              "x");
 }
 
 struct Plist {

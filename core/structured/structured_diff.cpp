@@ -122,8 +122,8 @@ private:
     };
 
     std::vector<StructuredDiffNode> dictionaryChildren(const std::string& id, const std::string& path,
-                                                       const std::vector<Entry>& left,
-                                                       const std::vector<Entry>& right, int depth) {
+                                                       const std::vector<Entry>& left, const std::vector<Entry>& right,
+                                                       int depth) {
         if (left.size() + right.size() <= 32) return smallDictionaryChildren(id, path, left, right, depth);
         // Keys are matched by canonical equivalence; each stands for its last value.
         std::unordered_map<std::string, KeyInfo> keys;
@@ -162,7 +162,8 @@ private:
             const KeyInfo& info = keys.at(*key);
             std::string component = pathComponent(info.spelling);
             checkCancellation();
-            children.push_back(place(id + component, path + component, info.spelling, info.left, info.right, depth + 1));
+            children.push_back(
+                place(id + component, path + component, info.spelling, info.left, info.right, depth + 1));
         }
         return children;
     }
@@ -199,7 +200,8 @@ private:
                 insertAt = at + 1;
                 continue;
             }
-            order.insert(order.begin() + static_cast<std::ptrdiff_t>(insertAt), Key{std::move(key), &entry.key, nullptr, &entry.value});
+            order.insert(order.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                         Key{std::move(key), &entry.key, nullptr, &entry.value});
             ++insertAt;
         }
         std::vector<StructuredDiffNode> children;
@@ -222,7 +224,8 @@ private:
             text.clear();
             element.appendCanonical(text);
             XXH128_hash_t hash = XXH3_128bits(text.data(), text.size());
-            auto [it, inserted] = table.try_emplace(HashKey{hash.low64, hash.high64}, static_cast<std::int32_t>(table.size()));
+            auto [it, inserted] =
+                table.try_emplace(HashKey{hash.low64, hash.high64}, static_cast<std::int32_t>(table.size()));
             out.push_back(it->second);
         }
         return out;
@@ -348,7 +351,8 @@ std::string pathComponent(std::string_view key) {
     if (plain && structured_text::isAscii(key)) {
         plain = !(key[0] >= '0' && key[0] <= '9');
         for (char c : key)
-            plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-');
+            plain = plain && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                              c == '-');
     } else if (plain) {
         std::u32string scalars = unicode::toUtf32(key);
         plain = !unicode::isNumeric(scalars[0]);

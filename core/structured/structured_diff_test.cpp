@@ -15,7 +15,9 @@ namespace {
 
 using Status = StructuredDiffNode::Status;
 
-StructuredValue json(std::string_view text) { return StructuredDocument::parse(text, StructuredFormat::json); }
+StructuredValue json(std::string_view text) {
+    return StructuredDocument::parse(text, StructuredFormat::json);
+}
 
 StructuredComparison compareJSON(std::string_view left, std::string_view right) {
     return StructuredDiff::compare(json(left), json(right));
@@ -92,15 +94,16 @@ TEST(StructuredDiffTest, DictionariesMatchByKey) {
     EXPECT_EQ(order("{" + padding + R"("a":0,"b":0,"c":0})", "{" + padding + R"("c":0,"x":0,"a":0,"y":0})"), expected);
     expected = padded;
     for (const char* key : {"a", "b", "x", "c", "y"}) expected.push_back(key);
-    EXPECT_EQ(order("{" + padding + R"("a":0,"b":0,"c":0})", "{" + padding + R"("b":0,"x":0,"c":0,"y":0,"x":1})"), expected);
+    EXPECT_EQ(order("{" + padding + R"("a":0,"b":0,"c":0})", "{" + padding + R"("b":0,"x":0,"c":0,"y":0,"x":1})"),
+              expected);
 
     // A repeated key is compared with its last value and shown once, at its first place.
     StructuredComparison repeated = compareJSON(R"({"k": 1, "j": 0, "k": 2})", R"({"j": 0, "k": 2})");
     EXPECT_EQ(outline(repeated.root), (Strings{"k:same", "j:same"}));
     EXPECT_EQ(repeated.root.status, Status::same);
 
-    StructuredComparison removedTree = compareJSON(
-        R"({"d": {"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9,"j":10}})", "{}");
+    StructuredComparison removedTree =
+        compareJSON(R"({"d": {"a":1,"b":2,"c":3,"d":4,"e":5,"f":6,"g":7,"h":8,"i":9,"j":10}})", "{}");
     EXPECT_EQ(removedTree.summary, (StructuredDiffSummary{0, 0, 1}));
     EXPECT_EQ((*removedTree.root.children)[0].children->size(), 10u);
     EXPECT_EQ((*(*removedTree.root.children)[0].children)[9].status, Status::removed);
@@ -130,9 +133,15 @@ TEST(StructuredDiffTest, ArraysAlignElements) {
 
 TEST(StructuredDiffTest, Paths) {
     const std::pair<const char*, const char*> cases[] = {
-        {"name", ".name"},        {"first name", "[\"first name\"]"}, {"1st", "[\"1st\"]"},
-        {"", "[\"\"]"},           {"say \"hi\"", "[\"say \\\"hi\\\"\"]"}, {"a.b", "[\"a.b\"]"},
-        {"\u03B1\u03B2", ".\u03B1\u03B2"}, {"\u540D\u524D", ".\u540D\u524D"}, {"_id-2", "._id-2"},
+        {"name", ".name"},
+        {"first name", "[\"first name\"]"},
+        {"1st", "[\"1st\"]"},
+        {"", "[\"\"]"},
+        {"say \"hi\"", "[\"say \\\"hi\\\"\"]"},
+        {"a.b", "[\"a.b\"]"},
+        {"\u03B1\u03B2", ".\u03B1\u03B2"},
+        {"\u540D\u524D", ".\u540D\u524D"},
+        {"_id-2", "._id-2"},
         {"\u0661x", "[\"\u0661x\"]"},
     };
     for (const auto& [key, component] : cases) EXPECT_EQ(StructuredDiff::pathComponent(key), component) << key;
@@ -141,9 +150,7 @@ TEST(StructuredDiffTest, Paths) {
 }
 
 TEST(StructuredDiffTest, DepthLimitComparesWhole) {
-    auto nested = [](const std::string& leaf) {
-        return std::string(99, '[') + leaf + std::string(99, ']');
-    };
+    auto nested = [](const std::string& leaf) { return std::string(99, '[') + leaf + std::string(99, ']'); };
     // JSON stops at 100 levels, so build deeper trees directly.
     auto deep = [](StructuredValue leaf, int depth) {
         for (int i = 0; i < depth; ++i) leaf = StructuredValue::array({leaf});

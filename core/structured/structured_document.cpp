@@ -22,8 +22,10 @@ StructuredValue parseUtf8(std::string_view text, StructuredFormat format) {
                                            error.message() + " (column " + std::to_string(error.column()) + ")",
                                            error.line());
             }
-        case StructuredFormat::yaml: return YAMLParser::parse(unicode::toUtf16(text));
-        case StructuredFormat::propertyList: return PropertyListReader::read(text);
+        case StructuredFormat::yaml:
+            return YAMLParser::parse(unicode::toUtf16(text));
+        case StructuredFormat::propertyList:
+            return PropertyListReader::read(text);
     }
     return StructuredValue();
 }
@@ -70,13 +72,15 @@ StructuredValue value(const JSONNode& node) {
             for (const JSONNode& element : node.elements()) elements.push_back(value(element));
             return StructuredValue::array(std::move(elements));
         }
-        case JSONNode::Kind::scalar: break;
+        case JSONNode::Kind::scalar:
+            break;
     }
     const std::string& raw = node.raw();
     if (raw == "true") return StructuredValue::scalar(StructuredScalar::boolean(true));
     if (raw == "false") return StructuredValue::scalar(StructuredScalar::boolean(false));
     if (raw == "null") return StructuredValue::scalar(StructuredScalar::null());
-    if (!raw.empty() && raw[0] == '"') return StructuredValue::scalar(StructuredScalar::string(JSONDocument::decode(raw)));
+    if (!raw.empty() && raw[0] == '"')
+        return StructuredValue::scalar(StructuredScalar::string(JSONDocument::decode(raw)));
     return StructuredValue::scalar(StructuredScalar::number(raw));
 }
 

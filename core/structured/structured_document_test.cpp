@@ -22,7 +22,8 @@ StructuredParseError parseError(std::string_view bytes, StructuredFormat format)
 
 TEST(StructuredDocumentTest, JSONConversion) {
     StructuredValue v = StructuredDocument::parse(std::string_view(R"({"s":"\u0041","t":"A","n":[1,1.0,1e0,0.50],
-        "b":true,"z":null,"k":1,"k":2})"), StructuredFormat::json);
+        "b":true,"z":null,"k":1,"k":2})"),
+                                                  StructuredFormat::json);
     const auto& entries = v.entries();
     ASSERT_EQ(entries.size(), 7u);
     EXPECT_EQ(entries[0].value, entries[1].value);
@@ -41,8 +42,10 @@ TEST(StructuredDocumentTest, JSONConversion) {
 TEST(StructuredDocumentTest, Errors) {
     StructuredParseError e = parseError("[1,\n", StructuredFormat::json);
     EXPECT_EQ(e.errorDescription(), "Invalid JSON at line 2: Expected a value (column 1)");
-    EXPECT_EQ(parseError("\xFF[]", StructuredFormat::json).errorDescription(), "Invalid JSON: The file isn't UTF-8 text.");
-    EXPECT_EQ(parseError("a: \xC3", StructuredFormat::yaml).errorDescription(), "Invalid YAML: The file isn't UTF-8 text.");
+    EXPECT_EQ(parseError("\xFF[]", StructuredFormat::json).errorDescription(),
+              "Invalid JSON: The file isn't UTF-8 text.");
+    EXPECT_EQ(parseError("a: \xC3", StructuredFormat::yaml).errorDescription(),
+              "Invalid YAML: The file isn't UTF-8 text.");
     StructuredParseError plist = parseError("<plist><dict><key>a</key></plist>", StructuredFormat::propertyList);
     EXPECT_EQ(plist.line(), std::nullopt);
     EXPECT_TRUE(plist.errorDescription().starts_with("Invalid Property List: ")) << plist.errorDescription();
@@ -127,7 +130,8 @@ TEST(PropertyListTest, OldStyleTextAndStringsFiles) {
     nested = { key = value; };
     bytes = <0a0B 0c>;
     b = last; b = again;
-})"), StructuredFormat::propertyList);
+})"),
+                                                  StructuredFormat::propertyList);
     ASSERT_TRUE(v.isDictionary());
     ASSERT_EQ(v.entries().size(), 5u);
     EXPECT_EQ(v.entries()[0].key, "b");
@@ -175,9 +179,12 @@ TEST(PropertyListTest, DeepNestingIsCutButStillCompared) {
     EXPECT_EQ(node->elements()[0].scalarValue().display, "\u2026");
     EXPECT_TRUE(node->elements()[0].isScalar());
 
-    StructuredValue a = StructuredDocument::parse(nestedArrays(230, "<string>a</string>"), StructuredFormat::propertyList);
-    StructuredValue b = StructuredDocument::parse(nestedArrays(230, "<string>b</string>"), StructuredFormat::propertyList);
-    StructuredValue a2 = StructuredDocument::parse(nestedArrays(230, "<string>a</string>"), StructuredFormat::propertyList);
+    StructuredValue a =
+        StructuredDocument::parse(nestedArrays(230, "<string>a</string>"), StructuredFormat::propertyList);
+    StructuredValue b =
+        StructuredDocument::parse(nestedArrays(230, "<string>b</string>"), StructuredFormat::propertyList);
+    StructuredValue a2 =
+        StructuredDocument::parse(nestedArrays(230, "<string>a</string>"), StructuredFormat::propertyList);
     EXPECT_FALSE(a == b);
     EXPECT_EQ(a, a2);
 
@@ -249,8 +256,7 @@ std::string reference(std::uint32_t object) {
 // `levels` arrays, each holding the next one twice: 2^(levels + 1) - 1 values once expanded.
 std::string doublingBinaryList(std::uint32_t levels) {
     std::vector<std::string> objects;
-    for (std::uint32_t i = 0; i < levels; ++i)
-        objects.push_back("\xA2" + reference(i + 1) + reference(i + 1));
+    for (std::uint32_t i = 0; i < levels; ++i) objects.push_back("\xA2" + reference(i + 1) + reference(i + 1));
     objects.push_back("\x10\x01");  // the integer 1
     return binaryList(objects);
 }
@@ -262,16 +268,14 @@ TEST(PropertyListTest, SharedObjectsExpandWithinABound) {
     for (std::uint32_t levels : {20u, 40u, 2000u}) {
         SCOPED_TRACE(levels);
         EXPECT_EQ(parseError(doublingBinaryList(levels), StructuredFormat::propertyList).message(),
-                  levels > 1000
-                      ? "The data couldn\u2019t be read because it is nested too deeply."
-                      : "The data couldn\u2019t be read because it expands to more than 1,000,000 values.");
+                  levels > 1000 ? "The data couldn\u2019t be read because it is nested too deeply."
+                                : "The data couldn\u2019t be read because it expands to more than 1,000,000 values.");
     }
     // A leaf that many references share costs no more than the references themselves.
     std::string many = "\xAF\x12" + reference(30000);
     for (int k = 0; k < 30000; ++k) many += reference(1);
-    EXPECT_EQ(
-        StructuredDocument::parse(binaryList({many, "\x51x"}), StructuredFormat::propertyList).summary(),
-        "[30000 items]");
+    EXPECT_EQ(StructuredDocument::parse(binaryList({many, "\x51x"}), StructuredFormat::propertyList).summary(),
+              "[30000 items]");
 }
 
 TEST(PropertyListTest, LoneSurrogatesOfBinaryStringsStayDistinct) {
@@ -289,21 +293,19 @@ TEST(PropertyListTest, LoneSurrogatesOfBinaryStringsStayDistinct) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         std::string object(1, static_cast<char>(0x60 | (c.units.size() / 2)));
-        StructuredValue v =
-            StructuredDocument::parse(binaryList({object + c.units}), StructuredFormat::propertyList);
+        StructuredValue v = StructuredDocument::parse(binaryList({object + c.units}), StructuredFormat::propertyList);
         EXPECT_EQ(v.scalarValue().comparisonKey, c.text);
     }
-    EXPECT_NE(StructuredDocument::parse(binaryList({std::string("\x62\xD8\x00\x00\x61", 5)}),
-                                        StructuredFormat::propertyList),
-              StructuredDocument::parse(binaryList({"\x51"
-                                                    "a"}),
-                                        StructuredFormat::propertyList));
+    EXPECT_NE(
+        StructuredDocument::parse(binaryList({std::string("\x62\xD8\x00\x00\x61", 5)}), StructuredFormat::propertyList),
+        StructuredDocument::parse(binaryList({"\x51"
+                                              "a"}),
+                                  StructuredFormat::propertyList));
 }
 
 TEST(PropertyListTest, XMLValuesTheFormatDoesNotAllowAreRefused) {
     auto list = [](const std::string& item) {
-        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>" + item +
-               "</array></plist>";
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>" + item + "</array></plist>";
     };
     const char* refused[] = {
         "<integer>18446744073709551616</integer>",

@@ -18,7 +18,9 @@ constexpr std::string_view kEllipsis = "\u2026";
 // make a huge key; the form is still a function of the value, so equal values get equal keys.
 constexpr long long kPlainNotationLimit = 1000;
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
@@ -39,7 +41,9 @@ StructuredScalar StructuredScalar::boolean(bool value) {
     return StructuredScalar(Kind::boolean, value ? "true" : "false");
 }
 
-StructuredScalar StructuredScalar::null() { return StructuredScalar(Kind::null, "null"); }
+StructuredScalar StructuredScalar::null() {
+    return StructuredScalar(Kind::null, "null");
+}
 
 namespace {
 
@@ -47,12 +51,23 @@ void appendQuoted(std::string& out, std::string_view text) {
     out.push_back('"');
     for (char c : text) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            default: out.push_back(c);
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out.push_back(c);
         }
     }
     out.push_back('"');
@@ -238,7 +253,9 @@ StructuredValue StructuredValue::scalar(StructuredScalar value) {
     return StructuredValue(std::move(storage));
 }
 
-StructuredValue::Kind StructuredValue::kind() const noexcept { return m_storage->kind; }
+StructuredValue::Kind StructuredValue::kind() const noexcept {
+    return m_storage->kind;
+}
 
 const std::vector<StructuredValue::Entry>& StructuredValue::entries() const noexcept {
     auto* entries = std::get_if<std::vector<Entry>>(&m_storage->content);
@@ -269,7 +286,8 @@ std::string StructuredValue::summary() const {
             std::size_t n = elements().size();
             return n == 1 ? "[1 item]" : "[" + std::to_string(n) + " items]";
         }
-        case Kind::scalar: break;
+        case Kind::scalar:
+            break;
     }
     const std::string& display = scalarValue().display;
     if (display.size() <= 120 || structured_text::characterCount(display) <= 120) return display;
@@ -348,14 +366,18 @@ std::string StructuredValue::canonical() const {
     return out;
 }
 
-void StructuredValue::appendCanonical(std::string& out) const { brindleaf::appendCanonical(*this, out); }
+void StructuredValue::appendCanonical(std::string& out) const {
+    brindleaf::appendCanonical(*this, out);
+}
 
 bool StructuredValue::operator==(const StructuredValue& other) const {
     if (m_storage == other.m_storage) return true;
     if (kind() != other.kind()) return false;
     switch (kind()) {
-        case Kind::scalar: return scalarValue() == other.scalarValue();
-        case Kind::array: return elements() == other.elements();
+        case Kind::scalar:
+            return scalarValue() == other.scalarValue();
+        case Kind::array:
+            return elements() == other.elements();
         case Kind::dictionary: {
             auto left = lastValues(entries());
             auto right = lastValues(other.entries());

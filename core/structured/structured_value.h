@@ -103,8 +103,7 @@ std::optional<StructuredFormat> fromRawValue(std::string_view raw);
 std::string_view title(StructuredFormat format);
 
 // The format of a file from its name (a path or a plain name) and its first bytes, or nothing.
-std::optional<StructuredFormat> detect(std::optional<std::string_view> fileName,
-                                       std::optional<std::string_view> data);
+std::optional<StructuredFormat> detect(std::optional<std::string_view> fileName, std::optional<std::string_view> data);
 
 }  // namespace StructuredFormats
 

@@ -7,18 +7,40 @@ namespace {
 
 using Entry = StructuredValue::Entry;
 
-StructuredValue num(const char* text) { return StructuredValue::scalar(StructuredScalar::number(text)); }
-StructuredValue str(const char* text) { return StructuredValue::scalar(StructuredScalar::string(text)); }
+StructuredValue num(const char* text) {
+    return StructuredValue::scalar(StructuredScalar::number(text));
+}
+StructuredValue str(const char* text) {
+    return StructuredValue::scalar(StructuredScalar::string(text));
+}
 
 TEST(StructuredValueTest, NumberKeys) {
     const std::pair<const char*, const char*> cases[] = {
-        {"1", "1"},          {"1.0", "1"},        {"1.00", "1"},       {"1e0", "1"},       {"10E-1", "1"},
-        {"0.50", "0.5"},     {"1E3", "1000"},     {"2.5e-3", "0.0025"}, {"-0", "0"},        {"-1.50", "-1.5"},
-        {"007", "7"},        {".5", "0.5"},       {"1.", "1"},         {"+5", "5"},        {"12abc", "12"},
-        {"1e", "1"},         {"1e+20", "100000000000000000000"},         {"Infinity", "infinity"},
-        {"NaN", "nan"},      {"-.inf", "-.inf"},  {"123456789012345678901234567890.5", "123456789012345678901234567890.5"},
+        {"1", "1"},
+        {"1.0", "1"},
+        {"1.00", "1"},
+        {"1e0", "1"},
+        {"10E-1", "1"},
+        {"0.50", "0.5"},
+        {"1E3", "1000"},
+        {"2.5e-3", "0.0025"},
+        {"-0", "0"},
+        {"-1.50", "-1.5"},
+        {"007", "7"},
+        {".5", "0.5"},
+        {"1.", "1"},
+        {"+5", "5"},
+        {"12abc", "12"},
+        {"1e", "1"},
+        {"1e+20", "100000000000000000000"},
+        {"Infinity", "infinity"},
+        {"NaN", "nan"},
+        {"-.inf", "-.inf"},
+        {"123456789012345678901234567890.5", "123456789012345678901234567890.5"},
         // Huge exponents switch to a normalised scientific form instead of a billion digits.
-        {"1e999999999", "1e999999999"}, {"10e999999998", "1e999999999"}, {"1.50e2000", "1.5e2000"},
+        {"1e999999999", "1e999999999"},
+        {"10e999999998", "1e999999999"},
+        {"1.50e2000", "1.5e2000"},
         {"-25e-5000", "-2.5e-4999"},
     };
     for (const auto& [text, key] : cases) EXPECT_EQ(numberKey(text), key) << text;
@@ -111,7 +133,8 @@ TEST(StructuredFormatTest, Detection) {
         {std::nullopt, std::nullopt, std::nullopt},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(StructuredFormats::detect(c.name, c.data), c.expected) << c.name.value_or("-") << " / " << c.data.value_or("-");
+        EXPECT_EQ(StructuredFormats::detect(c.name, c.data), c.expected)
+            << c.name.value_or("-") << " / " << c.data.value_or("-");
 }
 
 TEST(StructuredFormatTest, NamesAndErrors) {
@@ -123,7 +146,8 @@ TEST(StructuredFormatTest, NamesAndErrors) {
     EXPECT_EQ(StructuredParseError(StructuredFormat::json, "The file isn't UTF-8 text.").errorDescription(),
               "Invalid JSON: The file isn't UTF-8 text.");
     EXPECT_EQ(StructuredParseError(StructuredFormat::json, "x"), StructuredParseError(StructuredFormat::json, "x"));
-    EXPECT_FALSE(StructuredParseError(StructuredFormat::json, "x", 1) == StructuredParseError(StructuredFormat::json, "x"));
+    EXPECT_FALSE(StructuredParseError(StructuredFormat::json, "x", 1) ==
+                 StructuredParseError(StructuredFormat::json, "x"));
 }
 
 }  // namespace

@@ -28,7 +28,9 @@ struct Node {
     std::vector<Node> children;
 };
 
-std::string text(const xmlChar* value) { return value ? std::string(reinterpret_cast<const char*>(value)) : std::string(); }
+std::string text(const xmlChar* value) {
+    return value ? std::string(reinterpret_cast<const char*>(value)) : std::string();
+}
 
 struct ErrorCapture {
     std::optional<std::string> message;
@@ -51,19 +53,36 @@ struct ReaderDeleter {
 void escape(std::string& out, std::string_view value, bool attribute) {
     for (char c : value) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += attribute ? ">" : "&gt;"; break;
-            case '"': out += attribute ? "&quot;" : "\""; break;
-            case '\n': out += attribute ? "&#10;" : "\n"; break;
-            case '\r': out += "&#13;"; break;
-            case '\t': out += attribute ? "&#9;" : "\t"; break;
-            default: out.push_back(c);
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += attribute ? ">" : "&gt;";
+                break;
+            case '"':
+                out += attribute ? "&quot;" : "\"";
+                break;
+            case '\n':
+                out += attribute ? "&#10;" : "\n";
+                break;
+            case '\r':
+                out += "&#13;";
+                break;
+            case '\t':
+                out += attribute ? "&#9;" : "\t";
+                break;
+            default:
+                out.push_back(c);
         }
     }
 }
 
-bool isBlank(std::string_view value) { return value.find_first_not_of(" \t\r\n") == std::string_view::npos; }
+bool isBlank(std::string_view value) {
+    return value.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
 
 bool isInline(const Node& node) {
     return node.type == Node::Type::text || node.type == Node::Type::cdata || node.type == Node::Type::entityReference;
@@ -93,15 +112,26 @@ void writeIndented(const Node& node, std::string& out, int level) {
 
 void write(const Node& node, std::string& out, int level, bool verbatim) {
     switch (node.type) {
-        case Node::Type::text: escape(out, node.content, false); return;
-        case Node::Type::cdata: out += "<![CDATA[" + node.content + "]]>"; return;
-        case Node::Type::comment: out += "<!--" + node.content + "-->"; return;
+        case Node::Type::text:
+            escape(out, node.content, false);
+            return;
+        case Node::Type::cdata:
+            out += "<![CDATA[" + node.content + "]]>";
+            return;
+        case Node::Type::comment:
+            out += "<!--" + node.content + "-->";
+            return;
         case Node::Type::instruction:
             out += "<?" + node.name + (node.content.empty() ? "" : " " + node.content) + "?>";
             return;
-        case Node::Type::entityReference: out += "&" + node.name + ";"; return;
-        case Node::Type::documentType: out += node.content; return;
-        case Node::Type::element: break;
+        case Node::Type::entityReference:
+            out += "&" + node.name + ";";
+            return;
+        case Node::Type::documentType:
+            out += node.content;
+            return;
+        case Node::Type::element:
+            break;
     }
     out += "<" + node.name;
     for (const auto& [name, value] : node.attributes) {
@@ -233,7 +263,8 @@ std::u16string format(std::u16string_view input) {
                 append(std::move(node));
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
     if (status != 0 || capture.message) throw Failure(capture.message.value_or("The XML isn't well-formed."));

@@ -75,7 +75,8 @@ TEST(XMLFormatterTest, LooksLikeXML) {
         {u"   ", false},
         {u"x<?xml", false},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(XMLFormatter::looksLikeXML(text), expected) << unicode::toUtf8(text);
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(XMLFormatter::looksLikeXML(text), expected) << unicode::toUtf8(text);
 }
 
 }  // namespace

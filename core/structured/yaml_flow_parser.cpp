@@ -27,7 +27,9 @@ void FlowParser::fail(const std::string& message) const {
     throw StructuredParseError(StructuredFormat::yaml, message, m_startLine);
 }
 
-bool FlowParser::isWhiteSpaceAt(std::size_t i) const noexcept { return unicode::isWhiteSpace(m_text.scalar(i)); }
+bool FlowParser::isWhiteSpaceAt(std::size_t i) const noexcept {
+    return unicode::isWhiteSpace(m_text.scalar(i));
+}
 
 void FlowParser::skipWhiteSpace() {
     while (!atEnd() && isWhiteSpaceAt(m_position)) ++m_position;
@@ -46,8 +48,7 @@ bool appendMergedPairs(const StructuredValue& value, std::vector<StructuredValue
     }
     if (!value.isArray()) return false;
     for (const StructuredValue& element : value.elements())
-        if (element.isDictionary())
-            merged.insert(merged.end(), element.entries().begin(), element.entries().end());
+        if (element.isDictionary()) merged.insert(merged.end(), element.entries().begin(), element.entries().end());
     return true;
 }
 
@@ -71,8 +72,7 @@ StructuredValue YAMLMappingBuilder::finish() {
 
 std::string FlowParser::word() {
     const std::size_t start = m_position;
-    while (!atEnd() && !isWhiteSpaceAt(m_position) && !at(u',') && !at(u'[') && !at(u']') && !at(u'{') &&
-           !at(u'}'))
+    while (!atEnd() && !isWhiteSpaceAt(m_position) && !at(u',') && !at(u'[') && !at(u']') && !at(u'{') && !at(u'}'))
         ++m_position;
     return m_text.utf8(start, m_position);
 }
@@ -137,8 +137,7 @@ StructuredValue FlowParser::node(int depth) {
             skipWhiteSpace();
             if (at(u':')) {
                 // A key without "?" stays on one line.
-                if (!explicitKey && crossesLine(itemStart, m_position))
-                    fail("Expected \u201C,\u201D or \u201C]\u201D");
+                if (!explicitKey && crossesLine(itemStart, m_position)) fail("Expected \u201C,\u201D or \u201C]\u201D");
                 ++m_position;
                 StructuredValue v = value(depth + 1);
                 ++m_valuesMade;
@@ -303,22 +302,52 @@ StructuredScalar FlowParser::quoted() {
         char32_t appended = 0;
         if (!m_text.isSingle(e)) invalid();
         switch (m_text.unit(e)) {
-            case u'n': appended = U'\n'; break;
+            case u'n':
+                appended = U'\n';
+                break;
             case u't':
-            case u'\t': appended = U'\t'; break;
-            case u'r': appended = U'\r'; break;
-            case u'0': appended = 0; break;
-            case u'a': appended = 0x07; break;
-            case u'b': appended = 0x08; break;
-            case u'e': appended = 0x1B; break;
-            case u'f': appended = 0x0C; break;
-            case u'v': appended = 0x0B; break;
-            case u' ': appended = U' '; break;
-            case u'/': appended = U'/'; break;
-            case u'\\': appended = U'\\'; break;
-            case u'"': appended = U'"'; break;
-            case u'N': appended = 0x85; break;
-            case u'_': appended = 0xA0; break;
+            case u'\t':
+                appended = U'\t';
+                break;
+            case u'r':
+                appended = U'\r';
+                break;
+            case u'0':
+                appended = 0;
+                break;
+            case u'a':
+                appended = 0x07;
+                break;
+            case u'b':
+                appended = 0x08;
+                break;
+            case u'e':
+                appended = 0x1B;
+                break;
+            case u'f':
+                appended = 0x0C;
+                break;
+            case u'v':
+                appended = 0x0B;
+                break;
+            case u' ':
+                appended = U' ';
+                break;
+            case u'/':
+                appended = U'/';
+                break;
+            case u'\\':
+                appended = U'\\';
+                break;
+            case u'"':
+                appended = U'"';
+                break;
+            case u'N':
+                appended = 0x85;
+                break;
+            case u'_':
+                appended = 0xA0;
+                break;
             case u'x':
             case u'u':
             case u'U': {
@@ -335,7 +364,8 @@ StructuredScalar FlowParser::quoted() {
                 appended = code;
                 break;
             }
-            default: invalid();
+            default:
+                invalid();
         }
         flush();
         result.appendCodePoint(appended);

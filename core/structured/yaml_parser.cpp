@@ -66,8 +66,10 @@ YAMLText stripComment(const YAMLText& text) {
         switch (state) {
             case State::outside:
                 if (text.is(i, u'#') && prevIs(i, {u' ', u'\t'})) return trimmed(text.slice(0, i));
-                if (text.is(i, u'"') && prevIs(i, {u' ', u'[', u'{', u',', u':'})) state = State::inDouble;
-                else if (text.is(i, u'\'') && prevIs(i, {u' ', u'[', u'{', u',', u':'})) state = State::inSingle;
+                if (text.is(i, u'"') && prevIs(i, {u' ', u'[', u'{', u',', u':'}))
+                    state = State::inDouble;
+                else if (text.is(i, u'\'') && prevIs(i, {u' ', u'[', u'{', u',', u':'}))
+                    state = State::inSingle;
                 ++i;
                 break;
             case State::inDouble:
@@ -195,7 +197,8 @@ public:
         int number = 1;
         while (true) {
             std::size_t end = text.find(u'\n', start);
-            std::u16string_view piece = text.substr(start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
+            std::u16string_view piece =
+                text.substr(start, end == std::u16string_view::npos ? std::u16string_view::npos : end - start);
             if (!piece.empty() && piece.back() == u'\r') piece.remove_suffix(1);
             YAMLText raw = YAMLText::from(piece, breaker);
             Line line;
@@ -234,9 +237,7 @@ private:
         return target;
     }
 
-    void anchor(const std::string& name, Target target) override {
-        m_anchors[unicode::nfc(name)] = std::move(target);
-    }
+    void anchor(const std::string& name, Target target) override { m_anchors[unicode::nfc(name)] = std::move(target); }
     int currentLineNumber() const {
         return m_cursor < m_lines.size() ? m_lines[m_cursor].number : m_lines.back().number;
     }
@@ -330,8 +331,7 @@ private:
         StructuredValue root = node(0);
         skipBlank();
         if (!atEnd() && !isDocumentBoundary(m_cursor))
-            fail("Unexpected text: \u201C" + m_lines[m_cursor].content.utf8() + "\u201D",
-                 m_lines[m_cursor].number);
+            fail("Unexpected text: \u201C" + m_lines[m_cursor].content.utf8() + "\u201D", m_lines[m_cursor].number);
         return root;
     }
 
@@ -368,8 +368,7 @@ private:
     void checkIndentation() const {
         const Line& line = m_lines[m_cursor];
         const YAMLText& raw = m_raws[m_cursor];
-        if (!raw.is(static_cast<std::size_t>(line.indent), u'\t') &&
-            !(line.text.is(0, u'\t') && !line.content.empty()))
+        if (!raw.is(static_cast<std::size_t>(line.indent), u'\t') && !(line.text.is(0, u'\t') && !line.content.empty()))
             return;
         std::size_t i = 0;
         while (isSeparator(line.content, i)) ++i;
@@ -470,8 +469,7 @@ private:
     // Tag characters exclude the flow indicators, except in the verbatim form "!<…>".
     void checkTag(const std::string& tag, int lineNumber) const {
         if (tag.starts_with("!<")) return;
-        if (tag.find_first_of("{}[],") != std::string::npos)
-            fail("Invalid tag \u201C" + tag + "\u201D", lineNumber);
+        if (tag.find_first_of("{}[],") != std::string::npos) fail("Invalid tag \u201C" + tag + "\u201D", lineNumber);
     }
 
     StructuredValue inlineValue(const YAMLText& input, int parentIndent, bool allowsSequenceAtSameIndent) {
@@ -495,8 +493,7 @@ private:
         StructuredValue value;
         bool empty = false;
         if (i < input.size()) {
-            if (input.is(i, u'*') && (anchor || tag))
-                fail("An alias can't have an anchor or a tag", lineNumber);
+            if (input.is(i, u'*') && (anchor || tag)) fail("An alias can't have an anchor or a tag", lineNumber);
             value = scalarOrFlow(input.slice(i), parentIndent);
         } else {
             skipBlank();
@@ -513,16 +510,15 @@ private:
                         empty = true;
                     }
                 } else {
-                    value = node(next.indent, allowsSequenceAtSameIndent ? std::optional<int>(parentIndent)
-                                                                         : std::nullopt);
+                    value =
+                        node(next.indent, allowsSequenceAtSameIndent ? std::optional<int>(parentIndent) : std::nullopt);
                 }
             }
         }
         int depth = m_lastDepth;
         if ((tag == "!!str" || tag == "!") && value.isScalar() &&
             value.scalarValue().kind != StructuredScalar::Kind::string) {
-            value =
-                StructuredValue::scalar(StructuredScalar::string(empty ? "" : value.scalarValue().display));
+            value = StructuredValue::scalar(StructuredScalar::string(empty ? "" : value.scalarValue().display));
         } else if (tag == "!!null") {
             value = StructuredValue();
             depth = 0;
@@ -555,21 +551,20 @@ private:
             return target.value;
         }
         if (text.is(0, u'|') || text.is(0, u'>')) {
-            YAMLScalars::BlockScalar block = YAMLScalars::blockScalar(
-                text, parentIndent, valueLine, remainingLines(), m_endsWithoutLineFeed);
+            YAMLScalars::BlockScalar block =
+                YAMLScalars::blockScalar(text, parentIndent, valueLine, remainingLines(), m_endsWithoutLineFeed);
             m_cursor += block.linesTaken;
             return made(StructuredValue::scalar(StructuredScalar::string(block.text)));
         }
         if (text.is(0, u'[') || text.is(0, u'{') || text.is(0, u'"') || text.is(0, u'\'')) {
-            YAMLText gathered = text.is(0, u'[') || text.is(0, u'{')
-                                    ? gatherFlow(text, parentIndent)
-                                    : gatherQuoted(text, text.unit(0), parentIndent);
+            YAMLText gathered = text.is(0, u'[') || text.is(0, u'{') ? gatherFlow(text, parentIndent)
+                                                                     : gatherQuoted(text, text.unit(0), parentIndent);
             FlowParser reader(gathered, valueLine, this);
             StructuredValue value = reader.value(m_nesting);
             reader.skipWhiteSpace();
             if (reader.position() < gathered.size())
-                fail("Unexpected text after a value: \u201C" +
-                         gathered.utf8(reader.position(), gathered.size()) + "\u201D",
+                fail("Unexpected text after a value: \u201C" + gathered.utf8(reader.position(), gathered.size()) +
+                         "\u201D",
                      valueLine);
             m_values += reader.valuesMade();
             m_lastDepth = reader.deepest() - m_nesting;
@@ -602,7 +597,8 @@ private:
             const YAMLText& c = line.content;
             if (line.indent == 0 && (isMarker(c, "---") || isMarker(c, "..."))) break;
             if (!c.empty()) {
-                if (splitKey(c)) fail("Unexpected indentation, or a value that runs on into \u201Ckey:\u201D", line.number);
+                if (splitKey(c))
+                    fail("Unexpected indentation, or a value that runs on into \u201Ckey:\u201D", line.number);
                 std::size_t lead = 0;
                 while (isSeparator(c, lead)) ++lead;
                 parts.push_back(lead ? c.slice(lead) : c);
@@ -676,8 +672,7 @@ private:
         while (!closure.isClosed()) {
             if (atEnd()) fail("A quoted string is never closed", lastLineNumber());
             checkCancellation();
-            checkContinuation(parentIndent, /*allowsClosingBracket=*/false,
-                              "A quoted string is never closed");
+            checkContinuation(parentIndent, /*allowsClosingBracket=*/false, "A quoted string is never closed");
             std::size_t from = gathered.size();
             gathered.appendUnit(u'\n');
             gathered.append(m_raws[m_cursor]);
@@ -703,6 +698,8 @@ private:
 
 }  // namespace
 
-StructuredValue parse(std::u16string_view text) { return Parser(text).parse(); }
+StructuredValue parse(std::u16string_view text) {
+    return Parser(text).parse();
+}
 
 }  // namespace brindleaf::YAMLParser

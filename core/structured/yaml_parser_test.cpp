@@ -8,9 +8,13 @@
 namespace brindleaf {
 namespace {
 
-StructuredValue yaml(const std::string& text) { return YAMLParser::parse(unicode::toUtf16(text)); }
+StructuredValue yaml(const std::string& text) {
+    return YAMLParser::parse(unicode::toUtf16(text));
+}
 
-std::string canonical(const std::string& text) { return yaml(text).canonical(); }
+std::string canonical(const std::string& text) {
+    return yaml(text).canonical();
+}
 
 StructuredParseError yamlError(const std::string& text) {
     try {
@@ -90,10 +94,8 @@ TEST(YAMLParserTest, AgreesWithYAML12) {
         {"|\n \n  \n  literal\n   \n  \n  text\n\n # Comment\n", R"("\n\nliteral\n \n\ntext\n")"},
         {"\" 1st non-empty\n\n 2nd non-empty \n\t3rd non-empty \"",
          R"(" 1st non-empty\n2nd non-empty 3rd non-empty ")"},
-        {"' 1st non-empty\n\n 2nd non-empty \n\t3rd non-empty '",
-         R"(" 1st non-empty\n2nd non-empty 3rd non-empty ")"},
-        {"1st non-empty\n\n 2nd non-empty \n\t3rd non-empty\n",
-         R"("1st non-empty\n2nd non-empty 3rd non-empty")"},
+        {"' 1st non-empty\n\n 2nd non-empty \n\t3rd non-empty '", R"(" 1st non-empty\n2nd non-empty 3rd non-empty ")"},
+        {"1st non-empty\n\n 2nd non-empty \n\t3rd non-empty\n", R"("1st non-empty\n2nd non-empty 3rd non-empty")"},
         {"\"folded \nto a space,\t\n \nto a line feed, or \t\\\n \\ \tnon-content\"",
          R"("folded to a space,\nto a line feed, or \t \tnon-content")"},
         {"\"3 trailing\\\t\n    tab\"", R"("3 trailing\t tab")"},
@@ -189,16 +191,14 @@ TEST(YAMLParserTest, RefusesWhatYAML12Refuses) {
 TEST(YAMLParserTest, AnchorsAndAliasesInFlowCollections) {
     const std::pair<std::string, std::string> cases[] = {
         {"a: &a {x: 1}\nlist: [*a, *a]\n", R"({"a":{"x":number:1},"list":[{"x":number:1},{"x":number:1}]})"},
-        {"b: &b\n  x: 1\nweb: {<<: [*b], y: 2}\n",
-         R"({"b":{"x":number:1},"web":{"x":number:1,"y":number:2}})"},
+        {"b: &b\n  x: 1\nweb: {<<: [*b], y: 2}\n", R"({"b":{"x":number:1},"web":{"x":number:1,"y":number:2}})"},
         {"b: &b {x: 1, y: 1}\nc: {y: 2, <<: *b}\n",
          R"({"b":{"x":number:1,"y":number:1},"c":{"x":number:1,"y":number:2}})"},
         {"a: &a 1\nb: &b 2\nm:\n  <<: [*a, {z: 0}]\n", R"({"a":number:1,"b":number:2,"m":{"z":number:0}})"},
         {"[&x 1, *x, {*x : v}]", R"([number:1,number:1,{"1":string:v}])"},
         {"[&x [a, b], *x]", "[[string:a,string:b],[string:a,string:b]]"},
         {"x: [!!str 1, !!null a, !custom 2, !!str ]", "{\"x\":[string:1,null:null,number:2,string:]}"},
-        {"a: &a 1\nb: [*a]\nc: &a 2\nd: [*a]\n",
-         R"({"a":number:1,"b":[number:1],"c":number:2,"d":[number:2]})"},
+        {"a: &a 1\nb: [*a]\nc: &a 2\nd: [*a]\n", R"({"a":number:1,"b":[number:1],"c":number:2,"d":[number:2]})"},
     };
     for (const auto& [text, expected] : cases) {
         SCOPED_TRACE(text);
@@ -298,19 +298,17 @@ TEST(YAMLParserTest, AliasExpansionIsBounded) {
     // The same inside flow collections.
     std::string flowLaughs = "l0: &l0 [lol, lol]\n";
     for (int i = 1; i <= 40; ++i)
-        flowLaughs += "l" + std::to_string(i) + ": &l" + std::to_string(i) + " [*l" + std::to_string(i - 1) +
-                      ", *l" + std::to_string(i - 1) + "]\n";
+        flowLaughs += "l" + std::to_string(i) + ": &l" + std::to_string(i) + " [*l" + std::to_string(i - 1) + ", *l" +
+                      std::to_string(i - 1) + "]\n";
     EXPECT_EQ(yamlError(flowLaughs).message(), "Aliases expand to more than 1,000,000 values");
     std::string flowMerges = "m0: &m0 {a: 1, b: 2}\n";
     for (int i = 1; i <= 40; ++i)
-        flowMerges += "m" + std::to_string(i) + ": &m" + std::to_string(i) + " {x: [*m" +
-                      std::to_string(i - 1) + ", *m" + std::to_string(i - 1) + "], <<: [*m" +
-                      std::to_string(i - 1) + "]}\n";
+        flowMerges += "m" + std::to_string(i) + ": &m" + std::to_string(i) + " {x: [*m" + std::to_string(i - 1) +
+                      ", *m" + std::to_string(i - 1) + "], <<: [*m" + std::to_string(i - 1) + "]}\n";
     EXPECT_EQ(yamlError(flowMerges).message(), "Aliases expand to more than 1,000,000 values");
     std::string flowChain = "a0: &a0 x\n";
     for (int i = 1; i <= 150; ++i)
-        flowChain +=
-            "a" + std::to_string(i) + ": &a" + std::to_string(i) + " [*a" + std::to_string(i - 1) + "]\n";
+        flowChain += "a" + std::to_string(i) + ": &a" + std::to_string(i) + " [*a" + std::to_string(i - 1) + "]\n";
     EXPECT_EQ(yamlError(flowChain).message(), "Nested too deeply");
 
     // A few shared aliases are fine.

@@ -8,8 +8,12 @@ namespace brindleaf::YAMLScalars {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+bool isHexDigit(char c) {
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 // An anchored pattern's "$" also matches before one line terminator at the very end.
 std::string_view withoutFinalLineTerminator(std::string_view s) {
@@ -97,8 +101,10 @@ StructuredScalar resolvePlain(std::string_view s) {
     if (isOneOf(s, {".nan", ".NaN", ".NAN"})) return StructuredScalar(Kind::number, std::string(s), "nan");
     std::string_view matched = withoutFinalLineTerminator(s);
     if (isInteger(matched)) return decimal(s);
-    if (auto value = prefixedValue(matched, "0x", 16)) return StructuredScalar(Kind::number, std::string(s), std::to_string(*value));
-    if (auto value = prefixedValue(matched, "0o", 8)) return StructuredScalar(Kind::number, std::string(s), std::to_string(*value));
+    if (auto value = prefixedValue(matched, "0x", 16))
+        return StructuredScalar(Kind::number, std::string(s), std::to_string(*value));
+    if (auto value = prefixedValue(matched, "0o", 8))
+        return StructuredScalar(Kind::number, std::string(s), std::to_string(*value));
     if (isFraction(matched)) return decimal(s);
     return StructuredScalar::string(s);
 }
@@ -110,8 +116,7 @@ BlockScalar blockScalar(const YAMLText& header, int parentIndent, int lineNumber
     int indicator = 0;
     auto invalidHeader = [&] {
         throw StructuredParseError(StructuredFormat::yaml,
-                                   "Invalid block scalar header \u201C" + header.utf8() + "\u201D",
-                                   lineNumber);
+                                   "Invalid block scalar header \u201C" + header.utf8() + "\u201D", lineNumber);
     };
     for (std::size_t i = 1; i < header.size(); ++i) {
         if (header.is(i, u'-')) {
@@ -209,9 +214,15 @@ BlockScalar blockScalar(const YAMLText& header, int parentIndent, int lineNumber
 
     std::size_t finalBreak = endsWithoutLineFeed && lastContentLine && *lastContentLine + 1 == lines.size() ? 0 : 1;
     switch (chomping) {
-        case Chomping::strip: result.text = std::move(body); break;
-        case Chomping::clip: result.text = std::move(body) + std::string(finalBreak, '\n'); break;
-        case Chomping::keep: result.text = std::move(body) + std::string(trailing + finalBreak, '\n'); break;
+        case Chomping::strip:
+            result.text = std::move(body);
+            break;
+        case Chomping::clip:
+            result.text = std::move(body) + std::string(finalBreak, '\n');
+            break;
+        case Chomping::keep:
+            result.text = std::move(body) + std::string(trailing + finalBreak, '\n');
+            break;
     }
     return result;
 }

@@ -47,7 +47,9 @@ bool YAMLText::startsWith(std::string_view ascii) const noexcept {
     return true;
 }
 
-void YAMLText::append(const YAMLText& other) { append(other, 0, other.size()); }
+void YAMLText::append(const YAMLText& other) {
+    append(other, 0, other.size());
+}
 
 void YAMLText::append(const YAMLText& other, std::size_t from, std::size_t to) {
     if (from >= to) return;
@@ -62,8 +64,7 @@ void YAMLText::append(const YAMLText& other, std::size_t from, std::size_t to) {
     const std::size_t first = m_bounds.size();
     m_bounds.resize(first + (to - from));
     std::uint32_t* out = m_bounds.data() + first;
-    for (std::size_t i = from + 1; i <= to; ++i)
-        *out++ = base + static_cast<std::uint32_t>(other.start(i) - begin);
+    for (std::size_t i = from + 1; i <= to; ++i) *out++ = base + static_cast<std::uint32_t>(other.start(i) - begin);
 }
 
 void YAMLText::appendUnit(char16_t c) {

@@ -1,8 +1,8 @@
 #include "core/sync/sync_executor.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <poll.h>
 #include <sys/fanotify.h>
 #include <sys/stat.h>
@@ -122,7 +122,8 @@ TEST_F(SyncExecutorTest, CopyKeepsContentsModeAndDate) {
 
     SyncExecutor sync = executor();
     SyncProgress progress(3);
-    SyncPlan plan{SyncMode::update(TransferDirection::leftToRight), std::nullopt,
+    SyncPlan plan{SyncMode::update(TransferDirection::leftToRight),
+                  std::nullopt,
                   {op("dir/script.sh", Action::copy, PaneSide::right, item("L/dir/script.sh"), std::nullopt, 10),
                    op("dir/gone", Action::copy, PaneSide::right, synctest::file(5), std::nullopt, 5),
                    op("tree", Action::copy, PaneSide::right, item("L/tree"), std::nullopt)},
@@ -250,10 +251,11 @@ TEST_F(SyncExecutorTest, MoveToTrash) {
     SyncExecutor standard(left(), right(), [](const fs::path& path) {
         throw fs::filesystem_error("cannot move", path, std::make_error_code(std::errc::permission_denied));
     });
-    SyncReport report = standard.run(SyncPlan{SyncMode::updateBoth(), std::nullopt,
-                                              {op("file", Action::moveToTrash, PaneSide::right, std::nullopt,
-                                                  item("R/file"))},
-                                              {}});
+    SyncReport report =
+        standard.run(SyncPlan{SyncMode::updateBoth(),
+                              std::nullopt,
+                              {op("file", Action::moveToTrash, PaneSide::right, std::nullopt, item("R/file"))},
+                              {}});
     ASSERT_EQ(report.outcomes.size(), 1u);
     EXPECT_EQ(report.outcomes[0].result, Result::failed("Couldn't move it to the Trash: Permission denied"));
 }
@@ -287,7 +289,8 @@ TEST_F(SyncExecutorTest, Move) {
     EXPECT_EQ(testing::readFile(right() / "new" / "name.txt"), "same");
 
     write("L/far/away.txt", "x");
-    SyncOperation away = op("far/away.txt", Action::move, PaneSide::right, item("L/far/away.txt"), item("R/old/name.txt"));
+    SyncOperation away =
+        op("far/away.txt", Action::move, PaneSide::right, item("L/far/away.txt"), item("R/old/name.txt"));
     away.originalPath = "old/name.txt";
     EXPECT_EQ(perform(away), Result::failed("The folder it goes into doesn't exist"));
 }
@@ -327,7 +330,8 @@ TEST_F(SyncExecutorTest, PathsOutsideTheRootsAreRefused) {
     // A link to a folder inside the same root is fine, and so is the link itself as the item.
     fs::create_directories(right() / "inner");
     ::symlink("inner", (right() / "alias").c_str());
-    EXPECT_EQ(perform(op("alias/made", Action::createFolder, PaneSide::right, item("L"), std::nullopt)), Result::done());
+    EXPECT_EQ(perform(op("alias/made", Action::createFolder, PaneSide::right, item("L"), std::nullopt)),
+              Result::done());
     EXPECT_TRUE(fs::is_directory(right() / "inner" / "made"));
     EXPECT_EQ(perform(op("swapped", Action::moveToTrash, PaneSide::right, std::nullopt, item("R/swapped"))),
               Result::done());
@@ -368,7 +372,8 @@ TEST_F(SyncExecutorTest, CancellationDuringAnOperationStopsBeforeTheNext) {
     write("R/two", "2");
     std::stop_source stop;
     afterTrash = [&](const fs::path&) { stop.request_stop(); };
-    SyncPlan plan{SyncMode::mirror(TransferDirection::leftToRight), std::nullopt,
+    SyncPlan plan{SyncMode::mirror(TransferDirection::leftToRight),
+                  std::nullopt,
                   {op("one", Action::moveToTrash, PaneSide::right, std::nullopt, item("R/one")),
                    op("two", Action::moveToTrash, PaneSide::right, std::nullopt, item("R/two"))},
                   {}};
@@ -489,9 +494,10 @@ TEST_F(SyncExecutorTest, RelativeRootsAreTakenFromTheCurrentFolder) {
     fs::path previous = fs::current_path();
     fs::current_path(m_temporary.path());
     SyncExecutor sync("L", "./R/", [](const fs::path&) {});
-    SyncReport report = sync.run(
-        SyncPlan{SyncMode::update(TransferDirection::leftToRight), std::nullopt,
-                 {op("a", Action::copy, PaneSide::right, source, std::nullopt)}, {}});
+    SyncReport report = sync.run(SyncPlan{SyncMode::update(TransferDirection::leftToRight),
+                                          std::nullopt,
+                                          {op("a", Action::copy, PaneSide::right, source, std::nullopt)},
+                                          {}});
     fs::current_path(previous);
 
     EXPECT_EQ(sync.left(), paths::standardized(left()));

@@ -24,7 +24,9 @@ namespace {
 // History files of very large trees are big, but never this big; anything larger is not ours.
 constexpr std::uint64_t kMaximumFileSize = std::uint64_t(512) << 20;
 
-std::string standardizedText(const fs::path& path) { return standardizedRoot(path).string(); }
+std::string standardizedText(const fs::path& path) {
+    return standardizedRoot(path).string();
+}
 
 // Anything that is not a regular file of ours, or cannot be read, counts as no history.
 std::optional<std::string> readWholeFile(const fs::path& path) {
@@ -66,7 +68,9 @@ SyncHistory::Stamp readStamp(const Json& value) {
 
 }  // namespace
 
-SyncHistory::Stamp SyncHistory::Stamp::of(const FolderItem& item) { return {item.size, item.modificationDate}; }
+SyncHistory::Stamp SyncHistory::Stamp::of(const FolderItem& item) {
+    return {item.size, item.modificationDate};
+}
 
 bool SyncHistory::Stamp::matches(const std::optional<FolderItem>& item) const {
     if (!item || isFolder(*item)) return false;
@@ -113,7 +117,9 @@ SyncHistory SyncHistory::recording(const FolderComparisonResult& result, const s
 std::string SyncHistory::encoded() const {
     // Written by hand: building a JSON tree first costs several times as much for large trees.
     // Paths need not be valid UTF-8; such bytes are replaced, so that history then reads as absent.
-    auto quoted = [](const std::string& text) { return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace); };
+    auto quoted = [](const std::string& text) {
+        return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+    };
     auto stamp = [](const Stamp& value) {
         std::string text = "{";
         if (value.modified) text += "\"modified\":" + dateJson(*value.modified).dump() + ",";

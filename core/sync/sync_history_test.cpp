@@ -45,14 +45,15 @@ TEST(SyncHistoryStampTest, Matching) {
 TEST(SyncHistoryTest, RecordingKeepsAgreeingItemsAndCarriesDisagreeingOnes) {
     Entry previousEntry{false, Stamp{1, at(1)}, Stamp{1, at(1)}};
     SyncHistory previous("/L", "/R", at(10),
-                         {{"changed", previousEntry}, {"gone", previousEntry}, {"same", previousEntry},
+                         {{"changed", previousEntry},
+                          {"gone", previousEntry},
+                          {"same", previousEntry},
                           {"dir/only-left", previousEntry}});
     FolderComparisonResult result = comparison({
         leaf("same", file(2, 20), file(2, 21), S::identical),
         leaf("changed", file(3), file(4), S::different),
         leaf("fresh", file(5), std::nullopt, S::leftOnly),
-        branch("dir", folder(), folder(), S::different,
-               {leaf("dir/only-left", file(6), std::nullopt, S::leftOnly)}),
+        branch("dir", folder(), folder(), S::different, {leaf("dir/only-left", file(6), std::nullopt, S::leftOnly)}),
         branch("dirs-differ", folder(), std::nullopt, S::leftOnly, {}),
     });
     result.left = "/L/./x/..";
@@ -91,17 +92,21 @@ TEST(SyncHistoryTest, JsonForm) {
     EXPECT_NEAR(syncsupport::millisecondsSince1970(*read->entries.at("p").left->modified), 2.25, 1e-6);
     EXPECT_FALSE(read->entries.at("p").right);
 
-    for (const char* bad : {
-             "", "[]", "{}", R"({"left":"/a","right":"/b","date":1})",
-             R"({"left":"/a","right":"/b","entries":{}})",
-             R"({"left":1,"right":"/b","date":1,"entries":{}})",
-             R"({"left":"/a","right":"/b","date":"x","entries":{}})",
-             R"({"left":"/a","right":"/b","date":1e15,"entries":{}})",
-             R"({"left":"/a","right":"/b","date":1,"entries":{"p":{"isFolder":false,"left":{"size":1,"modified":-1e16}}}})",
-             R"({"left":"/a","right":"/b","date":1,"entries":{"p":{}}})",
-             R"({"left":"/a","right":"/b","date":1,"entries":{"p":{"isFolder":false,"left":{}}}})",
-             R"({"left":"/a","right":"/b","date":1,"entries":{"p":{"isFolder":false,"left":{"size":-1}}}})",
-         }) {
+    for (
+        const char* bad : {
+            "",
+            "[]",
+            "{}",
+            R"({"left":"/a","right":"/b","date":1})",
+            R"({"left":"/a","right":"/b","entries":{}})",
+            R"({"left":1,"right":"/b","date":1,"entries":{}})",
+            R"({"left":"/a","right":"/b","date":"x","entries":{}})",
+            R"({"left":"/a","right":"/b","date":1e15,"entries":{}})",
+            R"({"left":"/a","right":"/b","date":1,"entries":{"p":{"isFolder":false,"left":{"size":1,"modified":-1e16}}}})",
+            R"({"left":"/a","right":"/b","date":1,"entries":{"p":{}}})",
+            R"({"left":"/a","right":"/b","date":1,"entries":{"p":{"isFolder":false,"left":{}}}})",
+            R"({"left":"/a","right":"/b","date":1,"entries":{"p":{"isFolder":false,"left":{"size":-1}}}})",
+        }) {
         EXPECT_FALSE(SyncHistory::decode(bad)) << bad;
     }
 }

@@ -74,13 +74,15 @@ TEST(SyncPlanTest, DerivedCounts) {
     EXPECT_EQ(empty.destructiveCount(), 0);
     EXPECT_EQ(empty.bytesToCopy(), 0u);
 
-    SyncPlan plan{SyncMode::mirror(TransferDirection::leftToRight), std::nullopt,
-                  {{"f", Action::createFolder, std::nullopt, PaneSide::right, synctest::folder(), std::nullopt, 0, 0, ""},
-                   {"f/a", Action::copy, std::nullopt, PaneSide::right, file(10), std::nullopt, 10, 0, ""},
-                   {"b", Action::replace, std::nullopt, PaneSide::right, file(5), file(7), 5, 0, ""},
-                   {"c", Action::move, "old/c", PaneSide::right, file(4), file(4), 0, 0, ""},
-                   {"d", Action::moveToTrash, std::nullopt, PaneSide::right, std::nullopt, file(1), 0, 1, ""}},
-                  {}};
+    SyncPlan plan{
+        SyncMode::mirror(TransferDirection::leftToRight),
+        std::nullopt,
+        {{"f", Action::createFolder, std::nullopt, PaneSide::right, synctest::folder(), std::nullopt, 0, 0, ""},
+         {"f/a", Action::copy, std::nullopt, PaneSide::right, file(10), std::nullopt, 10, 0, ""},
+         {"b", Action::replace, std::nullopt, PaneSide::right, file(5), file(7), 5, 0, ""},
+         {"c", Action::move, "old/c", PaneSide::right, file(4), file(4), 0, 0, ""},
+         {"d", Action::moveToTrash, std::nullopt, PaneSide::right, std::nullopt, file(1), 0, 1, ""}},
+        {}};
     EXPECT_FALSE(plan.isEmpty());
     EXPECT_EQ(plan.destructiveCount(), 2);
     EXPECT_EQ(plan.bytesToCopy(), 15u);

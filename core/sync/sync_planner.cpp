@@ -26,9 +26,13 @@ int depth(const std::string& relativePath) {
     return count;
 }
 
-std::string kindWord(const std::optional<FolderItem>& item) { return item && isFolder(*item) ? "folder" : "file"; }
+std::string kindWord(const std::optional<FolderItem>& item) {
+    return item && isFolder(*item) ? "folder" : "file";
+}
 
-std::uint64_t bytesOf(const std::optional<FolderItem>& item) { return item && isRegularFile(*item) ? item->size : 0; }
+std::uint64_t bytesOf(const std::optional<FolderItem>& item) {
+    return item && isRegularFile(*item) ? item->size : 0;
+}
 
 enum class Newer { left, right, neither };
 
@@ -41,7 +45,7 @@ public:
     void noteRightPaths(const std::vector<FolderComparisonNode>& nodes, const std::string& parentRight,
                         const std::string& parentPath) {
         for (const FolderComparisonNode& node : nodes) {
-            std::string right = node.rightRelativePath ? *node.rightRelativePath
+            std::string right = node.rightRelativePath      ? *node.rightRelativePath
                                 : parentRight == parentPath ? node.relativePath
                                                             : parentRight + "/" + node.name;
             if (right != node.relativePath) m_rightPaths.emplace(node.relativePath, right);
@@ -71,7 +75,8 @@ public:
                 continue;
             }
             switch (node.status.type) {
-                case FolderComparisonStatus::identical: break;
+                case FolderComparisonStatus::identical:
+                    break;
                 case FolderComparisonStatus::different:
                     if (node.children) {
                         visit(*node.children);
@@ -79,10 +84,18 @@ public:
                         handleDifferentFile(node);
                     }
                     break;
-                case FolderComparisonStatus::leftOnly: handleOneSided(node, PaneSide::left); break;
-                case FolderComparisonStatus::rightOnly: handleOneSided(node, PaneSide::right); break;
-                case FolderComparisonStatus::kindMismatch: handleKindMismatch(node); break;
-                case FolderComparisonStatus::unreadable: conflict(node, "Can't be read: " + node.status.message); break;
+                case FolderComparisonStatus::leftOnly:
+                    handleOneSided(node, PaneSide::left);
+                    break;
+                case FolderComparisonStatus::rightOnly:
+                    handleOneSided(node, PaneSide::right);
+                    break;
+                case FolderComparisonStatus::kindMismatch:
+                    handleKindMismatch(node);
+                    break;
+                case FolderComparisonStatus::unreadable:
+                    conflict(node, "Can't be read: " + node.status.message);
+                    break;
             }
         }
     }
@@ -148,7 +161,8 @@ private:
                 }
                 copyEverything(node, directionFrom(present), /*replaceDifferent=*/false);
                 break;
-            case Kind::copySelected: break;
+            case Kind::copySelected:
+                break;
         }
     }
 
@@ -171,8 +185,8 @@ private:
                 } else if ((newer == Newer::left) == (source == PaneSide::left)) {
                     addReplace(node, m_mode.direction, "Newer on the " + sideWord(source) + " side");
                 } else {
-                    conflict(node, "The " + sideWord(targetOf(m_mode.direction)) +
-                                       " file is newer, so it isn't replaced");
+                    conflict(node,
+                             "The " + sideWord(targetOf(m_mode.direction)) + " file is newer, so it isn't replaced");
                 }
                 break;
             }
@@ -192,10 +206,13 @@ private:
                     case Newer::right:
                         addReplace(node, TransferDirection::rightToLeft, "Newer on the right side");
                         break;
-                    case Newer::neither: conflict(node, "Both files have the same date but different contents"); break;
+                    case Newer::neither:
+                        conflict(node, "Both files have the same date but different contents");
+                        break;
                 }
                 break;
-            case Kind::copySelected: break;
+            case Kind::copySelected:
+                break;
         }
     }
 

@@ -17,7 +17,8 @@ using D = TransferDirection;
 
 std::vector<std::string> steps(const SyncPlan& plan) {
     std::vector<std::string> lines;
-    for (const SyncOperation& operation : plan.operations) lines.push_back(operation.id() + " (" + operation.reason + ")");
+    for (const SyncOperation& operation : plan.operations)
+        lines.push_back(operation.id() + " (" + operation.reason + ")");
     return lines;
 }
 
@@ -66,9 +67,9 @@ FolderComparisonResult sampleTree() {
 }
 
 TEST(SyncPlannerTest, EmptyOrIdenticalComparisonsPlanNothingInEveryMode) {
-    const FolderComparisonResult identical = comparison(
-        {branch("d", folder(), folder(), S::identical, {leaf("d/x", file(1), file(1), S::identical)}),
-         leaf("y", file(2), file(2), S::identical)});
+    const FolderComparisonResult identical =
+        comparison({branch("d", folder(), folder(), S::identical, {leaf("d/x", file(1), file(1), S::identical)}),
+                    leaf("y", file(2), file(2), S::identical)});
     const SyncMode modes[] = {SyncMode::update(D::leftToRight), SyncMode::mirror(D::rightToLeft),
                               SyncMode::updateBoth(), SyncMode::copySelected(D::leftToRight, {})};
     for (const SyncMode& mode : modes) {
@@ -87,11 +88,10 @@ TEST(SyncPlannerTest, UpdateCopiesMissingAndNewerAndKeepsEverythingElse) {
                                          "right:docs/newer.txt:replace (Newer on the left side)",
                                          "right:new/sub/deep.txt:copy (Missing on the right side)",
                                          "right:new/a.txt:copy (Missing on the right side)"));
-    EXPECT_THAT(conflicts(plan),
-                ElementsAre("docs/older.txt: The right file is newer, so it isn't replaced",
-                            "docs/tie.txt: Both files have the same date but different contents",
-                            "clash: A file on one side and a folder on the other",
-                            "locked: Can't be read: Permission denied"));
+    EXPECT_THAT(conflicts(plan), ElementsAre("docs/older.txt: The right file is newer, so it isn't replaced",
+                                             "docs/tie.txt: Both files have the same date but different contents",
+                                             "clash: A file on one side and a folder on the other",
+                                             "locked: Can't be read: Permission denied"));
     const SyncOperation& replace = find(plan, "right:docs/newer.txt:replace");
     EXPECT_EQ(replace.expectedSource, file(10, 1002.5));
     EXPECT_EQ(replace.expectedTarget, file(11, 1000));
@@ -106,24 +106,23 @@ TEST(SyncPlannerTest, UpdateLeftAndMissingDates) {
     SyncPlan plan = SyncPlanner::plan(sampleTree(), SyncMode::update(D::rightToLeft), std::nullopt);
     EXPECT_THAT(steps(plan), ElementsAre("left:docs/older.txt:replace (Newer on the right side)",
                                          "left:extra.txt:copy (Missing on the left side)"));
-    SyncPlan undated = SyncPlanner::plan(
-        comparison({leaf("a", file(1, std::nullopt), file(2, 5000), S::different)}), SyncMode::update(D::leftToRight));
+    SyncPlan undated = SyncPlanner::plan(comparison({leaf("a", file(1, std::nullopt), file(2, 5000), S::different)}),
+                                         SyncMode::update(D::leftToRight));
     EXPECT_THAT(conflicts(undated), ElementsAre("a: Both files have the same date but different contents"));
 }
 
 TEST(SyncPlannerTest, MirrorReplacesTrashesAndSwapsKinds) {
     SyncPlan plan = SyncPlanner::plan(sampleTree(), SyncMode::mirror(D::leftToRight), std::nullopt);
-    EXPECT_THAT(steps(plan),
-                ElementsAre("right:clash:moveToTrash (A file replaces this folder)",
-                            "right:new:createFolder (Missing on the right side)",
-                            "right:new/sub:createFolder (Missing on the right side)",
-                            "right:docs/newer.txt:replace (Different from the left side)",
-                            "right:docs/older.txt:replace (Different from the left side)",
-                            "right:docs/tie.txt:replace (Different from the left side)",
-                            "right:new/sub/deep.txt:copy (Missing on the right side)",
-                            "right:new/a.txt:copy (Missing on the right side)",
-                            "right:clash:copy (Replaces the folder moved to the Trash)",
-                            "right:extra.txt:moveToTrash (Only on the right side)"));
+    EXPECT_THAT(steps(plan), ElementsAre("right:clash:moveToTrash (A file replaces this folder)",
+                                         "right:new:createFolder (Missing on the right side)",
+                                         "right:new/sub:createFolder (Missing on the right side)",
+                                         "right:docs/newer.txt:replace (Different from the left side)",
+                                         "right:docs/older.txt:replace (Different from the left side)",
+                                         "right:docs/tie.txt:replace (Different from the left side)",
+                                         "right:new/sub/deep.txt:copy (Missing on the right side)",
+                                         "right:new/a.txt:copy (Missing on the right side)",
+                                         "right:clash:copy (Replaces the folder moved to the Trash)",
+                                         "right:extra.txt:moveToTrash (Only on the right side)"));
     EXPECT_THAT(conflicts(plan), ElementsAre("locked: Can't be read: Permission denied"));
     const SyncOperation& swap = find(plan, "right:clash:moveToTrash");
     EXPECT_EQ(swap.containedFiles, 1);
@@ -145,15 +144,15 @@ TEST(SyncPlannerTest, MirrorFolderReplacingFileComesFirstAndIsCopiedWhole) {
 TEST(SyncPlannerTest, MirrorMovesRenamedFilesAndTrashesDeepestFirst) {
     // "docs/report.txt" on the left was "old/report.txt" on the right, inside a right-only folder.
     MovedFile moved{"docs/report.txt", "old/report.txt", file(9, 1000), file(9, 999)};
-    FolderComparisonResult result = comparison(
-        {branch("docs", folder(), std::nullopt, S::leftOnly,
-                {leaf("docs/report.txt", file(9, 1000), std::nullopt, S::leftOnly)}),
-         branch("old", std::nullopt, folder(), S::rightOnly,
-                {leaf("old/report.txt", std::nullopt, file(9, 999), S::rightOnly),
-                 leaf("old/junk.txt", std::nullopt, file(1), S::rightOnly),
-                 branch("old/inner", std::nullopt, folder(), S::rightOnly,
-                        {leaf("old/inner/x", std::nullopt, file(1), S::rightOnly)})})},
-        {moved});
+    FolderComparisonResult result =
+        comparison({branch("docs", folder(), std::nullopt, S::leftOnly,
+                           {leaf("docs/report.txt", file(9, 1000), std::nullopt, S::leftOnly)}),
+                    branch("old", std::nullopt, folder(), S::rightOnly,
+                           {leaf("old/report.txt", std::nullopt, file(9, 999), S::rightOnly),
+                            leaf("old/junk.txt", std::nullopt, file(1), S::rightOnly),
+                            branch("old/inner", std::nullopt, folder(), S::rightOnly,
+                                   {leaf("old/inner/x", std::nullopt, file(1), S::rightOnly)})})},
+                   {moved});
     SyncPlan plan = SyncPlanner::plan(result, SyncMode::mirror(D::leftToRight));
     EXPECT_THAT(steps(plan), ElementsAre("right:docs:createFolder (Missing on the right side)",
                                          "right:docs/report.txt:move (Renamed from old/report.txt)",
@@ -166,17 +165,16 @@ TEST(SyncPlannerTest, MirrorMovesRenamedFilesAndTrashesDeepestFirst) {
     EXPECT_EQ(find(plan, "right:old:moveToTrash").containedFiles, 2);
 
     // Without the move, trash operations come deepest first and keep their order at one depth.
-    SyncPlan trashOnly = SyncPlanner::plan(
-        comparison({leaf("a", std::nullopt, file(1), S::rightOnly),
-                    branch("b", folder(), folder(), S::different,
-                           {leaf("b/c", std::nullopt, file(1), S::rightOnly),
-                            leaf("b/d", std::nullopt, file(1), S::rightOnly)}),
-                    leaf("e", std::nullopt, file(1), S::rightOnly)}),
-        SyncMode::mirror(D::leftToRight));
-    EXPECT_THAT(steps(trashOnly), ElementsAre("right:b/c:moveToTrash (Only on the right side)",
-                                              "right:b/d:moveToTrash (Only on the right side)",
-                                              "right:a:moveToTrash (Only on the right side)",
-                                              "right:e:moveToTrash (Only on the right side)"));
+    SyncPlan trashOnly = SyncPlanner::plan(comparison({leaf("a", std::nullopt, file(1), S::rightOnly),
+                                                       branch("b", folder(), folder(), S::different,
+                                                              {leaf("b/c", std::nullopt, file(1), S::rightOnly),
+                                                               leaf("b/d", std::nullopt, file(1), S::rightOnly)}),
+                                                       leaf("e", std::nullopt, file(1), S::rightOnly)}),
+                                           SyncMode::mirror(D::leftToRight));
+    EXPECT_THAT(
+        steps(trashOnly),
+        ElementsAre("right:b/c:moveToTrash (Only on the right side)", "right:b/d:moveToTrash (Only on the right side)",
+                    "right:a:moveToTrash (Only on the right side)", "right:e:moveToTrash (Only on the right side)"));
 }
 
 // The right spells the folder's name decomposed; the comparison paired it with the left's
@@ -185,10 +183,9 @@ TEST(SyncPlannerTest, MirrorRenamesUnderTheDestinationsOwnNames) {
     const std::string composed = "caf\u00e9";
     const std::string decomposed = "cafe\u0301";
     MovedFile moved{composed + "/new.txt", composed + "/old.txt", file(9, 1000), file(9, 999)};
-    FolderComparisonNode folderNode =
-        branch(composed, folder(), folder(), S::different,
-               {leaf(composed + "/new.txt", file(9, 1000), std::nullopt, S::leftOnly),
-                leaf(composed + "/old.txt", std::nullopt, file(9, 999), S::rightOnly)});
+    FolderComparisonNode folderNode = branch(composed, folder(), folder(), S::different,
+                                             {leaf(composed + "/new.txt", file(9, 1000), std::nullopt, S::leftOnly),
+                                              leaf(composed + "/old.txt", std::nullopt, file(9, 999), S::rightOnly)});
     folderNode.rightRelativePath = decomposed;
     SyncPlan plan = SyncPlanner::plan(comparison({folderNode}, {moved}), SyncMode::mirror(D::leftToRight));
     ASSERT_EQ(plan.operations.size(), 1u);
@@ -200,10 +197,9 @@ TEST(SyncPlannerTest, MirrorRenamesUnderTheDestinationsOwnNames) {
 }
 
 TEST(SyncPlannerTest, MirrorReplacesNewerDestinationAndCountsEmptyFolderAsNoFiles) {
-    SyncPlan plan = SyncPlanner::plan(
-        comparison({leaf("a", file(1, 1000), file(2, 9000), S::different),
-                    branch("empty", std::nullopt, folder(), S::rightOnly, {})}),
-        SyncMode::mirror(D::leftToRight));
+    SyncPlan plan = SyncPlanner::plan(comparison({leaf("a", file(1, 1000), file(2, 9000), S::different),
+                                                  branch("empty", std::nullopt, folder(), S::rightOnly, {})}),
+                                      SyncMode::mirror(D::leftToRight));
     EXPECT_THAT(steps(plan), ElementsAre("right:a:replace (Different from the left side)",
                                          "right:empty:moveToTrash (Only on the right side)"));
     EXPECT_EQ(plan.operations[1].containedFiles, 0);
@@ -234,10 +230,11 @@ TEST(SyncPlannerTest, CopySelectedCopiesTheChosenSubtreeOnly) {
 }
 
 TEST(SyncPlannerTest, CopySelectedCreatesMissingAncestorsOfASelectedFile) {
-    FolderComparisonResult result = comparison({branch(
-        "a", folder(), std::nullopt, S::leftOnly,
-        {branch("a/b", folder(), std::nullopt, S::leftOnly,
-                {leaf("a/b/one", file(1), std::nullopt, S::leftOnly), leaf("a/b/two", file(2), std::nullopt, S::leftOnly)})})});
+    FolderComparisonResult result =
+        comparison({branch("a", folder(), std::nullopt, S::leftOnly,
+                           {branch("a/b", folder(), std::nullopt, S::leftOnly,
+                                   {leaf("a/b/one", file(1), std::nullopt, S::leftOnly),
+                                    leaf("a/b/two", file(2), std::nullopt, S::leftOnly)})})});
     SyncPlan plan = SyncPlanner::plan(result, SyncMode::copySelected(D::leftToRight, {"a/b/one", "a/b/two"}));
     EXPECT_THAT(steps(plan), ElementsAre("right:a:createFolder (Missing on the right side)",
                                          "right:a/b:createFolder (Missing on the right side)",
@@ -291,7 +288,8 @@ TEST(SyncPlannerTest, UpdateBothWithHistory) {
         leaf("new-right", std::nullopt, file(3), S::rightOnly),
         leaf("mismatch", file(1), folder(), S::kindMismatch),
         // Deleted on the right; everything inside still as recorded: the whole folder goes.
-        branch("dir", folder(), std::nullopt, S::leftOnly, {leaf("dir/kept", file(10, 500), std::nullopt, S::leftOnly)}),
+        branch("dir", folder(), std::nullopt, S::leftOnly,
+               {leaf("dir/kept", file(10, 500), std::nullopt, S::leftOnly)}),
         // Deleted on the right, but a new file appeared inside on the left.
         branch("dir2", folder(), std::nullopt, S::leftOnly,
                {leaf("dir2/kept", file(10, 500), std::nullopt, S::leftOnly),
@@ -303,20 +301,23 @@ TEST(SyncPlannerTest, UpdateBothWithHistory) {
                                          "left:new-right:copy (Missing on the left side)",
                                          "right:gone-left:moveToTrash (Deleted on the left side since the last sync)",
                                          "left:dir:moveToTrash (Deleted on the right side since the last sync)"));
-    EXPECT_THAT(conflicts(plan),
-                ElementsAre("gone-left-changed: Deleted on the left side, but changed on the right side since the last sync",
-                            "both-changed: Changed on both sides since the last sync",
-                            "neither: The files differ, but neither looks changed since the last sync",
-                            "was-folder: Added on both sides since the last sync, with different contents",
-                            "added-both: Added on both sides since the last sync, with different contents",
-                            "mismatch: A file on one side and a folder on the other",
-                            "dir2: Deleted on the right side, but changed on the left side since the last sync"));
+    EXPECT_THAT(
+        conflicts(plan),
+        ElementsAre("gone-left-changed: Deleted on the left side, but changed on the right side since the last sync",
+                    "both-changed: Changed on both sides since the last sync",
+                    "neither: The files differ, but neither looks changed since the last sync",
+                    "was-folder: Added on both sides since the last sync, with different contents",
+                    "added-both: Added on both sides since the last sync, with different contents",
+                    "mismatch: A file on one side and a folder on the other",
+                    "dir2: Deleted on the right side, but changed on the left side since the last sync"));
     EXPECT_EQ(plan.lastSync, at(4242));
     EXPECT_EQ(find(plan, "left:dir:moveToTrash").containedFiles, 1);
 }
 
 TEST(SyncPlannerTest, HistoryIsIgnoredOutsideTwoWayMode) {
-    SyncHistory history("/L", "/R", at(1), {{"extra.txt", SyncHistory::Entry{false, SyncHistory::Stamp{3, at(1000)}, SyncHistory::Stamp{3, at(1000)}}}});
+    SyncHistory history(
+        "/L", "/R", at(1),
+        {{"extra.txt", SyncHistory::Entry{false, SyncHistory::Stamp{3, at(1000)}, SyncHistory::Stamp{3, at(1000)}}}});
     SyncPlan with = SyncPlanner::plan(sampleTree(), SyncMode::update(D::leftToRight), history);
     SyncPlan without = SyncPlanner::plan(sampleTree(), SyncMode::update(D::leftToRight), std::nullopt);
     EXPECT_EQ(with, without);
@@ -324,11 +325,10 @@ TEST(SyncPlannerTest, HistoryIsIgnoredOutsideTwoWayMode) {
 }
 
 TEST(SyncPlannerTest, FolderCreationsAtOneDepthKeepTreeOrder) {
-    SyncPlan plan = SyncPlanner::plan(
-        comparison({branch("z", folder(), std::nullopt, S::leftOnly,
-                           {branch("z/deep", folder(), std::nullopt, S::leftOnly, {})}),
-                    branch("a", folder(), std::nullopt, S::leftOnly, {})}),
-        SyncMode::update(D::leftToRight));
+    SyncPlan plan = SyncPlanner::plan(comparison({branch("z", folder(), std::nullopt, S::leftOnly,
+                                                         {branch("z/deep", folder(), std::nullopt, S::leftOnly, {})}),
+                                                  branch("a", folder(), std::nullopt, S::leftOnly, {})}),
+                                      SyncMode::update(D::leftToRight));
     EXPECT_THAT(steps(plan), ElementsAre("right:z:createFolder (Missing on the right side)",
                                          "right:a:createFolder (Missing on the right side)",
                                          "right:z/deep:createFolder (Missing on the right side)"));

@@ -26,7 +26,9 @@ Date dateFromMillisecondsSince1970(double milliseconds) {
     return Date(duration_cast<Date::duration>(nanoseconds(nanos)));
 }
 
-Date currentDate() { return time_point_cast<Date::duration>(system_clock::now()); }
+Date currentDate() {
+    return time_point_cast<Date::duration>(system_clock::now());
+}
 
 std::int64_t unixSeconds(const Date& date) {
     return static_cast<std::int64_t>(std::floor(duration_cast<duration<double>>(date.time_since_epoch()).count()));

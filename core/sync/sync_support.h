@@ -19,15 +19,25 @@ using Date = FolderDate;
 
 namespace brindleaf::syncsupport {
 
-inline PaneSide opposite(PaneSide side) { return PaneSides::opposite(side); }
-inline PaneSide sourceOf(TransferDirection d) { return TransferDirections::source(d); }
-inline PaneSide targetOf(TransferDirection d) { return TransferDirections::target(d); }
+inline PaneSide opposite(PaneSide side) {
+    return PaneSides::opposite(side);
+}
+inline PaneSide sourceOf(TransferDirection d) {
+    return TransferDirections::source(d);
+}
+inline PaneSide targetOf(TransferDirection d) {
+    return TransferDirections::target(d);
+}
 inline TransferDirection directionFrom(PaneSide source) {
     return source == PaneSide::left ? TransferDirection::leftToRight : TransferDirection::rightToLeft;
 }
 // "left" or "right", as in operation ids, reasons and the log.
-inline std::string sideWord(PaneSide side) { return std::string(PaneSides::rawValue(side)); }
-inline std::string sideTitle(PaneSide side) { return std::string(PaneSides::title(side)); }
+inline std::string sideWord(PaneSide side) {
+    return std::string(PaneSides::rawValue(side));
+}
+inline std::string sideTitle(PaneSide side) {
+    return std::string(PaneSides::title(side));
+}
 
 inline const std::optional<FolderItem>& itemOn(const FolderComparisonNode& node, PaneSide side) {
     return node.item(side);
@@ -37,9 +47,15 @@ inline bool isIdentical(const FolderComparisonNode& node) {
     return node.status.type == FolderComparisonStatus::identical;
 }
 
-inline bool isFolder(const FolderItem& item) { return item.isFolder(); }
-inline bool isRegularFile(const FolderItem& item) { return item.isFile(); }
-inline bool isSymlink(const FolderItem& item) { return item.isSymlink(); }
+inline bool isFolder(const FolderItem& item) {
+    return item.isFolder();
+}
+inline bool isRegularFile(const FolderItem& item) {
+    return item.isFile();
+}
+inline bool isSymlink(const FolderItem& item) {
+    return item.isSymlink();
+}
 
 // Seconds from `from` to `to` (positive when `to` is later).
 double secondsBetween(const Date& from, const Date& to);

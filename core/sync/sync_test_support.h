@@ -70,8 +70,7 @@ inline FolderComparisonNode branch(std::string path, std::optional<FolderItem> l
     return node;
 }
 
-inline FolderComparisonResult comparison(std::vector<FolderComparisonNode> nodes,
-                                         std::vector<MovedFile> moved = {}) {
+inline FolderComparisonResult comparison(std::vector<FolderComparisonNode> nodes, std::vector<MovedFile> moved = {}) {
     FolderComparisonResult result;
     result.left = "/L";
     result.right = "/R";

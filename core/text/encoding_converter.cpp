@@ -115,17 +115,19 @@ struct ByteTable {
 
 bool isSingleByte(StringEncoding encoding) {
     switch (encoding) {
-    case StringEncoding::windowsCP1252:
-    case StringEncoding::isoLatin1:
-    case StringEncoding::macOSRoman:
-    case StringEncoding::ascii:
-    case StringEncoding::isoLatin2:
-    case StringEncoding::windowsCP1250:
-    case StringEncoding::windowsCP1251:
-    case StringEncoding::koi8R:
-    case StringEncoding::windowsCP1253:
-    case StringEncoding::windowsCP1254: return true;
-    default: return false;
+        case StringEncoding::windowsCP1252:
+        case StringEncoding::isoLatin1:
+        case StringEncoding::macOSRoman:
+        case StringEncoding::ascii:
+        case StringEncoding::isoLatin2:
+        case StringEncoding::windowsCP1250:
+        case StringEncoding::windowsCP1251:
+        case StringEncoding::koi8R:
+        case StringEncoding::windowsCP1253:
+        case StringEncoding::windowsCP1254:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -199,7 +201,8 @@ std::optional<std::u16string> converterToText(std::string_view bytes, StringEnco
         // Flushing at the end reports a character cut short by the end of the data.
         ucnv_toUnicode(converter.get(), &target, buffer.data() + buffer.size(), &source, sourceEnd, nullptr, true,
                        &status);
-        result.append(reinterpret_cast<const char16_t*>(buffer.data()), static_cast<std::size_t>(target - buffer.data()));
+        result.append(reinterpret_cast<const char16_t*>(buffer.data()),
+                      static_cast<std::size_t>(target - buffer.data()));
         if (status == U_BUFFER_OVERFLOW_ERROR) continue;
         if (U_FAILURE(status)) return std::nullopt;
         return result;

@@ -53,8 +53,8 @@ public:
 
     // Kind and every payload compared.
     bool operator==(const FileOperationError& other) const noexcept {
-        return m_kind == other.m_kind && m_path == other.m_path && m_size == other.m_size &&
-               m_limit == other.m_limit && m_text == other.m_text;
+        return m_kind == other.m_kind && m_path == other.m_path && m_size == other.m_size && m_limit == other.m_limit &&
+               m_text == other.m_text;
     }
 
 private:

@@ -28,8 +28,7 @@ TEST(FileOperationErrorTest, DescriptionsAndSuggestions) {
          "You don't have permission to read “notes.txt”.", permission},
         {FileOperationError::notWritable(path), Kind::notWritable, "“notes.txt” is read-only.", permission},
         {FileOperationError::fileTooLarge(path, 67'108'865, 67'108'864), Kind::fileTooLarge,
-         "“notes.txt” is too large to compare as text (67,108,865 bytes; limit 67,108,864 bytes).",
-         std::nullopt},
+         "“notes.txt” is too large to compare as text (67,108,865 bytes; limit 67,108,864 bytes).", std::nullopt},
         {FileOperationError::readFailed(path, "Input/output error"), Kind::readFailed,
          "“notes.txt” could not be read. Input/output error", std::nullopt},
         {FileOperationError::writeFailed(path, "No space left on device"), Kind::writeFailed,
@@ -40,11 +39,10 @@ TEST(FileOperationErrorTest, DescriptionsAndSuggestions) {
         {FileOperationError::modifiedExternally(path), Kind::modifiedExternally,
          "“notes.txt” was changed by another application.",
          "Saving will overwrite the changes made by the other application."},
-        {FileOperationError::missingOnDisk(path), Kind::missingOnDisk,
-         "“notes.txt” no longer exists on disk.", "Saving will create the file again."},
+        {FileOperationError::missingOnDisk(path), Kind::missingOnDisk, "“notes.txt” no longer exists on disk.",
+         "Saving will create the file again."},
         {FileOperationError::notDecodable(path, "Japanese (Shift JIS)"), Kind::notDecodable,
-         "“notes.txt” isn't valid Japanese (Shift JIS) text.",
-         "Choose another encoding. The file is shown as it was."},
+         "“notes.txt” isn't valid Japanese (Shift JIS) text.", "Choose another encoding. The file is shown as it was."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.description);

@@ -10,8 +10,8 @@ namespace brindleaf {
 
 FileSnapshot FileSnapshot::fromStatus(const struct ::stat& status) noexcept {
     FileSnapshot snapshot;
-    snapshot.modificationDate = Date(std::chrono::seconds(status.st_mtim.tv_sec) +
-                                     std::chrono::nanoseconds(status.st_mtim.tv_nsec));
+    snapshot.modificationDate =
+        Date(std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec));
     snapshot.size = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
     snapshot.fileNumber = static_cast<std::uint64_t>(status.st_ino);
     return snapshot;

@@ -29,9 +29,12 @@ std::optional<LineEnding> lineEndingFromRawValue(std::string_view raw) noexcept 
 
 std::u16string_view sequence(LineEnding ending) noexcept {
     switch (ending) {
-    case LineEnding::lf: return u"\n";
-    case LineEnding::crlf: return u"\r\n";
-    case LineEnding::cr: return u"\r";
+        case LineEnding::lf:
+            return u"\n";
+        case LineEnding::crlf:
+            return u"\r\n";
+        case LineEnding::cr:
+            return u"\r";
     }
     return u"\n";
 }
@@ -40,7 +43,9 @@ std::string_view displayName(LineEnding ending) noexcept {
     return kLineEndings.title(ending);
 }
 
-void to_json(nlohmann::json& json, LineEnding ending) { json = std::string(rawValue(ending)); }
+void to_json(nlohmann::json& json, LineEnding ending) {
+    json = std::string(rawValue(ending));
+}
 
 void from_json(const nlohmann::json& json, LineEnding& ending) {
     std::optional<LineEnding> parsed;

@@ -65,9 +65,9 @@ TEST(LineEndingStatisticsTest, DominantTies) {
         LineEnding dominant;
     };
     const std::vector<Case> cases = {
-        {{2, 2, 0}, LineEnding::lf},   {{0, 3, 3}, LineEnding::crlf}, {{1, 0, 2}, LineEnding::cr},
-        {{1, 1, 1}, LineEnding::lf},   {{0, 1, 0}, LineEnding::crlf}, {{0, 0, 1}, LineEnding::cr},
-        {{5, 1, 4}, LineEnding::lf},   {{1, 2, 3}, LineEnding::cr},
+        {{2, 2, 0}, LineEnding::lf}, {{0, 3, 3}, LineEnding::crlf}, {{1, 0, 2}, LineEnding::cr},
+        {{1, 1, 1}, LineEnding::lf}, {{0, 1, 0}, LineEnding::crlf}, {{0, 0, 1}, LineEnding::cr},
+        {{5, 1, 4}, LineEnding::lf}, {{1, 2, 3}, LineEnding::cr},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.stats.dominant(), c.dominant) << c.stats.lf << " " << c.stats.crlf << " " << c.stats.cr;

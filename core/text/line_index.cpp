@@ -38,6 +38,8 @@ std::size_t LineIndex::lineCount() const noexcept {
     return endsWithNewline() ? starts.size() - 1 : starts.size();
 }
 
-bool LineIndex::endsWithNewline() const noexcept { return length > 0 && !starts.empty() && starts.back() == length; }
+bool LineIndex::endsWithNewline() const noexcept {
+    return length > 0 && !starts.empty() && starts.back() == length;
+}
 
 }  // namespace brindleaf

@@ -26,12 +26,15 @@ std::atomic<forTesting::AfterPlacingHook> afterPlacingHook{nullptr};
 // Saving maps a permission problem to "read-only", not to the reading message.
 FileOperationError mapWriteError(int code, const fs::path& path) {
     switch (code) {
-    case ENOENT:
-    case ENOTDIR: return FileOperationError::notFound(path);
-    case EACCES:
-    case EPERM:
-    case EROFS: return FileOperationError::notWritable(path);
-    default: return FileOperationError::writeFailed(path, files::errnoMessage(code) + ".");
+        case ENOENT:
+        case ENOTDIR:
+            return FileOperationError::notFound(path);
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return FileOperationError::notWritable(path);
+        default:
+            return FileOperationError::writeFailed(path, files::errnoMessage(code) + ".");
     }
 }
 
@@ -124,8 +127,8 @@ FileSnapshot write(std::string_view bytes, const fs::path& to, const std::option
     TemporaryFolder temporary(target, to);
     // A replacement starts closed to others and gets the old file's mode before it is swapped in;
     // a new file gets the usual mode for new files (umask and default ACLs applied by the system).
-    files::FileDescriptor fd(::open(
-        temporary.file().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, exists ? 0600 : 0666));
+    files::FileDescriptor fd(
+        ::open(temporary.file().c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, exists ? 0600 : 0666));
     if (!fd) throw mapWriteError(errno, to);
     if (!files::writeAll(fd.get(), bytes)) throw mapWriteError(errno, to);
     if (exists) {
@@ -166,7 +169,9 @@ FileSnapshot write(std::string_view bytes, const fs::path& to, const std::option
 
 namespace forTesting {
 
-void setAfterPlacingHook(AfterPlacingHook hook) noexcept { afterPlacingHook.store(hook); }
+void setAfterPlacingHook(AfterPlacingHook hook) noexcept {
+    afterPlacingHook.store(hook);
+}
 
 }  // namespace forTesting
 

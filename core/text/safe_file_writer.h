@@ -17,8 +17,7 @@ namespace brindleaf::SafeFileWriter {
 // Other failures are `notWritable`, `notFound` or `writeFailed` (all `FileOperationError`), with
 // the file untouched and no temporary left. Returns the snapshot of the file as written.
 FileSnapshot write(std::string_view bytes, const std::filesystem::path& to,
-                   const std::optional<FileSnapshot>& expecting = std::nullopt,
-                   bool overwriteExternalChanges = false);
+                   const std::optional<FileSnapshot>& expecting = std::nullopt, bool overwriteExternalChanges = false);
 
 namespace forTesting {
 

@@ -174,7 +174,8 @@ TEST(SafeFileWriterTest, WritesThroughSymbolicLinks) {
     const fs::path target = folder.write("real/target.txt", "old");
     fs::create_symlink("real/target.txt", folder / "link.txt");
     ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
-    FileSnapshot snapshot = SafeFileWriter::write("new", folder / "link.txt", FileSnapshot::capture(folder / "link.txt"));
+    FileSnapshot snapshot =
+        SafeFileWriter::write("new", folder / "link.txt", FileSnapshot::capture(folder / "link.txt"));
     EXPECT_TRUE(fs::is_symlink(folder / "link.txt"));
     EXPECT_EQ(fs::read_symlink(folder / "link.txt"), "real/target.txt");
     EXPECT_EQ(testing::readFile(target), "new");

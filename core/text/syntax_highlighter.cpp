@@ -24,12 +24,22 @@ constexpr std::size_t kPollMask = 16384 - 1;
 constexpr std::uint64_t kFnvBasis = 14695981039346656037ull;
 constexpr std::uint64_t kFnvPrime = 1099511628211ull;
 
-bool isBlank(char16_t c) noexcept { return c == u'\t' || c == u'\r' || c == u' '; }
-bool isDigit(char16_t c) noexcept { return c >= u'0' && c <= u'9'; }
-bool isAsciiLetter(char16_t c) noexcept { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
-bool isIdentifierStart(char16_t c) noexcept { return isAsciiLetter(c) || c == u'_' || c >= 128; }
+bool isBlank(char16_t c) noexcept {
+    return c == u'\t' || c == u'\r' || c == u' ';
+}
+bool isDigit(char16_t c) noexcept {
+    return c >= u'0' && c <= u'9';
+}
+bool isAsciiLetter(char16_t c) noexcept {
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+bool isIdentifierStart(char16_t c) noexcept {
+    return isAsciiLetter(c) || c == u'_' || c >= 128;
+}
 
-char16_t foldAscii(char16_t c) noexcept { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
+char16_t foldAscii(char16_t c) noexcept {
+    return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c;
+}
 
 std::uint64_t fnv1a(std::u16string_view units) noexcept {
     std::uint64_t hash = kFnvBasis;
@@ -60,7 +70,8 @@ public:
             m_blockComments.emplace_back(unicode::toUtf16(block.open), unicode::toUtf16(block.close));
         }
         for (const auto& rule : language.strings) {
-            m_strings.push_back({unicode::toUtf16(rule.open), unicode::toUtf16(rule.close), rule.escapes, rule.multiline});
+            m_strings.push_back(
+                {unicode::toUtf16(rule.open), unicode::toUtf16(rule.close), rule.escapes, rule.multiline});
         }
         addWords(language.types, Kind::type);
         addWords(language.keywords, Kind::keyword);
@@ -108,7 +119,8 @@ private:
     bool isIdentifier(char16_t c) const noexcept { return c >= 128 || (m_flags[c] & kIdentifier) != 0; }
 
     bool startsWith(std::size_t at, std::u16string_view piece) const noexcept {
-        return !piece.empty() && at <= size() && size() - at >= piece.size() && m_text.substr(at, piece.size()) == piece;
+        return !piece.empty() && at <= size() && size() - at >= piece.size() &&
+               m_text.substr(at, piece.size()) == piece;
     }
 
     std::size_t lineEnd(std::size_t from) const noexcept {
@@ -328,9 +340,9 @@ private:
                 p = end;
             } else if (c == u'&') {
                 std::size_t end = p + 1;
-                while (end < size() && end - p <= 31 && (isIdentifier(m_text[end]) || m_text[end] == u'#' ||
-                                                         m_text[end] == u'-' || m_text[end] == u'.' ||
-                                                         m_text[end] == u':')) {
+                while (end < size() && end - p <= 31 &&
+                       (isIdentifier(m_text[end]) || m_text[end] == u'#' || m_text[end] == u'-' ||
+                        m_text[end] == u'.' || m_text[end] == u':')) {
                     ++end;
                 }
                 const std::size_t names = end - p - 1;

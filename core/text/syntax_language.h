@@ -28,25 +28,25 @@ struct SyntaxLanguage {
         bool operator==(const BlockComment&) const = default;
     };
 
-    std::string id{};    // stable, lower case, unique
-    std::string name{};  // display name
+    std::string id{};                    // stable, lower case, unique
+    std::string name{};                  // display name
     std::set<std::string> extensions{};  // lower case, without the dot
     std::set<std::string> fileNames{};   // lower case whole names
     Grammar grammar = Grammar::code;
-    std::vector<std::string> lineComments{};       // tried in order
-    std::vector<BlockComment> blockComments{};     // tried in order
+    std::vector<std::string> lineComments{};    // tried in order
+    std::vector<BlockComment> blockComments{};  // tried in order
     bool nestedComments = false;
-    std::vector<StringRule> strings{};             // tried in order; the first opener that matches wins
+    std::vector<StringRule> strings{};  // tried in order; the first opener that matches wins
     std::set<std::string> keywords{};
     std::set<std::string> types{};
-    bool caseInsensitiveKeywords = false;        // ASCII case is ignored for keywords and types
-    bool capitalizedTypes = false;               // other words starting with A-Z are types
-    std::set<char16_t> attributePrefixes{};        // a prefix directly followed by a word: attribute
-    bool preprocessor = false;                   // "#" first on a line starts a directive
-    std::set<char16_t> identifierCharacters{};     // extra units inside identifiers (never first)
-    bool stringKeys = false;                     // a string followed by ":" is a property
-    bool lineKeys = false;                       // a first word followed by ":" or "=" is a property
-    bool markdownLines = false;                  // "#" and ">" lines are headings and quotes
+    bool caseInsensitiveKeywords = false;       // ASCII case is ignored for keywords and types
+    bool capitalizedTypes = false;              // other words starting with A-Z are types
+    std::set<char16_t> attributePrefixes{};     // a prefix directly followed by a word: attribute
+    bool preprocessor = false;                  // "#" first on a line starts a directive
+    std::set<char16_t> identifierCharacters{};  // extra units inside identifiers (never first)
+    bool stringKeys = false;                    // a string followed by ":" is a property
+    bool lineKeys = false;                      // a first word followed by ":" or "=" is a property
+    bool markdownLines = false;                 // "#" and ">" lines are headings and quotes
     bool highlightsNumbers = false;
 
     // Languages are identified by `id` alone.

@@ -17,9 +17,9 @@ TEST(SyntaxLanguageTest, CatalogueOrder) {
     std::vector<std::string> names;
     for (const SyntaxLanguage& language : SyntaxLanguage::all()) names.push_back(language.name);
     const std::vector<std::string> expected = {
-        "C",      "C#",   "C++",  "CSS",         "Go",  "HTML",   "Java",  "JavaScript",
-        "JSON",   "Kotlin", "Markdown", "Objective-C", "PHP", "Python", "Ruby", "Rust",
-        "Shell",  "SQL",  "Swift", "TOML / INI", "TypeScript", "XML", "YAML",
+        "C",     "C#",     "C++",      "CSS",         "Go",         "HTML",   "Java", "JavaScript",
+        "JSON",  "Kotlin", "Markdown", "Objective-C", "PHP",        "Python", "Ruby", "Rust",
+        "Shell", "SQL",    "Swift",    "TOML / INI",  "TypeScript", "XML",    "YAML",
     };
     EXPECT_EQ(names, expected);
 }
@@ -30,12 +30,30 @@ TEST(SyntaxLanguageTest, Detection) {
         const char* id;
     };
     const std::vector<Case> cases = {
-        {"Gemfile", "ruby"},        {"RAKEFILE", "ruby"},     {"Podfile", "ruby"},      {"Package.swift", "swift"},
-        {"go.sum", "go"},           {"go.mod", "go"},         {".bashrc", "shell"},     {".zprofile", "shell"},
-        {"README.MD", "markdown"},  {"main.H", "c"},          {"x.JSON5", "json"},      {"Makefile", ""},
-        {"notes", ""},              {"data.tar.gz", ""},      {"a.", ""},               {"", ""},
-        {"Info.plist", "xml"},      {"icon.svg", "xml"},      {"App.vue", "html"},      {"main.cpp", "cpp"},
-        {"view.mm", "objc"},        {"setup.cfg", "toml"},    {"style.scss", "css"},    {"x.tsx", "typescript"},
+        {"Gemfile", "ruby"},
+        {"RAKEFILE", "ruby"},
+        {"Podfile", "ruby"},
+        {"Package.swift", "swift"},
+        {"go.sum", "go"},
+        {"go.mod", "go"},
+        {".bashrc", "shell"},
+        {".zprofile", "shell"},
+        {"README.MD", "markdown"},
+        {"main.H", "c"},
+        {"x.JSON5", "json"},
+        {"Makefile", ""},
+        {"notes", ""},
+        {"data.tar.gz", ""},
+        {"a.", ""},
+        {"", ""},
+        {"Info.plist", "xml"},
+        {"icon.svg", "xml"},
+        {"App.vue", "html"},
+        {"main.cpp", "cpp"},
+        {"view.mm", "objc"},
+        {"setup.cfg", "toml"},
+        {"style.scss", "css"},
+        {"x.tsx", "typescript"},
         {"\xC3\x89T\xC3\x89.PY", "python"},
     };
     for (const Case& c : cases) EXPECT_EQ(detected(c.fileName), c.id) << c.fileName;
@@ -76,14 +94,18 @@ TEST(SyntaxLanguageTest, DefinitionsHoldTheirWordLists) {
         std::size_t types;
     };
     const std::vector<Case> cases = {
-        {SyntaxLanguage::swift(), 81, 0},      {SyntaxLanguage::c(), 39, 0},          {SyntaxLanguage::cpp(), 80, 0},
-        {SyntaxLanguage::objectiveC(), 63, 0}, {SyntaxLanguage::csharp(), 87, 0},     {SyntaxLanguage::java(), 58, 0},
-        {SyntaxLanguage::kotlin(), 74, 0},     {SyntaxLanguage::go(), 29, 21},        {SyntaxLanguage::rust(), 39, 17},
-        {SyntaxLanguage::javascript(), 45, 0}, {SyntaxLanguage::typescript(), 66, 8}, {SyntaxLanguage::python(), 39, 10},
-        {SyntaxLanguage::ruby(), 43, 0},       {SyntaxLanguage::php(), 61, 0},        {SyntaxLanguage::shell(), 30, 0},
-        {SyntaxLanguage::sql(), 71, 18},       {SyntaxLanguage::json(), 3, 0},        {SyntaxLanguage::yaml(), 7, 0},
-        {SyntaxLanguage::toml(), 2, 0},        {SyntaxLanguage::xml(), 0, 0},         {SyntaxLanguage::html(), 0, 0},
-        {SyntaxLanguage::css(), 6, 0},         {SyntaxLanguage::markdown(), 0, 0},
+        {SyntaxLanguage::swift(), 81, 0},      {SyntaxLanguage::c(), 39, 0},
+        {SyntaxLanguage::cpp(), 80, 0},        {SyntaxLanguage::objectiveC(), 63, 0},
+        {SyntaxLanguage::csharp(), 87, 0},     {SyntaxLanguage::java(), 58, 0},
+        {SyntaxLanguage::kotlin(), 74, 0},     {SyntaxLanguage::go(), 29, 21},
+        {SyntaxLanguage::rust(), 39, 17},      {SyntaxLanguage::javascript(), 45, 0},
+        {SyntaxLanguage::typescript(), 66, 8}, {SyntaxLanguage::python(), 39, 10},
+        {SyntaxLanguage::ruby(), 43, 0},       {SyntaxLanguage::php(), 61, 0},
+        {SyntaxLanguage::shell(), 30, 0},      {SyntaxLanguage::sql(), 71, 18},
+        {SyntaxLanguage::json(), 3, 0},        {SyntaxLanguage::yaml(), 7, 0},
+        {SyntaxLanguage::toml(), 2, 0},        {SyntaxLanguage::xml(), 0, 0},
+        {SyntaxLanguage::html(), 0, 0},        {SyntaxLanguage::css(), 6, 0},
+        {SyntaxLanguage::markdown(), 0, 0},
     };
     std::set<std::string> extensions;
     std::size_t extensionCount = 0;

@@ -38,8 +38,8 @@ TEST(SyntaxTokensTest, KindsAndRawValues) {
 TEST(SyntaxTokensTest, AppendRangeAndBounds) {
     SyntaxTokens tokens;
     EXPECT_TRUE(tokens.isEmpty());
-    tokens.append({2, 2}, Kind::tag);  // empty: ignored
-    tokens.append({5, 3}, Kind::tag);  // reversed: ignored
+    tokens.append({2, 2}, Kind::tag);            // empty: ignored
+    tokens.append({5, 3}, Kind::tag);            // reversed: ignored
     tokens.append({0, 3000000000u}, Kind::tag);  // beyond 32 bits: ignored
     EXPECT_TRUE(tokens.isEmpty());
     tokens.append({1, 4}, Kind::number);

@@ -35,20 +35,46 @@ TEST(TextDecodingTest, DetectionOrder) {
     const std::vector<Case> cases = {
         {"empty", "", text(u"", StringEncoding::utf8, false)},
         {"UTF-8 mark only", "\xEF\xBB\xBF", text(u"", StringEncoding::utf8, true)},
-        {"UTF-8 mark", "\xEF\xBB\xBF" "a\xC3\xA9", text(u"a\u00e9", StringEncoding::utf8, true)},
-        {"UTF-32 LE mark", "\xFF\xFE\x00\x00" "a\x00\x00\x00"s, text(u"a", StringEncoding::utf32LittleEndian, true)},
+        {"UTF-8 mark",
+         "\xEF\xBB\xBF"
+         "a\xC3\xA9",
+         text(u"a\u00e9", StringEncoding::utf8, true)},
+        {"UTF-32 LE mark",
+         "\xFF\xFE\x00\x00"
+         "a\x00\x00\x00"s,
+         text(u"a", StringEncoding::utf32LittleEndian, true)},
         // UTF-16 LE text starting with U+0000 looks like the UTF-32 mark and is not retried as UTF-16.
-        {"UTF-32 LE mark, UTF-16 rest", "\xFF\xFE\x00\x00" "a\x00"s, binary},
-        {"UTF-32 BE mark", "\x00\x00\xFE\xFF\x00\x01\xF6\x00"s, text(u"\U0001F600", StringEncoding::utf32BigEndian, true)},
-        {"UTF-16 LE mark", "\xFF\xFE" "a\x00\x00\x4e"s, text(u"a\u4e00", StringEncoding::utf16LittleEndian, true)},
-        {"UTF-16 BE mark", "\xFE\xFF\x00" "a"s, text(u"a", StringEncoding::utf16BigEndian, true)},
+        {"UTF-32 LE mark, UTF-16 rest",
+         "\xFF\xFE\x00\x00"
+         "a\x00"s,
+         binary},
+        {"UTF-32 BE mark", "\x00\x00\xFE\xFF\x00\x01\xF6\x00"s,
+         text(u"\U0001F600", StringEncoding::utf32BigEndian, true)},
+        {"UTF-16 LE mark",
+         "\xFF\xFE"
+         "a\x00\x00\x4e"s,
+         text(u"a\u4e00", StringEncoding::utf16LittleEndian, true)},
+        {"UTF-16 BE mark",
+         "\xFE\xFF\x00"
+         "a"s,
+         text(u"a", StringEncoding::utf16BigEndian, true)},
         {"UTF-8 mark, invalid rest", "\xEF\xBB\xBF\xFF", binary},
-        {"UTF-16 LE mark, odd length", "\xFF\xFE" "a", binary},
+        {"UTF-16 LE mark, odd length",
+         "\xFF\xFE"
+         "a",
+         binary},
         {"UTF-16 LE mark, lone surrogate", "\xFF\xFE\x00\xD8"s, binary},
-        {"three bytes with a zero", "a\x00" "b"s, binary},
+        {"three bytes with a zero",
+         "a\x00"
+         "b"s,
+         binary},
         {"UTF-16 LE without mark", "h\x00i\x00!\x00"s, text(u"hi!", StringEncoding::utf16LittleEndian, false)},
         {"UTF-16 BE without mark", "\x00h\x00i\x00!"s, text(u"hi!", StringEncoding::utf16BigEndian, false)},
-        {"UTF-16 without mark holding U+0000", "a\x00\x00\x00" "b\x00" "c\x00"s, binary},
+        {"UTF-16 without mark holding U+0000",
+         "a\x00\x00\x00"
+         "b\x00"
+         "c\x00"s,
+         binary},
         {"zeros on both sides", "\x00\x00\x00\x00\x00\x00"s, binary},
         {"one control byte in ten", "abcdefghi\x01", text(u"abcdefghi\x01", StringEncoding::utf8, false)},
         {"two control bytes in ten", "abcdefgh\x01\x02", binary},
@@ -99,7 +125,9 @@ TEST(TextDecodingTest, DecodeAsAChosenEncoding) {
               (DecodedText{u"x", TextEncoding{StringEncoding::utf8, true}}));
     EXPECT_EQ(TextDecoding::decode(marked, StringEncoding::windowsCP1252),
               (DecodedText{u"\u00ef\u00bb\u00bfx", TextEncoding{StringEncoding::windowsCP1252, false}}));
-    EXPECT_EQ(TextDecoding::decode("\xFF\xFE" "a\x00"s, StringEncoding::utf16LittleEndian),
+    EXPECT_EQ(TextDecoding::decode("\xFF\xFE"
+                                   "a\x00"s,
+                                   StringEncoding::utf16LittleEndian),
               (DecodedText{u"a", TextEncoding{StringEncoding::utf16LittleEndian, true}}));
     EXPECT_EQ(TextDecoding::decode("a\x00"s, StringEncoding::utf16LittleEndian),
               (DecodedText{u"a", TextEncoding{StringEncoding::utf16LittleEndian, false}}));
@@ -116,13 +144,30 @@ TEST(TextDecodingTest, DecodeAsAChosenEncoding) {
 
 TEST(TextDecodingTest, StrictUTF8) {
     const std::vector<std::string> invalid = {
-        "\x80",             "\xC0\x80",         "\xC1\xBF",          "\xE0\x80\x80",     "\xE0\x9F\xBF",
-        "\xED\xA0\x80",     "\xED\xBF\xBF",     "\xF0\x80\x80\x80",  "\xF0\x8F\xBF\xBF", "\xF4\x90\x80\x80",
-        "\xF5\x80\x80\x80", "\xFF",             "\xE4\xB8",          "\xF0\x9F\x98",     "a\xC3",
-        "\xC3" "a",         "\xE4\xB8" "a",     repeat("a", 20) + "\xC3\x28",
+        "\x80",
+        "\xC0\x80",
+        "\xC1\xBF",
+        "\xE0\x80\x80",
+        "\xE0\x9F\xBF",
+        "\xED\xA0\x80",
+        "\xED\xBF\xBF",
+        "\xF0\x80\x80\x80",
+        "\xF0\x8F\xBF\xBF",
+        "\xF4\x90\x80\x80",
+        "\xF5\x80\x80\x80",
+        "\xFF",
+        "\xE4\xB8",
+        "\xF0\x9F\x98",
+        "a\xC3",
+        "\xC3"
+        "a",
+        "\xE4\xB8"
+        "a",
+        repeat("a", 20) + "\xC3\x28",
     };
     for (const std::string& bytes : invalid) {
-        EXPECT_EQ(EncodingConverter::toText(bytes, StringEncoding::utf8), std::nullopt) << ::testing::PrintToString(bytes);
+        EXPECT_EQ(EncodingConverter::toText(bytes, StringEncoding::utf8), std::nullopt)
+            << ::testing::PrintToString(bytes);
     }
     EXPECT_EQ(EncodingConverter::toText("\xEF\xBF\xBF\xF4\x8F\xBF\xBF\xED\x9F\xBF", StringEncoding::utf8),
               u"\uFFFF\U0010FFFF\uD7FF");
@@ -141,8 +186,9 @@ TEST(TextDecodingTest, UTF8AgreesWithTheConversionLibrary) {
         std::u16string out(bytes.size() + 1, u'\0');
         UErrorCode error = U_ZERO_ERROR;
         ucnv_reset(converter);
-        int32_t length = ucnv_toUChars(converter, reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
-                                       bytes.data(), static_cast<int32_t>(bytes.size()), &error);
+        int32_t length =
+            ucnv_toUChars(converter, reinterpret_cast<UChar*>(out.data()), static_cast<int32_t>(out.size()),
+                          bytes.data(), static_cast<int32_t>(bytes.size()), &error);
         if (U_FAILURE(error)) return std::nullopt;
         out.resize(static_cast<std::size_t>(length));
         return out;

@@ -45,19 +45,22 @@ TEST(TextEncodingTest, MarkBytes) {
 
 TEST(TextEncodingTest, ReopenChoicesInMenuOrder) {
     const std::vector<StringEncoding> expected = {
-        StringEncoding::utf8,          StringEncoding::utf16LittleEndian, StringEncoding::utf16BigEndian,
-        StringEncoding::windowsCP1252, StringEncoding::isoLatin1,         StringEncoding::macOSRoman,
-        StringEncoding::isoLatin2,     StringEncoding::windowsCP1250,     StringEncoding::windowsCP1251,
-        StringEncoding::koi8R,         StringEncoding::windowsCP1253,     StringEncoding::windowsCP1254,
-        StringEncoding::shiftJIS,      StringEncoding::japaneseEUC,       StringEncoding::iso2022JP,
-        StringEncoding::gb18030,       StringEncoding::big5,              StringEncoding::eucKR,
+        StringEncoding::utf8,           StringEncoding::utf16LittleEndian,
+        StringEncoding::utf16BigEndian, StringEncoding::windowsCP1252,
+        StringEncoding::isoLatin1,      StringEncoding::macOSRoman,
+        StringEncoding::isoLatin2,      StringEncoding::windowsCP1250,
+        StringEncoding::windowsCP1251,  StringEncoding::koi8R,
+        StringEncoding::windowsCP1253,  StringEncoding::windowsCP1254,
+        StringEncoding::shiftJIS,       StringEncoding::japaneseEUC,
+        StringEncoding::iso2022JP,      StringEncoding::gb18030,
+        StringEncoding::big5,           StringEncoding::eucKR,
     };
     EXPECT_EQ(TextEncoding::reopenChoices(), expected);
 }
 
 TEST(TextEncodingTest, EqualityAndHashCoverBothFields) {
-    std::unordered_set<TextEncoding> set = {TextEncoding::utf8(), {StringEncoding::utf8, true},
-                                            {StringEncoding::utf16LittleEndian, false}};
+    std::unordered_set<TextEncoding> set = {
+        TextEncoding::utf8(), {StringEncoding::utf8, true}, {StringEncoding::utf16LittleEndian, false}};
     EXPECT_EQ(set.size(), 3u);
     EXPECT_TRUE(set.contains(TextEncoding{StringEncoding::utf8, true}));
     EXPECT_NE(TextEncoding::utf8(), (TextEncoding{StringEncoding::utf8, true}));

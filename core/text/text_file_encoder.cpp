@@ -10,8 +10,8 @@ std::string encode(std::u16string_view text, const TextEncoding& encoding, LineE
     if (lineEnding == LineEnding::lf || text.find(u'\n') == std::u16string_view::npos) {
         bytes = EncodingConverter::toBytes(text, encoding.encoding);
     } else {
-        bytes = EncodingConverter::toBytes(LineEndingConverter::apply(lineEnding, std::u16string(text)),
-                                           encoding.encoding);
+        bytes =
+            EncodingConverter::toBytes(LineEndingConverter::apply(lineEnding, std::u16string(text)), encoding.encoding);
     }
     if (!bytes) throw FileOperationError::unrepresentableText(encoding.displayName());
     const std::string_view mark = encoding.bomBytes();

@@ -22,25 +22,38 @@ bool isUnicode(StringEncoding encoding) {
 // Characters beyond ASCII that each encoding can hold.
 std::u16string sampleFor(StringEncoding encoding) {
     switch (encoding) {
-    case StringEncoding::utf8:
-    case StringEncoding::utf16LittleEndian:
-    case StringEncoding::utf16BigEndian: return u"\u00e9\u4e2d\U0001F600";
-    case StringEncoding::windowsCP1252: return u"\u00e9\u20ac\u2019";
-    case StringEncoding::isoLatin1: return u"\u00e9\u00ff";
-    case StringEncoding::macOSRoman: return u"\u00e9\u2020";
-    case StringEncoding::isoLatin2:
-    case StringEncoding::windowsCP1250: return u"\u0151\u010d";
-    case StringEncoding::windowsCP1251:
-    case StringEncoding::koi8R: return u"\u0416\u0436";
-    case StringEncoding::windowsCP1253: return u"\u03a9\u03bb";
-    case StringEncoding::windowsCP1254: return u"\u011f\u015f";
-    case StringEncoding::shiftJIS:
-    case StringEncoding::japaneseEUC:
-    case StringEncoding::iso2022JP: return u"\u65e5\u672c\u8a9e";
-    case StringEncoding::gb18030: return u"\u4e2d\u6587\U0001F600";
-    case StringEncoding::big5: return u"\u4e2d\u6587";
-    case StringEncoding::eucKR: return u"\ud55c\uad6d\uc5b4";
-    default: return u"";
+        case StringEncoding::utf8:
+        case StringEncoding::utf16LittleEndian:
+        case StringEncoding::utf16BigEndian:
+            return u"\u00e9\u4e2d\U0001F600";
+        case StringEncoding::windowsCP1252:
+            return u"\u00e9\u20ac\u2019";
+        case StringEncoding::isoLatin1:
+            return u"\u00e9\u00ff";
+        case StringEncoding::macOSRoman:
+            return u"\u00e9\u2020";
+        case StringEncoding::isoLatin2:
+        case StringEncoding::windowsCP1250:
+            return u"\u0151\u010d";
+        case StringEncoding::windowsCP1251:
+        case StringEncoding::koi8R:
+            return u"\u0416\u0436";
+        case StringEncoding::windowsCP1253:
+            return u"\u03a9\u03bb";
+        case StringEncoding::windowsCP1254:
+            return u"\u011f\u015f";
+        case StringEncoding::shiftJIS:
+        case StringEncoding::japaneseEUC:
+        case StringEncoding::iso2022JP:
+            return u"\u65e5\u672c\u8a9e";
+        case StringEncoding::gb18030:
+            return u"\u4e2d\u6587\U0001F600";
+        case StringEncoding::big5:
+            return u"\u4e2d\u6587";
+        case StringEncoding::eucKR:
+            return u"\ud55c\uad6d\uc5b4";
+        default:
+            return u"";
     }
 }
 
@@ -69,10 +82,15 @@ TEST(TextFileEncoderTest, RoundTripForEveryReopenEncoding) {
 
 TEST(TextFileEncoderTest, MarkAndLineEndsOfUTF16) {
     EXPECT_EQ(TextFileEncoder::encode(u"a\nb", {StringEncoding::utf16LittleEndian, true}, LineEnding::crlf),
-              "\xFF\xFE" "a\x00\r\x00\n\x00" "b\x00"s);
-    EXPECT_EQ(TextFileEncoder::encode(u"a", {StringEncoding::utf16BigEndian, false}, LineEnding::lf), "\x00" "a"s);
+              "\xFF\xFE"
+              "a\x00\r\x00\n\x00"
+              "b\x00"s);
+    EXPECT_EQ(TextFileEncoder::encode(u"a", {StringEncoding::utf16BigEndian, false}, LineEnding::lf),
+              "\x00"
+              "a"s);
     EXPECT_EQ(TextFileEncoder::encode(u"a", {StringEncoding::utf32BigEndian, true}, LineEnding::lf),
-              "\x00\x00\xFE\xFF\x00\x00\x00" "a"s);
+              "\x00\x00\xFE\xFF\x00\x00\x00"
+              "a"s);
     EXPECT_EQ(TextFileEncoder::encode(u"", {StringEncoding::utf8, true}, LineEnding::lf), "\xEF\xBB\xBF");
     // Encodings without a mark write none even when asked.
     EXPECT_EQ(TextFileEncoder::encode(u"\u00e9\n", {StringEncoding::isoLatin1, true}, LineEnding::cr), "\xE9\r");
@@ -88,7 +106,10 @@ TEST(TextFileEncoderTest, UnrepresentableTextNamesTheEncoding) {
         {u"caf\u00e9", {StringEncoding::ascii, false}, "ASCII"},
         {u"\u4e2d", {StringEncoding::isoLatin1, false}, "ISO Latin 1"},
         {u"\u20ac", {StringEncoding::koi8R, false}, "KOI8-R"},
-        {u"a\xD800" "b", {StringEncoding::utf8, false}, "UTF-8"},
+        {u"a\xD800"
+         "b",
+         {StringEncoding::utf8, false},
+         "UTF-8"},
         {u"\xDC00", {StringEncoding::utf16LittleEndian, true}, "UTF-16 LE BOM"},
     };
     for (const Case& c : cases) {

@@ -45,7 +45,8 @@ FileBytes readBounded(int fd, std::uint64_t expected, std::uint64_t limit,
             bytes.data = std::move(larger);
             capacity = grown;
         }
-        const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(capacity - bytes.size, cap - bytes.size));
+        const std::size_t room =
+            static_cast<std::size_t>(std::min<std::uint64_t>(capacity - bytes.size, cap - bytes.size));
         std::size_t n = 0;
         try {
             n = files::readUpTo(fd, bytes.data.get() + bytes.size, room, path);
@@ -68,11 +69,14 @@ FileBytes readBounded(int fd, std::uint64_t expected, std::uint64_t limit,
 
 FileOperationError map(int errorCode, const std::filesystem::path& path) {
     switch (errorCode) {
-    case ENOENT:
-    case ENOTDIR: return FileOperationError::notFound(path);
-    case EACCES:
-    case EPERM: return FileOperationError::permissionDenied(path);
-    default: return FileOperationError::readFailed(path, files::errnoMessage(errorCode) + ".");
+        case ENOENT:
+        case ENOTDIR:
+            return FileOperationError::notFound(path);
+        case EACCES:
+        case EPERM:
+            return FileOperationError::permissionDenied(path);
+        default:
+            return FileOperationError::readFailed(path, files::errnoMessage(errorCode) + ".");
     }
 }
 

@@ -49,7 +49,12 @@ TEST(TextFileLoaderTest, TextWithItsEncodingAndLineEnding) {
         {"", u"", TextEncoding::utf8(), LineEnding::lf, {0, 0, 0}},
         {"a\r\nb\r\nc\r\n", u"a\nb\nc\n", TextEncoding::utf8(), LineEnding::crlf, {0, 3, 0}},
         {"\xEF\xBB\xBFx\ry\n", u"x\ny\n", {StringEncoding::utf8, true}, LineEnding::lf, {1, 0, 1}},
-        {"\xFF\xFE" "a\x00\r\x00\n\x00"s, u"a\n", {StringEncoding::utf16LittleEndian, true}, LineEnding::crlf, {0, 1, 0}},
+        {"\xFF\xFE"
+         "a\x00\r\x00\n\x00"s,
+         u"a\n",
+         {StringEncoding::utf16LittleEndian, true},
+         LineEnding::crlf,
+         {0, 1, 0}},
         {"caf\xE9\r", u"caf\u00e9\n", {StringEncoding::windowsCP1252, false}, LineEnding::cr, {0, 0, 1}},
     };
     int index = 0;

@@ -27,9 +27,8 @@ public:
     Finder(std::u16string_view needle, std::u16string_view haystack)
         : m_needle(needle),
           m_haystack(haystack),
-          m_searcher(needle.size() >= kLongNeedle
-                         ? std::optional<Searcher>(std::in_place, needle.begin(), needle.end())
-                         : std::nullopt) {}
+          m_searcher(needle.size() >= kLongNeedle ? std::optional<Searcher>(std::in_place, needle.begin(), needle.end())
+                                                  : std::nullopt) {}
 
     std::size_t find(std::size_t from) {
         const std::size_t size = m_haystack.size(), length = m_needle.size();
@@ -64,7 +63,9 @@ private:
     std::size_t m_nextPoll = kPollUnits;
 };
 
-bool isSurrogate(char16_t unit) noexcept { return unit >= 0xD800 && unit <= 0xDFFF; }
+bool isSurrogate(char16_t unit) noexcept {
+    return unit >= 0xD800 && unit <= 0xDFFF;
+}
 
 // Characters beyond the Basic Multilingual Plane count as word characters through either half.
 bool isWordCharacter(std::u16string_view text, std::ptrdiff_t index) noexcept {

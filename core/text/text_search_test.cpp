@@ -96,9 +96,8 @@ Ranges bruteForce(std::u16string_view needle, std::u16string_view text) {
 TEST(TextSearchTest, MatchesAcrossScanWindowsAndForLongNeedles) {
     const std::u16string shortNeedle = u"abc", longNeedle = u"abcabcabcabcabcabcabX";
     for (const std::u16string& needle : {shortNeedle, longNeedle}) {
-        for (std::size_t at :
-             {std::size_t{0}, std::size_t{65536 - 20}, std::size_t{65536 - 2}, std::size_t{65535},
-              std::size_t{65536}, std::size_t{131072 - 7}, std::size_t{199'979}}) {
+        for (std::size_t at : {std::size_t{0}, std::size_t{65536 - 20}, std::size_t{65536 - 2}, std::size_t{65535},
+                               std::size_t{65536}, std::size_t{131072 - 7}, std::size_t{199'979}}) {
             SCOPED_TRACE(testing::Message() << needle.size() << " units at " << at);
             std::u16string text(200'000, u'a');
             text.replace(at, needle.size(), needle);
@@ -109,8 +108,8 @@ TEST(TextSearchTest, MatchesAcrossScanWindowsAndForLongNeedles) {
     // Overlapping and periodic text: matches never overlap, in increasing order.
     std::u16string periodic;
     for (int i = 0; i < 20'000; ++i) periodic += (i % 7 == 3) ? u"aab" : u"aa";
-    for (std::u16string needle : {std::u16string(u"aa"), std::u16string(u"aaaaaaaaaaaaaaaaab"),
-                                  std::u16string(u"aabaaaaaaaaaaaaaab")}) {
+    for (std::u16string needle :
+         {std::u16string(u"aa"), std::u16string(u"aaaaaaaaaaaaaaaaab"), std::u16string(u"aabaaaaaaaaaaaaaab")}) {
         SCOPED_TRACE(testing::Message() << needle.size() << " units");
         EXPECT_EQ(find(needle, periodic), bruteForce(needle, periodic));
     }

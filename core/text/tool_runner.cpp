@@ -186,8 +186,8 @@ ToolRunner::Output ToolRunner::run(const std::filesystem::path& executable, cons
 
         int timeout = kPollMilliseconds;
         if (drainUntil) {
-            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*drainUntil -
-                                                                              std::chrono::steady_clock::now());
+            auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(*drainUntil - std::chrono::steady_clock::now());
             if (left.count() <= 0) break;
             timeout = std::min<int>(kDrainQuietMilliseconds, static_cast<int>(left.count()));
         }

@@ -19,7 +19,9 @@
 namespace brindleaf {
 namespace {
 
-ToolRunner::Output shell(const std::string& script) { return ToolRunner::run("/bin/sh", {"-c", script}); }
+ToolRunner::Output shell(const std::string& script) {
+    return ToolRunner::run("/bin/sh", {"-c", script});
+}
 
 TEST(ToolRunnerTest, CollectsMegabytesOnBothStreamsWithoutBlocking) {
     // Standard error is filled first, far beyond a pipe's capacity, while standard output waits.
@@ -45,18 +47,20 @@ TEST(ToolRunnerTest, StandardInputIsEmpty) {
 }
 
 TEST(ToolRunnerTest, ArgumentsReachTheToolUntouched) {
-    ToolRunner::Output result = ToolRunner::run("/bin/sh", {"-c", "printf '[%s]' \"$@\"", "sh", "a b", "$HOME", "*", ""});
+    ToolRunner::Output result =
+        ToolRunner::run("/bin/sh", {"-c", "printf '[%s]' \"$@\"", "sh", "a b", "$HOME", "*", ""});
     EXPECT_EQ(result.output, "[a b][$HOME][*][]");
 }
 
 TEST(ToolRunnerTest, WorkingFolderAndEnvironment) {
     testing::TemporaryFolder folder;
-    ToolRunner::Output result =
-        ToolRunner::run("/bin/sh", {"-c", "pwd -P; echo \"$FOO\""}, folder.path(), std::map<std::string, std::string>{{"FOO", "bar"}});
+    ToolRunner::Output result = ToolRunner::run("/bin/sh", {"-c", "pwd -P; echo \"$FOO\""}, folder.path(),
+                                                std::map<std::string, std::string>{{"FOO", "bar"}});
     EXPECT_EQ(result.output, std::filesystem::canonical(folder.path()).string() + "\nbar\n");
 
     // A given environment is the whole environment.
-    ToolRunner::Output env = ToolRunner::run("/usr/bin/env", {}, std::nullopt, std::map<std::string, std::string>{{"A", "1"}});
+    ToolRunner::Output env =
+        ToolRunner::run("/usr/bin/env", {}, std::nullopt, std::map<std::string, std::string>{{"A", "1"}});
     EXPECT_EQ(env.output, "A=1\n");
 
     // Without one the tool inherits ours.
@@ -100,7 +104,8 @@ TEST(ToolRunnerTest, ConcurrentRunsDoNotWaitForEachOther) {
     testing::TemporaryFolder folder;
     const std::string flag = (folder / "flag").string();
     auto first = std::async(std::launch::async, [&] {
-        return shell("i=0; while [ ! -e '" + flag + "' ]; do i=$((i+1)); [ $i -gt 1000 ] && exit 1; sleep 0.01; done; echo first");
+        return shell("i=0; while [ ! -e '" + flag +
+                     "' ]; do i=$((i+1)); [ $i -gt 1000 ] && exit 1; sleep 0.01; done; echo first");
     });
     auto second = std::async(std::launch::async, [&] { return shell("echo second; : > '" + flag + "'"); });
     EXPECT_EQ(second.get(), (ToolRunner::Output{0, "second\n", ""}));
