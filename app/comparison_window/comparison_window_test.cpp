@@ -84,8 +84,7 @@ TEST_F(ComparisonWindowTest, AnEmptyWindowOffersToFillBothSides) {
     EXPECT_GE(window->minimumHeight(), 420);
 
     StatusBarView* bar = window->content().statusBar();
-    EXPECT_EQ(child<QLabel>(*bar, "summaryLabel")->text(),
-              "Open, drop, or paste two files or texts to compare");
+    EXPECT_EQ(child<QLabel>(*bar, "summaryLabel")->text(), "Open, drop, or paste two files or texts to compare");
     for (const char* hidden : {"comparingIndicator", "diffStatChips", "positionLabel", "compareBytesButton",
                                "caretLabel", "wrapToggle", "syntaxLanguageMenu", "saveMessage"}) {
         SCOPED_TRACE(hidden);
@@ -120,8 +119,7 @@ TEST_F(ComparisonWindowTest, ClickingAnEmptyPlaceholderStartsTypedText) {
     ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().right().isUntitled; }));
     EXPECT_FALSE(cover->isVisible());
     EXPECT_EQ(child<QLabel>(*header(*window, PaneSide::right), "paneName")->text(), "Untitled");
-    EXPECT_EQ(child<QLabel>(*header(*window, PaneSide::right), "paneBreadcrumb")->text(),
-              "Text not saved to a file");
+    EXPECT_EQ(child<QLabel>(*header(*window, PaneSide::right), "paneBreadcrumb")->text(), "Text not saved to a file");
     EXPECT_EQ(window->windowTitle(), "Untitled[*]");
 }
 
@@ -168,9 +166,7 @@ TEST_F(ComparisonWindowTest, AnEditSavedWithTheKeyKeepsTheFilesEncodingAndLineEn
     EXPECT_EQ(child<QToolButton>(*header(*window, PaneSide::right), "formatMenuButton")->text().toStdString(),
               "UTF-16 LE BOM · CRLF");
 
-    window->editor()
-        .pane(PaneSide::right)
-        .replaceText(u"one\ntwo\nthree\n", "Typing", window->editor().undoManager());
+    window->editor().pane(PaneSide::right).replaceText(u"one\ntwo\nthree\n", "Typing", window->editor().undoManager());
     window->session().editor().focus(PaneSide::right);
     ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().right().isDirty; }));
     EXPECT_FALSE(child<QWidget>(*header(*window, PaneSide::right), "editedBadge")->isHidden());
@@ -195,10 +191,9 @@ TEST_F(ComparisonWindowTest, AnEditSavedWithTheKeyKeepsTheFilesEncodingAndLineEn
 
 TEST_F(ComparisonWindowTest, ABinaryFileShowsItsSizeAndNoTextControls) {
     std::string bytes("\x00\x01\x02binary\x00", 10);
-    auto window = open(
-        ComparisonRequest{.left = folder.write("a.bin", bytes), .right = folder.write("b.bin", bytes + "x")});
-    ASSERT_TRUE(
-        testing::processEventsUntil([&] { return window->session().binaryComparison().has_value(); }));
+    auto window =
+        open(ComparisonRequest{.left = folder.write("a.bin", bytes), .right = folder.write("b.bin", bytes + "x")});
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().binaryComparison().has_value(); }));
     QCoreApplication::processEvents();
     PanePlaceholderView* cover = placeholder(*window, PaneSide::left);
     EXPECT_TRUE(cover->isVisible());
@@ -219,9 +214,8 @@ TEST_F(ComparisonWindowTest, ABinaryFileShowsItsSizeAndNoTextControls) {
 TEST_F(ComparisonWindowTest, TheComparisonSceneOpensAComparisonWindow) {
     WindowManager manager;
     ComparisonWindow::registerScene(manager);
-    QWidget* opened = manager.open(
-        Scenes::comparison,
-        ComparisonRequest{.left = folder.write("x.txt", "a\n"), .right = folder.write("y.txt", "a\n")});
+    QWidget* opened = manager.open(Scenes::comparison, ComparisonRequest{.left = folder.write("x.txt", "a\n"),
+                                                                         .right = folder.write("y.txt", "a\n")});
     auto* window = qobject_cast<ComparisonWindow*>(opened);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().isDiffCurrent(); }));

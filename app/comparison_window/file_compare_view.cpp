@@ -52,8 +52,7 @@ std::string FileCompareView::title() const {
 
 std::string FileCompareView::subtitle() const {
     if (!m_session || !m_session->left().isLoaded() || !m_session->right().isLoaded()) return "";
-    if (std::optional<std::string> structure = SessionFeatures::structureSummary(*m_session))
-        return *structure;
+    if (std::optional<std::string> structure = SessionFeatures::structureSummary(*m_session)) return *structure;
     return m_session->summaryText();
 }
 

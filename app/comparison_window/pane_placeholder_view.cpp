@@ -99,9 +99,8 @@ PanePlaceholderView::PanePlaceholderView(ComparisonSession& session, PaneSide si
         m_byteCount->setObjectName("binaryByteCount");
         column->addWidget(m_byteCount, 0, Qt::AlignHCenter);
         column->addWidget(
-            calloutLabel(
-                "Text comparison and editing are disabled for binary files to avoid corrupting them.", 280,
-                m_binary),
+            calloutLabel("Text comparison and editing are disabled for binary files to avoid corrupting them.", 280,
+                         m_binary),
             0, Qt::AlignHCenter);
     }
     m_stack->addWidget(m_binary);
@@ -113,11 +112,10 @@ PanePlaceholderView::PanePlaceholderView(ComparisonSession& session, PaneSide si
         QLabel* title = titleLabel(q(sideTitle(side)) + " File", m_empty);
         title->setObjectName("placeholderTitle");
         column->addWidget(title, 0, Qt::AlignHCenter);
-        column->addWidget(
-            calloutLabel("Drop a file here (or two files, or folders), choose a file, or click here to "
-                         "type or paste text.",
-                         300, m_empty),
-            0, Qt::AlignHCenter);
+        column->addWidget(calloutLabel("Drop a file here (or two files, or folders), choose a file, or click here to "
+                                       "type or paste text.",
+                                       300, m_empty),
+                          0, Qt::AlignHCenter);
         auto* buttons = new QHBoxLayout();
         buttons->setSpacing(8);
         buttons->setContentsMargins(0, 4, 0, 0);

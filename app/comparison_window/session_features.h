@@ -59,3 +59,39 @@ std::optional<std::string> structureSummary(const Session& session) {
 }
 
 }  // namespace brindleaf::SessionFeatures
+
+namespace brindleaf::SessionFeatures {
+
+template <class Session = ComparisonSession>
+bool isJSONComparison(const Session& session) {
+    if constexpr (requires { session.isJSONComparison(); })
+        return session.isJSONComparison();
+    else
+        return false;
+}
+
+template <class Session = ComparisonSession>
+bool isXMLComparison(const Session& session) {
+    if constexpr (requires { session.isXMLComparison(); })
+        return session.isXMLComparison();
+    else
+        return false;
+}
+
+template <class Session = ComparisonSession>
+void formatJSON(Session& session, bool sortKeys) {
+    if constexpr (requires { session.formatJSON(sortKeys); })
+        session.formatJSON(sortKeys);
+    else
+        QApplication::beep();
+}
+
+template <class Session = ComparisonSession>
+void formatXML(Session& session) {
+    if constexpr (requires { session.formatXML(); })
+        session.formatXML();
+    else
+        QApplication::beep();
+}
+
+}  // namespace brindleaf::SessionFeatures
