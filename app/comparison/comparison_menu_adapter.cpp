@@ -148,7 +148,7 @@ std::optional<std::string> ComparisonMenuAdapter::reportHTML() const {
 // --- The find bar ---
 
 void ComparisonMenuAdapter::showSearch() {
-    if (m_session) m_session->setSearchVisible(true);
+    if (m_session) m_session->showSearch();
 }
 
 bool ComparisonMenuAdapter::isSearchVisible() const {
@@ -159,18 +159,16 @@ std::u16string ComparisonMenuAdapter::searchQuery() const {
     return m_session ? unicode::toUtf16(m_session->searchQuery()) : std::u16string();
 }
 
-// The session does not step through hits yet.
-void ComparisonMenuAdapter::findNext() {}
-void ComparisonMenuAdapter::findPrevious() {}
+void ComparisonMenuAdapter::findNext() {
+    if (m_session) m_session->findNext();
+}
+
+void ComparisonMenuAdapter::findPrevious() {
+    if (m_session) m_session->findPrevious();
+}
 
 void ComparisonMenuAdapter::search(const std::u16string& text) {
-    if (!m_session) return;
-    if (text.empty()) {
-        QApplication::beep();
-        return;
-    }
-    m_session->setSearchQuery(unicode::toUtf8(text));
-    m_session->setSearchVisible(true);
+    if (m_session) m_session->search(text);
 }
 
 // --- Display settings ---

@@ -164,9 +164,32 @@ ComparisonSession::ComparisonSession(std::unique_ptr<SessionEditor> editor, QObj
     m_editor->setSyncsHorizontalScrolling(m_syncsHorizontalScrolling);
     m_editor->setWrapsLines(m_wrapsLines);
     m_editor->setDelegate(this);
+    connect(&m_search, &ComparisonSearch::searchVisibleChanged, this, &ComparisonSession::searchVisibleChanged);
+    connect(&m_search, &ComparisonSearch::searchQueryChanged, this, &ComparisonSession::searchQueryChanged);
+    connect(&m_search, &ComparisonSearch::searchOptionsChanged, this, &ComparisonSession::searchOptionsChanged);
+    connect(&m_search, &ComparisonSearch::searchMatchesChanged, this, &ComparisonSession::searchMatchesChanged);
+    connect(&m_search, &ComparisonSearch::currentSearchIndexChanged, this,
+            &ComparisonSession::currentSearchIndexChanged);
+    connect(&m_search, &ComparisonSearch::searchTruncatedChanged, this, &ComparisonSession::searchTruncatedChanged);
+    connect(&m_search, &ComparisonSearch::searchFocusRequestChanged, this,
+            &ComparisonSession::searchFocusRequestChanged);
     m_textExporter = saveWithPanel;
     m_sessionSaver = promptForSessionName;
     SessionRegistry::shared().registerSession(this);
+}
+
+ComparisonSearchHost ComparisonSession::searchHost() {
+    return {
+        .searchableText = [this](PaneSide side) -> std::optional<std::u16string> { return m_editor->text(side); },
+        .rowOfOffset = [this](PaneSide side, std::size_t offset) { return m_editor->rowOfOffset(offset, side); },
+        .showMatches =
+            [this](const std::vector<TextRange>& left, const std::vector<TextRange>& right,
+                   std::optional<std::pair<PaneSide, TextRange>> current) {
+                m_editor->setSearchMatches(left, right, current);
+            },
+        .reveal = [this](PaneSide side, TextRange range) { m_editor->revealSearchMatch(range, side); },
+        .beep = [] { QApplication::beep(); },
+    };
 }
 
 ComparisonSession::~ComparisonSession() {
@@ -288,12 +311,12 @@ void ComparisonSession::setIgnoreRulesVisible(bool visible) {
     assign(m_isIgnoreRulesVisible, visible, &ComparisonSession::ignoreRulesVisibleChanged);
 }
 
-void ComparisonSession::setSearchVisible(bool visible) {
-    assign(m_isSearchVisible, visible, &ComparisonSession::searchVisibleChanged);
+std::string ComparisonSession::searchQuery() const {
+    return unicode::toUtf8(m_search.searchQuery());
 }
 
 void ComparisonSession::setSearchQuery(std::string query) {
-    assign(m_searchQuery, std::move(query), &ComparisonSession::searchQueryChanged);
+    m_search.setSearchQuery(unicode::toUtf16(query));
 }
 
 bool ComparisonSession::reloadsChangedFiles() const {
@@ -986,7 +1009,7 @@ void ComparisonSession::applyComparison(ComparisonOutput output) {
     assign(m_textsAreIdentical, output.textsAreIdentical, &ComparisonSession::textsAreIdenticalChanged);
     assign(m_isComparing, false, &ComparisonSession::isComparingChanged);
     assign(m_isDiffCurrent, true, &ComparisonSession::isDiffCurrentChanged);
-    if (m_isSearchVisible && !m_searchQuery.empty()) scheduleSearch(std::nullopt);
+    if (isSearchVisible() && !m_search.searchQuery().empty()) scheduleSearch();
     if (left().isUntitled || right().isUntitled) updateSyntaxLanguages();
     if (m_currentDifference) {
         if (count == 0) {
@@ -1009,7 +1032,7 @@ void ComparisonSession::editorTextDidChange(PaneSide side) {
     refreshWindowState();
     assign(m_isDiffCurrent, false, &ComparisonSession::isDiffCurrentChanged);
     scheduleComparison(kEditDelay);
-    if (m_isSearchVisible && !m_searchQuery.empty()) scheduleSearch(kSearchEditDelay);
+    if (isSearchVisible() && !m_search.searchQuery().empty()) scheduleSearch(kSearchEditDelay);
 }
 
 void ComparisonSession::editorDidFocus(PaneSide side) {

@@ -17,10 +17,11 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "app/comparison/comparison_search.h"
 #include "app/comparison/document_text.h"
 #include "app/comparison/file_watcher.h"
-#include "app/comparison/structure_state.h"
 #include "app/comparison/session_editor.h"
+#include "app/comparison/structure_state.h"
 #include "app/comparison/syntax_language_choice.h"
 #include "app/shell/saved_sessions.h"
 #include "app/shell/session_registries.h"
@@ -62,6 +63,9 @@ public:
             return line != other.line ? line < other.line : column < other.column;
         }
     };
+
+    // One hit of the find bar.
+    using SearchMatch = brindleaf::SearchMatch;
 
     // The outcome when a side is not text.
     enum class BinaryComparison { identical, different, binaryVersusText };
@@ -161,9 +165,18 @@ public:
     bool isGoToLineVisible() const noexcept { return m_isGoToLineVisible; }
     bool wrapsLines() const noexcept { return m_wrapsLines; }
     const SyntaxLanguageChoice& syntaxLanguageOverride() const noexcept { return m_syntaxLanguageOverride; }
-    bool isSearchVisible() const noexcept { return m_isSearchVisible; }
+    bool isSearchVisible() const noexcept { return m_search.isSearchVisible(); }
     bool isIgnoreRulesVisible() const noexcept { return m_isIgnoreRulesVisible; }
-    const std::string& searchQuery() const noexcept { return m_searchQuery; }
+    std::string searchQuery() const;
+    const TextSearch::Options& searchOptions() const noexcept { return m_search.searchOptions(); }
+    // Both sides' hits down the aligned rows, and the current one.
+    const std::vector<SearchMatch>& searchMatches() const noexcept { return m_search.searchMatches(); }
+    std::optional<std::size_t> currentSearchIndex() const noexcept { return m_search.currentSearchIndex(); }
+    bool isSearchTruncated() const noexcept { return m_search.isSearchTruncated(); }
+    int searchFocusRequest() const noexcept { return m_search.searchFocusRequest(); }
+    // "No matches", "1 match", "3 of 12" and the like; "" without a query.
+    std::string searchStatus() const { return m_search.searchStatus(); }
+    bool isSearching() const noexcept { return m_search.isSearching(); }
     const std::optional<FolderLink>& folderLink() const noexcept { return m_folderLink; }
     std::int64_t textGeneration() const noexcept { return m_textGeneration; }
     bool allowsWindowClose() const noexcept { return m_allowsWindowClose; }
@@ -181,8 +194,12 @@ public:
     void setCurrentDifference(std::optional<std::int64_t> index);
     void setGoToLineVisible(bool visible);
     void setIgnoreRulesVisible(bool visible);
-    void setSearchVisible(bool visible);
+    // Only the flag; showing and hiding with their effects go through showSearch() and hideSearch().
+    void setSearchVisible(bool visible) { m_search.setSearchVisible(visible); }
+    // A new query searches after a short pause, new options at once.
     void setSearchQuery(std::string query);
+    void setSearchOptions(TextSearch::Options options) { m_search.setSearchOptions(options); }
+    void setSearchFocusRequest(int request) { m_search.setSearchFocusRequest(request); }
     void setWindowOpener(WindowOpener opener) { m_windowOpener = std::move(opener); }
     void setTextExporter(TextExporter exporter) { m_textExporter = std::move(exporter); }
     void setSessionSaver(SessionSaver saver) { m_sessionSaver = std::move(saver); }
@@ -224,6 +241,21 @@ public:
     void revertFocusedPane();
     void clear(PaneSide side);
     QCoro::Task<bool> confirmDiscardingChanges(PaneSide side, std::string reason);
+
+    // --- The find bar ---
+    // Shows the bar, asks for its focus and searches at once.
+    void showSearch() { m_search.showSearch(); }
+    // Hides the bar and drops the hits and their highlights.
+    void hideSearch() { m_search.hideSearch(); }
+    // "Use Selection for Find"; beeps for an empty text.
+    void search(std::u16string text) { m_search.search(std::move(text)); }
+    // The next or previous hit with wrap-around; beeps without hits.
+    void findNext() { m_search.findNext(); }
+    void findPrevious() { m_search.findPrevious(); }
+    // (Re)starts the search, after `delay` when given.
+    void scheduleSearch(std::optional<std::chrono::milliseconds> delay = std::nullopt) {
+        m_search.scheduleSearch(delay);
+    }
 
     // --- Comparing ---
     // Compares after `delay` (at once without one); cancels the comparison in flight.
@@ -355,6 +387,11 @@ signals:
     void searchVisibleChanged();
     void ignoreRulesVisibleChanged();
     void searchQueryChanged();
+    void searchOptionsChanged();
+    void searchMatchesChanged();
+    void currentSearchIndexChanged();
+    void searchTruncatedChanged();
+    void searchFocusRequestChanged();
     void folderLinkChanged();
     // A comparison result was applied (counted by tests and announced by the window).
     void comparisonApplied();
@@ -408,7 +445,7 @@ private:
     QCoro::Task<> compareBinaryFiles(std::stop_token token);
     void applyComparison(ComparisonOutput output);
     void refreshStructure();
-    void scheduleSearch(std::optional<std::chrono::milliseconds>) {}
+    ComparisonSearchHost searchHost();
 
     bool differsOnlyInFormat() const;
     std::string formatDifferences() const;
@@ -443,6 +480,8 @@ private:
 
     std::unique_ptr<SessionEditor> m_editor;
     std::array<Pane, 2> m_panes{};
+    // After the editor, which it reads and highlights, so that it ends first.
+    ComparisonSearch m_search{searchHost()};
     std::optional<LineDiffResult> m_diff;
     bool m_textsAreIdentical = false;
     std::optional<std::int64_t> m_currentDifference;
@@ -464,9 +503,7 @@ private:
     bool m_isGoToLineVisible = false;
     bool m_wrapsLines = false;
     SyntaxLanguageChoice m_syntaxLanguageOverride = SyntaxLanguageChoice::automatic();
-    bool m_isSearchVisible = false;
     bool m_isIgnoreRulesVisible = false;
-    std::string m_searchQuery;
     std::optional<FolderLink> m_folderLink;
 
     std::optional<WindowOpener> m_windowOpener;

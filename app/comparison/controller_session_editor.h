@@ -34,6 +34,21 @@ public:
         return m_controller->differenceIndex(line, side);
     }
     QUndoStack* undoStack() override { return &m_controller->undoManager(); }
+    void setCurrentDifference(std::optional<std::int64_t> index) override { m_controller->setCurrentDifference(index); }
+    void revealDifference(std::int64_t index) override { m_controller->reveal(index, std::nullopt); }
+    void goToLine(std::int64_t line, PaneSide side) override { m_controller->goToLine(line, side); }
+    void setSyncPoints(const std::vector<SyncPoint>& points) override { m_controller->setSyncPoints(points); }
+    std::int64_t rowOfOffset(std::size_t offset, PaneSide side) const override {
+        return m_controller->row(static_cast<std::int64_t>(offset), side);
+    }
+    void setSearchMatches(const std::vector<TextRange>& left, const std::vector<TextRange>& right,
+                          std::optional<std::pair<PaneSide, TextRange>> current) override {
+        m_controller->setSearchMatches(left, right, current);
+    }
+    void revealSearchMatch(TextRange range, PaneSide side) override {
+        m_controller->revealSearchMatch(
+            {static_cast<std::int64_t>(range.lower), static_cast<std::int64_t>(range.upper)}, side);
+    }
     const SyntaxLanguage* syntaxLanguage(PaneSide side) const override {
         return m_controller->pane(side).syntaxLanguage();
     }

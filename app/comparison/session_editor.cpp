@@ -1,5 +1,7 @@
 #include "app/comparison/session_editor.h"
 
+#include <algorithm>
+
 #include <QString>
 #include <QUndoCommand>
 #include <QUndoStack>
@@ -80,6 +82,22 @@ std::optional<std::int64_t> PlainSessionEditor::differenceIndex(std::int64_t lin
         if (lines.contains(line)) return region.differenceIndex;
     }
     return std::nullopt;
+}
+
+std::int64_t PlainSessionEditor::rowOfOffset(std::size_t offset, PaneSide side) const {
+    const std::u16string shown = text(side);
+    const std::size_t end = std::min(offset, shown.size());
+    const auto line =
+        static_cast<std::int64_t>(std::count(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(end), u'\n'));
+    if (m_layout)
+        if (auto row = m_layout->map(side).row(line)) return *row;
+    return line;
+}
+
+void PlainSessionEditor::setSearchMatches(const std::vector<TextRange>& left, const std::vector<TextRange>& right,
+                                          std::optional<std::pair<PaneSide, TextRange>> current) {
+    m_searchMatches = {left, right};
+    m_currentSearchMatch = current;
 }
 
 void PlainSessionEditor::moveCursor(std::int64_t line, std::int64_t column, PaneSide side, bool byUser) {

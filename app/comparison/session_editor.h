@@ -13,6 +13,7 @@
 #include "core/diff/moved_lines.h"
 #include "core/diff/sync_point.h"
 #include "core/text/syntax_language.h"
+#include "core/text/text_range.h"
 
 class QUndoStack;
 
@@ -66,6 +67,21 @@ public:
     virtual std::optional<std::int64_t> differenceIndex(std::int64_t line, PaneSide side) const = 0;
     virtual QUndoStack* undoStack() = 0;
 
+    // Navigating: the current difference, showing one, and the caret on a 0-based line (the
+    // editor clamps it to the side's lines).
+    virtual void setCurrentDifference(std::optional<std::int64_t> index) = 0;
+    virtual void revealDifference(std::int64_t index) = 0;
+    virtual void goToLine(std::int64_t line, PaneSide side) = 0;
+    // The hand-made alignments the rows are laid out with.
+    virtual void setSyncPoints(const std::vector<SyncPoint>& points) = 0;
+
+    // The find bar's hits: the aligned row of an offset's line (the line without a layout), the
+    // highlights of both sides with the current hit, and selecting and scrolling to one hit.
+    virtual std::int64_t rowOfOffset(std::size_t offset, PaneSide side) const = 0;
+    virtual void setSearchMatches(const std::vector<TextRange>& left, const std::vector<TextRange>& right,
+                                  std::optional<std::pair<PaneSide, TextRange>> current) = 0;
+    virtual void revealSearchMatch(TextRange range, PaneSide side) = 0;
+
     virtual const SyntaxLanguage* syntaxLanguage(PaneSide side) const = 0;
     virtual void setSyntaxLanguage(const SyntaxLanguage* language, PaneSide side) = 0;
 
@@ -97,6 +113,16 @@ public:
     void clearUndoHistory() override;
     std::optional<std::int64_t> differenceIndex(std::int64_t line, PaneSide side) const override;
     QUndoStack* undoStack() override { return m_undoStack; }
+    void setCurrentDifference(std::optional<std::int64_t> index) override { m_currentDifference = index; }
+    void revealDifference(std::int64_t index) override { m_revealedDifferences.push_back(index); }
+    void goToLine(std::int64_t line, PaneSide side) override { m_linesGoneTo.push_back({line, side}); }
+    void setSyncPoints(const std::vector<SyncPoint>& points) override { m_syncPoints = points; }
+    std::int64_t rowOfOffset(std::size_t offset, PaneSide side) const override;
+    void setSearchMatches(const std::vector<TextRange>& left, const std::vector<TextRange>& right,
+                          std::optional<std::pair<PaneSide, TextRange>> current) override;
+    void revealSearchMatch(TextRange range, PaneSide side) override {
+        m_revealedSearchMatches.push_back({side, range});
+    }
     const SyntaxLanguage* syntaxLanguage(PaneSide side) const override {
         return m_sides[index(side)].language;
     }
@@ -128,6 +154,12 @@ public:
     bool wrapsLines() const { return m_wrapsLines; }
     bool showsOnlyDifferences() const { return m_showsOnlyDifferences; }
     void setWrappingLimited(bool limited) { m_wrappingLimited = limited; }
+    const std::vector<std::int64_t>& revealedDifferences() const { return m_revealedDifferences; }
+    const std::vector<std::pair<std::int64_t, PaneSide>>& linesGoneTo() const { return m_linesGoneTo; }
+    const std::vector<SyncPoint>& syncPoints() const { return m_syncPoints; }
+    const std::vector<TextRange>& searchMatches(PaneSide side) const { return m_searchMatches[index(side)]; }
+    const std::optional<std::pair<PaneSide, TextRange>>& currentSearchMatch() const { return m_currentSearchMatch; }
+    const std::vector<std::pair<PaneSide, TextRange>>& revealedSearchMatches() const { return m_revealedSearchMatches; }
 
 private:
     struct Side {
@@ -153,6 +185,12 @@ private:
     bool m_wrapsLines = false;
     bool m_showsOnlyDifferences = false;
     bool m_wrappingLimited = false;
+    std::vector<std::int64_t> m_revealedDifferences;
+    std::vector<std::pair<std::int64_t, PaneSide>> m_linesGoneTo;
+    std::vector<SyncPoint> m_syncPoints;
+    std::array<std::vector<TextRange>, 2> m_searchMatches{};
+    std::optional<std::pair<PaneSide, TextRange>> m_currentSearchMatch;
+    std::vector<std::pair<PaneSide, TextRange>> m_revealedSearchMatches;
 };
 
 }  // namespace brindleaf

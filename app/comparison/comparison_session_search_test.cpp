@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "app/comparison/comparison_menu_adapter.h"
+#include "app/comparison/comparison_session.h"
+#include "app/shell/app_defaults.h"
+#include "app/shell/recording_alerts.h"
+#include "app/shell/test_application.h"
+#include "core/base/test_support.h"
+
+namespace brindleaf {
+namespace {
+
+using Match = ComparisonSession::SearchMatch;
+
+template <class T>
+T run(QCoro::Task<T> task) {
+    return QCoro::waitFor(task);
+}
+void run(QCoro::Task<> task) {
+    QCoro::waitFor(task);
+}
+
+// The right side's first line is inserted and the left side's last line deleted, so the right
+// side's hit stands on the first row and the left side's on the last.
+constexpr const char* kLeft = "keep\nkeep\ntwo\n";
+constexpr const char* kRight = "two\nkeep\nkeep\n";
+
+class ComparisonSessionSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::application();
+        AppDefaults::useFileForShared(folder / "settings.json");
+        auto editor = std::make_unique<PlainSessionEditor>();
+        plain = editor.get();
+        session = std::make_unique<ComparisonSession>(std::move(editor));
+        run(session->load(folder.write("left.txt", kLeft), PaneSide::left));
+        run(session->load(folder.write("right.txt", kRight), PaneSide::right));
+        settle();
+    }
+    void settle() {
+        ASSERT_TRUE(testing::processEventsUntil(
+            [&] { return !session->isComparing() && session->isDiffCurrent() && !session->isSearching(); }));
+    }
+
+    testing::TemporaryFolder folder;
+    testing::RecordingAlerts alerts;
+    PlainSessionEditor* plain = nullptr;
+    std::unique_ptr<ComparisonSession> session;
+};
+
+TEST_F(ComparisonSessionSearchTest, OrdersHitsDownTheAlignedRowsAndStepsWithWrapAround) {
+    session->showSearch();
+    session->setSearchQuery("two");
+    settle();
+    const std::vector<Match> expected{
+        {.side = PaneSide::right, .range = {0, 3}, .row = 0},
+        {.side = PaneSide::left, .range = {10, 13}, .row = 3},
+    };
+    EXPECT_EQ(session->searchMatches(), expected);
+    EXPECT_EQ(session->searchStatus(), "2 matches");
+    EXPECT_EQ(plain->searchMatches(PaneSide::left), (std::vector<TextRange>{{10, 13}}));
+    EXPECT_EQ(plain->searchMatches(PaneSide::right), (std::vector<TextRange>{{0, 3}}));
+    EXPECT_FALSE(plain->currentSearchMatch());
+
+    struct Step {
+        bool next;
+        std::size_t index;
+        std::string status;
+    };
+    const std::vector<Step> steps{
+        {.next = true, .index = 0, .status = "1 of 2"},
+        {.next = true, .index = 1, .status = "2 of 2"},
+        {.next = true, .index = 0, .status = "1 of 2"},   // wraps to the first
+        {.next = false, .index = 1, .status = "2 of 2"},  // wraps back to the last
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(i);
+        steps[i].next ? session->findNext() : session->findPrevious();
+        EXPECT_EQ(session->currentSearchIndex(), steps[i].index);
+        EXPECT_EQ(session->searchStatus(), steps[i].status);
+        const Match& match = expected[steps[i].index];
+        ASSERT_FALSE(plain->revealedSearchMatches().empty());
+        EXPECT_EQ(plain->revealedSearchMatches().back(), std::pair(match.side, match.range));
+        EXPECT_EQ(plain->currentSearchMatch(), std::pair(match.side, match.range));
+    }
+}
+
+TEST_F(ComparisonSessionSearchTest, StatusCountsBothSides) {
+    session->showSearch();
+    struct Case {
+        std::string query;
+        TextSearch::Options options;
+        std::string status;
+    };
+    const std::vector<Case> cases{
+        {.query = "keep", .options = {}, .status = "4 matches"},
+        {.query = "keep\nkeep\nt", .options = {}, .status = "1 match"},
+        {.query = "KEEP", .options = {}, .status = "4 matches"},
+        {.query = "KEEP", .options = {.caseSensitive = true}, .status = "No matches"},
+        {.query = "kee", .options = {.wholeWords = true}, .status = "No matches"},
+        {.query = "", .options = {}, .status = ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.query);
+        session->setSearchOptions(c.options);
+        session->setSearchQuery(c.query);
+        settle();
+        EXPECT_EQ(session->searchStatus(), c.status);
+    }
+}
+
+TEST_F(ComparisonSessionSearchTest, SearchesWhenShownWhenOptionsChangeAndOnNewResults) {
+    session->setSearchQuery("TWO");
+    settle();
+    EXPECT_TRUE(session->searchMatches().empty()) << "the bar is hidden";
+
+    session->showSearch();
+    EXPECT_EQ(session->searchFocusRequest(), 1);
+    settle();
+    EXPECT_EQ(session->searchMatches().size(), 2u);
+
+    session->setSearchOptions({.caseSensitive = true});
+    settle();
+    EXPECT_EQ(session->searchStatus(), "No matches");
+    session->setSearchOptions({});
+    settle();
+
+    // An edit re-compares, and the hits follow the new text.
+    plain->edit(u"two two\n", PaneSide::left);
+    settle();
+    EXPECT_EQ(session->searchMatches().size(), 3u);
+    EXPECT_EQ(plain->searchMatches(PaneSide::left), (std::vector<TextRange>{{0, 3}, {4, 7}}));
+
+    session->hideSearch();
+    EXPECT_FALSE(session->isSearchVisible());
+    EXPECT_TRUE(session->searchMatches().empty());
+    EXPECT_TRUE(plain->searchMatches(PaneSide::left).empty());
+    EXPECT_TRUE(plain->searchMatches(PaneSide::right).empty());
+}
+
+TEST_F(ComparisonSessionSearchTest, MenuCommandsReachTheSession) {
+    ComparisonMenuAdapter adapter(*session);
+    adapter.search(u"keep");
+    EXPECT_TRUE(session->isSearchVisible());
+    settle();
+    EXPECT_EQ(session->searchStatus(), "4 matches");
+    adapter.findPrevious();
+    EXPECT_EQ(session->searchStatus(), "4 of 4");
+    adapter.findNext();
+    EXPECT_EQ(session->searchStatus(), "1 of 4");
+}
+
+}  // namespace
+}  // namespace brindleaf
