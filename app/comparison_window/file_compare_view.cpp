@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QVBoxLayout>
 
+#include "app/comparison_window/go_to_line_sheet.h"
 #include "app/comparison_window/ignore_rules_sheet.h"
 #include "app/comparison_window/session_features.h"
 #include "app/comparison_window/session_observer.h"
@@ -51,6 +52,10 @@ IgnoreRulesSheet* FileCompareView::ignoreRulesSheet() const {
     return m_ignoreRules.data();
 }
 
+GoToLineSheet* FileCompareView::goToLineSheet() const {
+    return m_goToLine.data();
+}
+
 std::string FileCompareView::title() const {
     return m_session ? m_session->windowTitle() : "Brindleaf";
 }
@@ -82,6 +87,17 @@ void FileCompareView::refresh() {
         m_ignoreRules->open();
     } else if (!m_session->isIgnoreRulesVisible() && m_ignoreRules) {
         m_ignoreRules->close();
+    }
+    if (m_session->isGoToLineVisible() && !m_goToLine) {
+        m_goToLine = new GoToLineSheet(*m_session, window());
+        m_goToLine->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<ComparisonSession> session = m_session;
+        connect(m_goToLine, &QDialog::finished, this, [session] {
+            if (session) session->setGoToLineVisible(false);
+        });
+        m_goToLine->open();
+    } else if (!m_session->isGoToLineVisible() && m_goToLine) {
+        m_goToLine->close();
     }
 }
 

@@ -12,6 +12,7 @@ class QStackedWidget;
 
 namespace brindleaf {
 
+class GoToLineSheet;
 class IgnoreRulesSheet;
 class StatusBarView;
 
@@ -35,6 +36,7 @@ public:
     QWidget* findBar() const noexcept { return m_findBar; }
     // The ignore-rules sheet while it is open.
     IgnoreRulesSheet* ignoreRulesSheet() const;
+    GoToLineSheet* goToLineSheet() const;
 
     void refresh();
 
@@ -45,6 +47,7 @@ private:
     QFrame* m_findDivider = nullptr;
     StatusBarView* m_statusBar = nullptr;
     QPointer<IgnoreRulesSheet> m_ignoreRules;
+    QPointer<GoToLineSheet> m_goToLine;
 };
 
 }  // namespace brindleaf

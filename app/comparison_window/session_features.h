@@ -95,3 +95,16 @@ void formatXML(Session& session) {
 }
 
 }  // namespace brindleaf::SessionFeatures
+
+namespace brindleaf::SessionFeatures {
+
+// Moves the focused side's caret to a 1-based line; any whole number (the session clamps it).
+template <class Session = ComparisonSession>
+void goToLine(Session& session, std::int64_t line) {
+    if constexpr (requires { session.goToLine(line); })
+        session.goToLine(line);
+    else
+        QApplication::beep();
+}
+
+}  // namespace brindleaf::SessionFeatures
