@@ -3,6 +3,7 @@
 #include <QFrame>
 #include <QVBoxLayout>
 
+#include "app/comparison_window/ignore_rules_sheet.h"
 #include "app/comparison_window/session_features.h"
 #include "app/comparison_window/session_observer.h"
 #include "app/comparison_window/status_bar_view.h"
@@ -46,6 +47,10 @@ FileCompareView::~FileCompareView() {
     if (m_editor && m_editor->parent() == this) m_editor->setParent(nullptr);
 }
 
+IgnoreRulesSheet* FileCompareView::ignoreRulesSheet() const {
+    return m_ignoreRules.data();
+}
+
 std::string FileCompareView::title() const {
     return m_session ? m_session->windowTitle() : "Brindleaf";
 }
@@ -64,6 +69,19 @@ void FileCompareView::refresh() {
         QString text = ViewText::q(title());
         if (!sub.empty()) text += QStringLiteral(" — ") + ViewText::q(sub);
         top->setWindowTitle(text + QStringLiteral("[*]"));
+    }
+
+    // The sheet follows the session's flag both ways: closing it in any way lowers the flag.
+    if (m_session->isIgnoreRulesVisible() && !m_ignoreRules) {
+        m_ignoreRules = new IgnoreRulesSheet(*m_session, window());
+        m_ignoreRules->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<ComparisonSession> session = m_session;
+        connect(m_ignoreRules, &QDialog::finished, this, [session] {
+            if (session) session->setIgnoreRulesVisible(false);
+        });
+        m_ignoreRules->open();
+    } else if (!m_session->isIgnoreRulesVisible() && m_ignoreRules) {
+        m_ignoreRules->close();
     }
 }
 

@@ -12,6 +12,7 @@ class QStackedWidget;
 
 namespace brindleaf {
 
+class IgnoreRulesSheet;
 class StatusBarView;
 
 // The whole content of a text comparison window, over its one session: the find bar while the
@@ -32,6 +33,8 @@ public:
 
     StatusBarView* statusBar() const noexcept { return m_statusBar; }
     QWidget* findBar() const noexcept { return m_findBar; }
+    // The ignore-rules sheet while it is open.
+    IgnoreRulesSheet* ignoreRulesSheet() const;
 
     void refresh();
 
@@ -41,6 +44,7 @@ private:
     QWidget* m_findBar = nullptr;
     QFrame* m_findDivider = nullptr;
     StatusBarView* m_statusBar = nullptr;
+    QPointer<IgnoreRulesSheet> m_ignoreRules;
 };
 
 }  // namespace brindleaf

@@ -38,6 +38,7 @@ constexpr std::array kSymbols{
     SymbolIcon{"curlybraces", "format-indent-more", QStyle::SP_FileDialogListView},
     SymbolIcon{"line.3.horizontal.decrease", "view-filter", QStyle::SP_FileDialogListView},
     SymbolIcon{"slider.horizontal.3", "configure", QStyle::SP_FileDialogInfoView},
+    SymbolIcon{"minus.circle", "list-remove", QStyle::SP_DialogDiscardButton},
     SymbolIcon{"arrow.left.arrow.right", "object-flip-horizontal", QStyle::SP_BrowserReload},
 };
 
