@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QShortcut>
 #include <QTest>
@@ -224,6 +225,30 @@ TEST_F(ComparisonWindowTest, TheComparisonSceneOpensAComparisonWindow) {
     EXPECT_TRUE(child<QWidget>(*window->content().statusBar(), "diffStatChips")->isHidden());
     window->close();
     QCoreApplication::processEvents();
+}
+
+}  // namespace
+}  // namespace brindleaf
+
+namespace brindleaf {
+namespace {
+
+TEST_F(ComparisonWindowTest, TheFindBarComesAndGoesWithTheSessionsFlagAndEditsItsQuery) {
+    auto window = open(std::nullopt);
+    EXPECT_EQ(window->content().findBar(), nullptr);
+    window->session().setSearchVisible(true);
+    QWidget* bar = window->content().findBar();
+    ASSERT_NE(bar, nullptr);
+    auto* field = child<QLineEdit>(*bar, "findField");
+    QTest::keyClicks(field, "needle");
+    EXPECT_EQ(window->session().searchQuery(), "needle");
+    EXPECT_FALSE(child<QWidget>(*bar, "nextMatchButton")->isEnabled());
+    child<QAbstractButton>(*bar, "findDoneButton")->click();
+    EXPECT_FALSE(window->session().isSearchVisible());
+    EXPECT_EQ(window->content().findBar(), nullptr);
+    window->session().setSearchVisible(true);
+    ASSERT_NE(window->content().findBar(), nullptr);
+    EXPECT_EQ(child<QLineEdit>(*window->content().findBar(), "findField")->text(), "needle");
 }
 
 }  // namespace

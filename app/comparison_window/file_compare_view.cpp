@@ -1,8 +1,10 @@
 #include "app/comparison_window/file_compare_view.h"
 
 #include <QFrame>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "app/comparison_window/find_bar.h"
 #include "app/comparison_window/go_to_line_sheet.h"
 #include "app/comparison_window/ignore_rules_sheet.h"
 #include "app/comparison_window/session_features.h"
@@ -33,6 +35,8 @@ FileCompareView::FileCompareView(ComparisonSession& session, QWidget* editor, QW
     stack->setSpacing(0);
 
     m_findDivider = divider(this);
+    m_findDivider->hide();
+    stack->addWidget(m_findDivider);
     if (editor) stack->addWidget(editor, 1);
     stack->addWidget(divider(this));
     m_statusBar = new StatusBarView(session, this);
@@ -74,6 +78,19 @@ void FileCompareView::refresh() {
         QString text = ViewText::q(title());
         if (!sub.empty()) text += QStringLiteral(" — ") + ViewText::q(sub);
         top->setWindowTitle(text + QStringLiteral("[*]"));
+    }
+
+    // A fresh find bar each time it is shown, its field focused.
+    auto* stack = static_cast<QVBoxLayout*>(layout());
+    if (m_session->isSearchVisible() && !m_findBar) {
+        auto* bar = new FindBar(*m_session, this);
+        m_findBar = bar;
+        stack->insertWidget(0, bar);
+        m_findDivider->show();
+        bar->field()->setFocus();
+    } else if (!m_session->isSearchVisible() && m_findBar) {
+        delete m_findBar.data();
+        m_findDivider->hide();
     }
 
     // The sheet follows the session's flag both ways: closing it in any way lowers the flag.

@@ -33,7 +33,8 @@ public:
     std::string subtitle() const;
 
     StatusBarView* statusBar() const noexcept { return m_statusBar; }
-    QWidget* findBar() const noexcept { return m_findBar; }
+    // The find bar while the session shows it.
+    QWidget* findBar() const noexcept { return m_findBar.data(); }
     // The ignore-rules sheet while it is open.
     IgnoreRulesSheet* ignoreRulesSheet() const;
     GoToLineSheet* goToLineSheet() const;
@@ -43,7 +44,7 @@ public:
 private:
     QPointer<ComparisonSession> m_session;
     QPointer<QWidget> m_editor;
-    QWidget* m_findBar = nullptr;
+    QPointer<QWidget> m_findBar;
     QFrame* m_findDivider = nullptr;
     StatusBarView* m_statusBar = nullptr;
     QPointer<IgnoreRulesSheet> m_ignoreRules;

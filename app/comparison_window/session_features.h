@@ -108,3 +108,39 @@ void goToLine(Session& session, std::int64_t line) {
 }
 
 }  // namespace brindleaf::SessionFeatures
+
+namespace brindleaf::SessionFeatures {
+
+template <class Session = ComparisonSession>
+bool hasSearchMatches(const Session& session) {
+    if constexpr (requires { session.searchMatches().empty(); })
+        return !session.searchMatches().empty();
+    else
+        return false;
+}
+
+template <class Session = ComparisonSession>
+std::string searchStatus(const Session& session) {
+    if constexpr (requires { std::string(session.searchStatus()); })
+        return std::string(session.searchStatus());
+    else
+        return "";
+}
+
+template <class Session = ComparisonSession>
+void findNext(Session& session) {
+    if constexpr (requires { session.findNext(); })
+        session.findNext();
+    else
+        QApplication::beep();
+}
+
+template <class Session = ComparisonSession>
+void findPrevious(Session& session) {
+    if constexpr (requires { session.findPrevious(); })
+        session.findPrevious();
+    else
+        QApplication::beep();
+}
+
+}  // namespace brindleaf::SessionFeatures
