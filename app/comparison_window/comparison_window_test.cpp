@@ -210,6 +210,8 @@ TEST_F(ComparisonWindowTest, ABinaryFileShowsItsSizeAndNoTextControls) {
     StatusBarView* bar = window->content().statusBar();
     EXPECT_TRUE(child<QWidget>(*bar, "wrapToggle")->isHidden());
     EXPECT_TRUE(child<QWidget>(*bar, "syntaxLanguageMenu")->isHidden());
+    EXPECT_EQ(window->session().binaryComparison(), ComparisonSession::BinaryComparison::different);
+    EXPECT_FALSE(child<QWidget>(*bar, "compareBytesButton")->isHidden());
 }
 
 TEST_F(ComparisonWindowTest, TheComparisonSceneOpensAComparisonWindow) {
@@ -249,6 +251,31 @@ TEST_F(ComparisonWindowTest, TheFindBarComesAndGoesWithTheSessionsFlagAndEditsIt
     window->session().setSearchVisible(true);
     ASSERT_NE(window->content().findBar(), nullptr);
     EXPECT_EQ(child<QLineEdit>(*window->content().findBar(), "findField")->text(), "needle");
+}
+
+}  // namespace
+}  // namespace brindleaf
+
+namespace brindleaf {
+namespace {
+
+TEST_F(ComparisonWindowTest, ALockedSideShowsItsUnlockButtonAndCannotBeSaved) {
+    auto window = openCompared(folder.write("a.txt", "one\n"), folder.write("b.txt", "two\n"));
+    window->editor().pane(PaneSide::left).replaceText(u"three\n", "Typing", window->editor().undoManager());
+    PaneHeaderView* left = header(*window, PaneSide::left);
+    EXPECT_TRUE(child<QWidget>(*left, "saveFileButton")->isEnabled());
+    EXPECT_TRUE(child<QWidget>(*left, "unlockButton")->isHidden());
+    QAction* lock = left->findChild<QAction*>("lockSideAction");
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(lock->text(), "Lock Left Side");
+    lock->trigger();
+    ASSERT_TRUE(window->session().left().isLockedByUser);
+    EXPECT_FALSE(child<QWidget>(*left, "unlockButton")->isHidden());
+    EXPECT_EQ(child<QWidget>(*left, "unlockButton")->accessibleName(), "Unlock Left Side");
+    EXPECT_FALSE(child<QWidget>(*left, "saveFileButton")->isEnabled());
+    EXPECT_EQ(left->findChild<QAction*>("lockSideAction")->text(), "Unlock Left Side");
+    child<QAbstractButton>(*left, "unlockButton")->click();
+    EXPECT_FALSE(window->session().left().isLockedByUser);
 }
 
 }  // namespace
