@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QShortcut>
 #include <QTest>
@@ -209,6 +210,8 @@ TEST_F(ComparisonWindowTest, ABinaryFileShowsItsSizeAndNoTextControls) {
     StatusBarView* bar = window->content().statusBar();
     EXPECT_TRUE(child<QWidget>(*bar, "wrapToggle")->isHidden());
     EXPECT_TRUE(child<QWidget>(*bar, "syntaxLanguageMenu")->isHidden());
+    EXPECT_EQ(window->session().binaryComparison(), ComparisonSession::BinaryComparison::different);
+    EXPECT_FALSE(child<QWidget>(*bar, "compareBytesButton")->isHidden());
 }
 
 TEST_F(ComparisonWindowTest, TheComparisonSceneOpensAComparisonWindow) {
@@ -224,6 +227,55 @@ TEST_F(ComparisonWindowTest, TheComparisonSceneOpensAComparisonWindow) {
     EXPECT_TRUE(child<QWidget>(*window->content().statusBar(), "diffStatChips")->isHidden());
     window->close();
     QCoreApplication::processEvents();
+}
+
+}  // namespace
+}  // namespace brindleaf
+
+namespace brindleaf {
+namespace {
+
+TEST_F(ComparisonWindowTest, TheFindBarComesAndGoesWithTheSessionsFlagAndEditsItsQuery) {
+    auto window = open(std::nullopt);
+    EXPECT_EQ(window->content().findBar(), nullptr);
+    window->session().setSearchVisible(true);
+    QWidget* bar = window->content().findBar();
+    ASSERT_NE(bar, nullptr);
+    auto* field = child<QLineEdit>(*bar, "findField");
+    QTest::keyClicks(field, "needle");
+    EXPECT_EQ(window->session().searchQuery(), "needle");
+    EXPECT_FALSE(child<QWidget>(*bar, "nextMatchButton")->isEnabled());
+    child<QAbstractButton>(*bar, "findDoneButton")->click();
+    EXPECT_FALSE(window->session().isSearchVisible());
+    EXPECT_EQ(window->content().findBar(), nullptr);
+    window->session().setSearchVisible(true);
+    ASSERT_NE(window->content().findBar(), nullptr);
+    EXPECT_EQ(child<QLineEdit>(*window->content().findBar(), "findField")->text(), "needle");
+}
+
+}  // namespace
+}  // namespace brindleaf
+
+namespace brindleaf {
+namespace {
+
+TEST_F(ComparisonWindowTest, ALockedSideShowsItsUnlockButtonAndCannotBeSaved) {
+    auto window = openCompared(folder.write("a.txt", "one\n"), folder.write("b.txt", "two\n"));
+    window->editor().pane(PaneSide::left).replaceText(u"three\n", "Typing", window->editor().undoManager());
+    PaneHeaderView* left = header(*window, PaneSide::left);
+    EXPECT_TRUE(child<QWidget>(*left, "saveFileButton")->isEnabled());
+    EXPECT_TRUE(child<QWidget>(*left, "unlockButton")->isHidden());
+    QAction* lock = left->findChild<QAction*>("lockSideAction");
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(lock->text(), "Lock Left Side");
+    lock->trigger();
+    ASSERT_TRUE(window->session().left().isLockedByUser);
+    EXPECT_FALSE(child<QWidget>(*left, "unlockButton")->isHidden());
+    EXPECT_EQ(child<QWidget>(*left, "unlockButton")->accessibleName(), "Unlock Left Side");
+    EXPECT_FALSE(child<QWidget>(*left, "saveFileButton")->isEnabled());
+    EXPECT_EQ(left->findChild<QAction*>("lockSideAction")->text(), "Unlock Left Side");
+    child<QAbstractButton>(*left, "unlockButton")->click();
+    EXPECT_FALSE(window->session().left().isLockedByUser);
 }
 
 }  // namespace

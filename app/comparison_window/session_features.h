@@ -95,3 +95,52 @@ void formatXML(Session& session) {
 }
 
 }  // namespace brindleaf::SessionFeatures
+
+namespace brindleaf::SessionFeatures {
+
+// Moves the focused side's caret to a 1-based line; any whole number (the session clamps it).
+template <class Session = ComparisonSession>
+void goToLine(Session& session, std::int64_t line) {
+    if constexpr (requires { session.goToLine(line); })
+        session.goToLine(line);
+    else
+        QApplication::beep();
+}
+
+}  // namespace brindleaf::SessionFeatures
+
+namespace brindleaf::SessionFeatures {
+
+template <class Session = ComparisonSession>
+bool hasSearchMatches(const Session& session) {
+    if constexpr (requires { session.searchMatches().empty(); })
+        return !session.searchMatches().empty();
+    else
+        return false;
+}
+
+template <class Session = ComparisonSession>
+std::string searchStatus(const Session& session) {
+    if constexpr (requires { std::string(session.searchStatus()); })
+        return std::string(session.searchStatus());
+    else
+        return "";
+}
+
+template <class Session = ComparisonSession>
+void findNext(Session& session) {
+    if constexpr (requires { session.findNext(); })
+        session.findNext();
+    else
+        QApplication::beep();
+}
+
+template <class Session = ComparisonSession>
+void findPrevious(Session& session) {
+    if constexpr (requires { session.findPrevious(); })
+        session.findPrevious();
+    else
+        QApplication::beep();
+}
+
+}  // namespace brindleaf::SessionFeatures
