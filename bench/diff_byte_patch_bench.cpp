@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/base/unicode.h"
+#include "core/diff/line_interner.h"
 #include "core/diff/unified_diff.h"
 
 namespace brindleaf {
@@ -52,6 +53,12 @@ void BM_BytePatch(benchmark::State& state) {
     state.counters["patchBytes"] = static_cast<double>(bytes);
 }
 
+// The byte writer's first stage alone: both texts cut into lines and interned.
+void BM_ByteLineInterning(benchmark::State& state) {
+    const Pair& p = pair(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(internByteLines<std::uint32_t>(p.left, p.right));
+}
+
 void BM_TextPatch(benchmark::State& state) {
     const Pair& p = pair(static_cast<int>(state.range(0)));
     auto lf = [](const std::string& text) {
@@ -67,6 +74,7 @@ void BM_TextPatch(benchmark::State& state) {
 
 // 0: 1,000,000 CRLF lines with 1 % changed; 1: two unrelated 100,000-line texts.
 BENCHMARK(BM_BytePatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ByteLineInterning)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextPatch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The comparison editor with two 200,000-line sides: opening them (both documents set and the
 // comparison's row layout applied), scrolling a page with both panes repainted, and a keystroke
-// with its repaint.
+// with its repaint; each plain (argument 0) and with the sides coloured as C++ (argument 1).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -15,6 +15,7 @@
 #include "app/shell/test_application.h"
 #include "core/base/test_support.h"
 #include "core/diff/line_differ.h"
+#include "core/text/syntax_language.h"
 
 namespace brindleaf {
 namespace {
@@ -46,7 +47,7 @@ const Fixture& fixture() {
     return made;
 }
 
-std::unique_ptr<CompareEditorController> openEditor() {
+std::unique_ptr<CompareEditorController> openEditor(bool highlighted) {
     auto controller = std::make_unique<CompareEditorController>();
     controller->containerView()->resize(1400, 900);
     controller->containerView()->show();
@@ -54,7 +55,20 @@ std::unique_ptr<CompareEditorController> openEditor() {
     controller->setDocument(PaneDocument::makeText(f.left), PaneSide::left);
     controller->setDocument(PaneDocument::makeText(f.right), PaneSide::right);
     controller->showComparison(f.layout, {}, {}, std::nullopt);
+    if (highlighted)
+        for (PaneSide side : PaneSides::allCases)
+            controller->pane(side).setSyntaxLanguage(&SyntaxLanguage::cpp());
     return controller;
+}
+
+// Until both sides' tokens are in.
+void waitForColours(CompareEditorController& controller) {
+    testing::processEventsUntil(
+        [&] {
+            return !controller.leftPane().isHighlightingPending() &&
+                   !controller.rightPane().isHighlightingPending();
+        },
+        std::chrono::seconds(60));
 }
 
 // Paints both panes' visible text as a screen update would.
@@ -77,15 +91,16 @@ void setUp() {
 void BM_OpenComparison(benchmark::State& state) {
     setUp();
     for (auto _ : state) {
-        auto controller = openEditor();
+        auto controller = openEditor(state.range(0) != 0);
         repaint(*controller);
         state.PauseTiming();
+        waitForColours(*controller);
         controller.reset();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_OpenComparison)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenComparison)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // One side's document alone, for telling the document's own cost from the editor's.
 void BM_SetOneDocument(benchmark::State& state) {
@@ -97,7 +112,8 @@ BENCHMARK(BM_SetOneDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ScrollPage(benchmark::State& state) {
     setUp();
-    auto controller = openEditor();
+    auto controller = openEditor(state.range(0) != 0);
+    waitForColours(*controller);
     repaint(*controller);
     QScrollBar* bar = controller->rightPane().textView()->verticalScrollBar();
     const int page = static_cast<int>(controller->rightPane().visibleHeight());
@@ -108,11 +124,12 @@ void BM_ScrollPage(benchmark::State& state) {
         repaint(*controller);
     }
 }
-BENCHMARK(BM_ScrollPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollPage)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Keystroke(benchmark::State& state) {
     setUp();
-    auto controller = openEditor();
+    auto controller = openEditor(state.range(0) != 0);
+    waitForColours(*controller);
     EditorPane& pane = controller->leftPane();
     pane.textView()->verticalScrollBar()->setValue(pane.textView()->verticalScrollBar()->maximum() / 2);
     QTextCursor cursor = pane.textView()->cursorForPosition(QPoint(40, 200));
@@ -124,7 +141,7 @@ void BM_Keystroke(benchmark::State& state) {
         repaint(*controller);
     }
 }
-BENCHMARK(BM_Keystroke)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Keystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace brindleaf

@@ -6,6 +6,7 @@
 #include "app/comparison/session_editor.h"
 #include "app/editor/compare_editor_controller.h"
 #include "app/editor/compare_editor_delegate.h"
+#include "app/editor/editor_pane.h"
 
 namespace brindleaf {
 
@@ -33,12 +34,11 @@ public:
         return m_controller->differenceIndex(line, side);
     }
     QUndoStack* undoStack() override { return &m_controller->undoManager(); }
-    // The panes colour nothing yet; the language is kept for when they do.
     const SyntaxLanguage* syntaxLanguage(PaneSide side) const override {
-        return m_languages[side == PaneSide::left ? 0 : 1];
+        return m_controller->pane(side).syntaxLanguage();
     }
     void setSyntaxLanguage(const SyntaxLanguage* language, PaneSide side) override {
-        m_languages[side == PaneSide::left ? 0 : 1] = language;
+        m_controller->pane(side).setSyntaxLanguage(language);
     }
     void setFoldContext(std::int64_t lines) override { m_controller->setFoldContext(lines); }
     void setShowsInvisibles(bool shows) override { m_controller->setShowsInvisibles(shows); }
@@ -61,7 +61,6 @@ private:
 
     std::unique_ptr<CompareEditorController> m_controller;
     Delegate* m_delegate = nullptr;
-    std::array<const SyntaxLanguage*, 2> m_languages{};
 };
 
 }  // namespace brindleaf

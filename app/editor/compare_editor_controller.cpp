@@ -13,6 +13,7 @@
 #include "app/editor/diff_overview_view.h"
 #include "app/editor/diff_text_view.h"
 #include "app/editor/editor_pane.h"
+#include "app/editor/line_number_ruler_view.h"
 #include "app/editor/pane_container_view.h"
 #include "app/editor/pane_text_layout.h"
 #include "app/editor/row_alignment.h"
@@ -301,7 +302,10 @@ void CompareEditorController::scheduleRewrap() {
 }
 
 void CompareEditorController::redrawDecorations() {
-    for (EditorPane* pane : m_panes) pane->textView()->viewport()->update();
+    for (EditorPane* pane : m_panes) {
+        pane->textView()->viewport()->update();
+        pane->ruler()->update();
+    }
     if (m_gutter) m_gutter->update();
     if (m_overview) m_overview->update();
 }
@@ -395,6 +399,15 @@ void CompareEditorController::revealSearchMatch(IndexRange range, PaneSide side)
     if (!isRowFullyVisible(matchRow, side))
         scroll(m_geometry.y(matchRow) + 0.5 * m_geometry.height(matchRow));
     p.textView()->ensureCursorVisible();
+}
+
+void CompareEditorController::setSearchMatches(std::vector<TextRange> left, std::vector<TextRange> right,
+                                               std::optional<std::pair<PaneSide, TextRange>> current) {
+    const auto currentOn = [&](PaneSide side) {
+        return current && current->first == side ? std::optional<TextRange>(current->second) : std::nullopt;
+    };
+    leftPane().setSearchMatches(std::move(left), currentOn(PaneSide::left));
+    rightPane().setSearchMatches(std::move(right), currentOn(PaneSide::right));
 }
 
 std::int64_t CompareEditorController::row(std::int64_t offset, PaneSide side) const {

@@ -25,6 +25,7 @@
 #include "core/diff/inline_differ.h"
 #include "core/diff/moved_lines.h"
 #include "core/diff/sync_point.h"
+#include "core/text/text_range.h"
 
 class QWidget;
 
@@ -112,6 +113,9 @@ public:
     void reveal(std::int64_t differenceIndex, std::optional<PaneSide> placeCaretOn);
     void goToLine(std::int64_t line, PaneSide side);
     void revealSearchMatch(IndexRange range, PaneSide side);
+    // Each pane gets its own side's matches, and the current one when it is on its side.
+    void setSearchMatches(std::vector<TextRange> left, std::vector<TextRange> right,
+                          std::optional<std::pair<PaneSide, TextRange>> current);
     std::int64_t row(std::int64_t offset, PaneSide side) const;
     std::optional<std::int64_t> differenceIndex(std::int64_t line, PaneSide side) const;
     bool isRowFullyVisible(std::int64_t row, PaneSide side) const;

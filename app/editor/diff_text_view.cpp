@@ -10,6 +10,7 @@
 
 #include "app/editor/compare_editor_controller.h"
 #include "app/editor/editor_pane.h"
+#include "app/editor/line_number_ruler_view.h"
 #include "app/editor/placeholder_characters.h"
 
 namespace brindleaf {
@@ -21,6 +22,21 @@ DiffTextView::DiffTextView(QWidget* parent) : QTextEdit(parent) {
     setAutoFormatting(QTextEdit::AutoNone);
     setTabChangesFocus(false);
     setAcceptDrops(true);
+}
+
+void DiffTextView::setRulerThickness(int thickness) {
+    if (thickness == m_rulerThickness) return;
+    m_rulerThickness = thickness;
+    setViewportMargins(thickness, 0, 0, 0);
+    placeRuler();
+    // The text is narrower or wider now, as after a resize.
+    emit resized();
+}
+
+void DiffTextView::placeRuler() {
+    const QRect area = contentsRect();
+    for (auto* ruler : findChildren<LineNumberRulerView*>(Qt::FindDirectChildrenOnly))
+        ruler->setGeometry(area.left(), area.top(), m_rulerThickness, viewport()->height());
 }
 
 QList<QUrl> DiffTextView::droppedFileURLs(const QMimeData* data) {
@@ -120,6 +136,7 @@ void DiffTextView::contextMenuEvent(QContextMenuEvent* event) {
 
 void DiffTextView::resizeEvent(QResizeEvent* event) {
     QTextEdit::resizeEvent(event);
+    placeRuler();
     emit resized();
 }
 

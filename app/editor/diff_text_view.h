@@ -23,6 +23,10 @@ public:
     EditorPane* pane() const noexcept { return m_pane; }
     void setPane(EditorPane* pane) noexcept { m_pane = pane; }
 
+    // Keeps a strip of this width left of the text for the line-number ruler.
+    void setRulerThickness(int thickness);
+    int rulerThickness() const noexcept { return m_rulerThickness; }
+
     // The file URLs a drop carries; empty when it carries none.
     static QList<QUrl> droppedFileURLs(const QMimeData* data);
 
@@ -44,7 +48,10 @@ protected:
     void insertFromMimeData(const QMimeData* source) override;
 
 private:
+    void placeRuler();
+
     EditorPane* m_pane = nullptr;  // cleared by the pane when it goes
+    int m_rulerThickness = 0;
 };
 
 }  // namespace brindleaf

@@ -18,10 +18,14 @@
 #include "app/editor/diff_palette.h"
 #include "app/editor/diff_text_view.h"
 #include "app/editor/line_index_edit.h"
+#include "app/editor/line_number_ruler_view.h"
 #include "app/editor/pane_container_view.h"
 #include "app/editor/pane_text_layout.h"
 #include "app/editor/placeholder_characters.h"
+#include "app/editor/run_in_background.h"
+#include "core/base/error.h"
 #include "core/diff/change_transfer.h"
+#include "core/text/syntax_highlighter.h"
 
 namespace brindleaf {
 
@@ -31,6 +35,8 @@ namespace {
 constexpr double kMinimumWrapWidth = 40;
 // Measuring an edit this large reads the whole text once instead of block by block.
 constexpr std::size_t kWholeTextMeasure = 1 << 16;
+// Typing is coloured again once it has paused this long.
+constexpr std::chrono::milliseconds kHighlightDelay{200};
 
 }  // namespace
 
@@ -41,6 +47,7 @@ EditorPane::EditorPane(PaneSide side, const EditorMetrics& metrics, QObject* par
     m_document->setDefaultFont(m_metrics.font);
     m_layout = new PaneTextLayout(m_document);
     m_layout->setStyle(m_metrics.lineHeight, m_metrics.insets, m_metrics.paragraphStyle);
+    m_layout->setSyntaxTokens(&m_syntaxTokens);
     m_document->setDocumentLayout(m_layout);
 
     auto* view = new DiffTextView();
@@ -59,6 +66,8 @@ EditorPane::EditorPane(PaneSide side, const EditorMetrics& metrics, QObject* par
                                                              : Qt::ScrollBarAlwaysOff);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     view->setCursorWidth(1);
+    m_ruler = new LineNumberRulerView(view);
+    m_ruler->setPane(this);
     updateEditability();
 
     m_container = new PaneContainerView(view);
@@ -68,11 +77,18 @@ EditorPane::EditorPane(PaneSide side, const EditorMetrics& metrics, QObject* par
     connect(m_document, &QTextDocument::contentsChange, this, &EditorPane::contentsChanged);
     connect(m_document, &QTextDocument::undoCommandAdded, this, &EditorPane::undoStepAdded);
     connect(view, &QTextEdit::textChanged, this, &EditorPane::textDidChange);
+    connect(view->verticalScrollBar(), &QScrollBar::valueChanged, m_ruler, qOverload<>(&QWidget::update));
+
+    m_highlightDelay.setSingleShot(true);
+    m_highlightDelay.setInterval(kHighlightDelay);
+    connect(&m_highlightDelay, &QTimer::timeout, this, &EditorPane::startHighlighting);
 }
 
 EditorPane::~EditorPane() {
+    m_highlightStop.request_stop();
     // The container (and the text view in it) may still be hosted by a window.
     if (m_textView) m_textView->setPane(nullptr);
+    if (m_ruler) m_ruler->setPane(nullptr);
 }
 
 const std::u16string& EditorPane::text() const {
@@ -116,6 +132,8 @@ void EditorPane::setDocument(const PaneDocument& document) {
     m_isLoading = false;
     ++m_textVersion;
     m_text.reset();
+    // The whole text was replaced: no token survives.
+    m_syntaxTokens = SyntaxTokens{};
     if (m_controller && m_controller->delegate()) {
         const LineEdit edit =
             LineEdit::replacing(0, static_cast<std::int64_t>(before.length), before, text());
@@ -131,6 +149,8 @@ void EditorPane::setDocument(const PaneDocument& document) {
     scroll(0, 0);
     m_container->setPlaceholderVisible(!document.isText());
     if (QWidget* placeholder = m_container->placeholderView()) placeholder->setVisible(!document.isText());
+    scheduleHighlighting(std::nullopt);
+    m_textView->viewport()->update();
 }
 
 void EditorPane::replaceText(std::u16string_view newText, const QString& actionName, QUndoStack& undoStack) {
@@ -169,6 +189,7 @@ void EditorPane::apply(const EditorMetrics& metrics) {
     m_pendingEditedRange =
         IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(m_lineIndex.length)};
     recomputeLineIndex();
+    m_ruler->update();
 }
 
 void EditorPane::contentsChanged(int position, int charsRemoved, int charsAdded) {
@@ -188,6 +209,15 @@ void EditorPane::contentsChanged(int position, int charsRemoved, int charsAdded)
         reportLineEdit(position, static_cast<int>(removed), static_cast<int>(added));
     } else {
         reportLineEdit(-1, 0, 0);
+    }
+    if (!m_syntaxTokens.isEmpty() || m_hasHighlightTask) {
+        // Colours stay on their characters until the next pass; an edit without a usable range
+        // leaves nothing to shift.
+        if (consistent)
+            m_syntaxTokens.adjustForEdit(position, removed, added);
+        else
+            m_syntaxTokens = SyntaxTokens{};
+        scheduleHighlighting(kHighlightDelay);
     }
     const IndexRange edited{.lowerBound = position,
                             .upperBound = position + std::max<std::int64_t>(added, 0)};
@@ -232,6 +262,9 @@ void EditorPane::textDidChange() {
 }
 
 void EditorPane::recomputeLineIndex() {
+    if (m_ruler)
+        m_ruler->updateThickness(static_cast<std::int64_t>(m_lineIndex.lineCount()),
+                                 m_metrics.characterWidth);
     if (m_pendingEditedRange &&
         m_pendingEditedRange->upperBound <= static_cast<std::int64_t>(m_lineIndex.length)) {
         const IndexRange range = *m_pendingEditedRange;
@@ -303,6 +336,7 @@ void EditorPane::apply(std::optional<DiffLayout::SideMap> sideMap, const PanePla
     }
     m_layout->setPlacement(m_placement);
     m_textView->viewport()->update();
+    m_ruler->update();
 }
 
 void EditorPane::setVisibility(const std::vector<LineVisibility>& visibility) {
@@ -431,6 +465,8 @@ void EditorPane::drawDecorations(QPainter& painter, const QRectF& rect) {
         }
         painter.restore();
     }
+
+    drawSearchMatches(painter, rect);
 }
 
 void EditorPane::drawFoldMarker(QPainter& painter, const Fold& fold, const QRectF& rect) {
@@ -513,7 +549,183 @@ void EditorPane::drawInlineChanges(QPainter& painter, const DiffLayout::Region& 
     painter.restore();
 }
 
-void EditorPane::drawInvisibles(QPainter&, const QRectF&) {}
+bool EditorPane::isLineVisible(std::int64_t line) const noexcept {
+    const auto& visibility = m_placement.visibility;
+    return line < 0 || line >= static_cast<std::int64_t>(visibility.size()) ||
+           visibility[static_cast<std::size_t>(line)] == LineVisibility::visible;
+}
+
+std::pair<int, int> EditorPane::linesIn(const QRectF& rect) const {
+    const int first = m_layout->lineAt(rect.top());
+    const int last = std::max(first, m_layout->lineAt(rect.bottom()));
+    return {first, last + 1};
+}
+
+void EditorPane::setSearchMatches(std::vector<TextRange> matches, std::optional<TextRange> current) {
+    if (matches == m_searchMatches && current == m_currentSearchMatch) return;
+    m_searchMatches = std::move(matches);
+    m_currentSearchMatch = current;
+    m_textView->viewport()->update();
+}
+
+void EditorPane::drawSearchMatches(QPainter& painter, const QRectF& rect) {
+    if (m_searchMatches.empty()) return;
+    const auto [firstLine, endLine] = linesIn(rect);
+    const QTextBlock first = m_document->findBlockByNumber(firstLine);
+    const QTextBlock last = m_document->findBlockByNumber(endLine - 1);
+    if (!first.isValid() || !last.isValid()) return;
+    const auto start = static_cast<std::size_t>(first.position());
+    const auto end = static_cast<std::size_t>(last.position() + last.length());
+    const QColor match = DiffPalette::color(DiffPalette::Colour::searchMatch, *m_textView);
+    const QColor current = DiffPalette::color(DiffPalette::Colour::currentSearchMatch, *m_textView);
+    auto it = std::partition_point(m_searchMatches.begin(), m_searchMatches.end(),
+                                   [start](const TextRange& range) { return range.upper <= start; });
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    for (; it != m_searchMatches.end() && it->lower < end; ++it)
+        fill(painter, *it, m_currentSearchMatch == *it ? current : match);
+    painter.restore();
+}
+
+void EditorPane::fill(QPainter& painter, const TextRange& range, const QColor& colour) {
+    if (range.upper > m_lineIndex.length) return;
+    const auto line = static_cast<std::int64_t>(m_lineIndex.line(range.lower));
+    if (!isLineVisible(line)) return;  // folded or hidden
+    painter.setBrush(colour);
+    const int from = static_cast<int>(range.lower);
+    const int to = static_cast<int>(range.upper);
+    for (QTextBlock block = m_document->findBlock(from); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        if (!isLineVisible(block.blockNumber())) continue;
+        m_layout->blockBoundingRect(block);
+        const QTextLayout* layout = block.layout();
+        const QPointF origin = layout->position();
+        const int blockFrom = std::max(from - block.position(), 0);
+        const int blockTo = std::min(to - block.position(), block.length());
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine fragment = layout->lineAt(i);
+            const int partFrom = std::max(blockFrom, fragment.textStart());
+            const int partTo = std::min(blockTo, fragment.textStart() + fragment.textLength());
+            if (partFrom >= partTo || !(fragment.height() > 0)) continue;
+            const double left = fragment.cursorToX(partFrom);
+            const double right = fragment.cursorToX(partTo);
+            painter.drawRoundedRect(QRectF(origin.x() + left - 1, origin.y() + fragment.y() + 0.5,
+                                           std::max(right - left, 2.0) + 2, m_metrics.lineHeight - 1),
+                                    3, 3);
+        }
+    }
+}
+
+void EditorPane::drawInvisibles(QPainter& painter, const QRectF& rect) {
+    if (!m_showsInvisibles || !m_isEditableDocument || m_document->isEmpty()) return;
+    const auto [firstLine, endLine] = linesIn(rect);
+    const QFontMetricsF fontMetrics(m_metrics.font);
+    painter.save();
+    painter.setFont(m_metrics.font);
+    painter.setPen(DiffPalette::color(DiffPalette::Colour::lineNumber, *m_textView));
+    const QTextBlock lastBlock = m_document->lastBlock();
+    int line = firstLine;
+    for (QTextBlock block = m_document->findBlockByNumber(firstLine); block.isValid() && line < endLine;
+         block = block.next(), ++line) {
+        if (!isLineVisible(line)) continue;
+        // Only lines already laid out for drawing carry markers.
+        const QTextLayout* layout = block.layout();
+        if (!layout || layout->lineCount() == 0) continue;
+        const QPointF origin = layout->position();
+        const QString text = block.text();
+        const auto marker = [&](int position, QChar unit) {
+            QString glyph;
+            bool centred = false;
+            switch (unit.unicode()) {
+                case u'\t':
+                    glyph = QStringLiteral("\u2192");
+                    break;
+                case u'\n':
+                    glyph = QStringLiteral("\u00AC");
+                    break;
+                case u' ':
+                    glyph = QStringLiteral("\u00B7");
+                    centred = true;
+                    break;
+                case 0x00A0:
+                    glyph = QStringLiteral("\u00B0");
+                    centred = true;
+                    break;
+                default:
+                    return;
+            }
+            const QTextLine fragment = layout->lineForTextPosition(position);
+            if (!fragment.isValid() || !(fragment.height() > 0)) return;
+            double x = origin.x() + fragment.cursorToX(position);
+            if (x > rect.right() || x + m_metrics.characterWidth < rect.left()) return;
+            if (centred) x += (m_metrics.characterWidth - fontMetrics.horizontalAdvance(glyph)) / 2;
+            painter.drawText(QPointF(x, origin.y() + fragment.y() + fragment.ascent()), glyph);
+        };
+        for (int i = 0; i < text.size(); ++i) marker(i, text[i]);
+        // The line feed that ends every line but the last.
+        if (block != lastBlock) marker(static_cast<int>(text.size()), QChar(u'\n'));
+    }
+    painter.restore();
+}
+
+void EditorPane::setSyntaxLanguage(const SyntaxLanguage* language) {
+    const bool same = language == m_syntaxLanguage ||
+                      (language && m_syntaxLanguage && language->id == m_syntaxLanguage->id);
+    m_syntaxLanguage = language;
+    if (!same) scheduleHighlighting(std::nullopt);
+}
+
+void EditorPane::scheduleHighlighting(std::optional<std::chrono::milliseconds> delay) {
+    m_highlightStop.request_stop();
+    m_highlightDelay.stop();
+    if (!m_syntaxLanguage || !m_isEditableDocument) {
+        m_hasHighlightTask = false;
+        m_isHighlightingPending = false;
+        if (!m_syntaxTokens.isEmpty()) {
+            m_syntaxTokens = SyntaxTokens{};
+            m_textView->viewport()->update();
+        }
+        return;
+    }
+    m_hasHighlightTask = true;
+    m_isHighlightingPending = true;
+    m_highlightStop = std::stop_source();
+    if (delay && delay->count() > 0) {
+        m_highlightDelay.start(*delay);
+        return;
+    }
+    startHighlighting();
+}
+
+void EditorPane::startHighlighting() {
+    if (!m_syntaxLanguage) return;
+    ++m_highlightingPasses;
+    // The text is taken once the delay is over: every change in between restarted it.
+    highlight(this, text(), m_syntaxLanguage, m_textVersion, m_highlightingPasses,
+              m_highlightStop.get_token());
+}
+
+QCoro::Task<> EditorPane::highlight(QPointer<EditorPane> pane, std::u16string text,
+                                    const SyntaxLanguage* language, std::uint64_t version, std::uint64_t pass,
+                                    std::stop_token token) {
+    std::optional<SyntaxTokens> result;
+    try {
+        // Named, not a temporary in the co_await expression, which GCC 12 mishandles.
+        auto work = [text = std::move(text), language] { return SyntaxHighlighter::tokens(text, *language); };
+        auto task = runInBackground(TaskPriority::utility, token, std::move(work));
+        SyntaxTokens tokens = co_await task;
+        result = std::move(tokens);
+    } catch (const CancellationError&) {
+        // Superseded: the newer pass colours the text.
+    }
+    if (!pane || token.stop_requested()) co_return;
+    if (pass == pane->m_highlightingPasses) pane->m_isHighlightingPending = false;
+    // Tokens of an older text are never shown.
+    if (!result || pane->m_textVersion != version) co_return;
+    pane->m_syntaxTokens = std::move(*result);
+    pane->m_textView->viewport()->update();
+}
 
 void EditorPane::textViewDidBecomeFirstResponder() {
     if (m_controller && m_controller->delegate())

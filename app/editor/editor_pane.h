@@ -1,19 +1,24 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include <qcoro/qcorotask.h>
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include "app/editor/compare_editor_controller.h"
 #include "app/editor/diff_text_view.h"
 #include "app/editor/editor_metrics.h"
+#include "app/editor/line_number_ruler_view.h"
 #include "app/editor/pane_container_view.h"
 #include "app/editor/pane_document.h"
 #include "app/editor/pane_placement.h"
@@ -21,6 +26,9 @@
 #include "core/diff/diff_layout.h"
 #include "core/diff/index_range.h"
 #include "core/text/line_index.h"
+#include "core/text/syntax_language.h"
+#include "core/text/syntax_tokens.h"
+#include "core/text/text_range.h"
 
 class QPainter;
 class QRectF;
@@ -47,6 +55,7 @@ public:
     PaneContainerView* container() const noexcept { return m_container; }
     // The text view is its own scroll view.
     DiffTextView* textView() const noexcept { return m_textView; }
+    LineNumberRulerView* ruler() const noexcept { return m_ruler; }
     QTextDocument* document() const noexcept { return m_document; }
     PaneTextLayout* textLayout() const noexcept { return m_layout; }
     CompareEditorController* controller() const noexcept { return m_controller; }
@@ -93,6 +102,23 @@ public:
     // characters above U+007F count two columns, a surrogate pair one character.
     static std::int64_t widestLineColumns(std::u16string_view text, IndexRange range, int tabWidth);
 
+    // Syntax colouring: tokens made off the main thread 0.2 s after the last change of the
+    // characters, shifted along with the edits in between, and drawn as colours (never attributes
+    // of the text, so colouring neither relayouts nor touches undo).
+    const SyntaxLanguage* syntaxLanguage() const noexcept { return m_syntaxLanguage; }
+    // A language with the id of the current one changes nothing.
+    void setSyntaxLanguage(const SyntaxLanguage* language);
+    const SyntaxTokens& syntaxTokens() const noexcept { return m_syntaxTokens; }
+    // A pass is waiting for its delay or tokenizing.
+    bool isHighlightingPending() const noexcept { return m_isHighlightingPending; }
+    // Tokenizing passes started so far.
+    std::uint64_t highlightingPassCount() const noexcept { return m_highlightingPasses; }
+
+    // Search matches of this side (UTF-16 ranges in text order) and the current one.
+    const std::vector<TextRange>& searchMatches() const noexcept { return m_searchMatches; }
+    const std::optional<TextRange>& currentSearchMatch() const noexcept { return m_currentSearchMatch; }
+    void setSearchMatches(std::vector<TextRange> matches, std::optional<TextRange> current);
+
     // Drawing hooks of the text view, in document coordinates.
     void drawDecorations(QPainter& painter, const QRectF& rect);
     void drawInvisibles(QPainter& painter, const QRectF& rect);
@@ -106,6 +132,16 @@ public:
 private:
     void drawFoldMarker(QPainter& painter, const Fold& fold, const QRectF& rect);
     void drawInlineChanges(QPainter& painter, const DiffLayout::Region& region, const QRectF& rect);
+    void drawSearchMatches(QPainter& painter, const QRectF& rect);
+    void fill(QPainter& painter, const TextRange& range, const QColor& colour);
+    // The lines whose space meets `rect` and the UTF-16 range they hold.
+    std::pair<int, int> linesIn(const QRectF& rect) const;
+    bool isLineVisible(std::int64_t line) const noexcept;
+    void scheduleHighlighting(std::optional<std::chrono::milliseconds> delay);
+    void startHighlighting();
+    static QCoro::Task<> highlight(QPointer<EditorPane> pane, std::u16string text,
+                                   const SyntaxLanguage* language, std::uint64_t version, std::uint64_t pass,
+                                   std::stop_token token);
     void contentsChanged(int position, int charsRemoved, int charsAdded);
     void textDidChange();
     void undoStepAdded();
@@ -117,6 +153,7 @@ private:
     EditorMetrics m_metrics;
     QPointer<CompareEditorController> m_controller;
     QPointer<DiffTextView> m_textView;
+    QPointer<LineNumberRulerView> m_ruler;
     QPointer<PaneContainerView> m_container;
     QTextDocument* m_document = nullptr;
     PaneTextLayout* m_layout = nullptr;
@@ -134,6 +171,16 @@ private:
     bool m_isLoading = false;
     // The action name of the next undo step, while a replacement runs.
     std::optional<QString> m_pendingActionName;
+    const SyntaxLanguage* m_syntaxLanguage = nullptr;
+    SyntaxTokens m_syntaxTokens;
+    // The last scheduling found a language and a text document: edits keep shifting the tokens.
+    bool m_hasHighlightTask = false;
+    bool m_isHighlightingPending = false;
+    QTimer m_highlightDelay;
+    std::stop_source m_highlightStop;
+    std::uint64_t m_highlightingPasses = 0;
+    std::vector<TextRange> m_searchMatches;
+    std::optional<TextRange> m_currentSearchMatch;
     mutable std::optional<std::u16string> m_text;
     mutable std::uint64_t m_textCachedVersion = 0;
 };

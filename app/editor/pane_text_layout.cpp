@@ -8,6 +8,8 @@
 #include <QTextFrame>
 #include <QTextLayout>
 
+#include "app/editor/syntax_theme.h"
+
 namespace brindleaf {
 
 namespace {
@@ -253,6 +255,8 @@ void PaneTextLayout::draw(QPainter* painter, const PaintContext& context) {
         const int blockStart = block.position();
         const int blockLength = block.length();
         QList<QTextLayout::FormatRange> selections;
+        // Token colours go first, so a selection drawn after them keeps its own colours.
+        addTokenFormats(selections, blockStart, blockLength, context.palette);
         for (const auto& selection : context.selections) {
             const int start = std::max(selection.cursor.selectionStart() - blockStart, 0);
             const int end = std::min(selection.cursor.selectionEnd() - blockStart, blockLength);
@@ -280,6 +284,25 @@ void PaneTextLayout::draw(QPainter* painter, const PaintContext& context) {
             layout->drawCursor(painter, QPointF(0, 0), cursor - blockStart, cursorWidth);
     }
     painter->restore();
+}
+
+void PaneTextLayout::addTokenFormats(QList<QTextLayout::FormatRange>& ranges, int blockStart, int blockLength,
+                                     const QPalette& palette) const {
+    if (!m_tokens || m_tokens->isEmpty()) return;
+    const SyntaxTokens& tokens = *m_tokens;
+    const int blockEnd = blockStart + blockLength;
+    const DiffPalette::Appearance look = DiffPalette::appearance(palette);
+    for (std::size_t i = tokens.firstIndex(blockStart); i < tokens.count() && tokens.starts[i] < blockEnd;
+         ++i) {
+        const int start = std::max<int>(tokens.starts[i], blockStart);
+        const int end = std::min<int>(tokens.ends[i], blockEnd);
+        if (end <= start) continue;
+        QTextLayout::FormatRange range;
+        range.start = start - blockStart;
+        range.length = end - start;
+        range.format.setForeground(SyntaxTheme::color(tokens.kinds[i], look));
+        ranges.append(range);
+    }
 }
 
 void PaneTextLayout::documentChanged(int from, int charsRemoved, int charsAdded) {

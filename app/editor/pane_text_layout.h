@@ -6,11 +6,15 @@
 #include <vector>
 
 #include <QAbstractTextDocumentLayout>
+#include <QList>
+#include <QPalette>
 #include <QSizeF>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextOption>
 
 #include "app/editor/pane_placement.h"
+#include "core/text/syntax_tokens.h"
 
 namespace brindleaf {
 
@@ -32,6 +36,9 @@ public:
     void setWrapWidth(std::optional<double> width);
     // The size the pane gives its text view; the natural size when not set.
     void setDocumentSize(QSizeF size);
+    // Tokens whose colours the text is drawn in (owned by the pane; null for none). Colours are
+    // applied while drawing, so new tokens need a redraw, never a relayout.
+    void setSyntaxTokens(const SyntaxTokens* tokens) noexcept { m_tokens = tokens; }
 
     const PanePlacement& placement() const noexcept { return m_placement; }
     std::optional<double> wrapWidth() const noexcept { return m_wrapWidth; }
@@ -66,6 +73,8 @@ private:
     void ensureFragments();
     int measureFragments(const QTextBlock& block);
     void ensureLayout(const QTextBlock& block) const;
+    void addTokenFormats(QList<QTextLayout::FormatRange>& ranges, int blockStart, int blockLength,
+                         const QPalette& palette) const;
     void invalidateAll();
 
     double m_lineHeight = 16;
@@ -84,6 +93,7 @@ private:
     // A block's text layout is current when its user state holds this generation.
     mutable int m_generation = 0;
     mutable std::deque<QTextBlock> m_laidOut;
+    const SyntaxTokens* m_tokens = nullptr;
 };
 
 }  // namespace brindleaf

@@ -10,6 +10,7 @@
 
 #include <QApplication>
 
+#include "app/comparison_window/comparison_window.h"
 #include "app/home/home_view.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/app_launch.h"
@@ -86,6 +87,7 @@ extern "C" __attribute__((visibility("default"))) int brindleafAppMain(int argc,
     // Every window gets the menu bar; the automation actions answer on the session bus.
     MenuBar::installForAllWindows();
     AutomationService::start();
+    ComparisonWindow::registerScene(WindowManager::shared());
     AppLaunch::openInitialWindows();
     return application.exec();
 }

@@ -1,0 +1,80 @@
+#include "app/comparison_window/comparison_window.h"
+
+#include <type_traits>
+
+#include <QKeySequence>
+#include <QShortcut>
+
+#include "app/comparison/comparison_session.h"
+#include "app/comparison/controller_session_editor.h"
+#include "app/comparison_window/file_compare_view.h"
+#include "app/comparison_window/pane_header_view.h"
+#include "app/comparison_window/pane_placeholder_view.h"
+#include "app/shell/app_router.h"
+#include "app/shell/focused_sessions.h"
+#include "app/shell/window_manager.h"
+
+namespace brindleaf {
+
+namespace {
+
+// The menu bar reads the key window's session once the session speaks its interface; until
+// then the window keeps the one command a user cannot do without, saving, on its own key.
+template <class Session>
+bool publishToMenus(QWidget* window, Session* session) {
+    if constexpr (std::is_base_of_v<ComparisonMenuSession, Session>) {
+        FocusedSessions::shared().publishComparison(window, session);
+        return true;
+    } else {
+        return false;
+    }
+}
+
+}  // namespace
+
+ComparisonWindow::ComparisonWindow(std::optional<ComparisonRequest> request, QWidget* parent)
+    : QMainWindow(parent) {
+    setObjectName("comparisonWindow");
+    setMinimumSize(kMinimumWidth, kMinimumHeight);
+
+    auto editor = std::make_unique<ControllerSessionEditor>();
+    m_controller = &editor->controller();
+    m_session = std::make_unique<ComparisonSession>(std::move(editor));
+    ComparisonSession* session = m_session.get();
+
+    WindowOpener opener = WindowManager::shared().opener();
+    session->setWindowOpener(opener);
+    AppRouter::shared().registerOpener(WindowManager::shared().opener());
+
+    m_controller->installAccessories(
+        [session](PaneSide side) -> QWidget* { return new PaneHeaderView(*session, side); },
+        [session](PaneSide side) -> QWidget* { return new PanePlaceholderView(*session, side); });
+    m_content = new FileCompareView(*session, m_controller->containerView(), this);
+    setCentralWidget(m_content);
+    session->attach(this);
+    m_content->refresh();
+
+    if (!publishToMenus(this, session)) {
+        auto* save = new QShortcut(QKeySequence::Save, this);
+        save->setObjectName("saveShortcut");
+        connect(save, &QShortcut::activated, this, [this] { m_session->saveFocusedPane(); });
+    }
+
+    if (request) session->handle(std::move(*request));
+}
+
+ComparisonWindow::~ComparisonWindow() {
+    // The content goes first, while the session it reads still exists.
+    delete m_content;
+    m_content = nullptr;
+}
+
+void ComparisonWindow::registerScene(WindowManager& manager) {
+    manager.registerFactory(ComparisonRequest::kScene, [](const SceneValue& value) -> QWidget* {
+        std::optional<ComparisonRequest> request;
+        if (const auto* given = std::get_if<ComparisonRequest>(&value)) request = *given;
+        return new ComparisonWindow(std::move(request));
+    });
+}
+
+}  // namespace brindleaf

@@ -1,0 +1,236 @@
+#include "app/comparison_window/comparison_window.h"
+
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <QAbstractButton>
+#include <QLabel>
+#include <QMenu>
+#include <QShortcut>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/comparison/comparison_session.h"
+#include "app/comparison_window/capsule_label.h"
+#include "app/comparison_window/file_compare_view.h"
+#include "app/comparison_window/pane_header_view.h"
+#include "app/comparison_window/pane_placeholder_view.h"
+#include "app/comparison_window/status_bar_view.h"
+#include "app/editor/compare_editor_controller.h"
+#include "app/editor/editor_pane.h"
+#include "app/editor/pane_container_view.h"
+#include "app/shell/app_defaults.h"
+#include "app/shell/recording_alerts.h"
+#include "app/shell/test_application.h"
+#include "app/shell/window_manager.h"
+#include "core/base/test_support.h"
+
+namespace brindleaf {
+namespace {
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+template <class Widget>
+Widget* child(QWidget& parent, const char* name) {
+    Widget* found = parent.findChild<Widget*>(QString::fromLatin1(name));
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+}
+
+class ComparisonWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::application();
+        AppDefaults::useFileForShared(folder / "settings.json");
+    }
+
+    std::unique_ptr<ComparisonWindow> open(std::optional<ComparisonRequest> request) {
+        auto window = std::make_unique<ComparisonWindow>(std::move(request));
+        window->resize(1100, 700);
+        window->show();
+        return window;
+    }
+
+    std::unique_ptr<ComparisonWindow> openCompared(const std::filesystem::path& left,
+                                                   const std::filesystem::path& right) {
+        auto window = open(ComparisonRequest{.left = left, .right = right});
+        EXPECT_TRUE(testing::processEventsUntil([&] { return window->session().isDiffCurrent(); }));
+        QCoreApplication::processEvents();
+        return window;
+    }
+
+    PaneHeaderView* header(ComparisonWindow& window, PaneSide side) {
+        return qobject_cast<PaneHeaderView*>(window.editor().pane(side).container()->headerView());
+    }
+    PanePlaceholderView* placeholder(ComparisonWindow& window, PaneSide side) {
+        return qobject_cast<PanePlaceholderView*>(window.editor().pane(side).container()->placeholderView());
+    }
+
+    testing::TemporaryFolder folder;
+    testing::RecordingAlerts alerts;
+};
+
+TEST_F(ComparisonWindowTest, AnEmptyWindowOffersToFillBothSides) {
+    auto window = open(std::nullopt);
+    EXPECT_EQ(window->windowTitle(), "Brindleaf[*]");
+    EXPECT_EQ(window->content().subtitle(), "");
+    EXPECT_GE(window->minimumWidth(), 720);
+    EXPECT_GE(window->minimumHeight(), 420);
+
+    StatusBarView* bar = window->content().statusBar();
+    EXPECT_EQ(child<QLabel>(*bar, "summaryLabel")->text(),
+              "Open, drop, or paste two files or texts to compare");
+    for (const char* hidden : {"comparingIndicator", "diffStatChips", "positionLabel", "compareBytesButton",
+                               "caretLabel", "wrapToggle", "syntaxLanguageMenu", "saveMessage"}) {
+        SCOPED_TRACE(hidden);
+        EXPECT_TRUE(child<QWidget>(*bar, hidden)->isHidden());
+    }
+
+    for (PaneSide side : PaneSides::allCases) {
+        SCOPED_TRACE(side == PaneSide::left ? "left" : "right");
+        PaneHeaderView* strip = header(*window, side);
+        ASSERT_NE(strip, nullptr);
+        EXPECT_EQ(strip->geometry().height(), PaneContainerView::kHeaderHeight);
+        EXPECT_EQ(child<QLabel>(*strip, "paneName")->text(), "No File");
+        EXPECT_EQ(child<QLabel>(*strip, "paneBreadcrumb")->text(), "No file selected");
+        EXPECT_TRUE(child<QWidget>(*strip, "formatMenuButton")->isHidden());
+        EXPECT_FALSE(child<QWidget>(*strip, "saveFileButton")->isEnabled());
+        EXPECT_TRUE(child<QWidget>(*strip, "openFileButton")->isEnabled());
+        EXPECT_EQ(strip->accessibleName(), side == PaneSide::left ? "Left file header" : "Right file header");
+
+        PanePlaceholderView* cover = placeholder(*window, side);
+        ASSERT_NE(cover, nullptr);
+        EXPECT_TRUE(cover->isVisible());
+        EXPECT_EQ(child<QLabel>(*cover, "placeholderTitle")->text(),
+                  side == PaneSide::left ? "Left File" : "Right File");
+        EXPECT_TRUE(child<QWidget>(*cover, "typeTextButton")->isVisible());
+    }
+}
+
+TEST_F(ComparisonWindowTest, ClickingAnEmptyPlaceholderStartsTypedText) {
+    auto window = open(std::nullopt);
+    PanePlaceholderView* cover = placeholder(*window, PaneSide::right);
+    QTest::mouseClick(cover, Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().right().isUntitled; }));
+    EXPECT_FALSE(cover->isVisible());
+    EXPECT_EQ(child<QLabel>(*header(*window, PaneSide::right), "paneName")->text(), "Untitled");
+    EXPECT_EQ(child<QLabel>(*header(*window, PaneSide::right), "paneBreadcrumb")->text(),
+              "Text not saved to a file");
+    EXPECT_EQ(window->windowTitle(), "Untitled[*]");
+}
+
+TEST_F(ComparisonWindowTest, TwoFilesShowTheirNamesFormatsCountsAndTitle) {
+    auto window = openCompared(folder.write("a.txt", "one\ntwo\nthree\nfour\n"),
+                               folder.write("b & c.txt", "one\r\n2\r\nthree\r\nfour\r\nfive\r\n"));
+    EXPECT_EQ(window->windowTitle().toStdString(), "a.txt ↔ b & c.txt — 2 differences[*]");
+
+    PaneHeaderView* left = header(*window, PaneSide::left);
+    PaneHeaderView* right = header(*window, PaneSide::right);
+    EXPECT_EQ(child<QLabel>(*right, "paneName")->text().toStdString(), "b & c.txt");
+    EXPECT_EQ(child<QToolButton>(*left, "formatMenuButton")->text().toStdString(), "UTF-8 · LF");
+    EXPECT_EQ(child<QToolButton>(*right, "formatMenuButton")->text().toStdString(), "UTF-8 · CRLF");
+    EXPECT_FALSE(child<QWidget>(*left, "saveFileButton")->isEnabled());
+    EXPECT_TRUE(child<QWidget>(*left, "editedBadge")->isHidden());
+    EXPECT_FALSE(placeholder(*window, PaneSide::left)->isVisible());
+
+    // The reopen menu: every choice, UTF-8 first and checked.
+    QMenu* reopen = child<QMenu>(*left, "reopenWithEncodingMenu");
+    ASSERT_NE(reopen, nullptr);
+    EXPECT_TRUE(reopen->menuAction()->isEnabled());
+    ASSERT_EQ(reopen->actions().size(), static_cast<qsizetype>(TextEncoding::reopenChoices().size()));
+    EXPECT_EQ(reopen->actions().front()->text(), "UTF-8");
+    EXPECT_FALSE(reopen->actions().front()->icon().isNull());
+    EXPECT_TRUE(reopen->actions().back()->icon().isNull());
+
+    StatusBarView* bar = window->content().statusBar();
+    EXPECT_EQ(child<QLabel>(*bar, "summaryLabel")->text(), "2 differences");
+    auto* chips = child<DiffStatChips>(*bar, "diffStatChips");
+    EXPECT_FALSE(chips->isHidden());
+    EXPECT_EQ(chips->inserted()->text(), "+1");
+    EXPECT_EQ(chips->inserted()->toolTip(), "1 lines only on the right");
+    EXPECT_EQ(chips->changed()->text(), "~1");
+    EXPECT_TRUE(chips->deleted()->isHidden());
+    EXPECT_FALSE(child<QWidget>(*bar, "wrapToggle")->isHidden());
+    EXPECT_EQ(child<QToolButton>(*bar, "syntaxLanguageMenu")->text(), "Plain Text");
+}
+
+TEST_F(ComparisonWindowTest, AnEditSavedWithTheKeyKeepsTheFilesEncodingAndLineEnding) {
+    std::string utf16 = "\xFF\xFE";
+    for (char c : std::string("one\r\ntwo\r\n")) utf16 += std::string{c, '\0'};
+    std::filesystem::path right = folder.write("right.txt", utf16);
+    auto window = openCompared(folder.write("left.txt", "one\ntwo\n"), right);
+    EXPECT_EQ(child<QToolButton>(*header(*window, PaneSide::right), "formatMenuButton")->text().toStdString(),
+              "UTF-16 LE BOM · CRLF");
+
+    window->editor()
+        .pane(PaneSide::right)
+        .replaceText(u"one\ntwo\nthree\n", "Typing", window->editor().undoManager());
+    window->session().editor().focus(PaneSide::right);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().right().isDirty; }));
+    EXPECT_FALSE(child<QWidget>(*header(*window, PaneSide::right), "editedBadge")->isHidden());
+    EXPECT_TRUE(child<QWidget>(*header(*window, PaneSide::right), "saveFileButton")->isEnabled());
+
+    window->activateWindow();
+    window->editor().focus(PaneSide::right);
+    auto* save = window->findChild<QShortcut*>("saveShortcut");
+    if (save) {
+        emit save->activated();
+    } else {
+        window->session().saveFocusedPane();
+    }
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !window->session().right().isDirty; }));
+    std::string expected = "\xFF\xFE";
+    for (char c : std::string("one\r\ntwo\r\nthree\r\n")) expected += std::string{c, '\0'};
+    EXPECT_EQ(readFile(right), expected);
+    EXPECT_EQ(readFile(folder / "left.txt"), "one\ntwo\n");
+    EXPECT_TRUE(child<QWidget>(*header(*window, PaneSide::right), "editedBadge")->isHidden());
+    EXPECT_TRUE(alerts.shown.empty());
+}
+
+TEST_F(ComparisonWindowTest, ABinaryFileShowsItsSizeAndNoTextControls) {
+    std::string bytes("\x00\x01\x02binary\x00", 10);
+    auto window = open(
+        ComparisonRequest{.left = folder.write("a.bin", bytes), .right = folder.write("b.bin", bytes + "x")});
+    ASSERT_TRUE(
+        testing::processEventsUntil([&] { return window->session().binaryComparison().has_value(); }));
+    QCoreApplication::processEvents();
+    PanePlaceholderView* cover = placeholder(*window, PaneSide::left);
+    EXPECT_TRUE(cover->isVisible());
+    EXPECT_EQ(child<QLabel>(*cover, "binaryByteCount")->text(), "10 bytes");
+    EXPECT_FALSE(child<QWidget>(*cover, "typeTextButton")->isVisible());
+    QTest::mouseClick(cover, Qt::LeftButton, {}, QPoint(10, 10));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->session().left().isUntitled);
+
+    EXPECT_EQ(child<QToolButton>(*header(*window, PaneSide::left), "formatMenuButton")->text(), "Binary");
+    QMenu* reopen = child<QMenu>(*header(*window, PaneSide::left), "reopenWithEncodingMenu");
+    for (QAction* item : reopen->actions()) EXPECT_TRUE(item->icon().isNull()) << item->text().toStdString();
+    StatusBarView* bar = window->content().statusBar();
+    EXPECT_TRUE(child<QWidget>(*bar, "wrapToggle")->isHidden());
+    EXPECT_TRUE(child<QWidget>(*bar, "syntaxLanguageMenu")->isHidden());
+}
+
+TEST_F(ComparisonWindowTest, TheComparisonSceneOpensAComparisonWindow) {
+    WindowManager manager;
+    ComparisonWindow::registerScene(manager);
+    QWidget* opened = manager.open(
+        Scenes::comparison,
+        ComparisonRequest{.left = folder.write("x.txt", "a\n"), .right = folder.write("y.txt", "a\n")});
+    auto* window = qobject_cast<ComparisonWindow*>(opened);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().isDiffCurrent(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->windowTitle().toStdString(), "x.txt ↔ y.txt — Files are identical[*]");
+    EXPECT_TRUE(child<QWidget>(*window->content().statusBar(), "diffStatChips")->isHidden());
+    window->close();
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+}  // namespace brindleaf

@@ -1,0 +1,71 @@
+#include "app/comparison_window/file_compare_view.h"
+
+#include <QFrame>
+#include <QVBoxLayout>
+
+#include "app/comparison_window/session_features.h"
+#include "app/comparison_window/session_observer.h"
+#include "app/comparison_window/status_bar_view.h"
+#include "app/comparison_window/view_text.h"
+
+namespace brindleaf {
+
+namespace {
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+}  // namespace
+
+FileCompareView::FileCompareView(ComparisonSession& session, QWidget* editor, QWidget* parent)
+    : QWidget(parent), m_session(&session), m_editor(editor) {
+    setObjectName("fileCompareView");
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+
+    m_findDivider = divider(this);
+    if (editor) stack->addWidget(editor, 1);
+    stack->addWidget(divider(this));
+    m_statusBar = new StatusBarView(session, this);
+    stack->addWidget(m_statusBar);
+
+    new SessionObserver(&session, this, [this] { refresh(); });
+    refresh();
+}
+
+FileCompareView::~FileCompareView() {
+    // The editor's container belongs to the editor, which outlives this view only in tests;
+    // take it out so that it is not deleted with the view.
+    if (m_editor && m_editor->parent() == this) m_editor->setParent(nullptr);
+}
+
+std::string FileCompareView::title() const {
+    return m_session ? m_session->windowTitle() : "Brindleaf";
+}
+
+std::string FileCompareView::subtitle() const {
+    if (!m_session || !m_session->left().isLoaded() || !m_session->right().isLoaded()) return "";
+    if (std::optional<std::string> structure = SessionFeatures::structureSummary(*m_session))
+        return *structure;
+    return m_session->summaryText();
+}
+
+void FileCompareView::refresh() {
+    if (!m_session) return;
+    if (QWidget* top = window(); top && top != this) {
+        // A window's subtitle shows after its title here; "[*]" is where the edited mark goes.
+        std::string sub = subtitle();
+        QString text = ViewText::q(title());
+        if (!sub.empty()) text += QStringLiteral(" — ") + ViewText::q(sub);
+        top->setWindowTitle(text + QStringLiteral("[*]"));
+    }
+}
+
+}  // namespace brindleaf

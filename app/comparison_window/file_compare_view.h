@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "app/comparison/comparison_session.h"
+
+class QFrame;
+class QStackedWidget;
+
+namespace brindleaf {
+
+class StatusBarView;
+
+// The whole content of a text comparison window, over its one session: the find bar while the
+// session shows it, the comparison area (the session's editor, or the structure view), a divider
+// and the status bar. It keeps no state; the window title and subtitle follow the session.
+class FileCompareView : public QWidget {
+    Q_OBJECT
+
+public:
+    // `editor` is the session's editor container; it is shown here but stays the editor's.
+    FileCompareView(ComparisonSession& session, QWidget* editor, QWidget* parent = nullptr);
+    ~FileCompareView() override;
+
+    // "a.txt ↔ b.txt", "Brindleaf" …
+    std::string title() const;
+    // The result in words once both sides are loaded; empty before.
+    std::string subtitle() const;
+
+    StatusBarView* statusBar() const noexcept { return m_statusBar; }
+    QWidget* findBar() const noexcept { return m_findBar; }
+
+    void refresh();
+
+private:
+    QPointer<ComparisonSession> m_session;
+    QPointer<QWidget> m_editor;
+    QWidget* m_findBar = nullptr;
+    QFrame* m_findDivider = nullptr;
+    StatusBarView* m_statusBar = nullptr;
+};
+
+}  // namespace brindleaf

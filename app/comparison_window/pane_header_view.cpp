@@ -1,0 +1,345 @@
+#include "app/comparison_window/pane_header_view.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/comparison_window/capsule_label.h"
+#include "app/comparison_window/shortened_text_label.h"
+#include "app/comparison_window/session_features.h"
+#include "app/comparison_window/session_observer.h"
+#include "app/comparison_window/symbol_icons.h"
+#include "app/comparison_window/view_text.h"
+#include "core/text/line_ending.h"
+
+namespace brindleaf {
+
+using namespace ViewText;
+
+namespace {
+
+std::string endingName(LineEnding ending) {
+    switch (ending) {
+        case LineEnding::lf:
+            return "LF";
+        case LineEnding::crlf:
+            return "CRLF";
+        case LineEnding::cr:
+            return "CR";
+    }
+    return "LF";
+}
+
+bool isHexRevision(const std::string& revision) {
+    if (revision.size() != 40) return false;
+    for (char c : revision) {
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
+std::string documentKindName(DocumentText::Kind kind) {
+    switch (kind) {
+        case DocumentText::Kind::word:
+            return "Word document";
+        case DocumentText::Kind::richText:
+            return "Rich text document";
+        case DocumentText::Kind::openDocument:
+            return "OpenDocument text";
+        case DocumentText::Kind::pdf:
+            return "PDF";
+    }
+    return "document";
+}
+
+bool holdsText(const ComparisonSession::Pane& pane) {
+    return pane.isLoaded() && !pane.binaryByteCount;
+}
+
+QFont sized(QFont font, double points, QFont::Weight weight = QFont::Normal) {
+    font.setPointSizeF(points);
+    font.setWeight(weight);
+    return font;
+}
+
+QToolButton* borderlessButton(QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::TabFocus);
+    return button;
+}
+
+}  // namespace
+
+std::string PaneHeaderView::formatDescription(const ComparisonSession::Pane& pane) {
+    std::string ending = endingName(pane.lineEnding);
+    if (pane.hasMixedLineEndings) ending = "Mixed→" + ending;
+    return pane.encoding.displayName() + " · " + ending;
+}
+
+std::string PaneHeaderView::breadcrumb(const ComparisonSession::Pane& pane) {
+    if (pane.revision) {
+        if (!pane.revision->empty()) {
+            std::string rev = isHexRevision(*pane.revision) ? pane.revision->substr(0, 8) : *pane.revision;
+            if (pane.isMissingAtRevision) return "Not in " + rev + " — a new file";
+            return "Committed version (" + rev + ") — read-only";
+        }
+        if (pane.isMissingAtRevision) return "Not in the staged version — a new file";
+        return "Staged version — read-only";
+    }
+    if (pane.documentKind) return "Text of a " + documentKindName(*pane.documentKind) + " — read-only";
+    if (pane.isUntitled) return "Text not saved to a file";
+    if (!pane.url) return "No file selected";
+
+    QString folder = q(pane.url->parent_path().string());
+    QString home = QDir::homePath();
+    if (!home.isEmpty() && home != QStringLiteral("/") &&
+        (folder == home || folder.startsWith(home + QLatin1Char('/'))))
+        folder = QStringLiteral("~") + folder.mid(home.size());
+    QStringList pieces = folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return pieces.join(QStringLiteral(" › ")).toStdString();
+}
+
+PaneHeaderView::PaneHeaderView(ComparisonSession& session, PaneSide side, QWidget* parent)
+    : QWidget(parent), m_session(&session), m_side(side) {
+    const QString title = q(sideTitle(side));
+    const QString lower = q(lowerSideTitle(side));
+    setObjectName(side == PaneSide::left ? "leftPaneHeader" : "rightPaneHeader");
+    setAccessibleName(title + " file header");
+    setAcceptDrops(true);
+    setAutoFillBackground(false);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10, 0, 10, 0);
+    row->setSpacing(8);
+
+    auto* badge = new QLabel(side == PaneSide::left ? "L" : "R", this);
+    badge->setObjectName("sideBadge");
+    badge->setFixedSize(16, 16);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setFont(sized(font(), 9, QFont::Black));
+    badge->setStyleSheet(QStringLiteral("color: white; border-radius: 4px; background: %1;")
+                             .arg(side == PaneSide::left ? "#0a84ff" : "#af52de"));
+    row->addWidget(badge);
+
+    m_icon = new QLabel(this);
+    m_icon->setObjectName("fileIcon");
+    m_icon->setFixedSize(20, 20);
+    row->addWidget(m_icon);
+
+    auto* column = new QVBoxLayout();
+    column->setSpacing(1);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* firstLine = new QHBoxLayout();
+    firstLine->setSpacing(6);
+    m_name = new ShortenedTextLabel(Qt::ElideMiddle, this);
+    m_name->setObjectName("paneName");
+    m_name->setFont(sized(font(), 12, QFont::DemiBold));
+    firstLine->addWidget(m_name, 1);
+
+    m_lockButton = borderlessButton(this);
+    name(m_lockButton, "unlockButton", "Unlock " + title + " Side");
+    m_lockButton->setIcon(symbolIcon("lock.fill"));
+    m_lockButton->setIconSize(QSize(11, 11));
+    m_lockButton->setToolTip("Locked against edits and copies. Click to unlock.");
+    connect(m_lockButton, &QToolButton::clicked, this, [this] {
+        if (m_session) SessionFeatures::toggleLock(*m_session, m_side);
+    });
+    firstLine->addWidget(m_lockButton);
+
+    m_readOnlyLock = new QLabel(this);
+    m_readOnlyLock->setObjectName("readOnlyLock");
+    m_readOnlyLock->setAccessibleName("Read-only");
+    m_readOnlyLock->setPixmap(symbolIcon("lock.fill").pixmap(11, 11));
+    firstLine->addWidget(m_readOnlyLock);
+
+    m_edited = new CapsuleLabel(this);
+    m_edited->setObjectName("editedBadge");
+    m_edited->setAccessibleName("Has unsaved changes");
+    m_edited->setText("Edited");
+    m_edited->setFont(sized(font(), 9, QFont::DemiBold));
+    firstLine->addWidget(m_edited);
+
+    m_missingBadge = new CapsuleLabel(this);
+    m_missingBadge->setObjectName("missingOnDiskBadge");
+    m_missingBadge->setText("Missing on Disk");
+    m_missingBadge->setAccessibleName("Missing on Disk");
+    m_missingBadge->setToolTip("The file was moved or deleted. Saving writes it again.");
+    m_missingBadge->setFont(sized(font(), 9, QFont::DemiBold));
+    m_missingBadge->setPixmap(symbolIcon("exclamationmark.triangle.fill").pixmap(12, 12));
+    {
+        QColor fill = orange();
+        fill.setAlphaF(0.15);
+        m_missingBadge->setColors(orange(), fill);
+    }
+    firstLine->addWidget(m_missingBadge);
+
+    m_reloadBadge = borderlessButton(this);
+    name(m_reloadBadge, "reloadFromDiskButton", "Changed on Disk — Reload");
+    m_reloadBadge->setText("Changed on Disk — Reload");
+    m_reloadBadge->setIcon(symbolIcon("arrow.clockwise"));
+    m_reloadBadge->setIconSize(QSize(10, 10));
+    m_reloadBadge->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    m_reloadBadge->setFont(sized(font(), 9, QFont::DemiBold));
+    m_reloadBadge->setToolTip("Another app changed this file. Reload it to see the new version.");
+    m_reloadBadge->setStyleSheet(QStringLiteral(
+        "QToolButton { color: rgb(255,149,0); background: rgba(255,149,0,38); border: none;"
+        " border-radius: 7px; padding: 1px 5px; }"
+        " QToolButton:pressed { color: rgba(255,149,0,153); background: rgba(255,149,0,23); }"));
+    connect(m_reloadBadge, &QToolButton::clicked, this, [this] {
+        if (m_session) m_session->confirmReloadFromDisk(m_side);
+    });
+    firstLine->addWidget(m_reloadBadge);
+    firstLine->addStretch(0);
+    column->addLayout(firstLine);
+
+    m_breadcrumb = new ShortenedTextLabel(Qt::ElideLeft, this);
+    m_breadcrumb->setObjectName("paneBreadcrumb");
+    m_breadcrumb->setFont(sized(font(), 10));
+    column->addWidget(m_breadcrumb);
+    row->addLayout(column, 1);
+    row->addSpacing(6);
+
+    m_formatButton = borderlessButton(this);
+    name(m_formatButton, "formatMenuButton", title + " file format");
+    m_formatButton->setPopupMode(QToolButton::InstantPopup);
+    m_formatButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSizeF(10);
+    m_formatButton->setFont(mono);
+    m_formatMenu = new QMenu(m_formatButton);
+    m_formatMenu->setObjectName("formatMenu");
+    m_formatButton->setMenu(m_formatMenu);
+    connect(m_formatMenu, &QMenu::aboutToShow, this, [this] {
+        if (m_session) rebuildFormatMenu(m_session->pane(m_side));
+    });
+    row->addWidget(m_formatButton);
+
+    m_openButton = borderlessButton(this);
+    name(m_openButton, "openFileButton", "Open " + title + " File");
+    m_openButton->setIcon(symbolIcon("folder"));
+    m_openButton->setToolTip("Open a file on the " + lower + " side");
+    connect(m_openButton, &QToolButton::clicked, this, [this] {
+        if (m_session) m_session->chooseFile(m_side);
+    });
+    row->addWidget(m_openButton);
+
+    m_saveButton = borderlessButton(this);
+    name(m_saveButton, "saveFileButton", "Save " + title + " File");
+    m_saveButton->setIcon(symbolIcon("square.and.arrow.down"));
+    connect(m_saveButton, &QToolButton::clicked, this, [this] {
+        if (m_session) m_session->save(m_side);
+    });
+    row->addWidget(m_saveButton);
+
+    new SessionObserver(&session, this, [this] { refresh(); });
+    refresh();
+}
+
+void PaneHeaderView::refresh() {
+    if (!m_session) return;
+    const ComparisonSession::Pane pane = m_session->pane(m_side);
+    const QString title = q(sideTitle(m_side));
+    const QString lower = q(lowerSideTitle(m_side));
+    QColor secondary = secondaryColor(*this);
+    QPalette muted = palette();
+    muted.setColor(QPalette::WindowText, secondary);
+
+    if (pane.url) {
+        QIcon icon = QFileIconProvider().icon(QFileInfo(q(pane.url->string())));
+        m_icon->setPixmap(icon.pixmap(20, 20));
+    } else {
+        m_icon->setPixmap(symbolIcon("doc").pixmap(16, 16));
+        m_icon->setAlignment(Qt::AlignCenter);
+    }
+    m_name->setText(q(pane.displayName()));
+    m_name->setToolTip(QString());
+    m_lockButton->setVisible(pane.isLockedByUser);
+    m_readOnlyLock->setVisible(!pane.isLockedByUser && (pane.revision || pane.documentKind));
+    m_edited->setVisible(pane.isDirty);
+    m_edited->setColors(secondary, palette().color(QPalette::Mid));
+    m_missingBadge->setVisible(pane.diskChange == ComparisonSession::DiskChange::missing);
+    m_reloadBadge->setVisible(pane.diskChange == ComparisonSession::DiskChange::modified);
+
+    m_breadcrumb->setText(q(breadcrumb(pane)));
+    m_breadcrumb->setPalette(muted);
+    m_breadcrumb->setToolTip(pane.url ? plainToolTip(q(pane.url->string())) : QString());
+
+    bool showsFormat = holdsText(pane) || m_session->canReopen(m_side);
+    m_formatButton->setVisible(showsFormat);
+    if (showsFormat) {
+        m_formatButton->setText(actionTitle(holdsText(pane) ? formatDescription(pane) : "Binary"));
+        QPalette labelPalette = palette();
+        labelPalette.setColor(QPalette::ButtonText, pane.hasMixedLineEndings ? orange() : secondary);
+        m_formatButton->setPalette(labelPalette);
+        m_formatButton->setToolTip(
+            pane.hasMixedLineEndings
+                ? q("This file mixes line endings. It will be saved using " + endingName(pane.lineEnding) +
+                    ". Click to reopen it with another encoding.")
+                : QStringLiteral("Encoding and line endings are preserved when saving. Click to reopen with "
+                                 "another encoding, or to lock this side."));
+        // An open menu is left alone; it is built afresh each time it opens.
+        if (!m_formatMenu->isVisible()) rebuildFormatMenu(pane);
+    }
+
+    m_saveButton->setEnabled(m_session->canSave(m_side));
+    m_saveButton->setToolTip(pane.isUntitled ? "Save the " + lower + " text to a file"
+                                             : "Save the " + lower + " file");
+}
+
+void PaneHeaderView::rebuildFormatMenu(const ComparisonSession::Pane& pane) {
+    m_formatMenu->clear();
+    const QString title = q(sideTitle(m_side));
+    QMenu* reopen = m_formatMenu->addMenu("Reopen with Encoding");
+    reopen->setObjectName("reopenWithEncodingMenu");
+    reopen->menuAction()->setEnabled(m_session->canReopen(m_side));
+    for (StringEncoding encoding : TextEncoding::reopenChoices()) {
+        QAction* item = reopen->addAction(actionTitle(displayName(encoding)));
+        item->setData(static_cast<int>(encoding));
+        if (holdsText(pane) && pane.encoding.encoding == encoding) item->setIcon(symbolIcon("checkmark"));
+        connect(item, &QAction::triggered, this, [this, encoding] {
+            if (m_session) m_session->reopen(m_side, encoding);
+        });
+    }
+    m_formatMenu->addSeparator();
+    QAction* lock = m_formatMenu->addAction((pane.isLockedByUser ? "Unlock " : "Lock ") + title + " Side");
+    lock->setObjectName("lockSideAction");
+    lock->setEnabled(SessionFeatures::canToggleLock(*m_session, m_side));
+    connect(lock, &QAction::triggered, this, [this] {
+        if (m_session) SessionFeatures::toggleLock(*m_session, m_side);
+    });
+}
+
+void PaneHeaderView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    painter.setPen(palette().color(QPalette::Mid));
+    painter.drawLine(0, height() - 1, width(), height() - 1);
+}
+
+void PaneHeaderView::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void PaneHeaderView::dropEvent(QDropEvent* event) {
+    std::vector<std::filesystem::path> paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) paths.emplace_back(url.toLocalFile().toStdString());
+    }
+    if (m_session && !paths.empty() && m_session->handleDrop(paths, m_side))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+}  // namespace brindleaf

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <string>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "app/comparison/comparison_session.h"
+#include "core/base/pane_side.h"
+
+class QLabel;
+class QMenu;
+class QToolButton;
+
+namespace brindleaf {
+
+class CapsuleLabel;
+class ShortenedTextLabel;
+
+// The strip above one side's text: which side, what it holds and where the file lives, the
+// encoding and line ending it is saved with, unsaved edits, lock and disk state, and the side's
+// file actions. Everything comes from the session; every control calls it.
+class PaneHeaderView : public QWidget {
+    Q_OBJECT
+
+public:
+    PaneHeaderView(ComparisonSession& session, PaneSide side, QWidget* parent = nullptr);
+
+    // The second line: the folder of the file, or what the side holds instead.
+    static std::string breadcrumb(const ComparisonSession::Pane& pane);
+    // The format menu's label: "UTF-8 · LF", "Windows-1252 · Mixed→CRLF" …
+    static std::string formatDescription(const ComparisonSession::Pane& pane);
+
+    // Describes the header again from the session.
+    void refresh();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void rebuildFormatMenu(const ComparisonSession::Pane& pane);
+
+    QPointer<ComparisonSession> m_session;
+    PaneSide m_side;
+    QLabel* m_icon = nullptr;
+    ShortenedTextLabel* m_name = nullptr;
+    QToolButton* m_lockButton = nullptr;
+    QLabel* m_readOnlyLock = nullptr;
+    CapsuleLabel* m_edited = nullptr;
+    CapsuleLabel* m_missingBadge = nullptr;
+    QToolButton* m_reloadBadge = nullptr;
+    ShortenedTextLabel* m_breadcrumb = nullptr;
+    QToolButton* m_formatButton = nullptr;
+    QMenu* m_formatMenu = nullptr;
+    QToolButton* m_openButton = nullptr;
+    QToolButton* m_saveButton = nullptr;
+};
+
+}  // namespace brindleaf

@@ -1,0 +1,212 @@
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+#include <QUndoStack>
+
+#include "app/editor/diff_palette.h"
+#include "app/editor/editor_pane.h"
+#include "app/editor/editor_test_support.h"
+#include "app/editor/pane_text_layout.h"
+#include "app/editor/syntax_theme.h"
+#include "core/text/syntax_highlighter.h"
+
+namespace brindleaf {
+namespace {
+
+using DiffPalette::Appearance;
+using testing::EditorTest;
+using testing::processEventsUntil;
+
+int distance(QColor a, QColor b) {
+    return std::max(
+        {std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+}
+
+class EditorSyntaxTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        m_controller = std::make_unique<CompareEditorController>();
+        m_controller->containerView()->resize(900, 400);
+        m_controller->containerView()->show();
+    }
+
+    EditorPane& pane() { return m_controller->leftPane(); }
+
+    void load(const std::u16string& text, const SyntaxLanguage* language = &SyntaxLanguage::cpp()) {
+        m_controller->setDocument(PaneDocument::makeText(text), PaneSide::left);
+        pane().setSyntaxLanguage(language);
+        waitForColours();
+    }
+
+    void waitForColours() {
+        ASSERT_TRUE(processEventsUntil([&] { return !pane().isHighlightingPending(); }));
+    }
+
+    SyntaxTokens freshTokens() { return SyntaxHighlighter::tokens(pane().text(), SyntaxLanguage::cpp()); }
+
+    // The colour of the strongest ink of the left pane's text within the characters [from, to) of
+    // line `line`, as rendered now: the pixel that differs most from the background.
+    QColor ink(int line, int from, int to) {
+        QWidget* view = m_controller->containerView();
+        QImage image(view->size(), QImage::Format_ARGB32);
+        view->render(&image);
+        const QColor background = pane().textView()->palette().color(QPalette::Base);
+        const QTextBlock block = pane().document()->findBlockByNumber(line);
+        const QRectF bounds = pane().textLayout()->blockBoundingRect(block);
+        const QTextLine fragment = block.layout()->lineAt(0);
+        DiffTextView* text = pane().textView();
+        const QPoint origin = text->viewport()->mapTo(view, QPoint(0, -text->verticalScrollBar()->value()));
+        QColor strongest = background;
+        for (int x = static_cast<int>(bounds.left() + fragment.cursorToX(from));
+             x < static_cast<int>(bounds.left() + fragment.cursorToX(to)); ++x)
+            for (int y = static_cast<int>(bounds.top());
+                 y < static_cast<int>(bounds.top() + fragment.height()); ++y) {
+                const QColor pixel = image.pixelColor(origin + QPoint(x, y));
+                if (distance(pixel, background) > distance(strongest, background)) strongest = pixel;
+            }
+        return strongest;
+    }
+
+    void type(const QString& text) {
+        for (QChar c : text) {
+            QKeyEvent press(QEvent::KeyPress, c == u'\n' ? Qt::Key_Return : Qt::Key_unknown, Qt::NoModifier,
+                            QString(c));
+            QApplication::sendEvent(pane().textView(), &press);
+        }
+    }
+
+    void placeCaret(int position) {
+        QTextCursor cursor(pane().document());
+        cursor.setPosition(position);
+        pane().textView()->setTextCursor(cursor);
+    }
+
+    std::unique_ptr<CompareEditorController> m_controller;
+};
+
+TEST_F(EditorSyntaxTest, TokensAreDrawnInTheThemeColoursOfTheAppearance) {
+    // Line 1: "return" is a keyword, "42" a number, then a comment; "value" stays plain.
+    load(u"int value;\nreturn 42; // the answer\n");
+    const QColor keyword = SyntaxTheme::color(SyntaxTokenKind::keyword, Appearance::light);
+    EXPECT_EQ(keyword, QColor(0x9B, 0x23, 0x93));
+    const QColor text = pane().textView()->palette().color(QPalette::Text);
+    EXPECT_LE(distance(ink(1, 0, 6), keyword), 24);
+    EXPECT_LE(distance(ink(1, 7, 9), SyntaxTheme::color(SyntaxTokenKind::number, Appearance::light)), 24);
+    EXPECT_LE(distance(ink(1, 14, 17), SyntaxTheme::color(SyntaxTokenKind::comment, Appearance::light)), 24);
+    EXPECT_LE(distance(ink(0, 4, 9), text), 24);
+
+    QPalette dark = m_controller->containerView()->palette();
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(220, 220, 220));
+    m_controller->containerView()->setPalette(dark);
+    const QColor darkKeyword = SyntaxTheme::color(SyntaxTokenKind::keyword, Appearance::dark);
+    EXPECT_EQ(darkKeyword, QColor(0xFC, 0x5F, 0xA3));
+    EXPECT_LE(distance(ink(1, 0, 6), darkKeyword), 24);
+    // High-contrast appearances take the plain variants.
+    EXPECT_EQ(SyntaxTheme::color(SyntaxTokenKind::tag, Appearance::highContrastDark),
+              SyntaxTheme::color(SyntaxTokenKind::tag, Appearance::dark));
+    EXPECT_EQ(SyntaxTheme::color(SyntaxTokenKind::tag, Appearance::highContrastLight),
+              QColor(0x0F, 0x68, 0xA0));
+}
+
+TEST_F(EditorSyntaxTest, ColouringAddsNoUndoStepAndLeavesTheTextUnedited) {
+    load(u"int main() { return 0; }\n");
+    ASSERT_FALSE(pane().syntaxTokens().isEmpty());
+    EXPECT_EQ(m_controller->undoManager().count(), 0);
+    EXPECT_FALSE(pane().document()->isUndoAvailable());
+    EXPECT_TRUE(pane().document()->begin().layout()->formats().isEmpty());
+}
+
+TEST_F(EditorSyntaxTest, EditsShiftTheTokensUntilOnePassAfterTheLastKeystroke) {
+    load(u"return x;\n");
+    const std::uint64_t passes = pane().highlightingPassCount();
+    // A line typed in front keeps the keyword coloured, moved along, before any new pass.
+    placeCaret(0);
+    type(QStringLiteral("int a;\n"));
+    ASSERT_FALSE(pane().syntaxTokens().isEmpty());
+    EXPECT_EQ(pane().syntaxTokens().range(0), (TextRange{7, 13}));
+    EXPECT_EQ(pane().syntaxTokens().kinds[0], SyntaxTokenKind::keyword);
+    EXPECT_TRUE(pane().isHighlightingPending());
+    EXPECT_EQ(pane().highlightingPassCount(), passes);
+    waitForColours();
+    // Seven keystrokes, one pass, whose tokens are those of the text now shown.
+    EXPECT_EQ(pane().highlightingPassCount(), passes + 1);
+    EXPECT_EQ(pane().syntaxTokens(), freshTokens());
+
+    // Typing inside the keyword drops its colour until the next pass.
+    placeCaret(9);
+    type(QStringLiteral("z"));
+    EXPECT_EQ(pane().syntaxTokens().firstIndex(7), pane().syntaxTokens().count());
+    waitForColours();
+    EXPECT_EQ(pane().syntaxTokens(), freshTokens());
+}
+
+TEST_F(EditorSyntaxTest, AResultForAnOlderTextIsDropped) {
+    std::u16string text;
+    for (int i = 0; i < 20'000; ++i) text += u"int value = 1; // comment\n";
+    m_controller->setDocument(PaneDocument::makeText(text), PaneSide::left);
+    pane().setSyntaxLanguage(&SyntaxLanguage::cpp());
+    const std::uint64_t passes = pane().highlightingPassCount();
+    // An edit before the first pass came back: that pass's tokens never apply.
+    placeCaret(0);
+    type(QStringLiteral("\"open string\n"));
+    bool sawStale = false;
+    const SyntaxTokens stale = SyntaxHighlighter::tokens(text, SyntaxLanguage::cpp());
+    ASSERT_TRUE(processEventsUntil([&] {
+        sawStale = sawStale || pane().syntaxTokens() == stale;
+        return !pane().isHighlightingPending();
+    }));
+    EXPECT_FALSE(sawStale);
+    EXPECT_EQ(pane().highlightingPassCount(), passes + 1);
+    EXPECT_EQ(pane().syntaxTokens(), freshTokens());
+}
+
+TEST_F(EditorSyntaxTest, NoLanguageOrNoTextRemovesAllColoursAtOnce) {
+    load(u"return 1;\n");
+    ASSERT_FALSE(pane().syntaxTokens().isEmpty());
+    const std::uint64_t passes = pane().highlightingPassCount();
+    // The same language again (same id, another value) starts nothing.
+    const SyntaxLanguage copy = SyntaxLanguage::cpp();
+    pane().setSyntaxLanguage(&copy);
+    EXPECT_FALSE(pane().isHighlightingPending());
+    EXPECT_EQ(pane().highlightingPassCount(), passes);
+
+    pane().setSyntaxLanguage(nullptr);
+    EXPECT_TRUE(pane().syntaxTokens().isEmpty());
+    EXPECT_FALSE(pane().isHighlightingPending());
+    // Edits without a language schedule nothing.
+    placeCaret(0);
+    type(QStringLiteral("x"));
+    EXPECT_FALSE(pane().isHighlightingPending());
+
+    load(u"return 1;\n");
+    ASSERT_FALSE(pane().syntaxTokens().isEmpty());
+    m_controller->setDocument(PaneDocument::makeBinary(), PaneSide::left);
+    EXPECT_TRUE(pane().syntaxTokens().isEmpty());
+    EXPECT_FALSE(pane().isHighlightingPending());
+}
+
+TEST_F(EditorSyntaxTest, AFoldMarkerLineShowsNoTokenColour) {
+    std::u16string left;
+    std::u16string right;
+    for (int i = 0; i < 12; ++i) left += u"return 1;\n";
+    right = left + u"int added;\n";
+    m_controller->setDocument(PaneDocument::makeText(right), PaneSide::right);
+    load(left);
+    m_controller->showComparison(testing::compareLayout(left, right), {}, {}, std::nullopt);
+    m_controller->setShowsOnlyDifferences(true);
+    ASSERT_FALSE(m_controller->folds().empty());
+    const std::int64_t markerLine = m_controller->folds().front().leftLines.lowerBound;
+    const QColor keyword = SyntaxTheme::color(SyntaxTokenKind::keyword, Appearance::light);
+    EXPECT_GT(distance(ink(static_cast<int>(markerLine), 0, 6), keyword), 60);
+    // A line kept in view is coloured.
+    EXPECT_LE(distance(ink(11, 0, 6), keyword), 24);
+}
+
+}  // namespace
+}  // namespace brindleaf

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QColor>
+
+#include "app/editor/diff_palette.h"
+#include "core/text/syntax_tokens.h"
+
+class QWidget;
+
+namespace brindleaf {
+
+// The text colour of each kind of syntax token, in a light and a dark variant chosen when drawing.
+// High-contrast appearances take the variant of the plain appearance they are closest to.
+namespace SyntaxTheme {
+
+QColor color(SyntaxTokenKind kind, DiffPalette::Appearance appearance);
+QColor color(SyntaxTokenKind kind, const QWidget& widget);
+
+}  // namespace SyntaxTheme
+
+}  // namespace brindleaf
