@@ -19,6 +19,7 @@
 
 #include "app/comparison/document_text.h"
 #include "app/comparison/file_watcher.h"
+#include "app/comparison/structure_state.h"
 #include "app/comparison/session_editor.h"
 #include "app/comparison/syntax_language_choice.h"
 #include "app/shell/saved_sessions.h"
@@ -279,6 +280,25 @@ public:
     bool canCompareBytes() const;
     void compareBytes();
 
+    // --- Structure view and formatting (comparison_session_structure.cpp) ---
+    using ViewMode = brindleaf::ViewMode;
+    using StructureState = brindleaf::StructureState;
+    ViewMode viewMode() const noexcept { return m_viewMode; }
+    void setViewMode(ViewMode mode);
+    const std::optional<StructureState>& structureState() const noexcept { return m_structureState; }
+    bool structureShowsOnlyDifferences() const noexcept { return m_structureShowsOnlyDifferences; }
+    void setStructureShowsOnlyDifferences(bool shows);
+    std::optional<StructuredFormat> structuredFormat(PaneSide side) const;
+    std::optional<std::string> structureSummaryText() const;
+    // Whether Format JSON and Format XML apply.
+    bool isJSONComparison() const;
+    bool isXMLComparison() const;
+    // Pretty-print both sides in place as one undo step; false when a side does not parse.
+    bool formatJSON(bool sortKeys);
+    bool formatXML();
+    // Whether a structure comparison is running.
+    bool isComparingStructure() const noexcept { return m_structureRunning > 0; }
+
     // --- Saving (comparison_session_saving.cpp) ---
     // What the save panel asks and answers: the chosen file, or none when cancelled.
     struct SavePanelRequest {
@@ -338,6 +358,9 @@ signals:
     void folderLinkChanged();
     // A comparison result was applied (counted by tests and announced by the window).
     void comparisonApplied();
+    void viewModeChanged();
+    void structureStateChanged();
+    void structureShowsOnlyDifferencesChanged();
 
 private:
     struct ComparisonOutput;
@@ -384,7 +407,7 @@ private:
     QCoro::Task<> runComparison(ComparisonSnapshot snapshot, std::stop_token token);
     QCoro::Task<> compareBinaryFiles(std::stop_token token);
     void applyComparison(ComparisonOutput output);
-    void refreshStructure() {}
+    void refreshStructure();
     void scheduleSearch(std::optional<std::chrono::milliseconds>) {}
 
     bool differsOnlyInFormat() const;
@@ -399,6 +422,18 @@ private:
     void setDiskChange(PaneSide side, std::optional<DiskChange> change);
     void setLastSaveMessage(const std::string& message);
     std::optional<SyncPoint> alignmentAtCursor() const;
+    bool formatBothSides(const std::string& format, const std::string& actionName,
+                         const Formatting::Transform& transform);
+    bool matchesFormatRule(const SyntaxLanguage& language, bool (*sniff)(std::u16string_view)) const;
+    void setStructureState(std::optional<StructureState> state);
+    QCoro::Task<> runStructure(std::uint64_t generation, StructureView::JobInput left,
+                               StructureView::JobInput right, std::stop_token token);
+    ViewMode m_viewMode = ViewMode::text;
+    std::optional<StructureState> m_structureState;
+    bool m_structureShowsOnlyDifferences = false;
+    std::stop_source m_structureStop;
+    std::uint64_t m_structureGeneration = 0;
+    int m_structureRunning = 0;
     bool isEditableTarget(PaneSide side) const;
     std::array<std::unique_ptr<FileWatcher>, 2> m_fileWatchers{};
     std::array<bool, 2> m_isSaving{};

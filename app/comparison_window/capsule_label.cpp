@@ -35,12 +35,10 @@ void CapsuleLabel::paintEvent(QPaintEvent*) {
     QPainterPath capsule;
     capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
     painter.fillPath(capsule, m_fill);
-    QRect content =
-        rect().adjusted(kHorizontalPadding, kVerticalPadding, -kHorizontalPadding, -kVerticalPadding);
+    QRect content = rect().adjusted(kHorizontalPadding, kVerticalPadding, -kHorizontalPadding, -kVerticalPadding);
     if (!pixmap().isNull()) {
         int side = QFontMetrics(font()).height();
-        painter.drawPixmap(QRect(content.left(), content.top() + (content.height() - side) / 2, side, side),
-                           pixmap());
+        painter.drawPixmap(QRect(content.left(), content.top() + (content.height() - side) / 2, side, side), pixmap());
         content.setLeft(content.left() + side + 3);
     }
     painter.setPen(m_text);

@@ -7,6 +7,7 @@
 
 #include "app/comparison/comparison_session.h"
 #include "app/comparison/controller_session_editor.h"
+#include "app/comparison_window/compare_toolbar.h"
 #include "app/comparison_window/file_compare_view.h"
 #include "app/comparison_window/pane_header_view.h"
 #include "app/comparison_window/pane_placeholder_view.h"
@@ -32,8 +33,7 @@ bool publishToMenus(QWidget* window, Session* session) {
 
 }  // namespace
 
-ComparisonWindow::ComparisonWindow(std::optional<ComparisonRequest> request, QWidget* parent)
-    : QMainWindow(parent) {
+ComparisonWindow::ComparisonWindow(std::optional<ComparisonRequest> request, QWidget* parent) : QMainWindow(parent) {
     setObjectName("comparisonWindow");
     setMinimumSize(kMinimumWidth, kMinimumHeight);
 
@@ -51,6 +51,7 @@ ComparisonWindow::ComparisonWindow(std::optional<ComparisonRequest> request, QWi
         [session](PaneSide side) -> QWidget* { return new PanePlaceholderView(*session, side); });
     m_content = new FileCompareView(*session, m_controller->containerView(), this);
     setCentralWidget(m_content);
+    addToolBar(Qt::TopToolBarArea, new CompareToolbar(*session, this));
     session->attach(this);
     m_content->refresh();
 

@@ -11,6 +11,7 @@ namespace brindleaf {
 
 class ComparisonSession;
 class CompareEditorController;
+class CompareToolbar;
 class FileCompareView;
 class WindowManager;
 

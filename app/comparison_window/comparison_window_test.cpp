@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QShortcut>
 #include <QTest>
@@ -84,8 +85,7 @@ TEST_F(ComparisonWindowTest, AnEmptyWindowOffersToFillBothSides) {
     EXPECT_GE(window->minimumHeight(), 420);
 
     StatusBarView* bar = window->content().statusBar();
-    EXPECT_EQ(child<QLabel>(*bar, "summaryLabel")->text(),
-              "Open, drop, or paste two files or texts to compare");
+    EXPECT_EQ(child<QLabel>(*bar, "summaryLabel")->text(), "Open, drop, or paste two files or texts to compare");
     for (const char* hidden : {"comparingIndicator", "diffStatChips", "positionLabel", "compareBytesButton",
                                "caretLabel", "wrapToggle", "syntaxLanguageMenu", "saveMessage"}) {
         SCOPED_TRACE(hidden);
@@ -120,8 +120,7 @@ TEST_F(ComparisonWindowTest, ClickingAnEmptyPlaceholderStartsTypedText) {
     ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().right().isUntitled; }));
     EXPECT_FALSE(cover->isVisible());
     EXPECT_EQ(child<QLabel>(*header(*window, PaneSide::right), "paneName")->text(), "Untitled");
-    EXPECT_EQ(child<QLabel>(*header(*window, PaneSide::right), "paneBreadcrumb")->text(),
-              "Text not saved to a file");
+    EXPECT_EQ(child<QLabel>(*header(*window, PaneSide::right), "paneBreadcrumb")->text(), "Text not saved to a file");
     EXPECT_EQ(window->windowTitle(), "Untitled[*]");
 }
 
@@ -168,9 +167,7 @@ TEST_F(ComparisonWindowTest, AnEditSavedWithTheKeyKeepsTheFilesEncodingAndLineEn
     EXPECT_EQ(child<QToolButton>(*header(*window, PaneSide::right), "formatMenuButton")->text().toStdString(),
               "UTF-16 LE BOM · CRLF");
 
-    window->editor()
-        .pane(PaneSide::right)
-        .replaceText(u"one\ntwo\nthree\n", "Typing", window->editor().undoManager());
+    window->editor().pane(PaneSide::right).replaceText(u"one\ntwo\nthree\n", "Typing", window->editor().undoManager());
     window->session().editor().focus(PaneSide::right);
     ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().right().isDirty; }));
     EXPECT_FALSE(child<QWidget>(*header(*window, PaneSide::right), "editedBadge")->isHidden());
@@ -195,10 +192,9 @@ TEST_F(ComparisonWindowTest, AnEditSavedWithTheKeyKeepsTheFilesEncodingAndLineEn
 
 TEST_F(ComparisonWindowTest, ABinaryFileShowsItsSizeAndNoTextControls) {
     std::string bytes("\x00\x01\x02binary\x00", 10);
-    auto window = open(
-        ComparisonRequest{.left = folder.write("a.bin", bytes), .right = folder.write("b.bin", bytes + "x")});
-    ASSERT_TRUE(
-        testing::processEventsUntil([&] { return window->session().binaryComparison().has_value(); }));
+    auto window =
+        open(ComparisonRequest{.left = folder.write("a.bin", bytes), .right = folder.write("b.bin", bytes + "x")});
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().binaryComparison().has_value(); }));
     QCoreApplication::processEvents();
     PanePlaceholderView* cover = placeholder(*window, PaneSide::left);
     EXPECT_TRUE(cover->isVisible());
@@ -214,14 +210,15 @@ TEST_F(ComparisonWindowTest, ABinaryFileShowsItsSizeAndNoTextControls) {
     StatusBarView* bar = window->content().statusBar();
     EXPECT_TRUE(child<QWidget>(*bar, "wrapToggle")->isHidden());
     EXPECT_TRUE(child<QWidget>(*bar, "syntaxLanguageMenu")->isHidden());
+    EXPECT_EQ(window->session().binaryComparison(), ComparisonSession::BinaryComparison::different);
+    EXPECT_FALSE(child<QWidget>(*bar, "compareBytesButton")->isHidden());
 }
 
 TEST_F(ComparisonWindowTest, TheComparisonSceneOpensAComparisonWindow) {
     WindowManager manager;
     ComparisonWindow::registerScene(manager);
-    QWidget* opened = manager.open(
-        Scenes::comparison,
-        ComparisonRequest{.left = folder.write("x.txt", "a\n"), .right = folder.write("y.txt", "a\n")});
+    QWidget* opened = manager.open(Scenes::comparison, ComparisonRequest{.left = folder.write("x.txt", "a\n"),
+                                                                         .right = folder.write("y.txt", "a\n")});
     auto* window = qobject_cast<ComparisonWindow*>(opened);
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().isDiffCurrent(); }));
@@ -230,6 +227,55 @@ TEST_F(ComparisonWindowTest, TheComparisonSceneOpensAComparisonWindow) {
     EXPECT_TRUE(child<QWidget>(*window->content().statusBar(), "diffStatChips")->isHidden());
     window->close();
     QCoreApplication::processEvents();
+}
+
+}  // namespace
+}  // namespace brindleaf
+
+namespace brindleaf {
+namespace {
+
+TEST_F(ComparisonWindowTest, TheFindBarComesAndGoesWithTheSessionsFlagAndEditsItsQuery) {
+    auto window = open(std::nullopt);
+    EXPECT_EQ(window->content().findBar(), nullptr);
+    window->session().setSearchVisible(true);
+    QWidget* bar = window->content().findBar();
+    ASSERT_NE(bar, nullptr);
+    auto* field = child<QLineEdit>(*bar, "findField");
+    QTest::keyClicks(field, "needle");
+    EXPECT_EQ(window->session().searchQuery(), "needle");
+    EXPECT_FALSE(child<QWidget>(*bar, "nextMatchButton")->isEnabled());
+    child<QAbstractButton>(*bar, "findDoneButton")->click();
+    EXPECT_FALSE(window->session().isSearchVisible());
+    EXPECT_EQ(window->content().findBar(), nullptr);
+    window->session().setSearchVisible(true);
+    ASSERT_NE(window->content().findBar(), nullptr);
+    EXPECT_EQ(child<QLineEdit>(*window->content().findBar(), "findField")->text(), "needle");
+}
+
+}  // namespace
+}  // namespace brindleaf
+
+namespace brindleaf {
+namespace {
+
+TEST_F(ComparisonWindowTest, ALockedSideShowsItsUnlockButtonAndCannotBeSaved) {
+    auto window = openCompared(folder.write("a.txt", "one\n"), folder.write("b.txt", "two\n"));
+    window->editor().pane(PaneSide::left).replaceText(u"three\n", "Typing", window->editor().undoManager());
+    PaneHeaderView* left = header(*window, PaneSide::left);
+    EXPECT_TRUE(child<QWidget>(*left, "saveFileButton")->isEnabled());
+    EXPECT_TRUE(child<QWidget>(*left, "unlockButton")->isHidden());
+    QAction* lock = left->findChild<QAction*>("lockSideAction");
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(lock->text(), "Lock Left Side");
+    lock->trigger();
+    ASSERT_TRUE(window->session().left().isLockedByUser);
+    EXPECT_FALSE(child<QWidget>(*left, "unlockButton")->isHidden());
+    EXPECT_EQ(child<QWidget>(*left, "unlockButton")->accessibleName(), "Unlock Left Side");
+    EXPECT_FALSE(child<QWidget>(*left, "saveFileButton")->isEnabled());
+    EXPECT_EQ(left->findChild<QAction*>("lockSideAction")->text(), "Unlock Left Side");
+    child<QAbstractButton>(*left, "unlockButton")->click();
+    EXPECT_FALSE(window->session().left().isLockedByUser);
 }
 
 }  // namespace

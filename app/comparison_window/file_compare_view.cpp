@@ -1,8 +1,12 @@
 #include "app/comparison_window/file_compare_view.h"
 
 #include <QFrame>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "app/comparison_window/find_bar.h"
+#include "app/comparison_window/go_to_line_sheet.h"
+#include "app/comparison_window/ignore_rules_sheet.h"
 #include "app/comparison_window/session_features.h"
 #include "app/comparison_window/session_observer.h"
 #include "app/comparison_window/status_bar_view.h"
@@ -31,6 +35,8 @@ FileCompareView::FileCompareView(ComparisonSession& session, QWidget* editor, QW
     stack->setSpacing(0);
 
     m_findDivider = divider(this);
+    m_findDivider->hide();
+    stack->addWidget(m_findDivider);
     if (editor) stack->addWidget(editor, 1);
     stack->addWidget(divider(this));
     m_statusBar = new StatusBarView(session, this);
@@ -46,14 +52,21 @@ FileCompareView::~FileCompareView() {
     if (m_editor && m_editor->parent() == this) m_editor->setParent(nullptr);
 }
 
+IgnoreRulesSheet* FileCompareView::ignoreRulesSheet() const {
+    return m_ignoreRules.data();
+}
+
+GoToLineSheet* FileCompareView::goToLineSheet() const {
+    return m_goToLine.data();
+}
+
 std::string FileCompareView::title() const {
     return m_session ? m_session->windowTitle() : "Brindleaf";
 }
 
 std::string FileCompareView::subtitle() const {
     if (!m_session || !m_session->left().isLoaded() || !m_session->right().isLoaded()) return "";
-    if (std::optional<std::string> structure = SessionFeatures::structureSummary(*m_session))
-        return *structure;
+    if (std::optional<std::string> structure = SessionFeatures::structureSummary(*m_session)) return *structure;
     return m_session->summaryText();
 }
 
@@ -65,6 +78,43 @@ void FileCompareView::refresh() {
         QString text = ViewText::q(title());
         if (!sub.empty()) text += QStringLiteral(" — ") + ViewText::q(sub);
         top->setWindowTitle(text + QStringLiteral("[*]"));
+    }
+
+    // A fresh find bar each time it is shown, its field focused.
+    auto* stack = static_cast<QVBoxLayout*>(layout());
+    if (m_session->isSearchVisible() && !m_findBar) {
+        auto* bar = new FindBar(*m_session, this);
+        m_findBar = bar;
+        stack->insertWidget(0, bar);
+        m_findDivider->show();
+        bar->field()->setFocus();
+    } else if (!m_session->isSearchVisible() && m_findBar) {
+        delete m_findBar.data();
+        m_findDivider->hide();
+    }
+
+    // The sheet follows the session's flag both ways: closing it in any way lowers the flag.
+    if (m_session->isIgnoreRulesVisible() && !m_ignoreRules) {
+        m_ignoreRules = new IgnoreRulesSheet(*m_session, window());
+        m_ignoreRules->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<ComparisonSession> session = m_session;
+        connect(m_ignoreRules, &QDialog::finished, this, [session] {
+            if (session) session->setIgnoreRulesVisible(false);
+        });
+        m_ignoreRules->open();
+    } else if (!m_session->isIgnoreRulesVisible() && m_ignoreRules) {
+        m_ignoreRules->close();
+    }
+    if (m_session->isGoToLineVisible() && !m_goToLine) {
+        m_goToLine = new GoToLineSheet(*m_session, window());
+        m_goToLine->setAttribute(Qt::WA_DeleteOnClose);
+        QPointer<ComparisonSession> session = m_session;
+        connect(m_goToLine, &QDialog::finished, this, [session] {
+            if (session) session->setGoToLineVisible(false);
+        });
+        m_goToLine->open();
+    } else if (!m_session->isGoToLineVisible() && m_goToLine) {
+        m_goToLine->close();
     }
 }
 

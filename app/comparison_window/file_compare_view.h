@@ -12,6 +12,8 @@ class QStackedWidget;
 
 namespace brindleaf {
 
+class GoToLineSheet;
+class IgnoreRulesSheet;
 class StatusBarView;
 
 // The whole content of a text comparison window, over its one session: the find bar while the
@@ -31,16 +33,22 @@ public:
     std::string subtitle() const;
 
     StatusBarView* statusBar() const noexcept { return m_statusBar; }
-    QWidget* findBar() const noexcept { return m_findBar; }
+    // The find bar while the session shows it.
+    QWidget* findBar() const noexcept { return m_findBar.data(); }
+    // The ignore-rules sheet while it is open.
+    IgnoreRulesSheet* ignoreRulesSheet() const;
+    GoToLineSheet* goToLineSheet() const;
 
     void refresh();
 
 private:
     QPointer<ComparisonSession> m_session;
     QPointer<QWidget> m_editor;
-    QWidget* m_findBar = nullptr;
+    QPointer<QWidget> m_findBar;
     QFrame* m_findDivider = nullptr;
     StatusBarView* m_statusBar = nullptr;
+    QPointer<IgnoreRulesSheet> m_ignoreRules;
+    QPointer<GoToLineSheet> m_goToLine;
 };
 
 }  // namespace brindleaf

@@ -15,9 +15,9 @@
 #include <QVBoxLayout>
 
 #include "app/comparison_window/capsule_label.h"
-#include "app/comparison_window/shortened_text_label.h"
 #include "app/comparison_window/session_features.h"
 #include "app/comparison_window/session_observer.h"
+#include "app/comparison_window/shortened_text_label.h"
 #include "app/comparison_window/symbol_icons.h"
 #include "app/comparison_window/view_text.h"
 #include "core/text/line_ending.h"
@@ -192,10 +192,10 @@ PaneHeaderView::PaneHeaderView(ComparisonSession& session, PaneSide side, QWidge
     m_reloadBadge->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_reloadBadge->setFont(sized(font(), 9, QFont::DemiBold));
     m_reloadBadge->setToolTip("Another app changed this file. Reload it to see the new version.");
-    m_reloadBadge->setStyleSheet(QStringLiteral(
-        "QToolButton { color: rgb(255,149,0); background: rgba(255,149,0,38); border: none;"
-        " border-radius: 7px; padding: 1px 5px; }"
-        " QToolButton:pressed { color: rgba(255,149,0,153); background: rgba(255,149,0,23); }"));
+    m_reloadBadge->setStyleSheet(
+        QStringLiteral("QToolButton { color: rgb(255,149,0); background: rgba(255,149,0,38); border: none;"
+                       " border-radius: 7px; padding: 1px 5px; }"
+                       " QToolButton:pressed { color: rgba(255,149,0,153); background: rgba(255,149,0,23); }"));
     connect(m_reloadBadge, &QToolButton::clicked, this, [this] {
         if (m_session) m_session->confirmReloadFromDisk(m_side);
     });
@@ -293,8 +293,7 @@ void PaneHeaderView::refresh() {
     }
 
     m_saveButton->setEnabled(m_session->canSave(m_side));
-    m_saveButton->setToolTip(pane.isUntitled ? "Save the " + lower + " text to a file"
-                                             : "Save the " + lower + " file");
+    m_saveButton->setToolTip(pane.isUntitled ? "Save the " + lower + " text to a file" : "Save the " + lower + " file");
 }
 
 void PaneHeaderView::rebuildFormatMenu(const ComparisonSession::Pane& pane) {

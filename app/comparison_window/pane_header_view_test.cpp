@@ -37,13 +37,11 @@ TEST(PaneHeaderView, TheSecondLineSaysWhatTheSideHolds) {
         {"missing at revision",
          Pane{.url = "/r/main.c", .revisionOf = "/r/main.c", .revision = hex, .isMissingAtRevision = true},
          "Not in 1a2b3c4d — a new file"},
-        {"staged", Pane{.url = "/r/main.c", .revisionOf = "/r/main.c", .revision = ""},
-         "Staged version — read-only"},
+        {"staged", Pane{.url = "/r/main.c", .revisionOf = "/r/main.c", .revision = ""}, "Staged version — read-only"},
         {"missing when staged",
          Pane{.url = "/r/main.c", .revisionOf = "/r/main.c", .revision = "", .isMissingAtRevision = true},
          "Not in the staged version — a new file"},
-        {"pdf", Pane{.url = "/d/a.pdf", .documentKind = DocumentText::Kind::pdf},
-         "Text of a PDF — read-only"},
+        {"pdf", Pane{.url = "/d/a.pdf", .documentKind = DocumentText::Kind::pdf}, "Text of a PDF — read-only"},
         {"word", Pane{.url = "/d/a.docx", .documentKind = DocumentText::Kind::word},
          "Text of a Word document — read-only"},
     };
@@ -77,9 +75,7 @@ TEST(PaneHeaderView, TheFormatLabelNamesEncodingAndLineEnding) {
 TEST(DiffStatChips, OnlyCountsAboveZeroGetAChipAndOnlyMovedBlocksHaveASingular) {
     testing::application();
     DiffStatChips chips;
-    chips.show(
-        DiffStatistics{.differenceCount = 3, .insertedLines = 0, .deletedLines = 1234, .changedBlocks = 1},
-        1);
+    chips.show(DiffStatistics{.differenceCount = 3, .insertedLines = 0, .deletedLines = 1234, .changedBlocks = 1}, 1);
     EXPECT_TRUE(chips.inserted()->isHidden());
     EXPECT_EQ(chips.deleted()->text().toStdString(), "−1234");
     EXPECT_EQ(chips.deleted()->toolTip(), "1234 lines only on the left");

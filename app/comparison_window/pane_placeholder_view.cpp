@@ -1,5 +1,7 @@
 #include "app/comparison_window/pane_placeholder_view.h"
 
+#include <algorithm>
+
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHBoxLayout>
@@ -47,7 +49,11 @@ QLabel* calloutLabel(const QString& text, int maxWidth, QWidget* parent) {
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setMaximumWidth(maxWidth);
+    // A wrapped label in a centred column gets no height for its width unless it has a fixed
+    // width: the text is as wide as the widest line may be and as tall as its lines need.
+    int width = std::min(maxWidth, label->fontMetrics().horizontalAdvance(text) + 8);
+    label->setFixedWidth(width);
+    label->setMinimumHeight(label->heightForWidth(width));
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, secondaryColor(*label));
     label->setPalette(palette);
@@ -95,13 +101,16 @@ PanePlaceholderView::PanePlaceholderView(ComparisonSession& session, PaneSide si
         QVBoxLayout* column = centredColumn(m_binary, 8);
         column->addWidget(iconLabel("cpu", 36, m_binary), 0, Qt::AlignHCenter);
         column->addWidget(titleLabel("Binary File", m_binary), 0, Qt::AlignHCenter);
-        m_byteCount = calloutLabel(QString(), 280, m_binary);
+        m_byteCount = new QLabel(m_binary);
+        m_byteCount->setTextFormat(Qt::PlainText);
+        QPalette muted = m_byteCount->palette();
+        muted.setColor(QPalette::WindowText, secondaryColor(*m_byteCount));
+        m_byteCount->setPalette(muted);
         m_byteCount->setObjectName("binaryByteCount");
         column->addWidget(m_byteCount, 0, Qt::AlignHCenter);
         column->addWidget(
-            calloutLabel(
-                "Text comparison and editing are disabled for binary files to avoid corrupting them.", 280,
-                m_binary),
+            calloutLabel("Text comparison and editing are disabled for binary files to avoid corrupting them.", 280,
+                         m_binary),
             0, Qt::AlignHCenter);
     }
     m_stack->addWidget(m_binary);
@@ -113,11 +122,10 @@ PanePlaceholderView::PanePlaceholderView(ComparisonSession& session, PaneSide si
         QLabel* title = titleLabel(q(sideTitle(side)) + " File", m_empty);
         title->setObjectName("placeholderTitle");
         column->addWidget(title, 0, Qt::AlignHCenter);
-        column->addWidget(
-            calloutLabel("Drop a file here (or two files, or folders), choose a file, or click here to "
-                         "type or paste text.",
-                         300, m_empty),
-            0, Qt::AlignHCenter);
+        column->addWidget(calloutLabel("Drop a file here (or two files, or folders), choose a file, or click here to "
+                                       "type or paste text.",
+                                       300, m_empty),
+                          0, Qt::AlignHCenter);
         auto* buttons = new QHBoxLayout();
         buttons->setSpacing(8);
         buttons->setContentsMargins(0, 4, 0, 0);

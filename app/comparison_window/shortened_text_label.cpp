@@ -10,8 +10,7 @@ ShortenedTextLabel::ShortenedTextLabel(Qt::TextElideMode mode, QWidget* parent) 
 }
 
 QSize ShortenedTextLabel::minimumSizeHint() const {
-    return {QFontMetrics(font()).horizontalAdvance(QStringLiteral("…")) * 3,
-            QLabel::minimumSizeHint().height()};
+    return {QFontMetrics(font()).horizontalAdvance(QStringLiteral("…")) * 3, QLabel::minimumSizeHint().height()};
 }
 
 void ShortenedTextLabel::paintEvent(QPaintEvent*) {

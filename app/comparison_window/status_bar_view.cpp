@@ -75,9 +75,8 @@ void DiffStatChips::show(const DiffStatistics& statistics, std::int64_t moved) {
             QString::number(statistics.deletedLines) + " lines only on the left");
     setChip(m_changed, statistics.changedBlocks, QStringLiteral("~"),
             QString::number(statistics.changedBlocks) + " modified blocks");
-    setChip(
-        m_moved, moved, QStringLiteral("⇅"),
-        QString::number(moved) + (moved == 1 ? " block" : " blocks") + " of lines moved (shown in purple)");
+    setChip(m_moved, moved, QStringLiteral("⇅"),
+            QString::number(moved) + (moved == 1 ? " block" : " blocks") + " of lines moved (shown in purple)");
 }
 
 void DiffStatChips::changeEvent(QEvent* event) {
@@ -96,8 +95,7 @@ void DiffStatChips::recolor() {
     paint(m_moved, DiffPalette::Colour::movedAccent);
 }
 
-StatusBarView::StatusBarView(ComparisonSession& session, QWidget* parent)
-    : QWidget(parent), m_session(&session) {
+StatusBarView::StatusBarView(ComparisonSession& session, QWidget* parent) : QWidget(parent), m_session(&session) {
     setObjectName("statusBar");
     setAccessibleName("Status");
     setFixedHeight(kHeight);
@@ -134,9 +132,8 @@ StatusBarView::StatusBarView(ComparisonSession& session, QWidget* parent)
 
     m_compareBytes = new QPushButton("Compare Bytes…", this);
     name(m_compareBytes, "compareBytesButton", "Compare Bytes…");
-    m_compareBytes->setToolTip(
-        "Show both files byte by byte in hex (" +
-        QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B).toString(QKeySequence::NativeText) + ")");
+    m_compareBytes->setToolTip("Show both files byte by byte in hex (" +
+                               QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B).toString(QKeySequence::NativeText) + ")");
     connect(m_compareBytes, &QPushButton::clicked, this, [this] {
         if (m_session) SessionFeatures::compareBytes(*m_session);
     });
@@ -229,9 +226,7 @@ void StatusBarView::refresh() {
     m_caret->setVisible(caret.has_value());
     if (caret) m_caret->setText(q(*caret));
 
-    auto holdsText = [](const ComparisonSession::Pane& pane) {
-        return pane.isLoaded() && !pane.binaryByteCount;
-    };
+    auto holdsText = [](const ComparisonSession::Pane& pane) { return pane.isLoaded() && !pane.binaryByteCount; };
     bool textControls = holdsText(session.left()) || holdsText(session.right());
     m_wrap->setVisible(textControls);
     m_language->setVisible(textControls);
@@ -243,8 +238,7 @@ void StatusBarView::refresh() {
         m_wrap->setChecked(wraps);
     }
     QPalette wrapPalette = palette();
-    wrapPalette.setColor(QPalette::ButtonText,
-                         wraps ? palette().color(QPalette::Highlight) : secondaryColor(*this));
+    wrapPalette.setColor(QPalette::ButtonText, wraps ? palette().color(QPalette::Highlight) : secondaryColor(*this));
     m_wrap->setPalette(wrapPalette);
     m_wrap->setToolTip(wraps ? "Long lines wrap at the pane width. Click to scroll them sideways instead."
                              : "Wrap long lines at the pane width");

@@ -33,6 +33,12 @@ constexpr std::array kSymbols{
     SymbolIcon{"xmark.circle.fill", "window-close", QStyle::SP_DialogCloseButton},
     SymbolIcon{"arrow.right", "go-next", QStyle::SP_ArrowRight},
     SymbolIcon{"arrow.left", "go-previous", QStyle::SP_ArrowLeft},
+    SymbolIcon{"doc.badge.plus", "document-new", QStyle::SP_FileIcon},
+    SymbolIcon{"doc.on.doc", "edit-copy", QStyle::SP_FileIcon},
+    SymbolIcon{"curlybraces", "format-indent-more", QStyle::SP_FileDialogListView},
+    SymbolIcon{"line.3.horizontal.decrease", "view-filter", QStyle::SP_FileDialogListView},
+    SymbolIcon{"slider.horizontal.3", "configure", QStyle::SP_FileDialogInfoView},
+    SymbolIcon{"minus.circle", "list-remove", QStyle::SP_DialogDiscardButton},
     SymbolIcon{"arrow.left.arrow.right", "object-flip-horizontal", QStyle::SP_BrowserReload},
 };
 
@@ -41,8 +47,7 @@ constexpr std::array kSymbols{
 QIcon symbolIcon(std::string_view symbol) {
     for (const SymbolIcon& entry : kSymbols) {
         if (entry.symbol != symbol) continue;
-        QIcon fallback =
-            QApplication::style() ? QApplication::style()->standardIcon(entry.fallback) : QIcon();
+        QIcon fallback = QApplication::style() ? QApplication::style()->standardIcon(entry.fallback) : QIcon();
         return QIcon::fromTheme(QString::fromLatin1(entry.themeName), fallback);
     }
     return {};

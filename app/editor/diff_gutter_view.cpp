@@ -11,6 +11,7 @@
 #include "app/editor/compare_container_view.h"
 #include "app/editor/compare_editor_controller.h"
 #include "app/editor/diff_palette.h"
+#include "app/editor/editor_accessibility.h"
 #include "app/editor/editor_pane.h"
 #include "app/shell/app_defaults.h"
 
@@ -28,6 +29,7 @@ const QString kSplitterTip = QStringLiteral("Drag to resize panes \u00B7 Double-
 }  // namespace
 
 DiffGutterView::DiffGutterView(QWidget* parent) : QWidget(parent) {
+    installEditorAccessibility();
     setObjectName(QStringLiteral("differenceGutter"));
     setAccessibleName(QStringLiteral("Differences"));
     setAccessibleDescription(QStringLiteral("Each difference can be selected or copied to the other side."));

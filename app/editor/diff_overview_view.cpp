@@ -9,11 +9,13 @@
 
 #include "app/editor/compare_editor_controller.h"
 #include "app/editor/diff_palette.h"
+#include "app/editor/editor_accessibility.h"
 #include "app/editor/editor_pane.h"
 
 namespace brindleaf {
 
 DiffOverviewView::DiffOverviewView(QWidget* parent) : QWidget(parent) {
+    installEditorAccessibility();
     setObjectName(QStringLiteral("differenceOverview"));
     setAccessibleName(QStringLiteral("Difference overview"));
     setAccessibleDescription(

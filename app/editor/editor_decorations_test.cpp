@@ -148,11 +148,13 @@ TEST_F(EditorDecorationsTest, WhitespaceMarkersSitAtTheirCharacters) {
     for (const QRectF& area : {tab, space, noBreak, lineEnd}) EXPECT_FALSE(ink(marked, area).empty());
     // The arrow starts at the tab; the dot and the degree sign are centred in their cells.
     const auto inkTab = ink(marked, tab);
+    ASSERT_FALSE(inkTab.empty());
     const int left =
         std::min_element(inkTab.begin(), inkTab.end(), [](QPoint a, QPoint b) { return a.x() < b.x(); })->x();
     EXPECT_LE(left - tab.left(), 2);
     for (const QRectF& area : {space, noBreak}) {
         const auto points = ink(marked, area);
+        ASSERT_FALSE(points.empty());
         double sum = 0;
         for (QPoint p : points) sum += p.x() + 0.5;
         EXPECT_NEAR(sum / static_cast<double>(points.size()), area.center().x(), 1.5);

@@ -15,6 +15,7 @@
 #include "app/editor/compare_editor_controller.h"
 #include "app/editor/diff_palette.h"
 #include "app/editor/diff_text_view.h"
+#include "app/editor/editor_accessibility.h"
 #include "app/editor/editor_pane.h"
 
 namespace brindleaf {
@@ -26,11 +27,20 @@ const QString kFoldGlyph = QStringLiteral("\u22EF");
 }  // namespace
 
 LineNumberRulerView::LineNumberRulerView(DiffTextView* textView) : QWidget(textView), m_textView(textView) {
+    installEditorAccessibility();
     setObjectName(QStringLiteral("lineNumberRuler"));
     m_numberFont = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     m_numberFont.setPointSizeF(10);
     m_numberFont.setWeight(QFont::Normal);
     textView->setRulerThickness(m_thickness);
+}
+
+EditorPane* LineNumberRulerView::pane() const noexcept {
+    return m_pane;
+}
+
+void LineNumberRulerView::setPane(EditorPane* pane) noexcept {
+    m_pane = pane;
 }
 
 int LineNumberRulerView::thickness(std::int64_t lineCount, double characterWidth) {

@@ -25,8 +25,8 @@ public:
 
     explicit LineNumberRulerView(DiffTextView* textView);
 
-    EditorPane* pane() const noexcept { return m_pane; }
-    void setPane(EditorPane* pane) noexcept { m_pane = pane; }
+    EditorPane* pane() const noexcept;
+    void setPane(EditorPane* pane) noexcept;
     const QFont& numberFont() const noexcept { return m_numberFont; }
 
     int requiredThickness() const noexcept { return m_thickness; }

@@ -57,6 +57,13 @@ QFrame* divider(QFrame::Shape shape) {
     return line;
 }
 
+// Style sheets keep the colour they were given, so a change of look sets it again.
+void setLinkColour(QPushButton* button, const QColor& colour) {
+    button->setStyleSheet(QStringLiteral("QPushButton { border: none; padding: 0; color: %1; }"
+                                         "QPushButton:hover { text-decoration: underline; }")
+                              .arg(colour.name()));
+}
+
 // A button drawn as a link.
 QPushButton* linkButton(const QString& title, const QString& objectName) {
     auto* button = new QPushButton(HomeStyle::buttonTitle(title));
@@ -64,9 +71,8 @@ QPushButton* linkButton(const QString& title, const QString& objectName) {
     button->setAccessibleName(title);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton { border: none; padding: 0; color: palette(link); }"
-                       "QPushButton:hover { text-decoration: underline; }"));
+    button->setProperty("homeLink", true);
+    setLinkColour(button, button->palette().color(QPalette::Link));
     return button;
 }
 
@@ -614,6 +620,9 @@ void HomeView::updateSideColours() {
     line.setAlphaF(0.45f);
     for (QFrame* frame : findChildren<QFrame*>(QStringLiteral("homeDivider")))
         HomeStyle::setForeground(frame, line);
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        if (button->property("homeLink").toBool()) setLinkColour(button, palette().color(QPalette::Link));
+    }
 }
 
 void HomeView::changeEvent(QEvent* event) {

@@ -1,0 +1,161 @@
+// The structure view of a comparison and the formatting commands.
+
+#include <QPointer>
+#include <QUndoStack>
+#include <QWidget>
+
+#include "app/comparison/comparison_session.h"
+#include "app/editor/run_in_background.h"
+#include "app/shell/alerts.h"
+#include "core/base/error.h"
+#include "core/base/unicode.h"
+#include "core/structured/json_document.h"
+#include "core/structured/xml_formatter.h"
+
+namespace brindleaf {
+
+void ComparisonSession::setViewMode(ViewMode mode) {
+    if (mode == m_viewMode) return;
+    m_viewMode = mode;
+    emit viewModeChanged();
+    if (mode == ViewMode::structure && m_window) {
+        // No text pane keeps the keyboard focus behind the structure view.
+        if (QWidget* focused = m_window->focusWidget()) focused->clearFocus();
+    }
+    refreshStructure();
+}
+
+void ComparisonSession::setStructureShowsOnlyDifferences(bool shows) {
+    if (shows == m_structureShowsOnlyDifferences) return;
+    m_structureShowsOnlyDifferences = shows;
+    emit structureShowsOnlyDifferencesChanged();
+}
+
+void ComparisonSession::setStructureState(std::optional<StructureState> state) {
+    if (state == m_structureState) return;
+    m_structureState = std::move(state);
+    emit structureStateChanged();
+}
+
+std::optional<StructuredFormat> ComparisonSession::structuredFormat(PaneSide side) const {
+    const Pane& pane = m_panes[index(side)];
+    const std::u16string text = pane.binaryByteCount ? std::u16string() : m_editor->text(side);
+    return StructureView::structuredFormat({.isLoaded = pane.isLoaded(),
+                                            .isDocumentText = pane.documentKind.has_value(),
+                                            .isBinary = pane.binaryByteCount.has_value(),
+                                            .name = pane.revisionOf,
+                                            .url = pane.url,
+                                            .editorText = text});
+}
+
+std::optional<std::string> ComparisonSession::structureSummaryText() const {
+    return StructureView::summaryText(m_structureState);
+}
+
+void ComparisonSession::refreshStructure() {
+    m_structureStop.request_stop();
+    m_structureStop = std::stop_source();
+    const std::uint64_t generation = ++m_structureGeneration;
+    if (m_viewMode != ViewMode::structure) return;
+    std::optional<StructuredFormat> leftFormat = structuredFormat(PaneSide::left);
+    std::optional<StructuredFormat> rightFormat =
+        leftFormat ? structuredFormat(PaneSide::right) : std::nullopt;
+    if (!leftFormat || !rightFormat) {
+        setStructureState(StructureStates::Unsupported{});
+        return;
+    }
+    auto input = [this](PaneSide side, StructuredFormat format) {
+        const Pane& pane = m_panes[index(side)];
+        StructureView::JobInput made{.side = side, .format = format, .url = pane.url};
+        if (!pane.binaryByteCount) made.bytes = unicode::toUtf8(m_editor->text(side));
+        return made;
+    };
+    StructureView::JobInput left = input(PaneSide::left, *leftFormat);
+    StructureView::JobInput right = input(PaneSide::right, *rightFormat);
+    // A finished result stays shown while the next one is made.
+    if (!m_structureState || !std::holds_alternative<StructureStates::Compared>(*m_structureState)) {
+        setStructureState(StructureStates::Comparing{});
+    }
+    runStructure(generation, std::move(left), std::move(right), m_structureStop.get_token());
+}
+
+QCoro::Task<> ComparisonSession::runStructure(std::uint64_t generation, StructureView::JobInput left,
+                                              StructureView::JobInput right, std::stop_token token) {
+    QPointer<ComparisonSession> self(this);
+    ++m_structureRunning;
+    std::optional<StructureState> result;
+    try {
+        auto work = [left = std::move(left), right = std::move(right)] {
+            return StructureView::run(left, right);
+        };
+        auto task = runInBackground(TaskPriority::userInitiated, token, std::move(work));
+        result = co_await task;
+    } catch (const CancellationError&) {
+        // A later refresh decides the next state.
+    }
+    if (!self) co_return;
+    --m_structureRunning;
+    if (generation != m_structureGeneration || !result) co_return;
+    setStructureState(std::move(result));
+}
+
+bool ComparisonSession::matchesFormatRule(const SyntaxLanguage& language,
+                                          bool (*sniff)(std::u16string_view)) const {
+    if (m_isSyntaxHighlightingEnabled) {
+        for (PaneSide side : PaneSides::allCases) {
+            const SyntaxLanguage* found = this->language(side);
+            if (found && found->id == language.id) return true;
+        }
+    }
+    for (PaneSide side : PaneSides::allCases) {
+        const Pane& pane = m_panes[index(side)];
+        if (pane.isLoaded() && !pane.binaryByteCount && sniff(m_editor->text(side))) return true;
+    }
+    return false;
+}
+
+bool ComparisonSession::isJSONComparison() const {
+    return matchesFormatRule(SyntaxLanguage::json(), &JSONDocument::looksLikeJSON);
+}
+
+bool ComparisonSession::isXMLComparison() const {
+    return matchesFormatRule(SyntaxLanguage::xml(), &XMLFormatter::looksLikeXML);
+}
+
+bool ComparisonSession::formatJSON(bool sortKeys) {
+    return formatBothSides("JSON", sortKeys ? "Format JSON and Sort Keys" : "Format JSON",
+                           Formatting::json(sortKeys));
+}
+
+bool ComparisonSession::formatXML() {
+    return formatBothSides("XML", "Format XML", Formatting::xml());
+}
+
+bool ComparisonSession::formatBothSides(const std::string& format, const std::string& actionName,
+                                        const Formatting::Transform& transform) {
+    std::vector<Formatting::Side> sides;
+    for (PaneSide side : PaneSides::allCases) {
+        const Pane& pane = m_panes[index(side)];
+        const bool takesPart = pane.isLoaded() && !pane.binaryByteCount && !pane.revision &&
+                               !pane.documentKind && !pane.isLockedByUser;
+        sides.push_back(
+            {.side = side, .takesPart = takesPart, .text = takesPart ? m_editor->text(side) : u""});
+    }
+    Formatting::Plan plan = Formatting::plan(format, sides, transform);
+    if (plan.failure) {
+        Alerts::shared().showMessage(plan.failure->first, plan.failure->second, m_window.data());
+        return false;
+    }
+    auto replace = [this, &actionName](PaneSide side, const std::u16string& text) {
+        m_editor->replaceText(text, actionName, side);
+    };
+    if (QUndoStack* stack = m_editor->undoStack()) {
+        Formatting::applyAsOneStep(*stack, actionName, plan.replacements, replace);
+    } else {
+        for (const auto& [side, text] : plan.replacements) replace(side, text);
+    }
+    scheduleComparison();
+    return true;
+}
+
+}  // namespace brindleaf

@@ -1,0 +1,108 @@
+#include "app/comparison_window/find_bar.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "app/comparison_window/session_features.h"
+#include "app/comparison_window/session_observer.h"
+#include "app/comparison_window/symbol_icons.h"
+#include "app/comparison_window/view_text.h"
+
+namespace brindleaf {
+
+using namespace ViewText;
+
+FindBar::FindBar(ComparisonSession& session, QWidget* parent) : QWidget(parent), m_session(&session) {
+    setObjectName("findBar");
+    setAccessibleName("Find in both panes");
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Window);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 6, 12, 6);
+    row->setSpacing(8);
+
+    auto* glass = new QLabel(this);
+    glass->setPixmap(symbolIcon("magnifyingglass").pixmap(14, 14));
+    row->addWidget(glass);
+
+    m_field = new QLineEdit(this);
+    name(m_field, "findField", "Find in both panes");
+    m_field->setPlaceholderText("Find in both panes");
+    m_field->setMaximumWidth(320);
+    m_field->setText(q(session.searchQuery()));
+    m_field->installEventFilter(this);
+    connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (m_session) m_session->setSearchQuery(text.toStdString());
+    });
+    connect(m_field, &QLineEdit::returnPressed, this, [this] {
+        if (m_session) SessionFeatures::findNext(*m_session);
+    });
+    row->addWidget(m_field, 1);
+
+    m_status = new QLabel(this);
+    m_status->setObjectName("findStatus");
+    m_status->setTextFormat(Qt::PlainText);
+    m_status->setMinimumWidth(80);
+    row->addWidget(m_status);
+
+    m_previous = new QToolButton(this);
+    name(m_previous, "previousMatchButton", "Previous Match");
+    m_previous->setIcon(symbolIcon("chevron.up"));
+    m_previous->setToolTip("Previous match (" +
+                           QKeySequence(Qt::SHIFT | Qt::Key_Return).toString(QKeySequence::NativeText) + ")");
+    connect(m_previous, &QToolButton::clicked, this, [this] {
+        if (m_session) SessionFeatures::findPrevious(*m_session);
+    });
+    row->addWidget(m_previous);
+    m_next = new QToolButton(this);
+    name(m_next, "nextMatchButton", "Next Match");
+    m_next->setIcon(symbolIcon("chevron.down"));
+    m_next->setToolTip("Next match (" + QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText) + ")");
+    connect(m_next, &QToolButton::clicked, this, [this] {
+        if (m_session) SessionFeatures::findNext(*m_session);
+    });
+    row->addWidget(m_next);
+    row->addStretch(1);
+
+    auto* done = new QPushButton("Done", this);
+    name(done, "findDoneButton", "Done");
+    done->setShortcut(QKeySequence(Qt::Key_Escape));
+    connect(done, &QPushButton::clicked, this, [this] {
+        if (m_session) m_session->setSearchVisible(false);
+    });
+    row->addWidget(done);
+
+    new SessionObserver(&session, this, [this] { refresh(); });
+    refresh();
+}
+
+bool FindBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ShiftModifier)) {
+            if (m_session) SessionFeatures::findPrevious(*m_session);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void FindBar::refresh() {
+    if (!m_session) return;
+    QString query = q(m_session->searchQuery());
+    if (m_field->text() != query) m_field->setText(query);
+    bool hasMatches = SessionFeatures::hasSearchMatches(*m_session);
+    m_previous->setEnabled(hasMatches);
+    m_next->setEnabled(hasMatches);
+    m_status->setText(q(SessionFeatures::searchStatus(*m_session)));
+    QPalette palette = m_status->palette();
+    palette.setColor(QPalette::WindowText,
+                     !hasMatches && !query.isEmpty() ? QColor(0xE0, 0x30, 0x30) : secondaryColor(*this));
+    m_status->setPalette(palette);
+}
+
+}  // namespace brindleaf

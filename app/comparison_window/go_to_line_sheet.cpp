@@ -1,0 +1,114 @@
+#include "app/comparison_window/go_to_line_sheet.h"
+
+#include <charconv>
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/comparison_window/session_features.h"
+#include "app/comparison_window/view_text.h"
+
+namespace brindleaf {
+
+using namespace ViewText;
+
+std::optional<std::int64_t> GoToLineSheet::parseLine(const QString& text) {
+    // Spaces and tabs around the number go, line breaks do not.
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    auto isSpace = [](QChar c) { return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space; };
+    while (start < end && isSpace(text[start])) ++start;
+    while (end > start && isSpace(text[end - 1])) --end;
+    QString trimmed = text.mid(start, end - start);
+    if (trimmed.isEmpty()) return std::nullopt;
+    std::string ascii;
+    for (QChar c : trimmed) {
+        if (c.unicode() > 0x7F) return std::nullopt;
+        ascii.push_back(static_cast<char>(c.unicode()));
+    }
+    std::string_view digits = ascii;
+    bool negative = false;
+    if (digits.front() == '+' || digits.front() == '-') {
+        negative = digits.front() == '-';
+        digits.remove_prefix(1);
+    }
+    if (digits.empty()) return std::nullopt;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return std::nullopt;
+    }
+    std::string signedDigits = (negative ? "-" : "") + std::string(digits);
+    std::int64_t value = 0;
+    auto [end_, error] = std::from_chars(signedDigits.data(), signedDigits.data() + signedDigits.size(), value);
+    if (error != std::errc() || end_ != signedDigits.data() + signedDigits.size()) return std::nullopt;
+    return value;
+}
+
+GoToLineSheet::GoToLineSheet(ComparisonSession& session, QWidget* parent) : QDialog(parent), m_session(&session) {
+    setObjectName("goToLineSheet");
+    setWindowTitle("Go to Line");
+    setWindowModality(Qt::WindowModal);
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(18, 18, 18, 18);
+    stack->setSpacing(12);
+    auto* title = new QLabel("Go to Line", this);
+    QFont headline = title->font();
+    headline.setWeight(QFont::DemiBold);
+    title->setFont(headline);
+    stack->addWidget(title);
+
+    const std::int64_t count = std::max<std::int64_t>(1, session.focusedLineCount());
+    m_field = new QLineEdit(this);
+    name(m_field, "lineNumberField", "Line number");
+    m_field->setPlaceholderText("1–" + QString::number(count));
+    m_field->setFixedWidth(240);
+    connect(m_field, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_go->setEnabled(parseLine(text).has_value()); });
+    stack->addWidget(m_field);
+
+    std::string side = session.focusedSide() == PaneSide::left ? "left" : "right";
+    m_caption = new QLabel(
+        q("In the " + side + " pane, which has " + std::to_string(count) + (count < 2 ? " line." : " lines.")), this);
+    m_caption->setObjectName("goToLineCaption");
+    QPalette muted = m_caption->palette();
+    muted.setColor(QPalette::WindowText, secondaryColor(*m_caption));
+    m_caption->setPalette(muted);
+    stack->addWidget(m_caption);
+
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    auto* cancel = new QPushButton("Cancel", this);
+    name(cancel, "cancelButton", "Cancel");
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(cancel);
+    m_go = new QPushButton("Go", this);
+    name(m_go, "goButton", "Go");
+    m_go->setDefault(true);
+    connect(m_go, &QPushButton::clicked, this, [this] { go(); });
+    buttons->addWidget(m_go);
+    stack->addLayout(buttons);
+
+    const std::optional<ComparisonSession::CursorPosition> cursor = session.pane(session.focusedSide()).cursor;
+    m_field->setText(cursor ? QString::number(cursor->line) : QString());
+    m_go->setEnabled(parseLine(m_field->text()).has_value());
+    m_field->selectAll();
+    m_field->setFocus();
+}
+
+void GoToLineSheet::go() {
+    std::optional<std::int64_t> line = parseLine(m_field->text());
+    if (!line) {
+        QApplication::beep();
+        return;
+    }
+    QPointer<ComparisonSession> session = m_session;
+    accept();
+    if (session) SessionFeatures::goToLine(*session, *line);
+}
+
+}  // namespace brindleaf
