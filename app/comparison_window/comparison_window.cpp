@@ -1,10 +1,6 @@
 #include "app/comparison_window/comparison_window.h"
 
-#include <type_traits>
-
-#include <QKeySequence>
-#include <QShortcut>
-
+#include "app/comparison/comparison_menu_adapter.h"
 #include "app/comparison/comparison_session.h"
 #include "app/comparison/controller_session_editor.h"
 #include "app/comparison_window/compare_toolbar.h"
@@ -16,22 +12,6 @@
 #include "app/shell/window_manager.h"
 
 namespace brindleaf {
-
-namespace {
-
-// The menu bar reads the key window's session once the session speaks its interface; until
-// then the window keeps the one command a user cannot do without, saving, on its own key.
-template <class Session>
-bool publishToMenus(QWidget* window, Session* session) {
-    if constexpr (std::is_base_of_v<ComparisonMenuSession, Session>) {
-        FocusedSessions::shared().publishComparison(window, session);
-        return true;
-    } else {
-        return false;
-    }
-}
-
-}  // namespace
 
 ComparisonWindow::ComparisonWindow(std::optional<ComparisonRequest> request, QWidget* parent) : QMainWindow(parent) {
     setObjectName("comparisonWindow");
@@ -55,11 +35,8 @@ ComparisonWindow::ComparisonWindow(std::optional<ComparisonRequest> request, QWi
     session->attach(this);
     m_content->refresh();
 
-    if (!publishToMenus(this, session)) {
-        auto* save = new QShortcut(QKeySequence::Save, this);
-        save->setObjectName("saveShortcut");
-        connect(save, &QShortcut::activated, this, [this] { m_session->saveFocusedPane(); });
-    }
+    // The menu bar (Save, Compare, View …) reads and drives the session while this window is key.
+    publishComparisonSession(*session, this);
 
     if (request) session->handle(std::move(*request));
 }
