@@ -301,6 +301,7 @@ void ComparisonSession::setSyntaxLanguageOverride(SyntaxLanguageChoice choice) {
 
 void ComparisonSession::setCurrentDifference(std::optional<std::int64_t> index) {
     assign(m_currentDifference, index, &ComparisonSession::currentDifferenceChanged);
+    m_editor->setCurrentDifference(index);
 }
 
 void ComparisonSession::setGoToLineVisible(bool visible) {
@@ -1059,7 +1060,7 @@ void ComparisonSession::editorDidEditLines(std::optional<LineEdit> edit, PaneSid
             if (std::optional<SyncPoint> adjusted = point.adjusted(*edit, side)) moved.push_back(*adjusted);
         }
     }
-    assign(m_syncPoints, std::move(moved), &ComparisonSession::syncPointsChanged);
+    setSyncPoints(std::move(moved));
 }
 
 // --- Status texts and exports -------------------------------------------------------------------------

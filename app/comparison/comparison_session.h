@@ -301,6 +301,8 @@ public:
     // Locks a side against edits, copies into it and Save, or unlocks it.
     void toggleLock(PaneSide side);
     bool canGoToLine() const;
+    // Moves the caret of the focused side (else the other side with text) to a 1-based line.
+    void goToLine(std::int64_t line);
     std::int64_t focusedLineCount() const;
 
     // --- Related comparisons (comparison_session_related.cpp) ---

@@ -18,6 +18,7 @@ void ComparisonSession::selectDifference(std::int64_t index, bool reveal) {
     if (!m_diff || index < 0 || index >= static_cast<std::int64_t>(m_diff->differences().size())) return;
     setCurrentDifference(index);
     if (!reveal) return;
+    m_editor->revealDifference(index, m_focusedSide);
     DiffLayout layout(*m_diff);
     if (index < static_cast<std::int64_t>(layout.regions().size())) {
         const std::string description =
@@ -151,6 +152,8 @@ void ComparisonSession::removeAllAlignments() {
 }
 
 void ComparisonSession::setSyncPoints(std::vector<SyncPoint> points) {
+    // The editor hears of the list also when it is unchanged; observers only of a change.
+    m_editor->setSyncPoints(points);
     if (points == m_syncPoints) return;
     m_syncPoints = std::move(points);
     emit syncPointsChanged();
@@ -236,6 +239,23 @@ bool ComparisonSession::canGoToLine() const {
         return pane.isLoaded() && !pane.binaryByteCount;
     };
     return hasText(m_focusedSide) || hasText(PaneSides::opposite(m_focusedSide));
+}
+
+void ComparisonSession::goToLine(std::int64_t line) {
+    auto hasText = [this](PaneSide side) {
+        const Pane& pane = m_panes[index(side)];
+        return pane.isLoaded() && !pane.binaryByteCount;
+    };
+    const PaneSide side = hasText(m_focusedSide) ? m_focusedSide : PaneSides::opposite(m_focusedSide);
+    if (!hasText(side)) {
+        QApplication::beep();
+        return;
+    }
+    // Kept within the side's lines while still 1-based, so that no number turns negative or overflows.
+    const auto lineCount = static_cast<std::int64_t>(LineIndex(m_editor->text(side)).lineCount());
+    const std::int64_t target = std::clamp<std::int64_t>(line, 1, std::max<std::int64_t>(lineCount, 1));
+    m_editor->goToLine(target - 1, side);
+    m_editor->focus(side);
 }
 
 std::int64_t ComparisonSession::focusedLineCount() const {

@@ -1,5 +1,6 @@
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <thread>
 
 #include <QUndoStack>
@@ -184,6 +185,60 @@ TEST_F(ComparisonSessionNavigationTest, ASaveThatEndsAfterASwapLeavesBothSidesAl
     EXPECT_EQ(session->left().snapshot, rightSnapshot);
     EXPECT_EQ(session->right().url, folder / "left.txt");
     EXPECT_EQ(session->lastSaveMessage(), "Saved “left.txt”");
+}
+
+TEST_F(ComparisonSessionNavigationTest, SelectingADifferenceTellsTheEditorAndRevealsItOnlyWhenAsked) {
+    auto session = makeSession();
+    loadBoth(*session, kLeft, kRight);
+    plain->focus(PaneSide::right);
+    session->selectDifference(2, /*reveal=*/false);
+    EXPECT_EQ(plain->currentDifference(), 2);
+    EXPECT_TRUE(plain->revealedDifferences().empty());
+    session->goToNextDifference();
+    EXPECT_EQ(plain->currentDifference(), 3);
+    using Revealed = std::pair<std::int64_t, std::optional<PaneSide>>;
+    EXPECT_EQ(plain->revealedDifferences(), (std::vector<Revealed>{{3, PaneSide::right}}));
+    session->selectDifference(9, /*reveal=*/true);
+    EXPECT_EQ(plain->revealedDifferences().size(), 1u) << "out of range is ignored";
+}
+
+TEST_F(ComparisonSessionNavigationTest, GoToLineClampsToTheSideAndFallsBackToTheSideWithText) {
+    auto session = makeSession();
+    session->goToLine(1);
+    EXPECT_TRUE(plain->linesGoneTo().empty()) << "no side has text";
+
+    run(session->load(folder.write("left.txt", kLeft), PaneSide::left));  // 11 lines
+    plain->focus(PaneSide::right);                                        // empty, so the left side is used
+    struct Case {
+        std::int64_t line;
+        std::int64_t expected;  // 0-based
+    };
+    const std::vector<Case> cases{
+        {.line = 3, .expected = 2},
+        {.line = 1, .expected = 0},
+        {.line = 0, .expected = 0},
+        {.line = std::numeric_limits<std::int64_t>::min(), .expected = 0},
+        {.line = 11, .expected = 10},
+        {.line = 12, .expected = 10},
+        {.line = std::numeric_limits<std::int64_t>::max(), .expected = 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        session->goToLine(c.line);
+        ASSERT_FALSE(plain->linesGoneTo().empty());
+        EXPECT_EQ(plain->linesGoneTo().back(), std::pair(c.expected, PaneSide::left));
+        EXPECT_EQ(plain->focusedSide(), PaneSide::left);
+    }
+}
+
+TEST_F(ComparisonSessionNavigationTest, AlignmentsReachTheEditor) {
+    auto session = makeSession();
+    loadBoth(*session, kLeft, kRight);
+    const std::vector<SyncPoint> points{{.left = 2, .right = 4}};
+    session->setSyncPoints(points);
+    EXPECT_EQ(plain->syncPoints(), points);
+    session->removeAllAlignments();
+    EXPECT_TRUE(plain->syncPoints().empty());
 }
 
 }  // namespace

@@ -35,7 +35,9 @@ public:
     }
     QUndoStack* undoStack() override { return &m_controller->undoManager(); }
     void setCurrentDifference(std::optional<std::int64_t> index) override { m_controller->setCurrentDifference(index); }
-    void revealDifference(std::int64_t index) override { m_controller->reveal(index, std::nullopt); }
+    void revealDifference(std::int64_t index, std::optional<PaneSide> placeCaretOn) override {
+        m_controller->reveal(index, placeCaretOn);
+    }
     void goToLine(std::int64_t line, PaneSide side) override { m_controller->goToLine(line, side); }
     void setSyncPoints(const std::vector<SyncPoint>& points) override { m_controller->setSyncPoints(points); }
     std::int64_t rowOfOffset(std::size_t offset, PaneSide side) const override {

@@ -42,5 +42,37 @@ TEST(ControllerSessionEditor, TheSessionShowsItsComparisonInTheEditorAndHearsIts
     EXPECT_TRUE(alerts.shown.empty());
 }
 
+TEST(ControllerSessionEditor, SearchHitsNavigationAndAlignmentsReachTheEditor) {
+    testing::application();
+    testing::TemporaryFolder folder;
+    AppDefaults::useFileForShared(folder / "settings.json");
+    testing::RecordingAlerts alerts;
+    auto owned = std::make_unique<ControllerSessionEditor>();
+    CompareEditorController& controller = owned->controller();
+    ComparisonSession session(std::move(owned));
+    QCoro::waitFor(session.load(folder.write("a.txt", "one\ntwo\nthree\n"), PaneSide::left));
+    QCoro::waitFor(session.load(folder.write("b.txt", "one\n2\nthree\n"), PaneSide::right));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return session.isDiffCurrent(); }));
+
+    session.showSearch();
+    session.setSearchQuery("two");
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !session.isSearching(); }));
+    EXPECT_EQ(session.searchStatus(), "1 match");
+    EXPECT_EQ(session.searchMatches().at(0).row, 1);
+    EXPECT_EQ(controller.pane(PaneSide::left).searchMatches(), (std::vector<TextRange>{{4, 7}}));
+    session.findNext();
+    const QTextCursor selected = controller.pane(PaneSide::left).textView()->textCursor();
+    EXPECT_EQ(selected.selectionStart(), 4);
+    EXPECT_EQ(selected.selectionEnd(), 7);
+
+    session.selectDifference(0, /*reveal=*/true);
+    EXPECT_EQ(controller.currentDifference(), 0);
+    session.goToLine(3);
+    EXPECT_EQ(controller.pane(PaneSide::left).textView()->textCursor().blockNumber(), 2);
+    session.setSyncPoints({{.left = 2, .right = 2}});
+    EXPECT_EQ(controller.syncPoints(), (std::vector<SyncPoint>{{.left = 2, .right = 2}}));
+    EXPECT_TRUE(alerts.shown.empty());
+}
+
 }  // namespace
 }  // namespace brindleaf

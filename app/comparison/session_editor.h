@@ -70,7 +70,7 @@ public:
     // Navigating: the current difference, showing one, and the caret on a 0-based line (the
     // editor clamps it to the side's lines).
     virtual void setCurrentDifference(std::optional<std::int64_t> index) = 0;
-    virtual void revealDifference(std::int64_t index) = 0;
+    virtual void revealDifference(std::int64_t index, std::optional<PaneSide> placeCaretOn) = 0;
     virtual void goToLine(std::int64_t line, PaneSide side) = 0;
     // The hand-made alignments the rows are laid out with.
     virtual void setSyncPoints(const std::vector<SyncPoint>& points) = 0;
@@ -114,7 +114,9 @@ public:
     std::optional<std::int64_t> differenceIndex(std::int64_t line, PaneSide side) const override;
     QUndoStack* undoStack() override { return m_undoStack; }
     void setCurrentDifference(std::optional<std::int64_t> index) override { m_currentDifference = index; }
-    void revealDifference(std::int64_t index) override { m_revealedDifferences.push_back(index); }
+    void revealDifference(std::int64_t index, std::optional<PaneSide> placeCaretOn) override {
+        m_revealedDifferences.push_back({index, placeCaretOn});
+    }
     void goToLine(std::int64_t line, PaneSide side) override { m_linesGoneTo.push_back({line, side}); }
     void setSyncPoints(const std::vector<SyncPoint>& points) override { m_syncPoints = points; }
     std::int64_t rowOfOffset(std::size_t offset, PaneSide side) const override;
@@ -154,7 +156,9 @@ public:
     bool wrapsLines() const { return m_wrapsLines; }
     bool showsOnlyDifferences() const { return m_showsOnlyDifferences; }
     void setWrappingLimited(bool limited) { m_wrappingLimited = limited; }
-    const std::vector<std::int64_t>& revealedDifferences() const { return m_revealedDifferences; }
+    const std::vector<std::pair<std::int64_t, std::optional<PaneSide>>>& revealedDifferences() const {
+        return m_revealedDifferences;
+    }
     const std::vector<std::pair<std::int64_t, PaneSide>>& linesGoneTo() const { return m_linesGoneTo; }
     const std::vector<SyncPoint>& syncPoints() const { return m_syncPoints; }
     const std::vector<TextRange>& searchMatches(PaneSide side) const { return m_searchMatches[index(side)]; }
@@ -185,7 +189,7 @@ private:
     bool m_wrapsLines = false;
     bool m_showsOnlyDifferences = false;
     bool m_wrappingLimited = false;
-    std::vector<std::int64_t> m_revealedDifferences;
+    std::vector<std::pair<std::int64_t, std::optional<PaneSide>>> m_revealedDifferences;
     std::vector<std::pair<std::int64_t, PaneSide>> m_linesGoneTo;
     std::vector<SyncPoint> m_syncPoints;
     std::array<std::vector<TextRange>, 2> m_searchMatches{};
