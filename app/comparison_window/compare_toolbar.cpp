@@ -93,7 +93,13 @@ CompareToolbar::CompareToolbar(ComparisonSession& session, QWidget* parent)
 
     connect(addItem("find", "Find in Both Panes", "magnifyingglass",
                     "Find text in both panes" + keys(Qt::CTRL | Qt::Key_F)),
-            &QAction::triggered, this, [this] { m_session->setSearchVisible(!m_session->isSearchVisible()); });
+            &QAction::triggered, this, [this] {
+                if (m_session->isSearchVisible()) {
+                    m_session->hideSearch();
+                } else {
+                    m_session->showSearch();
+                }
+            });
     QAction* only = addItem("onlyDifferences", "Show Only Differences", "line.3.horizontal.decrease", QString());
     only->setCheckable(true);
     connect(only, &QAction::toggled, this, [this](bool on) { m_session->setShowsOnlyDifferences(on); });

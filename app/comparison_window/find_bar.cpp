@@ -72,7 +72,7 @@ FindBar::FindBar(ComparisonSession& session, QWidget* parent) : QWidget(parent),
     name(done, "findDoneButton", "Done");
     done->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(done, &QPushButton::clicked, this, [this] {
-        if (m_session) m_session->setSearchVisible(false);
+        if (m_session) m_session->hideSearch();
     });
     row->addWidget(done);
 
@@ -95,6 +95,14 @@ void FindBar::refresh() {
     if (!m_session) return;
     QString query = q(m_session->searchQuery());
     if (m_field->text() != query) m_field->setText(query);
+    // Showing the bar again (or Use Selection for Find) asks for the field's focus.
+    if (int request = m_session->searchFocusRequest(); request != m_focusRequest) {
+        m_focusRequest = request;
+        if (isVisible()) {
+            m_field->setFocus(Qt::ShortcutFocusReason);
+            m_field->selectAll();
+        }
+    }
     bool hasMatches = SessionFeatures::hasSearchMatches(*m_session);
     m_previous->setEnabled(hasMatches);
     m_next->setEnabled(hasMatches);

@@ -31,6 +31,7 @@ private:
     QLabel* m_status = nullptr;
     QToolButton* m_previous = nullptr;
     QToolButton* m_next = nullptr;
+    int m_focusRequest = -1;
 };
 
 }  // namespace brindleaf
