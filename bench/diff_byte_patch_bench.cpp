@@ -22,8 +22,7 @@ const Pair& pair(int which) {
                                       std::mt19937_64 random(1);
                                       Pair p;
                                       for (int i = 0; i < 1'000'000; ++i) {
-                                          std::string line = "    value_" +
-                                                             std::to_string(random() % 50'000) +
+                                          std::string line = "    value_" + std::to_string(random() % 50'000) +
                                                              " = compute(" + std::to_string(i) + ");\r\n";
                                           p.left += line;
                                           p.right += random() % 100 == 0 ? "    changed();\r\n" : line;
@@ -68,8 +67,7 @@ void BM_TextPatch(benchmark::State& state) {
         return unicode::toUtf16(out);
     };
     const std::u16string left = lf(p.left), right = lf(p.right);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(UnifiedDiff::patch({left, "a/x", "\r\n"}, {right, "b/x", "\r\n"}, 3));
+    for (auto _ : state) benchmark::DoNotOptimize(UnifiedDiff::patch({left, "a/x", "\r\n"}, {right, "b/x", "\r\n"}, 3));
 }
 
 // 0: 1,000,000 CRLF lines with 1 % changed; 1: two unrelated 100,000-line texts.

@@ -25,8 +25,7 @@ const std::u16string& conflicted() {
 
 void BM_ResolvingAll(benchmark::State& state) {
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            ConflictMarkers::resolvingAll(conflicted(), ConflictResolution::leftThenRight));
+        benchmark::DoNotOptimize(ConflictMarkers::resolvingAll(conflicted(), ConflictResolution::leftThenRight));
     }
     state.counters["units"] = static_cast<double>(conflicted().size());
 }

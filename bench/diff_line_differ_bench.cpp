@@ -15,8 +15,8 @@ namespace {
 using namespace brindleaf;
 
 std::u16string lineText(std::mt19937_64& random) {
-    static const char16_t* words[] = {u"value", u"return", u"if", u"for", u"int", u"count", u"index", u"name",
-                                      u"result", u"+", u"=", u"(", u")", u"{", u"}", u";"};
+    static const char16_t* words[] = {u"value",  u"return", u"if", u"for", u"int", u"count", u"index", u"name",
+                                      u"result", u"+",      u"=",  u"(",   u")",   u"{",     u"}",     u";"};
     std::u16string line(static_cast<std::size_t>(random() % 8) * 2, u' ');
     const int count = 2 + static_cast<int>(random() % 8);
     for (int i = 0; i < count; ++i) {
@@ -133,8 +133,7 @@ BENCHMARK(BM_TinyTexts)->Unit(benchmark::kMicrosecond);
 
 void BM_TinyPatch(benchmark::State& state) {
     const std::u16string left = u"one\ntwo\nthree\n", right = u"one\n2\nthree\n";
-    for (auto _ : state)
-        benchmark::DoNotOptimize(UnifiedDiff::patch({left, "a/x", "\n"}, {right, "b/x", "\n"}, 3));
+    for (auto _ : state) benchmark::DoNotOptimize(UnifiedDiff::patch({left, "a/x", "\n"}, {right, "b/x", "\n"}, 3));
 }
 BENCHMARK(BM_TinyPatch)->Unit(benchmark::kMicrosecond);
 }  // namespace

@@ -18,8 +18,7 @@ const Versions& versions() {
     static const Versions v = [] {
         Versions out;
         for (int i = 0; i < 200'000; ++i) {
-            const std::u16string line = u"    value_" +
-                                        std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
+            const std::u16string line = u"    value_" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) +
                                         u" = compute(" + std::u16string(12, u'x') + u");\n";
             out.base += line;
             out.left += i % 50 == 0 ? u"    // left\n" : line;

@@ -29,8 +29,7 @@ struct Fixture {
 
     Fixture() {
         for (int i = 0; i < kLines; ++i) {
-            std::u16string line =
-                u"    value_" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u" = ";
+            std::u16string line = u"    value_" + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u" = ";
             for (char c : std::to_string(i)) line.push_back(static_cast<char16_t>(c));
             line += u"; // a line of ordinary length\n";
             left += line;
@@ -56,8 +55,7 @@ std::unique_ptr<CompareEditorController> openEditor(bool highlighted) {
     controller->setDocument(PaneDocument::makeText(f.right), PaneSide::right);
     controller->showComparison(f.layout, {}, {}, std::nullopt);
     if (highlighted)
-        for (PaneSide side : PaneSides::allCases)
-            controller->pane(side).setSyntaxLanguage(&SyntaxLanguage::cpp());
+        for (PaneSide side : PaneSides::allCases) controller->pane(side).setSyntaxLanguage(&SyntaxLanguage::cpp());
     return controller;
 }
 
@@ -65,8 +63,7 @@ std::unique_ptr<CompareEditorController> openEditor(bool highlighted) {
 void waitForColours(CompareEditorController& controller) {
     testing::processEventsUntil(
         [&] {
-            return !controller.leftPane().isHighlightingPending() &&
-                   !controller.rightPane().isHighlightingPending();
+            return !controller.leftPane().isHighlightingPending() && !controller.rightPane().isHighlightingPending();
         },
         std::chrono::seconds(60));
 }

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 using namespace brindleaf;
 
 constexpr int kTopFolders = 40;
-constexpr int kSubFolders = 50;  // 2,000 folders
+constexpr int kSubFolders = 50;      // 2,000 folders
 constexpr int kFilesPerFolder = 50;  // 100,000 files
 
 fs::path treeRoot() {
@@ -63,7 +63,8 @@ const fs::path& trees() {
                     if (index % 1000 == 7) {
                         // Moved: the same file in the next folder under another name.
                         fs::path moved = fs::path("t" + std::to_string(top)) /
-                                         ("s" + std::to_string((sub + 1) % kSubFolders)) / ("moved" + std::to_string(file));
+                                         ("s" + std::to_string((sub + 1) % kSubFolders)) /
+                                         ("moved" + std::to_string(file));
                         fs::create_directories(base / "R" / moved.parent_path());
                         writeFile(base / "R" / moved, bytes, mtime);
                         continue;
@@ -103,10 +104,14 @@ void compareWith(benchmark::State& state, FolderCompareMethod method) {
     state.counters["identical"] = static_cast<double>(last.summary.identical);
 }
 
-void BM_CompareTreesByContents(benchmark::State& state) { compareWith(state, FolderCompareMethod::contents); }
+void BM_CompareTreesByContents(benchmark::State& state) {
+    compareWith(state, FolderCompareMethod::contents);
+}
 BENCHMARK(BM_CompareTreesByContents)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
-void BM_CompareTreesBySizeAndDate(benchmark::State& state) { compareWith(state, FolderCompareMethod::sizeAndDate); }
+void BM_CompareTreesBySizeAndDate(benchmark::State& state) {
+    compareWith(state, FolderCompareMethod::sizeAndDate);
+}
 BENCHMARK(BM_CompareTreesBySizeAndDate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 }  // namespace

@@ -26,8 +26,7 @@ constexpr int kRuleFilesPerFolder = 200;  // 20,000 files on each side
 
 fs::path treeRoot() {
     const char* chosen = std::getenv("BRINDLEAF_BENCH_TREES");
-    return fs::path(chosen ? std::string(chosen) : std::string("/tmp/brindleaf-folders-bench"))
-        .concat("-one-sided");
+    return fs::path(chosen ? std::string(chosen) : std::string("/tmp/brindleaf-folders-bench")).concat("-one-sided");
 }
 
 void writeFile(const fs::path& path, const std::string& bytes) {
@@ -93,10 +92,7 @@ void BM_MovedFilesAmongOneSidedFilesOfOneSize(benchmark::State& state) {
     }
     state.counters["moved"] = static_cast<double>(last.summary.moved);
 }
-BENCHMARK(BM_MovedFilesAmongOneSidedFilesOfOneSize)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
+BENCHMARK(BM_MovedFilesAmongOneSidedFilesOfOneSize)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // The same walk for a caller that never shows moved files.
 void BM_OneSidedFilesWithoutMoveDetection(benchmark::State& state) {
@@ -104,8 +100,8 @@ void BM_OneSidedFilesWithoutMoveDetection(benchmark::State& state) {
     FolderComparisonOptions options;
     for (auto _ : state) {
         FolderComparisonProgress progress;
-        benchmark::DoNotOptimize(FolderComparer::compare(root / "moves/L", root / "moves/R", options,
-                                                         progress, FolderComparer::MoveDetection::skip)
+        benchmark::DoNotOptimize(FolderComparer::compare(root / "moves/L", root / "moves/R", options, progress,
+                                                         FolderComparer::MoveDetection::skip)
                                      .summary);
     }
 }
@@ -116,9 +112,9 @@ void BM_DateRuleOnEveryEntry(benchmark::State& state) {
     FolderComparisonOptions options;
     options.method = FolderCompareMethod::sizeAndDate;
     // A day no file was written on: the rule is tested on every entry and excludes none.
-    options.exclusionRules.rules.push_back(
-        FolderRule::make(FolderRule::Field::modificationDate, FolderRule::Comparison::is, {},
-                         FolderRule::SizeUnit::bytes, FolderDate(std::chrono::seconds(1000000000))));
+    options.exclusionRules.rules.push_back(FolderRule::make(FolderRule::Field::modificationDate,
+                                                            FolderRule::Comparison::is, {}, FolderRule::SizeUnit::bytes,
+                                                            FolderDate(std::chrono::seconds(1000000000))));
     FolderComparisonResult last;
     for (auto _ : state) {
         last = compareOnce(root / "rules/L", root / "rules/R", options);
@@ -133,8 +129,7 @@ void BM_NoRuleOnTheSameTree(benchmark::State& state) {
     const fs::path& root = trees();
     FolderComparisonOptions options;
     options.method = FolderCompareMethod::sizeAndDate;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(compareOnce(root / "rules/L", root / "rules/R", options).summary);
+    for (auto _ : state) benchmark::DoNotOptimize(compareOnce(root / "rules/L", root / "rules/R", options).summary);
 }
 BENCHMARK(BM_NoRuleOnTheSameTree)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 

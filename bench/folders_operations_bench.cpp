@@ -31,7 +31,9 @@ std::string numbered(const char* prefix, long index) {
     return name;
 }
 
-FolderItem fileOfSize(std::uint64_t size) { return FolderItem(FolderItem::Kind::file, size, std::nullopt); }
+FolderItem fileOfSize(std::uint64_t size) {
+    return FolderItem(FolderItem::Kind::file, size, std::nullopt);
+}
 
 // L/old/fNNNNNN and R/new/fNNNNNN hold the same 16 bytes each; every file has the same size.
 void BM_MovedFilesOfARenamedFolder(benchmark::State& state) {
@@ -39,19 +41,39 @@ void BM_MovedFilesOfARenamedFolder(benchmark::State& state) {
     fs::path root = freshFolder();
     fs::create_directories(root / "L/old");
     fs::create_directories(root / "R/new");
-    FolderComparisonNode oldFolder{"old", "old", FolderItem(FolderItem::Kind::folder, 0, std::nullopt), std::nullopt,
-                                   FolderComparisonStatus::leftOnly, std::vector<FolderComparisonNode>{}, {}};
-    FolderComparisonNode newFolder{"new", "new", std::nullopt, FolderItem(FolderItem::Kind::folder, 0, std::nullopt),
-                                   FolderComparisonStatus::rightOnly, std::vector<FolderComparisonNode>{}, {}};
+    FolderComparisonNode oldFolder{"old",
+                                   "old",
+                                   FolderItem(FolderItem::Kind::folder, 0, std::nullopt),
+                                   std::nullopt,
+                                   FolderComparisonStatus::leftOnly,
+                                   std::vector<FolderComparisonNode>{},
+                                   {}};
+    FolderComparisonNode newFolder{"new",
+                                   "new",
+                                   std::nullopt,
+                                   FolderItem(FolderItem::Kind::folder, 0, std::nullopt),
+                                   FolderComparisonStatus::rightOnly,
+                                   std::vector<FolderComparisonNode>{},
+                                   {}};
     for (long i = 0; i < count; ++i) {
         std::string name = numbered("f", i);
         std::string bytes = numbered("contents", i);
         std::ofstream(root / "L/old" / name) << bytes;
         std::ofstream(root / "R/new" / name) << bytes;
-        oldFolder.children->push_back({"old/" + name, name, fileOfSize(bytes.size()), std::nullopt,
-                                       FolderComparisonStatus::leftOnly, std::nullopt, {}});
-        newFolder.children->push_back({"new/" + name, name, std::nullopt, fileOfSize(bytes.size()),
-                                       FolderComparisonStatus::rightOnly, std::nullopt, {}});
+        oldFolder.children->push_back({"old/" + name,
+                                       name,
+                                       fileOfSize(bytes.size()),
+                                       std::nullopt,
+                                       FolderComparisonStatus::leftOnly,
+                                       std::nullopt,
+                                       {}});
+        newFolder.children->push_back({"new/" + name,
+                                       name,
+                                       std::nullopt,
+                                       fileOfSize(bytes.size()),
+                                       FolderComparisonStatus::rightOnly,
+                                       std::nullopt,
+                                       {}});
     }
     std::vector<FolderComparisonNode> nodes = {newFolder, oldFolder};
     std::size_t paired = 0;

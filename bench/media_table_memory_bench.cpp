@@ -26,14 +26,12 @@ std::string csv(bool right) {
     std::string text = "id,name,city,amount,date,code,quantity,price,flag,note\n";
     const char* cities[] = {"Berlin", "Lisbon", "Osaka", "Toronto", "Nairobi"};
     for (int i = 0; i < kRows; ++i) {
-        if (right && i % 1000 == 500)
-            text += "new" + std::to_string(i) + ",x,y,1,2024-01-01,Z,1,1.00,no,inserted\n";
+        if (right && i % 1000 == 500) text += "new" + std::to_string(i) + ",x,y,1,2024-01-01,Z,1,1.00,no,inserted\n";
         int amount = right && i % 100 == 0 ? i + 1 : i;
         text += std::to_string(i) + ",Customer " + std::to_string(i % 9973) + "," + cities[i % 5] + "," +
-                std::to_string(amount) + ",2024-" + std::to_string(1 + i % 12) + "-" +
-                std::to_string(1 + i % 28) + ",C" + std::to_string(i % 777) + "," + std::to_string(i % 50) +
-                "," + std::to_string(i % 1000) + ".99," + (i % 2 ? "yes" : "no") + ",note " +
-                std::to_string(i % 31) + "\n";
+                std::to_string(amount) + ",2024-" + std::to_string(1 + i % 12) + "-" + std::to_string(1 + i % 28) +
+                ",C" + std::to_string(i % 777) + "," + std::to_string(i % 50) + "," + std::to_string(i % 1000) +
+                ".99," + (i % 2 ? "yes" : "no") + ",note " + std::to_string(i % 31) + "\n";
     }
     return text;
 }
@@ -107,9 +105,7 @@ void BM_TableComparisonPeakMemory(benchmark::State& state, bool keyed) {
     state.counters["baseline_MB"] = static_cast<double>(baseline) / 1e6;
     state.counters["ratio"] = static_cast<double>(peak - baseline) / static_cast<double>(in.bytes);
 }
-BENCHMARK_CAPTURE(BM_TableComparisonPeakMemory, positional, false)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_TableComparisonPeakMemory, positional, false)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_TableComparisonPeakMemory, keyed, true)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The tables alone, without comparing: what the comparison adds is the difference.

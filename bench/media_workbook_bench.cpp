@@ -17,8 +17,8 @@ namespace {
 using Members = std::vector<std::pair<std::string, std::string>>;
 
 std::filesystem::path writeZip(const std::string& name, const Members& members) {
-    std::filesystem::path path = std::filesystem::temp_directory_path() /
-                                 ("brindleaf-bench-" + std::to_string(::getpid()) + "-" + name);
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("brindleaf-bench-" + std::to_string(::getpid()) + "-" + name);
     archive* a = archive_write_new();
     archive_write_set_format_zip(a);
     archive_write_open_filename(a, path.c_str());
@@ -59,15 +59,13 @@ Members package(int sheets, int rows, int media) {
     Members members = {
         {"[Content_Types].xml", "<Types/>"},
         {"xl/workbook.xml",
-         "<workbook xmlns:r='http://schemas.openxmlformats.org/officeDocument/2006/relationships'><sheets>" +
-             entries + "</sheets></workbook>"},
+         "<workbook xmlns:r='http://schemas.openxmlformats.org/officeDocument/2006/relationships'><sheets>" + entries +
+             "</sheets></workbook>"},
         {"xl/_rels/workbook.xml.rels", "<Relationships>" + relationships + "</Relationships>"},
     };
     const std::string sheet = sheetXml(rows);
-    for (int i = 1; i <= sheets; ++i)
-        members.emplace_back("xl/worksheets/sheet" + std::to_string(i) + ".xml", sheet);
-    for (int i = 1; i <= media; ++i)
-        members.emplace_back("xl/media/image" + std::to_string(i) + ".png", "png");
+    for (int i = 1; i <= sheets; ++i) members.emplace_back("xl/worksheets/sheet" + std::to_string(i) + ".xml", sheet);
+    for (int i = 1; i <= media; ++i) members.emplace_back("xl/media/image" + std::to_string(i) + ".png", "png");
     members.emplace_back("xl/styles.xml", "<styleSheet/>");
     return members;
 }

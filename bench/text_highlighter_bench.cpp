@@ -57,14 +57,18 @@ void highlight(benchmark::State& state, const std::u16string& text, const Syntax
     }
     // Source bytes as UTF-8 would be about one byte per unit here.
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-    state.counters["tokens/s"] = benchmark::Counter(static_cast<double>(tokens) * static_cast<double>(state.iterations()),
-                                                    benchmark::Counter::kIsRate);
+    state.counters["tokens/s"] = benchmark::Counter(
+        static_cast<double>(tokens) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void BM_HighlightCpp(benchmark::State& state) { highlight(state, cppText(), SyntaxLanguage::cpp()); }
+void BM_HighlightCpp(benchmark::State& state) {
+    highlight(state, cppText(), SyntaxLanguage::cpp());
+}
 BENCHMARK(BM_HighlightCpp)->Unit(benchmark::kMillisecond);
 
-void BM_HighlightJson(benchmark::State& state) { highlight(state, jsonText(), SyntaxLanguage::json()); }
+void BM_HighlightJson(benchmark::State& state) {
+    highlight(state, jsonText(), SyntaxLanguage::json());
+}
 BENCHMARK(BM_HighlightJson)->Unit(benchmark::kMillisecond);
 
 }  // namespace

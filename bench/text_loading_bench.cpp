@@ -30,7 +30,8 @@ std::u16string sampleText() {
         u"    if (value > limit) throw std::out_of_range(\"value above the limit\");\n",
         u"        result.push_back(std::move(entry));\n",
     };
-    const std::u16string accented = u"// Caf\u00e9, na\u00efve r\u00e9sum\u00e9 \u2014 \u00e0 la fa\u00e7on de Gen\u00e8ve.\n";
+    const std::u16string accented =
+        u"// Caf\u00e9, na\u00efve r\u00e9sum\u00e9 \u2014 \u00e0 la fa\u00e7on de Gen\u00e8ve.\n";
     std::u16string text;
     text.reserve(kSize + 128);
     std::size_t i = 0;
@@ -53,7 +54,8 @@ struct Fixture {
         folder = ::mkdtemp(pattern.data());
         const std::u16string text = sampleText();
         utf8 = TextFileEncoder::encode(text, TextEncoding::utf8(), LineEnding::lf).substr(0, kSize);
-        windows1252 = TextFileEncoder::encode(text, {StringEncoding::windowsCP1252, false}, LineEnding::lf).substr(0, kSize);
+        windows1252 =
+            TextFileEncoder::encode(text, {StringEncoding::windowsCP1252, false}, LineEnding::lf).substr(0, kSize);
         utf8File = folder / "utf8.txt";
         windows1252File = folder / "windows1252.txt";
         std::ofstream(utf8File, std::ios::binary) << utf8;

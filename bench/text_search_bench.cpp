@@ -15,8 +15,7 @@ void BM_LongNeedleNearMisses(benchmark::State& state) {
     const std::u16string text(kSize, u'a');
     const std::u16string needle = std::u16string(2000, u'a') + u"b";
     for (auto _ : state) {
-        benchmark::DoNotOptimize(
-            TextSearch::ranges(needle, text, {.caseSensitive = true}, TextSearch::maximumMatches));
+        benchmark::DoNotOptimize(TextSearch::ranges(needle, text, {.caseSensitive = true}, TextSearch::maximumMatches));
     }
 }
 BENCHMARK(BM_LongNeedleNearMisses)->Unit(benchmark::kMillisecond);
@@ -27,8 +26,7 @@ void BM_ShortNeedleInProse(benchmark::State& state) {
     for (auto _ : state) {
         benchmark::DoNotOptimize(
             TextSearch::ranges(u"lazy cat", text, {.caseSensitive = true}, TextSearch::maximumMatches));
-        benchmark::DoNotOptimize(
-            TextSearch::ranges(u"dog", text, {.caseSensitive = true}, TextSearch::maximumMatches));
+        benchmark::DoNotOptimize(TextSearch::ranges(u"dog", text, {.caseSensitive = true}, TextSearch::maximumMatches));
     }
 }
 BENCHMARK(BM_ShortNeedleInProse)->Unit(benchmark::kMillisecond);

@@ -12,9 +12,8 @@ namespace brindleaf {
 
 namespace ComparisonSearchRules {
 
-std::vector<SearchMatch> orderedMatches(const std::vector<TextRange>& left,
-                                        const std::vector<TextRange>& right, const RowOfOffset& leftRow,
-                                        const RowOfOffset& rightRow) {
+std::vector<SearchMatch> orderedMatches(const std::vector<TextRange>& left, const std::vector<TextRange>& right,
+                                        const RowOfOffset& leftRow, const RowOfOffset& rightRow) {
     std::vector<SearchMatch> matches;
     matches.reserve(left.size() + right.size());
     for (const TextRange& range : left) matches.push_back({PaneSide::left, range, leftRow(range.lower)});
@@ -35,8 +34,7 @@ std::optional<std::size_t> currentAfter(const std::vector<SearchMatch>& matches,
     return static_cast<std::size_t>(position - matches.begin());
 }
 
-std::string status(const std::u16string& query, std::size_t count, std::optional<std::size_t> current,
-                   bool truncated) {
+std::string status(const std::u16string& query, std::size_t count, std::optional<std::size_t> current, bool truncated) {
     if (query.empty()) return "";
     if (count == 0) return "No matches";
     std::string total = std::to_string(count) + (truncated ? "+" : "");
@@ -240,8 +238,7 @@ void ComparisonSearch::updateHighlights() {
     if (!m_host.showMatches) return;
     std::vector<TextRange> left;
     std::vector<TextRange> right;
-    for (const SearchMatch& match : m_matches)
-        (match.side == PaneSide::left ? left : right).push_back(match.range);
+    for (const SearchMatch& match : m_matches) (match.side == PaneSide::left ? left : right).push_back(match.range);
     std::optional<std::pair<PaneSide, TextRange>> current;
     if (m_current) current.emplace(m_matches[*m_current].side, m_matches[*m_current].range);
     m_host.showMatches(left, right, current);

@@ -33,16 +33,14 @@ namespace ComparisonSearchRules {
 using RowOfOffset = std::function<std::int64_t(std::size_t offset)>;
 
 // Both sides' hits down the aligned rows: by row, then left before right, then by start.
-std::vector<SearchMatch> orderedMatches(const std::vector<TextRange>& left,
-                                        const std::vector<TextRange>& right, const RowOfOffset& leftRow,
-                                        const RowOfOffset& rightRow);
+std::vector<SearchMatch> orderedMatches(const std::vector<TextRange>& left, const std::vector<TextRange>& right,
+                                        const RowOfOffset& leftRow, const RowOfOffset& rightRow);
 // The hit that follows `previous` by position: the first at or after its row and side (the start
 // is not compared), else the last; none without a previous hit or without hits.
 std::optional<std::size_t> currentAfter(const std::vector<SearchMatch>& matches,
                                         const std::optional<SearchMatch>& previous);
 // The find bar's status: "", "No matches", "1 match", "12 matches", "10000+ matches", "3 of 12".
-std::string status(const std::u16string& query, std::size_t count, std::optional<std::size_t> current,
-                   bool truncated);
+std::string status(const std::u16string& query, std::size_t count, std::optional<std::size_t> current, bool truncated);
 // Stepping with wrap-around; none when there are no hits.
 std::optional<std::size_t> next(std::size_t count, std::optional<std::size_t> current);
 std::optional<std::size_t> previous(std::size_t count, std::optional<std::size_t> current);
@@ -112,8 +110,8 @@ signals:
 
 private:
     void startSearch();
-    QCoro::Task<> run(std::uint64_t generation, std::u16string query, std::u16string left,
-                      std::u16string right, TextSearch::Options options, std::optional<SearchMatch> previous);
+    QCoro::Task<> run(std::uint64_t generation, std::u16string query, std::u16string left, std::u16string right,
+                      TextSearch::Options options, std::optional<SearchMatch> previous);
     void applyResults(const std::vector<TextRange>& left, const std::vector<TextRange>& right,
                       const std::optional<SearchMatch>& previous);
     void clearMatches();

@@ -21,8 +21,7 @@ TEST(ComparisonSearchRulesTest, HitsRunDownTheRowsLeftBeforeRightThenByStart) {
     std::map<std::size_t, std::int64_t> leftRows = {{0, 0}, {10, 9}, {20, 9}};
     std::map<std::size_t, std::int64_t> rightRows = {{5, 8}, {30, 9}};
     auto matches = orderedMatches(
-        {{20, 22}, {0, 2}, {10, 12}}, {{30, 32}, {5, 7}},
-        [&](std::size_t offset) { return leftRows.at(offset); },
+        {{20, 22}, {0, 2}, {10, 12}}, {{30, 32}, {5, 7}}, [&](std::size_t offset) { return leftRows.at(offset); },
         [&](std::size_t offset) { return rightRows.at(offset); });
     std::vector<SearchMatch> expected = {
         {PaneSide::left, {0, 2}, 0},   {PaneSide::right, {5, 7}, 8},   {PaneSide::left, {10, 12}, 9},
@@ -106,8 +105,8 @@ protected:
             },
             .rowOfOffset =
                 [this](PaneSide side, std::size_t offset) {
-                    auto line = static_cast<std::int64_t>(LineIndex(side == PaneSide::left ? *left : *right)
-                                                              .line(static_cast<std::ptrdiff_t>(offset)));
+                    auto line = static_cast<std::int64_t>(
+                        LineIndex(side == PaneSide::left ? *left : *right).line(static_cast<std::ptrdiff_t>(offset)));
                     return side == PaneSide::left ? line : line + rightShift;
                 },
             .showMatches =

@@ -82,8 +82,7 @@ bool lenientBool(const std::optional<nlohmann::json>& value) {
 }
 
 bool isHexadecimal(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
+    return std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
 std::string stem(const std::string& name) {
@@ -105,17 +104,14 @@ bool isTable(const std::filesystem::path& path) {
 
 std::uint64_t utf8Length(std::u16string_view text) {
     std::uint64_t length = 0;
-    for (char16_t unit : text)
-        length += unit < 0x80 ? 1 : unit < 0x800 ? 2 : (unit >= 0xD800 && unit < 0xE000) ? 2 : 3;
+    for (char16_t unit : text) length += unit < 0x80 ? 1 : unit < 0x800 ? 2 : (unit >= 0xD800 && unit < 0xE000) ? 2 : 3;
     return length;
 }
 
 void saveWithPanel(const std::string& text, const std::string& suggestedName, const std::string& fileType,
                    QWidget* window) {
-    QString filter =
-        fileType == "diff" ? QStringLiteral("Patch (*.diff)") : QStringLiteral("Web page (*.html)");
-    QString chosen =
-        QFileDialog::getSaveFileName(window, QString(), QString::fromStdString(suggestedName), filter);
+    QString filter = fileType == "diff" ? QStringLiteral("Patch (*.diff)") : QStringLiteral("Web page (*.html)");
+    QString chosen = QFileDialog::getSaveFileName(window, QString(), QString::fromStdString(suggestedName), filter);
     if (chosen.isEmpty()) return;
     try {
         files::writeAtomically(chosen.toStdString(), text);
@@ -126,10 +122,9 @@ void saveWithPanel(const std::string& text, const std::string& suggestedName, co
 
 void promptForSessionName(const SavedSession& session, QWidget* window) {
     bool accepted = false;
-    QString name =
-        QInputDialog::getText(window, QString::fromStdString(SavedSessions::promptMessage()),
-                              QString::fromStdString(SavedSessions::promptInformation(session.kind)),
-                              QLineEdit::Normal, QString::fromStdString(session.name), &accepted);
+    QString name = QInputDialog::getText(window, QString::fromStdString(SavedSessions::promptMessage()),
+                                         QString::fromStdString(SavedSessions::promptInformation(session.kind)),
+                                         QLineEdit::Normal, QString::fromStdString(session.name), &accepted);
     if (!accepted) return;
     SavedSessions::saveNamed(session, name.toStdString(), [](const std::string&) { return true; });
 }
@@ -352,12 +347,9 @@ const SyntaxLanguage* ComparisonSession::language(PaneSide side) const {
     const Pane& pane = m_panes[index(side)];
     if (!pane.isLoaded() || pane.binaryByteCount) return nullptr;
     switch (m_syntaxLanguageOverride.kind()) {
-        case SyntaxLanguageChoice::Kind::language:
-            return m_syntaxLanguageOverride.chosenLanguage();
-        case SyntaxLanguageChoice::Kind::plainText:
-            return nullptr;
-        case SyntaxLanguageChoice::Kind::automatic:
-            break;
+        case SyntaxLanguageChoice::Kind::language: return m_syntaxLanguageOverride.chosenLanguage();
+        case SyntaxLanguageChoice::Kind::plainText: return nullptr;
+        case SyntaxLanguageChoice::Kind::automatic: break;
     }
     const std::optional<Path>& file = pane.url ? pane.url : pane.revisionOf;
     if (file) return SyntaxLanguage::detect(fileName(*file));
@@ -367,8 +359,7 @@ const SyntaxLanguage* ComparisonSession::language(PaneSide side) const {
 std::string ComparisonSession::syntaxLanguageName() const {
     if (!m_isSyntaxHighlightingEnabled) return "Plain Text";
     const Pane& focused = m_panes[index(m_focusedSide)];
-    PaneSide side =
-        focused.isLoaded() && !focused.binaryByteCount ? m_focusedSide : PaneSides::opposite(m_focusedSide);
+    PaneSide side = focused.isLoaded() && !focused.binaryByteCount ? m_focusedSide : PaneSides::opposite(m_focusedSide);
     const SyntaxLanguage* found = language(side);
     return found ? found->name : "Plain Text";
 }
@@ -427,9 +418,9 @@ QCoro::Task<> ComparisonSession::confirmClose() {
     }
     QPointer<ComparisonSession> self(this);
     std::vector<std::string> buttons = {"Save", "Cancel", "Don't Save"};
-    int answer = co_await Alerts::shared().choose(
-        m_window.data(), "Do you want to save the changes to " + names + "?",
-        "Your changes will be lost if you don't save them.", std::move(buttons), std::nullopt);
+    int answer = co_await Alerts::shared().choose(m_window.data(), "Do you want to save the changes to " + names + "?",
+                                                  "Your changes will be lost if you don't save them.",
+                                                  std::move(buttons), std::nullopt);
     if (!self) co_return;
     if (answer == 0) {
         bool saved = co_await saveAll();
@@ -446,8 +437,7 @@ QCoro::Task<> ComparisonSession::handle(ComparisonRequest request) {
     QPointer<ComparisonSession> self(this);
     if (request.options) setOptions(*request.options);
     if (request.folderSession && request.folderPath) {
-        m_folderLink =
-            FolderLink{.session = *request.folderSession, .path = *request.folderPath, .isSwapped = false};
+        m_folderLink = FolderLink{.session = *request.folderSession, .path = *request.folderPath, .isSwapped = false};
         emit folderLinkChanged();
     }
     if (request.isTextComparison) {
@@ -461,8 +451,7 @@ QCoro::Task<> ComparisonSession::handle(ComparisonRequest request) {
     if (request.gitFile) {
         const Path file = *request.gitFile;
         if (request.gitRightRevision) {
-            co_await openRevision(file, request.gitRightRevisionPath, *request.gitRightRevision,
-                                  PaneSide::right);
+            co_await openRevision(file, request.gitRightRevisionPath, *request.gitRightRevision, PaneSide::right);
             if (!self) co_return;
             co_await openRevision(file, request.gitRevisionPath, request.gitRevision, PaneSide::left);
             co_return;
@@ -560,9 +549,7 @@ QCoro::Task<> ComparisonSession::load(Path url, PaneSide side, std::optional<Str
     std::optional<LoadedFile> loaded;
     std::exception_ptr failure;
     try {
-        auto read = [url, encoding] {
-            return TextFileLoader::load(url, TextFileLoader::defaultSizeLimit, encoding);
-        };
+        auto read = [url, encoding] { return TextFileLoader::load(url, TextFileLoader::defaultSizeLimit, encoding); };
         auto task = runInBackground(TaskPriority::userInitiated, std::move(read));
         loaded = co_await std::move(task);
     } catch (const Error&) {
@@ -717,8 +704,8 @@ QCoro::Task<> ComparisonSession::pasteText(std::optional<std::u16string> text, P
     }
     TextFileContent content(std::move(*text), TextEncoding::utf8());
     const Pane& pane = m_panes[index(side)];
-    const bool editable = pane.isLoaded() && !pane.binaryByteCount && !pane.revision && !pane.documentKind &&
-                          !pane.isLockedByUser;
+    const bool editable =
+        pane.isLoaded() && !pane.binaryByteCount && !pane.revision && !pane.documentKind && !pane.isLockedByUser;
     if (editable) {
         m_editor->replaceText(content.text, "Paste Text", side);
         m_editor->focus(side);
@@ -777,8 +764,7 @@ void ComparisonSession::chooseFile(PaneSide side) {
     panel->setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
     const std::optional<Path>& own = m_panes[index(side)].url;
     const std::optional<Path>& other = m_panes[index(PaneSides::opposite(side))].url;
-    if (own || other)
-        panel->setDirectory(QString::fromStdString((own ? *own : *other).parent_path().string()));
+    if (own || other) panel->setDirectory(QString::fromStdString((own ? *own : *other).parent_path().string()));
     QPointer<ComparisonSession> self(this);
     connect(panel, &QFileDialog::filesSelected, this, [self, side](const QStringList& chosen) {
         if (!self) return;
@@ -816,9 +802,7 @@ QCoro::Task<> ComparisonSession::reopen(PaneSide side, StringEncoding encoding) 
     std::optional<LoadedFile> loaded;
     std::exception_ptr failure;
     try {
-        auto read = [url, encoding] {
-            return TextFileLoader::load(url, TextFileLoader::defaultSizeLimit, encoding);
-        };
+        auto read = [url, encoding] { return TextFileLoader::load(url, TextFileLoader::defaultSizeLimit, encoding); };
         auto task = runInBackground(TaskPriority::userInitiated, std::move(read));
         loaded = co_await std::move(task);
     } catch (const Error&) {
@@ -933,8 +917,7 @@ QCoro::Task<> ComparisonSession::runComparison(ComparisonSnapshot snapshot, std:
             ComparisonOutput result;
             result.diff = LineDiffer::diff(leftStripped.lines, rightStripped.lines, snapshot.options,
                                            snapshot.syncPoints, kComparisonWorkLimit);
-            result.inlineChanges =
-                InlineDiffer::changes(result.diff, left.lines, right.lines, snapshot.options);
+            result.inlineChanges = InlineDiffer::changes(result.diff, left.lines, right.lines, snapshot.options);
             if (snapshot.detectsMovedLines) {
                 result.moved = MovedLines::detect(result.diff, left.lines, right.lines, snapshot.options);
             }
@@ -1041,8 +1024,7 @@ void ComparisonSession::editorDidFocus(PaneSide side) {
     refreshWindowState();
 }
 
-void ComparisonSession::editorDidMoveCursor(std::int64_t line, std::int64_t column, PaneSide side,
-                                            bool byUser) {
+void ComparisonSession::editorDidMoveCursor(std::int64_t line, std::int64_t column, PaneSide side, bool byUser) {
     Pane pane = m_panes[index(side)];
     pane.cursor = CursorPosition{.line = line + 1, .column = column + 1};
     storePane(side, std::move(pane));
@@ -1066,14 +1048,13 @@ void ComparisonSession::editorDidEditLines(std::optional<LineEdit> edit, PaneSid
 // --- Status texts and exports -------------------------------------------------------------------------
 
 bool ComparisonSession::differsOnlyInFormat() const {
-    return left().encoding.encoding != right().encoding.encoding ||
-           left().encoding.hasBOM != right().encoding.hasBOM || left().lineEnding != right().lineEnding;
+    return left().encoding.encoding != right().encoding.encoding || left().encoding.hasBOM != right().encoding.hasBOM ||
+           left().lineEnding != right().lineEnding;
 }
 
 std::string ComparisonSession::formatDifferences() const {
     std::vector<std::string> parts;
-    if (left().encoding.encoding != right().encoding.encoding ||
-        left().encoding.hasBOM != right().encoding.hasBOM) {
+    if (left().encoding.encoding != right().encoding.encoding || left().encoding.hasBOM != right().encoding.hasBOM) {
         parts.push_back("encoding");
     }
     if (left().lineEnding != right().lineEnding) parts.push_back("line endings");
@@ -1084,19 +1065,15 @@ std::string ComparisonSession::formatDifferences() const {
 
 std::string ComparisonSession::summaryText() const {
     if (left().isLoading || right().isLoading) return "Loading…";
-    if (!left().isLoaded() && !right().isLoaded())
-        return "Open, drop, or paste two files or texts to compare";
+    if (!left().isLoaded() && !right().isLoaded()) return "Open, drop, or paste two files or texts to compare";
     if (!left().isLoaded()) return "Add a file or text on the left to compare";
     if (!right().isLoaded()) return "Add a file or text on the right to compare";
     if (m_binaryComparisonFailure) return *m_binaryComparisonFailure;
     if (m_binaryComparison) {
         switch (*m_binaryComparison) {
-            case BinaryComparison::different:
-                return "Binary files differ";
-            case BinaryComparison::binaryVersusText:
-                return "A binary file can't be compared with a text file";
-            case BinaryComparison::identical:
-                return "Binary files are identical";
+            case BinaryComparison::different: return "Binary files differ";
+            case BinaryComparison::binaryVersusText: return "A binary file can't be compared with a text file";
+            case BinaryComparison::identical: return "Binary files are identical";
         }
     }
     if (!m_diff) return "Comparing…";
@@ -1115,20 +1092,11 @@ std::string ComparisonSession::summaryText() const {
 std::optional<std::string> ComparisonSession::optionsSummary() const {
     std::vector<std::string> parts;
     switch (m_options.whitespace) {
-        case WhitespaceComparison::exact:
-            break;
-        case WhitespaceComparison::ignoreChanges:
-            parts.push_back("Ignore Whitespace Changes");
-            break;
-        case WhitespaceComparison::ignoreAll:
-            parts.push_back("Ignore All Whitespace");
-            break;
-        case WhitespaceComparison::ignoreLeading:
-            parts.push_back("Ignore Indentation");
-            break;
-        case WhitespaceComparison::ignoreTrailing:
-            parts.push_back("Ignore Trailing Whitespace");
-            break;
+        case WhitespaceComparison::exact: break;
+        case WhitespaceComparison::ignoreChanges: parts.push_back("Ignore Whitespace Changes"); break;
+        case WhitespaceComparison::ignoreAll: parts.push_back("Ignore All Whitespace"); break;
+        case WhitespaceComparison::ignoreLeading: parts.push_back("Ignore Indentation"); break;
+        case WhitespaceComparison::ignoreTrailing: parts.push_back("Ignore Trailing Whitespace"); break;
     }
     if (m_options.ignoreCase) parts.push_back("Ignore Case");
     if (m_options.ignoreBlankLines) parts.push_back("Ignore Blank Lines");
@@ -1141,14 +1109,12 @@ std::optional<std::string> ComparisonSession::optionsSummary() const {
                         plural(static_cast<std::int64_t>(m_options.ignoredPatterns.size()), "rule", "rules"));
     }
     if (!m_syncPoints.empty()) {
-        parts.push_back(plural(static_cast<std::int64_t>(m_syncPoints.size()), "line", "lines") +
-                        " aligned by hand");
+        parts.push_back(plural(static_cast<std::int64_t>(m_syncPoints.size()), "line", "lines") + " aligned by hand");
     }
     if (m_diff && m_diff->isApproximate()) parts.push_back("Simplified diff (very large change)");
     if (m_showsOnlyDifferences) parts.push_back("Only differences");
     if (m_wrapsLines && m_editor->isWrappingLimited()) {
-        parts.push_back("Wrapping is off for files over " + QLocale().toString(30000).toStdString() +
-                        " lines");
+        parts.push_back("Wrapping is off for files over " + QLocale().toString(30000).toStdString() + " lines");
     }
     if (parts.empty()) return std::nullopt;
     std::string joined;
@@ -1164,8 +1130,8 @@ std::optional<std::string> ComparisonSession::differencePositionText() const {
 std::optional<std::string> ComparisonSession::cursorText() const {
     const Pane& pane = m_panes[index(m_focusedSide)];
     if (!pane.cursor || !pane.isLoaded() || pane.binaryByteCount) return std::nullopt;
-    return std::string(PaneSides::title(m_focusedSide)) + ": Ln " + std::to_string(pane.cursor->line) +
-           ", Col " + std::to_string(pane.cursor->column);
+    return std::string(PaneSides::title(m_focusedSide)) + ": Ln " + std::to_string(pane.cursor->line) + ", Col " +
+           std::to_string(pane.cursor->column);
 }
 
 QCoro::Task<std::string> ComparisonSession::patchText() {
@@ -1174,9 +1140,8 @@ QCoro::Task<std::string> ComparisonSession::patchText() {
         return pane.revisionOf && pane.revision ? fileName(*pane.revisionOf) : pane.displayName();
     };
     auto ending = [](LineEnding lineEnding) { return unicode::toUtf8(sequence(lineEnding)); };
-    UnifiedDiff::Side from{.text = m_editor->text(PaneSide::left),
-                           .label = "a/" + label(left()),
-                           .lineEnding = ending(left().lineEnding)};
+    UnifiedDiff::Side from{
+        .text = m_editor->text(PaneSide::left), .label = "a/" + label(left()), .lineEnding = ending(left().lineEnding)};
     UnifiedDiff::Side to{.text = m_editor->text(PaneSide::right),
                          .label = "b/" + label(right()),
                          .lineEnding = ending(right().lineEnding)};
@@ -1210,8 +1175,7 @@ QCoro::Task<std::optional<std::string>> ComparisonSession::patchOrAlert() {
     }
     if (!self) co_return std::nullopt;
     if (patch.empty()) {
-        Alerts::shared().showMessage("There is no patch to make.", "The two texts are identical.",
-                                     m_window.data());
+        Alerts::shared().showMessage("There is no patch to make.", "The two texts are identical.", m_window.data());
         co_return std::nullopt;
     }
     co_return patch;

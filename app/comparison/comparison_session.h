@@ -46,9 +46,7 @@ class WindowCloseGuard;
 // settings and the window state. Views read its state (one change signal per property; writing
 // an equal value does not notify) and call its operations. Main thread only; file reading and
 // comparing run in the background, and a result of superseded work is dropped.
-class ComparisonSession final : public QObject,
-                                public RegisteredComparisonSession,
-                                private SessionEditor::Delegate {
+class ComparisonSession final : public QObject, public RegisteredComparisonSession, private SessionEditor::Delegate {
     Q_OBJECT
 
 public:
@@ -148,9 +146,7 @@ public:
     bool isDiffCurrent() const noexcept { return m_isDiffCurrent; }
     std::optional<BinaryComparison> binaryComparison() const noexcept { return m_binaryComparison; }
     // Why the last comparison of two binary files could not be made.
-    const std::optional<std::string>& binaryComparisonFailure() const noexcept {
-        return m_binaryComparisonFailure;
-    }
+    const std::optional<std::string>& binaryComparisonFailure() const noexcept { return m_binaryComparisonFailure; }
     const std::vector<MovedBlock>& movedBlocks() const noexcept { return m_movedBlocks; }
     const std::vector<SyncPoint>& syncPoints() const noexcept { return m_syncPoints; }
     bool detectsMovedLines() const noexcept { return m_detectsMovedLines; }
@@ -430,8 +426,7 @@ private:
     void refreshWindowState();
     void closeWindow();
     QCoro::Task<> confirmClose();
-    QCoro::Task<> openRevision(Path file, std::optional<std::string> path, std::string revision,
-                               PaneSide side);
+    QCoro::Task<> openRevision(Path file, std::optional<std::string> path, std::string revision, PaneSide side);
     QCoro::Task<> showPatchPreview(PatchPreview preview);
 
     std::uint64_t beginReplacement(PaneSide side);
@@ -465,8 +460,8 @@ private:
                          const Formatting::Transform& transform);
     bool matchesFormatRule(const SyntaxLanguage& language, bool (*sniff)(std::u16string_view)) const;
     void setStructureState(std::optional<StructureState> state);
-    QCoro::Task<> runStructure(std::uint64_t generation, StructureView::JobInput left,
-                               StructureView::JobInput right, std::stop_token token);
+    QCoro::Task<> runStructure(std::uint64_t generation, StructureView::JobInput left, StructureView::JobInput right,
+                               std::stop_token token);
     ViewMode m_viewMode = ViewMode::text;
     std::optional<StructureState> m_structureState;
     bool m_structureShowsOnlyDifferences = false;

@@ -75,9 +75,7 @@ QCoro::Task<> ComparisonSession::reloadFromDisk(PaneSide side) {
     std::optional<LoadedFile> loaded;
     std::exception_ptr failure;
     try {
-        auto read = [url, encoding] {
-            return TextFileLoader::load(url, TextFileLoader::defaultSizeLimit, encoding);
-        };
+        auto read = [url, encoding] { return TextFileLoader::load(url, TextFileLoader::defaultSizeLimit, encoding); };
         auto task = runInBackground(TaskPriority::userInitiated, std::move(read));
         loaded = co_await task;
     } catch (const Error&) {

@@ -114,10 +114,9 @@ TEST_F(ComparisonSessionDiskTest, ConfirmingAReloadOfEditsKeepsThemOneUndoAway) 
         run(session->confirmReloadFromDisk(PaneSide::left));
         ASSERT_EQ(alerts.shown.size(), 1u);
         EXPECT_EQ(alerts.shown[0].message, "Reload “e.txt” from disk?");
-        EXPECT_EQ(
-            alerts.shown[0].information,
-            "Your unsaved changes will be replaced by the version on disk. You can get them back with Edit "
-            "▸ Undo.");
+        EXPECT_EQ(alerts.shown[0].information,
+                  "Your unsaved changes will be replaced by the version on disk. You can get them back with Edit "
+                  "▸ Undo.");
         EXPECT_EQ(alerts.shown[0].buttons, (std::vector<std::string>{"Reload", "Cancel"}));
         EXPECT_EQ(alerts.shown[0].destructiveIndex, 0);
         EXPECT_EQ(session->left().diskChange, DiskChange::modified);

@@ -23,9 +23,9 @@ void ComparisonSession::selectDifference(std::int64_t index, bool reveal) {
     if (index < static_cast<std::int64_t>(layout.regions().size())) {
         const std::string description =
             DiffGutterView::describe(layout.regions()[static_cast<std::size_t>(index)]).toStdString();
-        Accessibility::announce(description + ", " + std::to_string(index + 1) + " of " +
-                                    std::to_string(m_diff->differences().size()),
-                                m_window.data());
+        Accessibility::announce(
+            description + ", " + std::to_string(index + 1) + " of " + std::to_string(m_diff->differences().size()),
+            m_window.data());
     }
 }
 
@@ -57,8 +57,7 @@ void ComparisonSession::goToNextDifference() {
 
 bool ComparisonSession::isEditableTarget(PaneSide side) const {
     const Pane& pane = m_panes[index(side)];
-    return !pane.revision && !pane.documentKind && !pane.isLockedByUser &&
-           !(pane.url && isArchiveCopy(*pane.url));
+    return !pane.revision && !pane.documentKind && !pane.isLockedByUser && !(pane.url && isArchiveCopy(*pane.url));
 }
 
 bool ComparisonSession::canCopy(TransferDirection direction) const {
@@ -72,15 +71,14 @@ void ComparisonSession::copyDifference(std::int64_t differenceIndex, TransferDir
         return;
     }
     const DiffBlock block = m_diff->differences()[static_cast<std::size_t>(differenceIndex)];
-    std::optional<std::u16string> text = ChangeTransfer::apply(
-        block, direction, m_editor->text(PaneSide::left), m_editor->text(PaneSide::right));
+    std::optional<std::u16string> text =
+        ChangeTransfer::apply(block, direction, m_editor->text(PaneSide::left), m_editor->text(PaneSide::right));
     if (!text) {
         QApplication::beep();
         return;
     }
     const bool toRight = direction == TransferDirection::leftToRight;
-    m_editor->replaceText(*text, toRight ? "Copy to Right" : "Copy to Left",
-                          TransferDirections::target(direction));
+    m_editor->replaceText(*text, toRight ? "Copy to Right" : "Copy to Left", TransferDirections::target(direction));
     setCurrentDifference(differenceIndex);
     scheduleComparison();
 }
@@ -117,9 +115,9 @@ void ComparisonSession::alignCursorLines() {
     }
     setSyncPoints(SyncPoint::adding(*point, m_syncPoints));
     scheduleComparison();
-    Accessibility::announce("Left line " + std::to_string(point->left + 1) + " aligned with right line " +
-                                std::to_string(point->right + 1),
-                            m_window.data());
+    Accessibility::announce(
+        "Left line " + std::to_string(point->left + 1) + " aligned with right line " + std::to_string(point->right + 1),
+        m_window.data());
 }
 
 std::optional<SyncPoint> ComparisonSession::alignmentAtCursor() const {
@@ -187,14 +185,12 @@ void ComparisonSession::swapSides() {
     m_editor->setDocument(leftDocument, PaneSide::right);
     for (PaneSide side : PaneSides::allCases) {
         const Pane& pane = m_panes[index(side)];
-        m_editor->setReadOnly(pane.revision || pane.documentKind || pane.isLockedByUser ||
-                                  (pane.url && isArchiveCopy(*pane.url)),
-                              side);
+        m_editor->setReadOnly(
+            pane.revision || pane.documentKind || pane.isLockedByUser || (pane.url && isArchiveCopy(*pane.url)), side);
     }
     std::vector<SyncPoint> mirrored;
     mirrored.reserve(m_syncPoints.size());
-    for (const SyncPoint& point : m_syncPoints)
-        mirrored.push_back({.left = point.right, .right = point.left});
+    for (const SyncPoint& point : m_syncPoints) mirrored.push_back({.left = point.right, .right = point.left});
     setSyncPoints(std::move(mirrored));
     for (auto& watcher : m_fileWatchers) {
         if (watcher) watcher->stop();
@@ -227,8 +223,7 @@ void ComparisonSession::toggleLock(PaneSide side) {
     pane.isLockedByUser = !pane.isLockedByUser;
     const bool locked = pane.isLockedByUser;
     storePane(side, std::move(pane));
-    m_editor->setReadOnly(locked || (m_panes[index(side)].url && isArchiveCopy(*m_panes[index(side)].url)),
-                          side);
+    m_editor->setReadOnly(locked || (m_panes[index(side)].url && isArchiveCopy(*m_panes[index(side)].url)), side);
     Accessibility::announce(std::string(PaneSides::title(side)) + " side " + (locked ? "locked" : "unlocked"),
                             m_window.data());
 }

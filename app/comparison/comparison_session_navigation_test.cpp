@@ -52,8 +52,7 @@ protected:
         return std::make_unique<ComparisonSession>(std::move(editor));
     }
     static void settle(ComparisonSession& session) {
-        ASSERT_TRUE(
-            testing::processEventsUntil([&] { return !session.isComparing() && session.isDiffCurrent(); }));
+        ASSERT_TRUE(testing::processEventsUntil([&] { return !session.isComparing() && session.isDiffCurrent(); }));
     }
     void loadBoth(ComparisonSession& session, const std::string& left, const std::string& right) {
         run(session.load(folder.write("left.txt", left), PaneSide::left));

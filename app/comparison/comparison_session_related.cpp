@@ -45,8 +45,8 @@ void ComparisonSession::compareBytes() {
     if (outcome == RelatedComparisons::Outcome::refused) QApplication::beep();
 }
 
-QCoro::Task<> ComparisonSession::openRevision(Path file, std::optional<std::string> path,
-                                              std::string revision, PaneSide side) {
+QCoro::Task<> ComparisonSession::openRevision(Path file, std::optional<std::string> path, std::string revision,
+                                              PaneSide side) {
     QPointer<ComparisonSession> self(this);
     const std::uint64_t ticket = beginReplacement(side);
     std::optional<RevisionContent> content;

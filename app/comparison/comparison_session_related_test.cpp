@@ -52,8 +52,7 @@ protected:
         ToolRunner::Output result = ToolRunner::run("/usr/bin/git", full, root, GitClient::environment());
         ASSERT_EQ(result.status, 0) << result.error;
     }
-    fs::path committed(const std::string& name, std::string_view committedText,
-                       std::string_view workingText) {
+    fs::path committed(const std::string& name, std::string_view committedText, std::string_view workingText) {
         git({"init", "-q", "-b", "main"});
         fs::path file = folder.write(fs::path("repo") / name, committedText);
         git({"add", "-A"});
@@ -144,8 +143,7 @@ TEST_F(ComparisonSessionRelatedTest, AMisspeltRevisionIsReportedAndTheSideStaysE
 TEST_F(ComparisonSessionRelatedTest, APatchPreviewIsOneUndoableEditOfTheFile) {
     fs::path file = folder.write("p.txt", "old line\n");
     auto session = makeSession();
-    PatchPreview preview{
-        .file = file, .patchedText = u"new line\n", .baseSnapshot = FileSnapshot::capture(file)};
+    PatchPreview preview{.file = file, .patchedText = u"new line\n", .baseSnapshot = FileSnapshot::capture(file)};
     run(session->handle(ComparisonRequest{.patchPreview = preview}));
     EXPECT_TRUE(alerts.shown.empty());
     EXPECT_TRUE(session->left().isLockedByUser);
@@ -159,8 +157,7 @@ TEST_F(ComparisonSessionRelatedTest, APatchPreviewIsOneUndoableEditOfTheFile) {
 
 TEST_F(ComparisonSessionRelatedTest, APatchPreviewOfAFileChangedSinceIsRefused) {
     fs::path file = folder.write("p.txt", "old line\n");
-    PatchPreview preview{
-        .file = file, .patchedText = u"new line\n", .baseSnapshot = FileSnapshot::capture(file)};
+    PatchPreview preview{.file = file, .patchedText = u"new line\n", .baseSnapshot = FileSnapshot::capture(file)};
     folder.write("p.txt", "someone else's line\n");
     auto session = makeSession();
     run(session->handle(ComparisonRequest{.patchPreview = preview}));

@@ -161,14 +161,12 @@ QCoro::Task<bool> ComparisonSession::write(PaneSide side, Path target, TextEncod
             std::rethrow_exception(failure);
         } catch (const FileOperationError& error) {
             using Kind = FileOperationError::Kind;
-            if ((error.kind() == Kind::modifiedExternally || error.kind() == Kind::missingOnDisk) &&
-                !askedOverwrite) {
+            if ((error.kind() == Kind::modifiedExternally || error.kind() == Kind::missingOnDisk) && !askedOverwrite) {
                 question = Question::overwrite;
                 const bool deleted = error == FileOperationError::missingOnDisk(target);
                 message = error.description().empty() ? "The file changed on disk." : error.description();
-                information =
-                    error.recoverySuggestion().value_or("") +
-                    " Choose Cancel and then File ▸ Revert to Saved to load the version on disk instead.";
+                information = error.recoverySuggestion().value_or("") +
+                              " Choose Cancel and then File ▸ Revert to Saved to load the version on disk instead.";
                 buttons = {deleted ? "Save Anyway" : "Overwrite", "Cancel"};
             } else if (error.kind() == Kind::unrepresentableText && !askedEncoding) {
                 question = Question::utf8;
@@ -185,14 +183,13 @@ QCoro::Task<bool> ComparisonSession::write(PaneSide side, Path target, TextEncod
         int answer = 1;
         if (question == Question::overwrite) {
             askedOverwrite = true;
-            answer = co_await Alerts::shared().choose(m_window.data(), std::move(message),
-                                                      std::move(information), std::move(buttons), 0);
+            answer = co_await Alerts::shared().choose(m_window.data(), std::move(message), std::move(information),
+                                                      std::move(buttons), 0);
             if (answer == 0) overwrite = true;
         } else if (question == Question::utf8) {
             askedEncoding = true;
-            answer =
-                co_await Alerts::shared().choose(m_window.data(), std::move(message), std::move(information),
-                                                 std::move(buttons), std::nullopt);
+            answer = co_await Alerts::shared().choose(m_window.data(), std::move(message), std::move(information),
+                                                      std::move(buttons), std::nullopt);
             if (answer == 0) encoding = TextEncoding::utf8();
         }
         if (!self) co_return false;

@@ -93,8 +93,7 @@ TEST_F(ComparisonSessionSavingTest, EncodingsMarksAndLineEndingsSurviveASave) {
         for (const auto& [endingName, ending] : endings) {
             SCOPED_TRACE(std::string(encodingName) + " " + endingName);
             auto session = makeSession();
-            fs::path file =
-                loadFile(*session, "f.txt", TextFileEncoder::encode(u"one\ntwö\n", encoding, ending));
+            fs::path file = loadFile(*session, "f.txt", TextFileEncoder::encode(u"one\ntwö\n", encoding, ending));
             ASSERT_EQ(session->left().encoding, encoding);
             ASSERT_EQ(session->left().lineEnding, ending);
             // A line typed with a line feed is written with the file's ending.
@@ -127,15 +126,13 @@ TEST_F(ComparisonSessionSavingTest, TheEncodingQuestionComesBeforeTheOverwriteQu
     EXPECT_TRUE(run(session->save(PaneSide::left)));
     ASSERT_EQ(alerts.shown.size(), 2u);
     EXPECT_EQ(alerts.shown[0].message, "The text contains characters that can't be saved as ISO Latin 1.");
-    EXPECT_EQ(alerts.shown[0].information,
-              "Save “latin.txt” as UTF-8 instead? Other characters are kept as they are.");
+    EXPECT_EQ(alerts.shown[0].information, "Save “latin.txt” as UTF-8 instead? Other characters are kept as they are.");
     EXPECT_EQ(alerts.shown[0].buttons, (std::vector<std::string>{"Save as UTF-8", "Cancel"}));
     EXPECT_EQ(alerts.shown[0].destructiveIndex, std::nullopt);
     EXPECT_EQ(alerts.shown[1].message, "“latin.txt” was changed by another application.");
-    EXPECT_EQ(
-        alerts.shown[1].information,
-        "Saving will overwrite the changes made by the other application. Choose Cancel and then File ▸ "
-        "Revert to Saved to load the version on disk instead.");
+    EXPECT_EQ(alerts.shown[1].information,
+              "Saving will overwrite the changes made by the other application. Choose Cancel and then File ▸ "
+              "Revert to Saved to load the version on disk instead.");
     EXPECT_EQ(alerts.shown[1].buttons, (std::vector<std::string>{"Overwrite", "Cancel"}));
     EXPECT_EQ(alerts.shown[1].destructiveIndex, 0);
     EXPECT_EQ(testing::readFile(file), "caf\xC3\xA9 10 \xE2\x82\xAC\n");
@@ -247,10 +244,9 @@ TEST_F(ComparisonSessionSavingTest, AnArchivesCopyIsSavedElsewhere) {
     run(session->load(copy, PaneSide::left));
     EXPECT_TRUE(plain->isReadOnly(PaneSide::left));
     ASSERT_TRUE(session->saveRefusal(PaneSide::left));
-    EXPECT_EQ(
-        *session->saveRefusal(PaneSide::left),
-        "“readme.txt” is a copy taken from an archive, so it can't be saved in place. Use Save As to keep a "
-        "copy.");
+    EXPECT_EQ(*session->saveRefusal(PaneSide::left),
+              "“readme.txt” is a copy taken from an archive, so it can't be saved in place. Use Save As to keep a "
+              "copy.");
     plain->edit(u"inside, edited\n", PaneSide::left);
     EXPECT_FALSE(session->canSave(PaneSide::left));
     fs::path chosen = folder / "kept.txt";

@@ -58,8 +58,7 @@ void ComparisonSession::refreshStructure() {
     const std::uint64_t generation = ++m_structureGeneration;
     if (m_viewMode != ViewMode::structure) return;
     std::optional<StructuredFormat> leftFormat = structuredFormat(PaneSide::left);
-    std::optional<StructuredFormat> rightFormat =
-        leftFormat ? structuredFormat(PaneSide::right) : std::nullopt;
+    std::optional<StructuredFormat> rightFormat = leftFormat ? structuredFormat(PaneSide::right) : std::nullopt;
     if (!leftFormat || !rightFormat) {
         setStructureState(StructureStates::Unsupported{});
         return;
@@ -85,9 +84,7 @@ QCoro::Task<> ComparisonSession::runStructure(std::uint64_t generation, Structur
     ++m_structureRunning;
     std::optional<StructureState> result;
     try {
-        auto work = [left = std::move(left), right = std::move(right)] {
-            return StructureView::run(left, right);
-        };
+        auto work = [left = std::move(left), right = std::move(right)] { return StructureView::run(left, right); };
         auto task = runInBackground(TaskPriority::userInitiated, token, std::move(work));
         result = co_await task;
     } catch (const CancellationError&) {
@@ -99,8 +96,7 @@ QCoro::Task<> ComparisonSession::runStructure(std::uint64_t generation, Structur
     setStructureState(std::move(result));
 }
 
-bool ComparisonSession::matchesFormatRule(const SyntaxLanguage& language,
-                                          bool (*sniff)(std::u16string_view)) const {
+bool ComparisonSession::matchesFormatRule(const SyntaxLanguage& language, bool (*sniff)(std::u16string_view)) const {
     if (m_isSyntaxHighlightingEnabled) {
         for (PaneSide side : PaneSides::allCases) {
             const SyntaxLanguage* found = this->language(side);
@@ -123,8 +119,7 @@ bool ComparisonSession::isXMLComparison() const {
 }
 
 bool ComparisonSession::formatJSON(bool sortKeys) {
-    return formatBothSides("JSON", sortKeys ? "Format JSON and Sort Keys" : "Format JSON",
-                           Formatting::json(sortKeys));
+    return formatBothSides("JSON", sortKeys ? "Format JSON and Sort Keys" : "Format JSON", Formatting::json(sortKeys));
 }
 
 bool ComparisonSession::formatXML() {
@@ -136,10 +131,9 @@ bool ComparisonSession::formatBothSides(const std::string& format, const std::st
     std::vector<Formatting::Side> sides;
     for (PaneSide side : PaneSides::allCases) {
         const Pane& pane = m_panes[index(side)];
-        const bool takesPart = pane.isLoaded() && !pane.binaryByteCount && !pane.revision &&
-                               !pane.documentKind && !pane.isLockedByUser;
-        sides.push_back(
-            {.side = side, .takesPart = takesPart, .text = takesPart ? m_editor->text(side) : u""});
+        const bool takesPart =
+            pane.isLoaded() && !pane.binaryByteCount && !pane.revision && !pane.documentKind && !pane.isLockedByUser;
+        sides.push_back({.side = side, .takesPart = takesPart, .text = takesPart ? m_editor->text(side) : u""});
     }
     Formatting::Plan plan = Formatting::plan(format, sides, transform);
     if (plan.failure) {

@@ -36,8 +36,8 @@ protected:
         ASSERT_TRUE(testing::processEventsUntil([&] { return !session.isComparing(); }));
     }
     static void settle(ComparisonSession& session) {
-        ASSERT_TRUE(testing::processEventsUntil(
-            [&] { return !session.isComparing() && !session.isComparingStructure(); }));
+        ASSERT_TRUE(
+            testing::processEventsUntil([&] { return !session.isComparing() && !session.isComparingStructure(); }));
     }
 
     testing::TemporaryFolder folder;

@@ -98,9 +98,7 @@ TEST_F(ComparisonSessionTest, StoredSettingsAreReadWithTheirOwnDefaultingRules) 
     auto contextLines = [](const ComparisonSession& s) { return s.contextLines(); };
     auto wraps = [](const ComparisonSession& s) -> std::int64_t { return s.wrapsLines(); };
     auto whitespace = [](const ComparisonSession& s) -> std::int64_t { return s.showsWhitespace(); };
-    auto highlighting = [](const ComparisonSession& s) -> std::int64_t {
-        return s.isSyntaxHighlightingEnabled();
-    };
+    auto highlighting = [](const ComparisonSession& s) -> std::int64_t { return s.isSyntaxHighlightingEnabled(); };
     auto moved = [](const ComparisonSession& s) -> std::int64_t { return s.detectsMovedLines(); };
     const std::vector<Case> cases = {
         {"FoldContextLines", "5", contextLines, 3},
@@ -193,8 +191,7 @@ TEST(PaneDisplayName, NamesFollowTheSideContent) {
     untitled.isUntitled = true;
     const std::vector<Case> cases = {
         {revision("0123456789abcdef0123456789abcdef01234567"), "b.txt @ 01234567"},
-        {revision("0123456789abcdef0123456789abcdef0123456g"),
-         "b.txt @ 0123456789abcdef0123456789abcdef0123456g"},
+        {revision("0123456789abcdef0123456789abcdef0123456g"), "b.txt @ 0123456789abcdef0123456789abcdef0123456g"},
         {revision("HEAD"), "b.txt @ HEAD"},
         {revision(""), "b.txt (staged)"},
         {file, "a file.txt"},
@@ -286,10 +283,9 @@ TEST_F(ComparisonSessionTest, ALoadAtTheSizeLimitReadsAndOneByteMoreIsTooLarge) 
     run(session->load(over, PaneSide::left));
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0].kind, "error");
-    EXPECT_EQ(alerts.shown[0].message,
-              FileOperationError::fileTooLarge(over, TextFileLoader::defaultSizeLimit + 1,
-                                               TextFileLoader::defaultSizeLimit)
-                  .description());
+    EXPECT_EQ(alerts.shown[0].message, FileOperationError::fileTooLarge(over, TextFileLoader::defaultSizeLimit + 1,
+                                                                        TextFileLoader::defaultSizeLimit)
+                                           .description());
     // The side keeps what it showed.
     EXPECT_EQ(session->left().url, atLimit);
     EXPECT_FALSE(session->left().isLoading);
@@ -349,8 +345,7 @@ TEST_F(ComparisonSessionTest, ARecentItemIsAddedOnlyWhenBothSidesHaveFiles) {
     run(session->load(folder.write("b.txt", "b\n"), PaneSide::right));
     auto items = RecentItems::load(AppDefaults::shared());
     ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].paths,
-              (std::vector<std::string>{(folder / "a.txt").string(), (folder / "b.txt").string()}));
+    EXPECT_EQ(items[0].paths, (std::vector<std::string>{(folder / "a.txt").string(), (folder / "b.txt").string()}));
 }
 
 TEST_F(ComparisonSessionTest, DiscardingEditsAsksWithTheSideAndTheReason) {
@@ -443,11 +438,7 @@ TEST_F(ComparisonSessionTest, SummaryTextsFollowTheComparison) {
     const std::vector<Case> cases = {
         {"identical", "a\nb\n", "a\nb\n", {}, "Files are identical"},
         {"final newline", "a\nb\n", "a\nb", {}, "No line differences (files differ only in final newline)"},
-        {"final newline, ignoring case",
-         "a\nb\n",
-         "a\nb",
-         {.ignoreCase = true},
-         "No differences with current options"},
+        {"final newline, ignoring case", "a\nb\n", "a\nb", {.ignoreCase = true}, "No differences with current options"},
         {"spaces ignored",
          "a b\n",
          "a  b\n",
@@ -456,11 +447,7 @@ TEST_F(ComparisonSessionTest, SummaryTextsFollowTheComparison) {
         {"one", "a\nb\n", "a\nc\n", {}, "1 difference"},
         {"three", "a\nb\nc\nd\ne\n", "x\nb\ny\nd\nz\n", {}, "3 differences"},
         {"line endings", "a\r\nb\r\n", "a\nb\n", {}, "Text is identical; files differ in line endings"},
-        {"encoding",
-         std::string("\xef\xbb\xbf") + "a\n",
-         "a\n",
-         {},
-         "Text is identical; files differ in encoding"},
+        {"encoding", std::string("\xef\xbb\xbf") + "a\n", "a\n", {}, "Text is identical; files differ in encoding"},
         {"both",
          "\xff\xfe" + std::string("a\0\r\0\n\0", 6),
          "a\n",
@@ -638,8 +625,7 @@ TEST_F(ComparisonSessionTest, OptionsSummaryListsTheActiveOptionsInOrder) {
     EXPECT_EQ(session->optionsSummary(),
               "Ignore All Whitespace · Ignore Case · Ignore Blank Lines · Ignoring text "
               "matching 2 rules · Only differences");
-    session->setOptions(
-        DiffOptions{.whitespace = WhitespaceComparison::ignoreLeading, .ignoredPatterns = {"a"}});
+    session->setOptions(DiffOptions{.whitespace = WhitespaceComparison::ignoreLeading, .ignoredPatterns = {"a"}});
     session->setShowsOnlyDifferences(false);
     EXPECT_EQ(session->optionsSummary(), "Ignore Indentation · Ignoring text matching 1 rule");
     session->setOptions(DiffOptions{});
@@ -744,8 +730,8 @@ TEST_F(ComparisonSessionTest, RequestsLoadTheirFilesAndLinkFolderComparisons) {
     {
         auto session = makeSession();
         QSignalSpy linkSpy(session.get(), &ComparisonSession::folderLinkChanged);
-        run(session->handle(ComparisonRequest{
-            .left = a, .right = b, .folderSession = folderSession, .folderPath = "x/a.txt"}));
+        run(session->handle(
+            ComparisonRequest{.left = a, .right = b, .folderSession = folderSession, .folderPath = "x/a.txt"}));
         EXPECT_EQ(session->left().url, a);
         EXPECT_EQ(session->right().url, b);
         ASSERT_TRUE(session->folderLink());
@@ -790,8 +776,7 @@ TEST_F(ComparisonSessionTest, DropsRouteFoldersImagesAndTablesToOtherWindows) {
     opener.openImages = [&](auto, auto) { opened.push_back("images"); };
     opener.openTables = [&](auto, auto) { opened.push_back("tables"); };
     std::filesystem::create_directories(folder / "dir");
-    auto png1 = folder.write("a.png", "x"), png2 = folder.write("b.png", "y"),
-         csv = folder.write("c.csv", "1,2\n");
+    auto png1 = folder.write("a.png", "x"), png2 = folder.write("b.png", "y"), csv = folder.write("c.csv", "1,2\n");
 
     auto session = makeSession();
     EXPECT_FALSE(session->handleDrop({folder / "dir"}, PaneSide::right));  // no opener

@@ -7,8 +7,7 @@
 
 namespace brindleaf {
 
-ControllerSessionEditor::ControllerSessionEditor()
-    : m_controller(std::make_unique<CompareEditorController>()) {
+ControllerSessionEditor::ControllerSessionEditor() : m_controller(std::make_unique<CompareEditorController>()) {
     m_controller->setDelegate(this);
 }
 
@@ -18,15 +17,9 @@ ControllerSessionEditor::~ControllerSessionEditor() {
 
 void ControllerSessionEditor::setDocument(const Document& document, PaneSide side) {
     switch (document.kind) {
-        case Document::Kind::text:
-            m_controller->setDocument(PaneDocument::makeText(document.text), side);
-            break;
-        case Document::Kind::empty:
-            m_controller->setDocument(PaneDocument::makeEmpty(), side);
-            break;
-        case Document::Kind::binary:
-            m_controller->setDocument(PaneDocument::makeBinary(), side);
-            break;
+        case Document::Kind::text: m_controller->setDocument(PaneDocument::makeText(document.text), side); break;
+        case Document::Kind::empty: m_controller->setDocument(PaneDocument::makeEmpty(), side); break;
+        case Document::Kind::binary: m_controller->setDocument(PaneDocument::makeBinary(), side); break;
     }
 }
 
@@ -37,12 +30,10 @@ void ControllerSessionEditor::showComparison(const std::optional<DiffLayout>& la
     m_controller->showComparison(layout, inlineChanges, movedBlocks, currentDifference);
 }
 
-void ControllerSessionEditor::replaceText(const std::u16string& text, const std::string& actionName,
-                                          PaneSide side) {
+void ControllerSessionEditor::replaceText(const std::u16string& text, const std::string& actionName, PaneSide side) {
     // The caret moves this causes are not the user's.
     m_controller->setPerformingProgrammaticChange(true);
-    m_controller->pane(side).replaceText(text, QString::fromStdString(actionName),
-                                         m_controller->undoManager());
+    m_controller->pane(side).replaceText(text, QString::fromStdString(actionName), m_controller->undoManager());
     m_controller->setPerformingProgrammaticChange(false);
 }
 
@@ -59,8 +50,8 @@ void ControllerSessionEditor::editorDidEditLines(CompareEditorController&, std::
     if (m_delegate) m_delegate->editorDidEditLines(edit, side);
 }
 
-void ControllerSessionEditor::editorDidMoveCursor(CompareEditorController&, std::int64_t line,
-                                                  std::int64_t column, PaneSide side, bool byUser) {
+void ControllerSessionEditor::editorDidMoveCursor(CompareEditorController&, std::int64_t line, std::int64_t column,
+                                                  PaneSide side, bool byUser) {
     if (m_delegate) m_delegate->editorDidMoveCursor(line, column, side, byUser);
 }
 

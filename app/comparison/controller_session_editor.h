@@ -59,9 +59,7 @@ public:
     }
     void setFoldContext(std::int64_t lines) override { m_controller->setFoldContext(lines); }
     void setShowsInvisibles(bool shows) override { m_controller->setShowsInvisibles(shows); }
-    void setSyncsHorizontalScrolling(bool syncs) override {
-        m_controller->setSyncsHorizontalScrolling(syncs);
-    }
+    void setSyncsHorizontalScrolling(bool syncs) override { m_controller->setSyncsHorizontalScrolling(syncs); }
     void setWrapsLines(bool wraps) override { m_controller->setWrapsLines(wraps); }
     void setShowsOnlyDifferences(bool shows) override { m_controller->setShowsOnlyDifferences(shows); }
     bool isWrappingLimited() const override { return m_controller->isWrappingLimited(); }

@@ -47,8 +47,7 @@ std::string extensionOf(const std::filesystem::path& path) {
 
 std::string recoveryFor(Kind kind) {
     if (kind == Kind::pdf) return "The PDF may contain only images (such as a scan) or be protected.";
-    return "The " + lowercasedAscii(std::string(rawValue(kind))) +
-           " may be damaged or in an unsupported format.";
+    return "The " + lowercasedAscii(std::string(rawValue(kind))) + " may be damaged or in an unsupported format.";
 }
 
 // The extracted text, refused once it passes the text limit.
@@ -79,11 +78,10 @@ std::string readDocument(const std::filesystem::path& path) {
         throw TextFileLoader::map(error.code(), path);
     }
     switch (read.outcome) {
-        case files::RegularFileRead::Outcome::read:
-            return std::move(read.bytes);
+        case files::RegularFileRead::Outcome::read: return std::move(read.bytes);
         case files::RegularFileRead::Outcome::tooLarge:
-            throw FileOperationError::fileTooLarge(
-                path, std::max<std::uint64_t>(read.status.st_size, sizeLimit + 1), sizeLimit);
+            throw FileOperationError::fileTooLarge(path, std::max<std::uint64_t>(read.status.st_size, sizeLimit + 1),
+                                                   sizeLimit);
         case files::RegularFileRead::Outcome::notRegular:
             if (S_ISDIR(read.status.st_mode)) throw FileOperationError::isDirectory(path);
             throw FileOperationError::readFailed(path, "It isn't a regular file.");
@@ -147,8 +145,7 @@ public:
             ++m_inParagraph;
         } else if (m_inParagraph > 0 && name == "s") {
             long count = 1;
-            if (const std::string* c = attributes.find("text:c"))
-                count = std::clamp(std::atol(c->c_str()), 1L, 10000L);
+            if (const std::string* c = attributes.find("text:c")) count = std::clamp(std::atol(c->c_str()), 1L, 10000L);
             m_sink.append(std::u16string(static_cast<std::size_t>(count), u' '));
             m_lastWasSpace = false;
         } else if (m_inParagraph > 0 && name == "tab") {
@@ -254,8 +251,8 @@ public:
         std::u16string text(bytes.size() * 2 + 2, u'\0');
         UErrorCode status = U_ZERO_ERROR;
         ucnv_resetToUnicode(m_converter);
-        int32_t length = ucnv_toUChars(m_converter, text.data(), static_cast<int32_t>(text.size()),
-                                       bytes.data(), static_cast<int32_t>(bytes.size()), &status);
+        int32_t length = ucnv_toUChars(m_converter, text.data(), static_cast<int32_t>(text.size()), bytes.data(),
+                                       static_cast<int32_t>(bytes.size()), &status);
         if (U_FAILURE(status)) return std::u16string(bytes.size(), u'\uFFFD');
         text.resize(static_cast<std::size_t>(length));
         return text;
@@ -288,15 +285,10 @@ public:
                     if (m_groups.size() > 1) m_groups.pop_back();
                     m_pendingSkip = 0;
                     break;
-                case '\\':
-                    controlSequence();
-                    break;
+                case '\\': controlSequence(); break;
                 case '\r':
-                case '\n':
-                    break;
-                default:
-                    plainByte(c);
-                    break;
+                case '\n': break;
+                default: plainByte(c); break;
             }
         }
         flush();
@@ -391,23 +383,13 @@ private:
                     group().startsDestination = true;
                 }
                 return;
-            case '~':
-                emit(u'\u00A0');
-                return;
-            case '_':
-                emit(u'\u2011');
-                return;
-            case '-':
-                return;  // an optional hyphen
+            case '~': emit(u'\u00A0'); return;
+            case '_': emit(u'\u2011'); return;
+            case '-': return;  // an optional hyphen
             case '\n':
-            case '\r':
-                emit(u'\n');
-                return;
-            case '\t':
-                emit(u'\t');
-                return;
-            default:
-                return;
+            case '\r': emit(u'\n'); return;
+            case '\t': emit(u'\t'); return;
+            default: return;
         }
     }
 
@@ -453,8 +435,7 @@ private:
         }
         if (word == "bin") {
             // Binary data of the given length follows, whatever it holds.
-            m_at = std::min(m_bytes.size(),
-                            m_at + static_cast<std::size_t>(std::max(0L, parameter.value_or(0))));
+            m_at = std::min(m_bytes.size(), m_at + static_cast<std::size_t>(std::max(0L, parameter.value_or(0))));
             return;
         }
         if (word == "ansicpg" && parameter) {
@@ -546,8 +527,7 @@ std::u16string pdfText(const std::string& bytes, const std::string& name) {
         if (!page) continue;
         poppler::byte_array utf8 = page->text().to_utf8();
         // The reader ends each page with its last line break and a page break of its own.
-        while (!utf8.empty() && (utf8.back() == '\f' || utf8.back() == '\n' || utf8.back() == '\r'))
-            utf8.pop_back();
+        while (!utf8.empty() && (utf8.back() == '\f' || utf8.back() == '\n' || utf8.back() == '\r')) utf8.pop_back();
         if (utf8.empty()) continue;
         if (!first) sink.append(u"\n\n");
         first = false;
@@ -559,9 +539,7 @@ std::u16string pdfText(const std::string& bytes, const std::string& name) {
 }  // namespace
 
 Failure::Failure(std::string name, Kind kind)
-    : Error("The text of “" + name + "” couldn't be read.", recoveryFor(kind)),
-      m_name(std::move(name)),
-      m_kind(kind) {}
+    : Error("The text of “" + name + "” couldn't be read.", recoveryFor(kind)), m_name(std::move(name)), m_kind(kind) {}
 
 UnsupportedFileError::UnsupportedFileError()
     : Error("The file couldn't be opened because the specified URL type isn't supported.") {}
@@ -628,9 +606,7 @@ Extracted extract(const std::filesystem::path& path) {
 
     std::u16string text;
     switch (*found) {
-        case Kind::pdf:
-            text = pdfText(bytes, name);
-            break;
+        case Kind::pdf: text = pdfText(bytes, name); break;
         case Kind::openDocument:
             if (!looksLikeZip(bytes)) throw Failure(name, *found);
             text = packageText(file, "content.xml", *found, name);

@@ -68,10 +68,8 @@ std::string minimalPdf(const std::vector<std::string>& pages, bool encrypted = f
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> "
             ">> /Contents " +
             std::to_string(contents) + " 0 R >>");
-        std::string stream =
-            pages[i].empty() ? std::string() : "BT /F1 24 Tf 72 700 Td (" + pages[i] + ") Tj ET";
-        objects.push_back("<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream +
-                          "\nendstream");
+        std::string stream = pages[i].empty() ? std::string() : "BT /F1 24 Tf 72 700 Td (" + pages[i] + ") Tj ET";
+        objects.push_back("<< /Length " + std::to_string(stream.size()) + " >>\nstream\n" + stream + "\nendstream");
     }
     if (encrypted) {
         objects.push_back("<< /Filter /Standard /V 1 /R 2 /O <" + std::string(64, '1') + "> /U <" +
@@ -111,10 +109,9 @@ protected:
 
 TEST(DocumentTextKinds, KindsFollowTheExtensionInAnyCase) {
     const std::vector<std::pair<std::string, std::optional<Kind>>> cases = {
-        {"a.docx", Kind::word},        {"a.DocX", Kind::word},    {"a.doc", Kind::word},
-        {"a.dotx", Kind::word},        {"a.rtf", Kind::richText}, {"a.rtfd", Kind::richText},
-        {"a.odt", Kind::openDocument}, {"a.PDF", Kind::pdf},      {"a.txt", std::nullopt},
-        {"README", std::nullopt},      {"a.pages", std::nullopt}, {"pdf", std::nullopt},
+        {"a.docx", Kind::word},    {"a.DocX", Kind::word},     {"a.doc", Kind::word},         {"a.dotx", Kind::word},
+        {"a.rtf", Kind::richText}, {"a.rtfd", Kind::richText}, {"a.odt", Kind::openDocument}, {"a.PDF", Kind::pdf},
+        {"a.txt", std::nullopt},   {"README", std::nullopt},   {"a.pages", std::nullopt},     {"pdf", std::nullopt},
     };
     for (const auto& [name, kind] : cases) {
         SCOPED_TRACE(name);
@@ -150,17 +147,16 @@ TEST(DocumentTextLineBreaks, EveryBreakBecomesOneLineFeedAndTheTextEndsWithOne) 
 }
 
 TEST_F(DocumentTextTest, WordDocumentsGiveParagraphsTabsAndBreaks) {
-    std::string body =
-        R"(<w:p><w:pPr><w:tabs><w:tab w:val="left" w:pos="720"/></w:tabs></w:pPr>)"
-        R"(<w:r><w:t>Hello</w:t><w:tab/><w:t xml:space="preserve">world &amp; more</w:t></w:r></w:p>)"
-        R"(<w:p><w:r><w:t>line</w:t><w:br/><w:t>break</w:t></w:r>)"
-        R"(<w:del><w:r><w:delText>gone</w:delText></w:r></w:del>)"
-        R"(<w:r><w:instrText>PAGE</w:instrText></w:r></w:p>)"
-        R"(<w:p><w:r><w:t>Grüße</w:t></w:r></w:p>)";
+    std::string body = R"(<w:p><w:pPr><w:tabs><w:tab w:val="left" w:pos="720"/></w:tabs></w:pPr>)"
+                       R"(<w:r><w:t>Hello</w:t><w:tab/><w:t xml:space="preserve">world &amp; more</w:t></w:r></w:p>)"
+                       R"(<w:p><w:r><w:t>line</w:t><w:br/><w:t>break</w:t></w:r>)"
+                       R"(<w:del><w:r><w:delText>gone</w:delText></w:r></w:del>)"
+                       R"(<w:r><w:instrText>PAGE</w:instrText></w:r></w:p>)"
+                       R"(<w:p><w:r><w:t>Grüße</w:t></w:r></w:p>)";
     for (const char* name : {"letter.docx", "Template.DOTX"}) {
         SCOPED_TRACE(name);
-        auto path = writeZip(
-            folder / name, {{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", wordDocument(body)}});
+        auto path =
+            writeZip(folder / name, {{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", wordDocument(body)}});
         EXPECT_EQ(extracted(path, Kind::word), u"Hello\tworld & more\nline\nbreak\nGrüße\n");
     }
 }
@@ -176,12 +172,11 @@ TEST_F(DocumentTextTest, OpenDocumentTextCollapsesSpacesAndKeepsMarkedOnes) {
 }
 
 TEST_F(DocumentTextTest, RichTextSkipsTablesAndDecodesCodePagesAndUnicode) {
-    std::string rtf =
-        R"({\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0 Helvetica;}}{\colortbl;\red0\green0\blue0;})"
-        R"({\stylesheet{\s0 Normal;}}{\info{\title Secret}}{\*\generator Writer;})"
-        R"(\f0 Caf\'e9 \b bold\b0\tab x\par)"
-        R"(\uc1\u8364?uro and \u-3913?\line next{\*\unknown skip me}\par)"
-        R"({\pict\pngblip 89504e47}after \{braces\}\par})";
+    std::string rtf = R"({\rtf1\ansi\ansicpg1252\deff0{\fonttbl{\f0 Helvetica;}}{\colortbl;\red0\green0\blue0;})"
+                      R"({\stylesheet{\s0 Normal;}}{\info{\title Secret}}{\*\generator Writer;})"
+                      R"(\f0 Caf\'e9 \b bold\b0\tab x\par)"
+                      R"(\uc1\u8364?uro and \u-3913?\line next{\*\unknown skip me}\par)"
+                      R"({\pict\pngblip 89504e47}after \{braces\}\par})";
     auto path = folder.write("doc.rtf", rtf);
     EXPECT_EQ(extracted(path, Kind::richText), u"Café bold\tx\n€uro and \uF0B7\nnext\nafter {braces}\n");
     // The same text in a file named as a bundle, and one named as an old Word file.

@@ -58,16 +58,15 @@ TEST_F(FileWatcherTest, EveryKindOfChangeToTheFileIsReportedOnce) {
         bool watchingAfter;
     };
     const std::vector<Case> cases = {
-        {"rewritten in place", [](const fs::path& f, auto&) { std::ofstream(f, std::ios::trunc) << "new"; },
-         1, true},
+        {"rewritten in place", [](const fs::path& f, auto&) { std::ofstream(f, std::ios::trunc) << "new"; }, 1, true},
         {"appended to", [](const fs::path& f, auto&) { append(f, "more\n"); }, 1, true},
         {"permissions changed", [](const fs::path& f, auto&) { ::chmod(f.c_str(), 0600); }, 1, true},
-        {"touched",
-         [](const fs::path& f, auto&) { fs::last_write_time(f, fs::file_time_type::clock::now()); }, 1, true},
+        {"touched", [](const fs::path& f, auto&) { fs::last_write_time(f, fs::file_time_type::clock::now()); }, 1,
+         true},
         {"deleted", [](const fs::path& f, auto&) { fs::remove(f); }, 1, false},
         {"renamed away", [](const fs::path& f, auto& dir) { fs::rename(f, dir / "moved.txt"); }, 1, false},
-        {"replaced by a rename",
-         [](const fs::path& f, auto& dir) { fs::rename(dir.write("other.txt", "other\n"), f); }, 2, true},
+        {"replaced by a rename", [](const fs::path& f, auto& dir) { fs::rename(dir.write("other.txt", "other\n"), f); },
+         2, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

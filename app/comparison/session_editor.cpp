@@ -57,8 +57,7 @@ void PlainSessionEditor::focus(PaneSide side) {
 
 void PlainSessionEditor::showComparison(const std::optional<DiffLayout>& layout,
                                         const std::vector<std::optional<InlineChanges>>&,
-                                        const std::vector<MovedBlock>&,
-                                        std::optional<std::int64_t> currentDifference) {
+                                        const std::vector<MovedBlock>&, std::optional<std::int64_t> currentDifference) {
     m_layout = layout;
     m_isOutdated = false;
     m_currentDifference = currentDifference;
@@ -66,8 +65,7 @@ void PlainSessionEditor::showComparison(const std::optional<DiffLayout>& layout,
     ++m_rebuildCount;
 }
 
-void PlainSessionEditor::replaceText(const std::u16string& text, const std::string& actionName,
-                                     PaneSide side) {
+void PlainSessionEditor::replaceText(const std::u16string& text, const std::string& actionName, PaneSide side) {
     m_undoStack->push(new ReplaceCommand(*this, side, this->text(side), text, actionName));
 }
 

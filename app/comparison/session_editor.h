@@ -37,8 +37,7 @@ public:
         virtual ~Delegate() = default;
         virtual void editorTextDidChange(PaneSide side) = 0;
         virtual void editorDidFocus(PaneSide side) = 0;
-        virtual void editorDidMoveCursor(std::int64_t line, std::int64_t column, PaneSide side,
-                                         bool byUser) = 0;
+        virtual void editorDidMoveCursor(std::int64_t line, std::int64_t column, PaneSide side, bool byUser) = 0;
         // An edit in lines (absent when it has no line form), reported before its text change.
         virtual void editorDidEditLines(std::optional<LineEdit> edit, PaneSide side) = 0;
         // The user picked a difference in the gutter or the overview bar.
@@ -125,9 +124,7 @@ public:
     void revealSearchMatch(TextRange range, PaneSide side) override {
         m_revealedSearchMatches.push_back({side, range});
     }
-    const SyntaxLanguage* syntaxLanguage(PaneSide side) const override {
-        return m_sides[index(side)].language;
-    }
+    const SyntaxLanguage* syntaxLanguage(PaneSide side) const override { return m_sides[index(side)].language; }
     void setSyntaxLanguage(const SyntaxLanguage* language, PaneSide side) override;
     void setFoldContext(std::int64_t lines) override { m_foldContext = lines; }
     void setShowsInvisibles(bool shows) override { m_showsInvisibles = shows; }

@@ -51,8 +51,7 @@ std::optional<StructuredFormat> structuredFormat(const SideFacts& side) {
     if (!side.isBinary) {
         std::u16string_view head = side.editorText.substr(0, std::min(side.editorText.size(), kSniffLength));
         // Never cut a surrogate pair in half.
-        if (head.size() == kSniffLength && head.back() >= 0xD800 && head.back() <= 0xDBFF)
-            head.remove_suffix(1);
+        if (head.size() == kSniffLength && head.back() >= 0xD800 && head.back() <= 0xDBFF) head.remove_suffix(1);
         std::string bytes = unicode::toUtf8(head);
         return StructuredFormats::detect(nameView, bytes);
     }
@@ -78,8 +77,8 @@ StructureState run(const JobInput& left, const JobInput& right) {
                 if (!input.url) return StructureStates::Invalid{input.side, "The file could not be read."};
                 files::RegularFileRead read = files::readRegularFile(*input.url, kReadLimit);
                 if (read.outcome != files::RegularFileRead::Outcome::read) {
-                    return StructureStates::Invalid{
-                        input.side, "“" + input.url->filename().string() + "” could not be read."};
+                    return StructureStates::Invalid{input.side,
+                                                    "“" + input.url->filename().string() + "” could not be read."};
                 }
                 bytes = std::move(read.bytes);
             }
@@ -90,8 +89,7 @@ StructureState run(const JobInput& left, const JobInput& right) {
             return StructureStates::Invalid{input.side, messageOf(error)};
         }
     }
-    return StructureStates::Compared{StructuredDiff::compare(*values[0], *values[1]), left.format,
-                                     right.format};
+    return StructureStates::Compared{StructuredDiff::compare(*values[0], *values[1]), left.format, right.format};
 }
 
 std::optional<std::string> summaryText(const std::optional<StructureState>& state) {
@@ -136,8 +134,7 @@ Plan plan(std::string_view formatName, const std::vector<Side>& sides, const Tra
         } catch (const std::exception& error) {
             std::string name(PaneSides::rawValue(side.side));
             result.replacements.clear();
-            result.failure.emplace("The " + name + " side isn't valid " + std::string(formatName) + ".",
-                                   error.what());
+            result.failure.emplace("The " + name + " side isn't valid " + std::string(formatName) + ".", error.what());
             return result;
         }
         if (formatted != side.text) result.replacements.emplace_back(side.side, std::move(formatted));

@@ -50,8 +50,8 @@ struct Unsupported {
 };
 }  // namespace StructureStates
 
-using StructureState = std::variant<StructureStates::Compared, StructureStates::Invalid,
-                                    StructureStates::Comparing, StructureStates::Unsupported>;
+using StructureState = std::variant<StructureStates::Compared, StructureStates::Invalid, StructureStates::Comparing,
+                                    StructureStates::Unsupported>;
 
 namespace StructureView {
 

@@ -69,18 +69,14 @@ TEST(StructureViewTest, FormatsOfSides) {
         {"a revision named by its working file",
          {.isLoaded = true, .name = fs::path("/x/c.yaml"), .editorText = u"a: 1"},
          StructuredFormat::yaml},
-        {"document text",
-         {.isLoaded = true, .isDocumentText = true, .url = fs::path("/x/a.json")},
-         std::nullopt},
+        {"document text", {.isLoaded = true, .isDocumentText = true, .url = fs::path("/x/a.json")}, std::nullopt},
         {"an empty side", {.isLoaded = false, .editorText = json}, std::nullopt},
         {"a binary property list",
          {.isLoaded = true, .isBinary = true, .url = binaryPlist},
          StructuredFormat::propertyList},
         {"a binary file named json", {.isLoaded = true, .isBinary = true, .url = binaryJson}, std::nullopt},
         {"a binary side without a file", {.isLoaded = true, .isBinary = true}, std::nullopt},
-        {"an unreadable binary file",
-         {.isLoaded = true, .isBinary = true, .url = folder / "gone.bin"},
-         std::nullopt},
+        {"an unreadable binary file", {.isLoaded = true, .isBinary = true, .url = folder / "gone.bin"}, std::nullopt},
         {"an empty binary plist by name",
          {.isLoaded = true, .isBinary = true, .url = empty},
          StructuredFormat::propertyList},
@@ -114,19 +110,18 @@ TEST(StructureViewTest, TheJobComparesOrReportsTheFirstSideThatFails) {
     ASSERT_TRUE(std::holds_alternative<StructureStates::Invalid>(right));
     EXPECT_EQ(std::get<StructureStates::Invalid>(right).side, PaneSide::right);
 
-    StructureState fromFile = StructureView::run(
-        JobInput{.side = PaneSide::left, .format = StructuredFormat::propertyList, .url = plist},
-        text(PaneSide::right,
-             "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>k</key>"
-             "<string>w</string></dict></plist>",
-             StructuredFormat::propertyList));
+    StructureState fromFile =
+        StructureView::run(JobInput{.side = PaneSide::left, .format = StructuredFormat::propertyList, .url = plist},
+                           text(PaneSide::right,
+                                "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>k</key>"
+                                "<string>w</string></dict></plist>",
+                                StructuredFormat::propertyList));
     ASSERT_TRUE(std::holds_alternative<StructureStates::Compared>(fromFile));
     EXPECT_EQ(StructureView::summaryText(fromFile), "1 changed");
     EXPECT_EQ(std::get<StructureStates::Compared>(fromFile).left, StructuredFormat::propertyList);
 
     StructureState unreadable = StructureView::run(
-        JobInput{
-            .side = PaneSide::left, .format = StructuredFormat::propertyList, .url = folder / "gone.plist"},
+        JobInput{.side = PaneSide::left, .format = StructuredFormat::propertyList, .url = folder / "gone.plist"},
         text(PaneSide::right, "{}"));
     ASSERT_TRUE(std::holds_alternative<StructureStates::Invalid>(unreadable));
     EXPECT_NE(std::get<StructureStates::Invalid>(unreadable).message.find("gone.plist"), std::string::npos);
@@ -146,9 +141,8 @@ private:
 
 TEST(FormattingTest, BothSidesChangeInOneUndoStep) {
     std::array<std::u16string, 2> texts = {u"{\"b\":1,\"a\":[2]}", u"{\"a\":1}"};
-    auto plan =
-        Formatting::plan("JSON", {{PaneSide::left, true, texts[0]}, {PaneSide::right, true, texts[1]}},
-                         Formatting::json(/*sortKeys=*/true));
+    auto plan = Formatting::plan("JSON", {{PaneSide::left, true, texts[0]}, {PaneSide::right, true, texts[1]}},
+                                 Formatting::json(/*sortKeys=*/true));
     ASSERT_FALSE(plan.failure);
     ASSERT_EQ(plan.replacements.size(), 2u);
     EXPECT_EQ(plan.replacements[0].second, u"{\n  \"a\": [\n    2\n  ],\n  \"b\": 1\n}\n");
@@ -203,8 +197,8 @@ TEST(FormattingTest, SidesThatTakeNoPartFormattedOrBrokenSides) {
     auto xml = Formatting::plan("XML", {{PaneSide::left, true, u"<a><b/>"}}, Formatting::xml());
     ASSERT_TRUE(xml.failure);
     EXPECT_EQ(xml.failure->first, "The left side isn't valid XML.");
-    auto good = Formatting::plan("XML", {{PaneSide::left, true, u"<?xml version=\"1.0\"?><a><b/></a>"}},
-                                 Formatting::xml());
+    auto good =
+        Formatting::plan("XML", {{PaneSide::left, true, u"<?xml version=\"1.0\"?><a><b/></a>"}}, Formatting::xml());
     EXPECT_FALSE(good.failure);
     EXPECT_EQ(good.replacements.size(), 1u);
 }

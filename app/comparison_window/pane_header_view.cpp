@@ -30,12 +30,9 @@ namespace {
 
 std::string endingName(LineEnding ending) {
     switch (ending) {
-        case LineEnding::lf:
-            return "LF";
-        case LineEnding::crlf:
-            return "CRLF";
-        case LineEnding::cr:
-            return "CR";
+        case LineEnding::lf: return "LF";
+        case LineEnding::crlf: return "CRLF";
+        case LineEnding::cr: return "CR";
     }
     return "LF";
 }
@@ -50,14 +47,10 @@ bool isHexRevision(const std::string& revision) {
 
 std::string documentKindName(DocumentText::Kind kind) {
     switch (kind) {
-        case DocumentText::Kind::word:
-            return "Word document";
-        case DocumentText::Kind::richText:
-            return "Rich text document";
-        case DocumentText::Kind::openDocument:
-            return "OpenDocument text";
-        case DocumentText::Kind::pdf:
-            return "PDF";
+        case DocumentText::Kind::word: return "Word document";
+        case DocumentText::Kind::richText: return "Rich text document";
+        case DocumentText::Kind::openDocument: return "OpenDocument text";
+        case DocumentText::Kind::pdf: return "PDF";
     }
     return "document";
 }

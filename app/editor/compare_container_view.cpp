@@ -7,8 +7,8 @@
 
 namespace brindleaf {
 
-CompareContainerView::CompareContainerView(QWidget* leftPane, QWidget* gutter, QWidget* rightPane,
-                                           QWidget* overview, QWidget* parent)
+CompareContainerView::CompareContainerView(QWidget* leftPane, QWidget* gutter, QWidget* rightPane, QWidget* overview,
+                                           QWidget* parent)
     : QWidget(parent), m_left(leftPane), m_gutter(gutter), m_right(rightPane), m_overview(overview) {
     setObjectName(QStringLiteral("compareEditor"));
     m_splitRatio = storedSplitRatio(AppDefaults::shared());
@@ -42,8 +42,7 @@ void CompareContainerView::layoutChildren() {
     if (m_left) m_left->setGeometry(0, 0, leftWidth, height);
     if (m_gutter) m_gutter->setGeometry(leftWidth, 0, kGutterWidth, height);
     if (m_right)
-        m_right->setGeometry(leftWidth + kGutterWidth, 0, std::max(available - leftWidth - kGutterWidth, 0),
-                             height);
+        m_right->setGeometry(leftWidth + kGutterWidth, 0, std::max(available - leftWidth - kGutterWidth, 0), height);
     if (m_overview) m_overview->setGeometry(available, 0, kOverviewWidth, height);
 }
 

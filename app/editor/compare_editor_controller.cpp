@@ -55,8 +55,7 @@ CompareEditorController::CompareEditorController(QObject* parent)
     m_overview = new DiffOverviewView();
     for (PaneSide side : PaneSides::allCases) m_panes[index(side)] = new EditorPane(side, m_metrics, this);
     m_geometry = RowGeometry::uniform(m_metrics.lineHeight, m_metrics.insets.height(), 0);
-    m_containerView =
-        new CompareContainerView(leftPane().container(), m_gutter, rightPane().container(), m_overview);
+    m_containerView = new CompareContainerView(leftPane().container(), m_gutter, rightPane().container(), m_overview);
     for (EditorPane* pane : m_panes) pane->setController(this);
     m_gutter->setController(this);
     m_overview->setController(this);
@@ -69,13 +68,10 @@ CompareEditorController::CompareEditorController(QObject* parent)
     for (PaneSide side : PaneSides::allCases) {
         EditorPane* pane = m_panes[index(side)];
         DiffTextView* view = pane->textView();
-        connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this,
-                [this, side] { syncScroll(side); });
-        connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this,
-                [this, side] { syncScroll(side); });
+        connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, side] { syncScroll(side); });
+        connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this, side] { syncScroll(side); });
         connect(view, &DiffTextView::resized, this, &CompareEditorController::updateContentHeights);
-        connect(view, &QTextEdit::cursorPositionChanged, this,
-                [this, pane] { paneSelectionDidChange(*pane); });
+        connect(view, &QTextEdit::cursorPositionChanged, this, [this, pane] { paneSelectionDidChange(*pane); });
     }
 }
 
@@ -85,8 +81,8 @@ CompareEditorController::~CompareEditorController() {
 }
 
 void CompareEditorController::settingsDidChange(const QString& key) {
-    if (key.toStdString() != EditorMetrics::kFontNameKey &&
-        key.toStdString() != EditorMetrics::kFontSizeKey && key.toStdString() != EditorMetrics::kTabWidthKey)
+    if (key.toStdString() != EditorMetrics::kFontNameKey && key.toStdString() != EditorMetrics::kFontSizeKey &&
+        key.toStdString() != EditorMetrics::kTabWidthKey)
         return;
     EditorMetrics metrics = EditorMetrics::fromSettings(AppDefaults::shared());
     if (metrics.font == m_metrics.font && metrics.tabWidth == m_metrics.tabWidth) return;
@@ -221,9 +217,8 @@ void CompareEditorController::rebuildGeometry() {
             m_isRebuildingGeometry = false;
             return;
         }
-        lineByLine =
-            RowAlignment::lineByLineLayout(static_cast<std::int64_t>(leftPane().lineIndex().lineCount()),
-                                           static_cast<std::int64_t>(rightPane().lineIndex().lineCount()));
+        lineByLine = RowAlignment::lineByLineLayout(static_cast<std::int64_t>(leftPane().lineIndex().lineCount()),
+                                                    static_cast<std::int64_t>(rightPane().lineIndex().lineCount()));
         layout = &lineByLine;
     }
     m_folds = m_showsOnlyDifferences ? RowAlignment::computeFolds(*layout, m_foldContext, m_expandedFolds)
@@ -253,8 +248,7 @@ std::vector<CompareEditorController::Fold> CompareEditorController::folds(IndexR
     std::vector<Fold> result;
     if (rows.isEmpty()) return result;
     for (const Fold& fold : m_folds)
-        if (!fold.rows.isEmpty() && fold.rows.lowerBound < rows.upperBound &&
-            fold.rows.upperBound > rows.lowerBound)
+        if (!fold.rows.isEmpty() && fold.rows.lowerBound < rows.upperBound && fold.rows.upperBound > rows.lowerBound)
             result.push_back(fold);
     return result;
 }
@@ -283,8 +277,7 @@ void CompareEditorController::expandFolds(std::int64_t line, PaneSide side) {
 
 void CompareEditorController::updateContentHeights() {
     std::int64_t rows = m_layout ? m_layout->rowCount() : 0;
-    for (EditorPane* pane : m_panes)
-        rows = std::max(rows, static_cast<std::int64_t>(pane->lineIndex().starts.size()));
+    for (EditorPane* pane : m_panes) rows = std::max(rows, static_cast<std::int64_t>(pane->lineIndex().starts.size()));
     rows += 1;
     const double bottom = m_geometry.y(rows) + m_metrics.insets.height();
     bool widthChanged = false;
@@ -315,8 +308,7 @@ void CompareEditorController::syncScroll(PaneSide from) {
     m_isSyncingScroll = true;
     EditorPane& source = pane(from);
     EditorPane& other = pane(PaneSides::opposite(from));
-    const double horizontal =
-        m_syncsHorizontalScrolling ? source.horizontalOffset() : other.horizontalOffset();
+    const double horizontal = m_syncsHorizontalScrolling ? source.horizontalOffset() : other.horizontalOffset();
     other.scroll(source.verticalOffset(), horizontal);
     if (m_gutter) m_gutter->update();
     if (m_overview) m_overview->update();
@@ -327,8 +319,7 @@ void CompareEditorController::scroll(double centeringY) {
     EditorPane& left = leftPane();
     const double documentHeight = left.textLayout()->documentSize().height();
     const double visible = left.visibleHeight();
-    const double offset =
-        std::min(std::max(documentHeight - visible, 0.0), std::max(centeringY - 0.5 * visible, 0.0));
+    const double offset = std::min(std::max(documentHeight - visible, 0.0), std::max(centeringY - 0.5 * visible, 0.0));
     left.scroll(offset, left.horizontalOffset());
 }
 
@@ -353,8 +344,7 @@ void CompareEditorController::placeCaret(std::int64_t line, PaneSide side) {
 }
 
 void CompareEditorController::reveal(std::int64_t differenceIndex, std::optional<PaneSide> placeCaretOn) {
-    if (!m_layout || differenceIndex < 0 ||
-        differenceIndex >= static_cast<std::int64_t>(m_layout->regions().size()))
+    if (!m_layout || differenceIndex < 0 || differenceIndex >= static_cast<std::int64_t>(m_layout->regions().size()))
         return;
     const DiffLayout::Region& region = m_layout->regions()[differenceIndex];
     EditorPane& left = leftPane();
@@ -364,8 +354,7 @@ void CompareEditorController::reveal(std::int64_t differenceIndex, std::optional
     const double visible = left.visibleHeight();
     if (top < visibleTop || bottom > visibleTop + visible) {
         const double documentHeight = left.textLayout()->documentSize().height();
-        const double offset =
-            std::min(std::max(documentHeight - visible, 0.0), std::max(top - 0.3 * visible, 0.0));
+        const double offset = std::min(std::max(documentHeight - visible, 0.0), std::max(top - 0.3 * visible, 0.0));
         left.scroll(offset, left.horizontalOffset());
     }
     if (!placeCaretOn) return;
@@ -381,8 +370,7 @@ void CompareEditorController::goToLine(std::int64_t line, PaneSide side) {
     std::int64_t targetRow = target;
     if (p.sideMap())
         if (auto mapped = p.sideMap()->row(target)) targetRow = *mapped;
-    if (!isRowFullyVisible(targetRow, side))
-        scroll(m_geometry.y(targetRow) + 0.5 * m_geometry.height(targetRow));
+    if (!isRowFullyVisible(targetRow, side)) scroll(m_geometry.y(targetRow) + 0.5 * m_geometry.height(targetRow));
 }
 
 void CompareEditorController::revealSearchMatch(IndexRange range, PaneSide side) {
@@ -396,8 +384,7 @@ void CompareEditorController::revealSearchMatch(IndexRange range, PaneSide side)
     p.textView()->setTextCursor(cursor);
     m_isPerformingProgrammaticChange = false;
     const std::int64_t matchRow = row(range.lowerBound, side);
-    if (!isRowFullyVisible(matchRow, side))
-        scroll(m_geometry.y(matchRow) + 0.5 * m_geometry.height(matchRow));
+    if (!isRowFullyVisible(matchRow, side)) scroll(m_geometry.y(matchRow) + 0.5 * m_geometry.height(matchRow));
     p.textView()->ensureCursorVisible();
 }
 
@@ -440,8 +427,7 @@ std::vector<DiffLayout::Region> CompareEditorController::regions(IndexRange rows
 
 std::optional<std::vector<IndexRange>> CompareEditorController::inlineRanges(std::int64_t differenceIndex,
                                                                              PaneSide side) const {
-    if (m_isDiffOutdated || differenceIndex < 0 ||
-        differenceIndex >= static_cast<std::int64_t>(m_inlineChanges.size()))
+    if (m_isDiffOutdated || differenceIndex < 0 || differenceIndex >= static_cast<std::int64_t>(m_inlineChanges.size()))
         return std::nullopt;
     const auto& entry = m_inlineChanges[differenceIndex];
     if (!entry) return std::nullopt;
@@ -450,8 +436,7 @@ std::optional<std::vector<IndexRange>> CompareEditorController::inlineRanges(std
 
 std::int64_t CompareEditorController::totalRows() const {
     std::int64_t rows = m_layout ? m_layout->rowCount() : 0;
-    for (EditorPane* pane : m_panes)
-        rows = std::max(rows, static_cast<std::int64_t>(pane->lineIndex().starts.size()));
+    for (EditorPane* pane : m_panes) rows = std::max(rows, static_cast<std::int64_t>(pane->lineIndex().starts.size()));
     return rows;
 }
 
@@ -470,8 +455,7 @@ void CompareEditorController::paneSelectionDidChange(EditorPane& changed) {
     const LineIndex& lineIndex = changed.lineIndex();
     const auto line = static_cast<std::int64_t>(lineIndex.line(location));
     const auto column = location - static_cast<std::int64_t>(lineIndex.start(line).value_or(0));
-    const bool byUser =
-        !m_isPerformingProgrammaticChange && view->window() && QApplication::focusWidget() == view;
+    const bool byUser = !m_isPerformingProgrammaticChange && view->window() && QApplication::focusWidget() == view;
     if (m_delegate) m_delegate->editorDidMoveCursor(*this, line, column, changed.side(), byUser);
 }
 

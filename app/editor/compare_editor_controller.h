@@ -60,9 +60,7 @@ public:
     DiffOverviewView* overview() const noexcept { return m_overview; }
 
     const std::optional<DiffLayout>& layout() const noexcept { return m_layout; }
-    const std::vector<std::optional<InlineChanges>>& inlineChanges() const noexcept {
-        return m_inlineChanges;
-    }
+    const std::vector<std::optional<InlineChanges>>& inlineChanges() const noexcept { return m_inlineChanges; }
     const std::vector<MovedBlock>& movedBlocks() const noexcept { return m_movedBlocks; }
     const std::vector<SyncPoint>& syncPoints() const noexcept { return m_syncPoints; }
     void setSyncPoints(std::vector<SyncPoint> points);
@@ -72,9 +70,7 @@ public:
     bool syncsHorizontalScrolling() const noexcept { return m_syncsHorizontalScrolling; }
     void setSyncsHorizontalScrolling(bool syncs);
     bool isPerformingProgrammaticChange() const noexcept { return m_isPerformingProgrammaticChange; }
-    void setPerformingProgrammaticChange(bool performing) noexcept {
-        m_isPerformingProgrammaticChange = performing;
-    }
+    void setPerformingProgrammaticChange(bool performing) noexcept { m_isPerformingProgrammaticChange = performing; }
     std::int64_t foldContext() const noexcept { return m_foldContext; }
     void setFoldContext(std::int64_t context);
     const RowGeometry& geometry() const noexcept { return m_geometry; }
@@ -94,8 +90,7 @@ public:
     void setDocument(const PaneDocument& document, PaneSide side);
     void setReadOnly(bool readOnly, PaneSide side);
     void focus(PaneSide side);
-    void showComparison(std::optional<DiffLayout> layout,
-                        std::vector<std::optional<InlineChanges>> inlineChanges,
+    void showComparison(std::optional<DiffLayout> layout, std::vector<std::optional<InlineChanges>> inlineChanges,
                         std::vector<MovedBlock> movedBlocks, std::optional<std::int64_t> currentDifference);
     using ViewFactory = std::function<QWidget*(PaneSide)>;
     void installAccessories(const ViewFactory& header, const ViewFactory& placeholder);

@@ -63,8 +63,7 @@ protected:
         const RowGeometry& geometry = m_controller->geometry();
         for (PaneSide side : PaneSides::allCases) {
             EditorPane& pane = m_controller->pane(side);
-            for (std::int64_t row = std::max<std::int64_t>(from, 0); row < std::min(to, layout.rowCount());
-                 ++row) {
+            for (std::int64_t row = std::max<std::int64_t>(from, 0); row < std::min(to, layout.rowCount()); ++row) {
                 const auto line = layout.map(side).line(row);
                 if (!line || geometry.height(row) == 0) continue;
                 SCOPED_TRACE(::testing::Message() << PaneSides::rawValue(side) << " row " << row);
@@ -128,8 +127,7 @@ TEST_F(CompareEditorControllerTest, FoldingHidesAndRevealsExactlyTheUnchangedRun
             }
         }
         EXPECT_DOUBLE_EQ(geometry.height(fold.rows.lowerBound), geometry.lineHeight);
-        EXPECT_DOUBLE_EQ(geometry.y(fold.rows.upperBound),
-                         geometry.y(fold.rows.lowerBound) + geometry.lineHeight);
+        EXPECT_DOUBLE_EQ(geometry.y(fold.rows.upperBound), geometry.y(fold.rows.lowerBound) + geometry.lineHeight);
     }
     // The lines kept around every difference stand at their rows.
     for (const auto& region : layout.regions())
@@ -175,8 +173,7 @@ TEST_F(CompareEditorControllerTest, WrappingIsRefusedBeyondThirtyThousandLineSta
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         m_controller->setWrapsLines(false);
-        m_controller->setDocument(PaneDocument::makeText(std::u16string(c.leftFeeds, u'\n') + u"x"),
-                                  PaneSide::left);
+        m_controller->setDocument(PaneDocument::makeText(std::u16string(c.leftFeeds, u'\n') + u"x"), PaneSide::left);
         m_controller->setDocument(PaneDocument::makeText(std::u16string(9, u'\n')), PaneSide::right);
         m_controller->setWrapsLines(c.wanted);
         EXPECT_EQ(m_controller->leftPane().wrapsLines(), c.wraps);
@@ -203,8 +200,7 @@ TEST_F(CompareEditorControllerTest, WithoutALayoutWrappedLinesStillLineUp) {
 }
 
 TEST_F(CompareEditorControllerTest, EveryResizeOfWrappedPanesWaitsForTheDebounce) {
-    m_controller->setDocument(PaneDocument::makeText(std::u16string(300, u'x') + u"\nshort\n"),
-                              PaneSide::left);
+    m_controller->setDocument(PaneDocument::makeText(std::u16string(300, u'x') + u"\nshort\n"), PaneSide::left);
     m_controller->setDocument(PaneDocument::makeText(u"a\nb\n"), PaneSide::right);
     m_controller->setWrapsLines(true);
     const double tall = m_controller->geometry().height(0);

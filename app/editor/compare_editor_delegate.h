@@ -24,8 +24,7 @@ public:
     // A side's text view took the keyboard focus.
     virtual void editorDidFocus(CompareEditorController& editor, PaneSide side) = 0;
     // After each edit of a side's text, in lines; absent when the edit has no line form.
-    virtual void editorDidEditLines(CompareEditorController& editor, std::optional<LineEdit> edit,
-                                    PaneSide side) = 0;
+    virtual void editorDidEditLines(CompareEditorController& editor, std::optional<LineEdit> edit, PaneSide side) = 0;
     // After every selection change: the caret's 0-based line and UTF-16 column.
     virtual void editorDidMoveCursor(CompareEditorController& editor, std::int64_t line, std::int64_t column,
                                      PaneSide side, bool byUser) = 0;

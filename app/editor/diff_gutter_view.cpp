@@ -45,16 +45,12 @@ QString DiffGutterView::describe(const DiffLayout::Region& region) {
         case DiffBlockKind::inserted:
             part = QStringLiteral("added on the right, ") + lineRange(region.block.right);
             break;
-        case DiffBlockKind::deleted:
-            part = QStringLiteral("only on the left, ") + lineRange(region.block.left);
-            break;
+        case DiffBlockKind::deleted: part = QStringLiteral("only on the left, ") + lineRange(region.block.left); break;
         case DiffBlockKind::changed:
-            part = QStringLiteral("changed, left ") + lineRange(region.block.left) +
-                   QStringLiteral(", right ") + lineRange(region.block.right);
+            part = QStringLiteral("changed, left ") + lineRange(region.block.left) + QStringLiteral(", right ") +
+                   lineRange(region.block.right);
             break;
-        case DiffBlockKind::equal:
-            part = QStringLiteral("unchanged");
-            break;
+        case DiffBlockKind::equal: part = QStringLiteral("unchanged"); break;
     }
     return QStringLiteral("Difference %1: ").arg(region.differenceIndex + 1) + part;
 }
@@ -87,8 +83,7 @@ QRectF DiffGutterView::arrowSquare(const DiffLayout::Region& region, TransferDir
 }
 
 std::optional<DiffGutterView::ArrowButton> DiffGutterView::button(QPointF point) const {
-    if (!m_controller || point.y() < kHeaderHeight || !m_controller->canTransferChanges())
-        return std::nullopt;
+    if (!m_controller || point.y() < kHeaderHeight || !m_controller->canTransferChanges()) return std::nullopt;
     for (const DiffLayout::Region& region : visibleRegions()) {
         for (TransferDirection direction : {TransferDirection::leftToRight, TransferDirection::rightToLeft}) {
             if (!m_controller->canTransfer(direction)) continue;
@@ -106,8 +101,7 @@ std::optional<DiffLayout::Region> DiffGutterView::region(QPointF point) const {
     return std::nullopt;
 }
 
-void DiffGutterView::drawArrow(QPainter& painter, const ArrowButton& button, const QRectF& square,
-                               DiffBlockKind kind) {
+void DiffGutterView::drawArrow(QPainter& painter, const ArrowButton& button, const QRectF& square, DiffBlockKind kind) {
     using namespace DiffPalette;
     const Appearance look = appearance(palette());
     const bool hovered = m_hovered == button;
@@ -162,12 +156,10 @@ void DiffGutterView::paintEvent(QPaintEvent*) {
     const double top = m_controller->leftPane().verticalOffset();
     const RowGeometry& geometry = m_controller->geometry();
     const std::int64_t first = std::max<std::int64_t>(geometry.row(top), 0);
-    const IndexRange rows{.lowerBound = first,
-                          .upperBound = std::max(geometry.row(top + height()) + 1, first)};
+    const IndexRange rows{.lowerBound = first, .upperBound = std::max(geometry.row(top + height()) + 1, first)};
     for (const Fold& fold : m_controller->folds(rows)) {
         const double y = rowPosition(fold.rows.lowerBound);
-        painter.fillRect(QRectF(0, y, w, rowPosition(fold.rows.lowerBound + 1) - y),
-                         color(Colour::spacerFill, look));
+        painter.fillRect(QRectF(0, y, w, rowPosition(fold.rows.lowerBound + 1) - y), color(Colour::spacerFill, look));
     }
     const bool editable = m_controller->canTransferChanges();
     for (const DiffLayout::Region& region : visibleRegions()) {
@@ -222,8 +214,8 @@ void DiffGutterView::mouseMoveEvent(QMouseEvent* event) {
     m_isDraggingSplitter = true;
     const double x = mapTo(container, point.toPoint()).x();
     const double ratio = (x - 24) / std::max(container->width() - 16 - 48, 1);
-    container->setSplitRatio(std::clamp(ratio, CompareContainerView::kMinimumSplitRatio,
-                                        CompareContainerView::kMaximumSplitRatio));
+    container->setSplitRatio(
+        std::clamp(ratio, CompareContainerView::kMinimumSplitRatio, CompareContainerView::kMaximumSplitRatio));
 }
 
 void DiffGutterView::leaveEvent(QEvent*) {

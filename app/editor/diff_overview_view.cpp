@@ -18,8 +18,7 @@ DiffOverviewView::DiffOverviewView(QWidget* parent) : QWidget(parent) {
     installEditorAccessibility();
     setObjectName(QStringLiteral("differenceOverview"));
     setAccessibleName(QStringLiteral("Difference overview"));
-    setAccessibleDescription(
-        QStringLiteral("Shows where differences are in the files. Click to scroll there."));
+    setAccessibleDescription(QStringLiteral("Shows where differences are in the files. Click to scroll there."));
     setGeometry(0, 0, 16, 400);
 }
 
@@ -66,8 +65,7 @@ QString DiffOverviewView::accessibleValue() const {
     const long long first = std::llround(s / height * 100);
     const long long last = std::llround(e / height * 100);
     const QString count = n == 1 ? QStringLiteral("1 difference") : QStringLiteral("%1 differences").arg(n);
-    return count +
-           QStringLiteral(". Showing %1 to %2 percent of the files.").arg(first).arg(std::min(last, 100LL));
+    return count + QStringLiteral(". Showing %1 to %2 percent of the files.").arg(first).arg(std::min(last, 100LL));
 }
 
 void DiffOverviewView::paintEvent(QPaintEvent*) {
@@ -106,8 +104,7 @@ void DiffOverviewView::mousePressEvent(QMouseEvent* event) {
     if (const auto& layout = m_controller->layout()) {
         for (const auto& region : layout->regions()) {
             if (!markRect(region).adjusted(0, -2, 0, 2).contains(point)) continue;
-            if (auto* delegate = m_controller->delegate())
-                delegate->selectDifference(region.differenceIndex, false);
+            if (auto* delegate = m_controller->delegate()) delegate->selectDifference(region.differenceIndex, false);
             m_controller->reveal(region.differenceIndex, std::nullopt);
             return;
         }

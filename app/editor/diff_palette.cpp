@@ -73,19 +73,14 @@ QColor color(Colour colour, Appearance appearance) {
             return isDark(appearance) ? QColor::fromRgbF(1, 1, 1, 0.1) : QColor::fromRgbF(0, 0, 0, 0.1);
         case Colour::currentOutline:
             return isDark(appearance) ? QColor::fromRgbF(0.04, 0.52, 1.0) : QColor::fromRgbF(0.0, 0.48, 1.0);
-        default:
-            break;
+        default: break;
     }
     const Variants& v = table()[static_cast<std::size_t>(colour)];
     switch (appearance) {
-        case Appearance::highContrastDark:
-            return make(v.highContrastDark.value_or(v.dark));
-        case Appearance::highContrastLight:
-            return make(v.highContrastLight.value_or(v.light));
-        case Appearance::dark:
-            return make(v.dark);
-        case Appearance::light:
-            break;
+        case Appearance::highContrastDark: return make(v.highContrastDark.value_or(v.dark));
+        case Appearance::highContrastLight: return make(v.highContrastLight.value_or(v.light));
+        case Appearance::dark: return make(v.dark);
+        case Appearance::light: break;
     }
     return make(v.light);
 }
@@ -101,23 +96,17 @@ QColor withAlpha(QColor colour, double alpha) {
 
 Colour fill(DiffBlockKind kind) {
     switch (kind) {
-        case DiffBlockKind::inserted:
-            return Colour::insertedFill;
-        case DiffBlockKind::deleted:
-            return Colour::deletedFill;
-        default:
-            return Colour::changedFill;
+        case DiffBlockKind::inserted: return Colour::insertedFill;
+        case DiffBlockKind::deleted: return Colour::deletedFill;
+        default: return Colour::changedFill;
     }
 }
 
 Colour accent(DiffBlockKind kind) {
     switch (kind) {
-        case DiffBlockKind::inserted:
-            return Colour::insertedAccent;
-        case DiffBlockKind::deleted:
-            return Colour::deletedAccent;
-        default:
-            return Colour::changedAccent;
+        case DiffBlockKind::inserted: return Colour::insertedAccent;
+        case DiffBlockKind::deleted: return Colour::deletedAccent;
+        default: return Colour::changedAccent;
     }
 }
 
@@ -137,8 +126,7 @@ void drawSpacer(QPainter& painter, const QRectF& rect, DiffBlockKind kind, Appea
     painter.setClipRect(rect, Qt::IntersectClip);
     painter.setRenderHint(QPainter::Antialiasing, true);
     QPainterPath path;
-    for (double t = std::floor((rect.left() + rect.top()) / 7) * 7; t < rect.right() + rect.bottom();
-         t += 7) {
+    for (double t = std::floor((rect.left() + rect.top()) / 7) * 7; t < rect.right() + rect.bottom(); t += 7) {
         path.moveTo(t - rect.top(), rect.top());
         path.lineTo(t - rect.bottom(), rect.bottom());
     }

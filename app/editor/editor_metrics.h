@@ -21,8 +21,8 @@ struct EditorMetrics {
     static constexpr std::string_view kTabWidthKey = "EditorTabWidth";
     static constexpr std::string_view kSystemFontName = "System";
     // The names the settings offer; "System" is the monospaced system font.
-    static constexpr std::array<std::string_view, 5> fontChoices = {
-        "System", "DejaVu Sans Mono", "Liberation Mono", "Noto Sans Mono", "Courier New"};
+    static constexpr std::array<std::string_view, 5> fontChoices = {"System", "DejaVu Sans Mono", "Liberation Mono",
+                                                                    "Noto Sans Mono", "Courier New"};
 
     // What text of one paragraph style carries.
     struct TextAttributes {
@@ -45,8 +45,7 @@ struct EditorMetrics {
     static EditorMetrics fromSettings(const AppDefaults& defaults);
 
     TextAttributes textAttributes(bool wrapping = false) const {
-        return TextAttributes{.font = font,
-                              .paragraphStyle = wrapping ? wrappingParagraphStyle : paragraphStyle};
+        return TextAttributes{.font = font, .paragraphStyle = wrapping ? wrappingParagraphStyle : paragraphStyle};
     }
 };
 

@@ -44,9 +44,9 @@ protected:
         const LineDiffResult diff = LineDiffer::diff(left, right, DiffOptions{});
         m_controller->setDocument(PaneDocument::makeText(left), PaneSide::left);
         m_controller->setDocument(PaneDocument::makeText(right), PaneSide::right);
-        m_controller->showComparison(
-            DiffLayout(diff), InlineDiffer::changes(diff, leftLines.lines, rightLines.lines, DiffOptions{}),
-            {}, std::nullopt);
+        m_controller->showComparison(DiffLayout(diff),
+                                     InlineDiffer::changes(diff, leftLines.lines, rightLines.lines, DiffOptions{}), {},
+                                     std::nullopt);
         m_image = render();
     }
 
@@ -108,17 +108,15 @@ TEST_F(EditorPaintingTest, ChangedWordsAreEmphasised) {
     EditorPane& pane = m_controller->leftPane();
     const double characterWidth = m_controller->metrics().characterWidth;
     const double wordMiddle =
-        pane.textLayout()->blockBoundingRect(pane.document()->findBlockByNumber(1)).left() +
-        characterWidth * 14;
+        pane.textLayout()->blockBoundingRect(pane.document()->findBlockByNumber(1)).left() + characterWidth * 14;
     const double top = m_controller->geometry().y(1);
     EXPECT_TRUE(near(paneColor(PaneSide::left, wordMiddle, top + 1.5), palette(Colour::changedEmphasis)));
     // "value = " is unchanged: only the row's fill there.
-    EXPECT_TRUE(
-        near(paneColor(PaneSide::left,
-                       pane.textLayout()->blockBoundingRect(pane.document()->findBlockByNumber(1)).left() +
-                           characterWidth * 6.5,
-                       top + 1.5),
-             palette(Colour::changedFill)));
+    EXPECT_TRUE(near(paneColor(PaneSide::left,
+                               pane.textLayout()->blockBoundingRect(pane.document()->findBlockByNumber(1)).left() +
+                                   characterWidth * 6.5,
+                               top + 1.5),
+                     palette(Colour::changedFill)));
 }
 
 TEST_F(EditorPaintingTest, TheGutterDrawsBandsAndArrowsAndTheOverviewMarksAtTheirHeights) {
@@ -139,10 +137,8 @@ TEST_F(EditorPaintingTest, TheGutterDrawsBandsAndArrowsAndTheOverviewMarksAtThei
         ASSERT_TRUE(gutter.button(square.center()).has_value());
         EXPECT_EQ(gutter.button(square.center())->direction, TransferDirection::leftToRight);
     }
-    EXPECT_EQ(DiffGutterView::describe(regions[1]),
-              QStringLiteral("Difference 2: only on the left, lines 4 to 6"));
-    EXPECT_EQ(DiffGutterView::describe(regions[0]),
-              QStringLiteral("Difference 1: changed, left line 2, right line 2"));
+    EXPECT_EQ(DiffGutterView::describe(regions[1]), QStringLiteral("Difference 2: only on the left, lines 4 to 6"));
+    EXPECT_EQ(DiffGutterView::describe(regions[0]), QStringLiteral("Difference 1: changed, left line 2, right line 2"));
 
     DiffOverviewView& overview = *m_controller->overview();
     const QPoint overviewOrigin = overview.mapTo(m_controller->containerView(), QPoint(0, 0));
@@ -150,22 +146,20 @@ TEST_F(EditorPaintingTest, TheGutterDrawsBandsAndArrowsAndTheOverviewMarksAtThei
     for (const auto& region : regions) {
         SCOPED_TRACE(region.differenceIndex);
         const QRectF mark = overview.markRect(region);
-        const double expectedTop = overview.trackY(m_controller->geometry().y(region.rows.lowerBound) -
-                                                   m_controller->geometry().top);
+        const double expectedTop =
+            overview.trackY(m_controller->geometry().y(region.rows.lowerBound) - m_controller->geometry().top);
         EXPECT_NEAR(mark.top(), expectedTop, 0.01);
         const QColor accent = DiffPalette::color(DiffPalette::accent(region.block.kind), overview);
         // The viewport rectangle lies over every mark here (all is visible): allow for its tint.
-        EXPECT_TRUE(near(m_image.pixelColor(overviewOrigin + mark.center().toPoint()),
-                         over(accent, 0.85, background), 16));
+        EXPECT_TRUE(
+            near(m_image.pixelColor(overviewOrigin + mark.center().toPoint()), over(accent, 0.85, background), 16));
     }
-    EXPECT_EQ(overview.accessibleValue(),
-              QStringLiteral("3 differences. Showing 0 to 100 percent of the files."));
+    EXPECT_EQ(overview.accessibleValue(), QStringLiteral("3 differences. Showing 0 to 100 percent of the files."));
 }
 
 TEST(DiffPalette, VariantsFollowTheAppearance) {
     using DiffPalette::Appearance;
-    EXPECT_EQ(DiffPalette::color(Colour::insertedFill, Appearance::light),
-              QColor::fromRgbF(0.86, 0.96, 0.87));
+    EXPECT_EQ(DiffPalette::color(Colour::insertedFill, Appearance::light), QColor::fromRgbF(0.86, 0.96, 0.87));
     EXPECT_EQ(DiffPalette::color(Colour::insertedFill, Appearance::dark), QColor::fromRgbF(0.12, 0.26, 0.15));
     EXPECT_EQ(DiffPalette::color(Colour::insertedFill, Appearance::highContrastDark),
               QColor::fromRgbF(0.10, 0.40, 0.18));
@@ -196,8 +190,7 @@ TEST(DiffPalette, VariantsFollowTheAppearance) {
     painter.end();
     EXPECT_EQ(image.pixelColor(5, 5), QColor(Qt::white));
     for (int x = 0; x < 20; ++x)
-        EXPECT_TRUE(
-            near(image.pixelColor(x, 15), DiffPalette::color(Colour::spacerFill, Appearance::light), 1));
+        EXPECT_TRUE(near(image.pixelColor(x, 15), DiffPalette::color(Colour::spacerFill, Appearance::light), 1));
 }
 
 TEST_F(EditorPaintingTest, ColoursFollowAPaletteChangeOnTheNextPaint) {

@@ -57,13 +57,11 @@ EditorPane::EditorPane(PaneSide side, const EditorMetrics& metrics, QObject* par
     view->setFont(m_metrics.font);
     view->resize(400, 400);
     const QString title = QString::fromUtf8(PaneSides::title(side).data(), PaneSides::title(side).size());
-    view->setObjectName(side == PaneSide::left ? QStringLiteral("leftTextView")
-                                               : QStringLiteral("rightTextView"));
+    view->setObjectName(side == PaneSide::left ? QStringLiteral("leftTextView") : QStringLiteral("rightTextView"));
     view->setAccessibleName(title + QStringLiteral(" file contents"));
     view->setFrameShape(QFrame::NoFrame);
     // One visible vertical scroll bar, the right pane's, drives both panes.
-    view->setVerticalScrollBarPolicy(side == PaneSide::right ? Qt::ScrollBarAlwaysOn
-                                                             : Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(side == PaneSide::right ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     view->setCursorWidth(1);
     m_ruler = new LineNumberRulerView(view);
@@ -71,8 +69,7 @@ EditorPane::EditorPane(PaneSide side, const EditorMetrics& metrics, QObject* par
     updateEditability();
 
     m_container = new PaneContainerView(view);
-    m_container->setObjectName(side == PaneSide::left ? QStringLiteral("leftPane")
-                                                      : QStringLiteral("rightPane"));
+    m_container->setObjectName(side == PaneSide::left ? QStringLiteral("leftPane") : QStringLiteral("rightPane"));
 
     connect(m_document, &QTextDocument::contentsChange, this, &EditorPane::contentsChanged);
     connect(m_document, &QTextDocument::undoCommandAdded, this, &EditorPane::undoStepAdded);
@@ -135,15 +132,13 @@ void EditorPane::setDocument(const PaneDocument& document) {
     // The whole text was replaced: no token survives.
     m_syntaxTokens = SyntaxTokens{};
     if (m_controller && m_controller->delegate()) {
-        const LineEdit edit =
-            LineEdit::replacing(0, static_cast<std::int64_t>(before.length), before, text());
+        const LineEdit edit = LineEdit::replacing(0, static_cast<std::int64_t>(before.length), before, text());
         m_controller->delegate()->editorDidEditLines(*m_controller, edit, m_side);
     }
     m_lineIndex = LineIndex(text());
     updateEditability();
     m_textView->setTextCursor(QTextCursor(m_document));
-    m_pendingEditedRange =
-        IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(text().size())};
+    m_pendingEditedRange = IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(text().size())};
     recomputeLineIndex();
     m_sideMap.reset();
     scroll(0, 0);
@@ -186,8 +181,7 @@ void EditorPane::apply(const EditorMetrics& metrics) {
     m_layout->setStyle(m_metrics.lineHeight, m_metrics.insets,
                        m_wrapsLines ? m_metrics.wrappingParagraphStyle : m_metrics.paragraphStyle);
     m_contentWidth = 0;
-    m_pendingEditedRange =
-        IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(m_lineIndex.length)};
+    m_pendingEditedRange = IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(m_lineIndex.length)};
     recomputeLineIndex();
     m_ruler->update();
 }
@@ -203,8 +197,8 @@ void EditorPane::contentsChanged(int position, int charsRemoved, int charsAdded)
     const std::int64_t removed = std::min<std::int64_t>(charsRemoved, oldLength - position);
     const std::int64_t added = std::min<std::int64_t>(charsAdded, newLength - position);
     ++m_textVersion;
-    const bool consistent = oldLength - removed + added == newLength && removed >= 0 && position >= 0 &&
-                            position + removed <= oldLength;
+    const bool consistent =
+        oldLength - removed + added == newLength && removed >= 0 && position >= 0 && position + removed <= oldLength;
     if (consistent) {
         reportLineEdit(position, static_cast<int>(removed), static_cast<int>(added));
     } else {
@@ -219,27 +213,22 @@ void EditorPane::contentsChanged(int position, int charsRemoved, int charsAdded)
             m_syntaxTokens = SyntaxTokens{};
         scheduleHighlighting(kHighlightDelay);
     }
-    const IndexRange edited{.lowerBound = position,
-                            .upperBound = position + std::max<std::int64_t>(added, 0)};
-    m_pendingEditedRange =
-        m_pendingEditedRange
-            ? IndexRange{.lowerBound = std::min(m_pendingEditedRange->lowerBound, edited.lowerBound),
-                         .upperBound = std::max(m_pendingEditedRange->upperBound, edited.upperBound)}
-            : edited;
+    const IndexRange edited{.lowerBound = position, .upperBound = position + std::max<std::int64_t>(added, 0)};
+    m_pendingEditedRange = m_pendingEditedRange
+                               ? IndexRange{.lowerBound = std::min(m_pendingEditedRange->lowerBound, edited.lowerBound),
+                                            .upperBound = std::max(m_pendingEditedRange->upperBound, edited.upperBound)}
+                               : edited;
     // Keep the line index in step: a few blocks shift instead of the whole text being read again.
     bool updated = false;
     if (consistent && static_cast<std::size_t>(added) < kWholeTextMeasure) {
         std::vector<std::size_t> insertedStarts;
         QTextBlock block = m_document->findBlock(position);
-        for (block = block.next(); block.isValid() && block.position() <= position + added;
-             block = block.next())
+        for (block = block.next(); block.isValid() && block.position() <= position + added; block = block.next())
             insertedStarts.push_back(static_cast<std::size_t>(block.position()));
-        updated =
-            applyEdit(m_lineIndex, static_cast<std::size_t>(position), static_cast<std::size_t>(removed),
-                      static_cast<std::size_t>(added), insertedStarts);
+        updated = applyEdit(m_lineIndex, static_cast<std::size_t>(position), static_cast<std::size_t>(removed),
+                            static_cast<std::size_t>(added), insertedStarts);
     }
-    if (!updated || static_cast<std::int64_t>(m_lineIndex.length) != newLength)
-        m_lineIndex = LineIndex(text());
+    if (!updated || static_cast<std::int64_t>(m_lineIndex.length) != newLength) m_lineIndex = LineIndex(text());
 }
 
 void EditorPane::reportLineEdit(int location, int removedLength, int insertedLength) {
@@ -262,17 +251,13 @@ void EditorPane::textDidChange() {
 }
 
 void EditorPane::recomputeLineIndex() {
-    if (m_ruler)
-        m_ruler->updateThickness(static_cast<std::int64_t>(m_lineIndex.lineCount()),
-                                 m_metrics.characterWidth);
-    if (m_pendingEditedRange &&
-        m_pendingEditedRange->upperBound <= static_cast<std::int64_t>(m_lineIndex.length)) {
+    if (m_ruler) m_ruler->updateThickness(static_cast<std::int64_t>(m_lineIndex.lineCount()), m_metrics.characterWidth);
+    if (m_pendingEditedRange && m_pendingEditedRange->upperBound <= static_cast<std::int64_t>(m_lineIndex.length)) {
         const IndexRange range = *m_pendingEditedRange;
         std::int64_t widest = 0;
         if (static_cast<std::size_t>(range.count()) >= kWholeTextMeasure) {
             const std::u16string& all = text();
-            const auto from =
-                m_lineIndex.start(static_cast<std::ptrdiff_t>(m_lineIndex.line(range.lowerBound)));
+            const auto from = m_lineIndex.start(static_cast<std::ptrdiff_t>(m_lineIndex.line(range.lowerBound)));
             const auto lastLine = static_cast<std::ptrdiff_t>(m_lineIndex.line(range.upperBound));
             const auto to = m_lineIndex.start(lastLine + 1).value_or(all.size());
             widest = widestLineColumns(all,
@@ -281,31 +266,28 @@ void EditorPane::recomputeLineIndex() {
                                        m_metrics.tabWidth);
         } else {
             const QTextBlock last = m_document->findBlock(static_cast<int>(range.upperBound));
-            for (QTextBlock block = m_document->findBlock(static_cast<int>(range.lowerBound));
-                 block.isValid(); block = block.next()) {
+            for (QTextBlock block = m_document->findBlock(static_cast<int>(range.lowerBound)); block.isValid();
+                 block = block.next()) {
                 const QString line = block.text();
                 const std::u16string_view units(reinterpret_cast<const char16_t*>(line.utf16()),
                                                 static_cast<std::size_t>(line.size()));
                 widest = std::max(
                     widest,
                     widestLineColumns(
-                        units,
-                        IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(units.size())},
+                        units, IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(units.size())},
                         m_metrics.tabWidth));
                 if (block == last) break;
             }
         }
-        m_contentWidth = std::max(m_contentWidth, static_cast<double>(widest + 1) * m_metrics.characterWidth +
-                                                      2 * m_metrics.insets.width());
+        m_contentWidth = std::max(
+            m_contentWidth, static_cast<double>(widest + 1) * m_metrics.characterWidth + 2 * m_metrics.insets.width());
     }
     m_pendingEditedRange.reset();
 }
 
 std::int64_t EditorPane::widestLineColumns(std::u16string_view text, IndexRange range, int tabWidth) {
-    const std::int64_t from =
-        std::clamp<std::int64_t>(range.lowerBound, 0, static_cast<std::int64_t>(text.size()));
-    const std::int64_t to =
-        std::clamp<std::int64_t>(range.upperBound, from, static_cast<std::int64_t>(text.size()));
+    const std::int64_t from = std::clamp<std::int64_t>(range.lowerBound, 0, static_cast<std::int64_t>(text.size()));
+    const std::int64_t to = std::clamp<std::int64_t>(range.upperBound, from, static_cast<std::int64_t>(text.size()));
     const std::int64_t tab = std::max(tabWidth, 1);
     std::int64_t column = 0;
     std::int64_t widest = 0;
@@ -330,8 +312,7 @@ std::int64_t EditorPane::widestLineColumns(std::u16string_view text, IndexRange 
 void EditorPane::apply(std::optional<DiffLayout::SideMap> sideMap, const PanePlacement& placement) {
     m_sideMap = std::move(sideMap);
     setVisibility(placement.visibility);
-    if (placement.topOffset != m_placement.topOffset ||
-        placement.spacingBefore != m_placement.spacingBefore) {
+    if (placement.topOffset != m_placement.topOffset || placement.spacingBefore != m_placement.spacingBefore) {
         m_placement = placement;
     }
     m_layout->setPlacement(m_placement);
@@ -362,8 +343,8 @@ void EditorPane::setWrapsLines(bool wraps) {
 bool EditorPane::updateContainerWidth() {
     std::optional<double> wanted;
     if (m_wrapsLines)
-        wanted = std::max(kMinimumWrapWidth,
-                          std::floor(m_textView->viewport()->width() - 2 * m_metrics.insets.width()));
+        wanted =
+            std::max(kMinimumWrapWidth, std::floor(m_textView->viewport()->width() - 2 * m_metrics.insets.width()));
     if (wanted == m_layout->wrapWidth()) return false;
     m_layout->setWrapWidth(wanted);
     return true;
@@ -408,9 +389,7 @@ void EditorPane::drawDecorations(QPainter& painter, const QRectF& rect) {
     const std::int64_t end = std::max(geometry.row(rect.bottom()) + 1, first);
     const IndexRange rows{.lowerBound = first, .upperBound = end};
     const bool outdated = controller.isDiffOutdated();
-    const auto band = [&](double top, double bottom) {
-        return QRectF(rect.left(), top, rect.width(), bottom - top);
-    };
+    const auto band = [&](double top, double bottom) { return QRectF(rect.left(), top, rect.width(), bottom - top); };
 
     for (const Fold& fold : controller.folds(rows)) drawFoldMarker(painter, fold, rect);
 
@@ -423,15 +402,13 @@ void EditorPane::drawDecorations(QPainter& painter, const QRectF& rect) {
             painter.fillRect(band(geometry.y(top), geometry.y(top + lines)), fill);
         }
         if (region.rows.count() > lines)
-            drawSpacer(painter, band(geometry.y(top + lines), geometry.y(region.rows.upperBound)),
-                       region.block.kind, look);
-        if (region.block.kind == DiffBlockKind::changed && !outdated)
-            drawInlineChanges(painter, region, rect);
+            drawSpacer(painter, band(geometry.y(top + lines), geometry.y(region.rows.upperBound)), region.block.kind,
+                       look);
+        if (region.block.kind == DiffBlockKind::changed && !outdated) drawInlineChanges(painter, region, rect);
         if (controller.currentDifference() == region.differenceIndex) {
             const QColor outline = color(Colour::currentOutline, look);
             painter.fillRect(QRectF(rect.left(), geometry.y(top), rect.width(), 1.5), outline);
-            painter.fillRect(QRectF(rect.left(), geometry.y(region.rows.upperBound) - 1.5, rect.width(), 1.5),
-                             outline);
+            painter.fillRect(QRectF(rect.left(), geometry.y(region.rows.upperBound) - 1.5, rect.width(), 1.5), outline);
         }
     }
 
@@ -515,8 +492,7 @@ void EditorPane::drawInlineChanges(QPainter& painter, const DiffLayout::Region& 
         const auto row = m_sideMap->row(line);
         const auto lineStart = m_lineIndex.start(static_cast<std::ptrdiff_t>(line));
         if (!row || !lineStart) continue;
-        if (geometry.y(*row) + geometry.height(*row) < rect.top() || geometry.y(*row) > rect.bottom())
-            continue;
+        if (geometry.y(*row) + geometry.height(*row) < rect.top() || geometry.y(*row) > rect.bottom()) continue;
         const auto next = m_lineIndex.start(static_cast<std::ptrdiff_t>(line + 1));
         const std::int64_t lineEnd =
             next ? static_cast<std::int64_t>(*next) - 1 : static_cast<std::int64_t>(m_lineIndex.length);
@@ -638,12 +614,8 @@ void EditorPane::drawInvisibles(QPainter& painter, const QRectF& rect) {
             QString glyph;
             bool centred = false;
             switch (unit.unicode()) {
-                case u'\t':
-                    glyph = QStringLiteral("\u2192");
-                    break;
-                case u'\n':
-                    glyph = QStringLiteral("\u00AC");
-                    break;
+                case u'\t': glyph = QStringLiteral("\u2192"); break;
+                case u'\n': glyph = QStringLiteral("\u00AC"); break;
                 case u' ':
                     glyph = QStringLiteral("\u00B7");
                     centred = true;
@@ -652,8 +624,7 @@ void EditorPane::drawInvisibles(QPainter& painter, const QRectF& rect) {
                     glyph = QStringLiteral("\u00B0");
                     centred = true;
                     break;
-                default:
-                    return;
+                default: return;
             }
             const QTextLine fragment = layout->lineForTextPosition(position);
             if (!fragment.isValid() || !(fragment.height() > 0)) return;
@@ -670,8 +641,8 @@ void EditorPane::drawInvisibles(QPainter& painter, const QRectF& rect) {
 }
 
 void EditorPane::setSyntaxLanguage(const SyntaxLanguage* language) {
-    const bool same = language == m_syntaxLanguage ||
-                      (language && m_syntaxLanguage && language->id == m_syntaxLanguage->id);
+    const bool same =
+        language == m_syntaxLanguage || (language && m_syntaxLanguage && language->id == m_syntaxLanguage->id);
     m_syntaxLanguage = language;
     if (!same) scheduleHighlighting(std::nullopt);
 }
@@ -702,13 +673,11 @@ void EditorPane::startHighlighting() {
     if (!m_syntaxLanguage) return;
     ++m_highlightingPasses;
     // The text is taken once the delay is over: every change in between restarted it.
-    highlight(this, text(), m_syntaxLanguage, m_textVersion, m_highlightingPasses,
-              m_highlightStop.get_token());
+    highlight(this, text(), m_syntaxLanguage, m_textVersion, m_highlightingPasses, m_highlightStop.get_token());
 }
 
-QCoro::Task<> EditorPane::highlight(QPointer<EditorPane> pane, std::u16string text,
-                                    const SyntaxLanguage* language, std::uint64_t version, std::uint64_t pass,
-                                    std::stop_token token) {
+QCoro::Task<> EditorPane::highlight(QPointer<EditorPane> pane, std::u16string text, const SyntaxLanguage* language,
+                                    std::uint64_t version, std::uint64_t pass, std::stop_token token) {
     std::optional<SyntaxTokens> result;
     try {
         // Named, not a temporary in the co_await expression, which GCC 12 mishandles.
@@ -728,8 +697,7 @@ QCoro::Task<> EditorPane::highlight(QPointer<EditorPane> pane, std::u16string te
 }
 
 void EditorPane::textViewDidBecomeFirstResponder() {
-    if (m_controller && m_controller->delegate())
-        m_controller->delegate()->editorDidFocus(*m_controller, m_side);
+    if (m_controller && m_controller->delegate()) m_controller->delegate()->editorDidFocus(*m_controller, m_side);
 }
 
 void EditorPane::didReceiveDroppedFiles(const QList<QUrl>& files) {

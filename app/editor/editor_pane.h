@@ -139,9 +139,8 @@ private:
     bool isLineVisible(std::int64_t line) const noexcept;
     void scheduleHighlighting(std::optional<std::chrono::milliseconds> delay);
     void startHighlighting();
-    static QCoro::Task<> highlight(QPointer<EditorPane> pane, std::u16string text,
-                                   const SyntaxLanguage* language, std::uint64_t version, std::uint64_t pass,
-                                   std::stop_token token);
+    static QCoro::Task<> highlight(QPointer<EditorPane> pane, std::u16string text, const SyntaxLanguage* language,
+                                   std::uint64_t version, std::uint64_t pass, std::stop_token token);
     void contentsChanged(int position, int charsRemoved, int charsAdded);
     void textDidChange();
     void undoStepAdded();

@@ -22,8 +22,7 @@ using testing::EditorTest;
 using testing::processEventsUntil;
 
 int distance(QColor a, QColor b) {
-    return std::max(
-        {std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
+    return std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()), std::abs(a.blue() - b.blue())});
 }
 
 class EditorSyntaxTest : public EditorTest {
@@ -64,8 +63,7 @@ protected:
         QColor strongest = background;
         for (int x = static_cast<int>(bounds.left() + fragment.cursorToX(from));
              x < static_cast<int>(bounds.left() + fragment.cursorToX(to)); ++x)
-            for (int y = static_cast<int>(bounds.top());
-                 y < static_cast<int>(bounds.top() + fragment.height()); ++y) {
+            for (int y = static_cast<int>(bounds.top()); y < static_cast<int>(bounds.top() + fragment.height()); ++y) {
                 const QColor pixel = image.pixelColor(origin + QPoint(x, y));
                 if (distance(pixel, background) > distance(strongest, background)) strongest = pixel;
             }
@@ -110,8 +108,7 @@ TEST_F(EditorSyntaxTest, TokensAreDrawnInTheThemeColoursOfTheAppearance) {
     // High-contrast appearances take the plain variants.
     EXPECT_EQ(SyntaxTheme::color(SyntaxTokenKind::tag, Appearance::highContrastDark),
               SyntaxTheme::color(SyntaxTokenKind::tag, Appearance::dark));
-    EXPECT_EQ(SyntaxTheme::color(SyntaxTokenKind::tag, Appearance::highContrastLight),
-              QColor(0x0F, 0x68, 0xA0));
+    EXPECT_EQ(SyntaxTheme::color(SyntaxTokenKind::tag, Appearance::highContrastLight), QColor(0x0F, 0x68, 0xA0));
 }
 
 TEST_F(EditorSyntaxTest, ColouringAddsNoUndoStepAndLeavesTheTextUnedited) {

@@ -39,9 +39,7 @@ public:
         bool operator==(const CursorMove&) const = default;
     };
 
-    void editorTextDidChange(CompareEditorController&, PaneSide side) override {
-        textChanges.push_back(side);
-    }
+    void editorTextDidChange(CompareEditorController&, PaneSide side) override { textChanges.push_back(side); }
     void editorDidFocus(CompareEditorController&, PaneSide side) override { focuses.push_back(side); }
     void editorDidEditLines(CompareEditorController&, std::optional<LineEdit> edit, PaneSide side) override {
         lineEdits.emplace_back(edit, side);
@@ -50,9 +48,7 @@ public:
                              bool byUser) override {
         cursorMoves.push_back(CursorMove{line, column, side, byUser});
     }
-    void selectDifference(std::int64_t index, bool reveal) override {
-        selections.emplace_back(index, reveal);
-    }
+    void selectDifference(std::int64_t index, bool reveal) override { selections.emplace_back(index, reveal); }
     void copyDifference(std::int64_t index, TransferDirection direction) override {
         copies.emplace_back(index, direction);
     }

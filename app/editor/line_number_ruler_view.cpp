@@ -105,8 +105,7 @@ void LineNumberRulerView::paintEvent(QPaintEvent* event) {
     const double visibleTop = scrolled;
     const double visibleBottom = scrolled + m_textView->viewport()->height();
     const std::int64_t first = std::max<std::int64_t>(geometry.row(visibleTop), 0);
-    const IndexRange rows{.lowerBound = first,
-                          .upperBound = std::max(geometry.row(visibleBottom) + 1, first)};
+    const IndexRange rows{.lowerBound = first, .upperBound = std::max(geometry.row(visibleBottom) + 1, first)};
     const double right = bounds.width();
     const auto position = [&](std::int64_t row) { return geometry.y(row) + origin; };
 

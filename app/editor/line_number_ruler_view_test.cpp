@@ -83,16 +83,13 @@ TEST_F(LineNumberRulerViewTest, SpacerRowsAreBlankAndChangedLinesCarryABar) {
     // Three left lines changed against one right line: rows 1..3 hold the change.
     compare(u"same\nold a\nold b\nold c\nend\n", u"same\nnew\nend\n");
     using Labels = std::vector<std::optional<QString>>;
-    EXPECT_EQ(labels(PaneSide::left, 6),
-              (Labels{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
-                      QStringLiteral("5"), std::nullopt}));
-    EXPECT_EQ(labels(PaneSide::right, 6), (Labels{QStringLiteral("1"), QStringLiteral("2"), std::nullopt,
-                                                  std::nullopt, QStringLiteral("3"), std::nullopt}));
+    EXPECT_EQ(labels(PaneSide::left, 6), (Labels{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                                 QStringLiteral("4"), QStringLiteral("5"), std::nullopt}));
+    EXPECT_EQ(labels(PaneSide::right, 6), (Labels{QStringLiteral("1"), QStringLiteral("2"), std::nullopt, std::nullopt,
+                                                  QStringLiteral("3"), std::nullopt}));
 
     const RowGeometry& geometry = m_controller->geometry();
-    const auto middle = [&](std::int64_t row) {
-        return static_cast<int>(geometry.y(row) + geometry.height(row) / 2);
-    };
+    const auto middle = [&](std::int64_t row) { return static_cast<int>(geometry.y(row) + geometry.height(row) / 2); };
     const QColor accent = DiffPalette::color(Colour::changedAccent, ruler(PaneSide::left));
     const QColor background = DiffPalette::color(Colour::gutterBackground, ruler(PaneSide::left));
     const QImage left = render(PaneSide::left);
@@ -118,14 +115,12 @@ TEST_F(LineNumberRulerViewTest, FoldsShowAnEllipsisAndHiddenRowsNothing) {
     const Fold& fold = m_controller->folds().front();
     EXPECT_EQ(ruler(PaneSide::left).label(fold.rows.lowerBound), QStringLiteral("\u22EF"));
     EXPECT_EQ(ruler(PaneSide::left).label(fold.rows.lowerBound + 1), std::nullopt);
-    EXPECT_EQ(ruler(PaneSide::left).label(fold.rows.upperBound),
-              QString::number(fold.leftLines.upperBound + 1));
+    EXPECT_EQ(ruler(PaneSide::left).label(fold.rows.upperBound), QString::number(fold.leftLines.upperBound + 1));
 
     const RowGeometry& geometry = m_controller->geometry();
     const QColor background = DiffPalette::color(Colour::gutterBackground, ruler(PaneSide::left));
     const QImage image = render(PaneSide::left);
-    EXPECT_TRUE(
-        hasInk(image, geometry.y(fold.rows.lowerBound), geometry.y(fold.rows.lowerBound + 1), background));
+    EXPECT_TRUE(hasInk(image, geometry.y(fold.rows.lowerBound), geometry.y(fold.rows.lowerBound + 1), background));
 }
 
 TEST_F(LineNumberRulerViewTest, AWrappedLineIsNumberedOnItsFirstFragmentOnly) {
@@ -182,8 +177,7 @@ TEST_F(LineNumberRulerViewTest, WithoutAPaneOnlyTheBackgroundIsDrawn) {
     const QImage image = render(PaneSide::left);
     const QColor background = DiffPalette::color(Colour::gutterBackground, ruler(PaneSide::left));
     for (int y = 0; y < image.height(); y += 3)
-        for (int x = 0; x < image.width(); ++x)
-            ASSERT_TRUE(near(image.pixelColor(x, y), background)) << x << "," << y;
+        for (int x = 0; x < image.width(); ++x) ASSERT_TRUE(near(image.pixelColor(x, y), background)) << x << "," << y;
     EXPECT_EQ(ruler(PaneSide::left).label(0), std::nullopt);
 }
 

@@ -4,8 +4,7 @@
 
 namespace brindleaf {
 
-PaneContainerView::PaneContainerView(QWidget* scrollView, QWidget* parent)
-    : QWidget(parent), m_scrollView(scrollView) {
+PaneContainerView::PaneContainerView(QWidget* scrollView, QWidget* parent) : QWidget(parent), m_scrollView(scrollView) {
     resize(400, 400);
     scrollView->setParent(this);
     layoutChildren();

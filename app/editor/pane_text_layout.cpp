@@ -79,12 +79,9 @@ double PaneTextLayout::spacing(int line) const noexcept {
 
 double PaneTextLayout::lineSpan(int line) const {
     switch (visibility(line)) {
-        case LineVisibility::hidden:
-            return 0;
-        case LineVisibility::foldMarker:
-            return m_lineHeight;
-        case LineVisibility::visible:
-            break;
+        case LineVisibility::hidden: return 0;
+        case LineVisibility::foldMarker: return m_lineHeight;
+        case LineVisibility::visible: break;
     }
     if (m_wrapWidth && line >= 0 && static_cast<std::size_t>(line) < m_fragments.size())
         return m_fragments[line] * m_lineHeight;
@@ -133,8 +130,7 @@ void PaneTextLayout::ensureFragments() {
     std::vector<double> tops;
     std::swap(tops, m_tops);
     int line = 0;
-    for (QTextBlock block = document()->begin(); block.isValid() && line < m_blockCount;
-         block = block.next(), ++line)
+    for (QTextBlock block = document()->begin(); block.isValid() && line < m_blockCount; block = block.next(), ++line)
         m_fragments[line] = measureFragments(block);
     std::swap(tops, m_tops);
     m_fragmentsStale = false;
@@ -151,8 +147,7 @@ int PaneTextLayout::lineAt(double y) const {
     if (last < 0) return 0;
     int line;
     if (isUniform()) {
-        line = static_cast<int>(
-            std::clamp(std::floor((y - base()) / m_lineHeight), 0.0, static_cast<double>(last)));
+        line = static_cast<int>(std::clamp(std::floor((y - base()) / m_lineHeight), 0.0, static_cast<double>(last)));
     } else {
         const auto end = m_tops.begin() + m_blockCount;
         line = static_cast<int>(std::upper_bound(m_tops.begin(), end, y) - m_tops.begin()) - 1;
@@ -244,8 +239,7 @@ void PaneTextLayout::draw(QPainter* painter, const PaintContext& context) {
     painter->save();
     painter->setPen(context.palette.color(QPalette::Text));
     int line = first;
-    for (QTextBlock block = document()->findBlockByNumber(first); block.isValid();
-         block = block.next(), ++line) {
+    for (QTextBlock block = document()->findBlockByNumber(first); block.isValid(); block = block.next(), ++line) {
         if (regionTop(line) > clip.bottom()) break;
         const LineVisibility shown = visibility(line);
         // A fold marker's own text is not drawn: the marker stands over it.
@@ -292,8 +286,7 @@ void PaneTextLayout::addTokenFormats(QList<QTextLayout::FormatRange>& ranges, in
     const SyntaxTokens& tokens = *m_tokens;
     const int blockEnd = blockStart + blockLength;
     const DiffPalette::Appearance look = DiffPalette::appearance(palette);
-    for (std::size_t i = tokens.firstIndex(blockStart); i < tokens.count() && tokens.starts[i] < blockEnd;
-         ++i) {
+    for (std::size_t i = tokens.firstIndex(blockStart); i < tokens.count() && tokens.starts[i] < blockEnd; ++i) {
         const int start = std::max<int>(tokens.starts[i], blockStart);
         const int end = std::min<int>(tokens.ends[i], blockEnd);
         if (end <= start) continue;
@@ -314,8 +307,7 @@ void PaneTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     if (charsAdded - charsRemoved != characterCount - m_characterCount) {
         m_blockCount = blockCount;
         m_characterCount = characterCount;
-        if (m_wrapWidth && m_fragments.size() != static_cast<std::size_t>(blockCount))
-            m_fragmentsStale = true;
+        if (m_wrapWidth && m_fragments.size() != static_cast<std::size_t>(blockCount)) m_fragmentsStale = true;
         invalidateAll();
         return;
     }

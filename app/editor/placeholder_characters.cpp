@@ -14,8 +14,7 @@ namespace {
 // The character format property holding the original code unit of a stand-in.
 constexpr int kOriginalProperty = QTextFormat::UserProperty + 0x2028;
 
-constexpr char16_t kStandIns[] = {u'\u21B5', u'\u00B6', u'\u2424', u'\u240B',
-                                  u'\u240C', u'\u240D', u'\uFFFD'};
+constexpr char16_t kStandIns[] = {u'\u21B5', u'\u00B6', u'\u2424', u'\u240B', u'\u240C', u'\u240D', u'\uFFFD'};
 
 bool isStandIn(char16_t unit) noexcept {
     if (unit < 0xB6) return false;
@@ -44,8 +43,7 @@ void restoreOriginals(const QTextDocument& document, int from, std::u16string& t
         const QTextBlock block = document.findBlock(position);
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            if (position < fragment.position() || position >= fragment.position() + fragment.length())
-                continue;
+            if (position < fragment.position() || position >= fragment.position() + fragment.length()) continue;
             const QVariant stored = fragment.charFormat().property(kOriginalProperty);
             if (stored.isValid()) {
                 const auto original = static_cast<char16_t>(stored.toInt());
@@ -68,23 +66,15 @@ std::u16string fromRaw(const QString& raw) {
 
 std::optional<char16_t> placeholder(char16_t character) noexcept {
     switch (character) {
-        case u'\u2028':
-            return u'\u21B5';
-        case u'\u2029':
-            return u'\u00B6';
-        case u'\u0085':
-            return u'\u2424';
-        case u'\v':
-            return u'\u240B';
-        case u'\f':
-            return u'\u240C';
-        case u'\r':
-            return u'\u240D';
+        case u'\u2028': return u'\u21B5';
+        case u'\u2029': return u'\u00B6';
+        case u'\u0085': return u'\u2424';
+        case u'\v': return u'\u240B';
+        case u'\f': return u'\u240C';
+        case u'\r': return u'\u240D';
         case u'\uFDD0':
-        case u'\uFDD1':
-            return u'\uFFFD';
-        default:
-            return std::nullopt;
+        case u'\uFDD1': return u'\uFFFD';
+        default: return std::nullopt;
     }
 }
 

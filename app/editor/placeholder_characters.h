@@ -20,8 +20,8 @@ namespace PlaceholderCharacters {
 // Whether `character` is shown through a stand-in; inline, as every loaded character passes here.
 inline bool isReplaced(char16_t character) noexcept {
     if (character >= 0x20 && character < 0x85) return false;
-    return character == 0x0B || character == 0x0C || character == 0x0D || character == 0x85 ||
-           character == 0x2028 || character == 0x2029 || character == 0xFDD0 || character == 0xFDD1;
+    return character == 0x0B || character == 0x0C || character == 0x0D || character == 0x85 || character == 0x2028 ||
+           character == 0x2029 || character == 0xFDD0 || character == 0xFDD1;
 }
 
 // The stand-in shown for `character`, or nothing when it is shown as itself.

@@ -15,12 +15,9 @@ std::size_t sideIndex(PaneSide side) {
 double ownHeight(LineVisibility visibility, std::int64_t line,
                  const std::optional<std::vector<std::int32_t>>& fragments, double lineHeight) {
     switch (visibility) {
-        case LineVisibility::hidden:
-            return 0;
-        case LineVisibility::foldMarker:
-            return lineHeight;
-        case LineVisibility::visible:
-            break;
+        case LineVisibility::hidden: return 0;
+        case LineVisibility::foldMarker: return lineHeight;
+        case LineVisibility::visible: break;
     }
     if (fragments && line >= 0 && line < static_cast<std::int64_t>(fragments->size()))
         return (*fragments)[line] * lineHeight;
@@ -49,8 +46,7 @@ DiffLayout lineByLineLayout(std::int64_t leftLineCount, std::int64_t rightLineCo
                                    .left = IndexRange{.lowerBound = 0, .upperBound = leftLineCount},
                                    .right = IndexRange{.lowerBound = 0, .upperBound = rightLineCount}});
     }
-    return DiffLayout(
-        LineDiffResult(std::move(blocks), leftLineCount, rightLineCount, /*isApproximate=*/false));
+    return DiffLayout(LineDiffResult(std::move(blocks), leftLineCount, rightLineCount, /*isApproximate=*/false));
 }
 
 std::vector<Fold> computeFolds(const DiffLayout& layout, std::int64_t context,
@@ -93,22 +89,21 @@ std::vector<LineVisibility> rowVisibility(std::int64_t rowCount, const std::vect
     return rows;
 }
 
-std::vector<LineVisibility> lineVisibility(const DiffLayout::SideMap& map,
-                                           const std::vector<LineVisibility>& rows, bool hasFolds) {
+std::vector<LineVisibility> lineVisibility(const DiffLayout::SideMap& map, const std::vector<LineVisibility>& rows,
+                                           bool hasFolds) {
     std::vector<LineVisibility> lines;
     if (!hasFolds) return lines;
     lines.reserve(static_cast<std::size_t>(map.lineCount));
     for (std::int64_t line = 0; line < map.lineCount; ++line) {
         auto row = map.row(line);
-        lines.push_back(row && *row >= 0 && *row < static_cast<std::int64_t>(rows.size())
-                            ? rows[*row]
-                            : LineVisibility::visible);
+        lines.push_back(row && *row >= 0 && *row < static_cast<std::int64_t>(rows.size()) ? rows[*row]
+                                                                                          : LineVisibility::visible);
     }
     return lines;
 }
 
-RowGeometry geometry(const DiffLayout& layout, const std::vector<LineVisibility>& rows, bool hasFolds,
-                     bool wrapping, const FragmentCounts& fragments, double lineHeight, double top) {
+RowGeometry geometry(const DiffLayout& layout, const std::vector<LineVisibility>& rows, bool hasFolds, bool wrapping,
+                     const FragmentCounts& fragments, double lineHeight, double top) {
     const std::int64_t rowCount = layout.rowCount();
     if (!wrapping && !hasFolds) return RowGeometry::uniform(lineHeight, top, rowCount);
     std::vector<double> heights(static_cast<std::size_t>(rowCount), lineHeight);
@@ -124,8 +119,8 @@ RowGeometry geometry(const DiffLayout& layout, const std::vector<LineVisibility>
         for (PaneSide side : PaneSides::allCases) {
             auto line = layout.map(side).line(row);
             if (!line) continue;
-            height = std::max(
-                height, ownHeight(LineVisibility::visible, *line, fragments[sideIndex(side)], lineHeight));
+            height =
+                std::max(height, ownHeight(LineVisibility::visible, *line, fragments[sideIndex(side)], lineHeight));
         }
         heights[row] = height;
     }
@@ -134,16 +129,14 @@ RowGeometry geometry(const DiffLayout& layout, const std::vector<LineVisibility>
 
 PanePlacement placement(const DiffLayout::SideMap& map, const RowGeometry& geometry,
                         const std::vector<LineVisibility>& rows, std::vector<LineVisibility> lineVisibility,
-                        const std::optional<std::vector<std::int32_t>>& fragments, double lineHeight,
-                        double top) {
+                        const std::optional<std::vector<std::int32_t>>& fragments, double lineHeight, double top) {
     PanePlacement result;
     const std::int64_t n = map.lineCount;
     if (n >= 1) {
         auto rowOf = [&](std::int64_t line) { return map.row(line).value_or(line); };
         auto visibilityOf = [&](std::int64_t line) {
             const std::int64_t row = rowOf(line);
-            return row >= 0 && row < static_cast<std::int64_t>(rows.size()) ? rows[row]
-                                                                            : LineVisibility::visible;
+            return row >= 0 && row < static_cast<std::int64_t>(rows.size()) ? rows[row] : LineVisibility::visible;
         };
         result.topOffset = geometry.y(rowOf(0)) - top;
         result.spacingBefore.assign(static_cast<std::size_t>(n), 0.0);

@@ -34,20 +34,19 @@ std::vector<Fold> computeFolds(const DiffLayout& layout, std::int64_t context,
 std::vector<LineVisibility> rowVisibility(std::int64_t rowCount, const std::vector<Fold>& folds);
 
 // The visibility of each line of a side; empty when nothing is folded.
-std::vector<LineVisibility> lineVisibility(const DiffLayout::SideMap& map,
-                                           const std::vector<LineVisibility>& rows, bool hasFolds);
+std::vector<LineVisibility> lineVisibility(const DiffLayout::SideMap& map, const std::vector<LineVisibility>& rows,
+                                           bool hasFolds);
 
 // Line fragments per line of each side (wrapping only); a missing list or entry counts one.
 using FragmentCounts = std::array<std::optional<std::vector<std::int32_t>>, 2>;
 
-RowGeometry geometry(const DiffLayout& layout, const std::vector<LineVisibility>& rows, bool hasFolds,
-                     bool wrapping, const FragmentCounts& fragments, double lineHeight, double top);
+RowGeometry geometry(const DiffLayout& layout, const std::vector<LineVisibility>& rows, bool hasFolds, bool wrapping,
+                     const FragmentCounts& fragments, double lineHeight, double top);
 
 // Spacer rows become space above the next line of the side (or the top offset before its first).
 PanePlacement placement(const DiffLayout::SideMap& map, const RowGeometry& geometry,
                         const std::vector<LineVisibility>& rows, std::vector<LineVisibility> lineVisibility,
-                        const std::optional<std::vector<std::int32_t>>& fragments, double lineHeight,
-                        double top);
+                        const std::optional<std::vector<std::int32_t>>& fragments, double lineHeight, double top);
 
 }  // namespace RowAlignment
 

@@ -14,8 +14,7 @@ DiffLayout oneDifference(std::int64_t rows, std::int64_t at, std::int64_t change
     std::vector<DiffBlock> blocks;
     if (at > 0) blocks.push_back(block(DiffBlockKind::equal, 0, at, 0, at));
     blocks.push_back(block(DiffBlockKind::changed, at, at + changed, at, at + changed));
-    if (at + changed < rows)
-        blocks.push_back(block(DiffBlockKind::equal, at + changed, rows, at + changed, rows));
+    if (at + changed < rows) blocks.push_back(block(DiffBlockKind::equal, at + changed, rows, at + changed, rows));
     return DiffLayout(LineDiffResult(blocks, rows, rows, /*isApproximate=*/false));
 }
 
@@ -61,8 +60,8 @@ TEST(RowAlignment, FoldLinesSkipSpacersAndOpenedFoldsStayOpen) {
     EXPECT_EQ(folds[1], (Fold{.rows = {13, 18}, .leftLines = {13, 18}, .rightLines = {5, 10}}));
 
     const DiffLayout leftOnly(
-        LineDiffResult({block(DiffBlockKind::deleted, 0, 6, 0, 0), block(DiffBlockKind::equal, 6, 12, 0, 6)},
-                       12, 6, /*isApproximate=*/false));
+        LineDiffResult({block(DiffBlockKind::deleted, 0, 6, 0, 0), block(DiffBlockKind::equal, 6, 12, 0, 6)}, 12, 6,
+                       /*isApproximate=*/false));
     // A run of only spacer rows on the right has no right lines.
     const DiffLayout noRight = RowAlignment::lineByLineLayout(6, 0);
     folds = RowAlignment::computeFolds(noRight, 3, {});
@@ -80,11 +79,10 @@ TEST(RowAlignment, VisibilityMarksTheFirstRowOfEachFold) {
                                      Fold{.rows = {6, 9}, .leftLines = {}, .rightLines = {}}};
     using V = LineVisibility;
     EXPECT_EQ(RowAlignment::rowVisibility(10, folds),
-              (std::vector<V>{V::visible, V::foldMarker, V::hidden, V::hidden, V::visible, V::visible,
-                              V::foldMarker, V::hidden, V::hidden, V::visible}));
+              (std::vector<V>{V::visible, V::foldMarker, V::hidden, V::hidden, V::visible, V::visible, V::foldMarker,
+                              V::hidden, V::hidden, V::visible}));
     const DiffLayout layout = RowAlignment::lineByLineLayout(3, 3);
-    EXPECT_TRUE(
-        RowAlignment::lineVisibility(layout.left(), RowAlignment::rowVisibility(3, {}), false).empty());
+    EXPECT_TRUE(RowAlignment::lineVisibility(layout.left(), RowAlignment::rowVisibility(3, {}), false).empty());
 }
 
 TEST(RowAlignment, SpacerRowsBecomeSpaceAboveTheNextLineOfTheSide) {
@@ -102,8 +100,7 @@ TEST(RowAlignment, SpacerRowsBecomeSpaceAboveTheNextLineOfTheSide) {
     const PanePlacement left = RowAlignment::placement(layout.left(), geometry, rows, {}, std::nullopt, h, t);
     EXPECT_DOUBLE_EQ(left.topOffset, 20);  // two spacer rows before the left's first line
     EXPECT_EQ(left.spacingBefore, (std::vector<double>{0, 0, 0}));
-    const PanePlacement right =
-        RowAlignment::placement(layout.right(), geometry, rows, {}, std::nullopt, h, t);
+    const PanePlacement right = RowAlignment::placement(layout.right(), geometry, rows, {}, std::nullopt, h, t);
     EXPECT_DOUBLE_EQ(right.topOffset, 0);
     // The right's spacer row after its last line gives no space at all.
     EXPECT_EQ(right.spacingBefore, (std::vector<double>{0, 0, 0, 0}));
@@ -115,8 +112,7 @@ TEST(RowAlignment, SpacerRowsBecomeSpaceAboveTheNextLineOfTheSide) {
                        3, 5, /*isApproximate=*/false));
     const auto middleRows = RowAlignment::rowVisibility(middle.rowCount(), {});
     const RowGeometry uniform = RowAlignment::geometry(middle, middleRows, false, false, {}, h, t);
-    const PanePlacement spaced =
-        RowAlignment::placement(middle.left(), uniform, middleRows, {}, std::nullopt, h, t);
+    const PanePlacement spaced = RowAlignment::placement(middle.left(), uniform, middleRows, {}, std::nullopt, h, t);
     EXPECT_DOUBLE_EQ(spaced.topOffset, 0);
     EXPECT_EQ(spaced.spacingBefore, (std::vector<double>{0, 20, 0}));
 }
@@ -133,12 +129,10 @@ TEST(RowAlignment, WrappedLinesMakeTheirRowTallOnBothSides) {
     const RowGeometry geometry = RowAlignment::geometry(layout, rows, false, true, fragments, 10, 6);
     EXPECT_DOUBLE_EQ(geometry.height(2), 30);
     EXPECT_DOUBLE_EQ(geometry.y(3), 6 + 50);
-    const PanePlacement right =
-        RowAlignment::placement(layout.right(), geometry, rows, {}, fragments[1], 10, 6);
+    const PanePlacement right = RowAlignment::placement(layout.right(), geometry, rows, {}, fragments[1], 10, 6);
     // The right's line 3 follows its short line 2 after the wrapped row's extra height.
     EXPECT_EQ(right.spacingBefore, (std::vector<double>{0, 0, 0, 20}));
-    const PanePlacement left =
-        RowAlignment::placement(layout.left(), geometry, rows, {}, fragments[0], 10, 6);
+    const PanePlacement left = RowAlignment::placement(layout.left(), geometry, rows, {}, fragments[0], 10, 6);
     EXPECT_EQ(left.spacingBefore, std::vector<double>(10, 0));
 }
 
@@ -153,8 +147,7 @@ TEST(RowAlignment, FoldedRowsTakeNoSpaceAndMarkersOneLine) {
     EXPECT_DOUBLE_EQ(geometry.y(30), 16 + 80 + 10);
     EXPECT_EQ(geometry.row(16), 7);
     const auto lines = RowAlignment::lineVisibility(layout.left(), rows, true);
-    const PanePlacement left =
-        RowAlignment::placement(layout.left(), geometry, rows, lines, std::nullopt, 10, 6);
+    const PanePlacement left = RowAlignment::placement(layout.left(), geometry, rows, lines, std::nullopt, 10, 6);
     for (std::int64_t line = 1; line < 30; ++line) {
         SCOPED_TRACE(line);
         EXPECT_DOUBLE_EQ(left.spacingBefore[line], 0);

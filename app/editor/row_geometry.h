@@ -17,8 +17,7 @@ struct RowGeometry {
     std::optional<std::vector<double>> offsets;
 
     static RowGeometry uniform(double lineHeight, double top, std::int64_t rowCount) {
-        return RowGeometry{
-            .lineHeight = lineHeight, .top = top, .rowCount = rowCount, .offsets = std::nullopt};
+        return RowGeometry{.lineHeight = lineHeight, .top = top, .rowCount = rowCount, .offsets = std::nullopt};
     }
     static RowGeometry fromHeights(const std::vector<double>& heights, double lineHeight, double top);
 

@@ -9,12 +9,9 @@ thread_local std::optional<TaskPriority> runningPriority;
 
 int queuePriority(TaskPriority priority) noexcept {
     switch (priority) {
-        case TaskPriority::userInitiated:
-            return 2;
-        case TaskPriority::utility:
-            return 1;
-        case TaskPriority::background:
-            return 0;
+        case TaskPriority::userInitiated: return 2;
+        case TaskPriority::utility: return 1;
+        case TaskPriority::background: return 0;
     }
     return 0;
 }

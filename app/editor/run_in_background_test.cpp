@@ -50,10 +50,10 @@ TEST(RunInBackgroundTest, TheValueComesBackOnTheCallersThread) {
 TEST(RunInBackgroundTest, TheWorksErrorReachesTheCallerUnchanged) {
     testing::application();
     std::exception_ptr failure;
-    auto result = awaitResult(
-        runInBackground(TaskPriority::userInitiated,
-                        []() -> int { throw Error("Could not read “a.txt”.", "Check the file."); }),
-        &failure);
+    auto result =
+        awaitResult(runInBackground(TaskPriority::userInitiated,
+                                    []() -> int { throw Error("Could not read “a.txt”.", "Check the file."); }),
+                    &failure);
     EXPECT_FALSE(result);
     ASSERT_TRUE(failure);
     try {
@@ -105,8 +105,7 @@ TEST(RunInBackgroundTest, AnAlreadyCancelledCallerCancelsTheWorkFromTheStart) {
 
 TEST(RunInBackgroundTest, TheWorkRunsAtTheGivenPriority) {
     testing::application();
-    for (TaskPriority priority :
-         {TaskPriority::userInitiated, TaskPriority::utility, TaskPriority::background}) {
+    for (TaskPriority priority : {TaskPriority::userInitiated, TaskPriority::utility, TaskPriority::background}) {
         auto seen = awaitResult(runInBackground(priority, [] { return currentTaskPriority(); }));
         ASSERT_TRUE(seen);
         EXPECT_EQ(*seen, priority);

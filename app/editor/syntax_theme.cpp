@@ -32,8 +32,8 @@ constexpr std::array<Variants, 8> kColours = {{
 QColor color(SyntaxTokenKind kind, DiffPalette::Appearance appearance) {
     const auto index = static_cast<std::size_t>(kind);
     if (index >= kColours.size()) return QColor();
-    const bool dark = appearance == DiffPalette::Appearance::dark ||
-                      appearance == DiffPalette::Appearance::highContrastDark;
+    const bool dark =
+        appearance == DiffPalette::Appearance::dark || appearance == DiffPalette::Appearance::highContrastDark;
     return QColor::fromRgb(static_cast<QRgb>(dark ? kColours[index].dark : kColours[index].light));
 }
 

@@ -102,10 +102,10 @@ constexpr std::array<Entry, 11> kEntries = {{
      Group::tools},
 }};
 
-constexpr std::array<HomeAction, 11> kAll = {
-    HomeAction::files,  HomeAction::text,    HomeAction::json,  HomeAction::tables,
-    HomeAction::images, HomeAction::folders, HomeAction::merge, HomeAction::folderMerge,
-    HomeAction::git,    HomeAction::history, HomeAction::patch};
+constexpr std::array<HomeAction, 11> kAll = {HomeAction::files,   HomeAction::text,        HomeAction::json,
+                                             HomeAction::tables,  HomeAction::images,      HomeAction::folders,
+                                             HomeAction::merge,   HomeAction::folderMerge, HomeAction::git,
+                                             HomeAction::history, HomeAction::patch};
 constexpr std::array<Group, 3> kGroups = {Group::compare, Group::merge, Group::tools};
 
 const Entry& entry(HomeAction action) noexcept {
@@ -153,12 +153,9 @@ HomeAction::Group HomeAction::group() const noexcept {
 
 std::string_view HomeAction::title(Group group) noexcept {
     switch (group) {
-        case Group::compare:
-            return "Compare";
-        case Group::merge:
-            return "Merge";
-        case Group::tools:
-            return "Tools";
+        case Group::compare: return "Compare";
+        case Group::merge: return "Merge";
+        case Group::tools: return "Tools";
     }
     return "Compare";
 }

@@ -37,8 +37,7 @@ TEST(HomeActionTest, GroupsHoldEveryActionOnceInCatalogueOrder) {
 
 TEST(HomeActionTest, CatalogueTexts) {
     EXPECT_EQ(HomeAction(HomeAction::files).title(), "Compare Files");
-    EXPECT_EQ(HomeAction(HomeAction::tables).detail(),
-              "Excel, CSV and TSV: changed cells, added and removed rows");
+    EXPECT_EQ(HomeAction(HomeAction::tables).detail(), "Excel, CSV and TSV: changed cells, added and removed rows");
     EXPECT_EQ(HomeAction(HomeAction::git).symbol(), "point.3.connected.trianglepath.dotted");
     EXPECT_EQ(HomeAction(HomeAction::patch).detail(), "See what a .diff or .patch changes, then apply it");
 }

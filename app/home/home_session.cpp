@@ -28,10 +28,8 @@ HomeSession::HomeSession(Options options, QObject* parent)
     m_recentItems = RecentItems::load(AppDefaults::shared());
     m_savedSessions = SavedSessions::load();
     connect(&AppDefaults::shared(), &AppDefaults::changed, this, [this](const QString& key) {
-        if (key == QLatin1String(RecentItems::kSettingKey.data(), RecentItems::kSettingKey.size()))
-            reloadRecent();
-        if (key == QLatin1String(SavedSessions::kSettingKey.data(), SavedSessions::kSettingKey.size()))
-            reloadSaved();
+        if (key == QLatin1String(RecentItems::kSettingKey.data(), RecentItems::kSettingKey.size())) reloadRecent();
+        if (key == QLatin1String(SavedSessions::kSettingKey.data(), SavedSessions::kSettingKey.size())) reloadSaved();
     });
 }
 
@@ -71,51 +69,28 @@ void HomeSession::start() {
     if (std::optional<LaunchRequest> request = LaunchArguments::takeRequest()) {
         if (opener().open(*request)) QTimer::singleShot(0, this, [this] { emit closeRequested(); });
     }
-    if (m_welcomeAtStart && !AppDefaults::shared().boolValue(kHasSeenWelcomeKey, false))
-        setShowsWelcome(true);
+    if (m_welcomeAtStart && !AppDefaults::shared().boolValue(kHasSeenWelcomeKey, false)) setShowsWelcome(true);
 }
 
 void HomeSession::perform(HomeAction action) {
     switch (action.value()) {
-        case HomeAction::files:
-            m_openWindow(Scenes::comparison, ComparisonRequest{.isTextComparison = false});
-            break;
+        case HomeAction::files: m_openWindow(Scenes::comparison, ComparisonRequest{.isTextComparison = false}); break;
         case HomeAction::text:
-        case HomeAction::json:
-            m_openWindow(Scenes::comparison, ComparisonRequest{.isTextComparison = true});
-            break;
-        case HomeAction::tables:
-            m_openWindow(Scenes::tables, TableRequest{});
-            break;
-        case HomeAction::images:
-            m_openWindow(Scenes::images, ImageRequest{});
-            break;
-        case HomeAction::folders:
-            m_openWindow(Scenes::folders, FolderRequest{});
-            break;
-        case HomeAction::merge:
-            m_openWindow(Scenes::merge, MergeRequest{});
-            break;
-        case HomeAction::folderMerge:
-            m_openWindow(Scenes::folderMerge, std::monostate{});
-            break;
-        case HomeAction::git:
-            chooseRepository();
-            break;
-        case HomeAction::history:
-            chooseHistoryFile();
-            break;
-        case HomeAction::patch:
-            m_openWindow(Scenes::patch, PatchRequest{});
-            break;
+        case HomeAction::json: m_openWindow(Scenes::comparison, ComparisonRequest{.isTextComparison = true}); break;
+        case HomeAction::tables: m_openWindow(Scenes::tables, TableRequest{}); break;
+        case HomeAction::images: m_openWindow(Scenes::images, ImageRequest{}); break;
+        case HomeAction::folders: m_openWindow(Scenes::folders, FolderRequest{}); break;
+        case HomeAction::merge: m_openWindow(Scenes::merge, MergeRequest{}); break;
+        case HomeAction::folderMerge: m_openWindow(Scenes::folderMerge, std::monostate{}); break;
+        case HomeAction::git: chooseRepository(); break;
+        case HomeAction::history: chooseHistoryFile(); break;
+        case HomeAction::patch: m_openWindow(Scenes::patch, PatchRequest{}); break;
     }
 }
 
 void HomeSession::chooseRepository() {
-    std::optional<std::filesystem::path> folder =
-        m_chooseItem(OpenPanelRequest{.chooseFolders = true,
-                                      .message = "Choose a folder inside a Git repository.",
-                                      .prompt = "Show Changes"});
+    std::optional<std::filesystem::path> folder = m_chooseItem(OpenPanelRequest{
+        .chooseFolders = true, .message = "Choose a folder inside a Git repository.", .prompt = "Show Changes"});
     // Not checked here: the Git window says when the folder is outside a repository.
     if (folder) m_openWindow(Scenes::git, GitRequest{.folder = *folder});
 }
@@ -211,19 +186,13 @@ std::string HomeSession::tooltip(const SavedSession& session) {
 
 std::string_view HomeSession::symbol(RecentItem::Kind kind) noexcept {
     switch (kind) {
-        case RecentItem::Kind::files:
-            return "doc.on.doc";
-        case RecentItem::Kind::images:
-            return "photo.on.rectangle";
-        case RecentItem::Kind::tables:
-            return "tablecells";
-        case RecentItem::Kind::folders:
-            return "folder";
+        case RecentItem::Kind::files: return "doc.on.doc";
+        case RecentItem::Kind::images: return "photo.on.rectangle";
+        case RecentItem::Kind::tables: return "tablecells";
+        case RecentItem::Kind::folders: return "folder";
         case RecentItem::Kind::merge:
-        case RecentItem::Kind::resolve:
-            return "arrow.triangle.merge";
-        case RecentItem::Kind::patch:
-            return "bandage";
+        case RecentItem::Kind::resolve: return "arrow.triangle.merge";
+        case RecentItem::Kind::patch: return "bandage";
     }
     return "doc.on.doc";
 }
@@ -235,23 +204,12 @@ std::string_view HomeSession::symbol(SavedSession::Kind kind) noexcept {
 std::string HomeSession::shortcutHint(HomeAction action) {
     QKeySequence sequence;
     switch (action.value()) {
-        case HomeAction::files:
-            sequence = QKeySequence(Qt::CTRL | Qt::Key_N);
-            break;
-        case HomeAction::text:
-            sequence = QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N);
-            break;
-        case HomeAction::folders:
-            sequence = QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N);
-            break;
-        case HomeAction::merge:
-            sequence = QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M);
-            break;
-        case HomeAction::patch:
-            sequence = QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O);
-            break;
-        default:
-            return {};
+        case HomeAction::files: sequence = QKeySequence(Qt::CTRL | Qt::Key_N); break;
+        case HomeAction::text: sequence = QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N); break;
+        case HomeAction::folders: sequence = QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N); break;
+        case HomeAction::merge: sequence = QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M); break;
+        case HomeAction::patch: sequence = QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O); break;
+        default: return {};
     }
     return sequence.toString(QKeySequence::NativeText).toStdString();
 }

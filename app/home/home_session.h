@@ -43,9 +43,7 @@ class HomeSession : public QObject {
 public:
     struct Options {
         OpenWindowAction openWindow;
-        ChooseItem chooseItem = [](const OpenPanelRequest&) {
-            return std::optional<std::filesystem::path>();
-        };
+        ChooseItem chooseItem = [](const OpenPanelRequest&) { return std::optional<std::filesystem::path>(); };
         // Whether the start-up shows the welcome while it has not been seen; test runs leave it out.
         bool welcomeAtStart = true;
         // The application's version, shown in the footer.

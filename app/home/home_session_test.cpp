@@ -74,16 +74,16 @@ protected:
     }
 
     std::unique_ptr<HomeSession> makeSession(bool welcomeAtStart = false) {
-        return std::make_unique<HomeSession>(HomeSession::Options{
-            .openWindow = [this](std::string_view scene,
-                                 SceneValue value) { opened.push_back(describe(scene, value)); },
-            .chooseItem =
-                [this](const OpenPanelRequest& request) {
-                    panels.push_back(request);
-                    return chosen;
-                },
-            .welcomeAtStart = welcomeAtStart,
-            .version = "1.2"});
+        return std::make_unique<HomeSession>(
+            HomeSession::Options{.openWindow = [this](std::string_view scene,
+                                                      SceneValue value) { opened.push_back(describe(scene, value)); },
+                                 .chooseItem =
+                                     [this](const OpenPanelRequest& request) {
+                                         panels.push_back(request);
+                                         return chosen;
+                                     },
+                                 .welcomeAtStart = welcomeAtStart,
+                                 .version = "1.2"});
     }
 
     std::vector<std::string> scenesAndFields() const {
@@ -138,11 +138,10 @@ TEST_F(HomeSessionTest, GitActionsAskForTheRightItemAndACancelOpensNothing) {
     EXPECT_EQ(panels[0], (OpenPanelRequest{.chooseFolders = true,
                                            .message = "Choose a folder inside a Git repository.",
                                            .prompt = "Show Changes"}));
-    EXPECT_EQ(
-        panels[1],
-        (OpenPanelRequest{.chooseFolders = false,
-                          .message = "Choose a file in a Git repository to see the commits that changed it.",
-                          .prompt = "Show History"}));
+    EXPECT_EQ(panels[1],
+              (OpenPanelRequest{.chooseFolders = false,
+                                .message = "Choose a file in a Git repository to see the commits that changed it.",
+                                .prompt = "Show History"}));
 }
 
 TEST_F(HomeSessionTest, DropsOpenWhatTheirItemsAre) {
@@ -197,11 +196,8 @@ TEST_F(HomeSessionTest, ListsFollowTheStoreAndClearAndRemoveChangeIt) {
     EXPECT_EQ(session->recentItems()[0].title(), "a.txt ↔ b.txt");
     EXPECT_EQ(recentChanged.count(), 1);
 
-    SavedSession first{.id = Uuid::random(),
-                       .name = "First",
-                       .kind = SavedSession::Kind::folders,
-                       .left = "/l",
-                       .right = "/r"};
+    SavedSession first{
+        .id = Uuid::random(), .name = "First", .kind = SavedSession::Kind::folders, .left = "/l", .right = "/r"};
     SavedSession second = first;
     second.id = Uuid::random();
     second.name = "Second";
@@ -231,11 +227,8 @@ TEST_F(HomeSessionTest, ListsFollowTheStoreAndClearAndRemoveChangeIt) {
 TEST_F(HomeSessionTest, RowsOpenThroughTheOpener) {
     auto session = makeSession();
     session->open(RecentItem{.kind = RecentItem::Kind::images, .paths = {"/x/a.png", "/x/b.png"}});
-    session->open(SavedSession{.id = Uuid::random(),
-                               .name = "S",
-                               .kind = SavedSession::Kind::folders,
-                               .left = "/l/one",
-                               .right = "/r/two"});
+    session->open(SavedSession{
+        .id = Uuid::random(), .name = "S", .kind = SavedSession::Kind::folders, .left = "/l/one", .right = "/r/two"});
     EXPECT_EQ(scenesAndFields(),
               (std::vector<std::string>{"images left=a.png;right=b.png;", "folders left=one;right=two;"}));
 }

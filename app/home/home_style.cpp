@@ -18,30 +18,17 @@ QFont font(const QFont& base, TextStyle style, bool semibold) {
     QFont result = base;
     qreal size = base.pointSizeF() > 0 ? base.pointSizeF() : 10;
     switch (style) {
-        case TextStyle::largeTitle:
-            size *= 2.2;
-            break;
-        case TextStyle::title:
-            size *= 1.6;
-            break;
-        case TextStyle::title3:
-            size *= 1.3;
-            break;
+        case TextStyle::largeTitle: size *= 2.2; break;
+        case TextStyle::title: size *= 1.6; break;
+        case TextStyle::title3: size *= 1.3; break;
         case TextStyle::headline:
             size *= 1.05;
             semibold = true;
             break;
-        case TextStyle::subheadline:
-            size *= 0.92;
-            break;
-        case TextStyle::body:
-            break;
-        case TextStyle::callout:
-            size *= 0.96;
-            break;
-        case TextStyle::caption:
-            size *= 0.85;
-            break;
+        case TextStyle::subheadline: size *= 0.92; break;
+        case TextStyle::body: break;
+        case TextStyle::callout: size *= 0.96; break;
+        case TextStyle::caption: size *= 0.85; break;
     }
     result.setPointSizeF(size);
     if (semibold) result.setWeight(QFont::DemiBold);

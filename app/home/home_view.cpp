@@ -195,8 +195,8 @@ bool ActionTile::hitButton(const QPoint& position) const {
 }
 
 void ActionTile::paintEvent(QPaintEvent*) {
-    const double hover = m_hover.state() == QAbstractAnimation::Running ? m_hover.currentValue().toDouble()
-                                                                        : (underMouse() ? 1.0 : 0.0);
+    const double hover =
+        m_hover.state() == QAbstractAnimation::Running ? m_hover.currentValue().toDouble() : (underMouse() ? 1.0 : 0.0);
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QRectF tile = QRectF(rect()).adjusted(2, 1, -2, -4);
@@ -208,8 +208,8 @@ void ActionTile::paintEvent(QPaintEvent*) {
         QColor shadow(0, 0, 0, static_cast<int>(255 * opacity / layers));
         painter.setPen(Qt::NoPen);
         painter.setBrush(shadow);
-        painter.drawRoundedRect(tile.translated(0, offset).adjusted(-i * 0.5, -i * 0.3, i * 0.5, i * 0.6),
-                                12 + i, 12 + i);
+        painter.drawRoundedRect(tile.translated(0, offset).adjusted(-i * 0.5, -i * 0.3, i * 0.5, i * 0.6), 12 + i,
+                                12 + i);
     }
     painter.setBrush(palette().color(QPalette::Base));
     painter.drawRoundedRect(tile, 12, 12);
@@ -256,8 +256,8 @@ DropArea::DropArea(HomeSession* session, QWidget* parent) : QWidget(parent), m_s
     m_symbol = new QLabel;
     m_symbol->setAlignment(Qt::AlignCenter);
     column->addWidget(m_symbol, 0, Qt::AlignHCenter);
-    QLabel* text = plainLabel(
-        QStringLiteral("Drop two files or two folders here to compare them, or a patch to apply it"));
+    QLabel* text =
+        plainLabel(QStringLiteral("Drop two files or two folders here to compare them, or a patch to apply it"));
     text->setObjectName(QStringLiteral("dropText"));
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
@@ -269,10 +269,8 @@ DropArea::DropArea(HomeSession* session, QWidget* parent) : QWidget(parent), m_s
 
 void DropArea::updateSymbol() {
     QColor secondary = HomeStyle::secondary(palette());
-    m_symbol->setPixmap(
-        SymbolImages::pixmap("square.and.arrow.down.on.square", 30, secondary, devicePixelRatioF()));
-    if (auto* text = findChild<QLabel*>(QStringLiteral("dropText")))
-        HomeStyle::setForeground(text, secondary);
+    m_symbol->setPixmap(SymbolImages::pixmap("square.and.arrow.down.on.square", 30, secondary, devicePixelRatioF()));
+    if (auto* text = findChild<QLabel*>(QStringLiteral("dropText"))) HomeStyle::setForeground(text, secondary);
 }
 
 void DropArea::changeEvent(QEvent* event) {
@@ -414,8 +412,7 @@ QWidget* HomeView::makeFooter() {
     row->addWidget(version);
     QPushButton* welcome = linkButton(QStringLiteral("Welcome"), QStringLiteral("homeWelcomeLink"));
     QPushButton* help = linkButton(QStringLiteral("Help"), QStringLiteral("homeHelpLink"));
-    QPushButton* updates =
-        linkButton(QStringLiteral("Check for Updates…"), QStringLiteral("homeCheckForUpdatesLink"));
+    QPushButton* updates = linkButton(QStringLiteral("Check for Updates…"), QStringLiteral("homeCheckForUpdatesLink"));
     for (QPushButton* button : {welcome, help, updates}) {
         button->setFont(caption);
         row->addWidget(button);
@@ -520,8 +517,8 @@ QWidget* HomeView::makeSideColumn() {
 
 namespace {
 
-QWidget* listRow(std::string_view symbol, const QColor& symbolColour, const QString& title,
-                 const QString& subtitle, const QPalette& palette, const QFont& base) {
+QWidget* listRow(std::string_view symbol, const QColor& symbolColour, const QString& title, const QString& subtitle,
+                 const QPalette& palette, const QFont& base) {
     auto* row = new QWidget;
     row->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* layout = new QHBoxLayout(row);
@@ -558,9 +555,8 @@ void HomeView::rebuildRecent() {
         entry->setData(Qt::AccessibleTextRole, title);
         entry->setData(Qt::UserRole, QString::fromStdString(item.id()));
         entry->setToolTip(plainTooltip(HomeSession::tooltip(item)));
-        QWidget* row =
-            listRow(HomeSession::symbol(item.kind), HomeStyle::secondary(palette()), title,
-                    QString::fromStdString(HomeSession::relativeDate(item.date, now)), palette(), font());
+        QWidget* row = listRow(HomeSession::symbol(item.kind), HomeStyle::secondary(palette()), title,
+                               QString::fromStdString(HomeSession::relativeDate(item.date, now)), palette(), font());
         entry->setSizeHint(row->sizeHint());
         m_recentList->setItemWidget(entry, row);
     }
@@ -618,8 +614,7 @@ void HomeView::updateSideColours() {
     HomeStyle::setForeground(m_emptyRecent, HomeStyle::secondary(palette()));
     QColor line = HomeStyle::tertiary(palette());
     line.setAlphaF(0.45f);
-    for (QFrame* frame : findChildren<QFrame*>(QStringLiteral("homeDivider")))
-        HomeStyle::setForeground(frame, line);
+    for (QFrame* frame : findChildren<QFrame*>(QStringLiteral("homeDivider"))) HomeStyle::setForeground(frame, line);
     for (QPushButton* button : findChildren<QPushButton*>()) {
         if (button->property("homeLink").toBool()) setLinkColour(button, palette().color(QPalette::Link));
     }

@@ -89,11 +89,8 @@ TEST_F(HomeViewTest, TheSideColumnFollowsTheStore) {
         EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
     }
 
-    SavedSessions::add(SavedSession{.id = Uuid::random(),
-                                    .name = "Site",
-                                    .kind = SavedSession::Kind::folders,
-                                    .left = "/a/v1",
-                                    .right = "/b/v2"});
+    SavedSessions::add(SavedSession{
+        .id = Uuid::random(), .name = "Site", .kind = SavedSession::Kind::folders, .left = "/a/v1", .right = "/b/v2"});
     EXPECT_TRUE(saved->isVisible());
     ASSERT_EQ(saved->count(), 1);
 

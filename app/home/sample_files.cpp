@@ -69,14 +69,10 @@ constexpr std::array<Entry, 10> kEntries = {{
 
 fs::path pathOf(const Locations& locations, const Entry& entry) {
     switch (entry.place) {
-        case Place::leftFile:
-            return locations.leftFile;
-        case Place::rightFile:
-            return locations.rightFile;
-        case Place::leftFolder:
-            return locations.leftFolder / entry.name;
-        case Place::rightFolder:
-            return locations.rightFolder / entry.name;
+        case Place::leftFile: return locations.leftFile;
+        case Place::rightFile: return locations.rightFile;
+        case Place::leftFolder: return locations.leftFolder / entry.name;
+        case Place::rightFolder: return locations.rightFolder / entry.name;
     }
     return {};
 }

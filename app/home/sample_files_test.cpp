@@ -44,12 +44,10 @@ TEST(SampleFilesTest, FirstRunWritesEveryEntryWithItsExactBytes) {
     }
     EXPECT_EQ(SampleFiles::leftFileText().size(), 218u);
     EXPECT_EQ(SampleFiles::rightFileText().size(), 341u);
-    EXPECT_NE(SampleFiles::rightFileText().find("print(\"\\(number + 1). \\(item)\")\n"),
-              std::string_view::npos);
+    EXPECT_NE(SampleFiles::rightFileText().find("print(\"\\(number + 1). \\(item)\")\n"), std::string_view::npos);
     // Only the ten entries and their folders.
     std::size_t count = 0;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
-        count += entry.is_regular_file();
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) count += entry.is_regular_file();
     EXPECT_EQ(count, 10u);
 }
 

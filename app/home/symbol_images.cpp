@@ -194,8 +194,7 @@ void drawSymbol(std::string_view symbol, QPainter& p) {
     } else if (symbol == "wifi.slash") {
         QPointF centre(12, 19);
         for (qreal radius : {4.5, 9.0, 13.5}) {
-            p.drawArc(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), 45 * 16,
-                      90 * 16);
+            p.drawArc(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius), 45 * 16, 90 * 16);
         }
         p.setBrush(p.pen().color());
         p.drawEllipse(centre, 1.2, 1.2);
@@ -256,8 +255,7 @@ QIcon icon(std::string_view symbol, const QColor& color, int size) {
 QPixmap applicationIcon(int size, qreal devicePixelRatio) {
     const int pixels = static_cast<int>(std::ceil(size * devicePixelRatio));
     QIcon themed = QIcon::fromTheme(QStringLiteral("brindleaf"));
-    if (QPixmap result = themed.isNull() ? QPixmap() : themed.pixmap(QSize(pixels, pixels));
-        !result.isNull()) {
+    if (QPixmap result = themed.isNull() ? QPixmap() : themed.pixmap(QSize(pixels, pixels)); !result.isNull()) {
         result.setDevicePixelRatio(devicePixelRatio);
         return result;
     }

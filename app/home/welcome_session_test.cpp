@@ -44,10 +44,9 @@ TEST_F(WelcomeSessionTest, SamplesOpenTheirPairAndDismiss) {
         session.openSample(folders);
         EXPECT_EQ(dismissed.count(), 1);
         EXPECT_TRUE(session.errorMessage().empty());
-        EXPECT_EQ(opened,
-                  (std::vector<std::string>{
-                      folders ? "folders " + where.leftFolder.string() + " " + where.rightFolder.string()
-                              : "files " + where.leftFile.string() + " " + where.rightFile.string()}));
+        EXPECT_EQ(opened, (std::vector<std::string>{
+                              folders ? "folders " + where.leftFolder.string() + " " + where.rightFolder.string()
+                                      : "files " + where.leftFile.string() + " " + where.rightFile.string()}));
     }
     EXPECT_EQ(testing::readFile(where.leftFile), SampleFiles::leftFileText());
 }

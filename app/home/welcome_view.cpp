@@ -60,22 +60,18 @@ WelcomeView::WelcomeView(WelcomeSession* session, QWidget* parent) : QDialog(par
 
     auto* points = new QVBoxLayout;
     points->setSpacing(12);
-    points->addWidget(
-        point("square.and.arrow.down.on.square", QStringLiteral("Drop two files or folders"),
-              QStringLiteral("On Home or on any comparison window. Each side also has its own drop "
-                             "area.")));
-    points->addWidget(
-        point("cursorarrow.click.2", QStringLiteral("Compare from File Manager"),
-              QStringLiteral("Select two items in your file manager, right-click, and choose Compare "
-                             "with Brindleaf.")));
-    points->addWidget(
-        point("lock.shield", QStringLiteral("Your files stay safe"),
-              QStringLiteral("Nothing changes until you save or confirm a sync. Replaced files go to "
-                             "the Trash.")));
-    points->addWidget(
-        point("wifi.slash", QStringLiteral("Works offline"),
-              QStringLiteral("Brindleaf collects no data. It only goes online to check for updates, "
-                             "if you ask it to.")));
+    points->addWidget(point("square.and.arrow.down.on.square", QStringLiteral("Drop two files or folders"),
+                            QStringLiteral("On Home or on any comparison window. Each side also has its own drop "
+                                           "area.")));
+    points->addWidget(point("cursorarrow.click.2", QStringLiteral("Compare from File Manager"),
+                            QStringLiteral("Select two items in your file manager, right-click, and choose Compare "
+                                           "with Brindleaf.")));
+    points->addWidget(point("lock.shield", QStringLiteral("Your files stay safe"),
+                            QStringLiteral("Nothing changes until you save or confirm a sync. Replaced files go to "
+                                           "the Trash.")));
+    points->addWidget(point("wifi.slash", QStringLiteral("Works offline"),
+                            QStringLiteral("Brindleaf collects no data. It only goes online to check for updates, "
+                                           "if you ask it to.")));
     column->addLayout(points);
 
     m_error = plainLabel(QString());
@@ -88,8 +84,7 @@ WelcomeView::WelcomeView(WelcomeSession* session, QWidget* parent) : QDialog(par
 
     auto* buttons = new QHBoxLayout;
     QPushButton* files = button(QStringLiteral("Try Sample Files"), QStringLiteral("welcomeSampleFiles"));
-    QPushButton* folders =
-        button(QStringLiteral("Try Sample Folders"), QStringLiteral("welcomeSampleFolders"));
+    QPushButton* folders = button(QStringLiteral("Try Sample Folders"), QStringLiteral("welcomeSampleFolders"));
     QPushButton* start = button(QStringLiteral("Get Started"), QStringLiteral("welcomeGetStarted"));
     start->setDefault(true);
     start->setAutoDefault(true);
@@ -118,8 +113,7 @@ QWidget* WelcomeView::point(std::string_view symbol, const QString& title, const
     auto* icon = new QLabel;
     icon->setFixedWidth(26);
     icon->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    icon->setPixmap(
-        SymbolImages::pixmap(symbol, 22, palette().color(QPalette::Highlight), devicePixelRatioF()));
+    icon->setPixmap(SymbolImages::pixmap(symbol, 22, palette().color(QPalette::Highlight), devicePixelRatioF()));
     layout->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);

@@ -65,8 +65,7 @@ bool noFolderSession(const MenuContext& c) {
 
 // Reading a display switch without a session shows it off; writing one then does nothing.
 MenuItem sessionSwitch(std::string id, std::string title, QKeySequence shortcut,
-                       bool (ComparisonMenuSession::*read)() const,
-                       void (ComparisonMenuSession::*write)(bool)) {
+                       bool (ComparisonMenuSession::*read)() const, void (ComparisonMenuSession::*write)(bool)) {
     return toggle(
         std::move(id), std::move(title), std::move(shortcut), hasSession,
         [read](const MenuContext& c) { return c.session && (c.session->*read)(); },
@@ -92,8 +91,7 @@ MenuItem optionSwitch(std::string id, std::string title, Field DiffOptions::*fie
 bool canSaveAs(const MenuContext& c) {
     if (!c.session) return false;
     ComparisonMenuSession::Pane pane = c.session->pane(c.session->focusedSide());
-    return pane.isLoaded && !pane.isBinary && !pane.hasRevision && !pane.hasDocumentKind &&
-           !pane.isLockedByUser;
+    return pane.isLoaded && !pane.isBinary && !pane.hasRevision && !pane.hasDocumentKind && !pane.isLockedByUser;
 }
 
 bool canCopyDifference(const MenuContext& c, TransferDirection direction) {
@@ -128,25 +126,23 @@ std::vector<MenuItem> fileItems(const Env& env) {
     std::vector<MenuItem> items;
     items.push_back(command("newFileComparison", "New File Comparison", keys(Ctrl | Qt::Key_N), {},
                             [open](const MenuContext&) { open(Scenes::comparison, ComparisonRequest{}); }));
-    items.push_back(command("newTextComparison", "New Text Comparison", keys(Ctrl | Alt | Qt::Key_N), {},
-                            [open](const MenuContext&) {
-                                open(Scenes::comparison, ComparisonRequest{.isTextComparison = true});
-                            }));
-    items.push_back(command("newFolderComparison", "New Folder Comparison", keys(Ctrl | Shift | Qt::Key_N),
-                            {}, [open](const MenuContext&) { open(Scenes::folders, FolderRequest{}); }));
+    items.push_back(
+        command("newTextComparison", "New Text Comparison", keys(Ctrl | Alt | Qt::Key_N), {},
+                [open](const MenuContext&) { open(Scenes::comparison, ComparisonRequest{.isTextComparison = true}); }));
+    items.push_back(command("newFolderComparison", "New Folder Comparison", keys(Ctrl | Shift | Qt::Key_N), {},
+                            [open](const MenuContext&) { open(Scenes::folders, FolderRequest{}); }));
     items.push_back(command("newThreeWayMerge", "New Three-Way Merge", keys(Ctrl | Alt | Qt::Key_M), {},
                             [open](const MenuContext&) { open(Scenes::merge, MergeRequest{}); }));
-    items.push_back(command("openPatch", "Open Patch…", keys(Ctrl | Alt | Qt::Key_O), {},
-                            [env, open](const MenuContext& c) {
-                                if (std::optional<std::filesystem::path> patch = env->choosePatch(c.window))
-                                    open(Scenes::patch, PatchRequest{.patch = *patch});
-                            }));
+    items.push_back(
+        command("openPatch", "Open Patch…", keys(Ctrl | Alt | Qt::Key_O), {}, [env, open](const MenuContext& c) {
+            if (std::optional<std::filesystem::path> patch = env->choosePatch(c.window))
+                open(Scenes::patch, PatchRequest{.patch = *patch});
+        }));
     items.push_back(MenuItem{.kind = Kind::recentItems, .id = "openRecent", .title = fixed("Open Recent")});
     items.push_back(separator());
     for (PaneSide side : PaneSides::allCases) {
         bool left = side == PaneSide::left;
-        items.push_back(command(left ? "openLeftFile" : "openRightFile",
-                                left ? "Open Left File…" : "Open Right File…",
+        items.push_back(command(left ? "openLeftFile" : "openRightFile", left ? "Open Left File…" : "Open Right File…",
                                 left ? keys(Ctrl | Qt::Key_O) : keys(Ctrl | Shift | Qt::Key_O), hasSession,
                                 [side](const MenuContext& c) {
                                     if (c.session) c.session->chooseFile(side);
@@ -163,8 +159,7 @@ std::vector<MenuItem> fileItems(const Env& env) {
     }
     items.push_back(separator());
     items.push_back(command(
-        "closeWindow", "Close Window", keys(Ctrl | Qt::Key_W),
-        [](const MenuContext& c) { return c.window != nullptr; },
+        "closeWindow", "Close Window", keys(Ctrl | Qt::Key_W), [](const MenuContext& c) { return c.window != nullptr; },
         [env](const MenuContext& c) {
             if (c.window) env->closeWindow(c.window);
         }));
@@ -182,15 +177,13 @@ std::vector<MenuItem> fileItems(const Env& env) {
                 c.session->saveFocusedPane();
             }
         }));
-    items.push_back(
-        command("saveAs", "Save As…", keys(Ctrl | Shift | Qt::Key_S), canSaveAs, [](const MenuContext& c) {
-            if (c.session) c.session->saveFocusedPaneAs();
-        }));
+    items.push_back(command("saveAs", "Save As…", keys(Ctrl | Shift | Qt::Key_S), canSaveAs, [](const MenuContext& c) {
+        if (c.session) c.session->saveFocusedPaneAs();
+    }));
     items.push_back(command(
         "saveAll", "Save All", keys(Ctrl | Alt | Qt::Key_S),
         [](const MenuContext& c) {
-            return c.session &&
-                   (c.session->pane(PaneSide::left).isDirty || c.session->pane(PaneSide::right).isDirty);
+            return c.session && (c.session->pane(PaneSide::left).isDirty || c.session->pane(PaneSide::right).isDirty);
         },
         [](const MenuContext& c) {
             if (c.session) c.session->saveAllPanes();
@@ -206,8 +199,7 @@ std::vector<MenuItem> fileItems(const Env& env) {
     items.push_back(command(
         "saveSession", "Save Session…", {},
         [](const MenuContext& c) {
-            return (c.session && c.session->canSaveSession()) ||
-                   (c.folderSession && c.folderSession->canSaveSession());
+            return (c.session && c.session->canSaveSession()) || (c.folderSession && c.folderSession->canSaveSession());
         },
         [](const MenuContext& c) {
             if (c.session)
@@ -232,8 +224,7 @@ std::vector<MenuItem> fileItems(const Env& env) {
     items.push_back(command("print", "Print…", keys(Ctrl | Qt::Key_P), canMakeReport,
                             [env](const MenuContext& c) { print(*env, c); }));
     items.push_back(separator());
-    items.push_back(
-        command("quit", "Quit", keys(Ctrl | Qt::Key_Q), {}, [env](const MenuContext&) { env->quit(); }));
+    items.push_back(command("quit", "Quit", keys(Ctrl | Qt::Key_Q), {}, [env](const MenuContext&) { env->quit(); }));
     return items;
 }
 
@@ -253,26 +244,26 @@ std::vector<MenuItem> findItems(const Env& env) {
         return "Find…";
     };
     items.push_back(std::move(find));
-    items.push_back(command(
-        "findAndReplace", "Find and Replace…", keys(Ctrl | Alt | Qt::Key_F), noFolderSession,
-        [env](const MenuContext& c) { env->sendToTextFinder(TextFinder::showReplaceInterface, c.window); }));
+    items.push_back(
+        command("findAndReplace", "Find and Replace…", keys(Ctrl | Alt | Qt::Key_F), noFolderSession,
+                [env](const MenuContext& c) { env->sendToTextFinder(TextFinder::showReplaceInterface, c.window); }));
     for (bool forward : {true, false}) {
-        items.push_back(command(
-            forward ? "findNext" : "findPrevious", forward ? "Find Next" : "Find Previous",
-            forward ? keys(Ctrl | Qt::Key_G) : keys(Ctrl | Shift | Qt::Key_G), noFolderSession,
-            [env, forward](const MenuContext& c) {
-                if (c.session && c.session->isSearchVisible() && !c.session->searchQuery().empty()) {
-                    if (forward)
-                        c.session->findNext();
-                    else
-                        c.session->findPrevious();
-                    return;
-                }
-                env->sendToTextFinder(forward ? TextFinder::nextMatch : TextFinder::previousMatch, c.window);
-            }));
+        items.push_back(
+            command(forward ? "findNext" : "findPrevious", forward ? "Find Next" : "Find Previous",
+                    forward ? keys(Ctrl | Qt::Key_G) : keys(Ctrl | Shift | Qt::Key_G), noFolderSession,
+                    [env, forward](const MenuContext& c) {
+                        if (c.session && c.session->isSearchVisible() && !c.session->searchQuery().empty()) {
+                            if (forward)
+                                c.session->findNext();
+                            else
+                                c.session->findPrevious();
+                            return;
+                        }
+                        env->sendToTextFinder(forward ? TextFinder::nextMatch : TextFinder::previousMatch, c.window);
+                    }));
     }
-    items.push_back(command("useSelectionForFind", "Use Selection for Find", keys(Ctrl | Qt::Key_E),
-                            noFolderSession, [env](const MenuContext& c) {
+    items.push_back(command("useSelectionForFind", "Use Selection for Find", keys(Ctrl | Qt::Key_E), noFolderSession,
+                            [env](const MenuContext& c) {
                                 if (!c.session) {
                                     env->sendToTextFinder(TextFinder::setSearchStringFromSelection, c.window);
                                     return;
@@ -302,8 +293,8 @@ std::vector<MenuItem> editItems(const Env& env) {
     items.push_back(edit("paste", "Paste", keys(Ctrl | Qt::Key_V)));
     items.push_back(edit("selectAll", "Select All", keys(Ctrl | Qt::Key_A)));
     items.push_back(separator());
-    items.push_back(MenuItem{
-        .kind = Kind::submenu, .id = "findMenu", .title = fixed("Find"), .children = findItems(env)});
+    items.push_back(
+        MenuItem{.kind = Kind::submenu, .id = "findMenu", .title = fixed("Find"), .children = findItems(env)});
     items.push_back(separator());
     items.push_back(command("settings", "Settings…", keys(Ctrl | Qt::Key_Comma), {},
                             [env](const MenuContext&) { env->showSettings(); }));
@@ -315,17 +306,16 @@ std::vector<MenuItem> viewItems() {
     items.push_back(sessionSwitch("syntaxHighlighting", "Syntax Highlighting", {},
                                   &ComparisonMenuSession::isSyntaxHighlightingEnabled,
                                   &ComparisonMenuSession::setSyntaxHighlightingEnabled));
-    items.push_back(sessionSwitch(
-        "showOnlyDifferences", "Show Only Differences", keys(Ctrl | Shift | Qt::Key_D),
-        &ComparisonMenuSession::showsOnlyDifferences, &ComparisonMenuSession::setShowsOnlyDifferences));
+    items.push_back(sessionSwitch("showOnlyDifferences", "Show Only Differences", keys(Ctrl | Shift | Qt::Key_D),
+                                  &ComparisonMenuSession::showsOnlyDifferences,
+                                  &ComparisonMenuSession::setShowsOnlyDifferences));
     MenuItem lines{.kind = Kind::submenu,
                    .id = "linesAroundDifferences",
                    .title = fixed("Lines Around Differences"),
                    .enabled = hasSession};
     for (int choice : kContextLineChoices) {
         lines.children.push_back(toggle(
-            "contextLines" + std::to_string(choice), choice == 0 ? "None" : std::to_string(choice), {},
-            hasSession,
+            "contextLines" + std::to_string(choice), choice == 0 ? "None" : std::to_string(choice), {}, hasSession,
             [choice](const MenuContext& c) { return (c.session ? c.session->contextLines() : 3) == choice; },
             [choice](const MenuContext& c, bool) {
                 if (c.session) c.session->setContextLines(choice);
@@ -334,11 +324,9 @@ std::vector<MenuItem> viewItems() {
     items.push_back(std::move(lines));
     items.push_back(sessionSwitch("wrapLines", "Wrap Lines", keys(Ctrl | Meta | Qt::Key_W),
                                   &ComparisonMenuSession::wrapsLines, &ComparisonMenuSession::setWrapsLines));
-    items.push_back(sessionSwitch("showMovedLines", "Show Moved Lines", {},
-                                  &ComparisonMenuSession::detectsMovedLines,
+    items.push_back(sessionSwitch("showMovedLines", "Show Moved Lines", {}, &ComparisonMenuSession::detectsMovedLines,
                                   &ComparisonMenuSession::setDetectsMovedLines));
-    items.push_back(sessionSwitch("showWhitespace", "Show Whitespace", {},
-                                  &ComparisonMenuSession::showsWhitespace,
+    items.push_back(sessionSwitch("showWhitespace", "Show Whitespace", {}, &ComparisonMenuSession::showsWhitespace,
                                   &ComparisonMenuSession::setShowsWhitespace));
     items.push_back(sessionSwitch("syncHorizontalScrolling", "Synchronize Horizontal Scrolling", {},
                                   &ComparisonMenuSession::syncsHorizontalScrolling,
@@ -356,8 +344,8 @@ std::vector<MenuItem> compareItems(const Env& env) {
             forward ? "nextDifference" : "previousDifference", "",
             forward ? keys(Ctrl | Alt | Qt::Key_Down) : keys(Ctrl | Alt | Qt::Key_Up),
             [forward](const MenuContext& c) {
-                return (c.session && (forward ? c.session->canGoToNextDifference()
-                                              : c.session->canGoToPreviousDifference())) ||
+                return (c.session &&
+                        (forward ? c.session->canGoToNextDifference() : c.session->canGoToPreviousDifference())) ||
                        (c.mergeSession && c.mergeSession->conflictCount() > 0);
             },
             [env, forward](const MenuContext& c) {
@@ -395,8 +383,8 @@ std::vector<MenuItem> compareItems(const Env& env) {
         bool all;
     };
     const Resolution resolutions[] = {
-        {"useLeftForConflict", "Use Left for This Conflict", keys(Ctrl | Alt | Qt::Key_Left),
-         ConflictResolution::left, false},
+        {"useLeftForConflict", "Use Left for This Conflict", keys(Ctrl | Alt | Qt::Key_Left), ConflictResolution::left,
+         false},
         {"useRightForConflict", "Use Right for This Conflict", keys(Ctrl | Alt | Qt::Key_Right),
          ConflictResolution::right, false},
         {"useBothLeftFirst", "Use Both, Left First", keys(Ctrl | Alt | Shift | Qt::Key_Down),
@@ -410,8 +398,8 @@ std::vector<MenuItem> compareItems(const Env& env) {
         MenuItem item = command(
             r.id, r.title, r.shortcut,
             [all = r.all](const MenuContext& c) {
-                return c.mergeSession && (all ? c.mergeSession->conflictCount() != 0
-                                              : c.mergeSession->currentConflict().has_value());
+                return c.mergeSession &&
+                       (all ? c.mergeSession->conflictCount() != 0 : c.mergeSession->currentConflict().has_value());
             },
             [resolution = r.resolution, all = r.all](const MenuContext& c) {
                 if (!c.mergeSession) return;
@@ -437,8 +425,8 @@ std::vector<MenuItem> compareItems(const Env& env) {
          TransferDirection::rightToLeft, false},
         {"copyAllToRight", "Copy All to Right", keys(Ctrl | Alt | Shift | Qt::Key_Right),
          TransferDirection::leftToRight, true},
-        {"copyAllToLeft", "Copy All to Left", keys(Ctrl | Alt | Shift | Qt::Key_Left),
-         TransferDirection::rightToLeft, true},
+        {"copyAllToLeft", "Copy All to Left", keys(Ctrl | Alt | Shift | Qt::Key_Left), TransferDirection::rightToLeft,
+         true},
     };
     for (const Copy& copy : copies) {
         MenuItem item = command(
@@ -463,9 +451,7 @@ std::vector<MenuItem> compareItems(const Env& env) {
         [](const MenuContext& c) {
             if (c.session) c.session->alignCursorLines();
         });
-    align.title = [](const MenuContext& c) {
-        return c.session ? c.session->alignLinesTitle() : "Align Lines";
-    };
+    align.title = [](const MenuContext& c) { return c.session ? c.session->alignLinesTitle() : "Align Lines"; };
     items.push_back(std::move(align));
     items.push_back(command(
         "removeAlignment", "Remove Alignment", {},
@@ -503,9 +489,7 @@ std::vector<MenuItem> compareItems(const Env& env) {
             forward ? "nextChangedFile" : "previousChangedFile",
             forward ? "Next Changed File" : "Previous Changed File",
             forward ? keys(Ctrl | Alt | Qt::Key_BracketRight) : keys(Ctrl | Alt | Qt::Key_BracketLeft),
-            [forward](const MenuContext& c) {
-                return c.session && c.session->hasAdjacentFolderFile(forward);
-            },
+            [forward](const MenuContext& c) { return c.session && c.session->hasAdjacentFolderFile(forward); },
             [forward](const MenuContext& c) {
                 if (c.session) detach(c.session->openAdjacentFolderFile(forward));
             }));
@@ -549,8 +533,8 @@ std::vector<MenuItem> compareItems(const Env& env) {
         }));
     items.push_back(separator());
     auto canGitHead = [](const MenuContext& c) { return c.session && c.session->canCompareWithGitHead(); };
-    items.push_back(command("compareWithGitHead", "Compare with Git HEAD", keys(Ctrl | Meta | Qt::Key_G),
-                            canGitHead, [](const MenuContext& c) {
+    items.push_back(command("compareWithGitHead", "Compare with Git HEAD", keys(Ctrl | Meta | Qt::Key_G), canGitHead,
+                            [](const MenuContext& c) {
                                 if (c.session) c.session->compareFocusedFileWithGitHead();
                             }));
     items.push_back(command("showFileHistory", "Show File History", keys(Ctrl | Meta | Qt::Key_H), canGitHead,
@@ -568,8 +552,7 @@ std::vector<MenuItem> compareItems(const Env& env) {
                                     env->openWindow(Scenes::git, GitRequest{.folder = *folder});
                             }));
     items.push_back(separator());
-    MenuItem whitespace{
-        .kind = Kind::submenu, .id = "whitespace", .title = fixed("Whitespace"), .enabled = hasSession};
+    MenuItem whitespace{.kind = Kind::submenu, .id = "whitespace", .title = fixed("Whitespace"), .enabled = hasSession};
     for (WhitespaceComparison mode : WhitespaceComparisons::allCases) {
         whitespace.children.push_back(toggle(
             "whitespace." + std::string(WhitespaceComparisons::rawValue(mode)),
@@ -588,10 +571,10 @@ std::vector<MenuItem> compareItems(const Env& env) {
     items.push_back(optionSwitch("ignoreCase", "Ignore Case", &DiffOptions::ignoreCase));
     items.push_back(optionSwitch("ignoreBlankLines", "Ignore Blank Lines", &DiffOptions::ignoreBlankLines));
     items.push_back(optionSwitch("ignoreComments", "Ignore Comments", &DiffOptions::ignoreComments));
-    items.push_back(command("ignoreRules", "Ignore Rules…", keys(Ctrl | Alt | Qt::Key_I), hasSession,
-                            [](const MenuContext& c) {
-                                if (c.session) c.session->showIgnoreRules();
-                            }));
+    items.push_back(
+        command("ignoreRules", "Ignore Rules…", keys(Ctrl | Alt | Qt::Key_I), hasSession, [](const MenuContext& c) {
+            if (c.session) c.session->showIgnoreRules();
+        }));
     items.push_back(separator());
     items.push_back(command(
         "goToLine", "Go to Line…", keys(Ctrl | Qt::Key_L),
@@ -615,10 +598,9 @@ std::vector<MenuItem> compareItems(const Env& env) {
 std::vector<MenuItem> windowItems(const Env& env) {
     auto hasWindow = [](const MenuContext& c) { return c.window != nullptr; };
     std::vector<MenuItem> items;
-    items.push_back(
-        command("minimize", "Minimize", keys(Ctrl | Qt::Key_M), hasWindow, [env](const MenuContext& c) {
-            if (c.window) env->minimize(c.window);
-        }));
+    items.push_back(command("minimize", "Minimize", keys(Ctrl | Qt::Key_M), hasWindow, [env](const MenuContext& c) {
+        if (c.window) env->minimize(c.window);
+    }));
     items.push_back(command("zoom", "Zoom", {}, hasWindow, [env](const MenuContext& c) {
         if (c.window) env->zoom(c.window);
     }));
@@ -640,8 +622,7 @@ std::vector<MenuItem> helpItems(const Env& env) {
     items.push_back(command("installCommandLineTool", "Install Command Line Tool…", {}, {},
                             [env](const MenuContext&) { env->installCommandLineTool(); }));
     items.push_back(separator());
-    items.push_back(
-        command("about", "About Brindleaf", {}, {}, [env](const MenuContext&) { env->showAbout(); }));
+    items.push_back(command("about", "About Brindleaf", {}, {}, [env](const MenuContext&) { env->showAbout(); }));
     return items;
 }
 

@@ -31,14 +31,12 @@ public:
     bool syncPoint = false, alignmentHere = false;
     std::size_t syncPoints = 0;
     bool swap = false, lock[2] = {false, false}, adjacent[2] = {false, false};  // [backward, forward]
-    bool bytes = false, json = false, xml = false, structured[2] = {false, false}, structure = false,
-         gitHead = false;
+    bool bytes = false, json = false, xml = false, structured[2] = {false, false}, structure = false, gitHead = false;
     bool lineNavigation = false;
     std::optional<std::filesystem::path> working;
     std::string alignTitle = "Align Lines";
     DiffOptions diffOptions;
-    bool highlighting = false, onlyDifferences = false, wraps = false, moved = false, whitespace = false,
-         syncs = false;
+    bool highlighting = false, onlyDifferences = false, wraps = false, moved = false, whitespace = false, syncs = false;
     int context = 3;
     std::vector<std::string> calls;
 
@@ -46,8 +44,7 @@ public:
     PaneSide focusedSide() const override { return focused; }
     bool canSave(PaneSide side) const override {
         const Pane& p = panes[static_cast<int>(side)];
-        return p.isLoaded && !p.isBinary && p.isDirty && !p.hasRevision && !p.hasDocumentKind &&
-               !p.isLockedByUser;
+        return p.isLoaded && !p.isBinary && p.isDirty && !p.hasRevision && !p.hasDocumentKind && !p.isLockedByUser;
     }
     bool bothTextsLoaded() const override { return texts; }
     bool isDiffCurrent() const override { return current; }
@@ -135,9 +132,7 @@ public:
     void compareBytes() override { calls.push_back("compareBytes"); }
     void copyPatch() override { calls.push_back("copyPatch"); }
     bool isJSONComparison() const override { return json; }
-    void formatJSON(bool sortKeys) override {
-        calls.push_back(sortKeys ? "formatJSON sorted" : "formatJSON");
-    }
+    void formatJSON(bool sortKeys) override { calls.push_back(sortKeys ? "formatJSON sorted" : "formatJSON"); }
     bool isXMLComparison() const override { return xml; }
     void formatXML() override { calls.push_back("formatXML"); }
     bool hasStructuredFormat(PaneSide side) const override { return structured[static_cast<int>(side)]; }
@@ -225,9 +220,7 @@ struct Recorder {
         env->checkForUpdates = [this] { calls.push_back("checkForUpdates"); };
         env->showAbout = [this] { calls.push_back("about"); };
         env->showSettings = [this] { calls.push_back("settings"); };
-        env->print = [this](std::string html, std::string title, QWidget*) {
-            printed.emplace_back(html, title);
-        };
+        env->print = [this](std::string html, std::string title, QWidget*) { printed.emplace_back(html, title); };
         env->sendToTextFinder = [this](int action, QWidget*) {
             calls.push_back("textFinder " + std::to_string(action));
         };
@@ -236,9 +229,7 @@ struct Recorder {
         env->recentItems = [this] { return recent; };
         env->clearRecentItems = [this] { calls.push_back("clearRecent"); };
         env->openRecent = [this](const RecentItem& item) { calls.push_back("openRecent " + item.title()); };
-        env->edit = [this](std::string_view command, QWidget*) {
-            calls.push_back("edit " + std::string(command));
-        };
+        env->edit = [this](std::string_view command, QWidget*) { calls.push_back("edit " + std::string(command)); };
         env->closeWindow = [this](QWidget*) { calls.push_back("close"); };
         env->minimize = [this](QWidget*) { calls.push_back("minimize"); };
         env->zoom = [this](QWidget*) { calls.push_back("zoom"); };
@@ -263,8 +254,7 @@ const MenuItem& item(const std::vector<Menu>& menus, std::string_view id) {
     throw std::runtime_error("no item " + std::string(id));
 }
 
-void run(const std::vector<Menu>& menus, std::string_view id, const MenuContext& context,
-         bool checked = false) {
+void run(const std::vector<Menu>& menus, std::string_view id, const MenuContext& context, bool checked = false) {
     const MenuItem& entry = item(menus, id);
     ASSERT_TRUE(entry.isEnabled(context)) << id;
     entry.run(context, checked);
@@ -292,17 +282,11 @@ TEST_F(ActionTableTest, TheMenuBarHoldsEveryCommandInOrder) {
     for (const Menu& menu : menus) {
         layout += menu.title + ":\n";
         ActionTable::forEachItem({menu}, [&](const std::string& path, const MenuItem& entry) {
-            std::string indent(2 * static_cast<std::size_t>(std::count(path.begin(), path.end(), '/') + 1),
-                               ' ');
+            std::string indent(2 * static_cast<std::size_t>(std::count(path.begin(), path.end(), '/') + 1), ' ');
             switch (entry.kind) {
-                case MenuItem::Kind::separator:
-                    layout += indent + "---\n";
-                    return;
-                case MenuItem::Kind::windowList:
-                    layout += indent + "(windows)\n";
-                    return;
-                default:
-                    break;
+                case MenuItem::Kind::separator: layout += indent + "---\n"; return;
+                case MenuItem::Kind::windowList: layout += indent + "(windows)\n"; return;
+                default: break;
             }
             layout += indent + entry.title(none);
             if (!entry.shortcut.isEmpty()) layout += " [" + entry.shortcut.toString().toStdString() + "]";
@@ -444,8 +428,7 @@ TEST_F(ActionTableTest, EveryItemFollowsTheKeyWindow) {
         "cut copy "
         "paste selectAll findMenu find settings showGitChanges home help checkForUpdates "
         "installCommandLineTool about ";
-    const std::string textFinding =
-        "findAndReplace findNext findPrevious useSelectionForFind jumpToSelection ";
+    const std::string textFinding = "findAndReplace findNext findPrevious useSelectionForFind jumpToSelection ";
     const std::string aWindow = "closeWindow minimize zoom ";
     const std::string viewItems =
         "syntaxHighlighting showOnlyDifferences linesAroundDifferences contextLines0 contextLines1 "
@@ -540,8 +523,7 @@ TEST_F(ActionTableTest, EveryItemFollowsTheKeyWindow) {
          {{"previousDifference", "Previous Conflict"}, {"nextDifference", "Next Conflict"}}},
         {"merge window with conflicts, none selected",
          {.window = &window, .mergeSession = &mergeLoaded},
-         always + textFinding + aWindow +
-             "save previousDifference nextDifference useLeftForAll useRightForAll",
+         always + textFinding + aWindow + "save previousDifference nextDifference useLeftForAll useRightForAll",
          {{"previousDifference", "Previous Conflict"}, {"nextDifference", "Next Conflict"}}},
         {"merge window with a selected conflict",
          {.window = &window, .mergeSession = &mergeSelected},
@@ -549,17 +531,15 @@ TEST_F(ActionTableTest, EveryItemFollowsTheKeyWindow) {
          {{"previousDifference", "Previous Conflict"}, {"nextDifference", "Next Conflict"}}},
         {"comparison, loaded and unchanged",
          {.window = &window, .session = &loaded},
-         comparisonShown +
-             "saveAs saveSession exportPatch exportReport print previousDifference nextDifference "
-             "copyAllToRight copyAllToLeft swapSides lockLeftSide lockRightSide compareBytes copyPatch "
-             "compareWithGitHead showFileHistory goToLine",
+         comparisonShown + "saveAs saveSession exportPatch exportReport print previousDifference nextDifference "
+                           "copyAllToRight copyAllToLeft swapSides lockLeftSide lockRightSide compareBytes copyPatch "
+                           "compareWithGitHead showFileHistory goToLine",
          {{"find", "Find in Both Panes…"}}},
         {"comparison just edited on the unfocused side",
          {.window = &window, .session = &edited},
-         comparisonShown +
-             "saveAs saveAll saveSession exportPatch previousDifference nextDifference copyAllToRight "
-             "copyAllToLeft alignLines removeAlignment removeAllAlignments swapSides lockLeftSide "
-             "lockRightSide compareBytes copyPatch compareWithGitHead showFileHistory goToLine",
+         comparisonShown + "saveAs saveAll saveSession exportPatch previousDifference nextDifference copyAllToRight "
+                           "copyAllToLeft alignLines removeAlignment removeAllAlignments swapSides lockLeftSide "
+                           "lockRightSide compareBytes copyPatch compareWithGitHead showFileHistory goToLine",
          {{"find", "Find in Both Panes…"}, {"alignLines", "Align Left Line 3 with Right Line 4"}}},
         {"comparison with a Git revision on the right and a selected difference",
          {.window = &window, .session = &revision},
@@ -571,10 +551,9 @@ TEST_F(ActionTableTest, EveryItemFollowsTheKeyWindow) {
          "syntaxHighlighting contextLines5 compareStructure whitespace.ignoreLeading ignoreCase"},
         {"comparison with the focused side locked",
          {.window = &window, .session = &locked},
-         comparisonShown +
-             "saveSession exportPatch exportReport print previousDifference copyAllToRight swapSides "
-             "lockLeftSide lockRightSide compareBytes copyPatch formatXML compareWithGitHead "
-             "showFileHistory goToLine",
+         comparisonShown + "saveSession exportPatch exportReport print previousDifference copyAllToRight swapSides "
+                           "lockLeftSide lockRightSide compareBytes copyPatch formatXML compareWithGitHead "
+                           "showFileHistory goToLine",
          {{"find", "Find in Both Panes…"}},
          "lockLeftSide contextLines3 whitespace.exact"},
     };
@@ -585,8 +564,7 @@ TEST_F(ActionTableTest, EveryItemFollowsTheKeyWindow) {
         const std::set<std::string> checked = words(c.checked);
         const bool merge = c.context.mergeSession != nullptr;
         for (auto& [path, entry] : allItems(menus)) {
-            if (entry->kind == MenuItem::Kind::recentItems || entry->kind == MenuItem::Kind::windowList)
-                continue;
+            if (entry->kind == MenuItem::Kind::recentItems || entry->kind == MenuItem::Kind::windowList) continue;
             SCOPED_TRACE(entry->id);
             bool mergeOnly = words(mergeItems).contains(entry->id);
             bool copyOnly = words(copyItems).contains(entry->id);
@@ -619,8 +597,8 @@ TEST_F(ActionTableTest, TheKeyMapHasNoDuplicates) {
             if (entry->shortcut.isEmpty() || !entry->isVisible(context)) continue;
             ++count;
             auto [at, inserted] = seen.emplace(entry->shortcut.toString(), entry->id);
-            EXPECT_TRUE(inserted) << entry->shortcut.toString().toStdString() << " of " << entry->id
-                                  << " and " << at->second;
+            EXPECT_TRUE(inserted) << entry->shortcut.toString().toStdString() << " of " << entry->id << " and "
+                                  << at->second;
         }
         EXPECT_GT(count, 50u);
     }
@@ -629,8 +607,7 @@ TEST_F(ActionTableTest, TheKeyMapHasNoDuplicates) {
 TEST_F(ActionTableTest, NewWindowCommandsOpenAFreshEmptyRequestEachTime) {
     MenuContext none;
     for (int i = 0; i < 2; ++i) {
-        for (const char* id :
-             {"newFileComparison", "newTextComparison", "newFolderComparison", "newThreeWayMerge"})
+        for (const char* id : {"newFileComparison", "newTextComparison", "newFolderComparison", "newThreeWayMerge"})
             run(menus, id, none);
     }
     ASSERT_EQ(recorder.opened.size(), 8u);
@@ -705,9 +682,9 @@ TEST_F(ActionTableTest, CompareCommandsCallTheKeySession) {
                                         "scheduleComparison now", "scheduleComparison now"}));
     EXPECT_EQ(recorder.calls, std::vector<std::string>{"beep"});
     // Each switch changed its own field only; the ignored patterns stayed.
-    EXPECT_EQ(session.diffOptions, (DiffOptions{.whitespace = WhitespaceComparison::ignoreAll,
-                                                .ignoreCase = true,
-                                                .ignoredPatterns = {"^#"}}));
+    EXPECT_EQ(
+        session.diffOptions,
+        (DiffOptions{.whitespace = WhitespaceComparison::ignoreAll, .ignoreCase = true, .ignoredPatterns = {"^#"}}));
 
     // Without a selected difference the copy step only sounds.
     session.difference.reset();
@@ -724,8 +701,7 @@ TEST_F(ActionTableTest, CompareCommandsCallTheKeySession) {
     merge.conflicts = 1;
     merge.current = 0;
     MenuContext mergeContext{.window = &window, .mergeSession = &merge};
-    for (const char* id :
-         {"save", "previousDifference", "nextDifference", "useBothLeftFirst", "useRightForAll"})
+    for (const char* id : {"save", "previousDifference", "nextDifference", "useBothLeftFirst", "useRightForAll"})
         run(menus, id, mergeContext);
     EXPECT_EQ(merge.calls, (std::vector<std::string>{"save", "goToPreviousConflict", "goToNextConflict",
                                                      "resolveCurrent 2", "resolveAll 1"}));
@@ -744,16 +720,15 @@ TEST_F(ActionTableTest, FindCommandsUseTheFindBarOrTheTextFinder) {
     run(menus, "useSelectionForFind", context);  // no selection: a sound
     recorder.selection = u"  alpha";
     run(menus, "useSelectionForFind", context);
-    EXPECT_EQ(session.calls,
-              (std::vector<std::string>{"showSearch", "findNext", "findPrevious", "search   alpha"}));
+    EXPECT_EQ(session.calls, (std::vector<std::string>{"showSearch", "findNext", "findPrevious", "search   alpha"}));
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"textFinder 2", "textFinder 2", "beep"}));
 
     recorder.calls.clear();
     for (const char* id :
          {"find", "findAndReplace", "findNext", "findPrevious", "useSelectionForFind", "jumpToSelection"})
         run(menus, id, MenuContext{});
-    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"textFinder 1", "textFinder 12", "textFinder 2",
-                                                        "textFinder 3", "textFinder 7", "jumpToSelection"}));
+    EXPECT_EQ(recorder.calls, (std::vector<std::string>{"textFinder 1", "textFinder 12", "textFinder 2", "textFinder 3",
+                                                        "textFinder 7", "jumpToSelection"}));
 }
 
 TEST_F(ActionTableTest, UseSelectionForFindTakesTheFirstNonEmptyLine) {
@@ -786,8 +761,8 @@ TEST_F(ActionTableTest, PrintNeedsAReportPage) {
     FakeFolder folder;
     folder.result = true;
     run(menus, "print", {.window = &window, .folderSession = &folder});
-    EXPECT_EQ(recorder.printed, (std::vector<std::tuple<std::string, std::string>>{
-                                    {"<p>report</p>", "a.txt ↔ b.txt"}, {"<p>folders</p>", "old ↔ new"}}));
+    EXPECT_EQ(recorder.printed, (std::vector<std::tuple<std::string, std::string>>{{"<p>report</p>", "a.txt ↔ b.txt"},
+                                                                                   {"<p>folders</p>", "old ↔ new"}}));
 }
 
 TEST_F(ActionTableTest, RecentEntriesEndWithClearMenu) {
@@ -849,8 +824,7 @@ TEST_F(ActionTableTest, AWindowsMenuBarFollowsItsSession) {
     std::set<QString> shortcuts;
     for (QAction* action : main.menuBar()->findChildren<QAction*>()) {
         if (action->shortcut().isEmpty() || !action->isVisible()) continue;
-        EXPECT_TRUE(shortcuts.insert(action->shortcut().toString()).second)
-            << action->objectName().toStdString();
+        EXPECT_TRUE(shortcuts.insert(action->shortcut().toString()).second) << action->objectName().toStdString();
     }
 }
 

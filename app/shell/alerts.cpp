@@ -91,8 +91,7 @@ void Alerts::setShared(Alerts* alerts) {
     sharedAlerts() = alerts;
 }
 
-QMessageBox* MessageBoxAlerts::makeChoice(QWidget* window, const std::string& message,
-                                          const std::string& information,
+QMessageBox* MessageBoxAlerts::makeChoice(QWidget* window, const std::string& message, const std::string& information,
                                           const std::vector<std::string>& buttons,
                                           std::optional<int> destructiveIndex) {
     QMessageBox* box = makeBox(window, QMessageBox::Warning, message, information);
@@ -136,8 +135,7 @@ std::pair<std::string, std::string> MessageBoxAlerts::errorTexts(const std::exce
 }
 
 QCoro::Task<int> MessageBoxAlerts::choose(QWidget* window, std::string message, std::string information,
-                                          std::vector<std::string> buttons,
-                                          std::optional<int> destructiveIndex) {
+                                          std::vector<std::string> buttons, std::optional<int> destructiveIndex) {
     // A named awaiter: GCC 12 mishandles non-trivial temporaries in co_await expressions.
     ChoiceAwaiter awaiter{makeChoice(window, message, information, buttons, destructiveIndex)};
     int chosen = co_await awaiter;

@@ -24,8 +24,7 @@ public:
     // button titled exactly "Cancel" answers Escape and one titled exactly "Don't Save" Ctrl+D;
     // the one at `destructiveIndex` is marked as destroying work.
     virtual QCoro::Task<int> choose(QWidget* window, std::string message, std::string information,
-                                    std::vector<std::string> buttons,
-                                    std::optional<int> destructiveIndex) = 0;
+                                    std::vector<std::string> buttons, std::optional<int> destructiveIndex) = 0;
     // The error's description and recovery suggestion (for errors of this system), else its text.
     // The caller is not held until the user dismisses it; the alert shown is returned (nullptr
     // when none), so that its caller can follow when it goes.
@@ -46,9 +45,8 @@ public:
     QWidget* showMessage(std::string message, std::string information, QWidget* window) override;
 
     // The question as `choose` shows it, not yet shown; deleted when closed.
-    static QMessageBox* makeChoice(QWidget* window, const std::string& message,
-                                   const std::string& information, const std::vector<std::string>& buttons,
-                                   std::optional<int> destructiveIndex);
+    static QMessageBox* makeChoice(QWidget* window, const std::string& message, const std::string& information,
+                                   const std::vector<std::string>& buttons, std::optional<int> destructiveIndex);
     // The position of the button that closed `box`; the "Cancel" button's (else the first) when the
     // box was closed another way.
     static int chosenIndex(const QMessageBox* box);

@@ -19,8 +19,10 @@ int answer(QWidget* window, std::vector<std::string> buttons, const std::functio
     testing::application();
     MessageBoxAlerts alerts;
     std::optional<int> result;
-    auto task = alerts.choose(window, "Message", "Information", std::move(buttons), destructiveIndex)
-                    .then([&](int chosen) { result = chosen; });
+    auto task =
+        alerts.choose(window, "Message", "Information", std::move(buttons), destructiveIndex).then([&](int chosen) {
+            result = chosen;
+        });
     QMessageBox* box = nullptr;
     EXPECT_TRUE(testing::processEventsUntil([&] {
         for (QWidget* widget : QApplication::allWidgets()) {
@@ -65,8 +67,7 @@ TEST(AlertsTest, OnlyTheExactTitlesGetKeys) {
         EXPECT_TRUE(box->findChild<QPushButton*>("alertButton1")->shortcut().isEmpty());
         delete box;
     }
-    QMessageBox* box =
-        MessageBoxAlerts::makeChoice(nullptr, "m", "i", {"Save", "Cancel", "Don't Save"}, std::nullopt);
+    QMessageBox* box = MessageBoxAlerts::makeChoice(nullptr, "m", "i", {"Save", "Cancel", "Don't Save"}, std::nullopt);
     EXPECT_EQ(box->escapeButton(), box->findChild<QPushButton*>("alertButton1"));
     EXPECT_EQ(box->findChild<QPushButton*>("alertButton2")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
     EXPECT_EQ(box->defaultButton(), box->findChild<QPushButton*>("alertButton0"));
@@ -78,15 +79,13 @@ TEST(AlertsTest, TheDestructiveButtonIsMarkedOnlyInsideTheList) {
     for (std::optional<int> index :
          {std::optional<int>(), std::optional<int>(5), std::optional<int>(-1), std::optional<int>(1)}) {
         SCOPED_TRACE(index.value_or(-100));
-        QMessageBox* box =
-            MessageBoxAlerts::makeChoice(nullptr, "m", "i", {"Cancel", "Delete", "Keep"}, index);
+        QMessageBox* box = MessageBoxAlerts::makeChoice(nullptr, "m", "i", {"Cancel", "Delete", "Keep"}, index);
         int destructive = 0;
         for (QAbstractButton* button : box->buttons())
             destructive += box->buttonRole(button) == QMessageBox::DestructiveRole;
         EXPECT_EQ(destructive, index == 1 ? 1 : 0);
         if (index == 1) {
-            EXPECT_EQ(box->buttonRole(box->findChild<QPushButton*>("alertButton1")),
-                      QMessageBox::DestructiveRole);
+            EXPECT_EQ(box->buttonRole(box->findChild<QPushButton*>("alertButton1")), QMessageBox::DestructiveRole);
         }
         delete box;
     }
@@ -120,9 +119,8 @@ TEST(AlertsTest, AWindowClosedUnderTheQuestionAnswersCancel) {
     window->show();
     MessageBoxAlerts alerts;
     std::optional<int> result;
-    auto task = alerts.choose(window, "m", "i", {"Save", "Cancel"}, std::nullopt).then([&](int chosen) {
-        result = chosen;
-    });
+    auto task =
+        alerts.choose(window, "m", "i", {"Save", "Cancel"}, std::nullopt).then([&](int chosen) { result = chosen; });
     QCoreApplication::processEvents();
     delete window;
     EXPECT_TRUE(testing::processEventsUntil([&] { return result.has_value(); }));

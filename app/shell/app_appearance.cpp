@@ -13,9 +13,9 @@ namespace brindleaf::AppAppearances {
 
 std::string_view rawValue(AppAppearance appearance) noexcept {
     switch (appearance) {
-    case AppAppearance::system: return "system";
-    case AppAppearance::light: return "light";
-    case AppAppearance::dark: return "dark";
+        case AppAppearance::system: return "system";
+        case AppAppearance::light: return "light";
+        case AppAppearance::dark: return "dark";
     }
     return "system";
 }
@@ -35,9 +35,9 @@ AppAppearance saved() {
 
 Look look(AppAppearance appearance, std::optional<std::uint32_t> systemScheme) noexcept {
     switch (appearance) {
-    case AppAppearance::light: return Look::light;
-    case AppAppearance::dark: return Look::dark;
-    case AppAppearance::system: break;
+        case AppAppearance::light: return Look::light;
+        case AppAppearance::dark: return Look::dark;
+        case AppAppearance::system: break;
     }
     return systemScheme == 1u ? Look::dark : Look::light;
 }
@@ -104,8 +104,7 @@ constexpr const char* kPortalSettings = "org.freedesktop.portal.Settings";
 
 std::optional<std::uint32_t> schemeOf(QVariant value) {
     // Read() wraps the value in a variant once more than the setting itself.
-    while (value.metaType() == QMetaType::fromType<QDBusVariant>())
-        value = value.value<QDBusVariant>().variant();
+    while (value.metaType() == QMetaType::fromType<QDBusVariant>()) value = value.value<QDBusVariant>().variant();
     bool ok = false;
     std::uint32_t scheme = value.toUInt(&ok);
     if (!ok) return std::nullopt;
@@ -161,9 +160,7 @@ void followSystemScheme() {
 }
 
 void systemSettingChanged(const QString& settingNamespace, const QString& key, const QVariant& value) {
-    if (settingNamespace != QLatin1String("org.freedesktop.appearance") ||
-        key != QLatin1String("color-scheme"))
-        return;
+    if (settingNamespace != QLatin1String("org.freedesktop.appearance") || key != QLatin1String("color-scheme")) return;
     SystemScheme& state = systemScheme();
     state.asked = true;
     state.scheme = schemeOf(value);

@@ -31,10 +31,10 @@ TEST(AppAppearanceTest, SavedChoiceFallsBackToSystem) {
         nlohmann::json stored;
         AppAppearance expected;
     };
-    for (const Case& c : {Case{"dark", AppAppearance::dark}, Case{"light", AppAppearance::light},
-                          Case{"system", AppAppearance::system}, Case{"Dark", AppAppearance::system},
-                          Case{" dark", AppAppearance::system}, Case{true, AppAppearance::system},
-                          Case{2, AppAppearance::system}}) {
+    for (const Case& c :
+         {Case{"dark", AppAppearance::dark}, Case{"light", AppAppearance::light}, Case{"system", AppAppearance::system},
+          Case{"Dark", AppAppearance::system}, Case{" dark", AppAppearance::system}, Case{true, AppAppearance::system},
+          Case{2, AppAppearance::system}}) {
         SCOPED_TRACE(c.stored.dump());
         AppDefaults::shared().setValue("AppAppearance", c.stored);
         EXPECT_EQ(AppAppearances::saved(), c.expected);

@@ -66,8 +66,8 @@ std::filesystem::path makeTestStoreFile() {
 }  // namespace
 
 bool AppDefaults::Stamp::operator==(const Stamp& other) const noexcept {
-    return device == other.device && inode == other.inode && size == other.size &&
-           sameTime(modified, other.modified) && sameTime(statusChanged, other.statusChanged);
+    return device == other.device && inode == other.inode && size == other.size && sameTime(modified, other.modified) &&
+           sameTime(statusChanged, other.statusChanged);
 }
 
 AppDefaults::AppDefaults(std::filesystem::path file, QObject* parent)
@@ -89,8 +89,7 @@ bool AppDefaults::isRunningTests() {
 AppDefaults& AppDefaults::shared() {
     std::lock_guard lock(sharedMutex());
     auto& store = sharedStore();
-    if (!store)
-        store = std::make_unique<AppDefaults>(isRunningTests() ? makeTestStoreFile() : xdg::settingsFile());
+    if (!store) store = std::make_unique<AppDefaults>(isRunningTests() ? makeTestStoreFile() : xdg::settingsFile());
     return *store;
 }
 
@@ -117,8 +116,7 @@ std::vector<std::string> AppDefaults::refreshLocked(bool force) const {
         try {
             files::RegularFileRead file = files::readRegularFile(m_file, kMaximumFileSize);
             if (file.outcome == files::RegularFileRead::Outcome::read) {
-                nlohmann::json parsed =
-                    nlohmann::json::parse(file.bytes, nullptr, /*allow_exceptions=*/false);
+                nlohmann::json parsed = nlohmann::json::parse(file.bytes, nullptr, /*allow_exceptions=*/false);
                 if (parsed.is_object()) read = std::move(parsed);
             }
         } catch (const files::SystemError& error) {
@@ -250,8 +248,7 @@ void AppDefaults::update(std::string_view key, const Change& change) {
         std::filesystem::create_directories(m_file.parent_path(), ignored);
         // Every writer of the file takes this lock for its read-modify-write, so changes of other
         // processes are read before ours is made and never overwritten.
-        files::FileDescriptor fileLock(
-            ::open(m_lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+        files::FileDescriptor fileLock(::open(m_lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
         bool locked = false;
         if (fileLock) {
             int result;

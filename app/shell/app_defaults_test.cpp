@@ -94,8 +94,7 @@ TEST(AppDefaultsTest, TheFileIsPrivateAndReplacedWhole) {
     EXPECT_EQ(json::parse(testing::readFile(file)), (json{{"Key", "value"}}));
     // Nothing but the settings file and the writers' lock file is left beside it.
     std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.path()))
-        names.insert(entry.path().filename());
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path())) names.insert(entry.path().filename());
     EXPECT_EQ(names, (std::set<std::string>{"settings.json", "settings.json.lock"}));
 }
 
@@ -138,12 +137,11 @@ TEST(AppDefaultsTest, TypedReadsWithTheSettingsDefaults) {
         std::string text;
     };
     const Case cases[] = {
-        {"Missing", true, 3, "x"},   // nothing stored: every default
-        {"Flag", true, 3, "false"},  // text is no Boolean
-        {"Width", true, 3, "x"},     // a fraction is no integer
-        {"Count", true, 7, "x"},
-        {"Whole", true, 8, "x"},  // a whole number stored as a double still counts
-        {"Name", true, 3, "x"},   // a number is no text
+        {"Missing", true, 3, "x"},                            // nothing stored: every default
+        {"Flag", true, 3, "false"},                           // text is no Boolean
+        {"Width", true, 3, "x"},                              // a fraction is no integer
+        {"Count", true, 7, "x"},    {"Whole", true, 8, "x"},  // a whole number stored as a double still counts
+        {"Name", true, 3, "x"},                               // a number is no text
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);

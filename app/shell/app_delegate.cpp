@@ -54,22 +54,19 @@ std::string AppDelegate::runningWorkMessage(int operations) {
 
 QCoro::Task<bool> AppDelegate::shouldTerminate() {
     // Counted before any alert opens.
-    int unsaved =
-        SessionRegistry::shared().unsavedPaneCount() + QuitParticipants::shared().unsavedFileCount();
+    int unsaved = SessionRegistry::shared().unsavedPaneCount() + QuitParticipants::shared().unsavedFileCount();
     int running = QuitParticipants::shared().runningWorkCount();
     if (unsaved > 0) {
         std::vector<std::string> buttons = {"Cancel", "Discard Changes and Quit"};
-        int answer =
-            co_await Alerts::shared().choose(nullptr, unsavedChangesMessage(unsaved),
-                                             "If you quit now, your changes will be lost.", buttons, 1);
+        int answer = co_await Alerts::shared().choose(nullptr, unsavedChangesMessage(unsaved),
+                                                      "If you quit now, your changes will be lost.", buttons, 1);
         if (answer != 1) co_return false;
     }
     // A sync, folder merge or patch application cut off half-way leaves folders half-changed.
     if (running > 0) {
         std::vector<std::string> buttons = {"Cancel", "Stop and Quit"};
-        int answer =
-            co_await Alerts::shared().choose(nullptr, runningWorkMessage(running),
-                                             "If you quit now, it stops before it is finished.", buttons, 1);
+        int answer = co_await Alerts::shared().choose(nullptr, runningWorkMessage(running),
+                                                      "If you quit now, it stops before it is finished.", buttons, 1);
         if (answer != 1) co_return false;
     }
     co_return true;

@@ -49,8 +49,7 @@ void openInitialWindows() {
     if (const std::vector<std::string>& process = LaunchArguments::processArguments();
         process.size() > 1 && process[1] == kCompareItemsOption) {
         LaunchArguments::markConsumed();
-        compareItems(std::vector<std::string>(process.begin() + 2, process.end()), processDirectory(),
-                     nullptr);
+        compareItems(std::vector<std::string>(process.begin() + 2, process.end()), processDirectory(), nullptr);
         if (hasHome) windows.open(Scenes::home);
     } else if (hasHome) {
         windows.open(Scenes::home);
@@ -64,9 +63,8 @@ void openInitialWindows() {
 }
 
 void handleHandOver(const SingleInstance::Message& message, std::shared_ptr<LaunchTicket> ticket) {
-    std::filesystem::path currentDirectory = message.currentDirectory.empty()
-                                                 ? std::filesystem::path("/")
-                                                 : std::filesystem::path(message.currentDirectory);
+    std::filesystem::path currentDirectory =
+        message.currentDirectory.empty() ? std::filesystem::path("/") : std::filesystem::path(message.currentDirectory);
     if (message.service) {
         compareItems(message.arguments, currentDirectory, std::move(ticket));
         return;

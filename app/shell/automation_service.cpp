@@ -63,8 +63,7 @@ QDBusMessage failure(const QDBusMessage& message, const std::string& text) {
 
 }  // namespace
 
-AutomationService::AutomationService(Open open, QObject* parent)
-    : QDBusVirtualObject(parent), m_open(std::move(open)) {
+AutomationService::AutomationService(Open open, QObject* parent) : QDBusVirtualObject(parent), m_open(std::move(open)) {
     if (!m_open) {
         m_open = [](std::filesystem::path first, std::filesystem::path second) {
             AppRouter::shared().open(LaunchRequest::items({std::move(first), std::move(second)}));
@@ -101,8 +100,8 @@ bool AutomationService::handleMessage(const QDBusMessage& message, const QDBusCo
     const QString signature = message.signature();
     const QVariantList arguments = message.arguments();
     auto wrongArguments = [&] {
-        connection.send(message.createErrorReply(
-            QDBusError::InvalidArgs, QStringLiteral("Wrong arguments for %1: %2").arg(member, signature)));
+        connection.send(message.createErrorReply(QDBusError::InvalidArgs,
+                                                 QStringLiteral("Wrong arguments for %1: %2").arg(member, signature)));
         return true;
     };
 
@@ -111,15 +110,13 @@ bool AutomationService::handleMessage(const QDBusMessage& message, const QDBusCo
         std::optional<ShortcutResultKind> kind =
             ShortcutResultKinds::fromRawValue(arguments[2].toString().toStdString());
         if (!kind) {
-            connection.send(
-                failure(message, "“" + arguments[2].toString().toStdString() +
-                                     "” isn't a result kind. Use “summary”, “differences” or “patch”."));
+            connection.send(failure(message, "“" + arguments[2].toString().toStdString() +
+                                                 "” isn't a result kind. Use “summary”, “differences” or “patch”."));
             return true;
         }
-        compareLater(
-            message, connection, input(arguments[0]), input(arguments[1]),
-            ShortcutComparison::options(arguments[3].toBool(), arguments[4].toBool(), arguments[5].toBool()),
-            *kind, /*sameOnly=*/false);
+        compareLater(message, connection, input(arguments[0]), input(arguments[1]),
+                     ShortcutComparison::options(arguments[3].toBool(), arguments[4].toBool(), arguments[5].toBool()),
+                     *kind, /*sameOnly=*/false);
         return true;
     }
     if (member == QLatin1String("AreFilesTheSame")) {
@@ -144,14 +141,12 @@ bool AutomationService::handleMessage(const QDBusMessage& message, const QDBusCo
         }
         return true;
     }
-    connection.send(
-        message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("No method %1").arg(member)));
+    connection.send(message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("No method %1").arg(member)));
     return true;
 }
 
-void AutomationService::compareLater(const QDBusMessage& message, const QDBusConnection& connection,
-                                     Input first, Input second, DiffOptions options, ShortcutResultKind kind,
-                                     bool sameOnly) {
+void AutomationService::compareLater(const QDBusMessage& message, const QDBusConnection& connection, Input first,
+                                     Input second, DiffOptions options, ShortcutResultKind kind, bool sameOnly) {
     message.setDelayedReply(true);
     ++m_running;
     auto* watcher = new QFutureWatcher<void>(this);
@@ -161,19 +156,17 @@ void AutomationService::compareLater(const QDBusMessage& message, const QDBusCon
     });
     // The work owns copies of everything it needs and answers from its own thread, so that it ends
     // well also when the service goes first.
-    watcher->setFuture(QtConcurrent::run([message, connection, first = std::move(first),
-                                          second = std::move(second), options = std::move(options), kind,
-                                          sameOnly] {
+    watcher->setFuture(QtConcurrent::run([message, connection, first = std::move(first), second = std::move(second),
+                                          options = std::move(options), kind, sameOnly] {
         ShortcutComparison::ScratchCopies copies;  // removed when this action ends
         QDBusMessage reply;
         try {
             std::filesystem::path left = ShortcutComparison::location(first, copies);
             std::filesystem::path right = ShortcutComparison::location(second, copies);
             ShortcutComparison::Answer answer = ShortcutComparison::compare(left, right, options, kind);
-            reply = sameOnly
-                        ? message.createReply(QVariant(answer.isSame))
-                        : message.createReply(QVariantList{QString::fromStdString(answer.resultText),
-                                                           QString::fromStdString(answer.summarySentence)});
+            reply = sameOnly ? message.createReply(QVariant(answer.isSame))
+                             : message.createReply(QVariantList{QString::fromStdString(answer.resultText),
+                                                                QString::fromStdString(answer.summarySentence)});
         } catch (const Error& error) {
             reply = failure(message, error.description());
         }

@@ -54,9 +54,8 @@ public:
     void removeOpenedCopies() noexcept { m_opened.removeAll(); }
 
 private:
-    void compareLater(const QDBusMessage& message, const QDBusConnection& connection,
-                      ShortcutComparison::Input first, ShortcutComparison::Input second, DiffOptions options,
-                      ShortcutResultKind kind, bool sameOnly);
+    void compareLater(const QDBusMessage& message, const QDBusConnection& connection, ShortcutComparison::Input first,
+                      ShortcutComparison::Input second, DiffOptions options, ShortcutResultKind kind, bool sameOnly);
 
     Open m_open;
     ShortcutComparison::ScratchCopies m_opened;

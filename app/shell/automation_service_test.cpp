@@ -34,8 +34,7 @@ protected:
     fs::path scratch() const { return cache / "Brindleaf" / "Shortcuts"; }
     std::size_t scratchFolders() const {
         if (!fs::exists(scratch())) return 0;
-        return static_cast<std::size_t>(
-            std::distance(fs::directory_iterator(scratch()), fs::directory_iterator()));
+        return static_cast<std::size_t>(std::distance(fs::directory_iterator(scratch()), fs::directory_iterator()));
     }
 };
 
@@ -77,12 +76,7 @@ TEST_F(ShortcutComparisonTest, SentencesSayWhatDiffers) {
         {"ignoring case", a, b, ShortcutComparison::options(false, true, false),
          "“a.txt” and “b.txt” differ. 3 lines added.", false},
         {"binary files", bin1, bin2, {}, "“x.bin” and “y.bin” differ.", false},
-        {"folders with one changed item",
-         temp / "old",
-         temp / "new",
-         {},
-         "“old” and “new” differ: 1 item.",
-         false},
+        {"folders with one changed item", temp / "old", temp / "new", {}, "“old” and “new” differ: 1 item.", false},
         {"folders with two items on one side",
          temp / "old2",
          temp / "new2",
@@ -93,8 +87,7 @@ TEST_F(ShortcutComparisonTest, SentencesSayWhatDiffers) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Answer answer = ShortcutComparison::compare(c.left, c.right, c.options, ShortcutResultKind::summary);
-        EXPECT_EQ(answer,
-                  (Answer{.isSame = c.same, .resultText = c.sentence, .summarySentence = c.sentence}));
+        EXPECT_EQ(answer, (Answer{.isSame = c.same, .resultText = c.sentence, .summarySentence = c.sentence}));
         // A patch of two folders still counts items in its sentence.
         Answer patch = ShortcutComparison::compare(c.left, c.right, c.options, ShortcutResultKind::patch);
         EXPECT_EQ(patch.summarySentence, c.sentence);
@@ -172,8 +165,7 @@ TEST_F(ShortcutComparisonTest, ScratchCopiesKeepOnlyTheNamesLastComponentAndGoAw
     // A file on disk is used where it is.
     fs::path own = temp.write("own.txt", "x");
     EXPECT_EQ(ShortcutComparison::location({.file = own}, copies), own);
-    EXPECT_THROW(ShortcutComparison::location({.file = fs::path("relative.txt")}, copies),
-                 ShortcutComparison::Failure);
+    EXPECT_THROW(ShortcutComparison::location({.file = fs::path("relative.txt")}, copies), ShortcutComparison::Failure);
 
     copies.removeAll();
     EXPECT_EQ(scratchFolders(), 0u);
@@ -186,8 +178,8 @@ public:
         QString daemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
         m_gdbus = QStandardPaths::findExecutable(QStringLiteral("gdbus"));
         if (daemon.isEmpty() || m_gdbus.isEmpty()) return;
-        m_daemon.start(daemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                QStringLiteral("--print-address")});
+        m_daemon.start(daemon,
+                       {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address")});
         if (!m_daemon.waitForStarted(5000) || !m_daemon.waitForReadyRead(5000)) return;
         m_address = QString::fromUtf8(m_daemon.readLine()).trimmed();
     }
@@ -197,9 +189,7 @@ public:
         m_daemon.waitForFinished(5000);
     }
     bool available() const { return !m_address.isEmpty(); }
-    QDBusConnection connection() {
-        return QDBusConnection::connectToBus(m_address, QStringLiteral("automation-test"));
-    }
+    QDBusConnection connection() { return QDBusConnection::connectToBus(m_address, QStringLiteral("automation-test")); }
 
     struct Result {
         int status;
@@ -221,8 +211,7 @@ public:
         gdbus.start(m_gdbus, all + arguments);
         testing::processEventsUntil([&] { return gdbus.state() == QProcess::NotRunning; });
         return {gdbus.exitStatus() == QProcess::NormalExit ? gdbus.exitCode() : -1,
-                gdbus.readAllStandardOutput().trimmed().toStdString(),
-                gdbus.readAllStandardError().toStdString()};
+                gdbus.readAllStandardOutput().trimmed().toStdString(), gdbus.readAllStandardError().toStdString()};
     }
 
 private:
@@ -246,21 +235,19 @@ TEST_F(ShortcutComparisonTest, TheMethodsAnswerOnTheSessionBus) {
     if (!bus.available()) GTEST_SKIP() << "dbus-daemon or gdbus is not installed";
     std::vector<std::pair<fs::path, fs::path>> opened;
     {
-        AutomationService service(
-            [&](fs::path first, fs::path second) { opened.emplace_back(first, second); });
+        AutomationService service([&](fs::path first, fs::path second) { opened.emplace_back(first, second); });
         ASSERT_TRUE(service.registerOn(bus.connection(), /*claimName=*/true));
         fs::path a = temp.write("a.txt", "one\ntwo\n");
         fs::path b = temp.write("b.txt", "one\nTWO\nthree\n");
 
-        auto compared =
-            bus.call("CompareFilesOrFolders", {onDisk(a), onDisk(b), "summary", "false", "false", "false"});
+        auto compared = bus.call("CompareFilesOrFolders", {onDisk(a), onDisk(b), "summary", "false", "false", "false"});
         EXPECT_EQ(compared.status, 0) << compared.error;
         EXPECT_EQ(compared.output,
                   "('“a.txt” and “b.txt” differ. 1 block changed.', "
                   "'“a.txt” and “b.txt” differ. 1 block changed.')");
 
-        auto bytes = bus.call("CompareFilesOrFolders", {asBytes("one\ntwo\n", "../x.txt"), onDisk(a),
-                                                        "differences", "false", "false", "false"});
+        auto bytes = bus.call("CompareFilesOrFolders",
+                              {asBytes("one\ntwo\n", "../x.txt"), onDisk(a), "differences", "false", "false", "false"});
         EXPECT_EQ(bytes.status, 0) << bytes.error;
         EXPECT_EQ(bytes.output, "('', '“x.txt” and “a.txt” are the same.')");
         EXPECT_EQ(scratchFolders(), 0u);  // the copy went when the action answered
@@ -274,8 +261,8 @@ TEST_F(ShortcutComparisonTest, TheMethodsAnswerOnTheSessionBus) {
         EXPECT_NE(failed.error.find(AutomationService::kFailedError), std::string::npos) << failed.error;
         EXPECT_NE(failed.error.find("Can't compare a file with a folder"), std::string::npos) << failed.error;
 
-        auto badKind = bus.call("CompareFilesOrFolders",
-                                {onDisk(a), onDisk(b), "everything", "false", "false", "false"});
+        auto badKind =
+            bus.call("CompareFilesOrFolders", {onDisk(a), onDisk(b), "everything", "false", "false", "false"});
         EXPECT_NE(badKind.status, 0);
 
         auto open = bus.call("OpenComparison", {asBytes("left", ""), onDisk(b)});

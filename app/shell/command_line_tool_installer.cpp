@@ -40,8 +40,8 @@ bool anythingAt(const Path& path) {
 }
 
 bool isSafeShellCharacter(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
-           c == '.' || c == '-' || c == '_' || c == '+' || c == ',' || c == ':' || c == '@' || c == '%';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' || c == '.' ||
+           c == '-' || c == '_' || c == '+' || c == ',' || c == ':' || c == '@' || c == '%';
 }
 
 std::string occupiedMessage(const Path& destination) {
@@ -49,8 +49,7 @@ std::string occupiedMessage(const Path& destination) {
 }
 
 Error occupiedError(const Path& destination) {
-    return Error(occupiedMessage(destination),
-                 "Brindleaf won't replace it. Remove or rename it, then try again.");
+    return Error(occupiedMessage(destination), "Brindleaf won't replace it. Remove or rename it, then try again.");
 }
 
 void copyToClipboard(const std::string& text) {
@@ -114,9 +113,9 @@ Plan plan(const Path& script, const Path& destination) {
     }
     const Path folder = destination.parent_path();
     if (::access(folder.c_str(), W_OK | X_OK) == 0) return {Plan::Kind::readyToLink};
-    return {Plan::Kind::needsAdministrator,
-            "sudo mkdir -p " + shellQuoted(folder.string(), /*onlyWhenNeeded=*/true) + " && sudo ln -sf " +
-                shellQuoted(S, /*onlyWhenNeeded=*/false) + " " + shellQuoted(D, /*onlyWhenNeeded=*/true)};
+    return {Plan::Kind::needsAdministrator, "sudo mkdir -p " + shellQuoted(folder.string(), /*onlyWhenNeeded=*/true) +
+                                                " && sudo ln -sf " + shellQuoted(S, /*onlyWhenNeeded=*/false) + " " +
+                                                shellQuoted(D, /*onlyWhenNeeded=*/true)};
 }
 
 void link(const Path& script, const Path& destination) {
@@ -153,11 +152,9 @@ void link(const Path& script, const Path& destination) {
 
 std::optional<Path> launcher(const Path& executable) {
     const Path folder = executable.parent_path();
-    for (const Path& candidate :
-         {folder / "brindleaf", folder.parent_path().parent_path() / "bin" / "brindleaf"}) {
+    for (const Path& candidate : {folder / "brindleaf", folder.parent_path().parent_path() / "bin" / "brindleaf"}) {
         struct stat status {};
-        if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode))
-            return candidate.lexically_normal();
+        if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode)) return candidate.lexically_normal();
     }
     return std::nullopt;
 }
@@ -178,19 +175,16 @@ QCoro::Task<> install(std::optional<Path> script, Path destination) {
     }
     Plan planned = plan(*script, destination);
     switch (planned.kind) {
-        case Plan::Kind::alreadyInstalled:
-            co_await showGitSetup("The brindleaf command is already installed.");
-            break;
+        case Plan::Kind::alreadyInstalled: co_await showGitSetup("The brindleaf command is already installed."); break;
         case Plan::Kind::occupied:
             alerts.showMessage(occupiedMessage(destination),
                                "Brindleaf won't replace it. Remove or rename it, then try again.", nullptr);
             break;
         case Plan::Kind::needsAdministrator: {
-            std::string information =
-                destination.parent_path().string() +
-                " isn't writable without an administrator password. Run this command in a "
-                "terminal:\n\n" +
-                planned.text;
+            std::string information = destination.parent_path().string() +
+                                      " isn't writable without an administrator password. Run this command in a "
+                                      "terminal:\n\n" +
+                                      planned.text;
             std::vector<std::string> buttons{"Copy Command", "Cancel"};
             int answer = co_await alerts.choose(nullptr, "Install the brindleaf command from a terminal",
                                                 std::move(information), std::move(buttons), std::nullopt);
@@ -199,11 +193,10 @@ QCoro::Task<> install(std::optional<Path> script, Path destination) {
         }
         case Plan::Kind::readyToLink: {
             std::vector<std::string> buttons{"Install", "Cancel"};
-            std::string information =
-                "This creates a link at " + destination.string() +
-                " to the command inside this copy of Brindleaf. You can remove it at any time.";
-            int answer = co_await alerts.choose(nullptr, "Install the brindleaf command?",
-                                                std::move(information), std::move(buttons), std::nullopt);
+            std::string information = "This creates a link at " + destination.string() +
+                                      " to the command inside this copy of Brindleaf. You can remove it at any time.";
+            int answer = co_await alerts.choose(nullptr, "Install the brindleaf command?", std::move(information),
+                                                std::move(buttons), std::nullopt);
             if (answer != 0) co_return;
             try {
                 link(*script, destination);

@@ -43,26 +43,20 @@ TEST_F(InstallerTest, PlansFollowWhatIsAtTheDestination) {
         {"our own link", [](const fs::path& d, const fs::path& s) { fs::create_symlink(s, d); },
          Plan::Kind::alreadyInstalled},
         {"another copy's link",
-         [](const fs::path& d, const fs::path&) {
-             fs::create_symlink("/opt/brindleaf-1.0/bin/brindleaf", d);
-         },
+         [](const fs::path& d, const fs::path&) { fs::create_symlink("/opt/brindleaf-1.0/bin/brindleaf", d); },
          Plan::Kind::readyToLink},
         {"a dangling link to a removed build tree",
-         [](const fs::path& d, const fs::path&) {
-             fs::create_symlink("/home/me/gone/build/bin/brindleaf", d);
-         },
+         [](const fs::path& d, const fs::path&) { fs::create_symlink("/home/me/gone/build/bin/brindleaf", d); },
          Plan::Kind::readyToLink},
         {"a link to another script named brindleaf",
          [](const fs::path& d, const fs::path&) { fs::create_symlink("/home/me/scripts/brindleaf", d); },
          Plan::Kind::occupied},
         {"a foreign link", [](const fs::path& d, const fs::path&) { fs::create_symlink("/usr/bin/true", d); },
          Plan::Kind::occupied},
-        {"a dangling foreign link",
-         [](const fs::path& d, const fs::path&) { fs::create_symlink("missing", d); }, Plan::Kind::occupied},
-        {"a plain file", [](const fs::path& d, const fs::path&) { std::ofstream(d) << "x"; },
+        {"a dangling foreign link", [](const fs::path& d, const fs::path&) { fs::create_symlink("missing", d); },
          Plan::Kind::occupied},
-        {"a folder", [](const fs::path& d, const fs::path&) { fs::create_directory(d); },
-         Plan::Kind::occupied},
+        {"a plain file", [](const fs::path& d, const fs::path&) { std::ofstream(d) << "x"; }, Plan::Kind::occupied},
+        {"a folder", [](const fs::path& d, const fs::path&) { fs::create_directory(d); }, Plan::Kind::occupied},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -80,14 +74,13 @@ TEST_F(InstallerTest, AMissingFolderNeedsTheAdministratorWithAQuotedCommand) {
     Plan plan = CommandLineToolInstaller::plan(apostrophe, missing);
     ASSERT_EQ(plan.kind, Plan::Kind::needsAdministrator);
     std::string quoted = "'" + (temp / "Bob'\\''s copy/bin/brindleaf").string() + "'";
-    EXPECT_EQ(plan.text, "sudo mkdir -p " + missing.parent_path().string() + " && sudo ln -sf " + quoted +
-                             " " + missing.string());
+    EXPECT_EQ(plan.text,
+              "sudo mkdir -p " + missing.parent_path().string() + " && sudo ln -sf " + quoted + " " + missing.string());
 
     // The command does what it says in a real shell: the quoted path comes through whole.
     std::string echoed;
     {
-        std::string command =
-            "printf %s " + CommandLineToolInstaller::shellQuoted(apostrophe.string(), false);
+        std::string command = "printf %s " + CommandLineToolInstaller::shellQuoted(apostrophe.string(), false);
         FILE* shell = ::popen(command.c_str(), "r");
         ASSERT_NE(shell, nullptr);
         char buffer[512];
@@ -95,8 +88,7 @@ TEST_F(InstallerTest, AMissingFolderNeedsTheAdministratorWithAQuotedCommand) {
         ::pclose(shell);
     }
     EXPECT_EQ(echoed, apostrophe.string());
-    EXPECT_EQ(CommandLineToolInstaller::shellQuoted("/usr/local/bin", /*onlyWhenNeeded=*/true),
-              "/usr/local/bin");
+    EXPECT_EQ(CommandLineToolInstaller::shellQuoted("/usr/local/bin", /*onlyWhenNeeded=*/true), "/usr/local/bin");
     EXPECT_EQ(CommandLineToolInstaller::shellQuoted("/a b", /*onlyWhenNeeded=*/true), "'/a b'");
 }
 
@@ -152,8 +144,7 @@ TEST_F(InstallerTest, CancellingOrAForeignFileChangesNothing) {
     QCoro::waitFor(CommandLineToolInstaller::install(script, destination));
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0].message, "A different file already exists at " + destination.string() + ".");
-    EXPECT_EQ(alerts.shown[0].information,
-              "Brindleaf won't replace it. Remove or rename it, then try again.");
+    EXPECT_EQ(alerts.shown[0].information, "Brindleaf won't replace it. Remove or rename it, then try again.");
     EXPECT_EQ(testing::readFile(destination), "mine");
 
     alerts.shown.clear();
@@ -206,8 +197,7 @@ TEST_F(InstallerTest, OwnershipIsCheckedAgainRightBeforeReplacing) {
         EXPECT_EQ(c.remains(), expected[index++]);
         ASSERT_EQ(alerts.shown.size(), 2u);
         EXPECT_EQ(alerts.shown[1].kind, "error");
-        EXPECT_EQ(alerts.shown[1].message,
-                  "A different file already exists at " + destination.string() + ".");
+        EXPECT_EQ(alerts.shown[1].message, "A different file already exists at " + destination.string() + ".");
         EXPECT_EQ(std::distance(fs::directory_iterator(bin), fs::directory_iterator()), 1);
     }
 }

@@ -210,8 +210,8 @@ private:
         FolderMenuSession* folderSession = nullptr;
         MergeMenuSession* mergeSession = nullptr;
     };
-    void publish(QWidget* window, QObject* object, ComparisonMenuSession* session,
-                 FolderMenuSession* folderSession, MergeMenuSession* mergeSession);
+    void publish(QWidget* window, QObject* object, ComparisonMenuSession* session, FolderMenuSession* folderSession,
+                 MergeMenuSession* mergeSession);
 
     std::vector<Entry> m_entries;
     bool m_scheduled = false;

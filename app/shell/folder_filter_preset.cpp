@@ -2,9 +2,9 @@
 
 #include <cmath>
 
+#include "core/base/decoding_error.h"
 #include "core/base/hash_combine.h"
 #include "core/base/json_fields.h"
-#include "core/base/decoding_error.h"
 
 namespace brindleaf {
 
@@ -12,11 +12,11 @@ namespace FolderSizeFilters {
 
 std::string_view rawValue(FolderSizeFilter filter) noexcept {
     switch (filter) {
-    case FolderSizeFilter::any: return "any";
-    case FolderSizeFilter::under10KB: return "under10KB";
-    case FolderSizeFilter::over1MB: return "over1MB";
-    case FolderSizeFilter::over10MB: return "over10MB";
-    case FolderSizeFilter::over100MB: return "over100MB";
+        case FolderSizeFilter::any: return "any";
+        case FolderSizeFilter::under10KB: return "under10KB";
+        case FolderSizeFilter::over1MB: return "over1MB";
+        case FolderSizeFilter::over10MB: return "over10MB";
+        case FolderSizeFilter::over100MB: return "over100MB";
     }
     return "any";
 }
@@ -34,11 +34,11 @@ namespace FolderDateFilters {
 
 std::string_view rawValue(FolderDateFilter filter) noexcept {
     switch (filter) {
-    case FolderDateFilter::any: return "any";
-    case FolderDateFilter::day: return "day";
-    case FolderDateFilter::week: return "week";
-    case FolderDateFilter::month: return "month";
-    case FolderDateFilter::year: return "year";
+        case FolderDateFilter::any: return "any";
+        case FolderDateFilter::day: return "day";
+        case FolderDateFilter::week: return "week";
+        case FolderDateFilter::month: return "month";
+        case FolderDateFilter::year: return "year";
     }
     return "any";
 }
@@ -115,9 +115,8 @@ FolderFilterPreset FolderFilterPreset::fromJson(const Json& json) {
     preset.skipsPackages = read<bool>(fields, "skipsPackages", boolean);
     preset.comparesTags = read<bool>(fields, "comparesTags", boolean);
     preset.comparesResourceForks = read<bool>(fields, "comparesResourceForks", boolean);
-    preset.exclusionRules = read<FolderRuleSet>(fields, "exclusionRules", [](const Json& value, std::string_view) {
-        return FolderRuleSet::fromJson(value);
-    });
+    preset.exclusionRules = read<FolderRuleSet>(
+        fields, "exclusionRules", [](const Json& value, std::string_view) { return FolderRuleSet::fromJson(value); });
     return preset;
 }
 

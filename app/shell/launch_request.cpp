@@ -80,13 +80,11 @@ std::optional<std::filesystem::path> resolve(const std::string& argument,
     if (argument.empty()) return std::nullopt;
     std::filesystem::path expanded = paths::expandingTilde(argument);
     const std::string& text = expanded.native();
-    std::filesystem::path absolute =
-        !text.empty() && text.front() == '/' ? expanded : currentDirectory / expanded;
+    std::filesystem::path absolute = !text.empty() && text.front() == '/' ? expanded : currentDirectory / expanded;
     return paths::standardized(absolute);
 }
 
-LaunchArgumentsScan scan(const std::vector<std::string>& arguments,
-                         const std::filesystem::path& currentDirectory) {
+LaunchArgumentsScan scan(const std::vector<std::string>& arguments, const std::filesystem::path& currentDirectory) {
     std::optional<std::vector<std::string>> mergeTriple;
     std::optional<std::string> output, resolveArgument;
     std::vector<std::string> items;
@@ -124,10 +122,9 @@ LaunchArgumentsScan scan(const std::vector<std::string>& arguments,
         std::optional<std::filesystem::path> left = resolve((*mergeTriple)[1], currentDirectory);
         std::optional<std::filesystem::path> right = resolve((*mergeTriple)[2], currentDirectory);
         if (left && right) {
-            std::optional<std::filesystem::path> out =
-                output ? resolve(*output, currentDirectory) : std::nullopt;
-            result.request = LaunchRequest::merge(resolve((*mergeTriple)[0], currentDirectory),
-                                                  std::move(*left), std::move(*right), std::move(out));
+            std::optional<std::filesystem::path> out = output ? resolve(*output, currentDirectory) : std::nullopt;
+            result.request = LaunchRequest::merge(resolve((*mergeTriple)[0], currentDirectory), std::move(*left),
+                                                  std::move(*right), std::move(out));
             return result;
         }
     }

@@ -66,8 +66,7 @@ void markConsumed();
 std::optional<LaunchRequest> parse(const std::vector<std::string>& arguments,
                                    const std::filesystem::path& currentDirectory);
 // `parse` and whether "--wait" stood among the options.
-LaunchArgumentsScan scan(const std::vector<std::string>& arguments,
-                         const std::filesystem::path& currentDirectory);
+LaunchArgumentsScan scan(const std::vector<std::string>& arguments, const std::filesystem::path& currentDirectory);
 
 // One path argument as a standardised absolute path: "~" expanded, relative against
 // `currentDirectory`; absent for the empty string. No existence test.

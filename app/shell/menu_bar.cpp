@@ -44,8 +44,8 @@ std::optional<Path> runFileDialog(QFileDialog& dialog) {
 }
 
 std::optional<Path> runPatchPanel(QWidget* window) {
-    QFileDialog dialog(
-        window, QStringLiteral("Choose a patch (.diff or .patch file) to see what it changes and apply it."));
+    QFileDialog dialog(window,
+                       QStringLiteral("Choose a patch (.diff or .patch file) to see what it changes and apply it."));
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setMimeTypeFilters(
         {QStringLiteral("text/x-patch"), QStringLiteral("text/x-diff"), QStringLiteral("text/plain")});
@@ -96,8 +96,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Show && watched->isWidgetType())
-            MenuBar::attach(static_cast<QWidget*>(watched));
+        if (event->type() == QEvent::Show && watched->isWidgetType()) MenuBar::attach(static_cast<QWidget*>(watched));
         return false;
     }
 };
@@ -115,8 +114,7 @@ MenuEnvironment MenuEnvironment::standard() {
         .checkForUpdates =
             [] {
                 Updater::Notice notice = Updater::shared().checkForUpdates();
-                Alerts::shared().showMessage(std::string(notice.message), std::string(notice.information),
-                                             nullptr);
+                Alerts::shared().showMessage(std::string(notice.message), std::string(notice.information), nullptr);
             },
         .showAbout =
             [] {
@@ -136,8 +134,7 @@ MenuEnvironment MenuEnvironment::standard() {
         .edit = editCommand,
         .closeWindow = [](QWidget* window) { window->close(); },
         .minimize = [](QWidget* window) { window->showMinimized(); },
-        .zoom =
-            [](QWidget* window) { window->isMaximized() ? window->showNormal() : window->showMaximized(); },
+        .zoom = [](QWidget* window) { window->isMaximized() ? window->showNormal() : window->showMaximized(); },
         .quit = [] { (void)AppDelegate::shared().requestQuit(); },
     };
 }
@@ -158,9 +155,7 @@ MenuBar::MenuBar(QMenuBar* bar, QWidget* window, std::shared_ptr<const MenuEnvir
 void MenuBar::addItems(QMenu* menu, const std::vector<MenuItem>& items) {
     for (const MenuItem& item : items) {
         switch (item.kind) {
-            case MenuItem::Kind::separator:
-                menu->addSeparator();
-                break;
+            case MenuItem::Kind::separator: menu->addSeparator(); break;
             case MenuItem::Kind::submenu: {
                 QMenu* submenu = menu->addMenu(QString());
                 submenu->setObjectName(QString::fromStdString(item.id));
@@ -168,10 +163,9 @@ void MenuBar::addItems(QMenu* menu, const std::vector<MenuItem>& items) {
                 m_entries.push_back({&item, submenu->menuAction()});
                 addItems(submenu, item.children);
                 // A submenu of switches only is a picker: one row on at a time, shown as such.
-                bool picker =
-                    !item.children.empty() &&
-                    std::all_of(item.children.begin(), item.children.end(),
-                                [](const MenuItem& child) { return child.kind == MenuItem::Kind::toggle; });
+                bool picker = !item.children.empty() &&
+                              std::all_of(item.children.begin(), item.children.end(),
+                                          [](const MenuItem& child) { return child.kind == MenuItem::Kind::toggle; });
                 if (picker) {
                     auto* group = new QActionGroup(submenu);
                     group->setExclusive(true);
@@ -197,8 +191,7 @@ void MenuBar::addItems(QMenu* menu, const std::vector<MenuItem>& items) {
                 action->setShortcut(item.shortcut);
                 action->setShortcutContext(Qt::WindowShortcut);
                 action->setCheckable(item.kind == MenuItem::Kind::toggle);
-                connect(action, &QAction::triggered, this,
-                        [this, &item](bool checked) { run(item, checked); });
+                connect(action, &QAction::triggered, this, [this, &item](bool checked) { run(item, checked); });
                 m_entries.push_back({&item, action});
                 break;
             }

@@ -4,10 +4,10 @@
 #include <array>
 
 #include "app/shell/app_defaults.h"
+#include "core/base/decoding_error.h"
 #include "core/base/hash_combine.h"
 #include "core/base/json_fields.h"
 #include "core/base/paths.h"
-#include "core/base/decoding_error.h"
 #include "core/folders/folder_rule.h"
 
 namespace brindleaf {
@@ -18,7 +18,9 @@ constexpr std::array<RecentItem::Kind, 7> kAllKinds = {
     RecentItem::Kind::files, RecentItem::Kind::images,  RecentItem::Kind::tables, RecentItem::Kind::folders,
     RecentItem::Kind::merge, RecentItem::Kind::resolve, RecentItem::Kind::patch};
 
-std::string nameOf(const std::string& path) { return paths::lastPathComponent(path); }
+std::string nameOf(const std::string& path) {
+    return paths::lastPathComponent(path);
+}
 
 std::string firstNonEmptyName(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
@@ -31,13 +33,13 @@ std::string firstNonEmptyName(const std::vector<std::string>& paths) {
 
 std::string_view RecentItem::rawValue(Kind kind) noexcept {
     switch (kind) {
-    case Kind::files: return "files";
-    case Kind::images: return "images";
-    case Kind::tables: return "tables";
-    case Kind::folders: return "folders";
-    case Kind::merge: return "merge";
-    case Kind::resolve: return "resolve";
-    case Kind::patch: return "patch";
+        case Kind::files: return "files";
+        case Kind::images: return "images";
+        case Kind::tables: return "tables";
+        case Kind::folders: return "folders";
+        case Kind::merge: return "merge";
+        case Kind::resolve: return "resolve";
+        case Kind::patch: return "patch";
     }
     return "files";
 }
@@ -65,29 +67,29 @@ std::string RecentItem::id() const {
 
 std::string RecentItem::title() const {
     switch (kind) {
-    case Kind::files:
-    case Kind::images:
-    case Kind::tables:
-    case Kind::folders: {
-        std::string title;
-        for (const std::string& path : paths) {
-            if (path.empty()) continue;
-            if (!title.empty()) title += " ↔ ";
-            title += nameOf(path);
+        case Kind::files:
+        case Kind::images:
+        case Kind::tables:
+        case Kind::folders: {
+            std::string title;
+            for (const std::string& path : paths) {
+                if (path.empty()) continue;
+                if (!title.empty()) title += " ↔ ";
+                title += nameOf(path);
+            }
+            return title;
         }
-        return title;
-    }
-    case Kind::merge: {
-        // The left and right files name a merge; the base and the output stay out of the title.
-        std::string title = "Merge ";
-        for (std::size_t i = 1; i < paths.size() && i <= 2; ++i) {
-            if (i > 1) title += " + ";
-            title += nameOf(paths[i]);
+        case Kind::merge: {
+            // The left and right files name a merge; the base and the output stay out of the title.
+            std::string title = "Merge ";
+            for (std::size_t i = 1; i < paths.size() && i <= 2; ++i) {
+                if (i > 1) title += " + ";
+                title += nameOf(paths[i]);
+            }
+            return title;
         }
-        return title;
-    }
-    case Kind::resolve: return "Resolve " + firstNonEmptyName(paths);
-    case Kind::patch: return "Patch " + firstNonEmptyName(paths);
+        case Kind::resolve: return "Resolve " + firstNonEmptyName(paths);
+        case Kind::patch: return "Patch " + firstNonEmptyName(paths);
     }
     return {};
 }

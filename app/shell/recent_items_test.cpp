@@ -83,8 +83,7 @@ TEST_F(RecentItemsTest, StoredFormAndItsRoundTrip) {
 }
 
 TEST_F(RecentItemsTest, AnUnreadableListIsEmptyAndReplacedByTheNextAddition) {
-    for (const nlohmann::json& stored :
-         {nlohmann::json("text"), nlohmann::json::object(), nlohmann::json(12)}) {
+    for (const nlohmann::json& stored : {nlohmann::json("text"), nlohmann::json::object(), nlohmann::json(12)}) {
         SCOPED_TRACE(stored.dump());
         defaults.setValue(RecentItems::kSettingKey, stored);
         EXPECT_TRUE(RecentItems::load(defaults).empty());
@@ -104,8 +103,7 @@ TEST_F(RecentItemsTest, AnEntryThatDoesNotDecodeIsDroppedAlone) {
         defaults.setValue(RecentItems::kSettingKey, nlohmann::json{bad, good});
         EXPECT_EQ(idsOf(RecentItems::load(defaults)), std::vector<std::string>{"files:/a|/b"});
         RecentItems::add(item(Kind::patch, {"/fix.patch"}), defaults);
-        EXPECT_EQ(idsOf(RecentItems::load(defaults)),
-                  (std::vector<std::string>{"patch:/fix.patch", "files:/a|/b"}));
+        EXPECT_EQ(idsOf(RecentItems::load(defaults)), (std::vector<std::string>{"patch:/fix.patch", "files:/a|/b"}));
     }
 }
 

@@ -25,10 +25,9 @@ public:
     RecordingAlerts() { Alerts::setShared(this); }
     ~RecordingAlerts() override { Alerts::setShared(nullptr); }
 
-    QCoro::Task<int> choose(QWidget*, std::string message, std::string information,
-                            std::vector<std::string> buttons, std::optional<int> destructiveIndex) override {
-        shown.push_back(
-            {"choose", std::move(message), std::move(information), std::move(buttons), destructiveIndex});
+    QCoro::Task<int> choose(QWidget*, std::string message, std::string information, std::vector<std::string> buttons,
+                            std::optional<int> destructiveIndex) override {
+        shown.push_back({"choose", std::move(message), std::move(information), std::move(buttons), destructiveIndex});
         int answer = 0;
         if (!answers.empty()) {
             answer = answers.front();

@@ -67,8 +67,7 @@ void defaultPanel(QPrinter& printer, QWidget* window, std::function<void(bool)> 
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (window) {
         dialog->setWindowModality(Qt::WindowModal);
-        QObject::connect(dialog, &QDialog::finished, dialog,
-                         [done](int result) { done(result == QDialog::Accepted); });
+        QObject::connect(dialog, &QDialog::finished, dialog, [done](int result) { done(result == QDialog::Accepted); });
         dialog->open();
     } else {
         done(dialog->exec() == QDialog::Accepted);
@@ -204,9 +203,8 @@ std::string rewriteElements(std::string_view html, std::string_view tag,
 }
 
 QString filterFor(FileType type) {
-    return type == FileType::patch
-               ? QStringLiteral("Patches (*.diff *.patch);;Text files (*.txt);;All files (*)")
-               : QStringLiteral("Web pages (*.html *.htm);;All files (*)");
+    return type == FileType::patch ? QStringLiteral("Patches (*.diff *.patch);;Text files (*.txt);;All files (*)")
+                                   : QStringLiteral("Web pages (*.html *.htm);;All files (*)");
 }
 
 }  // namespace
@@ -252,8 +250,7 @@ void print(std::string html, std::string title, QWidget* window) {
     ReportPrinter* printer = printers().back().get();
     auto finished = [printer](bool accepted) {
         if (accepted) printer->printPage();
-        std::erase_if(printers(),
-                      [printer](const std::unique_ptr<ReportPrinter>& p) { return p.get() == printer; });
+        std::erase_if(printers(), [printer](const std::unique_ptr<ReportPrinter>& p) { return p.get() == printer; });
     };
     const PrintPanel& show = panel() ? panel() : PrintPanel(defaultPanel);
     show(printer->printer(), printer->window(), finished);

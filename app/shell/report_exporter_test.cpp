@@ -63,9 +63,8 @@ TEST_F(ReportExporterTest, ThePrintedPageHasItsStylesResolvedAndNoScripts) {
 
     // The pages the reports make keep no variable or scheme-dependent rule for the renderer.
     LineDiffResult diff = LineDiffer::diff(u"a\nb\n", u"a\nc\n", DiffOptions{});
-    std::string report =
-        HTMLReport::fileComparison("a.txt", "b.txt", u"a\nb\n", u"a\nc\n", diff, std::nullopt, 3,
-                                   std::chrono::system_clock::time_point{}, "en_US");
+    std::string report = HTMLReport::fileComparison("a.txt", "b.txt", u"a\nb\n", u"a\nc\n", diff, std::nullopt, 3,
+                                                    std::chrono::system_clock::time_point{}, "en_US");
     std::string resolved = ReportExporter::printableHtml(report);
     EXPECT_EQ(resolved.find("var("), std::string::npos);
     EXPECT_EQ(resolved.find("prefers-color-scheme"), std::string::npos);

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "app/shell/app_defaults.h"
+#include "core/base/decoding_error.h"
 #include "core/base/hash_combine.h"
 #include "core/base/json_fields.h"
 #include "core/base/unicode.h"
-#include "core/base/decoding_error.h"
 
 namespace brindleaf {
 
@@ -119,7 +119,9 @@ bool hasSessionNamed(std::string_view name) {
                        [&](const SavedSession& stored) { return stored.name == name; });
 }
 
-std::string promptMessage() { return "Save Session"; }
+std::string promptMessage() {
+    return "Save Session";
+}
 
 std::string promptInformation(SavedSession::Kind kind) {
     return std::string("The session remembers both ") + (kind == SavedSession::Kind::files ? "files" : "folders") +
@@ -130,7 +132,9 @@ std::string replaceMessage(std::string_view name) {
     return "A session named \u201C" + std::string(name) + "\u201D already exists.";
 }
 
-std::string replaceInformation() { return "Saving replaces it."; }
+std::string replaceInformation() {
+    return "Saving replaces it.";
+}
 
 SaveOutcome saveNamed(const SavedSession& session, std::string_view typedName,
                       const std::function<bool(const std::string& name)>& confirmReplace) {

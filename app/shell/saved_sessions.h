@@ -58,7 +58,7 @@ std::string trimmedName(std::string_view typed);
 bool hasSessionNamed(std::string_view name);
 
 // The texts of the save prompt and of the question before replacing a session.
-std::string promptMessage();                       // "Save Session"
+std::string promptMessage();  // "Save Session"
 std::string promptInformation(SavedSession::Kind kind);
 std::string replaceMessage(std::string_view name);  // "A session named “<name>” already exists."
 std::string replaceInformation();                   // "Saving replaces it."

@@ -30,7 +30,8 @@ protected:
 };
 
 TEST_F(SavedSessionsTest, SessionsAreKeptInFileManagerNameOrder) {
-    for (const char* name : {"Project 10", "beta", "Project 2", "Alpha", "alpha"}) SavedSessions::add(fileSession(name));
+    for (const char* name : {"Project 10", "beta", "Project 2", "Alpha", "alpha"})
+        SavedSessions::add(fileSession(name));
     std::vector<std::string> names = namesOf(SavedSessions::load());
     // Names that differ in case are separate sessions, next to each other.
     ASSERT_EQ(names.size(), 5u);
@@ -66,8 +67,8 @@ TEST_F(SavedSessionsTest, StoredFormLeavesAbsentOptionsOut) {
     SavedSession files = fileSession("Files");
     SavedSession folders{Uuid::random(), "Folders", SavedSession::Kind::folders, "/l", "/r", {}, {}};
     SavedSession withBoth = fileSession("With");
-    withBoth.diffOptions = DiffOptions{
-        .whitespace = WhitespaceComparison::ignoreAll, .ignoreCase = true, .ignoredPatterns = {"^//"}};
+    withBoth.diffOptions =
+        DiffOptions{.whitespace = WhitespaceComparison::ignoreAll, .ignoreCase = true, .ignoredPatterns = {"^//"}};
     withBoth.folderFilter = FolderFilterPreset{.name = "", .excludedPatterns = ".git"};
     for (const SavedSession& session : {files, folders, withBoth}) SavedSessions::add(session);
 
@@ -84,8 +85,11 @@ TEST_F(SavedSessionsTest, StoredFormLeavesAbsentOptionsOut) {
 }
 
 TEST_F(SavedSessionsTest, UnreadableListsAreEmpty) {
-    const nlohmann::json good = {{"id", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}, {"name", "n"}, {"kind", "files"},
-                                 {"left", "/l"}, {"right", "/r"}};
+    const nlohmann::json good = {{"id", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"},
+                                 {"name", "n"},
+                                 {"kind", "files"},
+                                 {"left", "/l"},
+                                 {"right", "/r"}};
     for (const char* missing : {"id", "name", "kind", "left", "right"}) {
         SCOPED_TRACE(missing);
         nlohmann::json broken = good;
@@ -103,8 +107,14 @@ TEST_F(SavedSessionsTest, UnreadableListsAreEmpty) {
 
 TEST_F(SavedSessionsTest, SavingTheTypedName) {
     int questions = 0;
-    auto refuse = [&](const std::string&) { ++questions; return false; };
-    auto agree = [&](const std::string&) { ++questions; return true; };
+    auto refuse = [&](const std::string&) {
+        ++questions;
+        return false;
+    };
+    auto agree = [&](const std::string&) {
+        ++questions;
+        return true;
+    };
 
     EXPECT_EQ(SavedSessions::saveNamed(fileSession(), " \t ", refuse), SaveOutcome::emptyName);
     EXPECT_EQ(SavedSessions::saveNamed(fileSession(), "  Work\t", refuse), SaveOutcome::saved);

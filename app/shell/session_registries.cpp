@@ -42,14 +42,12 @@ RegisteredFolderSession* FolderSessionRegistry::session(const Uuid& id) const {
 }
 
 RegisteredFolderSession* FolderSessionRegistry::sessionAwaitingFolder() const {
-    std::vector<QWidget*> order =
-        m_windowOrder ? m_windowOrder() : ActivationHistory::shared().windowsFrontToBack();
+    std::vector<QWidget*> order = m_windowOrder ? m_windowOrder() : ActivationHistory::shared().windowsFrontToBack();
     RegisteredFolderSession* best = nullptr;
     std::size_t bestRank = 0;
     for (RegisteredFolderSession* session : m_sessions.live()) {
         QWidget* window = session->sessionWindow();
-        if (!window || !window->isVisible() || window->isMinimized() || !session->isAwaitingFolder())
-            continue;
+        if (!window || !window->isVisible() || window->isMinimized() || !session->isAwaitingFolder()) continue;
         auto found = std::find(order.begin(), order.end(), window);
         std::size_t rank = static_cast<std::size_t>(found - order.begin());  // order.size() when missing
         if (!best || rank < bestRank) {
@@ -86,8 +84,7 @@ int QuitParticipants::unsavedFileCount() const {
 
 int QuitParticipants::runningWorkCount() const {
     int count = 0;
-    for (const QuitParticipant* participant : m_participants.live())
-        count += participant->isRunningWork() ? 1 : 0;
+    for (const QuitParticipant* participant : m_participants.live()) count += participant->isRunningWork() ? 1 : 0;
     return count;
 }
 

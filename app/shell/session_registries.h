@@ -95,8 +95,7 @@ public:
     RegisteredFolderSession* sessionAwaitingFolder() const;
     // Hands a single folder to a waiting folder window; false for two folders or none, or when no
     // window waits (the caller then opens a new one).
-    bool offer(const std::optional<std::filesystem::path>& left,
-               const std::optional<std::filesystem::path>& right);
+    bool offer(const std::optional<std::filesystem::path>& left, const std::optional<std::filesystem::path>& right);
 
     // The top-level windows front to back; by default the activation history.
     void setWindowOrder(std::function<std::vector<QWidget*>()> order) { m_windowOrder = std::move(order); }

@@ -50,8 +50,7 @@ std::string failureMessage(std::string standardError) {
     std::string text;
     constexpr std::string_view prefix = "brindleaf: ";
     std::string_view rest = standardError;
-    for (std::size_t at; (at = rest.find(prefix)) != std::string_view::npos;
-         rest.remove_prefix(at + prefix.size()))
+    for (std::size_t at; (at = rest.find(prefix)) != std::string_view::npos; rest.remove_prefix(at + prefix.size()))
         text.append(rest.substr(0, at));
     text.append(rest);
     QString message = QString::fromStdString(text).trimmed();
@@ -102,8 +101,7 @@ Path location(const Input& input, ScratchCopies& copies) {
         return paths::standardized(*input.file);
     }
     Path folder = xdg::scratchFolder("Shortcuts") / ("Brindleaf-Shortcuts-" + Uuid::random().text());
-    if (::mkdir(folder.c_str(), 0700) != 0)
-        files::throwSystemError(errno, "Could not create the folder", folder);
+    if (::mkdir(folder.c_str(), 0700) != 0) files::throwSystemError(errno, "Could not create the folder", folder);
     copies.m_folders.push_back(folder);
     Path file = folder / scratchFileName(input.name);
     files::writeAtomically(file, input.bytes, {.noReplace = true});
@@ -157,11 +155,9 @@ Answer compare(const Path& left, const Path& right, const DiffOptions& options, 
         .structure = false,
     };
     CommandLineComparison::Output output = CommandLineComparison::run(command);
-    if (output.exitCode == CommandLineComparison::Exit::trouble)
-        throw Failure(failureMessage(output.standardError));
+    if (output.exitCode == CommandLineComparison::Exit::trouble) throw Failure(failureMessage(output.standardError));
 
-    std::string title =
-        "“" + paths::lastPathComponent(left) + "” and “" + paths::lastPathComponent(right) + "”";
+    std::string title = "“" + paths::lastPathComponent(left) + "” and “" + paths::lastPathComponent(right) + "”";
     std::string sentence;
     if (output.exitCode == CommandLineComparison::Exit::same) {
         sentence = title + " are the same.";

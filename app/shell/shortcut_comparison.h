@@ -56,9 +56,7 @@ public:
     ~ScratchCopies() { removeAll(); }
     ScratchCopies(const ScratchCopies&) = delete;
     ScratchCopies& operator=(const ScratchCopies&) = delete;
-    ScratchCopies(ScratchCopies&& other) noexcept : m_folders(std::move(other.m_folders)) {
-        other.m_folders.clear();
-    }
+    ScratchCopies(ScratchCopies&& other) noexcept : m_folders(std::move(other.m_folders)) { other.m_folders.clear(); }
     ScratchCopies& operator=(ScratchCopies&& other) noexcept;
 
     void adopt(ScratchCopies&& other);

@@ -230,8 +230,7 @@ void InstanceServer::readFrom(QLocalSocket* socket) {
         QMetaObject::invokeMethod(
             this, [this, socket] { m_tickets.erase(socket); }, Qt::QueuedConnection);
     });
-    if (message->arguments.empty() && message->currentDirectory.empty() && !message->wait &&
-        !message->service) {
+    if (message->arguments.empty() && message->currentDirectory.empty() && !message->wait && !message->service) {
         ticket->release();
         return;
     }

@@ -26,8 +26,7 @@ TEST(SingleInstanceTest, MessagesKeepEveryByte) {
         std::string encoded = SingleInstance::encode(message);
         EXPECT_EQ(SingleInstance::decode(encoded), message);
         // Truncated, extended or with a wrong size, it is refused.
-        EXPECT_EQ(SingleInstance::decode(std::string_view(encoded).substr(0, encoded.size() - 1)),
-                  std::nullopt);
+        EXPECT_EQ(SingleInstance::decode(std::string_view(encoded).substr(0, encoded.size() - 1)), std::nullopt);
         EXPECT_EQ(SingleInstance::decode(encoded + "x"), std::nullopt);
         std::string lying = encoded;
         lying[3] = static_cast<char>(lying[3] + 1);

@@ -18,7 +18,9 @@ bool Updater::automaticallyChecksForUpdates() const {
     return AppDefaults::shared().boolValue(kChecksKey).value_or(false);
 }
 
-void Updater::setAutomaticallyChecksForUpdates(bool checks) { AppDefaults::shared().setBool(kChecksKey, checks); }
+void Updater::setAutomaticallyChecksForUpdates(bool checks) {
+    AppDefaults::shared().setBool(kChecksKey, checks);
+}
 
 bool Updater::automaticallyDownloadsUpdates() const {
     return AppDefaults::shared().boolValue(kDownloadsKey).value_or(false);

@@ -49,10 +49,7 @@ bool ActivationHistory::eventFilter(QObject* watched, QEvent* event) {
 
 WindowCloseGuard::WindowCloseGuard(QWidget* window, std::function<bool()> shouldClose,
                                    std::function<QUndoStack*()> undoStack)
-    : QObject(window),
-      m_window(window),
-      m_shouldClose(std::move(shouldClose)),
-      m_undoStack(std::move(undoStack)) {
+    : QObject(window), m_window(window), m_shouldClose(std::move(shouldClose)), m_undoStack(std::move(undoStack)) {
     if (window) window->installEventFilter(this);
 }
 

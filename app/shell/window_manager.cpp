@@ -72,8 +72,7 @@ QWidget* WindowManager::open(std::string_view sceneIdentifier, SceneValue value)
     if (!window) return nullptr;
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (!scene->title.empty() && window->windowTitle().isEmpty())
-        window->setWindowTitle(
-            QString::fromUtf8(scene->title.data(), static_cast<qsizetype>(scene->title.size())));
+        window->setWindowTitle(QString::fromUtf8(scene->title.data(), static_cast<qsizetype>(scene->title.size())));
     if (scene->defaultWidth > 0) window->resize(scene->defaultWidth, scene->defaultHeight);
     track(std::string(scene->identifier), std::move(value), window);
     window->show();

@@ -16,8 +16,7 @@ class WindowManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testing::application();
-        for (std::string_view scene :
-             {Scenes::home, Scenes::comparison, Scenes::folderMerge, Scenes::settings}) {
+        for (std::string_view scene : {Scenes::home, Scenes::comparison, Scenes::folderMerge, Scenes::settings}) {
             manager.registerFactory(scene, [this, scene](const SceneValue& value) {
                 made.emplace_back(std::string(scene), value);
                 return new QWidget();
@@ -146,9 +145,8 @@ TEST(AppRouterTest, RequestsWaitForTheFirstWindow) {
     auto opener = [&](std::string name) {
         WindowOpener made;
         made.openMerge = [&opened, name](const MergeRequest& request) {
-            opened.push_back(
-                name + ":" +
-                (request.conflictedFile ? request.conflictedFile->string() : request.left->string()));
+            opened.push_back(name + ":" +
+                             (request.conflictedFile ? request.conflictedFile->string() : request.left->string()));
         };
         return made;
     };
@@ -169,8 +167,7 @@ TEST(AppRouterTest, TheDesktopEntryPassesOnTheFirstTwoItems) {
     std::vector<LaunchRequest> seen;
     router.setActivate([] {});
     WindowOpener recording;
-    recording.openFiles = [&](std::optional<std::filesystem::path> left,
-                              std::optional<std::filesystem::path> right) {
+    recording.openFiles = [&](std::optional<std::filesystem::path> left, std::optional<std::filesystem::path> right) {
         seen.push_back(LaunchRequest::items({*left, *right}));
     };
     router.registerOpener(recording);

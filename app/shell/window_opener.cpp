@@ -53,9 +53,7 @@ WindowOpener WindowOpener::fromOpenWindow(OpenWindowAction openWindow) {
         if (FolderSessionRegistry::shared().offer(left, right)) return;
         openWindow(Scenes::folders, FolderRequest{.left = std::move(left), .right = std::move(right)});
     };
-    opener.openComparison = [openWindow](const ComparisonRequest& request) {
-        openWindow(Scenes::comparison, request);
-    };
+    opener.openComparison = [openWindow](const ComparisonRequest& request) { openWindow(Scenes::comparison, request); };
     opener.openMerge = [openWindow](const MergeRequest& request) { openWindow(Scenes::merge, request); };
     opener.openImages = [openWindow](OptionalPath left, OptionalPath right) {
         openWindow(Scenes::images, ImageRequest{.left = std::move(left), .right = std::move(right)});
@@ -66,9 +64,7 @@ WindowOpener WindowOpener::fromOpenWindow(OpenWindowAction openWindow) {
     opener.openHex = [openWindow](const Path& left, const Path& right) {
         openWindow(Scenes::hex, HexRequest{.left = left, .right = right});
     };
-    opener.openFolderRequest = [openWindow](const FolderRequest& request) {
-        openWindow(Scenes::folders, request);
-    };
+    opener.openFolderRequest = [openWindow](const FolderRequest& request) { openWindow(Scenes::folders, request); };
     opener.openHistory = [openWindow](const Path& file) {
         openWindow(Scenes::history, FileHistoryRequest{.file = file});
     };
@@ -81,8 +77,7 @@ WindowOpener WindowOpener::fromOpenWindow(OpenWindowAction openWindow) {
 bool WindowOpener::opensAsText(const OptionalPath& left, const OptionalPath& right) {
     std::vector<Path> paths = present(left, right);
     if (paths.empty()) return true;
-    if (std::all_of(paths.begin(), paths.end(),
-                    [](const Path& path) { return ImageComparer::isImage(path); }))
+    if (std::all_of(paths.begin(), paths.end(), [](const Path& path) { return ImageComparer::isImage(path); }))
         return false;
     return !std::all_of(paths.begin(), paths.end(), isTable);
 }
@@ -91,8 +86,7 @@ void WindowOpener::openFilesByKind(const OptionalPath& left, const OptionalPath&
     std::vector<Path> paths = present(left, right);
     if (paths.empty()) {
         openFiles(left, right);
-    } else if (std::all_of(paths.begin(), paths.end(),
-                           [](const Path& path) { return ImageComparer::isImage(path); })) {
+    } else if (std::all_of(paths.begin(), paths.end(), [](const Path& path) { return ImageComparer::isImage(path); })) {
         openImages(left, right);
     } else if (std::all_of(paths.begin(), paths.end(), isTable)) {
         openTables(left, right);
@@ -105,51 +99,37 @@ void WindowOpener::open(const RecentItem& item) const {
     const std::vector<std::string>& paths = item.paths;
     OptionalPath first = urlOf(paths, 0), second = urlOf(paths, 1);
     switch (item.kind) {
-        case RecentItem::Kind::files:
-            openFiles(first, second);
-            break;
-        case RecentItem::Kind::images:
-            openImages(first, second);
-            break;
-        case RecentItem::Kind::tables:
-            openTables(first, second);
-            break;
-        case RecentItem::Kind::folders:
-            openFolders(first, second);
-            break;
+        case RecentItem::Kind::files: openFiles(first, second); break;
+        case RecentItem::Kind::images: openImages(first, second); break;
+        case RecentItem::Kind::tables: openTables(first, second); break;
+        case RecentItem::Kind::folders: openFolders(first, second); break;
         case RecentItem::Kind::merge:
             if (paths.size() == 4)
-                openMerge(MergeRequest{
-                    .base = first, .left = second, .right = urlOf(paths, 2), .output = urlOf(paths, 3)});
+                openMerge(
+                    MergeRequest{.base = first, .left = second, .right = urlOf(paths, 2), .output = urlOf(paths, 3)});
             break;
-        case RecentItem::Kind::resolve:
-            openMerge(MergeRequest{.conflictedFile = first});
-            break;
-        case RecentItem::Kind::patch:
-            openPatch(first);
-            break;
+        case RecentItem::Kind::resolve: openMerge(MergeRequest{.conflictedFile = first}); break;
+        case RecentItem::Kind::patch: openPatch(first); break;
     }
 }
 
 void WindowOpener::open(const SavedSession& session) const {
     switch (session.kind) {
         case SavedSession::Kind::folders:
-            openFolderRequest(FolderRequest{.left = fromText(session.left),
-                                            .right = fromText(session.right),
-                                            .filter = session.folderFilter});
+            openFolderRequest(FolderRequest{
+                .left = fromText(session.left), .right = fromText(session.right), .filter = session.folderFilter});
             break;
         case SavedSession::Kind::files:
-            openComparison(ComparisonRequest{.left = fromText(session.left),
-                                             .right = fromText(session.right),
-                                             .options = session.diffOptions});
+            openComparison(ComparisonRequest{
+                .left = fromText(session.left), .right = fromText(session.right), .options = session.diffOptions});
             break;
     }
 }
 
 bool WindowOpener::open(const LaunchRequest& request) const {
     if (const auto* merge = std::get_if<LaunchRequest::Merge>(&request.value)) {
-        openMerge(MergeRequest{
-            .base = merge->base, .left = merge->left, .right = merge->right, .output = merge->output});
+        openMerge(
+            MergeRequest{.base = merge->base, .left = merge->left, .right = merge->right, .output = merge->output});
         return true;
     }
     if (const auto* resolve = std::get_if<LaunchRequest::Resolve>(&request.value)) {
@@ -159,8 +139,7 @@ bool WindowOpener::open(const LaunchRequest& request) const {
     const auto& items = std::get<LaunchRequest::Items>(request.value);
     DroppedItems::Split split = DroppedItems::split(items.urls);
     if (!split.folders.empty()) {
-        openFolders(split.folders[0],
-                    split.folders.size() > 1 ? OptionalPath(split.folders[1]) : std::nullopt);
+        openFolders(split.folders[0], split.folders.size() > 1 ? OptionalPath(split.folders[1]) : std::nullopt);
         return true;
     }
     if (split.files.size() == 1 && Patch::isPatchFile(split.files[0])) {

@@ -24,8 +24,7 @@ struct WindowOpener {
     using OptionalPath = std::optional<std::filesystem::path>;
 
     std::function<void(OptionalPath left, OptionalPath right)> openFiles = [](OptionalPath, OptionalPath) {};
-    std::function<void(OptionalPath left, OptionalPath right)> openFolders = [](OptionalPath, OptionalPath) {
-    };
+    std::function<void(OptionalPath left, OptionalPath right)> openFolders = [](OptionalPath, OptionalPath) {};
     std::function<void(const ComparisonRequest&)> openComparison = [](const ComparisonRequest&) {};
     std::function<void(const MergeRequest&)> openMerge = [](const MergeRequest&) {};
     std::function<void(OptionalPath left, OptionalPath right)> openImages = [](OptionalPath, OptionalPath) {};

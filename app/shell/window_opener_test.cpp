@@ -217,8 +217,7 @@ TEST(DroppedItemsTest, OnlyFileUrlsRemainStandardised) {
     std::filesystem::create_directories(folder / "d");
     QList<QUrl> urls = {QUrl("https://example.com/a.txt"),
                         QUrl::fromLocalFile(QString::fromStdString((folder / "d/./x/..").string())),
-                        QUrl("file:///tmp/n%FF.txt"), QUrl("mailto:someone@example.com"),
-                        QUrl("file:///x/a.zip")};
+                        QUrl("file:///tmp/n%FF.txt"), QUrl("mailto:someone@example.com"), QUrl("file:///x/a.zip")};
     DroppedItems::Split split = DroppedItems::split(urls);
     EXPECT_EQ(split.folders, (std::vector<Path>{folder / "d", "/x/a.zip"}));
     EXPECT_EQ(split.files, std::vector<Path>{Path("/tmp/n\xFF.txt")});
@@ -232,9 +231,7 @@ public:
     Uuid sessionId() const override { return m_id; }
     QWidget* sessionWindow() const override { return m_window; }
     bool isAwaitingFolder() const override { return received.empty(); }
-    void acceptFolder(const Path& folder, PaneSide preferring) override {
-        received.push_back({folder, preferring});
-    }
+    void acceptFolder(const Path& folder, PaneSide preferring) override { received.push_back({folder, preferring}); }
     std::vector<std::pair<Path, PaneSide>> received;
 
 private:
@@ -271,8 +268,7 @@ TEST_F(WindowOpenerTest, ASingleFolderGoesToTheFrontmostWaitingWindow) {
     // Nobody waits now, and two folders never go to a waiting window: new windows.
     opener.openFolders(Path("/three"), std::nullopt);
     opener.openFolders(Path("/l"), Path("/r"));
-    EXPECT_EQ(opened,
-              (std::vector<Opened>{{"folders", {"left=/three"}}, {"folders", {"left=/l", "right=/r"}}}));
+    EXPECT_EQ(opened, (std::vector<Opened>{{"folders", {"left=/three"}}, {"folders", {"left=/l", "right=/r"}}}));
     // A request for a folder window is never offered.
     delete first;
     EXPECT_EQ(registry.session(second->sessionId()), second);

@@ -18,7 +18,9 @@ std::optional<std::string> readString(const Json& object, std::string_view key) 
     return JsonFields::read<std::string>(object, key, JsonFields::string);
 }
 
-Uuid readId(const Json& object) { return JsonFields::uuid(JsonFields::required(object, "id"), "id"); }
+Uuid readId(const Json& object) {
+    return JsonFields::uuid(JsonFields::required(object, "id"), "id");
+}
 
 std::optional<std::uint64_t> readUnsigned(const Json& object, std::string_view key) {
     return JsonFields::read<std::uint64_t>(object, key, [](const Json& value, std::string_view name) {
@@ -39,8 +41,8 @@ Json snapshotJson(const FileSnapshot& snapshot) {
 FileSnapshot snapshotFromJson(const Json& json) {
     const Json& fields = JsonFields::object(json, "baseSnapshot");
     FileSnapshot snapshot;
-    snapshot.modificationDate = JsonFields::read<FileSnapshot::Date>(
-        fields, "modificationDate", [](const Json& value, std::string_view name) {
+    snapshot.modificationDate =
+        JsonFields::read<FileSnapshot::Date>(fields, "modificationDate", [](const Json& value, std::string_view name) {
             if (!value.is_number_integer()) throw DecodingError(std::string(name) + " is not a whole number");
             return FileSnapshot::Date(std::chrono::nanoseconds(value.get<std::int64_t>()));
         });
@@ -69,7 +71,8 @@ PatchPreview PatchPreview::fromJson(const Json& json) {
     const Json& fields = JsonFields::object(json, "patch preview");
     PatchPreview preview;
     preview.file = readUrl(fields, "file");
-    if (std::optional<std::string> text = readString(fields, "patchedText")) preview.patchedText = unicode::toUtf16(*text);
+    if (std::optional<std::string> text = readString(fields, "patchedText"))
+        preview.patchedText = unicode::toUtf16(*text);
     preview.baseSnapshot = JsonFields::read<FileSnapshot>(
         fields, "baseSnapshot", [](const Json& value, std::string_view) { return snapshotFromJson(value); });
     return preview;
@@ -105,9 +108,8 @@ ComparisonRequest ComparisonRequest::fromJson(const Json& json) {
     request.gitRevision = string(required(fields, "gitRevision"), "gitRevision");
     request.gitRightRevision = readString(fields, "gitRightRevision");
     request.gitRightRevisionPath = readString(fields, "gitRightRevisionPath");
-    request.patchPreview = read<PatchPreview>(fields, "patchPreview", [](const Json& value, std::string_view) {
-        return PatchPreview::fromJson(value);
-    });
+    request.patchPreview = read<PatchPreview>(
+        fields, "patchPreview", [](const Json& value, std::string_view) { return PatchPreview::fromJson(value); });
     request.options = read<DiffOptions>(fields, "options", [](const Json& value, std::string_view) {
         object(value, "options");
         return DiffOptions::fromJson(nlohmann::json(value));
@@ -131,9 +133,8 @@ FolderRequest FolderRequest::fromJson(const Json& json) {
     request.id = readId(fields);
     request.left = readUrl(fields, "left");
     request.right = readUrl(fields, "right");
-    request.filter = JsonFields::read<FolderFilterPreset>(fields, "filter", [](const Json& value, std::string_view) {
-        return FolderFilterPreset::fromJson(value);
-    });
+    request.filter = JsonFields::read<FolderFilterPreset>(
+        fields, "filter", [](const Json& value, std::string_view) { return FolderFilterPreset::fromJson(value); });
     return request;
 }
 

@@ -29,7 +29,7 @@ using Path = std::filesystem::path;
 
 // A file shown beside the text a patch makes of it; travels inside a ComparisonRequest.
 struct PatchPreview {
-    std::optional<Path> file{};                  // loaded on the left; absent: an empty untitled text
+    std::optional<Path> file{};                   // loaded on the left; absent: an empty untitled text
     std::optional<std::u16string> patchedText{};  // the file's text once the patch is applied
     // The file as it was when the patch was applied to it; a preview of a changed file is refused.
     std::optional<FileSnapshot> baseSnapshot{};
@@ -45,15 +45,15 @@ struct ComparisonRequest {
     Uuid id = Uuid::random();
     std::optional<Path> left{};
     std::optional<Path> right{};
-    bool isTextComparison = false;  // two empty untitled texts; the file fields are ignored
-    std::optional<Path> gitFile{};    // a working-copy file compared with revisions of itself
+    bool isTextComparison = false;                 // two empty untitled texts; the file fields are ignored
+    std::optional<Path> gitFile{};                 // a working-copy file compared with revisions of itself
     std::optional<std::string> gitRevisionPath{};  // the file's repository path at gitRevision, when renamed
     std::string gitRevision = "HEAD";
     std::optional<std::string> gitRightRevision{};  // shown on the right instead of the working file
     std::optional<std::string> gitRightRevisionPath{};
     std::optional<PatchPreview> patchPreview{};
-    std::optional<DiffOptions> options{};  // taken instead of the window's own defaults
-    std::optional<Uuid> folderSession{};   // the folder comparison the pair came from
+    std::optional<DiffOptions> options{};     // taken instead of the window's own defaults
+    std::optional<Uuid> folderSession{};      // the folder comparison the pair came from
     std::optional<std::string> folderPath{};  // the pair's relative path in that comparison
 
     nlohmann::ordered_json toJson() const;

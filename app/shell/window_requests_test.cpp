@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/base/file_url.h"
 #include "core/base/decoding_error.h"
+#include "core/base/file_url.h"
 
 namespace brindleaf {
 namespace {
@@ -80,34 +80,32 @@ TEST(WindowRequestsTest, RequestsForTheSameFilesAreDistinctWindows) {
 
 TEST(WindowRequestsTest, EveryRequestSurvivesEncodingWithItsIdentity) {
     expectRoundTrip(ComparisonRequest{});
-    expectRoundTrip(
-        ComparisonRequest{.left = "/l/a b.txt",
-                          .right = "/r/100%.txt",
-                          .isTextComparison = true,
-                          .gitFile = "/repo/file.c",
-                          .gitRevisionPath = "old/file.c",
-                          .gitRevision = "main~2",
-                          .gitRightRevision = "main",
-                          .gitRightRevisionPath = "file.c",
-                          .patchPreview = PatchPreview{.file = "/repo/x", .patchedText = u"new\ntext ↔\n"},
-                          .options = DiffOptions{.whitespace = WhitespaceComparison::ignoreLeading,
-                                                 .ignoreCase = true,
-                                                 .ignoreBlankLines = true,
-                                                 .ignoredPatterns = {"\\d+", "^$"}},
-                          .folderSession = Uuid::random(),
-                          .folderPath = "sub/file.c"});
+    expectRoundTrip(ComparisonRequest{.left = "/l/a b.txt",
+                                      .right = "/r/100%.txt",
+                                      .isTextComparison = true,
+                                      .gitFile = "/repo/file.c",
+                                      .gitRevisionPath = "old/file.c",
+                                      .gitRevision = "main~2",
+                                      .gitRightRevision = "main",
+                                      .gitRightRevisionPath = "file.c",
+                                      .patchPreview = PatchPreview{.file = "/repo/x", .patchedText = u"new\ntext ↔\n"},
+                                      .options = DiffOptions{.whitespace = WhitespaceComparison::ignoreLeading,
+                                                             .ignoreCase = true,
+                                                             .ignoreBlankLines = true,
+                                                             .ignoredPatterns = {"\\d+", "^$"}},
+                                      .folderSession = Uuid::random(),
+                                      .folderPath = "sub/file.c"});
     expectRoundTrip(ComparisonRequest{.patchPreview = PatchPreview{}});
     // Every nanosecond and file number survives: a rounded snapshot would refuse a current file.
     expectRoundTrip(ComparisonRequest{
         .patchPreview = PatchPreview{
             .file = "/repo/x",
             .patchedText = u"t\n",
-            .baseSnapshot = FileSnapshot{.modificationDate = FileSnapshot::Date(std::chrono::nanoseconds(
-                                             1'735'000'000'123'456'789)),
-                                         .size = 12,
-                                         .fileNumber = 18'446'744'073'709'551'557ull}}});
-    expectRoundTrip(
-        ComparisonRequest{.patchPreview = PatchPreview{.baseSnapshot = FileSnapshot{}}});
+            .baseSnapshot = FileSnapshot{
+                .modificationDate = FileSnapshot::Date(std::chrono::nanoseconds(1'735'000'000'123'456'789)),
+                .size = 12,
+                .fileNumber = 18'446'744'073'709'551'557ull}}});
+    expectRoundTrip(ComparisonRequest{.patchPreview = PatchPreview{.baseSnapshot = FileSnapshot{}}});
     expectRoundTrip(FolderRequest{.left = "/a", .right = "/b.zip", .filter = fullPreset()});
     expectRoundTrip(FolderRequest{.filter = FolderFilterPreset{.name = "", .excludedPatterns = ""}});
     expectRoundTrip(MergeRequest{.base = "/b", .left = "/l", .right = "/r", .output = "/o"});

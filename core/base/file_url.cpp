@@ -26,10 +26,8 @@ bool isKeptAsIs(unsigned char c) noexcept {
         case ';':
         case '=':
         case ':':
-        case '@':
-            return true;
-        default:
-            return false;
+        case '@': return true;
+        default: return false;
     }
 }
 

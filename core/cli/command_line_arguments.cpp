@@ -148,8 +148,7 @@ Command parse(const std::vector<std::string>& arguments, const std::filesystem::
             const std::string& pattern = value();
             if (pattern.empty()) throw UsageError("--ignore : The pattern is empty.");
             if (auto error = regularExpressionError(pattern))
-                throw UsageError("--ignore " + pattern + ": This isn't a valid regular expression. (" +
-                                 *error + ")");
+                throw UsageError("--ignore " + pattern + ": This isn't a valid regular expression. (" + *error + ")");
             command.options.ignoredPatterns.push_back(pattern);
         } else if (argument == "--exclude") {
             command.excludedPatterns.push_back(value());

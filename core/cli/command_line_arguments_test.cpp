@@ -85,8 +85,8 @@ TEST(CommandLineArguments, Grammar) {
     EXPECT_EQ(command.options, DiffOptions());
     EXPECT_FALSE(command.structure);
 
-    command = CLC::parse({"a", "-w", "--brief", "-b", "-i", "-B", "--ignore-comments", "--ignore", "x+",
-                          "--exclude", "*.o", "--ignore", "x+", "--exclude", "-dash", "--structure", "-i", "b"},
+    command = CLC::parse({"a", "-w", "--brief", "-b", "-i", "-B", "--ignore-comments", "--ignore", "x+", "--exclude",
+                          "*.o", "--ignore", "x+", "--exclude", "-dash", "--structure", "-i", "b"},
                          kHere);
     EXPECT_EQ(command.mode, CLC::Mode::brief());
     EXPECT_EQ(command.options, (DiffOptions{.whitespace = WhitespaceComparison::ignoreChanges,
@@ -102,10 +102,10 @@ TEST(CommandLineArguments, Grammar) {
         Args flags;
         WhitespaceComparison whitespace;
     };
-    for (const Case& c : {Case{{"-b", "-w"}, WhitespaceComparison::ignoreAll},
-                          Case{{"-w", "-b"}, WhitespaceComparison::ignoreChanges},
-                          Case{{"--ignore-indentation"}, WhitespaceComparison::ignoreLeading},
-                          Case{{"-w", "--ignore-trailing-whitespace"}, WhitespaceComparison::ignoreTrailing}}) {
+    for (const Case& c :
+         {Case{{"-b", "-w"}, WhitespaceComparison::ignoreAll}, Case{{"-w", "-b"}, WhitespaceComparison::ignoreChanges},
+          Case{{"--ignore-indentation"}, WhitespaceComparison::ignoreLeading},
+          Case{{"-w", "--ignore-trailing-whitespace"}, WhitespaceComparison::ignoreTrailing}}) {
         Args args = c.flags;
         args.insert(args.end(), {"--diff", "a", "b"});
         EXPECT_EQ(CLC::parse(args, kHere).options.whitespace, c.whitespace);

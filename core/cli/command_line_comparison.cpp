@@ -44,7 +44,9 @@ public:
     using Error::Error;
 };
 
-Output trouble(const std::string& message) { return {"", "brindleaf: " + message + "\n", Exit::trouble}; }
+Output trouble(const std::string& message) {
+    return {"", "brindleaf: " + message + "\n", Exit::trouble};
+}
 
 // Names with control characters are quoted the way patch labels are, so that a line feed in a
 // name cannot forge an output line.
@@ -56,11 +58,12 @@ std::string shown(const std::string& name) {
     return control ? UnifiedDiff::quotedLabel(name) : name;
 }
 
-std::string shown(const fs::path& path) { return shown(path.string()); }
+std::string shown(const fs::path& path) {
+    return shown(path.string());
+}
 
 bool ignoresTrailingWhitespace(WhitespaceComparison whitespace) {
-    return whitespace == WhitespaceComparison::ignoreAll ||
-           whitespace == WhitespaceComparison::ignoreChanges ||
+    return whitespace == WhitespaceComparison::ignoreAll || whitespace == WhitespaceComparison::ignoreChanges ||
            whitespace == WhitespaceComparison::ignoreTrailing;
 }
 
@@ -68,8 +71,7 @@ bool ignoresTrailingWhitespace(WhitespaceComparison whitespace) {
 // lines or their contents leave alone.
 std::array<bool, 4> lineEndingsUsed(const TextFileContent& content) {
     const LineEndingStatistics& counts = content.lineEndingStatistics;
-    return {counts.lf > 0, counts.crlf > 0, counts.cr > 0,
-            !content.text.empty() && content.text.back() == u'\n'};
+    return {counts.lf > 0, counts.crlf > 0, counts.cr > 0, !content.text.empty() && content.text.back() == u'\n'};
 }
 
 bool anyIgnoreOption(const DiffOptions& options) {
@@ -179,15 +181,13 @@ bool sameText(std::string_view left, std::string_view right) {
 std::string readBytes(const fs::path& path) {
     files::RegularFileRead read = files::readRegularFile(path, kSizeLimit);
     switch (read.outcome) {
-        case files::RegularFileRead::Outcome::read:
-            break;
+        case files::RegularFileRead::Outcome::read: break;
         case files::RegularFileRead::Outcome::notRegular:
             if (S_ISDIR(read.status.st_mode)) throw FileOperationError::isDirectory(path);
             throw RunFailure(shown(path) + " isn't a regular file");
         case files::RegularFileRead::Outcome::tooLarge:
             throw FileOperationError::fileTooLarge(
-                path, std::max<std::uint64_t>(std::uint64_t(read.status.st_size), read.bytes.size()),
-                kSizeLimit);
+                path, std::max<std::uint64_t>(std::uint64_t(read.status.st_size), read.bytes.size()), kSizeLimit);
     }
     return std::move(read.bytes);
 }
@@ -199,8 +199,8 @@ std::string binaryFilesDiffer(const fs::path& left, const fs::path& right) {
 // The patch of two different files, written in their own bytes so that it rebuilds the right file
 // exactly; files whose decoded texts are equal get the same-text note before it.
 std::string textPatch(const fs::path& left, const fs::path& right, std::string_view leftBytes,
-                      std::string_view rightBytes, const std::string& leftLabel,
-                      const std::string& rightLabel, const std::string& header = {}) {
+                      std::string_view rightBytes, const std::string& leftLabel, const std::string& rightLabel,
+                      const std::string& header = {}) {
     if (formOf(leftBytes, /*decodeWide=*/false) == Form::binary ||
         formOf(rightBytes, /*decodeWide=*/false) == Form::binary)
         return binaryFilesDiffer(left, right);
@@ -213,7 +213,9 @@ std::string textPatch(const fs::path& left, const fs::path& right, std::string_v
     return note + header + patch;
 }
 
-void writeReport(const std::string& html, const fs::path& to) { files::writeAtomically(to, html); }
+void writeReport(const std::string& html, const fs::path& to) {
+    files::writeAtomically(to, html);
+}
 
 // --- Refusals before anything is read.
 
@@ -323,8 +325,8 @@ Output compareFileBytes(const Command& command, std::string_view left, std::stri
     Output output{"", "", same ? Exit::same : Exit::different};
     if (same || mode == Mode::Kind::quiet) return output;
     if (mode == Mode::Kind::diff) {
-        output.standardOutput = textPatch(command.left, command.right, left, right, command.left.string(),
-                                          command.right.string());
+        output.standardOutput =
+            textPatch(command.left, command.right, left, right, command.left.string(), command.right.string());
     } else if (formOf(left, /*decodeWide=*/true) == Form::binary ||
                formOf(right, /*decodeWide=*/true) == Form::binary) {
         output.standardOutput = binaryFilesDiffer(command.left, command.right);
@@ -339,8 +341,7 @@ Output compareFiles(const Command& command) {
     const TextFileLoader::FileBytes rightBytes = TextFileLoader::readBytes(command.right, kSizeLimit);
     const Mode::Kind mode = command.mode.kind;
     const bool ignoring = anyIgnoreOption(command.options);
-    if (!ignoring && mode != Mode::Kind::report)
-        return compareFileBytes(command, leftBytes.view(), rightBytes.view());
+    if (!ignoring && mode != Mode::Kind::report) return compareFileBytes(command, leftBytes.view(), rightBytes.view());
 
     const std::string leftPath = shown(command.left), rightPath = shown(command.right);
     std::optional<TextFileContent> leftContent = textOf(leftBytes.view());
@@ -381,9 +382,9 @@ Output compareFiles(const Command& command) {
     // whitespace ignore line endings.
     bool differsInForm = false;
     if (!same && ignoring && lineDiff->differences().empty()) {
-        differsInForm = leftText.encoding != rightText.encoding ||
-                        (!ignoresTrailingWhitespace(command.options.whitespace) &&
-                         lineEndingsUsed(leftText) != lineEndingsUsed(rightText));
+        differsInForm =
+            leftText.encoding != rightText.encoding || (!ignoresTrailingWhitespace(command.options.whitespace) &&
+                                                        lineEndingsUsed(leftText) != lineEndingsUsed(rightText));
         same = !differsInForm;
     }
     Output output{"", "", same ? Exit::same : Exit::different};
@@ -409,14 +410,13 @@ Output compareFiles(const Command& command) {
             // Only the bytes are needed from here on.
             leftContent.reset();
             rightContent.reset();
-            output.standardOutput =
-                textPatch(command.left, command.right, leftBytes.view(), rightBytes.view(),
-                          command.left.string(), command.right.string());
+            output.standardOutput = textPatch(command.left, command.right, leftBytes.view(), rightBytes.view(),
+                                              command.left.string(), command.right.string());
             break;
         case Mode::Kind::report: {
-            std::string page = HTMLReport::fileComparison(command.left.string(), command.right.string(), leftText.text,
-                                                          rightText.text, *lineDiff, summary(command.options), 3,
-                                                          std::chrono::system_clock::now());
+            std::string page =
+                HTMLReport::fileComparison(command.left.string(), command.right.string(), leftText.text, rightText.text,
+                                           *lineDiff, summary(command.options), 3, std::chrono::system_clock::now());
             writeReport(page, command.mode.reportFile);
             break;
         }
@@ -462,16 +462,14 @@ Output compareStructure(const Command& command) {
             switch (node.status) {
                 case StructuredDiffNode::Status::same: break;
                 case StructuredDiffNode::Status::changed:
-                    output.standardOutput += "Changed  " + shown(node.path) + ": " + valueSummary(node.left) +
-                                             " → " + valueSummary(node.right) + "\n";
+                    output.standardOutput += "Changed  " + shown(node.path) + ": " + valueSummary(node.left) + " → " +
+                                             valueSummary(node.right) + "\n";
                     break;
                 case StructuredDiffNode::Status::added:
-                    output.standardOutput +=
-                        "Added    " + shown(node.path) + ": " + valueSummary(node.right) + "\n";
+                    output.standardOutput += "Added    " + shown(node.path) + ": " + valueSummary(node.right) + "\n";
                     break;
                 case StructuredDiffNode::Status::removed:
-                    output.standardOutput +=
-                        "Removed  " + shown(node.path) + ": " + valueSummary(node.left) + "\n";
+                    output.standardOutput += "Removed  " + shown(node.path) + ": " + valueSummary(node.left) + "\n";
                     break;
             }
         }
@@ -579,8 +577,7 @@ Output compareFolders(const Command& command) {
     // Only the brief list shows moved files; the other outputs need not look for them.
     const auto moves = command.mode.kind == Mode::Kind::brief ? FolderComparer::MoveDetection::detect
                                                               : FolderComparer::MoveDetection::skip;
-    FolderComparisonResult result =
-        FolderComparer::compare(command.left, command.right, options, progress, moves);
+    FolderComparisonResult result = FolderComparer::compare(command.left, command.right, options, progress, moves);
     Output output{"", "", result.summary.differences() != 0 ? Exit::different : Exit::same};
     // What could not be read is listed with the rest, but the answer is not known: trouble.
     if (result.summary.unreadable != 0) {
@@ -631,12 +628,9 @@ Output run(const Command& given) {
         Command command = given;
         for (const fs::path* side : {&given.left, &given.right}) {
             switch (kindOf(*side)) {
-                case Kind::missing:
-                    return trouble("no such file or folder: " + (side->empty() ? "“”" : shown(*side)));
-                case Kind::notFolder:
-                    return trouble(shown(*side) + " isn't a folder");
-                default:
-                    break;
+                case Kind::missing: return trouble("no such file or folder: " + (side->empty() ? "“”" : shown(*side)));
+                case Kind::notFolder: return trouble(shown(*side) + " isn't a folder");
+                default: break;
             }
         }
         command.left = withoutTrailingSlash(given.left);

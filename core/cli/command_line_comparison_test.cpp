@@ -20,9 +20,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::CliResult;
-using testing::runCli;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testing::runCli;
 
 const std::string kUsageTail = "\nRun “brindleaf --help” for usage.\n";
 
@@ -72,9 +72,9 @@ protected:
             }
             std::string command = "cd '" + work.string() + "' && ";
             if (tool == "patch")
-                command += folders ? "patch -s -p1 --no-backup-if-mismatch -i '" + patchFile.string() + "'"
-                                   : "patch -s --no-backup-if-mismatch '" + target.string() + "' '" +
-                                         patchFile.string() + "'";
+                command +=
+                    folders ? "patch -s -p1 --no-backup-if-mismatch -i '" + patchFile.string() + "'"
+                            : "patch -s --no-backup-if-mismatch '" + target.string() + "' '" + patchFile.string() + "'";
             else if (folders || left.filename() == right.filename())
                 command += "git apply -p" + strip + " '" + patchFile.string() + "'";
             else
@@ -89,8 +89,7 @@ protected:
                 const bool kept =
                     excluded.count(relative.string()) ||
                     patch.find("Binary files " + (left / relative).string() + " and ") != std::string::npos;
-                EXPECT_EQ(testing::readFile(work / relative),
-                          testing::readFile((kept ? left : right) / relative));
+                EXPECT_EQ(testing::readFile(work / relative), testing::readFile((kept ? left : right) / relative));
             }
         }
     }
@@ -101,7 +100,8 @@ TEST_F(CommandLine, RunsTheBuiltExecutable) {
     // runs in process.
     if (!testing::haveExecutable()) GTEST_SKIP() << "no Brindleaf executable in this build";
     EXPECT_EQ(run({"--help"}), (CliResult{std::string(CommandLineComparison::usage) + "\n", "", 0}));
-    EXPECT_EQ(run({}), (CliResult{"", "brindleaf: choose one of --quiet, --brief, --diff and --report" + kUsageTail, 2}));
+    EXPECT_EQ(run({}),
+              (CliResult{"", "brindleaf: choose one of --quiet, --brief, --diff and --report" + kUsageTail, 2}));
     EXPECT_EQ(run({"--brief", "a", "b", "c"}),
               (CliResult{"", "brindleaf: give two files or two folders to compare" + kUsageTail, 2}));
     EXPECT_EQ(run({"--diff", "--structure", "a", "b"}),
@@ -123,7 +123,8 @@ TEST_F(CommandLine, TextFiles) {
 
     EXPECT_EQ(run({"--brief", "a.txt", "same.txt"}), (CliResult{"", "", 0}));
     EXPECT_EQ(run({"--quiet", "a.txt", "b.txt"}), (CliResult{"", "", 1}));
-    EXPECT_EQ(run({"--brief", "a.txt", "./sub/../b.txt"}), (CliResult{"Files " + a + " and " + b + " differ\n", "", 1}));
+    EXPECT_EQ(run({"--brief", "a.txt", "./sub/../b.txt"}),
+              (CliResult{"Files " + a + " and " + b + " differ\n", "", 1}));
     EXPECT_EQ(run({"--diff", "a.txt", "b.txt"}),
               (CliResult{"--- " + a + "\n+++ " + b + "\n@@ -1,3 +1,3 @@\n one\n-two\n+TWO\n three\n", "", 1}));
     EXPECT_EQ(run({"--diff", a, same}), (CliResult{"", "", 0}));
@@ -132,11 +133,11 @@ TEST_F(CommandLine, TextFiles) {
     EXPECT_EQ(run({"--brief", "a.txt", "crlf.txt"}), (CliResult{"Files " + a + " and " + crlf + " differ\n", "", 1}));
     // A line's ending is part of its exact text: the patch changes every line.
     CliResult endings = run({"--diff", "a.txt", "crlf.txt"});
-    EXPECT_EQ(endings, (CliResult{"Files " + a + " and " + crlf +
-                                      " have the same text but differ in line endings or encoding\n--- " + a +
-                                      "\n+++ " + crlf +
-                                      "\n@@ -1,3 +1,3 @@\n-one\n-two\n-three\n+one\r\n+two\r\n+three\r\n",
-                                  "", 1}));
+    EXPECT_EQ(
+        endings,
+        (CliResult{"Files " + a + " and " + crlf + " have the same text but differ in line endings or encoding\n--- " +
+                       a + "\n+++ " + crlf + "\n@@ -1,3 +1,3 @@\n-one\n-two\n-three\n+one\r\n+two\r\n+three\r\n",
+                   "", 1}));
     expectRebuilds(a, crlf, endings.out);
     EXPECT_EQ(run({"--brief", "-w", "a.txt", "crlf.txt"}), (CliResult{"", "", 0}));
     EXPECT_EQ(run({"--diff", "--ignore-whitespace", "a.txt", "crlf.txt"}), (CliResult{"", "", 0}));
@@ -155,24 +156,29 @@ TEST_F(CommandLine, BinaryAndMissingInputs) {
     std::string bin = write("b.bin", std::string("\0\1\2\3", 4));
     std::string bin2 = write("b2.bin", std::string("\0\1\2\3", 4));
     write("folder/x", "x");
-    EXPECT_EQ(run({"--diff", "t.txt", "b.bin"}), (CliResult{"Binary files " + text + " and " + bin + " differ\n", "", 1}));
+    EXPECT_EQ(run({"--diff", "t.txt", "b.bin"}),
+              (CliResult{"Binary files " + text + " and " + bin + " differ\n", "", 1}));
     EXPECT_EQ(run({"--brief", "b.bin", "b2.bin"}), (CliResult{"", "", 0}));
     EXPECT_EQ(run({"--report", "r.html", "b.bin", "b2.bin"}),
               (CliResult{"", "brindleaf: can't make a report of binary files\n", 2}));
     EXPECT_FALSE(fs::exists(folder / "r.html"));
 
-    EXPECT_EQ(run({"--brief", "t.txt", "nope"}), (CliResult{"", "brindleaf: no such file or folder: " + dir + "/nope\n", 2}));
-    EXPECT_EQ(run({"--brief", "gone", "nope"}), (CliResult{"", "brindleaf: no such file or folder: " + dir + "/gone\n", 2}));
-    EXPECT_EQ(run({"--brief", "t.txt", "folder"}), (CliResult{"", "brindleaf: can't compare a file with a folder\n", 2}));
-    EXPECT_EQ(run({"--brief", "folder", "t.txt"}), (CliResult{"", "brindleaf: can't compare a file with a folder\n", 2}));
+    EXPECT_EQ(run({"--brief", "t.txt", "nope"}),
+              (CliResult{"", "brindleaf: no such file or folder: " + dir + "/nope\n", 2}));
+    EXPECT_EQ(run({"--brief", "gone", "nope"}),
+              (CliResult{"", "brindleaf: no such file or folder: " + dir + "/gone\n", 2}));
+    EXPECT_EQ(run({"--brief", "t.txt", "folder"}),
+              (CliResult{"", "brindleaf: can't compare a file with a folder\n", 2}));
+    EXPECT_EQ(run({"--brief", "folder", "t.txt"}),
+              (CliResult{"", "brindleaf: can't compare a file with a folder\n", 2}));
 }
 
 TEST_F(CommandLine, RefusesDevicesAndPipes) {
     std::string text = write("t.txt", "text\n");
     ASSERT_EQ(::mkfifo((folder / "fifo").c_str(), 0600), 0);
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--brief", "/dev/zero", "t.txt"}, {"--brief", "--structure", "t.txt", "/dev/zero"},
-          {"--diff", "t.txt", "fifo"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--brief", "/dev/zero", "t.txt"},
+                                                 {"--brief", "--structure", "t.txt", "/dev/zero"},
+                                                 {"--diff", "t.txt", "fifo"}}) {
         std::string named = args.back() == "t.txt" ? args[args.size() - 2] : args.back();
         if (named[0] != '/') named = dir + "/" + named;
         EXPECT_EQ(run(args), (CliResult{"", "brindleaf: " + named + " isn't a regular file\n", 2})) << named;
@@ -332,13 +338,21 @@ TEST_F(CommandLine, FolderRuns) {
     EXPECT_EQ(diff.out,
               "diff a/deep/er/nested.txt b/deep/er/nested.txt\n"
               "--- a/deep/er/nested.txt\n+++ b/deep/er/nested.txt\n@@ -1,2 +1,3 @@\n 1\n 2\n+3\n"
-              "Only in " + dir + "/L/docs: moved.md\n"
-              "Only in " + dir + "/R/docs: renamed.md\n"
-              "kind: a file on one side and a folder on the other\n"
-              "Only in " + dir + "/L: old\n"
-              "Only in " + dir + "/R: added.txt\n"
-              "diff a/changed.txt b/changed.txt\n"
-              "--- a/changed.txt\n+++ b/changed.txt\n@@ -1,3 +1,3 @@\n a\n-b\n+B\n c\n");
+              "Only in " +
+                  dir +
+                  "/L/docs: moved.md\n"
+                  "Only in " +
+                  dir +
+                  "/R/docs: renamed.md\n"
+                  "kind: a file on one side and a folder on the other\n"
+                  "Only in " +
+                  dir +
+                  "/L: old\n"
+                  "Only in " +
+                  dir +
+                  "/R: added.txt\n"
+                  "diff a/changed.txt b/changed.txt\n"
+                  "--- a/changed.txt\n+++ b/changed.txt\n@@ -1,3 +1,3 @@\n a\n-b\n+B\n c\n");
     expectRebuilds(folder / "L", folder / "R", diff.out, {".git/HEAD", "build.o"});
 
     // Without the exclusion the object file differs too; identical trees are the same.
@@ -375,13 +389,11 @@ TEST_F(CommandLine, UnreadableItemsAreListedAndAreTrouble) {
     CliResult result = runUnprivileged({"--brief", "L", "R"}, dir);
     EXPECT_EQ(result, (CliResult{"Different:  changed.txt\nCan't read: secret.txt\n",
                                  "brindleaf: 1 item could not be read\n", 2}));
-    EXPECT_EQ(runUnprivileged({"--quiet", "L", "R"}, dir),
-              (CliResult{"", "brindleaf: 1 item could not be read\n", 2}));
+    EXPECT_EQ(runUnprivileged({"--quiet", "L", "R"}, dir), (CliResult{"", "brindleaf: 1 item could not be read\n", 2}));
 
     // A file run names the whole path and gives no advice meant for the windows.
-    EXPECT_EQ(
-        runUnprivileged({"--brief", "L/secret.txt", "R/secret.txt"}, dir),
-        (CliResult{"", "brindleaf: You don't have permission to read “" + dir + "/R/secret.txt”.\n", 2}));
+    EXPECT_EQ(runUnprivileged({"--brief", "L/secret.txt", "R/secret.txt"}, dir),
+              (CliResult{"", "brindleaf: You don't have permission to read “" + dir + "/R/secret.txt”.\n", 2}));
 
     // A line feed in the name cannot forge a line, not even through the message that names it.
     fs::rename(folder / "R/secret.txt", folder / "R/x\nFiles a and b differ");
@@ -473,10 +485,9 @@ TEST_F(CommandLine, LineEndingsAndEncodingsAreNotIgnoredByOtherOptions) {
         args.insert(args.end(), c.options.begin(), c.options.end());
         args.insert(args.end(), {"l.txt", "r.txt"});
         // --brief says why files that compare the same as text differ.
-        EXPECT_EQ(run(args), (CliResult{c.status == 0 ? ""
-                                                      : "Files " + l + " and " + r +
-                                                            " differ in line endings or encoding\n",
-                                        "", c.status}));
+        EXPECT_EQ(run(args),
+                  (CliResult{c.status == 0 ? "" : "Files " + l + " and " + r + " differ in line endings or encoding\n",
+                             "", c.status}));
         // A folder run judges the pair by the same rule.
         write("L/f.txt", c.left);
         write("R/f.txt", c.right);
@@ -514,11 +525,10 @@ TEST_F(CommandLine, SaysWhenCommentsOfAHugeTextAreCompared) {
     std::string huge = "int x; // " + std::string(16'000'000, 'c') + "\n";
     std::string l = write("l.c", huge);
     write("r.c", "int x;\n");
-    EXPECT_EQ(run({"--quiet", "--ignore-comments", "l.c", "r.c"}),
-              (CliResult{"",
-                         "brindleaf: comments in " + l +
-                             " were compared: the text is longer than 16,000,000 characters\n",
-                         1}));
+    EXPECT_EQ(
+        run({"--quiet", "--ignore-comments", "l.c", "r.c"}),
+        (CliResult{
+            "", "brindleaf: comments in " + l + " were compared: the text is longer than 16,000,000 characters\n", 1}));
     write("small.c", "int x;// note\n");
     EXPECT_EQ(run({"--quiet", "--ignore-comments", "small.c", "r.c"}), (CliResult{"", "", 0}));
 }
@@ -699,8 +709,7 @@ TEST_F(CommandLine, PatchesRebuildEveryEncodingLineEndingMarkAndName) {
     CliResult diff = run({"--diff", "L", "R"});
     EXPECT_EQ(diff.status, 1);
     EXPECT_EQ(diff.err, "");
-    EXPECT_THAT(diff.out,
-                HasSubstr("Binary files " + dir + "/L/wide.txt and " + dir + "/R/wide.txt differ\n"));
+    EXPECT_THAT(diff.out, HasSubstr("Binary files " + dir + "/L/wide.txt and " + dir + "/R/wide.txt differ\n"));
     EXPECT_THAT(diff.out, HasSubstr("--- a/plain-0.txt\n+++ b/plain-0.txt\n"));
     EXPECT_THAT(diff.out, HasSubstr("--- a/with space-1.txt\t\n+++ b/with space-1.txt\t\n"));
     expectRebuilds(folder / "L", folder / "R", diff.out);
@@ -711,8 +720,7 @@ TEST_F(CommandLine, PatchesRebuildEveryEncodingLineEndingMarkAndName) {
         CliResult fileDiff = run({"--diff", "L/" + relative, "R/" + relative});
         EXPECT_EQ(fileDiff.status, 1);
         if (relative == "wide.txt")
-            EXPECT_EQ(fileDiff.out,
-                      "Binary files " + dir + "/L/wide.txt and " + dir + "/R/wide.txt differ\n");
+            EXPECT_EQ(fileDiff.out, "Binary files " + dir + "/L/wide.txt and " + dir + "/R/wide.txt differ\n");
         else
             expectRebuilds(entry.path(), folder / "R" / relative, fileDiff.out);
     }
@@ -725,8 +733,9 @@ TEST_F(CommandLine, Reports) {
     std::string page = testing::readFile(folder / "report.html");
     EXPECT_THAT(page, HasSubstr("<title>" + left + " ↔ " + right + "</title>"));
     EXPECT_THAT(page, HasSubstr("&lt;b&gt;&quot;x&quot; &amp; &#39;y&#39;&lt;/b&gt;"));
-    EXPECT_THAT(page, HasSubstr("<ul class=\"facts\"><li>1 difference: 0 lines only on the left, 0 only on the right</li>"
-                                "<li>Ignore Case</li></ul>"));
+    EXPECT_THAT(page,
+                HasSubstr("<ul class=\"facts\"><li>1 difference: 0 lines only on the left, 0 only on the right</li>"
+                          "<li>Ignore Case</li></ul>"));
     EXPECT_THAT(page, HasSubstr("<tr class=\"fold\"><td colspan=\"4\">18 unchanged lines</td></tr>"));
     EXPECT_THAT(page, HasSubstr("<footer>Generated by Brindleaf on "));
 
@@ -745,10 +754,10 @@ TEST_F(CommandLine, Reports) {
     fs::create_symlink(folder / "r.txt", folder / "soft.txt");
     EXPECT_EQ(run({"--report", "hard.txt", "l.txt", "r.txt"}).status, 2);
     EXPECT_EQ(run({"--report", "soft.txt", "l.txt", "r.txt"}).status, 2);
-    EXPECT_EQ(run({"--report", "L/new.html", "L", "R"}),
-              (CliResult{"", "brindleaf: the report file " + dir + "/L/new.html is inside the compared folder " + dir +
-                                 "/L\n",
-                         2}));
+    EXPECT_EQ(
+        run({"--report", "L/new.html", "L", "R"}),
+        (CliResult{
+            "", "brindleaf: the report file " + dir + "/L/new.html is inside the compared folder " + dir + "/L\n", 2}));
     EXPECT_EQ(testing::readFile(folder / "r.txt"), "plain\n" + std::string(20, '\n') + "end\n");
     EXPECT_FALSE(fs::exists(folder / "L/new.html"));
 
@@ -780,13 +789,13 @@ TEST_F(CommandLine, ReportsDoNotEnterComparedFoldersThroughBindMounts) {
     };
     if (inNamespace("mount --bind L B", "/dev/null/x").find("status=") == std::string::npos)
         GTEST_SKIP() << "mounting is not allowed here";
-    EXPECT_EQ(inNamespace("mount --bind L B", "B/r.html"), "brindleaf: the report file " + dir +
-                                                               "/B/r.html is inside the compared folder " +
-                                                               dir + "/L\nstatus=2\n");
+    EXPECT_EQ(
+        inNamespace("mount --bind L B", "B/r.html"),
+        "brindleaf: the report file " + dir + "/B/r.html is inside the compared folder " + dir + "/L\nstatus=2\n");
     // Also a folder deep inside, mounted elsewhere.
-    EXPECT_EQ(inNamespace("mount --bind L/deep/er D", "D/r.html"),
-              "brindleaf: the report file " + dir + "/D/r.html is inside the compared folder " + dir +
-                  "/L\nstatus=2\n");
+    EXPECT_EQ(
+        inNamespace("mount --bind L/deep/er D", "D/r.html"),
+        "brindleaf: the report file " + dir + "/D/r.html is inside the compared folder " + dir + "/L\nstatus=2\n");
     EXPECT_FALSE(fs::exists(folder / "L/r.html"));
     EXPECT_FALSE(fs::exists(folder / "L/deep/er/r.html"));
     EXPECT_EQ(inNamespace("true", "B/r.html"), "status=1\n");

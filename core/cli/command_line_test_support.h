@@ -32,8 +32,8 @@ struct CliResult {
 };
 
 inline void PrintTo(const CliResult& result, std::ostream* os) {
-    *os << "{out: " << ::testing::PrintToString(result.out)
-        << ", err: " << ::testing::PrintToString(result.err) << ", status: " << result.status << "}";
+    *os << "{out: " << ::testing::PrintToString(result.out) << ", err: " << ::testing::PrintToString(result.err)
+        << ", status: " << result.status << "}";
 }
 
 inline std::filesystem::path brindleafExecutable() {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/diff/diff_block.h"
 #include "core/base/pane_side.h"
+#include "core/diff/diff_block.h"
 
 namespace brindleaf {
 

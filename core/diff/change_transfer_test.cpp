@@ -22,15 +22,15 @@ TEST(ChangeTransferTest, CopiesOneBlockEitherWay) {
     EXPECT_EQ(ChangeTransfer::apply(last, TransferDirection::leftToRight, u"a\nb", u"a\nc\n"), u"a\nb");
     const DiffBlock first{K::changed, {0, 1}, {0, 1}};
     EXPECT_EQ(ChangeTransfer::apply(first, TransferDirection::leftToRight, u"x\nb", u"a\nb\n"), u"x\nb\n");
-    EXPECT_EQ(ChangeTransfer::apply(DiffBlock{K::changed, {0, 1}, {0, 3}}, TransferDirection::leftToRight, u"a\n",
-                                    u"x\ny\n"),
-              std::nullopt);
-    EXPECT_EQ(ChangeTransfer::apply(DiffBlock{K::inserted, {-1, 0}, {0, 1}}, TransferDirection::leftToRight, u"a\n",
-                                    u"x\n"),
-              std::nullopt);
-    EXPECT_EQ(ChangeTransfer::apply(DiffBlock{K::inserted, {0, 0}, {0, 2}}, TransferDirection::rightToLeft, u"",
-                                    u"p\nq"),
-              u"p\nq");
+    EXPECT_EQ(
+        ChangeTransfer::apply(DiffBlock{K::changed, {0, 1}, {0, 3}}, TransferDirection::leftToRight, u"a\n", u"x\ny\n"),
+        std::nullopt);
+    EXPECT_EQ(
+        ChangeTransfer::apply(DiffBlock{K::inserted, {-1, 0}, {0, 1}}, TransferDirection::leftToRight, u"a\n", u"x\n"),
+        std::nullopt);
+    EXPECT_EQ(
+        ChangeTransfer::apply(DiffBlock{K::inserted, {0, 0}, {0, 2}}, TransferDirection::rightToLeft, u"", u"p\nq"),
+        u"p\nq");
 }
 
 TEST(ChangeTransferTest, CopyingEveryDifferenceMakesTheTextsEqual) {

@@ -18,7 +18,8 @@ std::vector<std::u16string> strip(std::u16string_view text, const SyntaxLanguage
 
 TEST(CommentStripperTest, LineAndBlockComments) {
     const SyntaxLanguage* swift = &SyntaxLanguage::swift();
-    EXPECT_EQ(strip(u"let x = 1 // note\nlet y = 2\n", swift), (std::vector<std::u16string>{u"let x = 1 ", u"let y = 2"}));
+    EXPECT_EQ(strip(u"let x = 1 // note\nlet y = 2\n", swift),
+              (std::vector<std::u16string>{u"let x = 1 ", u"let y = 2"}));
     EXPECT_EQ(strip(u"a\nb /* one\ntwo\nthree */ c\nd", swift),
               (std::vector<std::u16string>{u"a", u"b ", u"", u" c", u"d"}));
     EXPECT_EQ(strip(u"x /* a */ y /* b */ z", swift), (std::vector<std::u16string>{u"x  y  z"}));
@@ -47,8 +48,7 @@ TEST(CommentStripperTest, EveryCatalogueLanguage) {
 
 TEST(CommentStripperTest, TextFrontEnd) {
     const DiffOptions comments{.ignoreComments = true};
-    const DiffOptions commentsTrailing{.whitespace = WhitespaceComparison::ignoreTrailing,
-                                       .ignoreComments = true};
+    const DiffOptions commentsTrailing{.whitespace = WhitespaceComparison::ignoreTrailing, .ignoreComments = true};
     const SyntaxLanguage* swift = &SyntaxLanguage::swift();
     auto identical = [&](std::u16string_view a, std::u16string_view b, const DiffOptions& options,
                          const SyntaxLanguage* language) {

@@ -26,17 +26,24 @@ Marker markerOf(std::u16string_view line) {
     if (line.size() < 7) return Marker::none;
     const std::u16string_view head = line.substr(0, 7);
     Marker marker;
-    if (head == u"<<<<<<<") marker = Marker::opening;
-    else if (head == u"|||||||") marker = Marker::base;
-    else if (head == u"=======") marker = Marker::separator;
-    else if (head == u">>>>>>>") marker = Marker::closing;
-    else return Marker::none;
+    if (head == u"<<<<<<<")
+        marker = Marker::opening;
+    else if (head == u"|||||||")
+        marker = Marker::base;
+    else if (head == u"=======")
+        marker = Marker::separator;
+    else if (head == u">>>>>>>")
+        marker = Marker::closing;
+    else
+        return Marker::none;
     if (line.size() == 7) return marker;
     if (marker != Marker::separator && line[7] == u' ') return marker;
     return Marker::none;
 }
 
-bool isLabelSpace(char32_t c) { return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR; }
+bool isLabelSpace(char32_t c) {
+    return c == U'\t' || u_charType(static_cast<UChar32>(c)) == U_SPACE_SEPARATOR;
+}
 
 std::string labelOf(std::u16string_view marker) {
     std::u16string_view rest = marker.substr(7);
@@ -95,8 +102,10 @@ std::vector<ConflictRegion> conflicts(std::u16string_view text) {
             sectionStart = lineNext;
             state = State::base;
         } else if ((state == State::left || state == State::base) && marker == Marker::separator) {
-            if (state == State::left) current.left = {sectionStart, lineStart};
-            else current.base = IndexRange{sectionStart, lineStart};
+            if (state == State::left)
+                current.left = {sectionStart, lineStart};
+            else
+                current.base = IndexRange{sectionStart, lineStart};
             sectionStart = lineNext;
             state = State::right;
         } else if (state == State::right && marker == Marker::closing) {
@@ -112,7 +121,9 @@ std::vector<ConflictRegion> conflicts(std::u16string_view text) {
     return regions;
 }
 
-bool hasConflicts(std::u16string_view text) { return !conflicts(text).empty(); }
+bool hasConflicts(std::u16string_view text) {
+    return !conflicts(text).empty();
+}
 
 std::optional<std::u16string> replacement(const ConflictRegion& region, std::u16string_view text,
                                           ConflictResolution resolution) {
@@ -122,11 +133,12 @@ std::optional<std::u16string> replacement(const ConflictRegion& region, std::u16
     }
     const std::u16string_view left = slice(text, region.left), right = slice(text, region.right);
     switch (resolution) {
-    case ConflictResolution::left: return std::u16string(left);
-    case ConflictResolution::right: return std::u16string(right);
-    case ConflictResolution::leftThenRight: return std::u16string(left) + std::u16string(right);
-    case ConflictResolution::rightThenLeft: return std::u16string(right) + std::u16string(left);
-    case ConflictResolution::base: return region.base ? std::u16string(slice(text, *region.base)) : std::u16string();
+        case ConflictResolution::left: return std::u16string(left);
+        case ConflictResolution::right: return std::u16string(right);
+        case ConflictResolution::leftThenRight: return std::u16string(left) + std::u16string(right);
+        case ConflictResolution::rightThenLeft: return std::u16string(right) + std::u16string(left);
+        case ConflictResolution::base:
+            return region.base ? std::u16string(slice(text, *region.base)) : std::u16string();
     }
     return std::nullopt;
 }
@@ -152,18 +164,10 @@ std::u16string resolvingAll(std::u16string_view text, ConflictResolution resolut
         result.append(text.substr(copied, start - copied));
         const std::u16string_view left = slice(text, region.left), right = slice(text, region.right);
         switch (resolution) {
-            case ConflictResolution::left:
-                result.append(left);
-                break;
-            case ConflictResolution::right:
-                result.append(right);
-                break;
-            case ConflictResolution::leftThenRight:
-                result.append(left).append(right);
-                break;
-            case ConflictResolution::rightThenLeft:
-                result.append(right).append(left);
-                break;
+            case ConflictResolution::left: result.append(left); break;
+            case ConflictResolution::right: result.append(right); break;
+            case ConflictResolution::leftThenRight: result.append(left).append(right); break;
+            case ConflictResolution::rightThenLeft: result.append(right).append(left); break;
             case ConflictResolution::base:
                 if (region.base) result.append(slice(text, *region.base));
                 break;

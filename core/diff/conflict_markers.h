@@ -13,11 +13,11 @@ namespace brindleaf {
 // One conflict block found in a text; every range is in UTF-16 offsets of that text, and each
 // section covers whole lines with their terminators.
 struct ConflictRegion {
-    IndexRange block;                // opening marker line to closing marker line, its terminator included
+    IndexRange block;  // opening marker line to closing marker line, its terminator included
     IndexRange left;
     std::optional<IndexRange> base;  // absent when the block has no base marker
     IndexRange right;
-    std::string leftLabel;           // UTF-8, trimmed of spaces and tabs
+    std::string leftLabel;  // UTF-8, trimmed of spaces and tabs
     std::string rightLabel;
 
     bool operator==(const ConflictRegion&) const = default;

@@ -45,16 +45,16 @@ TEST(ConflictMarkersTest, IncompleteNestedAndMalformedBlocks) {
     };
     const std::vector<Case> cases = {
         {u"", 0},
-        {u"<<<<<<< a\nx\n=======\ny\n", 0},                        // no closing marker
-        {u"<<<<<<< a\nx\n>>>>>>> b\n=======\ny\n", 0},             // closing before the separator
+        {u"<<<<<<< a\nx\n=======\ny\n", 0},                                            // no closing marker
+        {u"<<<<<<< a\nx\n>>>>>>> b\n=======\ny\n", 0},                                 // closing before the separator
         {u"<<<<<<< a\n<<<<<<< b\nx\n=======\ny\n>>>>>>> c\n=======\n>>>>>>> d\n", 1},  // the inner block wins
-        {u"<<<<<<< a\r\nx\r\n=======\r\ny\r\n>>>>>>> b\r\n", 1},   // CRLF marker lines
-        {u" <<<<<<< a\nx\n=======\ny\n>>>>>>> b\n", 0},             // leading space: ordinary text
-        {u"<<<<<<<< a\nx\n=======\ny\n>>>>>>> b\n", 0},             // eight marker characters
-        {u"<<<<<<< a\nx\n======= \ny\n>>>>>>> b\n", 0},             // the separator takes nothing after it
+        {u"<<<<<<< a\r\nx\r\n=======\r\ny\r\n>>>>>>> b\r\n", 1},                       // CRLF marker lines
+        {u" <<<<<<< a\nx\n=======\ny\n>>>>>>> b\n", 0},                                // leading space: ordinary text
+        {u"<<<<<<<< a\nx\n=======\ny\n>>>>>>> b\n", 0},                                // eight marker characters
+        {u"<<<<<<< a\nx\n======= \ny\n>>>>>>> b\n", 0},  // the separator takes nothing after it
         {u"<<<<<<<", 0},
-        {u"<<<<<<<\nx\n=======\n>>>>>>>", 1},                       // closing marker without terminator
-        {u"<<<<<<<\rx\u2028=======\u2029>>>>>>>\r", 1},             // every line break the scanner knows
+        {u"<<<<<<<\nx\n=======\n>>>>>>>", 1},            // closing marker without terminator
+        {u"<<<<<<<\rx\u2028=======\u2029>>>>>>>\r", 1},  // every line break the scanner knows
     };
     for (const Case& c : cases) {
         EXPECT_EQ(ConflictMarkers::conflicts(c.text).size(), c.regions) << testing::PrintToString(c.text);
@@ -95,12 +95,11 @@ TEST(ConflictMarkersTest, ResolvingAllAgreesWithResolvingEachBlockFromTheEnd) {
         u"a\u2028<<<<<<< a\u20281\u2029=======\u20292\u2028>>>>>>> b\u2028z",
     };
     const ConflictResolution resolutions[] = {ConflictResolution::left, ConflictResolution::right,
-                                              ConflictResolution::leftThenRight,
-                                              ConflictResolution::rightThenLeft, ConflictResolution::base};
+                                              ConflictResolution::leftThenRight, ConflictResolution::rightThenLeft,
+                                              ConflictResolution::base};
     for (std::size_t t = 0; t < texts.size(); ++t) {
         for (ConflictResolution resolution : resolutions) {
-            SCOPED_TRACE(testing::Message()
-                         << "text " << t << ", resolution " << static_cast<int>(resolution));
+            SCOPED_TRACE(testing::Message() << "text " << t << ", resolution " << static_cast<int>(resolution));
             std::u16string expected = texts[t];
             const auto regions = ConflictMarkers::conflicts(texts[t]);
             for (auto it = regions.rbegin(); it != regions.rend(); ++it)

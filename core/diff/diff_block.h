@@ -3,8 +3,8 @@
 #include <cstddef>
 #include <functional>
 
-#include "core/diff/index_range.h"
 #include "core/base/pane_side.h"
+#include "core/diff/index_range.h"
 
 namespace brindleaf {
 

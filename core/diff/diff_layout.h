@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "core/diff/line_diff_result.h"
 #include "core/base/pane_side.h"
+#include "core/diff/line_diff_result.h"
 
 namespace brindleaf {
 

@@ -60,8 +60,14 @@ TEST(DiffLayoutTest, SpacersRegionsAndLookups) {
         const DiffLayout::Region* region;
     };
     const std::vector<Lookup> lookups = {
-        {-1, 0, nullptr}, {0, 0, nullptr}, {5, 0, &layout.regions()[0]}, {7, 0, &layout.regions()[0]},
-        {8, 1, nullptr},  {13, 1, &layout.regions()[1]}, {15, 2, &layout.regions()[2]}, {16, 3, nullptr},
+        {-1, 0, nullptr},
+        {0, 0, nullptr},
+        {5, 0, &layout.regions()[0]},
+        {7, 0, &layout.regions()[0]},
+        {8, 1, nullptr},
+        {13, 1, &layout.regions()[1]},
+        {15, 2, &layout.regions()[2]},
+        {16, 3, nullptr},
     };
     for (const Lookup& l : lookups) {
         EXPECT_EQ(layout.firstRegionIndex(l.row), l.first) << l.row;

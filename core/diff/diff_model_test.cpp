@@ -23,9 +23,9 @@ TEST(DiffOptionsTest, DecodingFillsDefaultsAndIsStrictAboutTypes) {
                                  .ignoredPatterns = {"a", "a"},
                                  .ignoreComments = true}));
 
-    for (const char* bad : {R"({"whitespace":"tabs"})", R"({"whitespace":1})", R"({"ignoreCase":"yes"})",
-                            R"({"ignoreBlankLines":0})", R"({"ignoredPatterns":"a"})", R"({"ignoredPatterns":[1]})",
-                            R"({"ignoreComments":[]})", R"([])"}) {
+    for (const char* bad :
+         {R"({"whitespace":"tabs"})", R"({"whitespace":1})", R"({"ignoreCase":"yes"})", R"({"ignoreBlankLines":0})",
+          R"({"ignoredPatterns":"a"})", R"({"ignoredPatterns":[1]})", R"({"ignoreComments":[]})", R"([])"}) {
         EXPECT_THROW(DiffOptions::fromJson(nlohmann::json::parse(bad)), DecodingError) << bad;
     }
     // Embedded in other JSON through the usual conversions.

@@ -95,8 +95,12 @@ DiffOptions DiffOptions::fromJson(const nlohmann::json& json) {
     return options;
 }
 
-void to_json(nlohmann::json& json, const DiffOptions& options) { json = options.toJson(); }
-void from_json(const nlohmann::json& json, DiffOptions& options) { options = DiffOptions::fromJson(json); }
+void to_json(nlohmann::json& json, const DiffOptions& options) {
+    json = options.toJson();
+}
+void from_json(const nlohmann::json& json, DiffOptions& options) {
+    options = DiffOptions::fromJson(json);
+}
 
 }  // namespace brindleaf
 

@@ -82,8 +82,12 @@ IgnoreRules::IgnoreRules(IgnoreRules&&) noexcept = default;
 IgnoreRules& IgnoreRules::operator=(IgnoreRules&&) noexcept = default;
 IgnoreRules::~IgnoreRules() = default;
 
-bool IgnoreRules::isEmpty() const noexcept { return !m_compiled || m_compiled->patterns.empty(); }
-std::size_t IgnoreRules::count() const noexcept { return m_compiled ? m_compiled->patterns.size() : 0; }
+bool IgnoreRules::isEmpty() const noexcept {
+    return !m_compiled || m_compiled->patterns.empty();
+}
+std::size_t IgnoreRules::count() const noexcept {
+    return m_compiled ? m_compiled->patterns.size() : 0;
+}
 
 std::u16string IgnoreRules::removingMatches(std::u16string_view line) const {
     std::u16string current(line);
@@ -115,8 +119,7 @@ std::u16string IgnoreRules::removingMatches(std::u16string_view line) const {
         UErrorCode status = U_ZERO_ERROR;
         icu::UnicodeString replaced;
         const icu::UnicodeString nothing;
-        while (matcher->find(status) && U_SUCCESS(status))
-            matcher->appendReplacement(replaced, nothing, status);
+        while (matcher->find(status) && U_SUCCESS(status)) matcher->appendReplacement(replaced, nothing, status);
         if (U_SUCCESS(status)) matcher->appendTail(replaced);
         matcher->reset(icu::UnicodeString());
         // Past the limit, or the engine's backtracking stack exhausted: either way the line's key

@@ -43,10 +43,7 @@ TEST(IgnoreRulesTest, ARunawayPatternStopsTheComparisonNamingIt) {
          {"x", "(a+)+b"},
          "(a+)+b"},
         // Each line stays within its limit, but together they take far longer than a comparison may.
-        {"slow on many lines",
-         std::vector<std::u16string>(1000, std::u16string(16, u'a')),
-         {"(a+)+b"},
-         "(a+)+b"},
+        {"slow on many lines", std::vector<std::u16string>(1000, std::u16string(16, u'a')), {"(a+)+b"}, "(a+)+b"},
         {"a few slow lines", std::vector<std::u16string>(10, std::u16string(16, u'a')), {"(a+)+b"}, ""},
         // A quick pattern on a long line is not refused for the line's length.
         {"long line", {std::u16string(2'000'000, u'7') + u"x"}, {"[0-9]+", "x$"}, ""},

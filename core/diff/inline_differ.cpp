@@ -53,8 +53,10 @@ void tokenize(std::u16string_view line, std::int64_t& offset, std::vector<Token>
             current.text = line.substr(static_cast<std::size_t>(current.range.lowerBound - lineStart),
                                        static_cast<std::size_t>(current.range.count()));
         } else {
-            out.push_back(Token{kind, line.substr(i, next - i),
-                                {lineStart + static_cast<std::int64_t>(i), lineStart + static_cast<std::int64_t>(next)}});
+            out.push_back(
+                Token{kind,
+                      line.substr(i, next - i),
+                      {lineStart + static_cast<std::int64_t>(i), lineStart + static_cast<std::int64_t>(next)}});
             open = true;
         }
         previous = c;
@@ -87,27 +89,27 @@ Symbols symbolsOf(const TokenList& list, const DiffOptions& options,
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const Token& token = tokens[i];
         switch (token.kind) {
-        case Kind::whitespace: {
-            const bool atStart = i == 0 || tokens[i - 1].kind == Kind::newline;
-            const bool atEnd = i + 1 == tokens.size() || tokens[i + 1].kind == Kind::newline;
-            switch (options.whitespace) {
-            case WhitespaceComparison::exact: add(std::u16string(token.text), i); break;
-            case WhitespaceComparison::ignoreChanges: add(u" ", i); break;
-            case WhitespaceComparison::ignoreAll: break;
-            case WhitespaceComparison::ignoreLeading:
-                if (!atStart) add(std::u16string(token.text), i);
-                break;
-            case WhitespaceComparison::ignoreTrailing:
-                if (!atEnd) add(std::u16string(token.text), i);
+            case Kind::whitespace: {
+                const bool atStart = i == 0 || tokens[i - 1].kind == Kind::newline;
+                const bool atEnd = i + 1 == tokens.size() || tokens[i + 1].kind == Kind::newline;
+                switch (options.whitespace) {
+                    case WhitespaceComparison::exact: add(std::u16string(token.text), i); break;
+                    case WhitespaceComparison::ignoreChanges: add(u" ", i); break;
+                    case WhitespaceComparison::ignoreAll: break;
+                    case WhitespaceComparison::ignoreLeading:
+                        if (!atStart) add(std::u16string(token.text), i);
+                        break;
+                    case WhitespaceComparison::ignoreTrailing:
+                        if (!atEnd) add(std::u16string(token.text), i);
+                        break;
+                }
                 break;
             }
-            break;
-        }
-        case Kind::newline: add(u"\n", i); break;
-        case Kind::word:
-        case Kind::symbol:
-            add(options.ignoreCase ? unicode::lowercased(token.text) : std::u16string(token.text), i);
-            break;
+            case Kind::newline: add(u"\n", i); break;
+            case Kind::word:
+            case Kind::symbol:
+                add(options.ignoreCase ? unicode::lowercased(token.text) : std::u16string(token.text), i);
+                break;
         }
     }
     return symbols;
@@ -162,7 +164,8 @@ std::vector<Run> semanticCleanup(std::vector<Run> runs) {
                 Run joined{false, hull(hull(before.left, middle.left), after.left),
                            hull(hull(before.right, middle.right), after.right)};
                 runs[p - 1] = joined;
-                runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(p), runs.begin() + static_cast<std::ptrdiff_t>(p + 2));
+                runs.erase(runs.begin() + static_cast<std::ptrdiff_t>(p),
+                           runs.begin() + static_cast<std::ptrdiff_t>(p + 2));
                 merged = true;
             } else {
                 ++p;

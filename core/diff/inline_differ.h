@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/pane_side.h"
 #include "core/diff/diff_options.h"
 #include "core/diff/index_range.h"
 #include "core/diff/line_diff_result.h"
-#include "core/base/pane_side.h"
 
 namespace brindleaf {
 
@@ -19,7 +19,9 @@ struct InlineChanges {
     std::vector<IndexRange> left;
     std::vector<IndexRange> right;
 
-    const std::vector<IndexRange>& ranges(PaneSide side) const noexcept { return side == PaneSide::left ? left : right; }
+    const std::vector<IndexRange>& ranges(PaneSide side) const noexcept {
+        return side == PaneSide::left ? left : right;
+    }
     bool operator==(const InlineChanges&) const = default;
 };
 

@@ -64,8 +64,7 @@ void appendBlock(std::vector<DiffBlock>& blocks, const DiffBlock& block) {
     if (block.kind == DiffBlockKind::equal && block.left.count() == block.right.count() && !blocks.empty()) {
         DiffBlock& last = blocks.back();
         if (last.kind == DiffBlockKind::equal && last.left.count() == last.right.count() &&
-            last.left.upperBound == block.left.lowerBound &&
-            last.right.upperBound == block.right.lowerBound) {
+            last.left.upperBound == block.left.lowerBound && last.right.upperBound == block.right.lowerBound) {
             last.left.upperBound = block.left.upperBound;
             last.right.upperBound = block.right.upperBound;
             return;
@@ -124,32 +123,37 @@ LineDiffResult diffIgnoringBlankLines(std::span<const std::u16string_view> leftL
     std::int64_t lp = 0, rp = 0;
     for (const Op& op : script.ops) {
         switch (op.kind) {
-        case OpKind::remove: {
-            const auto end = static_cast<std::int64_t>(keptLeft[static_cast<std::size_t>(op.a.upperBound - 1)]) + 1;
-            if (!pending) pending = {IndexRange{lp, end}, IndexRange{rp, rp}};
-            else pending->first.upperBound = end;
-            lp = end;
-            break;
-        }
-        case OpKind::insert: {
-            const auto end = static_cast<std::int64_t>(keptRight[static_cast<std::size_t>(op.b.upperBound - 1)]) + 1;
-            if (!pending) pending = {IndexRange{lp, lp}, IndexRange{rp, end}};
-            else pending->second.upperBound = end;
-            rp = end;
-            break;
-        }
-        case OpKind::equal:
-            for (std::int64_t k = 0; k < op.a.count(); ++k) {
-                const auto L = static_cast<std::int64_t>(keptLeft[static_cast<std::size_t>(op.a.lowerBound + k)]);
-                const auto R = static_cast<std::int64_t>(keptRight[static_cast<std::size_t>(op.b.lowerBound + k)]);
-                const std::int64_t w = std::min(L - lp, R - rp);
-                builder.addEqual({lp, lp + w}, {rp, rp + w});
-                builder.addEqual({lp + w, L}, {rp + w, R});
-                builder.addEqual({L, L + 1}, {R, R + 1});
-                lp = L + 1;
-                rp = R + 1;
+            case OpKind::remove: {
+                const auto end = static_cast<std::int64_t>(keptLeft[static_cast<std::size_t>(op.a.upperBound - 1)]) + 1;
+                if (!pending)
+                    pending = {IndexRange{lp, end}, IndexRange{rp, rp}};
+                else
+                    pending->first.upperBound = end;
+                lp = end;
+                break;
             }
-            break;
+            case OpKind::insert: {
+                const auto end =
+                    static_cast<std::int64_t>(keptRight[static_cast<std::size_t>(op.b.upperBound - 1)]) + 1;
+                if (!pending)
+                    pending = {IndexRange{lp, lp}, IndexRange{rp, end}};
+                else
+                    pending->second.upperBound = end;
+                rp = end;
+                break;
+            }
+            case OpKind::equal:
+                for (std::int64_t k = 0; k < op.a.count(); ++k) {
+                    const auto L = static_cast<std::int64_t>(keptLeft[static_cast<std::size_t>(op.a.lowerBound + k)]);
+                    const auto R = static_cast<std::int64_t>(keptRight[static_cast<std::size_t>(op.b.lowerBound + k)]);
+                    const std::int64_t w = std::min(L - lp, R - rp);
+                    builder.addEqual({lp, lp + w}, {rp, rp + w});
+                    builder.addEqual({lp + w, L}, {rp + w, R});
+                    builder.addEqual({L, L + 1}, {R, R + 1});
+                    lp = L + 1;
+                    rp = R + 1;
+                }
+                break;
         }
     }
     const auto leftCount = static_cast<std::int64_t>(leftLines.size());
@@ -191,8 +195,7 @@ std::size_t longestIncreasing(std::span<const std::uint32_t> values, std::vector
             tails.push_back(i);
         } else {
             length = static_cast<std::size_t>(
-                std::partition_point(tails.begin(), tails.end(),
-                                     [&](std::uint32_t t) { return values[t] < value; }) -
+                std::partition_point(tails.begin(), tails.end(), [&](std::uint32_t t) { return values[t] < value; }) -
                 tails.begin());
             tails[length] = i;
         }
@@ -237,13 +240,11 @@ void uniquePairs(std::span<const std::int32_t> a, std::span<const std::int32_t> 
 // upper bound of the longest common subsequence); the bound counts each line at most as often as the
 // rarer side holds it, and the lines held once on each side no more than the longest run of them
 // that keeps its order.
-bool budgetCannotCover(std::span<const std::int32_t> a, std::span<const std::int32_t> b,
-                       std::int64_t setAside, const std::vector<std::uint32_t>& countA,
-                       const std::vector<std::uint32_t>& countB, std::size_t idCount,
-                       std::int64_t workLimit) {
+bool budgetCannotCover(std::span<const std::int32_t> a, std::span<const std::int32_t> b, std::int64_t setAside,
+                       const std::vector<std::uint32_t>& countA, const std::vector<std::uint32_t>& countB,
+                       std::size_t idCount, std::int64_t workLimit) {
     // The smallest distance whose first bisection is charged at least the whole limit.
-    const auto threshold =
-        static_cast<std::int64_t>(std::ceil(std::sqrt(2.0L * static_cast<long double>(workLimit))));
+    const auto threshold = static_cast<std::int64_t>(std::ceil(std::sqrt(2.0L * static_cast<long double>(workLimit))));
     const auto total = static_cast<std::int64_t>(a.size() + b.size()) + setAside;
     if (total < threshold) return false;
     std::int64_t sharedAtMost = 0, uniques = 0;
@@ -285,13 +286,13 @@ void rankPairs(std::span<const std::int32_t> a, std::span<const std::int32_t> b,
 // order (a longest run of them, among each line's k-th occurrences on both sides) are matched as
 // anchors, and the stretches between them are searched with bisections of bounded cost. Fast and
 // usually much finer than one removal and one insertion per refused region, though not always shortest.
-MyersDiff::Result boundedScript(std::span<const std::int32_t> a, std::span<const std::int32_t> b,
-                                std::size_t idCount, std::int64_t workLimit) {
+MyersDiff::Result boundedScript(std::span<const std::int32_t> a, std::span<const std::int32_t> b, std::size_t idCount,
+                                std::int64_t workLimit) {
     std::vector<std::uint32_t> positionsInA, positionsInB, chosen;
     rankPairs(a, b, idCount, positionsInA, positionsInB);
     longestIncreasing(positionsInB, &chosen);
-    const auto stepCap = std::max<std::int64_t>(
-        256, static_cast<std::int64_t>(std::sqrt(static_cast<double>(a.size() + b.size()))));
+    const auto stepCap =
+        std::max<std::int64_t>(256, static_cast<std::int64_t>(std::sqrt(static_cast<double>(a.size() + b.size()))));
 
     MyersDiff::Result result;
     result.isApproximate = true;
@@ -389,8 +390,8 @@ MyersDiff::Result editScript(std::span<const std::int32_t> a, std::span<const st
         const bool keptAreHard = budgetCannotCover(middleA, middleB, 0, countA, countB, idCount, workLimit);
         countA = {};
         countB = {};
-        const auto tryLimit = std::min<std::int64_t>(
-            workLimit, 65536 + 16 * static_cast<std::int64_t>(middleA.size() + middleB.size()));
+        const auto tryLimit =
+            std::min<std::int64_t>(workLimit, 65536 + 16 * static_cast<std::int64_t>(middleA.size() + middleB.size()));
         if (!keptAreHard) inner = MyersDiff::diff(middleA, middleB, tryLimit);
         if (keptAreHard || inner.isApproximate) inner = boundedScript(middleA, middleB, idCount, workLimit);
     }

@@ -42,12 +42,17 @@ TEST(LineDifferTest, BlocksOfThePlainComparison) {
         std::vector<DiffBlock> blocks;
     };
     const std::vector<Case> cases = {
-        {{u"a", u"b", u"c"}, {u"a", u"x", u"c"}, {}, {blk(K::equal, 0, 1, 0, 1), blk(K::changed, 1, 2, 1, 2), blk(K::equal, 2, 3, 2, 3)}},
+        {{u"a", u"b", u"c"},
+         {u"a", u"x", u"c"},
+         {},
+         {blk(K::equal, 0, 1, 0, 1), blk(K::changed, 1, 2, 1, 2), blk(K::equal, 2, 3, 2, 3)}},
         {{u"a", u"b"}, {u"a", u"b", u"c"}, {}, {blk(K::equal, 0, 2, 0, 2), blk(K::inserted, 2, 2, 2, 3)}},
         {{u"a", u"b", u"c"}, {u"b", u"c"}, {}, {blk(K::deleted, 0, 1, 0, 0), blk(K::equal, 1, 3, 0, 2)}},
         {{}, {}, {}, {}},
         {{}, {u"x"}, {}, {blk(K::inserted, 0, 0, 0, 1)}},
-        {{u"a", u"b", u"c", u"d"}, {u"x", u"b", u"c", u"y"}, {},
+        {{u"a", u"b", u"c", u"d"},
+         {u"x", u"b", u"c", u"y"},
+         {},
          {blk(K::changed, 0, 1, 0, 1), blk(K::equal, 1, 3, 1, 3), blk(K::changed, 3, 4, 3, 4)}},
         // Canonically equivalent lines match in the interactive comparison.
         {{u"caf\u00E9"}, {u"cafe\u0301"}, {}, {blk(K::equal, 0, 1, 0, 1)}},
@@ -55,8 +60,7 @@ TEST(LineDifferTest, BlocksOfThePlainComparison) {
          {u"foo bar"},
          DiffOptions{.whitespace = WhitespaceComparison::ignoreChanges, .ignoreCase = true},
          {blk(K::equal, 0, 1, 0, 1)}},
-        {{u"v1 x"}, {u"v22 x"}, DiffOptions{.ignoredPatterns = {"[0-9]+", "("}},
-         {blk(K::equal, 0, 1, 0, 1)}},
+        {{u"v1 x"}, {u"v22 x"}, DiffOptions{.ignoredPatterns = {"[0-9]+", "("}}, {blk(K::equal, 0, 1, 0, 1)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.left) + " vs " + ::testing::PrintToString(c.right));
@@ -76,8 +80,11 @@ TEST(LineDifferTest, BlankLineMode) {
         std::vector<DiffBlock> blocks;
     };
     const std::vector<Case> cases = {
-        {{u"a", u"", u"b"}, {u"a", u"b"}, {blk(K::equal, 0, 1, 0, 1), blk(K::equal, 1, 2, 1, 1), blk(K::equal, 2, 3, 1, 2)}},
-        {{u"a", u"", u"", u"b"}, {u"a", u"", u"b"},
+        {{u"a", u"", u"b"},
+         {u"a", u"b"},
+         {blk(K::equal, 0, 1, 0, 1), blk(K::equal, 1, 2, 1, 1), blk(K::equal, 2, 3, 1, 2)}},
+        {{u"a", u"", u"", u"b"},
+         {u"a", u"", u"b"},
          {blk(K::equal, 0, 2, 0, 2), blk(K::equal, 2, 3, 2, 2), blk(K::equal, 3, 4, 2, 3)}},
         {{u"X", u"", u"A"}, {u"X", u"C"}, {blk(K::equal, 0, 1, 0, 1), blk(K::changed, 1, 3, 1, 2)}},
         {{u"A", u""}, {u"B"}, {blk(K::changed, 0, 1, 0, 1), blk(K::equal, 1, 2, 1, 1)}},
@@ -152,7 +159,8 @@ TEST(LineDifferTest, SettingAsideOneSidedLinesNeverCostsMore) {
             ASSERT_EQ(op.a.lowerBound, ai);
             ASSERT_EQ(op.b.lowerBound, bi);
             if (op.kind == MyersDiff::OpKind::equal) {
-                for (std::int64_t k = 0; k < op.a.count(); ++k) ASSERT_EQ(a[op.a.lowerBound + k], b[op.b.lowerBound + k]);
+                for (std::int64_t k = 0; k < op.a.count(); ++k)
+                    ASSERT_EQ(a[op.a.lowerBound + k], b[op.b.lowerBound + k]);
             }
             ai = op.a.upperBound;
             bi = op.b.upperBound;
@@ -182,8 +190,7 @@ std::int64_t checkedCost(const MyersDiff::Result& result, const std::vector<std:
         EXPECT_EQ(op.b.lowerBound, bi);
         if (op.kind == MyersDiff::OpKind::equal) {
             EXPECT_EQ(op.a.count(), op.b.count());
-            for (std::int64_t k = 0; k < op.a.count(); ++k)
-                EXPECT_EQ(a[op.a.lowerBound + k], b[op.b.lowerBound + k]);
+            for (std::int64_t k = 0; k < op.a.count(); ++k) EXPECT_EQ(a[op.a.lowerBound + k], b[op.b.lowerBound + k]);
         }
         ai = op.a.upperBound;
         bi = op.b.upperBound;
@@ -219,9 +226,8 @@ HardPair makeHardPair(std::mt19937& random, int shape, std::size_t length) {
                 a.push_back(random() % 3 == 0 ? line() : alphabet + static_cast<std::int32_t>(i));
             std::vector<std::vector<std::int32_t>> blocks;
             for (std::size_t i = 0; i < a.size(); i += 1 + random() % 8)
-                blocks.emplace_back(
-                    a.begin() + static_cast<std::ptrdiff_t>(i),
-                    a.begin() + static_cast<std::ptrdiff_t>(std::min(a.size(), i + 1 + random() % 8)));
+                blocks.emplace_back(a.begin() + static_cast<std::ptrdiff_t>(i),
+                                    a.begin() + static_cast<std::ptrdiff_t>(std::min(a.size(), i + 1 + random() % 8)));
             std::shuffle(blocks.begin(), blocks.end(), random);
             for (const auto& block : blocks) b.insert(b.end(), block.begin(), block.end());
             break;
@@ -279,24 +285,21 @@ TEST(LineDifferTest, PatchesOfHardInputsRebuildTheRightSide) {
         auto text = [&](const std::vector<std::int32_t>& ids) {
             std::u16string out;
             for (const std::int32_t id : ids) {
-                out += id < static_cast<std::int32_t>(common.size())
-                           ? common[static_cast<std::size_t>(id)]
-                           : u"line " + unicode::toUtf16(std::to_string(id));
+                out += id < static_cast<std::int32_t>(common.size()) ? common[static_cast<std::size_t>(id)]
+                                                                     : u"line " + unicode::toUtf16(std::to_string(id));
                 out += u'\n';
             }
             return out;
         };
         const std::u16string left = text(pair.a), right = text(pair.b);
         SCOPED_TRACE(shape);
-        const LineDiffResult result =
-            LineDiffer::diffIds(pair.a, pair.b, pair.idCount, UnifiedDiff::workLimit);
+        const LineDiffResult result = LineDiffer::diffIds(pair.a, pair.b, pair.idCount, UnifiedDiff::workLimit);
         EXPECT_TRUE(result.isApproximate());
         if (shape >= 2) {
             // Reordered lines: their counts prove the budget short, and the bounded search still
             // matches many of them.
             std::int64_t changed = 0;
-            for (const DiffBlock& block : result.differences())
-                changed += block.left.count() + block.right.count();
+            for (const DiffBlock& block : result.differences()) changed += block.left.count() + block.right.count();
             EXPECT_LT(changed, static_cast<std::int64_t>(pair.a.size() + pair.b.size()) * 9 / 10);
         }
 
@@ -304,13 +307,12 @@ TEST(LineDifferTest, PatchesOfHardInputsRebuildTheRightSide) {
         const std::string leftBytes = unicode::toUtf8(left), rightBytes = unicode::toUtf8(right);
         folder.write("gnu/" + name, leftBytes);
         folder.write("git/" + name, leftBytes);
-        const auto patchFile = folder.write(
-            name + ".patch", UnifiedDiff::patch({left, "a/" + name, "\n"}, {right, "b/" + name, "\n"}, 3));
-        const std::string gnu = "cd '" + (folder / "gnu").string() +
-                                "' && patch -s -p1 --no-backup-if-mismatch -i '" + patchFile.string() +
-                                "' >/dev/null 2>&1";
-        const std::string git = "cd '" + (folder / "git").string() + "' && git apply -p1 '" +
+        const auto patchFile =
+            folder.write(name + ".patch", UnifiedDiff::patch({left, "a/" + name, "\n"}, {right, "b/" + name, "\n"}, 3));
+        const std::string gnu = "cd '" + (folder / "gnu").string() + "' && patch -s -p1 --no-backup-if-mismatch -i '" +
                                 patchFile.string() + "' >/dev/null 2>&1";
+        const std::string git =
+            "cd '" + (folder / "git").string() + "' && git apply -p1 '" + patchFile.string() + "' >/dev/null 2>&1";
         ASSERT_EQ(std::system(gnu.c_str()), 0);
         ASSERT_EQ(std::system(git.c_str()), 0);
         EXPECT_EQ(testing::readFile(folder / "gnu" / name), rightBytes);
@@ -324,7 +326,8 @@ TEST(LineDifferTest, LargeInputsWithOneSidedChangesStayExact) {
     std::vector<std::u16string> left, right;
     for (int i = 0; i < 200000; ++i) {
         std::u16string line = u"line " + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u" " +
-                              std::u16string(1, static_cast<char16_t>(0x4E00 + i % 5000)) + std::u16string(1, static_cast<char16_t>(0x4E00 + i / 5000));
+                              std::u16string(1, static_cast<char16_t>(0x4E00 + i % 5000)) +
+                              std::u16string(1, static_cast<char16_t>(0x4E00 + i / 5000));
         left.push_back(line);
         right.push_back(i % 100 == 0 ? line + u" changed" : line);
     }
@@ -336,7 +339,8 @@ TEST(LineDifferTest, LargeInputsWithOneSidedChangesStayExact) {
 TEST(SyncPointTest, ComparisonWithAlignmentPoints) {
     const std::vector<std::u16string> leftLines = {u"a", u"b", u"c", u"d", u"e"};
     const std::vector<std::u16string> rightLines = {u"a", u"x", u"c", u"d", u"b"};
-    std::vector<std::u16string_view> left(leftLines.begin(), leftLines.end()), right(rightLines.begin(), rightLines.end());
+    std::vector<std::u16string_view> left(leftLines.begin(), leftLines.end()),
+        right(rightLines.begin(), rightLines.end());
     auto withPoints = [&](std::vector<SyncPoint> points) {
         return LineDiffer::diff(std::span<const std::u16string_view>(left), std::span<const std::u16string_view>(right),
                                 DiffOptions(), points);
@@ -353,9 +357,10 @@ TEST(SyncPointTest, ComparisonWithAlignmentPoints) {
               (std::vector<DiffBlock>{blk(K::equal, 0, 1, 0, 1), blk(K::changed, 1, 2, 1, 2), blk(K::equal, 2, 4, 2, 4),
                                       blk(K::changed, 4, 5, 4, 5)}));
     // Points are used in left order; a point on the last lines leaves no tail.
-    EXPECT_EQ(withPoints({{4, 4}, {1, 0}}).blocks(),
-              (std::vector<DiffBlock>{blk(K::deleted, 0, 1, 0, 0), blk(K::changed, 1, 2, 0, 1), blk(K::inserted, 2, 2, 1, 2),
-                                      blk(K::equal, 2, 4, 2, 4), blk(K::changed, 4, 5, 4, 5)}));
+    EXPECT_EQ(
+        withPoints({{4, 4}, {1, 0}}).blocks(),
+        (std::vector<DiffBlock>{blk(K::deleted, 0, 1, 0, 0), blk(K::changed, 1, 2, 0, 1), blk(K::inserted, 2, 2, 1, 2),
+                                blk(K::equal, 2, 4, 2, 4), blk(K::changed, 4, 5, 4, 5)}));
     EXPECT_EQ(withPoints({{4, 4}}).blocks().back(), blk(K::changed, 4, 5, 4, 5));
     // The point lines compare by key under the options.
     const std::vector<std::u16string> upper = {u"A"}, lower = {u"a"};
@@ -383,10 +388,10 @@ TEST(SyncPointTest, LineEditsMovePoints) {
         LineEdit edit;
     };
     const std::vector<Case> cases = {
-        {15, 0, u"\n", {4, 0, 1}},   // Return at the start of line 5
-        {16, 0, u"\n", {5, 0, 1}},   // Return in the middle of line 5
-        {15, 3, u"", {4, 1, 0}},     // the whole of line 5
-        {17, 1, u"", {5, 1, 0}},     // the line feed that ends line 5
+        {15, 0, u"\n", {4, 0, 1}},  // Return at the start of line 5
+        {16, 0, u"\n", {5, 0, 1}},  // Return in the middle of line 5
+        {15, 3, u"", {4, 1, 0}},    // the whole of line 5
+        {17, 1, u"", {5, 1, 0}},    // the line feed that ends line 5
         {0, 0, u"x", {0, 0, 0}},
     };
     for (const Case& c : cases) {

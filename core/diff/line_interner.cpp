@@ -98,7 +98,9 @@ bool LineInterner::needsNormalising(std::u16string_view key) const {
     return m_equality == Equality::canonical && !obviouslyNfc(key) && !unicode::isNfc(key);
 }
 
-void LineInterner::prefetch(std::uint64_t hash) const noexcept { __builtin_prefetch(&m_slots[hash & m_mask]); }
+void LineInterner::prefetch(std::uint64_t hash) const noexcept {
+    __builtin_prefetch(&m_slots[hash & m_mask]);
+}
 
 std::int32_t LineInterner::intern(std::u16string_view key, bool copy, bool marked) {
     if (needsNormalising(key)) {
@@ -129,7 +131,8 @@ detail::FollowCursor::FollowCursor(std::span<const std::int32_t> previousIds, st
 void detail::FollowCursor::advance(std::int32_t id) noexcept {
     if (m_cursor < m_previousIds.size() && m_previousIds[m_cursor] == id) {
         ++m_cursor;
-    } else if (static_cast<std::size_t>(id) < m_uniqueAt.size() && m_uniqueAt[static_cast<std::size_t>(id)] < kRepeated) {
+    } else if (static_cast<std::size_t>(id) < m_uniqueAt.size() &&
+               m_uniqueAt[static_cast<std::size_t>(id)] < kRepeated) {
         m_cursor = static_cast<std::size_t>(m_uniqueAt[static_cast<std::size_t>(id)]) + 1;
     }
 }
@@ -180,8 +183,7 @@ std::vector<std::int32_t> LineInterner::internFollowing(std::span<const std::u16
                                                         std::span<const std::u16string_view> previous,
                                                         std::span<const std::int32_t> previousIds) {
     constexpr std::size_t kMissesBeforeBatch = 8, kBatch = 4096;
-    detail::FollowCursor cursor(previousIds.first(std::min(previousIds.size(), previous.size())),
-                                m_entries.size());
+    detail::FollowCursor cursor(previousIds.first(std::min(previousIds.size(), previous.size())), m_entries.size());
     std::vector<std::int32_t> ids;
     ids.reserve(lines.size());
     std::size_t misses = 0;
@@ -328,9 +330,7 @@ public:
         m_entries.reserve(expectedKeys);
     }
 
-    static std::uint64_t hashOf(const char* line, std::size_t length) noexcept {
-        return XXH3_64bits(line, length);
-    }
+    static std::uint64_t hashOf(const char* line, std::size_t length) noexcept { return XXH3_64bits(line, length); }
 
     void prefetchSlot(std::uint64_t hash) const noexcept { __builtin_prefetch(&m_slots[home(hash)]); }
     // The entry and then the text of the line that a lookup of `hash` most likely meets first.
@@ -338,8 +338,7 @@ public:
         if (const std::size_t id = likelyId(hash); id < m_entries.size()) __builtin_prefetch(&m_entries[id]);
     }
     void prefetchKey(std::uint64_t hash) const noexcept {
-        if (const std::size_t id = likelyId(hash); id < m_entries.size())
-            __builtin_prefetch(bytesAt(m_entries[id]));
+        if (const std::size_t id = likelyId(hash); id < m_entries.size()) __builtin_prefetch(bytesAt(m_entries[id]));
     }
 
     // The id of the line of `length` bytes at `at` (a position in the two texts taken together).
@@ -368,9 +367,7 @@ public:
 private:
     static constexpr std::uint64_t kTagMask = 0xFFFFFFFF00000000ULL;
 
-    std::size_t home(std::uint64_t hash) const noexcept {
-        return static_cast<std::size_t>(hash >> 32) & m_mask;
-    }
+    std::size_t home(std::uint64_t hash) const noexcept { return static_cast<std::size_t>(hash >> 32) & m_mask; }
 
     std::size_t likelyId(std::uint64_t hash) const noexcept {
         const std::uint64_t value = m_slots[home(hash)];
@@ -380,14 +377,12 @@ private:
 
     const char* bytesAt(Offset at) const noexcept {
         const auto position = static_cast<std::size_t>(at);
-        return position < m_first.size() ? m_first.data() + position
-                                         : m_second.data() + (position - m_first.size());
+        return position < m_first.size() ? m_first.data() + position : m_second.data() + (position - m_first.size());
     }
     // The bytes from `at` to the end of its text.
     std::size_t roomAt(Offset at) const noexcept {
         const auto position = static_cast<std::size_t>(at);
-        return position < m_first.size() ? m_first.size() - position
-                                         : m_first.size() + m_second.size() - position;
+        return position < m_first.size() ? m_first.size() - position : m_first.size() + m_second.size() - position;
     }
 
     // A stored line starts with the key's bytes and is exactly the key when it ends where the key
@@ -497,8 +492,7 @@ private:
             if (i + kKeyAhead < produced) m_table.prefetchKey(ring[(i + kKeyAhead) % kRing].hash);
             const Pending& line = ring[i % kRing];
             text.starts.push_back(static_cast<Offset>(line.start));
-            text.ids.push_back(
-                m_table.intern(static_cast<Offset>(base + line.start), line.length, line.hash));
+            text.ids.push_back(m_table.intern(static_cast<Offset>(base + line.start), line.length, line.hash));
         }
         return position;
     }
@@ -533,8 +527,7 @@ private:
             if (guess >= 0) {
                 const std::string_view next = first.line(cursor.position());
                 const std::size_t room = bytes.size() - position;
-                if (next.size() <= room &&
-                    std::memcmp(bytes.data() + position, next.data(), next.size()) == 0 &&
+                if (next.size() <= room && std::memcmp(bytes.data() + position, next.data(), next.size()) == 0 &&
                     (next.back() == '\n' || next.size() == room)) {
                     second.starts.push_back(static_cast<Offset>(position));
                     second.ids.push_back(guess);

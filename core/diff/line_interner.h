@@ -20,16 +20,13 @@ struct SlotsDeleter {
 class FollowCursor {
 public:
     FollowCursor(std::span<const std::int32_t> previousIds, std::size_t idCount);
-    std::int32_t guess() const noexcept {
-        return m_cursor < m_previousIds.size() ? m_previousIds[m_cursor] : -1;
-    }
+    std::int32_t guess() const noexcept { return m_cursor < m_previousIds.size() ? m_previousIds[m_cursor] : -1; }
     void advance(std::int32_t id) noexcept;
     std::size_t position() const noexcept { return m_cursor; }
 
 private:
     std::span<const std::int32_t> m_previousIds;
-    std::vector<std::uint32_t>
-        m_uniqueAt;  // where an id stands in the previous text when it stands there once
+    std::vector<std::uint32_t> m_uniqueAt;  // where an id stands in the previous text when it stands there once
     std::size_t m_cursor = 0;
 };
 }  // namespace detail
@@ -75,7 +72,8 @@ public:
         for (std::size_t j = 0; j < count; ++j) {
             const std::u16string_view key = keyOf(j, buffer);
             std::int32_t id = cursor.guess();
-            if (id < 0 || m_entries[static_cast<std::size_t>(id)].marked || m_entries[static_cast<std::size_t>(id)].key != key) {
+            if (id < 0 || m_entries[static_cast<std::size_t>(id)].marked ||
+                m_entries[static_cast<std::size_t>(id)].key != key) {
                 id = intern(key, true);
             }
             cursor.advance(id);
@@ -123,8 +121,7 @@ struct ByteLines {
 
     std::size_t size() const noexcept { return ids.size(); }
     std::string_view line(std::size_t i) const noexcept {
-        return bytes.substr(static_cast<std::size_t>(starts[i]),
-                            static_cast<std::size_t>(starts[i + 1] - starts[i]));
+        return bytes.substr(static_cast<std::size_t>(starts[i]), static_cast<std::size_t>(starts[i + 1] - starts[i]));
     }
 };
 

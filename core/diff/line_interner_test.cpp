@@ -63,8 +63,7 @@ TEST(ByteLineInternerTest, EdgesOfTexts) {
         {"a\r\nb\rc\n", "a\nb\rc\r\n"},
         // Lines across and longer than the scanner's blocks.
         {longLine + "\n" + longLine, longLine + "\n" + longLine + "\n" + longLine + "x"},
-        {std::string(63, 'y') + "\n" + std::string(64, 'y') + "\n",
-         std::string(64, 'y') + "\n" + std::string(63, 'y')},
+        {std::string(63, 'y') + "\n" + std::string(64, 'y') + "\n", std::string(64, 'y') + "\n" + std::string(63, 'y')},
         {std::string("a\0b\n\0\n", 6), std::string("\0\na\0b\n", 6)},
     };
     for (const Case& c : cases) {
@@ -82,8 +81,7 @@ TEST(ByteLineInternerTest, RandomTextsMatchTheModel) {
     const std::vector<std::string> pieces = {
         "", "a", "b", "}", "\r", "abc", std::string(70, 'z'), std::string(1, '\0'), "\xC3\xA9", "#endif"};
     auto line = [&](int distinct) {
-        return pieces[random() % pieces.size()] + std::to_string(random() % static_cast<unsigned>(distinct)) +
-               "\n";
+        return pieces[random() % pieces.size()] + std::to_string(random() % static_cast<unsigned>(distinct)) + "\n";
     };
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(round);

@@ -35,7 +35,9 @@ std::vector<std::size_t> clusterBoundaries(std::u16string_view text) {
     return result;
 }
 
-bool isAsciiWhiteSpace(char16_t c) { return c == u' ' || (c >= u'\t' && c <= u'\r'); }
+bool isAsciiWhiteSpace(char16_t c) {
+    return c == u' ' || (c >= u'\t' && c <= u'\r');
+}
 
 void collapseWhitespace(std::u16string_view text, std::u16string& out, bool keepOneSpace) {
     // A key is never longer than its line; write through a pointer and trim at the end.
@@ -103,11 +105,11 @@ std::u16string_view key(std::u16string_view line, const DiffOptions& options, co
         current = work;
     }
     switch (options.whitespace) {
-    case WhitespaceComparison::exact: buffer.assign(current); break;
-    case WhitespaceComparison::ignoreChanges: collapseWhitespace(current, buffer, true); break;
-    case WhitespaceComparison::ignoreAll: collapseWhitespace(current, buffer, false); break;
-    case WhitespaceComparison::ignoreLeading: buffer.assign(trimmedClusters(current, true)); break;
-    case WhitespaceComparison::ignoreTrailing: buffer.assign(trimmedClusters(current, false)); break;
+        case WhitespaceComparison::exact: buffer.assign(current); break;
+        case WhitespaceComparison::ignoreChanges: collapseWhitespace(current, buffer, true); break;
+        case WhitespaceComparison::ignoreAll: collapseWhitespace(current, buffer, false); break;
+        case WhitespaceComparison::ignoreLeading: buffer.assign(trimmedClusters(current, true)); break;
+        case WhitespaceComparison::ignoreTrailing: buffer.assign(trimmedClusters(current, false)); break;
     }
     if (options.ignoreCase) {
         if (isAscii(buffer)) {

@@ -42,8 +42,7 @@ TEST(LineNormalizerTest, WhitespaceModes) {
         {u"e\u0301 ", WhitespaceComparison::ignoreTrailing, u"e\u0301"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::PrintToString(c.line) + " " +
-                     std::string(WhitespaceComparisons::rawValue(c.mode)));
+        SCOPED_TRACE(::testing::PrintToString(c.line) + " " + std::string(WhitespaceComparisons::rawValue(c.mode)));
         EXPECT_EQ(keyOf(c.line, c.mode), c.key);
     }
 }

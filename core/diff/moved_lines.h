@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/pane_side.h"
 #include "core/diff/diff_options.h"
 #include "core/diff/index_range.h"
 #include "core/diff/line_diff_result.h"
-#include "core/base/pane_side.h"
 
 namespace brindleaf {
 

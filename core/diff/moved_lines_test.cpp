@@ -27,13 +27,14 @@ TEST(MovedLinesTest, WeightAndLengthThresholds) {
     EXPECT_EQ(detect({u"abcdef", u"ghijkl", u"x", u"y"}, {u"x", u"y", u"abcdef", u"ghijkl"}),
               (std::vector<MovedBlock>{{{0, 2}, {2, 4}}}));
     // A single moved line is never reported, however long.
-    EXPECT_TRUE(detect({u"a very long line that moved", u"x", u"y"}, {u"x", u"y", u"a very long line that moved"}).empty());
+    EXPECT_TRUE(
+        detect({u"a very long line that moved", u"x", u"y"}, {u"x", u"y", u"a very long line that moved"}).empty());
 }
 
 TEST(MovedLinesTest, LinesEditedInPlaceAreNotMoves) {
     const Lines left = {u"first line here", u"second line here"};
-    EXPECT_TRUE(MovedLines::detect(LineDiffResult({{DiffBlockKind::changed, {0, 2}, {0, 2}}}, 2, 2, false), left,
-                                   left, DiffOptions())
+    EXPECT_TRUE(MovedLines::detect(LineDiffResult({{DiffBlockKind::changed, {0, 2}, {0, 2}}}, 2, 2, false), left, left,
+                                   DiffOptions())
                     .empty());
 }
 
@@ -48,8 +49,17 @@ TEST(MovedLinesTest, OptionsApplyAndWeightCountsTheLeftLine) {
 TEST(MovedLinesTest, EarlierRightCopyWinsAndBlankLinesJoinRuns) {
     // The block stands once among the left side's differences and twice among the right side's.
     const Lines left = {u"moved line one", u"", u"moved line two", u"k1", u"k2", u"k3", u"k4"};
-    const Lines right = {u"k1", u"k2", u"k3", u"k4", u"moved line one", u"", u"moved line two", u"z",
-                         u"moved line one", u"", u"moved line two"};
+    const Lines right = {u"k1",
+                         u"k2",
+                         u"k3",
+                         u"k4",
+                         u"moved line one",
+                         u"",
+                         u"moved line two",
+                         u"z",
+                         u"moved line one",
+                         u"",
+                         u"moved line two"};
     EXPECT_EQ(detect(left, right), (std::vector<MovedBlock>{{{0, 3}, {4, 7}}}));
 }
 

@@ -59,7 +59,8 @@ void MyersDiff::append(const Op& op) {
 
 void MyersDiff::run() {
     std::vector<Work> stack;
-    stack.push_back(Work{false, 0, static_cast<std::int64_t>(m_a.size()), 0, static_cast<std::int64_t>(m_b.size()), {}});
+    stack.push_back(
+        Work{false, 0, static_cast<std::int64_t>(m_a.size()), 0, static_cast<std::int64_t>(m_b.size()), {}});
     while (!stack.empty()) {
         Work work = stack.back();
         stack.pop_back();

@@ -39,8 +39,8 @@ public:
     // ended, so each bisection costs at most about 2·stepCap² units. `work` is the budget left; the
     // steps are charged to it as in `diff`. The script is complete but not always shortest, so the
     // result is always approximate.
-    static Result diffBounded(std::span<const std::int32_t> a, std::span<const std::int32_t> b,
-                              std::int64_t& work, std::int64_t stepCap);
+    static Result diffBounded(std::span<const std::int32_t> a, std::span<const std::int32_t> b, std::int64_t& work,
+                              std::int64_t stepCap);
 
 private:
     MyersDiff(std::span<const std::int32_t> a, std::span<const std::int32_t> b, std::int64_t workLimit,
@@ -50,8 +50,8 @@ private:
     void run();
     void append(const Op& op);
     template <bool kBounded>
-    std::optional<std::pair<std::int64_t, std::int64_t>> bisect(std::int64_t aLow, std::int64_t n,
-                                                                std::int64_t bLow, std::int64_t m);
+    std::optional<std::pair<std::int64_t, std::int64_t>> bisect(std::int64_t aLow, std::int64_t n, std::int64_t bLow,
+                                                                std::int64_t m);
 
     std::span<const std::int32_t> m_a;
     std::span<const std::int32_t> m_b;

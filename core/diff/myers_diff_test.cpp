@@ -39,12 +39,18 @@ std::int64_t checkScript(const MyersDiff::Result& result, const std::vector<std:
         EXPECT_EQ(o.b.lowerBound, bi);
         EXPECT_FALSE(o.a.isEmpty() && o.b.isEmpty());
         switch (o.kind) {
-        case Kind::equal:
-            EXPECT_EQ(o.a.count(), o.b.count());
-            for (std::int64_t k = 0; k < o.a.count(); ++k) EXPECT_EQ(a[o.a.lowerBound + k], b[o.b.lowerBound + k]);
-            break;
-        case Kind::remove: EXPECT_TRUE(o.b.isEmpty()); cost += o.a.count(); break;
-        case Kind::insert: EXPECT_TRUE(o.a.isEmpty()); cost += o.b.count(); break;
+            case Kind::equal:
+                EXPECT_EQ(o.a.count(), o.b.count());
+                for (std::int64_t k = 0; k < o.a.count(); ++k) EXPECT_EQ(a[o.a.lowerBound + k], b[o.b.lowerBound + k]);
+                break;
+            case Kind::remove:
+                EXPECT_TRUE(o.b.isEmpty());
+                cost += o.a.count();
+                break;
+            case Kind::insert:
+                EXPECT_TRUE(o.a.isEmpty());
+                cost += o.b.count();
+                break;
         }
         ai = o.a.upperBound;
         bi = o.b.upperBound;
@@ -81,14 +87,16 @@ TEST(MyersDiffTest, OpListsOfSmallCases) {
           op(Kind::remove, 3, 4, 3, 3), op(Kind::insert, 4, 4, 3, 4)},
          false},
         // A budget of 2 refuses the bisection, but prefix and suffix are still stripped.
-        {{7, 1, 2, 8}, {7, 3, 8}, 2,
+        {{7, 1, 2, 8},
+         {7, 3, 8},
+         2,
          {op(Kind::equal, 0, 1, 0, 1), op(Kind::remove, 1, 3, 1, 1), op(Kind::insert, 3, 3, 1, 2),
           op(Kind::equal, 3, 4, 2, 3)},
          true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << ::testing::PrintToString(c.a) << " vs "
-                                          << ::testing::PrintToString(c.b) << ", limit " << c.limit);
+        SCOPED_TRACE(::testing::Message() << ::testing::PrintToString(c.a) << " vs " << ::testing::PrintToString(c.b)
+                                          << ", limit " << c.limit);
         MyersDiff::Result result = MyersDiff::diff(c.a, c.b, c.limit);
         EXPECT_EQ(result.ops, c.ops);
         EXPECT_EQ(result.isApproximate, c.approximate);
@@ -143,7 +151,8 @@ TEST(MyersDiffTest, LargeUnrelatedInputsStopAtTheBudget) {
     }
     MyersDiff::Result result = MyersDiff::diff(a, b, 1'000'000);
     EXPECT_TRUE(result.isApproximate);
-    EXPECT_EQ(result.ops, (std::vector<Op>{op(Kind::remove, 0, 200000, 0, 0), op(Kind::insert, 200000, 200000, 0, 200000)}));
+    EXPECT_EQ(result.ops,
+              (std::vector<Op>{op(Kind::remove, 0, 200000, 0, 0), op(Kind::insert, 200000, 200000, 0, 200000)}));
 }
 
 TEST(MyersDiffTest, BoundedBisectionsGiveCompleteScripts) {
@@ -161,8 +170,7 @@ TEST(MyersDiffTest, BoundedBisectionsGiveCompleteScripts) {
         ASSERT_TRUE(result.isApproximate);
         ASSERT_GE(checkScript(result, a, b), editDistance(a, b));
         ASSERT_LE(work, before);
-        for (std::size_t i = 1; i < result.ops.size(); ++i)
-            ASSERT_NE(result.ops[i - 1].kind, result.ops[i].kind);
+        for (std::size_t i = 1; i < result.ops.size(); ++i) ASSERT_NE(result.ops[i - 1].kind, result.ops[i].kind);
     }
 }
 
@@ -177,8 +185,7 @@ TEST(MyersDiffTest, BoundedBisectionsBelowTheCapAreThePlainOnes) {
     }
     // The worked example charges the same 22 units either way.
     std::int64_t work = 100;
-    MyersDiff::diffBounded(std::vector<std::int32_t>{1, 2, 3, 4}, std::vector<std::int32_t>{5, 2, 3, 6}, work,
-                           64);
+    MyersDiff::diffBounded(std::vector<std::int32_t>{1, 2, 3, 4}, std::vector<std::int32_t>{5, 2, 3, 6}, work, 64);
     EXPECT_EQ(work, 78);
 }
 

@@ -38,14 +38,16 @@ std::vector<SyncPoint> SyncPoint::adding(SyncPoint point, const std::vector<Sync
         if (before || after) result.push_back(p);
     }
     result.push_back(point);
-    std::stable_sort(result.begin(), result.end(), [](const SyncPoint& a, const SyncPoint& b) { return a.left < b.left; });
+    std::stable_sort(result.begin(), result.end(),
+                     [](const SyncPoint& a, const SyncPoint& b) { return a.left < b.left; });
     return result;
 }
 
 std::vector<SyncPoint> SyncPoint::usable(const std::vector<SyncPoint>& points, std::int64_t leftLineCount,
                                          std::int64_t rightLineCount) {
     std::vector<SyncPoint> sorted = points;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const SyncPoint& a, const SyncPoint& b) { return a.left < b.left; });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const SyncPoint& a, const SyncPoint& b) { return a.left < b.left; });
     std::vector<SyncPoint> result;
     for (const SyncPoint& p : sorted) {
         if (p.left < 0 || p.left >= leftLineCount || p.right < 0 || p.right >= rightLineCount) continue;
@@ -63,7 +65,9 @@ std::optional<SyncPoint> SyncPoint::adjusted(const LineEdit& edit, PaneSide side
     return result;
 }
 
-nlohmann::json SyncPoint::toJson() const { return nlohmann::json{{"left", left}, {"right", right}}; }
+nlohmann::json SyncPoint::toJson() const {
+    return nlohmann::json{{"left", left}, {"right", right}};
+}
 
 SyncPoint SyncPoint::fromJson(const nlohmann::json& json) {
     if (!json.is_object()) throw DecodingError("an alignment point is not a JSON object");
@@ -78,7 +82,11 @@ SyncPoint SyncPoint::fromJson(const nlohmann::json& json) {
     return point;
 }
 
-void to_json(nlohmann::json& json, const SyncPoint& point) { json = point.toJson(); }
-void from_json(const nlohmann::json& json, SyncPoint& point) { point = SyncPoint::fromJson(json); }
+void to_json(nlohmann::json& json, const SyncPoint& point) {
+    json = point.toJson();
+}
+void from_json(const nlohmann::json& json, SyncPoint& point) {
+    point = SyncPoint::fromJson(json);
+}
 
 }  // namespace brindleaf

@@ -8,8 +8,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
-#include "core/diff/index_range.h"
 #include "core/base/pane_side.h"
+#include "core/diff/index_range.h"
 
 namespace brindleaf {
 

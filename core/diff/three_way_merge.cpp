@@ -32,11 +32,10 @@ std::vector<std::size_t> matches(const Lines& from, const Lines& to) {
     return paired;
 }
 
-bool sameSlices(const Lines& a, std::size_t a0, std::size_t a1, const Lines& b, std::size_t b0,
-                std::size_t b1) {
-    return a1 - a0 == b1 - b0 && std::equal(a.begin() + static_cast<std::ptrdiff_t>(a0),
-                                            a.begin() + static_cast<std::ptrdiff_t>(a1),
-                                            b.begin() + static_cast<std::ptrdiff_t>(b0));
+bool sameSlices(const Lines& a, std::size_t a0, std::size_t a1, const Lines& b, std::size_t b0, std::size_t b1) {
+    return a1 - a0 == b1 - b0 &&
+           std::equal(a.begin() + static_cast<std::ptrdiff_t>(a0), a.begin() + static_cast<std::ptrdiff_t>(a1),
+                      b.begin() + static_cast<std::ptrdiff_t>(b0));
 }
 
 std::shared_ptr<const std::u16string> joined(std::u16string_view base, std::u16string_view left,
@@ -92,11 +91,16 @@ ThreeWayMerge::ThreeWayMerge(std::u16string_view base, std::u16string_view left,
         const bool leftSame = sameSlices(L, l, leftEnd, B, b, e);
         const bool rightSame = sameSlices(R, r, rightEnd, B, b, e);
         MergeChunk::Kind kind;
-        if (leftSame && rightSame) kind = MergeChunk::Kind::unchanged;
-        else if (leftSame) kind = MergeChunk::Kind::rightChanged;
-        else if (rightSame) kind = MergeChunk::Kind::leftChanged;
-        else if (sameSlices(L, l, leftEnd, R, r, rightEnd)) kind = MergeChunk::Kind::bothChangedSame;
-        else kind = MergeChunk::Kind::conflict;
+        if (leftSame && rightSame)
+            kind = MergeChunk::Kind::unchanged;
+        else if (leftSame)
+            kind = MergeChunk::Kind::rightChanged;
+        else if (rightSame)
+            kind = MergeChunk::Kind::leftChanged;
+        else if (sameSlices(L, l, leftEnd, R, r, rightEnd))
+            kind = MergeChunk::Kind::bothChangedSame;
+        else
+            kind = MergeChunk::Kind::conflict;
         m_chunks.push_back(MergeChunk{kind,
                                       {static_cast<std::int64_t>(b), static_cast<std::int64_t>(e)},
                                       {static_cast<std::int64_t>(l), static_cast<std::int64_t>(leftEnd)},
@@ -115,8 +119,8 @@ std::vector<std::size_t> ThreeWayMerge::conflictIndices() const {
 }
 
 std::size_t ThreeWayMerge::conflictCount() const {
-    return static_cast<std::size_t>(std::count_if(m_chunks.begin(), m_chunks.end(),
-                                                  [](const MergeChunk& c) { return c.isConflict(); }));
+    return static_cast<std::size_t>(
+        std::count_if(m_chunks.begin(), m_chunks.end(), [](const MergeChunk& c) { return c.isConflict(); }));
 }
 
 void ThreeWayMerge::appendLines(const MergeChunk& chunk, std::optional<ConflictResolution> resolution,
@@ -130,32 +134,25 @@ void ThreeWayMerge::appendLines(const MergeChunk& chunk, std::optional<ConflictR
     };
     auto marker = [&](std::u16string line) { out.push_back(markers.emplace_back(std::move(line))); };
     switch (chunk.kind) {
-        case MergeChunk::Kind::unchanged:
-            add(m_base, chunk.base);
-            return;
+        case MergeChunk::Kind::unchanged: add(m_base, chunk.base); return;
         case MergeChunk::Kind::leftChanged:
-        case MergeChunk::Kind::bothChangedSame:
-            add(m_left, chunk.left);
-            return;
-        case MergeChunk::Kind::rightChanged:
-            add(m_right, chunk.right);
-            return;
-        case MergeChunk::Kind::conflict:
-            break;
+        case MergeChunk::Kind::bothChangedSame: add(m_left, chunk.left); return;
+        case MergeChunk::Kind::rightChanged: add(m_right, chunk.right); return;
+        case MergeChunk::Kind::conflict: break;
     }
     if (resolution) {
         switch (*resolution) {
-        case ConflictResolution::left: add(m_left, chunk.left); break;
-        case ConflictResolution::right: add(m_right, chunk.right); break;
-        case ConflictResolution::leftThenRight:
-            add(m_left, chunk.left);
-            add(m_right, chunk.right);
-            break;
-        case ConflictResolution::rightThenLeft:
-            add(m_right, chunk.right);
-            add(m_left, chunk.left);
-            break;
-        case ConflictResolution::base: add(m_base, chunk.base); break;
+            case ConflictResolution::left: add(m_left, chunk.left); break;
+            case ConflictResolution::right: add(m_right, chunk.right); break;
+            case ConflictResolution::leftThenRight:
+                add(m_left, chunk.left);
+                add(m_right, chunk.right);
+                break;
+            case ConflictResolution::rightThenLeft:
+                add(m_right, chunk.right);
+                add(m_left, chunk.left);
+                break;
+            case ConflictResolution::base: add(m_base, chunk.base); break;
         }
         return;
     }
@@ -168,8 +165,7 @@ void ThreeWayMerge::appendLines(const MergeChunk& chunk, std::optional<ConflictR
     marker(markerLine(u">>>>>>>", labels.right));
 }
 
-std::vector<std::u16string> ThreeWayMerge::lines(const MergeChunk& chunk,
-                                                 std::optional<ConflictResolution> resolution,
+std::vector<std::u16string> ThreeWayMerge::lines(const MergeChunk& chunk, std::optional<ConflictResolution> resolution,
                                                  const ConflictLabels& labels) const {
     std::vector<std::u16string_view> views;
     std::deque<std::u16string> markers;
@@ -183,8 +179,8 @@ std::u16string ThreeWayMerge::text(const std::map<std::size_t, ConflictResolutio
     std::deque<std::u16string> markers;
     for (std::size_t i = 0; i < m_chunks.size(); ++i) {
         auto it = resolutions.find(i);
-        appendLines(m_chunks[i], it == resolutions.end() ? std::nullopt : std::optional(it->second), labels,
-                    all, markers);
+        appendLines(m_chunks[i], it == resolutions.end() ? std::nullopt : std::optional(it->second), labels, all,
+                    markers);
     }
     const bool endsWithNewline =
         m_left.endsWithNewline != m_base.endsWithNewline ? m_left.endsWithNewline : m_right.endsWithNewline;

@@ -54,8 +54,7 @@ TEST(ThreeWayMergeTest, ChunksOfTheUsualCases) {
     const std::unordered_set<MergeChunk> distinct(conflict.chunks().begin(), conflict.chunks().end());
     EXPECT_EQ(distinct.size(), 3u);
     EXPECT_EQ(distinct.count(conflict.chunks()[1]), 1u);
-    EXPECT_EQ(conflict.text({}, kLabels),
-              numbered(10, {{2, u"<<<<<<< A\nL\n||||||| O\n2\n=======\nR\n>>>>>>> B"}}));
+    EXPECT_EQ(conflict.text({}, kLabels), numbered(10, {{2, u"<<<<<<< A\nL\n||||||| O\n2\n=======\nR\n>>>>>>> B"}}));
     EXPECT_EQ(conflict.text({{1, ConflictResolution::leftThenRight}}, kLabels), numbered(10, {{2, u"L\nR"}}));
     EXPECT_EQ(conflict.text({{1, ConflictResolution::base}, {0, ConflictResolution::right}}, kLabels), base);
 }
@@ -91,8 +90,10 @@ std::u16string randomText(std::mt19937& random, const std::u16string& base, int 
         if (action == 0 || lines.lines.empty()) {
             lines.lines.insert(lines.lines.begin() + static_cast<std::ptrdiff_t>(at), line);
         } else if (at < lines.lines.size()) {
-            if (action == 1) lines.lines.erase(lines.lines.begin() + static_cast<std::ptrdiff_t>(at));
-            else lines.lines[at] = line;
+            if (action == 1)
+                lines.lines.erase(lines.lines.begin() + static_cast<std::ptrdiff_t>(at));
+            else
+                lines.lines[at] = line;
         }
     }
     if (random() % 8 == 0) lines.endsWithNewline = !lines.endsWithNewline;
@@ -131,7 +132,9 @@ TEST(ThreeWayMergeTest, AgreesWithGitWhereGitFindsNoConflict) {
         const std::u16string base = randomText(random, u"", 3 + static_cast<int>(random() % 15));
         std::u16string left = randomText(random, base, static_cast<int>(random() % 3));
         std::u16string right = randomText(random, base, static_cast<int>(random() % 3));
-        auto terminated = [](std::u16string text) { return text.empty() || text.back() == u'\n' ? text : text + u"\n"; };
+        auto terminated = [](std::u16string text) {
+            return text.empty() || text.back() == u'\n' ? text : text + u"\n";
+        };
         left = terminated(left);
         right = terminated(right);
         const std::u16string b = terminated(base);

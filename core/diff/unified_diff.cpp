@@ -148,24 +148,24 @@ std::string quotedLabel(const std::string& label) {
     for (char ch : label) {
         const auto c = static_cast<unsigned char>(ch);
         switch (c) {
-        case '\a': out += "\\a"; break;
-        case '\b': out += "\\b"; break;
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\v': out += "\\v"; break;
-        case '\f': out += "\\f"; break;
-        case '\r': out += "\\r"; break;
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        default:
-            if (c < 0x20 || c == 0x7F) {
-                out.push_back('\\');
-                out.push_back(static_cast<char>('0' + ((c >> 6) & 7)));
-                out.push_back(static_cast<char>('0' + ((c >> 3) & 7)));
-                out.push_back(static_cast<char>('0' + (c & 7)));
-            } else {
-                out.push_back(ch);
-            }
+            case '\a': out += "\\a"; break;
+            case '\b': out += "\\b"; break;
+            case '\t': out += "\\t"; break;
+            case '\n': out += "\\n"; break;
+            case '\v': out += "\\v"; break;
+            case '\f': out += "\\f"; break;
+            case '\r': out += "\\r"; break;
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            default:
+                if (c < 0x20 || c == 0x7F) {
+                    out.push_back('\\');
+                    out.push_back(static_cast<char>('0' + ((c >> 6) & 7)));
+                    out.push_back(static_cast<char>('0' + ((c >> 3) & 7)));
+                    out.push_back(static_cast<char>('0' + (c & 7)));
+                } else {
+                    out.push_back(ch);
+                }
         }
     }
     out.push_back('"');
@@ -190,8 +190,8 @@ void appendHeader(Sink& out, const std::string& fromLabel, const std::string& to
 // The hunks of `differences` with `context` lines around them; `writeLine(prefix, isOld, index)`
 // writes one line with its ending.
 template <typename Sink, typename WriteLine>
-void appendHunks(Sink& out, const std::vector<DiffBlock>& differences, std::int64_t oldCount,
-                 std::int64_t newCount, std::int64_t context, WriteLine writeLine) {
+void appendHunks(Sink& out, const std::vector<DiffBlock>& differences, std::int64_t oldCount, std::int64_t newCount,
+                 std::int64_t context, WriteLine writeLine) {
     std::size_t first = 0;
     while (first < differences.size()) {
         std::size_t last = first;
@@ -204,10 +204,8 @@ void appendHunks(Sink& out, const std::vector<DiffBlock>& differences, std::int6
         const std::int64_t leading = std::min({context, head.left.lowerBound, head.right.lowerBound});
         const std::int64_t trailing =
             std::min({context, oldCount - tail.left.upperBound, newCount - tail.right.upperBound});
-        const std::int64_t oldStart = head.left.lowerBound - leading,
-                           oldEnd = tail.left.upperBound + trailing;
-        const std::int64_t newStart = head.right.lowerBound - leading,
-                           newEnd = tail.right.upperBound + trailing;
+        const std::int64_t oldStart = head.left.lowerBound - leading, oldEnd = tail.left.upperBound + trailing;
+        const std::int64_t newStart = head.right.lowerBound - leading, newEnd = tail.right.upperBound + trailing;
         out += "@@ -";
         appendRange(out, oldStart, oldEnd - oldStart);
         out += " +";
@@ -237,8 +235,9 @@ std::string patch(const Side& from, const Side& to, std::int64_t context) {
 
     // Exact code units, and a last line without its line feed gets an id of its own.
     LineInterner interner(LineInterner::Equality::codeUnits, old.slices.lines.size() + neu.slices.lines.size());
-    std::vector<std::int32_t> oldIds = interner.internAll(
-        std::span<const std::u16string_view>(old.slices.lines).first(static_cast<std::size_t>(old.count) - (old.lastIsUnterminated ? 1 : 0)));
+    std::vector<std::int32_t> oldIds =
+        interner.internAll(std::span<const std::u16string_view>(old.slices.lines)
+                               .first(static_cast<std::size_t>(old.count) - (old.lastIsUnterminated ? 1 : 0)));
     if (old.lastIsUnterminated) oldIds.push_back(interner.intern(old.slices.lines.back(), false, true));
     std::vector<std::int32_t> newIds;
     {
@@ -258,17 +257,16 @@ std::string patch(const Side& from, const Side& to, std::int64_t context) {
     Output out;
     out.reserve(from.text.size() / 8 + to.text.size() / 8 + 256);
     appendHeader(out, from.label, to.label);
-    appendHunks(out, differences, old.count, neu.count, context,
-                [&](char prefix, bool isOld, std::int64_t index) {
-                    const PreparedSide& side = isOld ? old : neu;
-                    out.push_back(prefix);
-                    out.appendUtf8(side.slices.lines[static_cast<std::size_t>(index)]);
-                    if (side.lastIsUnterminated && index == side.count - 1) {
-                        out += "\n\\ No newline at end of file\n";
-                    } else {
-                        out += isOld ? from.lineEnding : to.lineEnding;
-                    }
-                });
+    appendHunks(out, differences, old.count, neu.count, context, [&](char prefix, bool isOld, std::int64_t index) {
+        const PreparedSide& side = isOld ? old : neu;
+        out.push_back(prefix);
+        out.appendUtf8(side.slices.lines[static_cast<std::size_t>(index)]);
+        if (side.lastIsUnterminated && index == side.count - 1) {
+            out += "\n\\ No newline at end of file\n";
+        } else {
+            out += isOld ? from.lineEnding : to.lineEnding;
+        }
+    });
     return out.finish();
 }
 
@@ -282,19 +280,17 @@ std::string patchByteLines(const ByteSide& from, const ByteSide& to, std::int64_
     const LineDiffResult result = LineDiffer::diffIds(old.ids, neu.ids, lines.idCount, workLimit);
     const std::vector<DiffBlock>& differences = result.differences();
     if (differences.empty()) return {};
-    const auto oldCount = static_cast<std::int64_t>(old.size()),
-               newCount = static_cast<std::int64_t>(neu.size());
+    const auto oldCount = static_cast<std::int64_t>(old.size()), newCount = static_cast<std::int64_t>(neu.size());
 
     // Written twice: counted, then made in one piece of the right size.
     auto write = [&](auto& out) {
         appendHeader(out, from.label, to.label);
-        appendHunks(
-            out, differences, oldCount, newCount, context, [&](char prefix, bool isOld, std::int64_t index) {
-                const std::string_view line = (isOld ? old : neu).line(static_cast<std::size_t>(index));
-                out.push_back(prefix);
-                out.append(line);
-                if (line.back() != '\n') out += "\n\\ No newline at end of file\n";
-            });
+        appendHunks(out, differences, oldCount, newCount, context, [&](char prefix, bool isOld, std::int64_t index) {
+            const std::string_view line = (isOld ? old : neu).line(static_cast<std::size_t>(index));
+            out.push_back(prefix);
+            out.append(line);
+            if (line.back() != '\n') out += "\n\\ No newline at end of file\n";
+        });
     };
     ByteCount count;
     write(count);

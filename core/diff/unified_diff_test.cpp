@@ -58,8 +58,7 @@ TEST(UnifiedDiffTest, SmallPatches) {
         // Re-normalised text is a change in a patch (NFC against NFD).
         {u"caf\u00E9\n", u"cafe\u0301\n", 3, "--- A\n+++ B\n@@ -1 +1 @@\n-caf\xC3\xA9\n+cafe\xCC\x81\n"},
         // A line ending in U+0000 is not mistaken for an unterminated line.
-        {std::u16string(u"a\0\n", 3), u"a", 3,
-         "--- A\n+++ B\n@@ -1 +1 @@\n-a\0\n+a\n\\ No newline at end of file\n"s},
+        {std::u16string(u"a\0\n", 3), u"a", 3, "--- A\n+++ B\n@@ -1 +1 @@\n-a\0\n+a\n\\ No newline at end of file\n"s},
     };
     for (const Case& c : cases) EXPECT_EQ(patch(c.from, c.to, c.context), c.patch);
 }
@@ -67,7 +66,8 @@ TEST(UnifiedDiffTest, SmallPatches) {
 TEST(UnifiedDiffTest, HunksJoinAcrossAtMostTwiceTheContext) {
     auto numbered = [](int count, int changed1, int changed2) {
         std::u16string text;
-        for (int i = 1; i <= count; ++i) text += (i == changed1 || i == changed2) ? u"x\n" : toUtf16(std::to_string(i)) + u"\n";
+        for (int i = 1; i <= count; ++i)
+            text += (i == changed1 || i == changed2) ? u"x\n" : toUtf16(std::to_string(i)) + u"\n";
         return text;
     };
     const std::u16string base = numbered(20, 0, 0);
@@ -80,8 +80,7 @@ TEST(UnifiedDiffTest, HunksJoinAcrossAtMostTwiceTheContext) {
 }
 
 TEST(UnifiedDiffTest, LineEndingsComeFromTheirSides) {
-    const std::string result =
-        UnifiedDiff::patch(side(u"a\nb\n", "L", "\r\n"), side(u"a\nc", "R", "\r"), 3);
+    const std::string result = UnifiedDiff::patch(side(u"a\nb\n", "L", "\r\n"), side(u"a\nc", "R", "\r"), 3);
     EXPECT_EQ(result, "--- L\n+++ R\n@@ -1,2 +1,2 @@\n a\r\n-b\r\n+c\n\\ No newline at end of file\n");
     const std::string crlf = UnifiedDiff::patch(side(u"a\nb\n", "L", "\r\n"), side(u"a\nc\n", "R", "\r\n"), 3);
     EXPECT_EQ(crlf, "--- L\n+++ R\n@@ -1,2 +1,2 @@\n a\r\n-b\r\n+c\r\n");
@@ -91,8 +90,7 @@ TEST(UnifiedDiffTest, LabelsWithControlCharactersAreQuoted) {
     EXPECT_EQ(UnifiedDiff::quotedLabel("a/x\ny"), "\"a/x\\ny\"");
     EXPECT_EQ(UnifiedDiff::quotedLabel("a/say \"hi\"\\\t\x01"), "\"a/say \\\"hi\\\"\\\\\\t\\001\"");
     EXPECT_EQ(UnifiedDiff::quotedLabel("a/caf\xC3\xA9 x"), "a/caf\xC3\xA9 x");
-    const std::string result =
-        UnifiedDiff::patch(side(u"a\n", "a/x\n+++ b/evil"), side(u"b\n", "b/x\n@@ -1 +1 @@"), 3);
+    const std::string result = UnifiedDiff::patch(side(u"a\n", "a/x\n+++ b/evil"), side(u"b\n", "b/x\n@@ -1 +1 @@"), 3);
     EXPECT_EQ(result.rfind("--- \"a/x\\n+++ b/evil\"\n+++ \"b/x\\n@@ -1 +1 @@\"\n@@ -1 +1 @@\n", 0), 0u);
 }
 
@@ -149,8 +147,10 @@ protected:
     static std::string encode(const std::u16string& text, const std::string& lineEnding) {
         std::string out;
         for (char16_t c : text) {
-            if (c == u'\n') out += lineEnding;
-            else out += unicode::toUtf8(std::u16string_view(&c, 1));
+            if (c == u'\n')
+                out += lineEnding;
+            else
+                out += unicode::toUtf8(std::u16string_view(&c, 1));
         }
         return out;
     }
@@ -197,8 +197,8 @@ TEST_F(PatchToolsTest, PatchesApplyWithGnuPatchAndGitApply) {
         pairs.push_back({name, newBytes});
     }
     const auto patchFile = folder.write("all.patch", gnuPatch);
-    const std::string gnu = "cd '" + (folder / "gnu").string() +
-                            "' && patch -s -p1 --no-backup-if-mismatch -i '" + patchFile.string() + "' >/dev/null 2>&1";
+    const std::string gnu = "cd '" + (folder / "gnu").string() + "' && patch -s -p1 --no-backup-if-mismatch -i '" +
+                            patchFile.string() + "' >/dev/null 2>&1";
     ASSERT_EQ(std::system(gnu.c_str()), 0);
     const std::string git = "cd '" + (folder / "git").string() + "' && git apply -p1 --unidiff-zero '" +
                             patchFile.string() + "' >/dev/null 2>&1";
@@ -234,8 +234,7 @@ TEST_F(PatchToolsTest, BytePatchesApplyAndAreShortest) {
         std::vector<std::string> lines;
         for (std::size_t i = 0; i < count; ++i)
             lines.push_back(pieces[random() % pieces.size()] + endings[random() % endings.size()]);
-        if (!lines.empty() && random() % 4 == 0)
-            lines.back().erase(lines.back().find_last_not_of("\r\n") + 1);
+        if (!lines.empty() && random() % 4 == 0) lines.back().erase(lines.back().find_last_not_of("\r\n") + 1);
         if (!lines.empty() && lines.back().empty()) lines.back() = "z";
         return lines;
     };
@@ -248,8 +247,7 @@ TEST_F(PatchToolsTest, BytePatchesApplyAndAreShortest) {
         std::vector<std::vector<std::size_t>> common(a.size() + 1, std::vector<std::size_t>(b.size() + 1, 0));
         for (std::size_t i = a.size(); i-- > 0;)
             for (std::size_t j = b.size(); j-- > 0;)
-                common[i][j] =
-                    a[i] == b[j] ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
+                common[i][j] = a[i] == b[j] ? common[i + 1][j + 1] + 1 : std::max(common[i + 1][j], common[i][j + 1]);
         return a.size() + b.size() - 2 * common[0][0];
     };
     testing::TemporaryFolder folder;
@@ -279,8 +277,7 @@ TEST_F(PatchToolsTest, BytePatchesApplyAndAreShortest) {
         const std::string oldBytes = join(from), newBytes = join(to);
         folder.write("gnu/" + name, oldBytes);
         folder.write("git/" + name, oldBytes);
-        const std::string text =
-            UnifiedDiff::patchBytes({oldBytes, "a/" + name}, {newBytes, "b/" + name}, i % 4);
+        const std::string text = UnifiedDiff::patchBytes({oldBytes, "a/" + name}, {newBytes, "b/" + name}, i % 4);
         SCOPED_TRACE(name + ": " + text);
         ASSERT_EQ(text.empty(), oldBytes == newBytes);
         std::size_t changed = 0;
@@ -295,11 +292,10 @@ TEST_F(PatchToolsTest, BytePatchesApplyAndAreShortest) {
         expected.emplace_back(name, newBytes);
     }
     const auto patchFile = folder.write("all.patch", all);
-    ASSERT_EQ(
-        std::system(("cd '" + (folder / "gnu").string() + "' && patch -s -p1 --no-backup-if-mismatch -i '" +
-                     patchFile.string() + "' >/dev/null 2>&1")
-                        .c_str()),
-        0);
+    ASSERT_EQ(std::system(("cd '" + (folder / "gnu").string() + "' && patch -s -p1 --no-backup-if-mismatch -i '" +
+                           patchFile.string() + "' >/dev/null 2>&1")
+                              .c_str()),
+              0);
     ASSERT_EQ(std::system(("cd '" + (folder / "git").string() + "' && git apply -p1 --unidiff-zero '" +
                            patchFile.string() + "' >/dev/null 2>&1")
                               .c_str()),
@@ -307,8 +303,7 @@ TEST_F(PatchToolsTest, BytePatchesApplyAndAreShortest) {
     for (const auto& [name, bytes] : expected) {
         for (const char* tool : {"gnu/", "git/"}) {
             const auto path = folder / (std::string(tool) + name);
-            const std::string actual =
-                std::filesystem::exists(path) ? testing::readFile(path) : std::string();
+            const std::string actual = std::filesystem::exists(path) ? testing::readFile(path) : std::string();
             EXPECT_EQ(actual, bytes) << tool << name;
         }
     }

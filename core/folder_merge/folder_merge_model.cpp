@@ -36,14 +36,10 @@ std::vector<Resolution> FolderMergeResolutions::choices(Conflict conflict) {
     switch (conflict) {
         case Conflict::text:
             return {Resolution::mergeText, Resolution::useLeft, Resolution::useRight, Resolution::keepBoth};
-        case Conflict::binary:
-            return {Resolution::keepBoth, Resolution::useLeft, Resolution::useRight};
-        case Conflict::deletedOnLeft:
-            return {Resolution::useRight, Resolution::omit};
-        case Conflict::deletedOnRight:
-            return {Resolution::useLeft, Resolution::omit};
-        case Conflict::kindMismatch:
-            return {Resolution::keepBoth, Resolution::omit};
+        case Conflict::binary: return {Resolution::keepBoth, Resolution::useLeft, Resolution::useRight};
+        case Conflict::deletedOnLeft: return {Resolution::useRight, Resolution::omit};
+        case Conflict::deletedOnRight: return {Resolution::useLeft, Resolution::omit};
+        case Conflict::kindMismatch: return {Resolution::keepBoth, Resolution::omit};
     }
     return {};
 }

@@ -195,11 +195,8 @@ private:
                 return;
             }
             case Kind::unchanged:
-            case Kind::sameChange:
-                copy(item.left ? item.left : item.right, item);
-                return;
-            case Kind::conflict:
-                break;
+            case Kind::sameChange: copy(item.left ? item.left : item.right, item); return;
+            case Kind::conflict: break;
         }
         std::optional<Resolution> chosen = resolution(item);
         if (item.outcome.conflict == Conflict::kindMismatch) {
@@ -212,14 +209,9 @@ private:
             return;
         }
         switch (chosen.value_or(FolderMergeResolutions::defaultFor(item.outcome.conflict))) {
-            case Resolution::useLeft:
-                copy(item.left, item);
-                return;
-            case Resolution::useRight:
-                copy(item.right, item);
-                return;
-            case Resolution::omit:
-                return;
+            case Resolution::useLeft: copy(item.left, item); return;
+            case Resolution::useRight: copy(item.right, item); return;
+            case Resolution::omit: return;
             case Resolution::keepBoth:
                 copy(item.left, item);
                 if (item.right) copyBeside(*item.right, item, " (right)");

@@ -30,16 +30,11 @@ std::string_view title(FolderCompareMethod method) noexcept {
 
 std::string_view summary(FolderCompareMethod method) noexcept {
     switch (method) {
-        case FolderCompareMethod::contents:
-            return "Comparing contents";
-        case FolderCompareMethod::sizeAndDate:
-            return "Comparing size and date";
-        case FolderCompareMethod::size:
-            return "Comparing size";
-        case FolderCompareMethod::date:
-            return "Comparing dates";
-        case FolderCompareMethod::name:
-            return "Comparing names only";
+        case FolderCompareMethod::contents: return "Comparing contents";
+        case FolderCompareMethod::sizeAndDate: return "Comparing size and date";
+        case FolderCompareMethod::size: return "Comparing size";
+        case FolderCompareMethod::date: return "Comparing dates";
+        case FolderCompareMethod::name: return "Comparing names only";
     }
     return "";
 }

@@ -282,12 +282,8 @@ void tally(const std::vector<FolderComparisonNode>& nodes, FolderComparisonSumma
     for (const FolderComparisonNode& node : nodes) {
         if (node.children) {
             switch (node.status.type) {
-                case FolderComparisonStatus::unreadable:
-                    ++summary.unreadable;
-                    break;
-                case FolderComparisonStatus::kindMismatch:
-                    ++summary.mismatched;
-                    continue;
+                case FolderComparisonStatus::unreadable: ++summary.unreadable; break;
+                case FolderComparisonStatus::kindMismatch: ++summary.mismatched; continue;
                 // A folder on one side only is a difference even when nothing in it is compared
                 // (empty, or holding only excluded items): with nothing below it to count, it
                 // counts itself, so that the counts agree with the folder's status.
@@ -297,31 +293,18 @@ void tally(const std::vector<FolderComparisonNode>& nodes, FolderComparisonSumma
                 case FolderComparisonStatus::rightOnly:
                     if (node.children->empty()) ++summary.rightOnly;
                     break;
-                default:
-                    break;
+                default: break;
             }
             tally(*node.children, summary);
             continue;
         }
         switch (node.status.type) {
-            case FolderComparisonStatus::identical:
-                ++summary.identical;
-                break;
-            case FolderComparisonStatus::different:
-                ++summary.different;
-                break;
-            case FolderComparisonStatus::leftOnly:
-                ++summary.leftOnly;
-                break;
-            case FolderComparisonStatus::rightOnly:
-                ++summary.rightOnly;
-                break;
-            case FolderComparisonStatus::kindMismatch:
-                ++summary.mismatched;
-                break;
-            case FolderComparisonStatus::unreadable:
-                ++summary.unreadable;
-                break;
+            case FolderComparisonStatus::identical: ++summary.identical; break;
+            case FolderComparisonStatus::different: ++summary.different; break;
+            case FolderComparisonStatus::leftOnly: ++summary.leftOnly; break;
+            case FolderComparisonStatus::rightOnly: ++summary.rightOnly; break;
+            case FolderComparisonStatus::kindMismatch: ++summary.mismatched; break;
+            case FolderComparisonStatus::unreadable: ++summary.unreadable; break;
         }
     }
 }

@@ -49,8 +49,7 @@ FolderComparisonStatus compareFiles(const FolderEntry& left, const FolderEntry& 
 
     bool sameSize = left.item.size == right.item.size;
     switch (options.method) {
-        case FolderCompareMethod::name:
-            return FolderComparisonStatus::identical;
+        case FolderCompareMethod::name: return FolderComparisonStatus::identical;
         case FolderCompareMethod::size:
             return sameSize ? FolderComparisonStatus::identical : fallback(left, right, options, /*gated=*/true);
         case FolderCompareMethod::date:
@@ -61,8 +60,7 @@ FolderComparisonStatus compareFiles(const FolderEntry& left, const FolderEntry& 
             return sameSize && options.datesMatch(left.item.modificationDate, right.item.modificationDate)
                        ? FolderComparisonStatus::identical
                        : fallback(left, right, options, /*gated=*/true);
-        case FolderCompareMethod::contents:
-            break;
+        case FolderCompareMethod::contents: break;
     }
     if (!sameSize) return fallback(left, right, options, false);
     bool equal = false;

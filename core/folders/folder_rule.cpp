@@ -135,18 +135,13 @@ bool textMatches(Comparison comparison, std::string value, std::string text, boo
     value = unicode::nfc(std::string_view(value));
     text = unicode::nfc(std::string_view(text));
     switch (comparison) {
-        case Comparison::contains:
-            return value.find(text) != std::string::npos;
-        case Comparison::beginsWith:
-            return value.compare(0, text.size(), text) == 0 && value.size() >= text.size();
+        case Comparison::contains: return value.find(text) != std::string::npos;
+        case Comparison::beginsWith: return value.compare(0, text.size(), text) == 0 && value.size() >= text.size();
         case Comparison::endsWith:
             return value.size() >= text.size() && value.compare(value.size() - text.size(), text.size(), text) == 0;
-        case Comparison::is:
-            return value == text;
-        case Comparison::isNot:
-            return value != text;
-        default:
-            return false;
+        case Comparison::is: return value == text;
+        case Comparison::isNot: return value != text;
+        default: return false;
     }
 }
 
@@ -174,16 +169,11 @@ std::optional<std::int32_t> julianDay(const icu::TimeZone& zone, FolderDate date
 
 bool compareDays(Comparison comparison, std::int32_t itemDay, std::int32_t ruleDay) {
     switch (comparison) {
-        case Comparison::is:
-            return itemDay == ruleDay;
-        case Comparison::isNot:
-            return itemDay != ruleDay;
-        case Comparison::before:
-            return itemDay < ruleDay;
-        case Comparison::after:
-            return itemDay > ruleDay;
-        default:
-            return false;
+        case Comparison::is: return itemDay == ruleDay;
+        case Comparison::isNot: return itemDay != ruleDay;
+        case Comparison::before: return itemDay < ruleDay;
+        case Comparison::after: return itemDay > ruleDay;
+        default: return false;
     }
 }
 
@@ -191,16 +181,11 @@ bool compareSizes(Comparison comparison, const FolderItem& item, double limit) {
     if (!item.isFile()) return false;
     double size = static_cast<double>(item.size);
     switch (comparison) {
-        case Comparison::is:
-            return size == limit;
-        case Comparison::isNot:
-            return size != limit;
-        case Comparison::lessThan:
-            return size < limit;
-        case Comparison::greaterThan:
-            return size > limit;
-        default:
-            return false;
+        case Comparison::is: return size == limit;
+        case Comparison::isNot: return size != limit;
+        case Comparison::lessThan: return size < limit;
+        case Comparison::greaterThan: return size > limit;
+        default: return false;
     }
 }
 
@@ -296,14 +281,10 @@ std::string_view FolderRule::title(SizeUnit unit) noexcept {
 
 double FolderRule::factor(SizeUnit unit) noexcept {
     switch (unit) {
-        case SizeUnit::bytes:
-            return 1;
-        case SizeUnit::kilobytes:
-            return 1e3;
-        case SizeUnit::megabytes:
-            return 1e6;
-        case SizeUnit::gigabytes:
-            return 1e9;
+        case SizeUnit::bytes: return 1;
+        case SizeUnit::kilobytes: return 1e3;
+        case SizeUnit::megabytes: return 1e6;
+        case SizeUnit::gigabytes: return 1e9;
     }
     return 1;
 }
@@ -336,10 +317,8 @@ FolderRule FolderRule::make(Field field, Comparison comparison, std::string text
 
 bool FolderRule::isComplete() const {
     switch (field) {
-        case Field::modificationDate:
-            return true;
-        case Field::size:
-            return readNumber(trimmedSizeText(text)).has_value();
+        case Field::modificationDate: return true;
+        case Field::size: return readNumber(trimmedSizeText(text)).has_value();
         default:
             if (text.empty()) return false;
             return comparison != Comparison::matchesRegex || !problem();

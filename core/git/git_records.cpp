@@ -4,14 +4,10 @@ namespace brindleaf {
 
 std::string_view GitFileRevision::title(Change change) noexcept {
     switch (change) {
-        case Change::added:
-            return "Added";
-        case Change::modified:
-            return "Modified";
-        case Change::renamed:
-            return "Renamed";
-        case Change::deleted:
-            return "Deleted";
+        case Change::added: return "Added";
+        case Change::modified: return "Modified";
+        case Change::renamed: return "Renamed";
+        case Change::deleted: return "Deleted";
     }
     return {};
 }

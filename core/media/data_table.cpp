@@ -164,12 +164,8 @@ std::vector<std::vector<std::u16string>> DataTable::records(std::u16string_view 
                     field.push_back(u'"');
                 }
                 break;
-            case Kind::delimiter:
-                endField();
-                break;
-            case Kind::lineEnd:
-                endRecord();
-                break;
+            case Kind::delimiter: endField(); break;
+            case Kind::lineEnd: endRecord(); break;
             case Kind::other:
                 field.append(text.substr(c.start, c.end - c.start));
                 started = true;

@@ -132,14 +132,10 @@ std::map<std::string, std::string> flatten(const Dictionary& properties) {
 
 std::optional<std::string> describe(const Value& value) {
     switch (value.kind) {
-        case Value::Kind::string:
-            return trimmedString(value.text);
-        case Value::Kind::boolean:
-            return value.boolean ? "Yes" : "No";
-        case Value::Kind::number:
-            return describeNumber(value.number);
-        case Value::Kind::data:
-            return formatByteCount(value.dataSize);
+        case Value::Kind::string: return trimmedString(value.text);
+        case Value::Kind::boolean: return value.boolean ? "Yes" : "No";
+        case Value::Kind::number: return describeNumber(value.number);
+        case Value::Kind::data: return formatByteCount(value.dataSize);
         case Value::Kind::array: {
             std::string joined;
             bool first = true;
@@ -155,8 +151,7 @@ std::optional<std::string> describe(const Value& value) {
             return joined;
         }
         case Value::Kind::dictionary:
-        case Value::Kind::other:
-            return std::nullopt;
+        case Value::Kind::other: return std::nullopt;
     }
     return std::nullopt;
 }

@@ -44,22 +44,18 @@ void prepareExiv2() {
 int componentDepth(const QImage& image) {
     switch (image.format()) {
         case QImage::Format_Mono:
-        case QImage::Format_MonoLSB:
-            return 1;
+        case QImage::Format_MonoLSB: return 1;
         case QImage::Format_Grayscale16:
         case QImage::Format_RGBX64:
         case QImage::Format_RGBA64:
         case QImage::Format_RGBA64_Premultiplied:
         case QImage::Format_RGBX16FPx4:
         case QImage::Format_RGBA16FPx4:
-        case QImage::Format_RGBA16FPx4_Premultiplied:
-            return 16;
+        case QImage::Format_RGBA16FPx4_Premultiplied: return 16;
         case QImage::Format_RGBX32FPx4:
         case QImage::Format_RGBA32FPx4:
-        case QImage::Format_RGBA32FPx4_Premultiplied:
-            return 32;
-        default:
-            return 8;
+        case QImage::Format_RGBA32FPx4_Premultiplied: return 32;
+        default: return 8;
     }
 }
 
@@ -74,10 +70,8 @@ bool isIntegerType(Exiv2::TypeId type) {
         case Exiv2::tiffIfd:
         case Exiv2::unsignedLongLong:
         case Exiv2::signedLongLong:
-        case Exiv2::tiffIfd8:
-            return true;
-        default:
-            return false;
+        case Exiv2::tiffIfd8: return true;
+        default: return false;
     }
 }
 
@@ -101,8 +95,7 @@ Value valueOf(const Exiv2::Value& value) {
         return Value::ofArray(std::move(numbers));
     }
     switch (type) {
-        case Exiv2::undefined:
-            return Value::ofData(static_cast<std::size_t>(value.size()));
+        case Exiv2::undefined: return Value::ofData(static_cast<std::size_t>(value.size()));
         case Exiv2::xmpBag:
         case Exiv2::xmpSeq:
         case Exiv2::xmpAlt: {
@@ -117,8 +110,7 @@ Value valueOf(const Exiv2::Value& value) {
             if (!alternatives.value_.empty()) return Value::ofString(alternatives.value_.begin()->second);
             return Value::ofString("");
         }
-        default:
-            return Value::ofString(value.toString());
+        default: return Value::ofString(value.toString());
     }
 }
 
@@ -141,8 +133,7 @@ bool isPointerTag(const Exiv2::Exifdatum& datum) {
         case 0x0144:  // TileOffsets
         case 0x0201:  // JPEGInterchangeFormat
             return true;
-        default:
-            return false;
+        default: return false;
     }
 }
 
@@ -202,10 +193,8 @@ std::string colorModelOf(const QImage& image) {
     switch (image.format()) {
         case QImage::Format_Grayscale8:
         case QImage::Format_Grayscale16:
-        case QImage::Format_Alpha8:
-            return "Gray";
-        default:
-            return "RGB";
+        case QImage::Format_Alpha8: return "Gray";
+        default: return "RGB";
     }
 }
 

@@ -110,10 +110,8 @@ bool StyleParser::isDateFormat(std::string_view code) {
                 case 'Y':
                 case 'D':
                 case 'H':
-                case 'S':
-                    return true;
-                default:
-                    break;
+                case 'S': return true;
+                default: break;
             }
         }
     }

@@ -461,18 +461,10 @@ std::string unquote(std::string_view quoted) {
             continue;
         }
         switch (next) {
-            case 'n':
-                bytes += '\n';
-                break;
-            case 'r':
-                bytes += '\r';
-                break;
-            case 't':
-                bytes += '\t';
-                break;
-            default:
-                bytes += next;
-                break;
+            case 'n': bytes += '\n'; break;
+            case 'r': bytes += '\r'; break;
+            case 't': bytes += '\t'; break;
+            default: bytes += next; break;
         }
         ++i;
     }

@@ -22,24 +22,15 @@ std::string PatchFilePlan::Status::title() const {
         case Kind::partial:
             return std::to_string(failed) + " of " + std::to_string(total) +
                    (total == 1 ? " change doesn't match" : " changes don't match");
-        case Kind::unreadable:
-            return message;
-        case Kind::ready:
-            return "Applies";
-        case Kind::readyWithOffsets:
-            return "Applies (lines moved)";
-        case Kind::alreadyApplied:
-            return "Already applied";
-        case Kind::create:
-            return "New file";
-        case Kind::createExists:
-            return "A different file is already there";
-        case Kind::deleteFile:
-            return "Deletes the file";
-        case Kind::missing:
-            return "File not found";
-        case Kind::binary:
-            return "Binary change (can't apply)";
+        case Kind::unreadable: return message;
+        case Kind::ready: return "Applies";
+        case Kind::readyWithOffsets: return "Applies (lines moved)";
+        case Kind::alreadyApplied: return "Already applied";
+        case Kind::create: return "New file";
+        case Kind::createExists: return "A different file is already there";
+        case Kind::deleteFile: return "Deletes the file";
+        case Kind::missing: return "File not found";
+        case Kind::binary: return "Binary change (can't apply)";
     }
     return {};
 }
@@ -686,8 +677,7 @@ std::optional<bool> carryOut(const PatchFilePlan& plan, const Trash& trash) {
             requireUnchanged(*plan.source, plan.snapshot);
             trash(*plan.source);
             return false;
-        default:
-            return std::nullopt;
+        default: return std::nullopt;
     }
 }
 

@@ -21,18 +21,12 @@ namespace {
 
 const char* entity(char16_t c) {
     switch (c) {
-        case u'&':
-            return "&amp;";
-        case u'<':
-            return "&lt;";
-        case u'>':
-            return "&gt;";
-        case u'"':
-            return "&quot;";
-        case u'\'':
-            return "&#39;";
-        default:
-            return nullptr;
+        case u'&': return "&amp;";
+        case u'<': return "&lt;";
+        case u'>': return "&gt;";
+        case u'"': return "&quot;";
+        case u'\'': return "&#39;";
+        default: return nullptr;
     }
 }
 
@@ -276,17 +270,10 @@ std::string fileComparison(std::string_view leftTitle, std::string_view rightTit
         std::int64_t leftCount = block.left.count(), rightCount = block.right.count();
         std::int64_t rowCount = std::max(leftCount, rightCount);
         switch (block.kind) {
-            case DiffBlockKind::inserted:
-                writeRows(block, "pad", "ins", 0, rowCount);
-                continue;
-            case DiffBlockKind::deleted:
-                writeRows(block, "del", "pad", 0, rowCount);
-                continue;
-            case DiffBlockKind::changed:
-                writeRows(block, "del", "ins", 0, rowCount);
-                continue;
-            case DiffBlockKind::equal:
-                break;
+            case DiffBlockKind::inserted: writeRows(block, "pad", "ins", 0, rowCount); continue;
+            case DiffBlockKind::deleted: writeRows(block, "del", "pad", 0, rowCount); continue;
+            case DiffBlockKind::changed: writeRows(block, "del", "ins", 0, rowCount); continue;
+            case DiffBlockKind::equal: break;
         }
         std::int64_t smaller = std::min(leftCount, rightCount);
         if (!context || 2 * *context + 1 >= smaller) {

@@ -22,27 +22,13 @@ std::string debugQuoted(std::string_view text) {
     std::string out = "\"";
     for (char32_t c : unicode::toUtf32(text)) {
         switch (c) {
-            case U'\\':
-                out += "\\\\";
-                break;
-            case U'\t':
-                out += "\\t";
-                break;
-            case U'\n':
-                out += "\\n";
-                break;
-            case U'\r':
-                out += "\\r";
-                break;
-            case U'"':
-                out += "\\\"";
-                break;
-            case U'\'':
-                out += "\\'";
-                break;
-            case 0:
-                out += "\\0";
-                break;
+            case U'\\': out += "\\\\"; break;
+            case U'\t': out += "\\t"; break;
+            case U'\n': out += "\\n"; break;
+            case U'\r': out += "\\r"; break;
+            case U'"': out += "\\\""; break;
+            case U'\'': out += "\\'"; break;
+            case 0: out += "\\0"; break;
             default:
                 if (unicode::isControl(c)) {
                     char buffer[16];

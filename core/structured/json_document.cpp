@@ -114,18 +114,12 @@ private:
         if (atEnd()) fail("Expected a value");
         char c = current();
         switch (c) {
-            case '"':
-                return Builder::string(string());
-            case '[':
-                return array(depth);
-            case '{':
-                return object(depth);
-            case 't':
-                return literal("true");
-            case 'f':
-                return literal("false");
-            case 'n':
-                return literal("null");
+            case '"': return Builder::string(string());
+            case '[': return array(depth);
+            case '{': return object(depth);
+            case 't': return literal("true");
+            case 'f': return literal("false");
+            case 'n': return literal("null");
             default:
                 if (c == '-' || isDigit(c)) return Builder::number(number());
                 fail("Unexpected character \u201C" + currentScalar() + "\u201D");
@@ -299,30 +293,14 @@ bool decodeStrictly(std::string_view inner, std::string& out) {
         }
         if (++i >= inner.size()) return false;
         switch (inner[i]) {
-            case '"':
-                out.push_back('"');
-                break;
-            case '\\':
-                out.push_back('\\');
-                break;
-            case '/':
-                out.push_back('/');
-                break;
-            case 'b':
-                out.push_back('\b');
-                break;
-            case 'f':
-                out.push_back('\f');
-                break;
-            case 'n':
-                out.push_back('\n');
-                break;
-            case 'r':
-                out.push_back('\r');
-                break;
-            case 't':
-                out.push_back('\t');
-                break;
+            case '"': out.push_back('"'); break;
+            case '\\': out.push_back('\\'); break;
+            case '/': out.push_back('/'); break;
+            case 'b': out.push_back('\b'); break;
+            case 'f': out.push_back('\f'); break;
+            case 'n': out.push_back('\n'); break;
+            case 'r': out.push_back('\r'); break;
+            case 't': out.push_back('\t'); break;
             case 'u': {
                 char32_t unit;
                 if (!readHex4(inner, i + 1, unit)) return false;
@@ -339,8 +317,7 @@ bool decodeStrictly(std::string_view inner, std::string& out) {
                 out += unicode::utf8FromCodePoint(unit);
                 break;
             }
-            default:
-                return false;
+            default: return false;
         }
     }
     return true;
@@ -351,9 +328,7 @@ void write(const JSONNode& node, std::string& out, int level, const std::string&
         for (int k = 0; k < count; ++k) out += unit;
     };
     switch (node.kind()) {
-        case JSONNode::Kind::scalar:
-            out += node.raw();
-            return;
+        case JSONNode::Kind::scalar: out += node.raw(); return;
         case JSONNode::Kind::object: {
             if (node.members().empty()) {
                 out += "{}";
@@ -422,12 +397,9 @@ JSONNode JSONNode::scalar(std::string raw) {
 
 JSONNode::Kind JSONNode::kind() const noexcept {
     switch (m_content.index()) {
-        case 1:
-            return Kind::object;
-        case 2:
-            return Kind::array;
-        default:
-            return Kind::scalar;
+        case 1: return Kind::object;
+        case 2: return Kind::array;
+        default: return Kind::scalar;
     }
 }
 
@@ -451,12 +423,10 @@ const std::string& JSONNode::raw() const noexcept {
 
 std::string JSONNode::summary() const {
     switch (kind()) {
-        case Kind::object:
-            return members().size() == 1 ? "{1 key}" : "{" + std::to_string(members().size()) + " keys}";
+        case Kind::object: return members().size() == 1 ? "{1 key}" : "{" + std::to_string(members().size()) + " keys}";
         case Kind::array:
             return elements().size() == 1 ? "[1 item]" : "[" + std::to_string(elements().size()) + " items]";
-        case Kind::scalar:
-            break;
+        case Kind::scalar: break;
     }
     const std::string& text = raw();
     if (text.size() <= 80 || structured_text::characterCount(text) <= 80) return text;
@@ -466,12 +436,9 @@ std::string JSONNode::summary() const {
 bool JSONNode::operator==(const JSONNode& other) const {
     if (kind() != other.kind()) return false;
     switch (kind()) {
-        case Kind::object:
-            return members() == other.members();
-        case Kind::array:
-            return elements() == other.elements();
-        case Kind::scalar:
-            return structured_text::equal(raw(), other.raw());
+        case Kind::object: return members() == other.members();
+        case Kind::array: return elements() == other.elements();
+        case Kind::scalar: return structured_text::equal(raw(), other.raw());
     }
     return false;
 }

@@ -242,27 +242,13 @@ private:
             char e = current();
             ++m_position;
             switch (e) {
-                case 'a':
-                    out.push_back('\a');
-                    break;
-                case 'b':
-                    out.push_back('\b');
-                    break;
-                case 'f':
-                    out.push_back('\f');
-                    break;
-                case 'n':
-                    out.push_back('\n');
-                    break;
-                case 'r':
-                    out.push_back('\r');
-                    break;
-                case 't':
-                    out.push_back('\t');
-                    break;
-                case 'v':
-                    out.push_back('\v');
-                    break;
+                case 'a': out.push_back('\a'); break;
+                case 'b': out.push_back('\b'); break;
+                case 'f': out.push_back('\f'); break;
+                case 'n': out.push_back('\n'); break;
+                case 'r': out.push_back('\r'); break;
+                case 't': out.push_back('\t'); break;
+                case 'v': out.push_back('\v'); break;
                 case 'U':
                 case 'u': {
                     char32_t code = 0;
@@ -729,8 +715,7 @@ StructuredScalar leaf(plist_t node) {
             std::string text = "<UID " + std::to_string(value) + ">";
             return StructuredScalar(StructuredScalar::Kind::string, text, text);
         }
-        default:
-            return StructuredScalar(StructuredScalar::Kind::string, "<unknown>", "<unknown>");
+        default: return StructuredScalar(StructuredScalar::Kind::string, "<unknown>", "<unknown>");
     }
 }
 
@@ -760,8 +745,7 @@ StructuredValue convert(plist_t node, int depth) {
             for (uint32_t i = 0; i < count; ++i) elements.push_back(convert(plist_array_get_item(node, i), depth + 1));
             return StructuredValue::array(std::move(elements));
         }
-        default:
-            return StructuredValue::scalar(leaf(node));
+        default: return StructuredValue::scalar(leaf(node));
     }
 }
 
@@ -888,9 +872,7 @@ public:
                     if (empty) endElement();
                     break;
                 }
-                case XML_READER_TYPE_END_ELEMENT:
-                    endElement();
-                    break;
+                case XML_READER_TYPE_END_ELEMENT: endElement(); break;
                 case XML_READER_TYPE_TEXT:
                 case XML_READER_TYPE_CDATA:
                 case XML_READER_TYPE_WHITESPACE:
@@ -899,10 +881,8 @@ public:
                     text(value ? value : "");
                     break;
                 }
-                case XML_READER_TYPE_ENTITY_REFERENCE:
-                    fail(kUnreadable);  // entities are not expanded
-                default:
-                    break;  // comments, processing instructions, the document type
+                case XML_READER_TYPE_ENTITY_REFERENCE: fail(kUnreadable);  // entities are not expanded
+                default: break;  // comments, processing instructions, the document type
             }
         }
         if (status != 0 || !m_stack.empty() || !m_result) fail(kUnreadable);
@@ -933,8 +913,7 @@ private:
             case Frame::Kind::dictionary:
                 if (!parent.key) return std::nullopt;
                 return parent.depth + 1;
-            case Frame::Kind::array:
-                return parent.depth + 1;
+            case Frame::Kind::array: return parent.depth + 1;
         }
         return std::nullopt;
     }
@@ -1016,16 +995,13 @@ private:
                 deliver(StructuredValue::dictionary(std::move(entries)), frame.depth);
                 return;
             }
-            case Frame::Kind::array:
-                deliver(StructuredValue::array(std::move(frame.elements)), frame.depth);
-                return;
+            case Frame::Kind::array: deliver(StructuredValue::array(std::move(frame.elements)), frame.depth); return;
         }
     }
 
     static StructuredScalar scalarValue(Scalar scalar, std::string_view content) {
         switch (scalar) {
-            case Scalar::string:
-                return StructuredScalar::string(content);
+            case Scalar::string: return StructuredScalar::string(content);
             case Scalar::integer: {
                 std::optional<std::string> value = integerText(content);
                 if (!value) fail(kUnreadable);
@@ -1051,8 +1027,7 @@ private:
                 if (!trimmed(content).empty()) fail(kUnreadable);
                 return StructuredScalar::boolean(scalar == Scalar::yes);
             case Scalar::key:
-            case Scalar::none:
-                break;
+            case Scalar::none: break;
         }
         fail(kUnreadable);
     }
@@ -1070,9 +1045,7 @@ private:
                 parent.holdsValue = true;
                 m_result = std::move(value);
                 return;
-            case Frame::Kind::array:
-                parent.elements.push_back(std::move(value));
-                return;
+            case Frame::Kind::array: parent.elements.push_back(std::move(value)); return;
             case Frame::Kind::dictionary: {
                 std::string key = std::move(*parent.key);
                 parent.key.reset();

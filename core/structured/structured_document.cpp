@@ -14,18 +14,14 @@ namespace {
 
 StructuredValue parseUtf8(std::string_view text, StructuredFormat format) {
     switch (format) {
-        case StructuredFormat::json:
-            try {
-                return json_detail::parseValue(text);
+        case StructuredFormat::json: try { return json_detail::parseValue(text);
             } catch (const JSONSyntaxError& error) {
                 throw StructuredParseError(StructuredFormat::json,
                                            error.message() + " (column " + std::to_string(error.column()) + ")",
                                            error.line());
             }
-        case StructuredFormat::yaml:
-            return YAMLParser::parse(unicode::toUtf16(text));
-        case StructuredFormat::propertyList:
-            return PropertyListReader::read(text);
+        case StructuredFormat::yaml: return YAMLParser::parse(unicode::toUtf16(text));
+        case StructuredFormat::propertyList: return PropertyListReader::read(text);
     }
     return StructuredValue();
 }
@@ -72,8 +68,7 @@ StructuredValue value(const JSONNode& node) {
             for (const JSONNode& element : node.elements()) elements.push_back(value(element));
             return StructuredValue::array(std::move(elements));
         }
-        case JSONNode::Kind::scalar:
-            break;
+        case JSONNode::Kind::scalar: break;
     }
     const std::string& raw = node.raw();
     if (raw == "true") return StructuredValue::scalar(StructuredScalar::boolean(true));

@@ -51,23 +51,12 @@ void appendQuoted(std::string& out, std::string_view text) {
     out.push_back('"');
     for (char c : text) {
         switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            default:
-                out.push_back(c);
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\t': out += "\\t"; break;
+            case '\r': out += "\\r"; break;
+            default: out.push_back(c);
         }
     }
     out.push_back('"');
@@ -286,8 +275,7 @@ std::string StructuredValue::summary() const {
             std::size_t n = elements().size();
             return n == 1 ? "[1 item]" : "[" + std::to_string(n) + " items]";
         }
-        case Kind::scalar:
-            break;
+        case Kind::scalar: break;
     }
     const std::string& display = scalarValue().display;
     if (display.size() <= 120 || structured_text::characterCount(display) <= 120) return display;
@@ -374,10 +362,8 @@ bool StructuredValue::operator==(const StructuredValue& other) const {
     if (m_storage == other.m_storage) return true;
     if (kind() != other.kind()) return false;
     switch (kind()) {
-        case Kind::scalar:
-            return scalarValue() == other.scalarValue();
-        case Kind::array:
-            return elements() == other.elements();
+        case Kind::scalar: return scalarValue() == other.scalarValue();
+        case Kind::array: return elements() == other.elements();
         case Kind::dictionary: {
             auto left = lastValues(entries());
             auto right = lastValues(other.entries());

@@ -53,29 +53,14 @@ struct ReaderDeleter {
 void escape(std::string& out, std::string_view value, bool attribute) {
     for (char c : value) {
         switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += attribute ? ">" : "&gt;";
-                break;
-            case '"':
-                out += attribute ? "&quot;" : "\"";
-                break;
-            case '\n':
-                out += attribute ? "&#10;" : "\n";
-                break;
-            case '\r':
-                out += "&#13;";
-                break;
-            case '\t':
-                out += attribute ? "&#9;" : "\t";
-                break;
-            default:
-                out.push_back(c);
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += attribute ? ">" : "&gt;"; break;
+            case '"': out += attribute ? "&quot;" : "\""; break;
+            case '\n': out += attribute ? "&#10;" : "\n"; break;
+            case '\r': out += "&#13;"; break;
+            case '\t': out += attribute ? "&#9;" : "\t"; break;
+            default: out.push_back(c);
         }
     }
 }
@@ -112,26 +97,15 @@ void writeIndented(const Node& node, std::string& out, int level) {
 
 void write(const Node& node, std::string& out, int level, bool verbatim) {
     switch (node.type) {
-        case Node::Type::text:
-            escape(out, node.content, false);
-            return;
-        case Node::Type::cdata:
-            out += "<![CDATA[" + node.content + "]]>";
-            return;
-        case Node::Type::comment:
-            out += "<!--" + node.content + "-->";
-            return;
+        case Node::Type::text: escape(out, node.content, false); return;
+        case Node::Type::cdata: out += "<![CDATA[" + node.content + "]]>"; return;
+        case Node::Type::comment: out += "<!--" + node.content + "-->"; return;
         case Node::Type::instruction:
             out += "<?" + node.name + (node.content.empty() ? "" : " " + node.content) + "?>";
             return;
-        case Node::Type::entityReference:
-            out += "&" + node.name + ";";
-            return;
-        case Node::Type::documentType:
-            out += node.content;
-            return;
-        case Node::Type::element:
-            break;
+        case Node::Type::entityReference: out += "&" + node.name + ";"; return;
+        case Node::Type::documentType: out += node.content; return;
+        case Node::Type::element: break;
     }
     out += "<" + node.name;
     for (const auto& [name, value] : node.attributes) {
@@ -263,8 +237,7 @@ std::u16string format(std::u16string_view input) {
                 append(std::move(node));
                 break;
             }
-            default:
-                break;
+            default: break;
         }
     }
     if (status != 0 || capture.message) throw Failure(capture.message.value_or("The XML isn't well-formed."));

@@ -302,52 +302,22 @@ StructuredScalar FlowParser::quoted() {
         char32_t appended = 0;
         if (!m_text.isSingle(e)) invalid();
         switch (m_text.unit(e)) {
-            case u'n':
-                appended = U'\n';
-                break;
+            case u'n': appended = U'\n'; break;
             case u't':
-            case u'\t':
-                appended = U'\t';
-                break;
-            case u'r':
-                appended = U'\r';
-                break;
-            case u'0':
-                appended = 0;
-                break;
-            case u'a':
-                appended = 0x07;
-                break;
-            case u'b':
-                appended = 0x08;
-                break;
-            case u'e':
-                appended = 0x1B;
-                break;
-            case u'f':
-                appended = 0x0C;
-                break;
-            case u'v':
-                appended = 0x0B;
-                break;
-            case u' ':
-                appended = U' ';
-                break;
-            case u'/':
-                appended = U'/';
-                break;
-            case u'\\':
-                appended = U'\\';
-                break;
-            case u'"':
-                appended = U'"';
-                break;
-            case u'N':
-                appended = 0x85;
-                break;
-            case u'_':
-                appended = 0xA0;
-                break;
+            case u'\t': appended = U'\t'; break;
+            case u'r': appended = U'\r'; break;
+            case u'0': appended = 0; break;
+            case u'a': appended = 0x07; break;
+            case u'b': appended = 0x08; break;
+            case u'e': appended = 0x1B; break;
+            case u'f': appended = 0x0C; break;
+            case u'v': appended = 0x0B; break;
+            case u' ': appended = U' '; break;
+            case u'/': appended = U'/'; break;
+            case u'\\': appended = U'\\'; break;
+            case u'"': appended = U'"'; break;
+            case u'N': appended = 0x85; break;
+            case u'_': appended = 0xA0; break;
             case u'x':
             case u'u':
             case u'U': {
@@ -364,8 +334,7 @@ StructuredScalar FlowParser::quoted() {
                 appended = code;
                 break;
             }
-            default:
-                invalid();
+            default: invalid();
         }
         flush();
         result.appendCodePoint(appended);

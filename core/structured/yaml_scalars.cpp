@@ -214,15 +214,9 @@ BlockScalar blockScalar(const YAMLText& header, int parentIndent, int lineNumber
 
     std::size_t finalBreak = endsWithoutLineFeed && lastContentLine && *lastContentLine + 1 == lines.size() ? 0 : 1;
     switch (chomping) {
-        case Chomping::strip:
-            result.text = std::move(body);
-            break;
-        case Chomping::clip:
-            result.text = std::move(body) + std::string(finalBreak, '\n');
-            break;
-        case Chomping::keep:
-            result.text = std::move(body) + std::string(trailing + finalBreak, '\n');
-            break;
+        case Chomping::strip: result.text = std::move(body); break;
+        case Chomping::clip: result.text = std::move(body) + std::string(finalBreak, '\n'); break;
+        case Chomping::keep: result.text = std::move(body) + std::string(trailing + finalBreak, '\n'); break;
     }
     return result;
 }

@@ -127,11 +127,9 @@ Result SyncExecutor::perform(const SyncOperation& operation) const {
                 return Result::failed("Couldn't move it to the Trash: " + reasonText(error));
             }
             return Result::done();
-        case Action::move:
-            return performMove(operation, *target);
+        case Action::move: return performMove(operation, *target);
         case Action::copy:
-        case Action::replace:
-            return performCopy(operation, *target);
+        case Action::replace: return performCopy(operation, *target);
     }
     return Result::failed(kOutside);
 }

@@ -7,14 +7,10 @@ using namespace syncsupport;
 std::string SyncMode::title() const {
     std::string side = sideTitle(targetOf(direction));
     switch (kind) {
-        case Kind::update:
-            return "Update " + side;
-        case Kind::mirror:
-            return "Mirror to " + side;
-        case Kind::updateBoth:
-            return "Update Both Sides";
-        case Kind::copySelected:
-            return "Copy to " + side;
+        case Kind::update: return "Update " + side;
+        case Kind::mirror: return "Mirror to " + side;
+        case Kind::updateBoth: return "Update Both Sides";
+        case Kind::copySelected: return "Copy to " + side;
     }
     return {};
 }
@@ -32,8 +28,7 @@ std::string SyncMode::explanation() const {
                    " folder. Different files are replaced, renamed files are renamed to match, and items that exist "
                    "only on the " +
                    destination + " side are moved to the Trash.";
-        case Kind::updateBoth:
-            return "Copies new and changed items in both directions.";
+        case Kind::updateBoth: return "Copies new and changed items in both directions.";
         case Kind::copySelected:
             return "Copies the selected items to the " + destination + " side, replacing files that differ.";
     }
@@ -59,16 +54,11 @@ std::size_t SyncMode::hash() const {
 
 std::string actionName(SyncOperation::Action action) {
     switch (action) {
-        case SyncOperation::Action::createFolder:
-            return "createFolder";
-        case SyncOperation::Action::copy:
-            return "copy";
-        case SyncOperation::Action::replace:
-            return "replace";
-        case SyncOperation::Action::moveToTrash:
-            return "moveToTrash";
-        case SyncOperation::Action::move:
-            return "move";
+        case SyncOperation::Action::createFolder: return "createFolder";
+        case SyncOperation::Action::copy: return "copy";
+        case SyncOperation::Action::replace: return "replace";
+        case SyncOperation::Action::moveToTrash: return "moveToTrash";
+        case SyncOperation::Action::move: return "move";
     }
     return {};
 }

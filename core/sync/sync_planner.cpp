@@ -75,8 +75,7 @@ public:
                 continue;
             }
             switch (node.status.type) {
-                case FolderComparisonStatus::identical:
-                    break;
+                case FolderComparisonStatus::identical: break;
                 case FolderComparisonStatus::different:
                     if (node.children) {
                         visit(*node.children);
@@ -84,18 +83,10 @@ public:
                         handleDifferentFile(node);
                     }
                     break;
-                case FolderComparisonStatus::leftOnly:
-                    handleOneSided(node, PaneSide::left);
-                    break;
-                case FolderComparisonStatus::rightOnly:
-                    handleOneSided(node, PaneSide::right);
-                    break;
-                case FolderComparisonStatus::kindMismatch:
-                    handleKindMismatch(node);
-                    break;
-                case FolderComparisonStatus::unreadable:
-                    conflict(node, "Can't be read: " + node.status.message);
-                    break;
+                case FolderComparisonStatus::leftOnly: handleOneSided(node, PaneSide::left); break;
+                case FolderComparisonStatus::rightOnly: handleOneSided(node, PaneSide::right); break;
+                case FolderComparisonStatus::kindMismatch: handleKindMismatch(node); break;
+                case FolderComparisonStatus::unreadable: conflict(node, "Can't be read: " + node.status.message); break;
             }
         }
     }
@@ -161,8 +152,7 @@ private:
                 }
                 copyEverything(node, directionFrom(present), /*replaceDifferent=*/false);
                 break;
-            case Kind::copySelected:
-                break;
+            case Kind::copySelected: break;
         }
     }
 
@@ -200,19 +190,14 @@ private:
                     break;
                 }
                 switch (newerSide(*node.left, *node.right)) {
-                    case Newer::left:
-                        addReplace(node, TransferDirection::leftToRight, "Newer on the left side");
-                        break;
+                    case Newer::left: addReplace(node, TransferDirection::leftToRight, "Newer on the left side"); break;
                     case Newer::right:
                         addReplace(node, TransferDirection::rightToLeft, "Newer on the right side");
                         break;
-                    case Newer::neither:
-                        conflict(node, "Both files have the same date but different contents");
-                        break;
+                    case Newer::neither: conflict(node, "Both files have the same date but different contents"); break;
                 }
                 break;
-            case Kind::copySelected:
-                break;
+            case Kind::copySelected: break;
         }
     }
 

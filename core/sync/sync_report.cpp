@@ -41,14 +41,10 @@ std::string isoDate(const Date& date) {
 std::string describe(const SyncOperation& operation) {
     std::string target = sideWord(operation.target);
     switch (operation.action) {
-        case Action::createFolder:
-            return "create folder on " + target;
-        case Action::copy:
-            return "copy " + sideWord(operation.source()) + " \u2192 " + target;
-        case Action::replace:
-            return "replace on " + target + " (old version to Trash)";
-        case Action::moveToTrash:
-            return "move to Trash on " + target;
+        case Action::createFolder: return "create folder on " + target;
+        case Action::copy: return "copy " + sideWord(operation.source()) + " \u2192 " + target;
+        case Action::replace: return "replace on " + target + " (old version to Trash)";
+        case Action::moveToTrash: return "move to Trash on " + target;
         case Action::move:
             return "rename on " + target + " from " + (operation.originalPath ? shown(*operation.originalPath) : "?");
     }
@@ -57,14 +53,10 @@ std::string describe(const SyncOperation& operation) {
 
 std::string label(const SyncOutcome::Result& result) {
     switch (result.kind) {
-        case SyncOutcome::Result::Kind::done:
-            return "DONE   ";
-        case SyncOutcome::Result::Kind::notRun:
-            return "NOT RUN";
-        case SyncOutcome::Result::Kind::skipped:
-            return "SKIPPED (" + shown(result.text) + ")";
-        case SyncOutcome::Result::Kind::failed:
-            return "FAILED  (" + shown(result.text) + ")";
+        case SyncOutcome::Result::Kind::done: return "DONE   ";
+        case SyncOutcome::Result::Kind::notRun: return "NOT RUN";
+        case SyncOutcome::Result::Kind::skipped: return "SKIPPED (" + shown(result.text) + ")";
+        case SyncOutcome::Result::Kind::failed: return "FAILED  (" + shown(result.text) + ")";
     }
     return {};
 }

@@ -124,10 +124,8 @@ bool isSingleByte(StringEncoding encoding) {
         case StringEncoding::windowsCP1251:
         case StringEncoding::koi8R:
         case StringEncoding::windowsCP1253:
-        case StringEncoding::windowsCP1254:
-            return true;
-        default:
-            return false;
+        case StringEncoding::windowsCP1254: return true;
+        default: return false;
     }
 }
 

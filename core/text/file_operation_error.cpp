@@ -25,14 +25,10 @@ std::string quotedName(const std::filesystem::path& path) {
 std::string describe(Kind kind, const std::filesystem::path& path, const std::string& text, std::uint64_t size,
                      std::uint64_t limit) {
     switch (kind) {
-        case Kind::notFound:
-            return quotedName(path) + " could not be found.";
-        case Kind::isDirectory:
-            return quotedName(path) + " is a folder, not a file.";
-        case Kind::permissionDenied:
-            return "You don't have permission to read " + quotedName(path) + ".";
-        case Kind::notWritable:
-            return quotedName(path) + " is read-only.";
+        case Kind::notFound: return quotedName(path) + " could not be found.";
+        case Kind::isDirectory: return quotedName(path) + " is a folder, not a file.";
+        case Kind::permissionDenied: return "You don't have permission to read " + quotedName(path) + ".";
+        case Kind::notWritable: return quotedName(path) + " is read-only.";
         case Kind::fileTooLarge: {
             // Sizes that round alike would read as if the file were within the limit.
             std::string shownSize = formatByteCount(size), shownLimit = formatByteCount(limit);
@@ -42,18 +38,12 @@ std::string describe(Kind kind, const std::filesystem::path& path, const std::st
             }
             return quotedName(path) + " is too large to compare as text (" + shownSize + "; limit " + shownLimit + ").";
         }
-        case Kind::readFailed:
-            return quotedName(path) + " could not be read. " + text;
-        case Kind::writeFailed:
-            return quotedName(path) + " could not be saved. " + text;
-        case Kind::unrepresentableText:
-            return "The text contains characters that can't be saved as " + text + ".";
-        case Kind::modifiedExternally:
-            return quotedName(path) + " was changed by another application.";
-        case Kind::missingOnDisk:
-            return quotedName(path) + " no longer exists on disk.";
-        case Kind::notDecodable:
-            return quotedName(path) + " isn't valid " + text + " text.";
+        case Kind::readFailed: return quotedName(path) + " could not be read. " + text;
+        case Kind::writeFailed: return quotedName(path) + " could not be saved. " + text;
+        case Kind::unrepresentableText: return "The text contains characters that can't be saved as " + text + ".";
+        case Kind::modifiedExternally: return quotedName(path) + " was changed by another application.";
+        case Kind::missingOnDisk: return quotedName(path) + " no longer exists on disk.";
+        case Kind::notDecodable: return quotedName(path) + " isn't valid " + text + " text.";
     }
     return {};
 }
@@ -61,18 +51,12 @@ std::string describe(Kind kind, const std::filesystem::path& path, const std::st
 std::optional<std::string> suggest(Kind kind) {
     switch (kind) {
         case Kind::permissionDenied:
-        case Kind::notWritable:
-            return kPermissionSuggestion;
-        case Kind::unrepresentableText:
-            return "Save the file using UTF-8 to keep every character.";
-        case Kind::modifiedExternally:
-            return "Saving will overwrite the changes made by the other application.";
-        case Kind::missingOnDisk:
-            return "Saving will create the file again.";
-        case Kind::notDecodable:
-            return "Choose another encoding. The file is shown as it was.";
-        default:
-            return std::nullopt;
+        case Kind::notWritable: return kPermissionSuggestion;
+        case Kind::unrepresentableText: return "Save the file using UTF-8 to keep every character.";
+        case Kind::modifiedExternally: return "Saving will overwrite the changes made by the other application.";
+        case Kind::missingOnDisk: return "Saving will create the file again.";
+        case Kind::notDecodable: return "Choose another encoding. The file is shown as it was.";
+        default: return std::nullopt;
     }
 }
 

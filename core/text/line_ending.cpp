@@ -29,12 +29,9 @@ std::optional<LineEnding> lineEndingFromRawValue(std::string_view raw) noexcept 
 
 std::u16string_view sequence(LineEnding ending) noexcept {
     switch (ending) {
-        case LineEnding::lf:
-            return u"\n";
-        case LineEnding::crlf:
-            return u"\r\n";
-        case LineEnding::cr:
-            return u"\r";
+        case LineEnding::lf: return u"\n";
+        case LineEnding::crlf: return u"\r\n";
+        case LineEnding::cr: return u"\r";
     }
     return u"\n";
 }

@@ -27,14 +27,11 @@ std::atomic<forTesting::AfterPlacingHook> afterPlacingHook{nullptr};
 FileOperationError mapWriteError(int code, const fs::path& path) {
     switch (code) {
         case ENOENT:
-        case ENOTDIR:
-            return FileOperationError::notFound(path);
+        case ENOTDIR: return FileOperationError::notFound(path);
         case EACCES:
         case EPERM:
-        case EROFS:
-            return FileOperationError::notWritable(path);
-        default:
-            return FileOperationError::writeFailed(path, files::errnoMessage(code) + ".");
+        case EROFS: return FileOperationError::notWritable(path);
+        default: return FileOperationError::writeFailed(path, files::errnoMessage(code) + ".");
     }
 }
 

@@ -24,36 +24,23 @@ std::u16string sampleFor(StringEncoding encoding) {
     switch (encoding) {
         case StringEncoding::utf8:
         case StringEncoding::utf16LittleEndian:
-        case StringEncoding::utf16BigEndian:
-            return u"\u00e9\u4e2d\U0001F600";
-        case StringEncoding::windowsCP1252:
-            return u"\u00e9\u20ac\u2019";
-        case StringEncoding::isoLatin1:
-            return u"\u00e9\u00ff";
-        case StringEncoding::macOSRoman:
-            return u"\u00e9\u2020";
+        case StringEncoding::utf16BigEndian: return u"\u00e9\u4e2d\U0001F600";
+        case StringEncoding::windowsCP1252: return u"\u00e9\u20ac\u2019";
+        case StringEncoding::isoLatin1: return u"\u00e9\u00ff";
+        case StringEncoding::macOSRoman: return u"\u00e9\u2020";
         case StringEncoding::isoLatin2:
-        case StringEncoding::windowsCP1250:
-            return u"\u0151\u010d";
+        case StringEncoding::windowsCP1250: return u"\u0151\u010d";
         case StringEncoding::windowsCP1251:
-        case StringEncoding::koi8R:
-            return u"\u0416\u0436";
-        case StringEncoding::windowsCP1253:
-            return u"\u03a9\u03bb";
-        case StringEncoding::windowsCP1254:
-            return u"\u011f\u015f";
+        case StringEncoding::koi8R: return u"\u0416\u0436";
+        case StringEncoding::windowsCP1253: return u"\u03a9\u03bb";
+        case StringEncoding::windowsCP1254: return u"\u011f\u015f";
         case StringEncoding::shiftJIS:
         case StringEncoding::japaneseEUC:
-        case StringEncoding::iso2022JP:
-            return u"\u65e5\u672c\u8a9e";
-        case StringEncoding::gb18030:
-            return u"\u4e2d\u6587\U0001F600";
-        case StringEncoding::big5:
-            return u"\u4e2d\u6587";
-        case StringEncoding::eucKR:
-            return u"\ud55c\uad6d\uc5b4";
-        default:
-            return u"";
+        case StringEncoding::iso2022JP: return u"\u65e5\u672c\u8a9e";
+        case StringEncoding::gb18030: return u"\u4e2d\u6587\U0001F600";
+        case StringEncoding::big5: return u"\u4e2d\u6587";
+        case StringEncoding::eucKR: return u"\ud55c\uad6d\uc5b4";
+        default: return u"";
     }
 }
 

@@ -28,8 +28,7 @@ std::filesystem::path resolved(const std::filesystem::path& path) {
 
 // Reads at most `limit` + 1 bytes: enough to tell that a file grew past the limit after its
 // size was checked, never more. The buffer is not zero-filled first; it is the only copy.
-FileBytes readBounded(int fd, std::uint64_t expected, std::uint64_t limit,
-                      const std::filesystem::path& path) {
+FileBytes readBounded(int fd, std::uint64_t expected, std::uint64_t limit, const std::filesystem::path& path) {
     const std::uint64_t cap = limit == UINT64_MAX ? limit : limit + 1;
     std::size_t capacity = static_cast<std::size_t>(std::min(expected, limit)) + 1;
     FileBytes bytes{std::make_unique_for_overwrite<char[]>(capacity), 0, {}};
@@ -70,13 +69,10 @@ FileBytes readBounded(int fd, std::uint64_t expected, std::uint64_t limit,
 FileOperationError map(int errorCode, const std::filesystem::path& path) {
     switch (errorCode) {
         case ENOENT:
-        case ENOTDIR:
-            return FileOperationError::notFound(path);
+        case ENOTDIR: return FileOperationError::notFound(path);
         case EACCES:
-        case EPERM:
-            return FileOperationError::permissionDenied(path);
-        default:
-            return FileOperationError::readFailed(path, files::errnoMessage(errorCode) + ".");
+        case EPERM: return FileOperationError::permissionDenied(path);
+        default: return FileOperationError::readFailed(path, files::errnoMessage(errorCode) + ".");
     }
 }
 
@@ -109,8 +105,7 @@ FileBytes readBytes(const std::filesystem::path& from, std::uint64_t sizeLimit) 
     return bytes;
 }
 
-LoadedFile load(const std::filesystem::path& from, std::uint64_t sizeLimit,
-                std::optional<StringEncoding> encoding) {
+LoadedFile load(const std::filesystem::path& from, std::uint64_t sizeLimit, std::optional<StringEncoding> encoding) {
     const FileBytes bytes = readBytes(from, sizeLimit);
     const std::string_view data = bytes.view();
 
