@@ -106,6 +106,7 @@ TEST(CommandLineArguments, Grammar) {
          {Case{{"-b", "-w"}, WhitespaceComparison::ignoreAll}, Case{{"-w", "-b"}, WhitespaceComparison::ignoreChanges},
           Case{{"--ignore-indentation"}, WhitespaceComparison::ignoreLeading},
           Case{{"-w", "--ignore-trailing-whitespace"}, WhitespaceComparison::ignoreTrailing}}) {
+        SCOPED_TRACE(::testing::PrintToString(c.flags));
         Args args = c.flags;
         args.insert(args.end(), {"--diff", "a", "b"});
         EXPECT_EQ(CLC::parse(args, kHere).options.whitespace, c.whitespace);

@@ -201,6 +201,7 @@ TEST(ArchiveExtractorTest, UnsafeEntriesStopBeforeAnythingIsWritten) {
     };
     for (const Case& c : {Case{"/etc/evil", true}, Case{"../evil", true}, Case{"a/../../evil", true},
                           Case{"a/..", true}, Case{"a..b/c", false}, Case{"a//b", false}}) {
+        SCOPED_TRACE(c.entry);
         fs::path archive = temp / "test.tar";
         fs::remove(archive);
         makeArchive(archive, "tar", {{"fine.txt", "ok"}, {c.entry, "x"}});
