@@ -798,6 +798,7 @@ QCoro::Task<> ComparisonSession::reopen(PaneSide side, StringEncoding encoding) 
     bool allowed = co_await confirmDiscardingChanges(side, "Reopening with another encoding");
     if (!self || !allowed || !m_panes[index(side)].url) co_return;
     const Path url = *m_panes[index(side)].url;
+    const bool wasBinary = m_panes[index(side)].binaryByteCount.has_value();
     const std::uint64_t ticket = beginReplacement(side);
     std::optional<LoadedFile> loaded;
     std::exception_ptr failure;
@@ -818,6 +819,14 @@ QCoro::Task<> ComparisonSession::reopen(PaneSide side, StringEncoding encoding) 
         co_return;
     }
     apply(std::move(*loaded), side, encoding);
+    // Bytes forced into an encoding are a view of the file, not its text: a save must not rewrite
+    // the binary file, so the side starts locked until the user unlocks it on purpose.
+    if (wasBinary && !m_panes[index(side)].binaryByteCount && !m_panes[index(side)].isLockedByUser) {
+        Pane pane = m_panes[index(side)];
+        pane.isLockedByUser = true;
+        storePane(side, std::move(pane));
+        m_editor->setReadOnly(true, side);
+    }
 }
 
 QCoro::Task<> ComparisonSession::revertToSaved(PaneSide side) {

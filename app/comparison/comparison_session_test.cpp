@@ -337,6 +337,22 @@ TEST_F(ComparisonSessionTest, ReloadingKeepsAChosenEncodingAndAnotherFileDropsIt
     EXPECT_FALSE(session->left().chosenEncoding);
 }
 
+TEST_F(ComparisonSessionTest, ABinaryFileReopenedAsTextStartsLocked) {
+    auto session = makeSession();
+    auto binary = folder.write("image.bin", std::string("\x00\x01\x02\xff", 4));
+    run(session->load(binary, PaneSide::left));
+    ASSERT_TRUE(session->left().binaryByteCount);
+    run(session->reopen(PaneSide::left, StringEncoding::isoLatin1));
+    EXPECT_FALSE(session->left().binaryByteCount);
+    EXPECT_TRUE(session->left().isLockedByUser);
+    EXPECT_TRUE(plain->isReadOnly(PaneSide::left));
+    EXPECT_FALSE(session->canSave(PaneSide::left));
+    // A text file reopened in another encoding keeps its lock state.
+    run(session->load(folder.write("latin.txt", "caf\xe9\n"), PaneSide::right));
+    run(session->reopen(PaneSide::right, StringEncoding::isoLatin1));
+    EXPECT_FALSE(session->right().isLockedByUser);
+}
+
 TEST_F(ComparisonSessionTest, ARecentItemIsAddedOnlyWhenBothSidesHaveFiles) {
     auto session = makeSession();
     run(session->pasteText(u"typed", PaneSide::right));
