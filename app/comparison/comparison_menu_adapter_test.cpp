@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/comparison/comparison_test_support.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"
@@ -15,22 +16,11 @@ namespace {
 
 using MenuPane = ComparisonMenuSession::Pane;
 
-void run(QCoro::Task<> task) {
-    QCoro::waitFor(task);
-}
+using testing::run;
 
-class ComparisonMenuAdapterTest : public ::testing::Test {
+class ComparisonMenuAdapterTest : public testing::ComparisonSessionFixture {
 public:
-    void SetUp() override {
-        testing::application();
-        AppDefaults::useFileForShared(folder / "settings.json");
-    }
-
-    std::unique_ptr<ComparisonSession> makeSession() {
-        auto editor = std::make_unique<PlainSessionEditor>();
-        plain = editor.get();
-        return std::make_unique<ComparisonSession>(std::move(editor));
-    }
+    std::unique_ptr<ComparisonSession> makeSession() { return makePlainSession(); }
     static void settle(ComparisonSession& session) {
         ASSERT_TRUE(testing::processEventsUntil([&] { return !session.isComparing(); }));
     }
@@ -39,10 +29,6 @@ public:
         run(session.load(folder.write("right.txt", "one\nTWO\nthree\n"), PaneSide::right));
         settle(session);
     }
-
-    testing::TemporaryFolder folder;
-    testing::RecordingAlerts alerts;
-    PlainSessionEditor* plain = nullptr;
 };
 
 TEST_F(ComparisonMenuAdapterTest, AnswersFollowTheSessionState) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/comparison/comparison_session.h"
+#include "app/comparison/comparison_test_support.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"
@@ -15,25 +16,11 @@ namespace fs = std::filesystem;
 using testing::RecordingAlerts;
 using DiskChange = ComparisonSession::DiskChange;
 
-template <class T>
-T run(QCoro::Task<T> task) {
-    return QCoro::waitFor(task);
-}
-void run(QCoro::Task<> task) {
-    QCoro::waitFor(task);
-}
+using testing::run;
 
-class ComparisonSessionDiskTest : public ::testing::Test {
+class ComparisonSessionDiskTest : public testing::ComparisonSessionFixture {
 protected:
-    void SetUp() override {
-        testing::application();
-        AppDefaults::useFileForShared(folder / "settings.json");
-    }
-    std::unique_ptr<ComparisonSession> makeSession() {
-        auto editor = std::make_unique<PlainSessionEditor>();
-        plain = editor.get();
-        return std::make_unique<ComparisonSession>(std::move(editor));
-    }
+    std::unique_ptr<ComparisonSession> makeSession() { return makePlainSession(); }
     fs::path loadFile(ComparisonSession& session, const std::string& name, std::string_view bytes) {
         fs::path file = folder.write(name, bytes);
         run(session.load(file, PaneSide::left));
@@ -44,10 +31,6 @@ protected:
         run(session.fileDidChangeOnDisk(file, PaneSide::left));
     }
     QUndoStack& undo() { return *plain->undoStack(); }
-
-    testing::TemporaryFolder folder;
-    RecordingAlerts alerts;
-    PlainSessionEditor* plain = nullptr;
 };
 
 TEST_F(ComparisonSessionDiskTest, AnotherApplicationsWriteReloadsACleanSideAsOneUndoStep) {

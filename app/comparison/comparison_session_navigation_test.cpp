@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/comparison/comparison_session.h"
+#include "app/comparison/comparison_test_support.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"
@@ -20,13 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::RecordingAlerts;
 
-template <class T>
-T run(QCoro::Task<T> task) {
-    return QCoro::waitFor(task);
-}
-void run(QCoro::Task<> task) {
-    QCoro::waitFor(task);
-}
+using testing::run;
 
 std::atomic<bool> gHeld{false};
 std::atomic<bool> gWaiting{false};
@@ -36,21 +31,13 @@ void hold(const fs::path&) {
     gWaiting = false;
 }
 
-class ComparisonSessionNavigationTest : public ::testing::Test {
+class ComparisonSessionNavigationTest : public testing::ComparisonSessionFixture {
 protected:
-    void SetUp() override {
-        testing::application();
-        AppDefaults::useFileForShared(folder / "settings.json");
-    }
     void TearDown() override {
         gHeld = false;
         SafeFileWriter::forTesting::setAfterPlacingHook(nullptr);
     }
-    std::unique_ptr<ComparisonSession> makeSession() {
-        auto editor = std::make_unique<PlainSessionEditor>();
-        plain = editor.get();
-        return std::make_unique<ComparisonSession>(std::move(editor));
-    }
+    std::unique_ptr<ComparisonSession> makeSession() { return makePlainSession(); }
     static void settle(ComparisonSession& session) {
         ASSERT_TRUE(testing::processEventsUntil([&] { return !session.isComparing() && session.isDiffCurrent(); }));
     }
@@ -59,10 +46,6 @@ protected:
         run(session.load(folder.write("right.txt", right), PaneSide::right));
         settle(session);
     }
-
-    testing::TemporaryFolder folder;
-    RecordingAlerts alerts;
-    PlainSessionEditor* plain = nullptr;
 };
 
 // Five differences, one every other line.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/comparison/comparison_session.h"
+#include "app/comparison/comparison_test_support.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"
@@ -16,26 +17,17 @@ namespace {
 namespace fs = std::filesystem;
 using testing::RecordingAlerts;
 
-template <class T>
-T run(QCoro::Task<T> task) {
-    return QCoro::waitFor(task);
-}
-void run(QCoro::Task<> task) {
-    QCoro::waitFor(task);
-}
+using testing::run;
 
-class ComparisonSessionRelatedTest : public ::testing::Test {
+class ComparisonSessionRelatedTest : public testing::ComparisonSessionFixture {
 protected:
     void SetUp() override {
-        testing::application();
-        AppDefaults::useFileForShared(folder / "settings.json");
+        ComparisonSessionFixture::SetUp();
         root = fs::canonical(folder.path()) / "repo";
         fs::create_directories(root);
     }
     std::unique_ptr<ComparisonSession> makeSession() {
-        auto editor = std::make_unique<PlainSessionEditor>();
-        plain = editor.get();
-        auto session = std::make_unique<ComparisonSession>(std::move(editor));
+        auto session = makePlainSession();
         WindowOpener opener;
         opener.openComparison = [this](const ComparisonRequest& request) { opened.push_back(request); };
         opener.openHistory = [this](const fs::path& file) { histories.push_back(file); };
@@ -61,10 +53,7 @@ protected:
         return file;
     }
 
-    testing::TemporaryFolder folder;
     fs::path root;
-    RecordingAlerts alerts;
-    PlainSessionEditor* plain = nullptr;
     std::vector<ComparisonRequest> opened;
     std::vector<fs::path> histories;
     std::vector<std::pair<fs::path, fs::path>> hexes;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/comparison/comparison_session.h"
+#include "app/comparison/comparison_test_support.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"
@@ -21,13 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing::RecordingAlerts;
 
-template <class T>
-T run(QCoro::Task<T> task) {
-    return QCoro::waitFor(task);
-}
-void run(QCoro::Task<> task) {
-    QCoro::waitFor(task);
-}
+using testing::run;
 
 // Holds every write at the moment its new file is in place, until released.
 std::atomic<bool> gWriteHeld{false};
@@ -38,21 +33,15 @@ void holdWrite(const fs::path&) {
     gWriteWaiting = false;
 }
 
-class ComparisonSessionSavingTest : public ::testing::Test {
+class ComparisonSessionSavingTest : public testing::ComparisonSessionFixture {
 protected:
-    void SetUp() override {
-        testing::application();
-        AppDefaults::useFileForShared(folder / "settings.json");
-    }
     void TearDown() override {
         gWriteHeld = false;
         SafeFileWriter::forTesting::setAfterPlacingHook(nullptr);
     }
 
     std::unique_ptr<ComparisonSession> makeSession() {
-        auto editor = std::make_unique<PlainSessionEditor>();
-        plain = editor.get();
-        auto session = std::make_unique<ComparisonSession>(std::move(editor));
+        auto session = makePlainSession();
         session->setSaveLocationChooser(
             [this](const ComparisonSession::SavePanelRequest& request, QWidget*) -> std::optional<fs::path> {
                 panels.push_back(request);
@@ -73,9 +62,6 @@ protected:
         return file;
     }
 
-    testing::TemporaryFolder folder;
-    RecordingAlerts alerts;
-    PlainSessionEditor* plain = nullptr;
     std::vector<ComparisonSession::SavePanelRequest> panels;
     std::vector<fs::path> panelAnswers;
 };

@@ -2,6 +2,7 @@
 
 #include "app/comparison/comparison_menu_adapter.h"
 #include "app/comparison/comparison_session.h"
+#include "app/comparison/comparison_test_support.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"
@@ -12,27 +13,18 @@ namespace {
 
 using Match = ComparisonSession::SearchMatch;
 
-template <class T>
-T run(QCoro::Task<T> task) {
-    return QCoro::waitFor(task);
-}
-void run(QCoro::Task<> task) {
-    QCoro::waitFor(task);
-}
+using testing::run;
 
 // The right side's first line is inserted and the left side's last line deleted, so the right
 // side's hit stands on the first row and the left side's on the last.
 constexpr const char* kLeft = "keep\nkeep\ntwo\n";
 constexpr const char* kRight = "two\nkeep\nkeep\n";
 
-class ComparisonSessionSearchTest : public ::testing::Test {
+class ComparisonSessionSearchTest : public testing::ComparisonSessionFixture {
 protected:
     void SetUp() override {
-        testing::application();
-        AppDefaults::useFileForShared(folder / "settings.json");
-        auto editor = std::make_unique<PlainSessionEditor>();
-        plain = editor.get();
-        session = std::make_unique<ComparisonSession>(std::move(editor));
+        ComparisonSessionFixture::SetUp();
+        session = makePlainSession();
         run(session->load(folder.write("left.txt", kLeft), PaneSide::left));
         run(session->load(folder.write("right.txt", kRight), PaneSide::right));
         settle();
@@ -42,9 +34,6 @@ protected:
             [&] { return !session->isComparing() && session->isDiffCurrent() && !session->isSearching(); }));
     }
 
-    testing::TemporaryFolder folder;
-    testing::RecordingAlerts alerts;
-    PlainSessionEditor* plain = nullptr;
     std::unique_ptr<ComparisonSession> session;
 };
 

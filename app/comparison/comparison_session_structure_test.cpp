@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/comparison/comparison_session.h"
+#include "app/comparison/comparison_test_support.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"
@@ -14,21 +15,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing::RecordingAlerts;
 
-void run(QCoro::Task<> task) {
-    QCoro::waitFor(task);
-}
+using testing::run;
 
-class ComparisonSessionStructureTest : public ::testing::Test {
+class ComparisonSessionStructureTest : public testing::ComparisonSessionFixture {
 protected:
-    void SetUp() override {
-        testing::application();
-        AppDefaults::useFileForShared(folder / "settings.json");
-    }
-    std::unique_ptr<ComparisonSession> makeSession() {
-        auto editor = std::make_unique<PlainSessionEditor>();
-        plain = editor.get();
-        return std::make_unique<ComparisonSession>(std::move(editor));
-    }
+    std::unique_ptr<ComparisonSession> makeSession() { return makePlainSession(); }
     void loadBoth(ComparisonSession& session, const std::string& leftName, const std::string& left,
                   const std::string& rightName, const std::string& right) {
         run(session.load(folder.write("l/" + leftName, left), PaneSide::left));
@@ -39,10 +30,6 @@ protected:
         ASSERT_TRUE(
             testing::processEventsUntil([&] { return !session.isComparing() && !session.isComparingStructure(); }));
     }
-
-    testing::TemporaryFolder folder;
-    RecordingAlerts alerts;
-    PlainSessionEditor* plain = nullptr;
 };
 
 TEST_F(ComparisonSessionStructureTest, TheStructureViewComparesByKeyAndFollowsEdits) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/comparison/comparison_test_support.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/recent_items.h"
 #include "app/shell/recording_alerts.h"
@@ -22,25 +23,12 @@ namespace {
 using Pane = ComparisonSession::Pane;
 using testing::RecordingAlerts;
 
-template <class T>
-T run(QCoro::Task<T> task) {
-    return QCoro::waitFor(task);
-}
-void run(QCoro::Task<> task) {
-    QCoro::waitFor(task);
-}
+using testing::run;
 
-class ComparisonSessionTest : public ::testing::Test {
+class ComparisonSessionTest : public testing::ComparisonSessionFixture {
 protected:
-    void SetUp() override {
-        testing::application();
-        AppDefaults::useFileForShared(folder / "settings.json");
-    }
-
     std::unique_ptr<ComparisonSession> makeSession() {
-        auto editor = std::make_unique<PlainSessionEditor>();
-        plain = editor.get();
-        auto session = std::make_unique<ComparisonSession>(std::move(editor));
+        auto session = makePlainSession();
         session->setTextExporter(
             [this](const std::string& text, const std::string& name, const std::string& type, QWidget*) {
                 exported.push_back({text, name, type});
@@ -58,9 +46,6 @@ protected:
         settle(session);
     }
 
-    testing::TemporaryFolder folder;
-    RecordingAlerts alerts;
-    PlainSessionEditor* plain = nullptr;
     struct Exported {
         std::string text, name, type;
     };
