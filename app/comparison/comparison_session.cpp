@@ -559,14 +559,18 @@ QCoro::Task<> ComparisonSession::load(Path url, PaneSide side, std::optional<Str
     if (!self || !isCurrentLoad(side, ticket)) co_return;
     if (failure) {
         setPaneLoading(side, false);
-        try {
-            std::rethrow_exception(failure);
-        } catch (const Error& error) {
-            Alerts::shared().showError(error, m_window.data());
-        }
+        showFailure(failure);
         co_return;
     }
     apply(std::move(*loaded), side, encoding);
+}
+
+void ComparisonSession::showFailure(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Error& error) {
+        Alerts::shared().showError(error, m_window.data());
+    }
 }
 
 QCoro::Task<> ComparisonSession::loadDocument(Path url, PaneSide side) {
@@ -585,11 +589,7 @@ QCoro::Task<> ComparisonSession::loadDocument(Path url, PaneSide side) {
     if (!self || !isCurrentLoad(side, ticket)) co_return;
     if (failure) {
         setPaneLoading(side, false);
-        try {
-            std::rethrow_exception(failure);
-        } catch (const Error& error) {
-            Alerts::shared().showError(error, m_window.data());
-        }
+        showFailure(failure);
         co_return;
     }
     Pane pane;
@@ -811,11 +811,7 @@ QCoro::Task<> ComparisonSession::reopen(PaneSide side, StringEncoding encoding) 
     }
     if (!self || !isCurrentLoad(side, ticket)) co_return;
     if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const Error& error) {
-            Alerts::shared().showError(error, m_window.data());
-        }
+        showFailure(failure);
         co_return;
     }
     apply(std::move(*loaded), side, encoding);

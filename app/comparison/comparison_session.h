@@ -3,6 +3,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -405,6 +406,8 @@ private:
     Pane& mutablePane(PaneSide side) { return m_panes[index(side)]; }
     void storePane(PaneSide side, Pane pane);
     void setPaneLoading(PaneSide side, bool loading);
+    // Shows a failed job's error (an Error) on the window.
+    void showFailure(const std::exception_ptr& failure);
     template <class T>
     bool assign(T& slot, T value, void (ComparisonSession::*signal)());
 

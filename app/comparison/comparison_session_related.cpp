@@ -60,11 +60,7 @@ QCoro::Task<> ComparisonSession::openRevision(Path file, std::optional<std::stri
     }
     if (!self || !isCurrentLoad(side, ticket)) co_return;
     if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const Error& error) {
-            Alerts::shared().showError(error, m_window.data());
-        }
+        showFailure(failure);
         co_return;
     }
     Pane pane;
