@@ -326,13 +326,13 @@ void ComparisonMenuAdapter::toggleLock(PaneSide side) {
     if (m_session) m_session->toggleLock(side);
 }
 
-// The session cannot step through its folder comparison's changed files yet.
-bool ComparisonMenuAdapter::hasAdjacentFolderFile(bool /*forward*/) const {
-    return false;
+bool ComparisonMenuAdapter::hasAdjacentFolderFile(bool forward) const {
+    return m_session && m_session->adjacentFolderFile(forward).has_value();
 }
 
-QCoro::Task<> ComparisonMenuAdapter::openAdjacentFolderFile(bool /*forward*/) {
-    co_return;
+QCoro::Task<> ComparisonMenuAdapter::openAdjacentFolderFile(bool forward) {
+    if (!m_session) return []() -> QCoro::Task<> { co_return; }();
+    return m_session->openAdjacentFolderFile(forward);
 }
 
 // --- Other views ---
