@@ -60,6 +60,7 @@ void makeSecondary(QWidget* widget) {
 // A wrapped label in a centred column gets no height for its width unless its width is fixed:
 // as wide as the text up to the limit, as tall as its lines need.
 void fitDescription(QLabel* label) {
+    if (label->text().isEmpty()) return;
     const int width = std::min(460, label->fontMetrics().horizontalAdvance(label->text()) + 8);
     label->setFixedWidth(width);
     label->setMinimumHeight(label->heightForWidth(width));
@@ -78,6 +79,8 @@ EmptyState emptyState(const char* objectName, std::string_view symbol, const QSt
     EmptyState made;
     made.page = new QWidget(parent);
     made.page->setObjectName(QString::fromLatin1(objectName));
+    // A narrow window clips the column rather than growing wider.
+    made.page->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* outer = new QVBoxLayout(made.page);
     outer->addStretch(1);
     auto* column = new QVBoxLayout();
