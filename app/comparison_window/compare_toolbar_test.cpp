@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QMenu>
+#include <QTest>
+#include <QToolButton>
 
 #include "app/comparison_window/comparison_window.h"
+#include "app/editor/compare_editor_controller.h"
+#include "app/editor/diff_text_view.h"
+#include "app/editor/editor_pane.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"
@@ -86,6 +91,83 @@ TEST_F(CompareToolbarTest, TheOptionsMenuWritesTheSessionsOptions) {
     EXPECT_EQ(toolbar->action("onlyDifferences")->toolTip(),
               "Hide unchanged lines, keeping 5 lines around each difference. Change the number in Comparison "
               "Options.");
+}
+
+// Both sides need a structured format, by name or by content, for the picker to show; one JSON
+// side is enough for the Format menu.
+TEST_F(CompareToolbarTest, TheViewPickerShowsOnlyWhenBothSidesAreStructured) {
+    struct Case {
+        const char* name;
+        const char* leftName;
+        const char* leftText;
+        const char* rightName;
+        const char* rightText;
+        bool shown;
+        bool formatsJSON;
+    };
+    for (const Case& c : {
+             Case{"JSON and YAML", "a.json", "{\"a\": 1}\n", "b.yaml", "a: 2\n", true, true},
+             Case{"JSON by content", "a.txt", "{\"a\": 1}\n", "b.txt", "[1]\n", true, true},
+             Case{"JSON and plain text", "a.json", "{\"a\": 1}\n", "b.txt", "a\n", false, true},
+             Case{"plain texts", "a.txt", "a\n", "b.txt", "b\n", false, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        testing::TemporaryFolder files;
+        ComparisonWindow window(ComparisonRequest{.left = files.write(c.leftName, c.leftText),
+                                                  .right = files.write(c.rightName, c.rightText)});
+        ASSERT_TRUE(testing::processEventsUntil([&] { return window.session().isDiffCurrent(); }));
+        auto* toolbar = window.findChild<CompareToolbar*>("compare");
+        QAction* picker = toolbar->action("structure");
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(picker->isVisible(), c.shown);
+        EXPECT_TRUE(toolbar->findChild<QToolButton*>("textViewSegment")->isChecked());
+        EXPECT_FALSE(toolbar->findChild<QToolButton*>("structureViewSegment")->isChecked());
+        EXPECT_EQ(toolbar->action("format")->isEnabled(), c.formatsJSON);
+        EXPECT_EQ(toolbar->action("formatJSON")->isEnabled(), c.formatsJSON);
+        EXPECT_FALSE(toolbar->action("formatXML")->isEnabled());
+    }
+    ComparisonWindow empty(std::nullopt);
+    QAction* picker = empty.findChild<CompareToolbar*>("compare")->action("structure");
+    ASSERT_NE(picker, nullptr);
+    EXPECT_FALSE(picker->isVisible());
+}
+
+TEST_F(CompareToolbarTest, TheViewPickerSwitchesViewsAndStaysInStructureModeWhenASideLosesItsFormat) {
+    ComparisonWindow window(ComparisonRequest{.left = folder.write("a.txt", "{\"a\": 1}\n"),
+                                              .right = folder.write("b.txt", "{\"a\": 2}\n")});
+    window.resize(1100, 700);
+    window.show();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window.session().isDiffCurrent(); }));
+    ComparisonSession& session = window.session();
+    auto* toolbar = window.findChild<CompareToolbar*>("compare");
+    auto* text = toolbar->findChild<QToolButton*>("textViewSegment");
+    auto* structure = toolbar->findChild<QToolButton*>("structureViewSegment");
+    ASSERT_TRUE(text && structure);
+    EXPECT_EQ(structure->text(), "Structure");
+    EXPECT_EQ(text->toolTip().toStdString(),
+              "Compare line by line, or compare JSON, YAML and property lists by key (" +
+                  QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_J).toString(QKeySequence::NativeText).toStdString() + ")");
+    QWidget* leftText = window.editor().pane(PaneSide::left).textView();
+    leftText->setFocus();
+    ASSERT_EQ(window.focusWidget(), leftText);
+
+    QTest::mouseClick(structure, Qt::LeftButton);
+    EXPECT_EQ(session.viewMode(), ViewMode::structure);
+    EXPECT_TRUE(structure->isChecked());
+    EXPECT_FALSE(text->isChecked());
+    EXPECT_NE(window.focusWidget(), leftText);
+    ASSERT_TRUE(testing::processEventsUntil(
+        [&] { return session.structureState() && session.structureSummaryText().has_value(); }));
+    EXPECT_EQ(*session.structureSummaryText(), "1 changed");
+
+    // The right side stops being JSON: the picker stays, so that the text view can be chosen again.
+    window.editor().pane(PaneSide::right).replaceText(u"plain words\n", "Typing", window.editor().undoManager());
+    ASSERT_FALSE(session.structuredFormat(PaneSide::right));
+    EXPECT_TRUE(toolbar->action("structure")->isVisible());
+
+    QTest::mouseClick(text, Qt::LeftButton);
+    EXPECT_EQ(session.viewMode(), ViewMode::text);
+    EXPECT_FALSE(toolbar->action("structure")->isVisible());
 }
 
 TEST(CompareToolbar, HelpTextsCountTheirLines) {
