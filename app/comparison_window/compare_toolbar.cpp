@@ -6,6 +6,7 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QMenu>
@@ -24,6 +25,12 @@ namespace {
 // The menu command's keys, as the help texts name them.
 QString keys(QKeyCombination combination) {
     return QStringLiteral(" (") + QKeySequence(combination).toString(QKeySequence::NativeText) + QStringLiteral(")");
+}
+
+// The changed-file buttons start a main-thread task and keep no handle: the task runs on after
+// its handle is dropped, and the session asks, loads and reports everything itself.
+void detach(QCoro::Task<> task) {
+    (void)task;
 }
 
 }  // namespace
@@ -101,6 +108,20 @@ CompareToolbar::CompareToolbar(ComparisonSession& session, QWidget* parent)
     m_viewPickerItem->setObjectName("structure");
     m_viewPickerSeparator = addSeparator();
 
+    // Only in a window opened from a folder comparison that is still open.
+    for (bool forward : {false, true}) {
+        QAction* step = forward ? addItem("nextChangedFile", "Next Changed File", "doc.badge.arrow.down",
+                                          "Compare the next changed file of the folder comparison" +
+                                              keys(Qt::CTRL | Qt::ALT | Qt::Key_BracketRight))
+                                : addItem("previousChangedFile", "Previous Changed File", "doc.badge.arrow.up",
+                                          "Compare the previous changed file of the folder comparison" +
+                                              keys(Qt::CTRL | Qt::ALT | Qt::Key_BracketLeft));
+        connect(step, &QAction::triggered, this, [this, forward] {
+            if (m_session) detach(m_session->openAdjacentFolderFile(forward));
+        });
+    }
+    m_folderFilesSeparator = addSeparator();
+
     connect(addItem("copyToLeft", "Copy to Left", "arrow.left",
                     "Copy the current difference to the left" + keys(Qt::CTRL | Qt::ALT | Qt::Key_Left)),
             &QAction::triggered, this, [this] { copyCurrent(TransferDirection::rightToLeft); });
@@ -157,6 +178,12 @@ CompareToolbar::CompareToolbar(ComparisonSession& session, QWidget* parent)
     refresh();
 }
 
+void CompareToolbar::changeEvent(QEvent* event) {
+    QToolBar::changeEvent(event);
+    // The folder comparison's rows may have changed while its window was in front.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) refresh();
+}
+
 QAction* CompareToolbar::addItem(const char* objectName, const QString& title, std::string_view symbol,
                                  const QString& help) {
     QAction* item = addAction(symbolIcon(symbol), title);
@@ -211,6 +238,13 @@ void CompareToolbar::refresh() {
     m_viewPickerSeparator->setVisible(showsPicker);
     m_viewPicker->findChild<QToolButton*>("textViewSegment")->setChecked(!inStructure);
     m_viewPicker->findChild<QToolButton*>("structureViewSegment")->setChecked(inStructure);
+    const bool linked = session.isLinkedToFolder();
+    for (auto [item, forward] : {std::pair{"previousChangedFile", false}, std::pair{"nextChangedFile", true}}) {
+        QAction* step = action(item);
+        step->setVisible(linked);
+        step->setEnabled(linked && session.adjacentFolderFile(forward).has_value());
+    }
+    m_folderFilesSeparator->setVisible(linked);
     action("previousDifference")->setEnabled(session.canGoToPreviousDifference());
     action("nextDifference")->setEnabled(session.canGoToNextDifference());
     auto copyAllowed = [&](TransferDirection direction) {

@@ -15,7 +15,8 @@ class QMenu;
 namespace brindleaf {
 
 // The toolbar of a text comparison window: open, step through differences, switch between the
-// text and structure views, copy a difference across, format, find, show only differences, wrap,
+// text and structure views, step through the changed files of the folder comparison that
+// opened the window, copy a difference across, format, find, show only differences, wrap,
 // compare again and the comparison options. Every control reads the session or calls it; the
 // toolbar keeps nothing of its own but a cache of what it last read.
 class CompareToolbar : public QToolBar {
@@ -36,6 +37,9 @@ public:
     QMenu* optionsMenu() const noexcept { return m_optionsMenu; }
 
     void refresh();
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
     QAction* addItem(const char* objectName, const QString& title, std::string_view symbol, const QString& help);
@@ -64,6 +68,7 @@ private:
     QWidget* m_viewPicker = nullptr;
     QAction* m_viewPickerItem = nullptr;
     QAction* m_viewPickerSeparator = nullptr;
+    QAction* m_folderFilesSeparator = nullptr;
     std::optional<FormatInputs> m_formatInputs;
     bool m_bothSidesStructured = false;
 };

@@ -1,5 +1,8 @@
 #include "app/comparison_window/compare_toolbar.h"
 
+#include <algorithm>
+#include <memory>
+
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QMenu>
@@ -12,6 +15,7 @@
 #include "app/editor/editor_pane.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/recording_alerts.h"
+#include "app/shell/session_registries.h"
 #include "app/shell/test_application.h"
 #include "core/base/test_support.h"
 
@@ -41,6 +45,18 @@ TEST_F(CompareToolbarTest, AnEmptyWindowEnablesOnlyWhatNeedsNoFiles) {
         SCOPED_TRACE(disabled);
         EXPECT_FALSE(toolbar->action(disabled)->isEnabled());
     }
+    // The view picker and the changed-file buttons are there, but empty.
+    for (const char* hidden : {"structure", "previousChangedFile", "nextChangedFile"}) {
+        SCOPED_TRACE(hidden);
+        EXPECT_FALSE(toolbar->action(hidden)->isVisible());
+    }
+    QStringList order;
+    for (QAction* item : toolbar->actions()) {
+        if (!item->isSeparator()) order << item->objectName();
+    }
+    EXPECT_EQ(order.join(' ').toStdString(),
+              "openLeft openRight previousDifference nextDifference structure previousChangedFile nextChangedFile "
+              "copyToLeft copyToRight format find onlyDifferences wrap recompare options");
     toolbar->action("find")->trigger();
     EXPECT_TRUE(window.session().isSearchVisible());
     toolbar->action("find")->trigger();
@@ -168,6 +184,111 @@ TEST_F(CompareToolbarTest, TheViewPickerSwitchesViewsAndStaysInStructureModeWhen
     QTest::mouseClick(text, Qt::LeftButton);
     EXPECT_EQ(session.viewMode(), ViewMode::text);
     EXPECT_FALSE(toolbar->action("structure")->isVisible());
+}
+
+// A folder comparison listing its changed files in order; registered while it lives.
+class ListedFolderSession : public QObject, public RegisteredFolderSession {
+public:
+    explicit ListedFolderSession(std::vector<FolderChangedFile> files) : files(std::move(files)) {
+        FolderSessionRegistry::shared().registerSession(this);
+    }
+    Uuid sessionId() const override { return id; }
+    QWidget* sessionWindow() const override { return nullptr; }
+    bool isAwaitingFolder() const override { return false; }
+    void acceptFolder(const std::filesystem::path&, PaneSide) override {}
+    std::optional<FolderChangedFile> adjacentChangedFile(const std::string& relativePath, bool forward) const override {
+        auto found = std::find_if(files.begin(), files.end(),
+                                  [&](const FolderChangedFile& file) { return file.relativePath == relativePath; });
+        if (found == files.end()) return std::nullopt;
+        if (forward) return found + 1 == files.end() ? std::nullopt : std::optional(*(found + 1));
+        return found == files.begin() ? std::nullopt : std::optional(*(found - 1));
+    }
+
+    Uuid id = Uuid::random();
+    std::vector<FolderChangedFile> files;
+};
+
+class CompareToolbarFolderTest : public CompareToolbarTest {
+protected:
+    void SetUp() override {
+        CompareToolbarTest::SetUp();
+        std::vector<FolderChangedFile> files;
+        for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+            files.push_back({.relativePath = name,
+                             .left = folder.write(std::filesystem::path("L") / name, std::string("left ") + name),
+                             .right = folder.write(std::filesystem::path("R") / name, std::string("right ") + name)});
+        }
+        listed = std::make_unique<ListedFolderSession>(std::move(files));
+    }
+    std::unique_ptr<ComparisonWindow> openedOn(std::size_t index) {
+        const FolderChangedFile& entry = listed->files[index];
+        auto window = std::make_unique<ComparisonWindow>(ComparisonRequest{
+            .left = entry.left, .right = entry.right, .folderSession = listed->id, .folderPath = entry.relativePath});
+        EXPECT_TRUE(testing::processEventsUntil([&] { return window->session().isDiffCurrent(); }));
+        return window;
+    }
+    static CompareToolbar& toolbar(ComparisonWindow& window) { return *window.findChild<CompareToolbar*>("compare"); }
+
+    std::unique_ptr<ListedFolderSession> listed;
+};
+
+TEST_F(CompareToolbarFolderTest, AWindowNotOpenedFromAFolderComparisonHasNoChangedFileButtons) {
+    ComparisonWindow window(ComparisonRequest{.left = listed->files[0].left, .right = listed->files[0].right});
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window.session().isDiffCurrent(); }));
+    for (const char* item : {"previousChangedFile", "nextChangedFile"}) {
+        SCOPED_TRACE(item);
+        ASSERT_NE(toolbar(window).action(item), nullptr);
+        EXPECT_FALSE(toolbar(window).action(item)->isVisible());
+    }
+}
+
+TEST_F(CompareToolbarFolderTest, EachChangedFileButtonIsEnabledWhileThereIsAFileThatWay) {
+    struct Case {
+        std::size_t at;
+        bool previous;
+        bool next;
+    };
+    for (const Case& c : {Case{0, false, true}, Case{1, true, true}, Case{2, true, false}}) {
+        SCOPED_TRACE(listed->files[c.at].relativePath);
+        auto window = openedOn(c.at);
+        QAction* previous = toolbar(*window).action("previousChangedFile");
+        QAction* next = toolbar(*window).action("nextChangedFile");
+        EXPECT_TRUE(previous->isVisible());
+        EXPECT_TRUE(next->isVisible());
+        EXPECT_EQ(previous->isEnabled(), c.previous);
+        EXPECT_EQ(next->isEnabled(), c.next);
+    }
+    auto window = openedOn(0);
+    EXPECT_EQ(toolbar(*window).action("nextChangedFile")->text(), "Next Changed File");
+    EXPECT_EQ(
+        toolbar(*window).action("previousChangedFile")->toolTip().toStdString(),
+        "Compare the previous changed file of the folder comparison (" +
+            QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_BracketLeft).toString(QKeySequence::NativeText).toStdString() +
+            ")");
+}
+
+TEST_F(CompareToolbarFolderTest, NextChangedFileOpensTheNextPairAndTheButtonsGoWhenTheFolderComparisonCloses) {
+    auto window = openedOn(1);
+    ComparisonSession& session = window->session();
+    QAction* previous = toolbar(*window).action("previousChangedFile");
+    QAction* next = toolbar(*window).action("nextChangedFile");
+
+    next->trigger();
+    ASSERT_TRUE(testing::processEventsUntil(
+        [&] { return session.right().url == listed->files[2].right && session.isDiffCurrent(); }));
+    EXPECT_EQ(session.folderLink()->path, "c.txt");
+    EXPECT_EQ(session.left().url, listed->files[2].left);
+    EXPECT_FALSE(next->isEnabled());
+    EXPECT_TRUE(previous->isEnabled());
+
+    previous->trigger();
+    ASSERT_TRUE(testing::processEventsUntil(
+        [&] { return session.right().url == listed->files[1].right && session.isDiffCurrent(); }));
+    EXPECT_EQ(session.folderLink()->path, "b.txt");
+
+    listed.reset();  // the folder window closes
+    EXPECT_FALSE(previous->isVisible());
+    EXPECT_FALSE(next->isVisible());
 }
 
 TEST(CompareToolbar, HelpTextsCountTheirLines) {
