@@ -263,6 +263,9 @@ TEST_F(ComparisonSessionSteppingTest, TheLinkLastsAsLongAsItsFolderComparison) {
     EXPECT_EQ(session->adjacentFolderFile(/*forward=*/true), listed->files[1]);
     EXPECT_TRUE(adapter.hasAdjacentFolderFile(/*forward=*/true));
     EXPECT_FALSE(adapter.hasAdjacentFolderFile(/*forward=*/false));
+    run(adapter.openAdjacentFolderFile(/*forward=*/true));
+    EXPECT_EQ(session->folderLink()->path, "b.txt");
+    EXPECT_TRUE(adapter.hasAdjacentFolderFile(/*forward=*/false));
 
     QSignalSpy linkSpy(session.get(), &ComparisonSession::folderLinkChanged);
     listed.reset();  // the folder window closes
@@ -272,9 +275,9 @@ TEST_F(ComparisonSessionSteppingTest, TheLinkLastsAsLongAsItsFolderComparison) {
     EXPECT_FALSE(adapter.hasAdjacentFolderFile(/*forward=*/true));
     run(adapter.openAdjacentFolderFile(/*forward=*/true));
     EXPECT_EQ(beeps, 1);
-    EXPECT_EQ(session->folderLink()->path, "a.txt");
-    EXPECT_EQ(url(*session, PaneSide::left), folder / "L/a.txt");
-    EXPECT_EQ(url(*session, PaneSide::right), folder / "R/a.txt");
+    EXPECT_EQ(session->folderLink()->path, "b.txt");
+    EXPECT_EQ(url(*session, PaneSide::left), folder / "L/b.txt");
+    EXPECT_EQ(url(*session, PaneSide::right), folder / "R/b.txt");
 }
 
 TEST_F(ComparisonSessionSteppingTest, PastEitherEndThereIsNoFileAndSteppingOnlyBeeps) {

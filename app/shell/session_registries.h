@@ -29,10 +29,6 @@ struct FolderChangedFile {
     // The file on each side, absent where that side has no plain file (or none that can be opened yet).
     std::optional<std::filesystem::path> left;
     std::optional<std::filesystem::path> right;
-
-    const std::optional<std::filesystem::path>& file(PaneSide side) const noexcept {
-        return side == PaneSide::left ? left : right;
-    }
     bool operator==(const FolderChangedFile&) const = default;
 };
 
