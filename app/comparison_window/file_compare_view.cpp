@@ -8,7 +8,6 @@
 #include "app/comparison_window/find_bar.h"
 #include "app/comparison_window/go_to_line_sheet.h"
 #include "app/comparison_window/ignore_rules_sheet.h"
-#include "app/comparison_window/session_features.h"
 #include "app/comparison_window/session_observer.h"
 #include "app/comparison_window/status_bar_view.h"
 #include "app/comparison_window/structure_compare_view.h"
@@ -72,7 +71,9 @@ std::string FileCompareView::title() const {
 
 std::string FileCompareView::subtitle() const {
     if (!m_session || !m_session->left().isLoaded() || !m_session->right().isLoaded()) return "";
-    if (std::optional<std::string> structure = SessionFeatures::structureSummary(*m_session)) return *structure;
+    if (m_session->viewMode() == ComparisonSession::ViewMode::structure) {
+        if (std::optional<std::string> structure = m_session->structureSummaryText()) return *structure;
+    }
     return m_session->summaryText();
 }
 

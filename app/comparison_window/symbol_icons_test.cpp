@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QToolBar>
+#include <QWidgetAction>
 
 #include "app/comparison/comparison_session.h"
 #include "app/comparison_window/comparison_window.h"
@@ -47,7 +48,8 @@ TEST_F(SymbolIconsTest, EveryIconOfTheWindowIsOneOfTheTable) {
     ASSERT_NE(toolbar, nullptr);
     int toolbarItems = 0;
     for (QAction* action : toolbar->actions()) {
-        if (action->isSeparator()) continue;
+        // The view picker is words ("Text", "Structure"), not a symbol.
+        if (action->isSeparator() || qobject_cast<QWidgetAction*>(action)) continue;
         SCOPED_TRACE(action->objectName().toStdString());
         ++toolbarItems;
         EXPECT_FALSE(action->icon().isNull());
