@@ -326,13 +326,13 @@ void ComparisonMenuAdapter::toggleLock(PaneSide side) {
     if (m_session) m_session->toggleLock(side);
 }
 
-// The session cannot step through its folder comparison's changed files yet.
-bool ComparisonMenuAdapter::hasAdjacentFolderFile(bool /*forward*/) const {
-    return false;
+bool ComparisonMenuAdapter::hasAdjacentFolderFile(bool forward) const {
+    return m_session && m_session->adjacentFolderFile(forward).has_value();
 }
 
-QCoro::Task<> ComparisonMenuAdapter::openAdjacentFolderFile(bool /*forward*/) {
-    co_return;
+QCoro::Task<> ComparisonMenuAdapter::openAdjacentFolderFile(bool forward) {
+    if (!m_session) return []() -> QCoro::Task<> { co_return; }();
+    return m_session->openAdjacentFolderFile(forward);
 }
 
 // --- Other views ---
@@ -349,7 +349,7 @@ void ComparisonMenuAdapter::copyPatch() {
     if (m_session) (void)m_session->copyPatch();
 }
 
-// The session has no JSON or XML formatting and no structure view yet.
+// The session has no JSON or XML formatting yet.
 bool ComparisonMenuAdapter::isJSONComparison() const {
     return false;
 }
@@ -362,15 +362,17 @@ bool ComparisonMenuAdapter::isXMLComparison() const {
 
 void ComparisonMenuAdapter::formatXML() {}
 
-bool ComparisonMenuAdapter::hasStructuredFormat(PaneSide /*side*/) const {
-    return false;
+bool ComparisonMenuAdapter::hasStructuredFormat(PaneSide side) const {
+    return m_session && m_session->structuredFormat(side).has_value();
 }
 
 bool ComparisonMenuAdapter::showsStructure() const {
-    return false;
+    return m_session && m_session->viewMode() == ViewMode::structure;
 }
 
-void ComparisonMenuAdapter::setShowsStructure(bool /*on*/) {}
+void ComparisonMenuAdapter::setShowsStructure(bool on) {
+    if (m_session) m_session->setViewMode(on ? ViewMode::structure : ViewMode::text);
+}
 
 bool ComparisonMenuAdapter::canCompareWithGitHead() const {
     return m_session && m_session->canCompareWithGitHead();

@@ -171,6 +171,22 @@ TEST_F(ComparisonMenuAdapterTest, ViewTogglesReadAndWriteTheSession) {
     EXPECT_EQ(adapter.searchQuery(), u"two");
 }
 
+TEST_F(ComparisonMenuAdapterTest, CompareStructureSwitchesTheViewMode) {
+    auto session = makeSession();
+    ComparisonMenuAdapter adapter(*session);
+    run(session->load(folder.write("a.json", "{}"), PaneSide::left));
+    run(session->load(folder.write("b.txt", "plain"), PaneSide::right));
+    settle(*session);
+    EXPECT_TRUE(adapter.hasStructuredFormat(PaneSide::left));
+    EXPECT_FALSE(adapter.hasStructuredFormat(PaneSide::right));
+    EXPECT_FALSE(adapter.showsStructure());
+    adapter.setShowsStructure(true);
+    EXPECT_EQ(session->viewMode(), ViewMode::structure);
+    EXPECT_TRUE(adapter.showsStructure());
+    adapter.setShowsStructure(false);
+    EXPECT_EQ(session->viewMode(), ViewMode::text);
+}
+
 TEST_F(ComparisonMenuAdapterTest, SavingTheFocusedEditedSideWritesItsFile) {
     auto session = makeSession();
     loadBoth(*session);

@@ -183,8 +183,16 @@ ComparisonSearchHost ComparisonSession::searchHost() {
                 m_editor->setSearchMatches(left, right, current);
             },
         .reveal = [this](PaneSide side, TextRange range) { m_editor->revealSearchMatch(range, side); },
-        .beep = [] { QApplication::beep(); },
+        .beep = [this] { beep(); },
     };
+}
+
+void ComparisonSession::beep() const {
+    if (m_beeper) {
+        m_beeper();
+    } else {
+        QApplication::beep();
+    }
 }
 
 ComparisonSession::~ComparisonSession() {
@@ -438,6 +446,7 @@ QCoro::Task<> ComparisonSession::handle(ComparisonRequest request) {
     if (request.options) setOptions(*request.options);
     if (request.folderSession && request.folderPath) {
         m_folderLink = FolderLink{.session = *request.folderSession, .path = *request.folderPath, .isSwapped = false};
+        watchLinkedFolderSession();
         emit folderLinkChanged();
     }
     if (request.isTextComparison) {
@@ -791,7 +800,7 @@ bool ComparisonSession::canReopen(PaneSide side) const {
 
 QCoro::Task<> ComparisonSession::reopen(PaneSide side, StringEncoding encoding) {
     if (!canReopen(side)) {
-        QApplication::beep();
+        beep();
         co_return;
     }
     QPointer<ComparisonSession> self(this);
@@ -1205,7 +1214,7 @@ QCoro::Task<> ComparisonSession::copyPatch() {
 void ComparisonSession::exportReport() {
     std::optional<std::string> html = reportHTML();
     if (!html) {
-        QApplication::beep();
+        beep();
         return;
     }
     m_textExporter(*html, stem(left().displayName()) + " comparison.html", "html", m_window.data());
@@ -1217,7 +1226,7 @@ bool ComparisonSession::canSaveSession() const {
 
 void ComparisonSession::saveSession() {
     if (!left().url || !right().url || !canSaveSession()) {
-        QApplication::beep();
+        beep();
         return;
     }
     m_sessionSaver(SavedSession{.id = Uuid::random(),

@@ -200,6 +200,8 @@ public:
     void setWindowOpener(WindowOpener opener) { m_windowOpener = std::move(opener); }
     void setTextExporter(TextExporter exporter) { m_textExporter = std::move(exporter); }
     void setSessionSaver(SessionSaver saver) { m_sessionSaver = std::move(saver); }
+    // What a refused command sounds like; the system beep by default.
+    void setBeeper(std::function<void()> beeper) { m_beeper = std::move(beeper); }
 
     // Both sides loaded and neither binary.
     bool bothTextsLoaded() const;
@@ -303,6 +305,13 @@ public:
     std::int64_t focusedLineCount() const;
 
     // --- Related comparisons (comparison_session_related.cpp) ---
+    // The window was opened from a folder comparison that is still open.
+    bool isLinkedToFolder() const;
+    // The folder comparison's next (`forward`) or previous changed file; none without a live link.
+    std::optional<FolderChangedFile> adjacentFolderFile(bool forward) const;
+    // Shows that file's pair, after asking before edits on either side are discarded; beeps when
+    // there is no such file.
+    QCoro::Task<> openAdjacentFolderFile(bool forward);
     // The side's file on disk, or the working file of the revision it shows.
     std::optional<Path> workingFile(PaneSide side) const;
     bool canCompareWithGitHead() const;
@@ -391,6 +400,7 @@ signals:
     void currentSearchIndexChanged();
     void searchTruncatedChanged();
     void searchFocusRequestChanged();
+    // Also sent when the linked folder comparison closes, which ends the link.
     void folderLinkChanged();
     // A comparison result was applied (counted by tests and announced by the window).
     void comparisonApplied();
@@ -408,6 +418,11 @@ private:
     void setPaneLoading(PaneSide side, bool loading);
     // Shows a failed job's error (an Error) on the window.
     void showFailure(const std::exception_ptr& failure);
+    void beep() const;
+    // The live folder comparison session of the link, or none.
+    RegisteredFolderSession* linkedFolderSession() const;
+    // Tells observers when the linked folder comparison goes away.
+    void watchLinkedFolderSession();
     template <class T>
     bool assign(T& slot, T value, void (ComparisonSession::*signal)());
 
@@ -505,6 +520,8 @@ private:
     SyntaxLanguageChoice m_syntaxLanguageOverride = SyntaxLanguageChoice::automatic();
     bool m_isIgnoreRulesVisible = false;
     std::optional<FolderLink> m_folderLink;
+    QMetaObject::Connection m_folderSessionGone;
+    std::function<void()> m_beeper;
 
     std::optional<WindowOpener> m_windowOpener;
     QPointer<QWidget> m_window;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QApplication>
 #include <QUndoStack>
 
 #include "app/comparison/comparison_session.h"
@@ -35,7 +34,7 @@ bool ComparisonSession::canGoToPreviousDifference() const {
 
 void ComparisonSession::goToPreviousDifference() {
     if (!canGoToPreviousDifference()) {
-        QApplication::beep();
+        beep();
         return;
     }
     const auto count = static_cast<std::int64_t>(m_diff->differences().size());
@@ -49,7 +48,7 @@ bool ComparisonSession::canGoToNextDifference() const {
 
 void ComparisonSession::goToNextDifference() {
     if (!canGoToNextDifference()) {
-        QApplication::beep();
+        beep();
         return;
     }
     selectDifference(m_currentDifference.value_or(-1) + 1, /*reveal=*/true);
@@ -67,14 +66,14 @@ bool ComparisonSession::canCopy(TransferDirection direction) const {
 void ComparisonSession::copyDifference(std::int64_t differenceIndex, TransferDirection direction) {
     if (!m_isDiffCurrent || !canCopy(direction) || !m_diff || differenceIndex < 0 ||
         differenceIndex >= static_cast<std::int64_t>(m_diff->differences().size())) {
-        QApplication::beep();
+        beep();
         return;
     }
     const DiffBlock block = m_diff->differences()[static_cast<std::size_t>(differenceIndex)];
     std::optional<std::u16string> text =
         ChangeTransfer::apply(block, direction, m_editor->text(PaneSide::left), m_editor->text(PaneSide::right));
     if (!text) {
-        QApplication::beep();
+        beep();
         return;
     }
     const bool toRight = direction == TransferDirection::leftToRight;
@@ -85,7 +84,7 @@ void ComparisonSession::copyDifference(std::int64_t differenceIndex, TransferDir
 
 void ComparisonSession::copyAll(TransferDirection direction) {
     if (!canCopy(direction)) {
-        QApplication::beep();
+        beep();
         return;
     }
     const std::u16string text = m_editor->text(TransferDirections::source(direction));
@@ -110,7 +109,7 @@ std::string ComparisonSession::alignLinesTitle() const {
 void ComparisonSession::alignCursorLines() {
     std::optional<SyncPoint> point = cursorSyncPoint();
     if (!point) {
-        QApplication::beep();
+        beep();
         return;
     }
     setSyncPoints(SyncPoint::adding(*point, m_syncPoints));
@@ -134,7 +133,7 @@ std::optional<SyncPoint> ComparisonSession::alignmentAtCursor() const {
 void ComparisonSession::removeAlignmentAtCursor() {
     std::optional<SyncPoint> point = alignmentAtCursor();
     if (!point) {
-        QApplication::beep();
+        beep();
         return;
     }
     std::vector<SyncPoint> kept = m_syncPoints;
@@ -163,7 +162,7 @@ bool ComparisonSession::canSwapSides() const {
 
 void ComparisonSession::swapSides() {
     if (!canSwapSides()) {
-        QApplication::beep();
+        beep();
         return;
     }
     auto documentOf = [this](PaneSide side) -> SessionEditor::Document {
@@ -216,7 +215,7 @@ bool ComparisonSession::canToggleLock(PaneSide side) const {
 
 void ComparisonSession::toggleLock(PaneSide side) {
     if (!canToggleLock(side)) {
-        QApplication::beep();
+        beep();
         return;
     }
     Pane pane = m_panes[index(side)];
@@ -243,7 +242,7 @@ void ComparisonSession::goToLine(std::int64_t line) {
     };
     const PaneSide side = hasText(m_focusedSide) ? m_focusedSide : PaneSides::opposite(m_focusedSide);
     if (!hasText(side)) {
-        QApplication::beep();
+        beep();
         return;
     }
     // Kept within the side's lines while still 1-based, so that no number turns negative or overflows.

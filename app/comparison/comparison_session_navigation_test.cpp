@@ -3,12 +3,15 @@
 #include <limits>
 #include <thread>
 
+#include <QSignalSpy>
 #include <QUndoStack>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include "app/comparison/comparison_session.h"
 #include "app/comparison/comparison_test_support.h"
+#include "app/shell/accessibility.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"
@@ -221,6 +224,172 @@ TEST_F(ComparisonSessionNavigationTest, AlignmentsReachTheEditor) {
     EXPECT_EQ(plain->syncPoints(), points);
     session->removeAllAlignments();
     EXPECT_TRUE(plain->syncPoints().empty());
+}
+
+// Thirty numbered lines on the left, the same on the right with line 15 changed.
+std::string numberedLines(bool changed) {
+    std::string text;
+    for (int line = 1; line <= 30; ++line) text += (changed && line == 15 ? "changed" : std::to_string(line)) + "\n";
+    return text;
+}
+
+class ComparisonSessionAlignmentTest : public ComparisonSessionNavigationTest {
+public:
+    // For the case tables' set-ups.
+    using ComparisonSessionNavigationTest::loadBoth;
+
+    void SetUp() override {
+        ComparisonSessionNavigationTest::SetUp();
+        window = std::make_unique<QWidget>();
+        window->show();
+    }
+    std::unique_ptr<ComparisonSession> makeSession() {
+        auto session = makePlainSession();
+        session->setBeeper([this] { ++beeps; });
+        // Announcements are spoken in the session's window.
+        session->attach(window.get());
+        return session;
+    }
+    // What the user's caret does, reported by the editor (0-based line).
+    void placeCursor(PaneSide side, std::int64_t line) {
+        plain->focus(side);
+        plain->moveCursor(line, 0, side, /*byUser=*/true);
+    }
+
+    std::unique_ptr<QWidget> window;
+    int beeps = 0;
+};
+
+TEST_F(ComparisonSessionAlignmentTest, AligningTheCursorLinesAddsAPointAndDropsTheOnesItCrosses) {
+    auto session = makeSession();
+    loadBoth(*session, numberedLines(false), numberedLines(true));
+    struct Step {
+        std::int64_t left, right;  // 0-based cursor lines
+        const char* title;
+        std::vector<SyncPoint> expected;
+    };
+    const std::vector<Step> steps = {
+        {9, 13, "Align Left Line 10 with Right Line 14", {{.left = 9, .right = 13}}},
+        {12, 12, "Align Left Line 13 with Right Line 13", {{.left = 12, .right = 12}}},
+        {20, 25, "Align Left Line 21 with Right Line 26", {{.left = 12, .right = 12}, {.left = 20, .right = 25}}},
+        {2,
+         1,
+         "Align Left Line 3 with Right Line 2",
+         {{.left = 2, .right = 1}, {.left = 12, .right = 12}, {.left = 20, .right = 25}}},
+        {20, 0, "Align Left Line 21 with Right Line 1", {{.left = 20, .right = 0}}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.title);
+        placeCursor(PaneSide::left, step.left);
+        placeCursor(PaneSide::right, step.right);
+        EXPECT_EQ(session->cursorSyncPoint(), (SyncPoint{.left = step.left, .right = step.right}));
+        EXPECT_EQ(session->alignLinesTitle(), step.title);
+        QSignalSpy pointsSpy(session.get(), &ComparisonSession::syncPointsChanged);
+        session->alignCursorLines();
+        EXPECT_EQ(beeps, 0);
+        EXPECT_EQ(pointsSpy.count(), 1);
+        EXPECT_EQ(session->syncPoints(), step.expected);
+        EXPECT_EQ(plain->syncPoints(), step.expected);
+        EXPECT_FALSE(session->isDiffCurrent()) << "a comparison is scheduled";
+        EXPECT_EQ(Accessibility::lastAnnouncement(), "Left line " + std::to_string(step.left + 1) +
+                                                         " aligned with right line " + std::to_string(step.right + 1));
+        settle(*session);
+        EXPECT_EQ(session->syncPoints(), step.expected) << "a comparison keeps the alignments";
+    }
+}
+
+TEST_F(ComparisonSessionAlignmentTest, AligningNeedsTwoTextsWithCursors) {
+    struct Case {
+        const char* name;
+        std::function<void(ComparisonSessionAlignmentTest&, ComparisonSession&)> prepare;
+    };
+    const std::vector<Case> cases = {
+        {"nothing loaded", [](auto&, ComparisonSession&) {}},
+        {"right side empty",
+         [](ComparisonSessionAlignmentTest& t, ComparisonSession& s) {
+             run(s.load(t.folder.write("left.txt", "a\nb\n"), PaneSide::left));
+         }},
+        {"right side binary",
+         [](ComparisonSessionAlignmentTest& t, ComparisonSession& s) {
+             run(s.load(t.folder.write("left.txt", "a\nb\n"), PaneSide::left));
+             run(s.load(t.folder.write("right.bin", std::string("\0\1\2\3", 4)), PaneSide::right));
+         }},
+        {"right side cleared",
+         [](ComparisonSessionAlignmentTest& t, ComparisonSession& s) {
+             t.loadBoth(s, "a\nb\n", "a\nc\n");
+             s.clear(PaneSide::right);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        beeps = 0;
+        auto session = makeSession();
+        c.prepare(*this, *session);
+        session->setSyncPoints({{.left = 1, .right = 1}});
+        EXPECT_EQ(session->cursorSyncPoint(), std::nullopt);
+        EXPECT_EQ(session->alignLinesTitle(), "Align Lines");
+        session->alignCursorLines();
+        EXPECT_EQ(beeps, 1);
+        EXPECT_EQ(session->syncPoints(), (std::vector<SyncPoint>{{.left = 1, .right = 1}}));
+    }
+}
+
+TEST_F(ComparisonSessionAlignmentTest, RemovingTheAlignmentOnTheFocusedCursorsLine) {
+    struct Case {
+        const char* name;
+        PaneSide side;
+        std::int64_t line;                // 0-based
+        std::vector<SyncPoint> expected;  // absent change: a beep
+        bool beeps;
+    };
+    const std::vector<SyncPoint> points = {
+        {.left = 2, .right = 4}, {.left = 6, .right = 6}, {.left = 8, .right = 10}, {.left = 2, .right = 4}};
+    const std::vector<Case> cases = {
+        {"left line of one point", PaneSide::left, 6, {points[0], points[2], points[3]}, false},
+        {"right line of a repeated point", PaneSide::right, 4, {points[1], points[2]}, false},
+        {"a left line only on the right", PaneSide::right, 2, points, true},
+        {"no point there", PaneSide::left, 9, points, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        beeps = 0;
+        auto session = makeSession();
+        loadBoth(*session, numberedLines(false), numberedLines(true));
+        session->setSyncPoints(points);
+        placeCursor(c.side, c.line);
+        QSignalSpy pointsSpy(session.get(), &ComparisonSession::syncPointsChanged);
+        session->removeAlignmentAtCursor();
+        EXPECT_EQ(beeps, c.beeps ? 1 : 0);
+        EXPECT_EQ(session->syncPoints(), c.expected);
+        EXPECT_EQ(plain->syncPoints(), c.expected);
+        EXPECT_EQ(pointsSpy.count(), c.beeps ? 0 : 1) << "one observed change";
+        EXPECT_EQ(session->isDiffCurrent(), c.beeps) << "only a removal compares again";
+    }
+}
+
+TEST_F(ComparisonSessionAlignmentTest, SwappingMirrorsTheAlignmentsAndFlipsTheFolderLink) {
+    auto session = makeSession();
+    run(session->handle(ComparisonRequest{.left = folder.write("left.txt", numberedLines(false)),
+                                          .right = folder.write("right.txt", numberedLines(true)),
+                                          .folderSession = Uuid::random(),
+                                          .folderPath = "sub/file.txt"}));
+    settle(*session);
+    const std::vector<SyncPoint> points = {{.left = 1, .right = 3}, {.left = 5, .right = 8}, {.left = 20, .right = 21}};
+    session->setSyncPoints(points);
+    std::vector<SyncPoint> mirrored;
+    for (const SyncPoint& point : points) mirrored.push_back({.left = point.right, .right = point.left});
+    QSignalSpy linkSpy(session.get(), &ComparisonSession::folderLinkChanged);
+    for (bool swapped : {true, false}) {
+        SCOPED_TRACE(swapped ? "swapped" : "swapped back");
+        session->swapSides();
+        EXPECT_EQ(session->syncPoints(), swapped ? mirrored : points) << "mirrored in list order";
+        EXPECT_EQ(plain->syncPoints(), session->syncPoints());
+        ASSERT_TRUE(session->folderLink());
+        EXPECT_EQ(session->folderLink()->isSwapped, swapped);
+        EXPECT_EQ(session->folderLink()->path, "sub/file.txt");
+        settle(*session);
+    }
+    EXPECT_EQ(linkSpy.count(), 2);
 }
 
 }  // namespace

@@ -1,17 +1,65 @@
 // Git revisions, patch previews and the comparisons related to this one.
 
-#include <QApplication>
 #include <QPointer>
 
 #include "app/comparison/comparison_session.h"
 #include "app/comparison/related_comparisons.h"
 #include "app/comparison/revision_reader.h"
 #include "app/editor/run_in_background.h"
+#include "app/shell/accessibility.h"
 #include "app/shell/alerts.h"
 #include "core/text/text_decoding.h"
 #include "core/text/text_file_content.h"
 
 namespace brindleaf {
+
+RegisteredFolderSession* ComparisonSession::linkedFolderSession() const {
+    return m_folderLink ? FolderSessionRegistry::shared().session(m_folderLink->session) : nullptr;
+}
+
+void ComparisonSession::watchLinkedFolderSession() {
+    disconnect(m_folderSessionGone);
+    auto* object = dynamic_cast<QObject*>(linkedFolderSession());
+    if (!object) return;
+    // The stepping commands read the link; they turn off when the folder window closes.
+    m_folderSessionGone = connect(object, &QObject::destroyed, this, [this] { emit folderLinkChanged(); });
+}
+
+bool ComparisonSession::isLinkedToFolder() const {
+    return linkedFolderSession() != nullptr;
+}
+
+std::optional<FolderChangedFile> ComparisonSession::adjacentFolderFile(bool forward) const {
+    RegisteredFolderSession* folderSession = linkedFolderSession();
+    if (!folderSession) return std::nullopt;
+    return folderSession->adjacentChangedFile(m_folderLink->path, forward);
+}
+
+QCoro::Task<> ComparisonSession::openAdjacentFolderFile(bool forward) {
+    QPointer<ComparisonSession> self(this);
+    std::optional<FolderChangedFile> entry = adjacentFolderFile(forward);
+    if (!entry) {
+        beep();
+        co_return;
+    }
+    for (PaneSide side : PaneSides::allCases) {
+        const bool allowed = co_await confirmDiscardingChanges(side, "Opening the next file");
+        if (!self || !allowed) co_return;
+    }
+    std::array<std::optional<Path>, 2> urls = {entry->left, entry->right};
+    if (m_folderLink->isSwapped) std::swap(urls[0], urls[1]);
+    m_folderLink->path = entry->relativePath;
+    emit folderLinkChanged();
+    for (PaneSide side : PaneSides::allCases) {
+        if (const std::optional<Path>& url = urls[index(side)]) {
+            co_await load(*url, side);
+            if (!self) co_return;
+        } else {
+            clear(side);
+        }
+    }
+    Accessibility::announce("Comparing " + entry->relativePath, m_window.data());
+}
 
 std::optional<ComparisonSession::Path> ComparisonSession::workingFile(PaneSide side) const {
     const Pane& pane = m_panes[index(side)];
@@ -25,13 +73,13 @@ bool ComparisonSession::canCompareWithGitHead() const {
 void ComparisonSession::compareFocusedFileWithGitHead() {
     auto outcome = RelatedComparisons::compareWithGitHead(m_windowOpener, workingFile(m_focusedSide),
                                                           workingFile(PaneSides::opposite(m_focusedSide)));
-    if (outcome == RelatedComparisons::Outcome::refused) QApplication::beep();
+    if (outcome == RelatedComparisons::Outcome::refused) beep();
 }
 
 void ComparisonSession::showFileHistory() {
     auto outcome = RelatedComparisons::showFileHistory(m_windowOpener, workingFile(m_focusedSide),
                                                        workingFile(PaneSides::opposite(m_focusedSide)));
-    if (outcome == RelatedComparisons::Outcome::refused) QApplication::beep();
+    if (outcome == RelatedComparisons::Outcome::refused) beep();
 }
 
 bool ComparisonSession::canCompareBytes() const {
@@ -42,7 +90,7 @@ bool ComparisonSession::canCompareBytes() const {
 void ComparisonSession::compareBytes() {
     auto outcome = RelatedComparisons::compareBytes(m_windowOpener, {left().url, left().revision.has_value()},
                                                     {right().url, right().revision.has_value()});
-    if (outcome == RelatedComparisons::Outcome::refused) QApplication::beep();
+    if (outcome == RelatedComparisons::Outcome::refused) beep();
 }
 
 QCoro::Task<> ComparisonSession::openRevision(Path file, std::optional<std::string> path, std::string revision,

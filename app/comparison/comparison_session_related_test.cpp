@@ -1,9 +1,16 @@
+#include <algorithm>
+#include <deque>
+
+#include <QSignalSpy>
 #include <QUndoStack>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include "app/comparison/comparison_menu_adapter.h"
 #include "app/comparison/comparison_session.h"
 #include "app/comparison/comparison_test_support.h"
+#include "app/shell/accessibility.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"
@@ -164,6 +171,229 @@ TEST_F(ComparisonSessionRelatedTest, APatchPreviewWithoutAFileShowsTwoUntitledTe
     EXPECT_EQ(plain->text(PaneSide::left), u"");
     EXPECT_EQ(plain->text(PaneSide::right), u"made\n");
     EXPECT_EQ(plain->focusedSide(), PaneSide::right);
+}
+
+// --- Stepping through a folder comparison's changed files ---
+
+// A folder comparison that lists its changed files in shown order; registered while it lives.
+class ListedFolderSession : public QObject, public RegisteredFolderSession {
+public:
+    explicit ListedFolderSession(std::vector<FolderChangedFile> files) : files(std::move(files)) {
+        FolderSessionRegistry::shared().registerSession(this);
+    }
+    Uuid sessionId() const override { return id; }
+    QWidget* sessionWindow() const override { return nullptr; }
+    bool isAwaitingFolder() const override { return false; }
+    void acceptFolder(const fs::path&, PaneSide) override {}
+    std::optional<FolderChangedFile> adjacentChangedFile(const std::string& relativePath, bool forward) const override {
+        asked.emplace_back(relativePath, forward);
+        auto found = std::find_if(files.begin(), files.end(),
+                                  [&](const FolderChangedFile& file) { return file.relativePath == relativePath; });
+        if (found == files.end()) return std::nullopt;
+        if (forward) return found + 1 == files.end() ? std::nullopt : std::optional(*(found + 1));
+        return found == files.begin() ? std::nullopt : std::optional(*(found - 1));
+    }
+
+    Uuid id = Uuid::random();
+    std::vector<FolderChangedFile> files;
+    mutable std::vector<std::pair<std::string, bool>> asked;
+};
+
+class ComparisonSessionSteppingTest : public testing::ComparisonSessionFixture {
+protected:
+    void SetUp() override {
+        ComparisonSessionFixture::SetUp();
+        // a and b on both sides, c only on the right, d only on the left.
+        for (const char* name : {"a.txt", "b.txt", "d.txt"})
+            folder.write(fs::path("L") / name, "left " + std::string(name));
+        for (const char* name : {"a.txt", "b.txt", "c.txt"})
+            folder.write(fs::path("R") / name, "right " + std::string(name));
+        listed = std::make_unique<ListedFolderSession>(std::vector<FolderChangedFile>{
+            {.relativePath = "a.txt", .left = folder / "L/a.txt", .right = folder / "R/a.txt"},
+            {.relativePath = "b.txt", .left = folder / "L/b.txt", .right = folder / "R/b.txt"},
+            {.relativePath = "c.txt", .left = std::nullopt, .right = folder / "R/c.txt"},
+            {.relativePath = "d.txt", .left = folder / "L/d.txt", .right = std::nullopt},
+        });
+    }
+    // A window opened from the listed folder comparison on `path`, its sides swapped when asked.
+    std::unique_ptr<ComparisonSession> openedOn(const std::string& path, bool swapped = false) {
+        auto session = makePlainSession();
+        session->setBeeper([this] { ++beeps; });
+        const FolderChangedFile& entry = *std::find_if(listed->files.begin(), listed->files.end(),
+                                                       [&](const auto& file) { return file.relativePath == path; });
+        run(session->handle(ComparisonRequest{
+            .left = entry.left, .right = entry.right, .folderSession = listed->id, .folderPath = path}));
+        if (swapped) session->swapSides();
+        // Announcements are spoken in the session's window.
+        windows.push_back(std::make_unique<QWidget>());
+        windows.back()->show();
+        session->attach(windows.back().get());
+        return session;
+    }
+    static std::optional<fs::path> url(const ComparisonSession& session, PaneSide side) {
+        return session.pane(side).url;
+    }
+
+    std::unique_ptr<ListedFolderSession> listed;
+    std::vector<std::unique_ptr<QWidget>> windows;
+    int beeps = 0;
+};
+
+TEST_F(ComparisonSessionSteppingTest, TheLinkLastsAsLongAsItsFolderComparison) {
+    {
+        auto unlinked = makePlainSession();
+        unlinked->setBeeper([this] { ++beeps; });
+        run(unlinked->handle(ComparisonRequest{.left = folder / "L/a.txt", .right = folder / "R/a.txt"}));
+        EXPECT_FALSE(unlinked->isLinkedToFolder());
+        EXPECT_FALSE(unlinked->adjacentFolderFile(/*forward=*/true));
+        run(unlinked->openAdjacentFolderFile(/*forward=*/true));
+        EXPECT_EQ(beeps, 1);
+        EXPECT_EQ(url(*unlinked, PaneSide::left), folder / "L/a.txt");
+    }
+    {
+        auto stranger = makePlainSession();
+        run(stranger->handle(ComparisonRequest{.folderSession = Uuid::random(), .folderPath = "a.txt"}));
+        ASSERT_TRUE(stranger->folderLink());
+        EXPECT_FALSE(stranger->isLinkedToFolder()) << "no folder comparison has that identifier";
+    }
+    beeps = 0;
+    auto session = openedOn("a.txt");
+    ComparisonMenuAdapter adapter(*session);
+    EXPECT_TRUE(session->isLinkedToFolder());
+    EXPECT_EQ(session->adjacentFolderFile(/*forward=*/true), listed->files[1]);
+    EXPECT_TRUE(adapter.hasAdjacentFolderFile(/*forward=*/true));
+    EXPECT_FALSE(adapter.hasAdjacentFolderFile(/*forward=*/false));
+    run(adapter.openAdjacentFolderFile(/*forward=*/true));
+    EXPECT_EQ(session->folderLink()->path, "b.txt");
+    EXPECT_TRUE(adapter.hasAdjacentFolderFile(/*forward=*/false));
+
+    QSignalSpy linkSpy(session.get(), &ComparisonSession::folderLinkChanged);
+    listed.reset();  // the folder window closes
+    EXPECT_EQ(linkSpy.count(), 1) << "the stepping commands hear that the link ended";
+    EXPECT_FALSE(session->isLinkedToFolder());
+    EXPECT_FALSE(session->adjacentFolderFile(/*forward=*/true));
+    EXPECT_FALSE(adapter.hasAdjacentFolderFile(/*forward=*/true));
+    run(adapter.openAdjacentFolderFile(/*forward=*/true));
+    EXPECT_EQ(beeps, 1);
+    EXPECT_EQ(session->folderLink()->path, "b.txt");
+    EXPECT_EQ(url(*session, PaneSide::left), folder / "L/b.txt");
+    EXPECT_EQ(url(*session, PaneSide::right), folder / "R/b.txt");
+}
+
+TEST_F(ComparisonSessionSteppingTest, PastEitherEndThereIsNoFileAndSteppingOnlyBeeps) {
+    struct Case {
+        const char* path;
+        bool forward;
+    };
+    for (const Case& c : {Case{"a.txt", false}, Case{"d.txt", true}}) {
+        SCOPED_TRACE(std::string(c.path) + (c.forward ? " forward" : " backward"));
+        beeps = 0;
+        auto session = openedOn(c.path);
+        const ComparisonSession::Pane left = session->left(), right = session->right();
+        EXPECT_EQ(session->adjacentFolderFile(c.forward), std::nullopt);
+        EXPECT_TRUE(session->adjacentFolderFile(!c.forward)) << "the other way there is one";
+        QSignalSpy linkSpy(session.get(), &ComparisonSession::folderLinkChanged);
+        run(session->openAdjacentFolderFile(c.forward));
+        EXPECT_EQ(beeps, 1);
+        EXPECT_EQ(linkSpy.count(), 0);
+        EXPECT_EQ(session->folderLink()->path, c.path);
+        EXPECT_EQ(url(*session, PaneSide::left), left.url);
+        EXPECT_EQ(url(*session, PaneSide::right), right.url);
+        EXPECT_TRUE(alerts.shown.empty());
+    }
+}
+
+TEST_F(ComparisonSessionSteppingTest, SteppingShowsTheNextPairAndMovesTheLink) {
+    struct Case {
+        const char* name;
+        const char* from;
+        bool swapped;
+        bool forward;
+        const char* to;
+        std::optional<fs::path> left;  // relative to the folder; absent: the side is cleared
+        std::optional<fs::path> right;
+    };
+    const std::vector<Case> cases = {
+        {"forward", "a.txt", false, true, "b.txt", "L/b.txt", "R/b.txt"},
+        {"backward", "b.txt", false, false, "a.txt", "L/a.txt", "R/a.txt"},
+        {"only on the right", "b.txt", false, true, "c.txt", std::nullopt, "R/c.txt"},
+        {"only on the left", "c.txt", false, true, "d.txt", "L/d.txt", std::nullopt},
+        {"swapped", "a.txt", true, true, "b.txt", "R/b.txt", "L/b.txt"},
+        {"swapped, only on the right", "b.txt", true, true, "c.txt", "R/c.txt", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        beeps = 0;
+        listed->asked.clear();
+        auto session = openedOn(c.from, c.swapped);
+        ASSERT_EQ(session->folderLink()->isSwapped, c.swapped);
+        QSignalSpy linkSpy(session.get(), &ComparisonSession::folderLinkChanged);
+        Accessibility::announce("before", session->window());
+        run(session->openAdjacentFolderFile(c.forward));
+        EXPECT_EQ(beeps, 0);
+        EXPECT_TRUE(alerts.shown.empty());
+        ASSERT_FALSE(listed->asked.empty());
+        EXPECT_EQ(listed->asked.back(), std::pair(std::string(c.from), c.forward));
+        EXPECT_EQ(session->folderLink()->path, c.to);
+        EXPECT_EQ(session->folderLink()->isSwapped, c.swapped);
+        EXPECT_EQ(session->folderLink()->session, listed->id);
+        EXPECT_GE(linkSpy.count(), 1);
+        for (PaneSide side : PaneSides::allCases) {
+            SCOPED_TRACE(PaneSides::title(side));
+            const std::optional<fs::path>& expected = side == PaneSide::left ? c.left : c.right;
+            const ComparisonSession::Pane pane = session->pane(side);
+            if (expected) {
+                EXPECT_EQ(pane.url, folder / *expected);
+                const std::string bytes = testing::readFile(folder / *expected);
+                EXPECT_EQ(plain->text(side), std::u16string(bytes.begin(), bytes.end())) << "the editor shows the file";
+            } else {
+                EXPECT_FALSE(pane.isLoaded());
+                EXPECT_EQ(plain->document(side).kind, SessionEditor::Document::Kind::empty);
+            }
+            EXPECT_FALSE(pane.isDirty);
+        }
+        EXPECT_EQ(Accessibility::lastAnnouncement(), std::string("Comparing ") + c.to);
+    }
+}
+
+TEST_F(ComparisonSessionSteppingTest, KeepingTheEditsOfEitherSideChangesNothing) {
+    struct Case {
+        const char* name;
+        bool leftDirty;
+        bool rightDirty;
+        std::deque<int> answers;  // 0 discards, 1 keeps the edits
+        std::vector<std::string> askedAbout;
+        bool steps;
+    };
+    const std::string reason = "Opening the next file on the ";
+    const std::vector<Case> cases = {
+        {"left kept", true, false, {1}, {"left"}, false},
+        {"right kept", false, true, {1}, {"right"}, false},
+        {"left discarded, right kept", true, true, {0, 1}, {"left", "right"}, false},
+        {"both discarded", true, true, {0, 0}, {"left", "right"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto session = openedOn("a.txt");
+        if (c.leftDirty) plain->edit(u"left, edited\n", PaneSide::left);
+        if (c.rightDirty) plain->edit(u"right, edited\n", PaneSide::right);
+        alerts.shown.clear();
+        alerts.answers = c.answers;
+        run(session->openAdjacentFolderFile(/*forward=*/true));
+        ASSERT_EQ(alerts.shown.size(), c.askedAbout.size());
+        for (std::size_t i = 0; i < c.askedAbout.size(); ++i) {
+            EXPECT_EQ(alerts.shown[i].information, reason + c.askedAbout[i] + " side will discard your edits.");
+        }
+        EXPECT_EQ(session->folderLink()->path, c.steps ? "b.txt" : "a.txt");
+        EXPECT_EQ(url(*session, PaneSide::left), folder / (c.steps ? "L/b.txt" : "L/a.txt"));
+        EXPECT_EQ(url(*session, PaneSide::right), folder / (c.steps ? "R/b.txt" : "R/a.txt"));
+        if (!c.steps) {
+            EXPECT_EQ(session->left().isDirty, c.leftDirty);
+            EXPECT_EQ(session->right().isDirty, c.rightDirty);
+            EXPECT_EQ(plain->text(PaneSide::left), c.leftDirty ? u"left, edited\n" : u"left a.txt");
+            EXPECT_EQ(plain->text(PaneSide::right), c.rightDirty ? u"right, edited\n" : u"right a.txt");
+        }
+    }
 }
 
 }  // namespace

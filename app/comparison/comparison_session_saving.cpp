@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QApplication>
 #include <QFileDialog>
 #include <QPointer>
 #include <QTimer>
@@ -124,7 +123,7 @@ QCoro::Task<bool> ComparisonSession::write(PaneSide side, Path target, TextEncod
                                            std::optional<FileSnapshot> expecting) {
     // One save per side at a time: a second would race the first one's snapshot check.
     if (m_isSaving[index(side)]) {
-        QApplication::beep();
+        beep();
         co_return false;
     }
     QPointer<ComparisonSession> self(this);

@@ -1,13 +1,17 @@
 #include "app/comparison_window/compare_toolbar.h"
 
+#include <tuple>
+
 #include <QAction>
 #include <QActionGroup>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QEvent>
+#include <QHBoxLayout>
 #include <QKeySequence>
 #include <QMenu>
 #include <QToolButton>
 
-#include "app/comparison_window/session_features.h"
 #include "app/comparison_window/session_observer.h"
 #include "app/comparison_window/symbol_icons.h"
 #include "app/comparison_window/view_text.h"
@@ -21,6 +25,12 @@ namespace {
 // The menu command's keys, as the help texts name them.
 QString keys(QKeyCombination combination) {
     return QStringLiteral(" (") + QKeySequence(combination).toString(QKeySequence::NativeText) + QStringLiteral(")");
+}
+
+// The changed-file buttons start a main-thread task and keep no handle: the task runs on after
+// its handle is dropped, and the session asks, loads and reports everything itself.
+void detach(QCoro::Task<> task) {
+    (void)task;
 }
 
 }  // namespace
@@ -67,6 +77,51 @@ CompareToolbar::CompareToolbar(ComparisonSession& session, QWidget* parent)
                 m_session->selectDifference(m_session->currentDifference().value_or(-1) + 1, /*reveal=*/true);
             });
     addSeparator();
+
+    // Shown only while both sides are structured documents, or in the structure view so that it
+    // can always be left.
+    m_viewPicker = new QWidget(this);
+    name(m_viewPicker, "viewPicker", "View");
+    const QString viewHelp =
+        "Compare line by line, or compare JSON, YAML and property lists by key" + keys(Qt::CTRL | Qt::ALT | Qt::Key_J);
+    m_viewPicker->setToolTip(viewHelp);
+    auto* segments = new QHBoxLayout(m_viewPicker);
+    segments->setContentsMargins(0, 0, 0, 0);
+    segments->setSpacing(0);
+    auto* exclusive = new QButtonGroup(m_viewPicker);
+    for (auto [mode, objectName, title] : {std::tuple{ViewMode::text, "textViewSegment", "Text"},
+                                           std::tuple{ViewMode::structure, "structureViewSegment", "Structure"}}) {
+        auto* segment = new QToolButton(m_viewPicker);
+        name(segment, objectName, title);
+        segment->setText(title);
+        segment->setToolTip(viewHelp);
+        segment->setCheckable(true);
+        segment->setAutoRaise(false);
+        segment->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        exclusive->addButton(segment);
+        segments->addWidget(segment);
+        connect(segment, &QToolButton::clicked, this, [this, mode] {
+            if (m_session) m_session->setViewMode(mode);
+        });
+    }
+    m_viewPickerItem = addWidget(m_viewPicker);
+    m_viewPickerItem->setObjectName("structure");
+    m_viewPickerSeparator = addSeparator();
+
+    // Only in a window opened from a folder comparison that is still open.
+    for (bool forward : {false, true}) {
+        QAction* step = forward ? addItem("nextChangedFile", "Next Changed File", "doc.badge.arrow.down",
+                                          "Compare the next changed file of the folder comparison" +
+                                              keys(Qt::CTRL | Qt::ALT | Qt::Key_BracketRight))
+                                : addItem("previousChangedFile", "Previous Changed File", "doc.badge.arrow.up",
+                                          "Compare the previous changed file of the folder comparison" +
+                                              keys(Qt::CTRL | Qt::ALT | Qt::Key_BracketLeft));
+        connect(step, &QAction::triggered, this, [this, forward] {
+            if (m_session) detach(m_session->openAdjacentFolderFile(forward));
+        });
+    }
+    m_folderFilesSeparator = addSeparator();
+
     connect(addItem("copyToLeft", "Copy to Left", "arrow.left",
                     "Copy the current difference to the left" + keys(Qt::CTRL | Qt::ALT | Qt::Key_Left)),
             &QAction::triggered, this, [this] { copyCurrent(TransferDirection::rightToLeft); });
@@ -81,14 +136,14 @@ CompareToolbar::CompareToolbar(ComparisonSession& session, QWidget* parent)
     m_formatMenu->setObjectName("formatJSONMenu");
     QAction* json = m_formatMenu->addAction("Format JSON");
     json->setObjectName("formatJSON");
-    connect(json, &QAction::triggered, this, [this] { SessionFeatures::formatJSON(*m_session, /*sortKeys=*/false); });
+    connect(json, &QAction::triggered, this, [this] { m_session->formatJSON(/*sortKeys=*/false); });
     QAction* sorted = m_formatMenu->addAction("Format JSON and Sort Keys");
     sorted->setObjectName("formatJSONSorted");
-    connect(sorted, &QAction::triggered, this, [this] { SessionFeatures::formatJSON(*m_session, /*sortKeys=*/true); });
+    connect(sorted, &QAction::triggered, this, [this] { m_session->formatJSON(/*sortKeys=*/true); });
     m_formatMenu->addSeparator();
     QAction* xml = m_formatMenu->addAction("Format XML");
     xml->setObjectName("formatXML");
-    connect(xml, &QAction::triggered, this, [this] { SessionFeatures::formatXML(*m_session); });
+    connect(xml, &QAction::triggered, this, [this] { m_session->formatXML(); });
     format->setMenu(m_formatMenu);
 
     connect(addItem("find", "Find in Both Panes", "magnifyingglass",
@@ -123,6 +178,12 @@ CompareToolbar::CompareToolbar(ComparisonSession& session, QWidget* parent)
     refresh();
 }
 
+void CompareToolbar::changeEvent(QEvent* event) {
+    QToolBar::changeEvent(event);
+    // The folder comparison's rows may have changed while its window was in front.
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) refresh();
+}
+
 QAction* CompareToolbar::addItem(const char* objectName, const QString& title, std::string_view symbol,
                                  const QString& help) {
     QAction* item = addAction(symbolIcon(symbol), title);
@@ -148,9 +209,42 @@ void CompareToolbar::copyCurrent(TransferDirection direction) {
     m_session->copyDifference(*current, direction);
 }
 
+bool CompareToolbar::bothSidesStructured() {
+    // Finding a side's format reads its text (or a binary file's first bytes), and the toolbar
+    // refreshes on every caret move, so the answer is kept until a text or a side changes.
+    ComparisonSession& session = *m_session;
+    FormatInputs inputs{.textGeneration = session.textGeneration()};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const ComparisonSession::Pane& pane = i == 0 ? session.left() : session.right();
+        inputs.sides[i] = SideFacts{.isLoaded = pane.isLoaded(),
+                                    .url = pane.url,
+                                    .revisionOf = pane.revisionOf,
+                                    .binaryByteCount = pane.binaryByteCount,
+                                    .documentKind = pane.documentKind};
+    }
+    if (inputs != m_formatInputs) {
+        m_bothSidesStructured = session.structuredFormat(PaneSide::left) && session.structuredFormat(PaneSide::right);
+        m_formatInputs = std::move(inputs);
+    }
+    return m_bothSidesStructured;
+}
+
 void CompareToolbar::refresh() {
     if (!m_session) return;
     ComparisonSession& session = *m_session;
+    const bool inStructure = session.viewMode() == ViewMode::structure;
+    const bool showsPicker = inStructure || bothSidesStructured();
+    m_viewPickerItem->setVisible(showsPicker);
+    m_viewPickerSeparator->setVisible(showsPicker);
+    m_viewPicker->findChild<QToolButton*>("textViewSegment")->setChecked(!inStructure);
+    m_viewPicker->findChild<QToolButton*>("structureViewSegment")->setChecked(inStructure);
+    const bool linked = session.isLinkedToFolder();
+    for (auto [item, forward] : {std::pair{"previousChangedFile", false}, std::pair{"nextChangedFile", true}}) {
+        QAction* step = action(item);
+        step->setVisible(linked);
+        step->setEnabled(linked && session.adjacentFolderFile(forward).has_value());
+    }
+    m_folderFilesSeparator->setVisible(linked);
     action("previousDifference")->setEnabled(session.canGoToPreviousDifference());
     action("nextDifference")->setEnabled(session.canGoToNextDifference());
     auto copyAllowed = [&](TransferDirection direction) {
@@ -159,8 +253,8 @@ void CompareToolbar::refresh() {
     };
     action("copyToLeft")->setEnabled(copyAllowed(TransferDirection::rightToLeft));
     action("copyToRight")->setEnabled(copyAllowed(TransferDirection::leftToRight));
-    bool json = SessionFeatures::isJSONComparison(session);
-    bool xml = SessionFeatures::isXMLComparison(session);
+    bool json = session.isJSONComparison();
+    bool xml = session.isXMLComparison();
     action("format")->setEnabled(json || xml);
     action("formatJSON")->setEnabled(json);
     action("formatJSONSorted")->setEnabled(json);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
 
 #include <QPointer>
@@ -12,9 +14,11 @@ class QMenu;
 
 namespace brindleaf {
 
-// The toolbar of a text comparison window: open, step through differences, copy one across,
-// format, find, show only differences, wrap, compare again and the comparison options. Every
-// control reads the session or calls it; the toolbar keeps nothing of its own.
+// The toolbar of a text comparison window: open, step through differences, switch between the
+// text and structure views, step through the changed files of the folder comparison that
+// opened the window, copy a difference across, format, find, show only differences, wrap,
+// compare again and the comparison options. Every control reads the session or calls it; the
+// toolbar keeps nothing of its own but a cache of what it last read.
 class CompareToolbar : public QToolBar {
     Q_OBJECT
 
@@ -28,19 +32,45 @@ public:
     // The choices of "Lines Around Differences".
     static constexpr std::array<std::int64_t, 7> kContextChoices = {0, 1, 2, 3, 5, 10, 20};
 
+    // A toolbar item or menu entry by its object name; the view picker's item is "structure".
     QAction* action(const char* objectName) const;
     QMenu* optionsMenu() const noexcept { return m_optionsMenu; }
 
     void refresh();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     QAction* addItem(const char* objectName, const QString& title, std::string_view symbol, const QString& help);
     void rebuildOptionsMenu();
     void copyCurrent(TransferDirection direction);
+    bool bothSidesStructured();
+
+    // What the sides' structured formats depend on, so they are worked out again only when it changes.
+    struct SideFacts {
+        bool isLoaded = false;
+        std::optional<std::filesystem::path> url{};
+        std::optional<std::filesystem::path> revisionOf{};
+        std::optional<std::int64_t> binaryByteCount{};
+        std::optional<DocumentText::Kind> documentKind{};
+        bool operator==(const SideFacts&) const = default;
+    };
+    struct FormatInputs {
+        std::int64_t textGeneration = -1;
+        std::array<SideFacts, 2> sides{};
+        bool operator==(const FormatInputs&) const = default;
+    };
 
     QPointer<ComparisonSession> m_session;
     QMenu* m_formatMenu = nullptr;
     QMenu* m_optionsMenu = nullptr;
+    QWidget* m_viewPicker = nullptr;
+    QAction* m_viewPickerItem = nullptr;
+    QAction* m_viewPickerSeparator = nullptr;
+    QAction* m_folderFilesSeparator = nullptr;
+    std::optional<FormatInputs> m_formatInputs;
+    bool m_bothSidesStructured = false;
 };
 
 }  // namespace brindleaf

@@ -1,12 +1,21 @@
 #include "app/comparison_window/compare_toolbar.h"
 
+#include <algorithm>
+#include <memory>
+
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QMenu>
+#include <QTest>
+#include <QToolButton>
 
 #include "app/comparison_window/comparison_window.h"
+#include "app/editor/compare_editor_controller.h"
+#include "app/editor/diff_text_view.h"
+#include "app/editor/editor_pane.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/recording_alerts.h"
+#include "app/shell/session_registries.h"
 #include "app/shell/test_application.h"
 #include "core/base/test_support.h"
 
@@ -36,6 +45,18 @@ TEST_F(CompareToolbarTest, AnEmptyWindowEnablesOnlyWhatNeedsNoFiles) {
         SCOPED_TRACE(disabled);
         EXPECT_FALSE(toolbar->action(disabled)->isEnabled());
     }
+    // The view picker and the changed-file buttons are there, but empty.
+    for (const char* hidden : {"structure", "previousChangedFile", "nextChangedFile"}) {
+        SCOPED_TRACE(hidden);
+        EXPECT_FALSE(toolbar->action(hidden)->isVisible());
+    }
+    QStringList order;
+    for (QAction* item : toolbar->actions()) {
+        if (!item->isSeparator()) order << item->objectName();
+    }
+    EXPECT_EQ(order.join(' ').toStdString(),
+              "openLeft openRight previousDifference nextDifference structure previousChangedFile nextChangedFile "
+              "copyToLeft copyToRight format find onlyDifferences wrap recompare options");
     toolbar->action("find")->trigger();
     EXPECT_TRUE(window.session().isSearchVisible());
     toolbar->action("find")->trigger();
@@ -86,6 +107,188 @@ TEST_F(CompareToolbarTest, TheOptionsMenuWritesTheSessionsOptions) {
     EXPECT_EQ(toolbar->action("onlyDifferences")->toolTip(),
               "Hide unchanged lines, keeping 5 lines around each difference. Change the number in Comparison "
               "Options.");
+}
+
+// Both sides need a structured format, by name or by content, for the picker to show; one JSON
+// side is enough for the Format menu.
+TEST_F(CompareToolbarTest, TheViewPickerShowsOnlyWhenBothSidesAreStructured) {
+    struct Case {
+        const char* name;
+        const char* leftName;
+        const char* leftText;
+        const char* rightName;
+        const char* rightText;
+        bool shown;
+        bool formatsJSON;
+    };
+    for (const Case& c : {
+             Case{"JSON and YAML", "a.json", "{\"a\": 1}\n", "b.yaml", "a: 2\n", true, true},
+             Case{"JSON by content", "a.txt", "{\"a\": 1}\n", "b.txt", "[1]\n", true, true},
+             Case{"JSON and plain text", "a.json", "{\"a\": 1}\n", "b.txt", "a\n", false, true},
+             Case{"plain texts", "a.txt", "a\n", "b.txt", "b\n", false, false},
+         }) {
+        SCOPED_TRACE(c.name);
+        testing::TemporaryFolder files;
+        ComparisonWindow window(ComparisonRequest{.left = files.write(c.leftName, c.leftText),
+                                                  .right = files.write(c.rightName, c.rightText)});
+        ASSERT_TRUE(testing::processEventsUntil([&] { return window.session().isDiffCurrent(); }));
+        auto* toolbar = window.findChild<CompareToolbar*>("compare");
+        QAction* picker = toolbar->action("structure");
+        ASSERT_NE(picker, nullptr);
+        EXPECT_EQ(picker->isVisible(), c.shown);
+        EXPECT_TRUE(toolbar->findChild<QToolButton*>("textViewSegment")->isChecked());
+        EXPECT_FALSE(toolbar->findChild<QToolButton*>("structureViewSegment")->isChecked());
+        EXPECT_EQ(toolbar->action("format")->isEnabled(), c.formatsJSON);
+        EXPECT_EQ(toolbar->action("formatJSON")->isEnabled(), c.formatsJSON);
+        EXPECT_FALSE(toolbar->action("formatXML")->isEnabled());
+    }
+    ComparisonWindow empty(std::nullopt);
+    QAction* picker = empty.findChild<CompareToolbar*>("compare")->action("structure");
+    ASSERT_NE(picker, nullptr);
+    EXPECT_FALSE(picker->isVisible());
+}
+
+TEST_F(CompareToolbarTest, TheViewPickerSwitchesViewsAndStaysInStructureModeWhenASideLosesItsFormat) {
+    ComparisonWindow window(ComparisonRequest{.left = folder.write("a.txt", "{\"a\": 1}\n"),
+                                              .right = folder.write("b.txt", "{\"a\": 2}\n")});
+    window.resize(1100, 700);
+    window.show();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window.session().isDiffCurrent(); }));
+    ComparisonSession& session = window.session();
+    auto* toolbar = window.findChild<CompareToolbar*>("compare");
+    auto* text = toolbar->findChild<QToolButton*>("textViewSegment");
+    auto* structure = toolbar->findChild<QToolButton*>("structureViewSegment");
+    ASSERT_TRUE(text && structure);
+    EXPECT_EQ(structure->text(), "Structure");
+    EXPECT_EQ(text->toolTip().toStdString(),
+              "Compare line by line, or compare JSON, YAML and property lists by key (" +
+                  QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_J).toString(QKeySequence::NativeText).toStdString() + ")");
+    QWidget* leftText = window.editor().pane(PaneSide::left).textView();
+    leftText->setFocus();
+    ASSERT_EQ(window.focusWidget(), leftText);
+
+    QTest::mouseClick(structure, Qt::LeftButton);
+    EXPECT_EQ(session.viewMode(), ViewMode::structure);
+    EXPECT_TRUE(structure->isChecked());
+    EXPECT_FALSE(text->isChecked());
+    EXPECT_NE(window.focusWidget(), leftText);
+    ASSERT_TRUE(testing::processEventsUntil(
+        [&] { return session.structureState() && session.structureSummaryText().has_value(); }));
+    EXPECT_EQ(*session.structureSummaryText(), "1 changed");
+
+    // The right side stops being JSON: the picker stays, so that the text view can be chosen again.
+    window.editor().pane(PaneSide::right).replaceText(u"plain words\n", "Typing", window.editor().undoManager());
+    ASSERT_FALSE(session.structuredFormat(PaneSide::right));
+    EXPECT_TRUE(toolbar->action("structure")->isVisible());
+
+    QTest::mouseClick(text, Qt::LeftButton);
+    EXPECT_EQ(session.viewMode(), ViewMode::text);
+    EXPECT_FALSE(toolbar->action("structure")->isVisible());
+}
+
+// A folder comparison listing its changed files in order; registered while it lives.
+class ListedFolderSession : public QObject, public RegisteredFolderSession {
+public:
+    explicit ListedFolderSession(std::vector<FolderChangedFile> files) : files(std::move(files)) {
+        FolderSessionRegistry::shared().registerSession(this);
+    }
+    Uuid sessionId() const override { return id; }
+    QWidget* sessionWindow() const override { return nullptr; }
+    bool isAwaitingFolder() const override { return false; }
+    void acceptFolder(const std::filesystem::path&, PaneSide) override {}
+    std::optional<FolderChangedFile> adjacentChangedFile(const std::string& relativePath, bool forward) const override {
+        auto found = std::find_if(files.begin(), files.end(),
+                                  [&](const FolderChangedFile& file) { return file.relativePath == relativePath; });
+        if (found == files.end()) return std::nullopt;
+        if (forward) return found + 1 == files.end() ? std::nullopt : std::optional(*(found + 1));
+        return found == files.begin() ? std::nullopt : std::optional(*(found - 1));
+    }
+
+    Uuid id = Uuid::random();
+    std::vector<FolderChangedFile> files;
+};
+
+class CompareToolbarFolderTest : public CompareToolbarTest {
+protected:
+    void SetUp() override {
+        CompareToolbarTest::SetUp();
+        std::vector<FolderChangedFile> files;
+        for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+            files.push_back({.relativePath = name,
+                             .left = folder.write(std::filesystem::path("L") / name, std::string("left ") + name),
+                             .right = folder.write(std::filesystem::path("R") / name, std::string("right ") + name)});
+        }
+        listed = std::make_unique<ListedFolderSession>(std::move(files));
+    }
+    std::unique_ptr<ComparisonWindow> openedOn(std::size_t index) {
+        const FolderChangedFile& entry = listed->files[index];
+        auto window = std::make_unique<ComparisonWindow>(ComparisonRequest{
+            .left = entry.left, .right = entry.right, .folderSession = listed->id, .folderPath = entry.relativePath});
+        EXPECT_TRUE(testing::processEventsUntil([&] { return window->session().isDiffCurrent(); }));
+        return window;
+    }
+    static CompareToolbar& toolbar(ComparisonWindow& window) { return *window.findChild<CompareToolbar*>("compare"); }
+
+    std::unique_ptr<ListedFolderSession> listed;
+};
+
+TEST_F(CompareToolbarFolderTest, AWindowNotOpenedFromAFolderComparisonHasNoChangedFileButtons) {
+    ComparisonWindow window(ComparisonRequest{.left = listed->files[0].left, .right = listed->files[0].right});
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window.session().isDiffCurrent(); }));
+    for (const char* item : {"previousChangedFile", "nextChangedFile"}) {
+        SCOPED_TRACE(item);
+        ASSERT_NE(toolbar(window).action(item), nullptr);
+        EXPECT_FALSE(toolbar(window).action(item)->isVisible());
+    }
+}
+
+TEST_F(CompareToolbarFolderTest, EachChangedFileButtonIsEnabledWhileThereIsAFileThatWay) {
+    struct Case {
+        std::size_t at;
+        bool previous;
+        bool next;
+    };
+    for (const Case& c : {Case{0, false, true}, Case{1, true, true}, Case{2, true, false}}) {
+        SCOPED_TRACE(listed->files[c.at].relativePath);
+        auto window = openedOn(c.at);
+        QAction* previous = toolbar(*window).action("previousChangedFile");
+        QAction* next = toolbar(*window).action("nextChangedFile");
+        EXPECT_TRUE(previous->isVisible());
+        EXPECT_TRUE(next->isVisible());
+        EXPECT_EQ(previous->isEnabled(), c.previous);
+        EXPECT_EQ(next->isEnabled(), c.next);
+    }
+    auto window = openedOn(0);
+    EXPECT_EQ(toolbar(*window).action("nextChangedFile")->text(), "Next Changed File");
+    EXPECT_EQ(
+        toolbar(*window).action("previousChangedFile")->toolTip().toStdString(),
+        "Compare the previous changed file of the folder comparison (" +
+            QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_BracketLeft).toString(QKeySequence::NativeText).toStdString() +
+            ")");
+}
+
+TEST_F(CompareToolbarFolderTest, NextChangedFileOpensTheNextPairAndTheButtonsGoWhenTheFolderComparisonCloses) {
+    auto window = openedOn(1);
+    ComparisonSession& session = window->session();
+    QAction* previous = toolbar(*window).action("previousChangedFile");
+    QAction* next = toolbar(*window).action("nextChangedFile");
+
+    next->trigger();
+    ASSERT_TRUE(testing::processEventsUntil(
+        [&] { return session.right().url == listed->files[2].right && session.isDiffCurrent(); }));
+    EXPECT_EQ(session.folderLink()->path, "c.txt");
+    EXPECT_EQ(session.left().url, listed->files[2].left);
+    EXPECT_FALSE(next->isEnabled());
+    EXPECT_TRUE(previous->isEnabled());
+
+    previous->trigger();
+    ASSERT_TRUE(testing::processEventsUntil(
+        [&] { return session.right().url == listed->files[1].right && session.isDiffCurrent(); }));
+    EXPECT_EQ(session.folderLink()->path, "b.txt");
+
+    listed.reset();  // the folder window closes
+    EXPECT_FALSE(previous->isVisible());
+    EXPECT_FALSE(next->isVisible());
 }
 
 TEST(CompareToolbar, HelpTextsCountTheirLines) {

@@ -2,14 +2,15 @@
 
 #include <QFrame>
 #include <QLineEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "app/comparison_window/find_bar.h"
 #include "app/comparison_window/go_to_line_sheet.h"
 #include "app/comparison_window/ignore_rules_sheet.h"
-#include "app/comparison_window/session_features.h"
 #include "app/comparison_window/session_observer.h"
 #include "app/comparison_window/status_bar_view.h"
+#include "app/comparison_window/structure_compare_view.h"
 #include "app/comparison_window/view_text.h"
 
 namespace brindleaf {
@@ -60,13 +61,19 @@ GoToLineSheet* FileCompareView::goToLineSheet() const {
     return m_goToLine.data();
 }
 
+StructureCompareView* FileCompareView::structureView() const {
+    return m_structureView.data();
+}
+
 std::string FileCompareView::title() const {
     return m_session ? m_session->windowTitle() : "Brindleaf";
 }
 
 std::string FileCompareView::subtitle() const {
     if (!m_session || !m_session->left().isLoaded() || !m_session->right().isLoaded()) return "";
-    if (std::optional<std::string> structure = SessionFeatures::structureSummary(*m_session)) return *structure;
+    if (m_session->viewMode() == ComparisonSession::ViewMode::structure) {
+        if (std::optional<std::string> structure = m_session->structureSummaryText()) return *structure;
+    }
     return m_session->summaryText();
 }
 
@@ -91,6 +98,25 @@ void FileCompareView::refresh() {
     } else if (!m_session->isSearchVisible() && m_findBar) {
         delete m_findBar.data();
         m_findDivider->hide();
+    }
+
+    // The structure view takes the editor's place; the editor is only hidden, so its text, undo
+    // history and scroll positions are there again when the text returns.
+    const bool showsStructure = m_session->viewMode() == ViewMode::structure;
+    if (showsStructure && !m_structureView) {
+        m_structureView = new StructureCompareView(*m_session, this);
+        const int at = m_editor ? stack->indexOf(m_editor.data()) : -1;
+        stack->insertWidget(at >= 0 ? at : stack->count() - 2, m_structureView, 1);
+        if (m_editor) m_editor->hide();
+        m_structureView->show();
+    } else if (!showsStructure && m_structureView) {
+        // Its own "Show Text" button may be what switched back, so it goes once that is done.
+        StructureCompareView* leaving = m_structureView.data();
+        m_structureView.clear();
+        stack->removeWidget(leaving);
+        leaving->hide();
+        QTimer::singleShot(0, this, [leaving = QPointer<StructureCompareView>(leaving)] { delete leaving.data(); });
+        if (m_editor) m_editor->show();
     }
 
     // The sheet follows the session's flag both ways: closing it in any way lowers the flag.

@@ -15,6 +15,7 @@ namespace brindleaf {
 class GoToLineSheet;
 class IgnoreRulesSheet;
 class StatusBarView;
+class StructureCompareView;
 
 // The whole content of a text comparison window, over its one session: the find bar while the
 // session shows it, the comparison area (the session's editor, or the structure view), a divider
@@ -38,6 +39,8 @@ public:
     // The ignore-rules sheet while it is open.
     IgnoreRulesSheet* ignoreRulesSheet() const;
     GoToLineSheet* goToLineSheet() const;
+    // The structure view while the session shows structure; a new one each time it does.
+    StructureCompareView* structureView() const;
 
     void refresh();
 
@@ -45,6 +48,7 @@ private:
     QPointer<ComparisonSession> m_session;
     QPointer<QWidget> m_editor;
     QPointer<QWidget> m_findBar;
+    QPointer<StructureCompareView> m_structureView;
     QFrame* m_findDivider = nullptr;
     StatusBarView* m_statusBar = nullptr;
     QPointer<IgnoreRulesSheet> m_ignoreRules;

@@ -1,5 +1,6 @@
 #include "app/comparison_window/find_bar.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -7,7 +8,6 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "app/comparison_window/session_features.h"
 #include "app/comparison_window/session_observer.h"
 #include "app/comparison_window/symbol_icons.h"
 #include "app/comparison_window/view_text.h"
@@ -39,7 +39,7 @@ FindBar::FindBar(ComparisonSession& session, QWidget* parent) : QWidget(parent),
         if (m_session) m_session->setSearchQuery(text.toStdString());
     });
     connect(m_field, &QLineEdit::returnPressed, this, [this] {
-        if (m_session) SessionFeatures::findNext(*m_session);
+        if (m_session) m_session->findNext();
     });
     row->addWidget(m_field, 1);
 
@@ -55,7 +55,7 @@ FindBar::FindBar(ComparisonSession& session, QWidget* parent) : QWidget(parent),
     m_previous->setToolTip("Previous match (" +
                            QKeySequence(Qt::SHIFT | Qt::Key_Return).toString(QKeySequence::NativeText) + ")");
     connect(m_previous, &QToolButton::clicked, this, [this] {
-        if (m_session) SessionFeatures::findPrevious(*m_session);
+        if (m_session) m_session->findPrevious();
     });
     row->addWidget(m_previous);
     m_next = new QToolButton(this);
@@ -63,9 +63,25 @@ FindBar::FindBar(ComparisonSession& session, QWidget* parent) : QWidget(parent),
     m_next->setIcon(symbolIcon("chevron.down"));
     m_next->setToolTip("Next match (" + QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText) + ")");
     connect(m_next, &QToolButton::clicked, this, [this] {
-        if (m_session) SessionFeatures::findNext(*m_session);
+        if (m_session) m_session->findNext();
     });
     row->addWidget(m_next);
+
+    // The session searches again at once when an option changes.
+    auto option = [&](const char* objectName, const QString& title, bool TextSearch::Options::*field) {
+        auto* box = new QCheckBox(title, this);
+        name(box, objectName, title);
+        connect(box, &QCheckBox::toggled, this, [this, field](bool on) {
+            if (!m_session) return;
+            TextSearch::Options options = m_session->searchOptions();
+            options.*field = on;
+            m_session->setSearchOptions(options);
+        });
+        row->addWidget(box);
+        return box;
+    };
+    m_matchCase = option("matchCaseCheckBox", "Match Case", &TextSearch::Options::caseSensitive);
+    m_wholeWords = option("wholeWordsCheckBox", "Whole Words", &TextSearch::Options::wholeWords);
     row->addStretch(1);
 
     auto* done = new QPushButton("Done", this);
@@ -84,7 +100,7 @@ bool FindBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_field && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ShiftModifier)) {
-            if (m_session) SessionFeatures::findPrevious(*m_session);
+            if (m_session) m_session->findPrevious();
             return true;
         }
     }
@@ -103,10 +119,16 @@ void FindBar::refresh() {
             m_field->selectAll();
         }
     }
-    bool hasMatches = SessionFeatures::hasSearchMatches(*m_session);
+    const TextSearch::Options& options = m_session->searchOptions();
+    for (auto [box, on] :
+         {std::pair{m_matchCase, options.caseSensitive}, std::pair{m_wholeWords, options.wholeWords}}) {
+        QSignalBlocker block(box);
+        box->setChecked(on);
+    }
+    bool hasMatches = !m_session->searchMatches().empty();
     m_previous->setEnabled(hasMatches);
     m_next->setEnabled(hasMatches);
-    m_status->setText(q(SessionFeatures::searchStatus(*m_session)));
+    m_status->setText(q(m_session->searchStatus()));
     QPalette palette = m_status->palette();
     palette.setColor(QPalette::WindowText,
                      !hasMatches && !query.isEmpty() ? QColor(0xE0, 0x30, 0x30) : secondaryColor(*this));

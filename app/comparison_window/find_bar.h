@@ -5,6 +5,7 @@
 
 #include "app/comparison/comparison_session.h"
 
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -12,7 +13,8 @@ class QToolButton;
 namespace brindleaf {
 
 // Searches both panes: the query is the session's, the hits and their count come from the
-// session's search; Return steps forward, Shift+Return back, Done (Escape) hides the bar.
+// session's search, as are its Match Case and Whole Words options; Return steps forward,
+// Shift+Return back, Done (Escape) hides the bar.
 class FindBar : public QWidget {
     Q_OBJECT
 
@@ -31,6 +33,8 @@ private:
     QLabel* m_status = nullptr;
     QToolButton* m_previous = nullptr;
     QToolButton* m_next = nullptr;
+    QCheckBox* m_matchCase = nullptr;
+    QCheckBox* m_wholeWords = nullptr;
     int m_focusRequest = -1;
 };
 

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/comparison_window/session_features.h"
 #include "app/comparison_window/view_text.h"
 
 namespace brindleaf {
@@ -108,7 +107,7 @@ void GoToLineSheet::go() {
     }
     QPointer<ComparisonSession> session = m_session;
     accept();
-    if (session) SessionFeatures::goToLine(*session, *line);
+    if (session) session->goToLine(*line);
 }
 
 }  // namespace brindleaf

@@ -15,7 +15,6 @@
 #include <QVBoxLayout>
 
 #include "app/comparison_window/capsule_label.h"
-#include "app/comparison_window/session_features.h"
 #include "app/comparison_window/session_observer.h"
 #include "app/comparison_window/shortened_text_label.h"
 #include "app/comparison_window/symbol_icons.h"
@@ -146,7 +145,7 @@ PaneHeaderView::PaneHeaderView(ComparisonSession& session, PaneSide side, QWidge
     m_lockButton->setIconSize(QSize(11, 11));
     m_lockButton->setToolTip("Locked against edits and copies. Click to unlock.");
     connect(m_lockButton, &QToolButton::clicked, this, [this] {
-        if (m_session) SessionFeatures::toggleLock(*m_session, m_side);
+        if (m_session) m_session->toggleLock(m_side);
     });
     firstLine->addWidget(m_lockButton);
 
@@ -306,9 +305,9 @@ void PaneHeaderView::rebuildFormatMenu(const ComparisonSession::Pane& pane) {
     m_formatMenu->addSeparator();
     QAction* lock = m_formatMenu->addAction((pane.isLockedByUser ? "Unlock " : "Lock ") + title + " Side");
     lock->setObjectName("lockSideAction");
-    lock->setEnabled(SessionFeatures::canToggleLock(*m_session, m_side));
+    lock->setEnabled(m_session->canToggleLock(m_side));
     connect(lock, &QAction::triggered, this, [this] {
-        if (m_session) SessionFeatures::toggleLock(*m_session, m_side);
+        if (m_session) m_session->toggleLock(m_side);
     });
 }
 

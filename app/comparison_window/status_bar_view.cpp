@@ -11,7 +11,6 @@
 #include <QToolButton>
 
 #include "app/comparison_window/capsule_label.h"
-#include "app/comparison_window/session_features.h"
 #include "app/comparison_window/session_observer.h"
 #include "app/comparison_window/symbol_icons.h"
 #include "app/comparison_window/view_text.h"
@@ -135,7 +134,7 @@ StatusBarView::StatusBarView(ComparisonSession& session, QWidget* parent) : QWid
     m_compareBytes->setToolTip("Show both files byte by byte in hex (" +
                                QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B).toString(QKeySequence::NativeText) + ")");
     connect(m_compareBytes, &QPushButton::clicked, this, [this] {
-        if (m_session) SessionFeatures::compareBytes(*m_session);
+        if (m_session) m_session->compareBytes();
     });
     row->addWidget(m_compareBytes);
 
@@ -201,7 +200,8 @@ void StatusBarView::refresh() {
     if (!m_session) return;
     ComparisonSession& session = *m_session;
     m_progress->setVisible(session.isComparing());
-    std::optional<std::string> structure = SessionFeatures::structureSummary(session);
+    std::optional<std::string> structure;
+    if (session.viewMode() == ComparisonSession::ViewMode::structure) structure = session.structureSummaryText();
     m_summary->setText(q(structure ? *structure : session.summaryText()));
 
     const std::optional<LineDiffResult>& diff = session.diff();
@@ -214,7 +214,7 @@ void StatusBarView::refresh() {
     if (position) m_position->setText("Current: " + q(*position));
 
     m_compareBytes->setVisible(session.binaryComparison() == ComparisonSession::BinaryComparison::different &&
-                               SessionFeatures::canCompareBytes(session));
+                               session.canCompareBytes());
 
     const std::optional<std::string>& saved = session.lastSaveMessage();
     m_saveMessage->setVisible(saved.has_value());

@@ -21,9 +21,9 @@
 
 #include "app/home/home_style.h"
 #include "app/home/sample_files.h"
-#include "app/home/symbol_images.h"
 #include "app/home/welcome_view.h"
 #include "app/shell/app_defaults.h"
+#include "app/shell/symbol_images.h"
 #include "app/shell/window_manager.h"
 
 namespace brindleaf {

@@ -7,8 +7,12 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "app/home/home_action.h"
 #include "app/home/sample_files.h"
+#include "app/home/welcome_session.h"
+#include "app/home/welcome_view.h"
 #include "app/shell/app_defaults.h"
+#include "app/shell/symbol_images.h"
 #include "app/shell/test_application.h"
 #include "app/shell/window_manager.h"
 #include "core/base/test_support.h"
@@ -157,6 +161,37 @@ TEST_F(HomeViewTest, AFailedSampleShowsItsErrorInTheSheet) {
     EXPECT_TRUE(error->text().startsWith("The sample couldn't be created: "));
     EXPECT_EQ(error->textFormat(), Qt::PlainText);
     EXPECT_TRUE(sheet.isVisible());
+}
+
+TEST_F(HomeViewTest, EverySymbolOfTheHomeAndWelcomeWindowsIsDrawnFromTheSharedTable) {
+    std::vector<std::string_view> symbols;
+    for (HomeAction action : HomeAction::allCases()) symbols.push_back(action.symbol());
+    for (RecentItem::Kind kind :
+         {RecentItem::Kind::files, RecentItem::Kind::images, RecentItem::Kind::tables, RecentItem::Kind::folders,
+          RecentItem::Kind::merge, RecentItem::Kind::resolve, RecentItem::Kind::patch})
+        symbols.push_back(HomeSession::symbol(kind));
+    for (SavedSession::Kind kind : {SavedSession::Kind::files, SavedSession::Kind::folders})
+        symbols.push_back(HomeSession::symbol(kind));
+    for (std::string_view symbol : symbols) {
+        SCOPED_TRACE(std::string(symbol));
+        EXPECT_TRUE(SymbolImages::isKnown(symbol));
+        EXPECT_FALSE(SymbolImages::drawnPixmap(symbol, 18, Qt::white).isNull());
+    }
+
+    // The welcome sheet: the application's icon and one symbol per point, none of them empty.
+    WelcomeSession session(WindowOpener{}, folder / "samples");
+    WelcomeView sheet(&session);
+    int images = 0;
+    for (QLabel* label : sheet.findChildren<QLabel*>()) {
+        const QImage image = label->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+        if (image.isNull()) continue;
+        ++images;
+        int painted = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) painted += qAlpha(image.pixel(x, y)) > 0;
+        EXPECT_GT(painted, image.width() * image.height() / 20);
+    }
+    EXPECT_EQ(images, 5);
 }
 
 TEST_F(HomeViewTest, TheRegisteredFactoryBuildsTheHomeWindow) {

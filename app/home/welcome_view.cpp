@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "app/home/home_style.h"
-#include "app/home/symbol_images.h"
+#include "app/shell/symbol_images.h"
 
 namespace brindleaf {
 

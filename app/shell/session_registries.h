@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QPointer>
@@ -21,6 +22,16 @@ public:
     virtual bool isPaneDirty(PaneSide side) const = 0;
 };
 
+// A changed file of a folder comparison that a comparison window opened from it can step to.
+struct FolderChangedFile {
+    // The entry's path inside the folder comparison.
+    std::string relativePath;
+    // The file on each side, absent where that side has no plain file (or none that can be opened yet).
+    std::optional<std::filesystem::path> left;
+    std::optional<std::filesystem::path> right;
+    bool operator==(const FolderChangedFile&) const = default;
+};
+
 // What the window opener and the comparison windows need of a folder comparison session.
 class RegisteredFolderSession {
 public:
@@ -31,6 +42,10 @@ public:
     // At least one side has no folder yet.
     virtual bool isAwaitingFolder() const = 0;
     virtual void acceptFolder(const std::filesystem::path& folder, PaneSide preferring) = 0;
+    // The changed file after (`forward`) or before `relativePath` among the folder window's shown
+    // rows, absent past either end; a path that is no longer listed steps from where it would sort.
+    virtual std::optional<FolderChangedFile> adjacentChangedFile(const std::string& relativePath,
+                                                                 bool forward) const = 0;
 };
 
 // Sessions listed without being owned: an entry reads as gone once its session is destroyed, and

@@ -232,6 +232,9 @@ public:
     QWidget* sessionWindow() const override { return m_window; }
     bool isAwaitingFolder() const override { return received.empty(); }
     void acceptFolder(const Path& folder, PaneSide preferring) override { received.push_back({folder, preferring}); }
+    std::optional<FolderChangedFile> adjacentChangedFile(const std::string&, bool) const override {
+        return std::nullopt;
+    }
     std::vector<std::pair<Path, PaneSide>> received;
 
 private:

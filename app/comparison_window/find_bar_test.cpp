@@ -1,0 +1,121 @@
+#include "app/comparison_window/find_bar.h"
+
+#include <gtest/gtest.h>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/comparison_window/comparison_window.h"
+#include "app/comparison_window/file_compare_view.h"
+#include "app/shell/app_defaults.h"
+#include "app/shell/recording_alerts.h"
+#include "app/shell/test_application.h"
+#include "core/base/test_support.h"
+
+namespace brindleaf {
+namespace {
+
+class FindBarTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        testing::application();
+        AppDefaults::useFileForShared(folder / "settings.json");
+    }
+
+    std::unique_ptr<ComparisonWindow> openWithFindBar() {
+        auto window = std::make_unique<ComparisonWindow>(ComparisonRequest{
+            .left = folder.write("a.txt", "Apple apple\n"), .right = folder.write("b.txt", "pineapple\n")});
+        window->resize(1100, 700);
+        window->show();
+        EXPECT_TRUE(testing::processEventsUntil([&] { return window->session().isDiffCurrent(); }));
+        window->session().showSearch();
+        return window;
+    }
+
+    static QCheckBox* box(QWidget& bar, const char* name) {
+        auto* found = bar.findChild<QCheckBox*>(QString::fromLatin1(name));
+        EXPECT_NE(found, nullptr) << name;
+        return found;
+    }
+
+    testing::TemporaryFolder folder;
+    testing::RecordingAlerts alerts;
+};
+
+TEST_F(FindBarTest, TheOptionsSitBetweenTheMatchButtonsAndDone) {
+    auto window = openWithFindBar();
+    QWidget* bar = window->content().findBar();
+    ASSERT_NE(bar, nullptr);
+    QWidget* next = bar->findChild<QWidget*>("nextMatchButton");
+    QCheckBox* matchCase = box(*bar, "matchCaseCheckBox");
+    QCheckBox* wholeWords = box(*bar, "wholeWordsCheckBox");
+    QWidget* done = bar->findChild<QWidget*>("findDoneButton");
+    ASSERT_TRUE(next && matchCase && wholeWords && done);
+    EXPECT_EQ(matchCase->text(), "Match Case");
+    EXPECT_EQ(wholeWords->text(), "Whole Words");
+    EXPECT_EQ(matchCase->accessibleName(), "Match Case");
+    // Left to right in the row, with the flexible space only between Whole Words and Done.
+    QLayout* row = bar->layout();
+    const int nextAt = row->indexOf(next);
+    EXPECT_EQ(row->indexOf(matchCase), nextAt + 1);
+    EXPECT_EQ(row->indexOf(wholeWords), nextAt + 2);
+    EXPECT_NE(row->itemAt(nextAt + 3)->spacerItem(), nullptr);
+    EXPECT_EQ(row->indexOf(done), nextAt + 4);
+}
+
+// Left "Apple apple", right "pineapple": each case is the hits of "apple" under the options.
+TEST_F(FindBarTest, TurningAnOptionSearchesAgainAtOnce) {
+    auto window = openWithFindBar();
+    ComparisonSession& session = window->session();
+    QWidget* bar = window->content().findBar();
+    ASSERT_NE(bar, nullptr);
+    QTest::keyClicks(bar->findChild<QLineEdit*>("findField"), "apple");
+    ASSERT_TRUE(testing::processEventsUntil([&] { return session.searchMatches().size() == 3; }));
+
+    struct Case {
+        const char* name;
+        bool matchCase;
+        bool wholeWords;
+        std::size_t hits;
+    };
+    for (const Case& c : {Case{"match case", true, false, 2}, Case{"both", true, true, 1},
+                          Case{"whole words", false, true, 2}, Case{"neither", false, false, 3}}) {
+        SCOPED_TRACE(c.name);
+        QCheckBox* matchCase = box(*bar, "matchCaseCheckBox");
+        QCheckBox* wholeWords = box(*bar, "wholeWordsCheckBox");
+        if (matchCase->isChecked() != c.matchCase) matchCase->click();
+        if (wholeWords->isChecked() != c.wholeWords) wholeWords->click();
+        EXPECT_EQ(session.searchOptions(),
+                  (TextSearch::Options{.caseSensitive = c.matchCase, .wholeWords = c.wholeWords}));
+        // No pause as after typing: the search is already under way.
+        EXPECT_TRUE(session.isSearching());
+        ASSERT_TRUE(testing::processEventsUntil([&] { return !session.isSearching(); }));
+        EXPECT_EQ(session.searchMatches().size(), c.hits);
+        EXPECT_EQ(bar->findChild<QLabel*>("findStatus")->text().toStdString(),
+                  std::to_string(c.hits) + (c.hits == 1 ? " match" : " matches"));
+    }
+}
+
+TEST_F(FindBarTest, TheBoxesFollowTheSessionsOptionsAndKeepThemWhenShownAgain) {
+    auto window = openWithFindBar();
+    ComparisonSession& session = window->session();
+    session.setSearchOptions({.caseSensitive = true, .wholeWords = false});
+    QWidget* bar = window->content().findBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(box(*bar, "matchCaseCheckBox")->isChecked());
+    EXPECT_FALSE(box(*bar, "wholeWordsCheckBox")->isChecked());
+
+    box(*bar, "wholeWordsCheckBox")->click();
+    session.hideSearch();
+    session.showSearch();
+    bar = window->content().findBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(box(*bar, "matchCaseCheckBox")->isChecked());
+    EXPECT_TRUE(box(*bar, "wholeWordsCheckBox")->isChecked());
+    EXPECT_EQ(session.searchOptions(), (TextSearch::Options{.caseSensitive = true, .wholeWords = true}));
+}
+
+}  // namespace
+}  // namespace brindleaf
