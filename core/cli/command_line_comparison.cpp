@@ -9,11 +9,13 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <set>
 #include <span>
 
 #include "core/base/files.h"
 #include "core/base/paths.h"
+#include "core/base/task_group.h"
 #include "core/base/unicode.h"
 #include "core/diff/comment_stripper.h"
 #include "core/diff/line_differ.h"
@@ -37,6 +39,7 @@ namespace {
 
 constexpr std::uint64_t kSizeLimit = 67'108'864;
 constexpr std::size_t kChunkSize = 262'144;
+constexpr off_t kSideBySideReadSize = 8 << 20;
 
 // A failure that ends a run with its own "brindleaf: " line.
 class RunFailure : public Error {
@@ -336,9 +339,36 @@ Output compareFileBytes(const Command& command, std::string_view left, std::stri
     return output;
 }
 
+// Two large files are read side by side: most of such a read is the kernel handing out and filling
+// fresh pages, which two threads do at once. When both reads fail, the left one's failure is the
+// one reported, as when the files are read in turn.
+std::pair<TextFileLoader::FileBytes, TextFileLoader::FileBytes> readBoth(const fs::path& left, const fs::path& right) {
+    struct ::stat leftStatus, rightStatus;
+    const bool large = ::stat(left.c_str(), &leftStatus) == 0 && ::stat(right.c_str(), &rightStatus) == 0 &&
+                       S_ISREG(leftStatus.st_mode) && S_ISREG(rightStatus.st_mode) &&
+                       leftStatus.st_size + rightStatus.st_size >= kSideBySideReadSize;
+    if (!large) {
+        TextFileLoader::FileBytes leftBytes = TextFileLoader::readBytes(left, kSizeLimit);
+        return {std::move(leftBytes), TextFileLoader::readBytes(right, kSizeLimit)};
+    }
+    TextFileLoader::FileBytes leftBytes, rightBytes;
+    std::exception_ptr rightFailure;
+    {
+        TaskGroup group;
+        group.run([&] { leftBytes = TextFileLoader::readBytes(left, kSizeLimit); });
+        try {
+            rightBytes = TextFileLoader::readBytes(right, kSizeLimit);
+        } catch (const Error&) {
+            rightFailure = std::current_exception();  // thrown below unless the left read failed too
+        }
+        group.wait();
+    }
+    if (rightFailure) std::rethrow_exception(rightFailure);
+    return {std::move(leftBytes), std::move(rightBytes)};
+}
+
 Output compareFiles(const Command& command) {
-    const TextFileLoader::FileBytes leftBytes = TextFileLoader::readBytes(command.left, kSizeLimit);
-    const TextFileLoader::FileBytes rightBytes = TextFileLoader::readBytes(command.right, kSizeLimit);
+    const auto [leftBytes, rightBytes] = readBoth(command.left, command.right);
     const Mode::Kind mode = command.mode.kind;
     const bool ignoring = anyIgnoreOption(command.options);
     if (!ignoring && mode != Mode::Kind::report) return compareFileBytes(command, leftBytes.view(), rightBytes.view());

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <random>
 #include <regex>
 #include <set>
 
@@ -149,6 +150,33 @@ TEST_F(CommandLine, TextFiles) {
                          "", 1}));
     expectRebuilds(a, noNewline, run({"--diff", "a.txt", "nonl.txt"}).out);
     expectRebuilds(a, b, run({"--diff", "a.txt", "b.txt"}).out);
+}
+
+// Files this large are read side by side and searched with more than one thread; the patch must
+// still rebuild the right file.
+TEST_F(CommandLine, LargeFilesGiveAPatchThatRebuildsTheRightOne) {
+    std::mt19937 random(5);
+    std::string left, right;
+    for (int i = 0; i < 160000; ++i) {
+        const std::string line = "line " + std::to_string(i % 5000) + " of a long text that repeats itself\n";
+        left += line;
+        switch (random() % 400) {
+            case 0: break;  // removed
+            case 1: right += line + "an added line " + std::to_string(i) + "\n"; break;
+            case 2: right += "line " + std::to_string(random() % 5000) + " of a long text that repeats itself\n"; break;
+            default: right += line;
+        }
+    }
+    ASSERT_GE(left.size() + right.size(), std::size_t{8} << 20);
+    // One name on both sides, so that git apply can take the patch too.
+    const std::string a = write("old/big.txt", left), b = write("new/big.txt", right);
+    const CliResult result = run({"--diff", "old/big.txt", "new/big.txt"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "");
+    EXPECT_THAT(result.out, ::testing::StartsWith("--- " + a + "\n+++ " + b + "\n@@ "));
+    expectRebuilds(a, b, result.out);
+    EXPECT_EQ(run({"--brief", "old/big.txt", "new/big.txt"}),
+              (CliResult{"Files " + a + " and " + b + " differ\n", "", 1}));
 }
 
 TEST_F(CommandLine, BinaryAndMissingInputs) {

@@ -44,6 +44,86 @@ struct Furthest {
     std::int64_t* parity(std::int64_t i) const noexcept { return halves[i & 1]; }
 };
 
+// What a step of a bisection reads, by value, so that the loop keeps it in registers.
+struct Search {
+    const std::int32_t* a;
+    const std::int32_t* b;
+    std::int64_t n, m, delta, offset, vLength;
+    bool front;
+    Furthest v1, v2;
+};
+
+// One direction's state across the steps of a bisection: the diagonals at each end that have left
+// the grid, and for a capped bisection the furthest-reaching end so far (by x + y, as a point).
+struct Frontier {
+    std::int64_t start = 0, end = 0;
+    std::int64_t best = -1, x = 0, y = 0;
+};
+
+using Split = std::optional<std::pair<std::int64_t, std::int64_t>>;
+
+// Step d of one direction; answers where the two paths meet when they do.
+template <bool kBounded, bool kReverse>
+Split step(const Search s, std::int64_t d, Frontier& frontier) {
+    const std::int64_t n = s.n, m = s.m, offset = s.offset, delta = s.delta, vLength = s.vLength;
+    const Furthest& mine = kReverse ? s.v2 : s.v1;
+    const Furthest& theirs = kReverse ? s.v1 : s.v2;
+    std::int64_t* here = mine.parity(offset + d);
+    const std::int64_t* there = mine.parity(offset + d + 1);
+    const std::int64_t* meet = theirs.parity(offset + delta - d);
+    // Only one direction looks for the meeting: forward with an odd delta, in reverse with an even one.
+    const bool looks = kReverse ? !s.front : s.front;
+    std::int64_t start = frontier.start, end = frontier.end;
+    Split split;
+    std::int64_t k = -d + start;
+    // Entry k of this parity, and entry k - 1 of the other one (k + 1 is the next): both move by one
+    // as k moves by two.
+    std::int64_t* at = here + ((offset + k) >> 1);
+    const std::int64_t* beside = there + ((offset + k - 1) >> 1);
+    for (; k <= d - end; k += 2, ++at, ++beside) {
+        const std::int64_t above = beside[1];
+        std::int64_t x = (k == -d || (k != d && beside[0] < above)) ? above : beside[0] + 1;
+        std::int64_t y = x - k;
+        if constexpr (kReverse) {
+            while (x < n && y < m && y >= 0 && s.a[n - x - 1] == s.b[m - y - 1]) {
+                ++x;
+                ++y;
+            }
+        } else {
+            while (x < n && y < m && y >= 0 && s.a[x] == s.b[y]) {
+                ++x;
+                ++y;
+            }
+        }
+        *at = x;
+        if constexpr (kBounded) {
+            if (x <= n && y <= m && x + y > frontier.best) {
+                frontier.best = x + y;
+                frontier.x = kReverse ? n - x : x;
+                frontier.y = kReverse ? m - y : y;
+            }
+        }
+        if (x > n) {
+            end += 2;
+        } else if (y > m) {
+            start += 2;
+        } else if (looks) {
+            const std::int64_t j = offset + delta - k;
+            if (j >= 0 && j < vLength && meet[j >> 1] != -1) {
+                const std::int64_t other = meet[j >> 1];
+                if (x >= n - other) {
+                    // Forward, the meeting point is this path's end; in reverse, the forward path's.
+                    split = kReverse ? std::pair{other, offset + other - j} : std::pair{x, y};
+                    break;
+                }
+            }
+        }
+    }
+    frontier.start = start;
+    frontier.end = end;
+    return split;
+}
+
 void cpuRelax() noexcept {
 #if defined(__SSE2__)
     _mm_pause();
@@ -78,8 +158,11 @@ public:
     Partner() {
         m_group.run([this] { serve(); });
     }
-    // A partner that has not started yet never does; a running one sees the flag and returns.
-    ~Partner() { m_closed.store(true, std::memory_order_release); }
+    // A partner that has not started yet never does; a running one sees the state and returns.
+    ~Partner() {
+        m_state.store(kClosed, std::memory_order_release);
+        m_state.notify_all();
+    }
     Partner(const Partner&) = delete;
     Partner& operator=(const Partner&) = delete;
 
@@ -89,6 +172,7 @@ public:
         m_call = [](void* context) { (*static_cast<Job*>(context))(); };
         ++m_generation;
         m_state.store(m_generation << 2 | kPosted, std::memory_order_release);
+        m_state.notify_one();
     }
 
     // Returns once the posted job is done, here or on the partner.
@@ -103,19 +187,25 @@ public:
     }
 
 private:
-    static constexpr std::uint64_t kPosted = 1, kTaken = 2, kDone = 3;
+    static constexpr std::uint64_t kPosted = 1, kTaken = 2, kDone = 3, kClosed = ~std::uint64_t(0);
+    static constexpr int kSpins = 4096;
 
+    // Spins a little for the next job, then sleeps until one is posted: a partner that waits
+    // through the narrow steps takes no processor from anyone.
     void serve() {
-        Backoff backoff;
-        while (!m_closed.load(std::memory_order_acquire)) {
+        int spins = 0;
+        for (;;) {
             std::uint64_t state = m_state.load(std::memory_order_acquire);
+            if (state == kClosed) return;
             if ((state & 3) == kPosted && m_state.compare_exchange_strong(state, (state & ~std::uint64_t(3)) | kTaken,
                                                                           std::memory_order_acq_rel)) {
                 m_call(m_context);
                 m_state.store((state & ~std::uint64_t(3)) | kDone, std::memory_order_release);
-                backoff.reset();
+                spins = 0;
+            } else if (++spins < kSpins) {
+                cpuRelax();
             } else {
-                backoff.pause();
+                m_state.wait(state, std::memory_order_acquire);
             }
         }
     }
@@ -124,8 +214,7 @@ private:
     void (*m_call)(void*) = nullptr;
     std::uint64_t m_generation = 0;
     std::atomic<std::uint64_t> m_state{0};  // the job's generation, then whether posted, taken or done
-    std::atomic<bool> m_closed{false};
-    TaskGroup m_group;  // last: destroyed first, waiting for the partner while the rest still lives
+    TaskGroup m_group;                      // last: destroyed first, waiting for the partner while the rest still lives
 };
 
 MyersDiff::Result MyersDiff::diff(std::span<const std::int32_t> a, std::span<const std::int32_t> b,
@@ -295,83 +384,14 @@ std::optional<std::pair<std::int64_t, std::int64_t>> MyersDiff::bisect(std::int6
     const std::int32_t* b = m_b.data() + bLow;
     const std::int64_t delta = n - m;
     const bool front = delta % 2 != 0;
-    std::int64_t k1start = 0, k1end = 0, k2start = 0, k2end = 0;
-    // The furthest-reaching ends so far (by x + y), forward and in reverse, for a capped bisection.
-    std::int64_t bestForward = -1, forwardX = 0, forwardY = 0, bestReverse = -1, reverseX = 0, reverseY = 0;
-    using Split = std::optional<std::pair<std::int64_t, std::int64_t>>;
 
-    // Step d forward: writes v1 on the diagonals of d's parity; with an odd delta it reads v2 of
-    // step d - 1 to find the paths meeting.
-    auto forward = [&](std::int64_t d) -> Split {
-        std::int64_t* here = v1.parity(offset + d);
-        const std::int64_t* there = v1.parity(offset + d + 1);
-        const std::int64_t* meet = v2.parity(offset + delta - d);
-        for (std::int64_t k1 = -d + k1start; k1 <= d - k1end; k1 += 2) {
-            const std::int64_t i = offset + k1;
-            const std::int64_t below = k1 == -d ? 0 : there[(i - 1) >> 1], above = there[(i + 1) >> 1];
-            std::int64_t x1 = (k1 == -d || (k1 != d && below < above)) ? above : below + 1;
-            std::int64_t y1 = x1 - k1;
-            while (x1 < n && y1 < m && y1 >= 0 && a[x1] == b[y1]) {
-                ++x1;
-                ++y1;
-            }
-            here[i >> 1] = x1;
-            if constexpr (kBounded) {
-                if (x1 <= n && y1 <= m && x1 + y1 > bestForward) {
-                    bestForward = x1 + y1;
-                    forwardX = x1;
-                    forwardY = y1;
-                }
-            }
-            if (x1 > n) {
-                k1end += 2;
-            } else if (y1 > m) {
-                k1start += 2;
-            } else if (front) {
-                const std::int64_t j = offset + delta - k1;
-                if (j >= 0 && j < vLength && meet[j >> 1] != -1 && x1 >= n - meet[j >> 1]) return std::pair{x1, y1};
-            }
-        }
-        return std::nullopt;
-    };
-    // Step d in reverse: writes v2 on the diagonals of d's parity; with an even delta it reads v1
-    // of step d.
-    auto reverse = [&](std::int64_t d) -> Split {
-        std::int64_t* here = v2.parity(offset + d);
-        const std::int64_t* there = v2.parity(offset + d + 1);
-        const std::int64_t* meet = v1.parity(offset + delta - d);
-        for (std::int64_t k2 = -d + k2start; k2 <= d - k2end; k2 += 2) {
-            const std::int64_t i = offset + k2;
-            const std::int64_t below = k2 == -d ? 0 : there[(i - 1) >> 1], above = there[(i + 1) >> 1];
-            std::int64_t x2 = (k2 == -d || (k2 != d && below < above)) ? above : below + 1;
-            std::int64_t y2 = x2 - k2;
-            while (x2 < n && y2 < m && y2 >= 0 && a[n - x2 - 1] == b[m - y2 - 1]) {
-                ++x2;
-                ++y2;
-            }
-            here[i >> 1] = x2;
-            if constexpr (kBounded) {
-                if (x2 <= n && y2 <= m && x2 + y2 > bestReverse) {
-                    bestReverse = x2 + y2;
-                    reverseX = n - x2;
-                    reverseY = m - y2;
-                }
-            }
-            if (x2 > n) {
-                k2end += 2;
-            } else if (y2 > m) {
-                k2start += 2;
-            } else if (!front) {
-                const std::int64_t j = offset + delta - k2;
-                if (j >= 0 && j < vLength && meet[j >> 1] != -1) {
-                    const std::int64_t x1 = meet[j >> 1];
-                    const std::int64_t y1 = offset + x1 - j;
-                    if (x1 >= n - x2) return std::pair{x1, y1};
-                }
-            }
-        }
-        return std::nullopt;
-    };
+    const Search search{a, b, n, m, delta, offset, vLength, front, v1, v2};
+    // Step d forward writes v1 on the diagonals of d's parity; with an odd delta it reads v2 of
+    // step d - 1 to find the paths meeting. Step d in reverse writes v2 on the diagonals of d's
+    // parity; with an even delta it reads v1 of step d.
+    Frontier forwardFrontier, reverseFrontier;
+    auto forward = [&](std::int64_t d) { return step<kBounded, false>(search, d, forwardFrontier); };
+    auto reverse = [&](std::int64_t d) { return step<kBounded, true>(search, d, reverseFrontier); };
     // Charges step d; false when the budget is spent.
     auto charge = [&](std::int64_t d) {
         m_workRemaining -= 4 * d + 2;
@@ -439,8 +459,8 @@ std::optional<std::pair<std::int64_t, std::int64_t>> MyersDiff::bisect(std::int6
     if (capped) {
         // Out of steps, not of budget: split where the search got furthest. The part that path
         // covered is solved again from the split, cheaply, since its distance is at most the cap.
-        if (bestForward >= bestReverse) return std::pair{forwardX, forwardY};
-        return std::pair{reverseX, reverseY};
+        if (forwardFrontier.best >= reverseFrontier.best) return std::pair{forwardFrontier.x, forwardFrontier.y};
+        return std::pair{reverseFrontier.x, reverseFrontier.y};
     }
     if (loopEnd < maxD) {
         // The step that the budget cannot pay for.
