@@ -379,6 +379,7 @@ StructureCompareView::StructureCompareView(ComparisonSession& session, QWidget* 
     connect(&session, &ComparisonSession::structureStateChanged, this, [this] { rebuildRows(/*keepRows=*/false); });
     connect(&session, &ComparisonSession::structureShowsOnlyDifferencesChanged, this,
             [this] { rebuildRows(/*keepRows=*/false); });
+    connect(&session, &QObject::destroyed, this, [this] { m_model->setRows({}, /*keepRows=*/false); });
     new SessionObserver(&session, this, [this] { refresh(); });
 
     applyWidths();

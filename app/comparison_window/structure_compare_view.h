@@ -1,8 +1,8 @@
 #pragma once
 
 #include <optional>
-#include <unordered_set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <QPointer>

@@ -534,6 +534,15 @@ TEST_F(StructureCompareViewTest, SecondaryTextsFollowTheAppearance) {
     }
 }
 
+TEST_F(StructureCompareViewTest, AViewThatOutlivesItsSessionShowsNoRows) {
+    show("a.json", "{\"a\": {\"b\": 1}}", "b.json", "{\"a\": {\"b\": 2}}");
+    ASSERT_FALSE(view->rows().empty());
+    session.reset();
+    EXPECT_TRUE(view->rows().empty());
+    view->list()->viewport()->repaint();
+    QCoreApplication::processEvents();
+}
+
 // The window shows a new structure view each time it enters structure mode and its editor again
 // when it leaves.
 class StructureModeWindowTest : public ::testing::Test {
