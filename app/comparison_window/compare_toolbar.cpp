@@ -167,6 +167,8 @@ CompareToolbar::CompareToolbar(ComparisonSession& session, QWidget* parent)
     QAction* options = addItem("options", "Comparison Options", "slider.horizontal.3", "Comparison options");
     m_optionsMenu = new QMenu(this);
     m_optionsMenu->setObjectName("comparisonOptionsMenu");
+    // Some entries explain themselves in a help text.
+    m_optionsMenu->setToolTipsVisible(true);
     options->setMenu(m_optionsMenu);
     connect(m_optionsMenu, &QMenu::aboutToShow, this, [this] { rebuildOptionsMenu(); });
     for (const char* menuItem : {"format", "options"}) {
@@ -320,7 +322,7 @@ void CompareToolbar::rebuildOptionsMenu() {
 
     QMenu* context = m_optionsMenu->addMenu("Lines Around Differences");
     context->setObjectName("linesAroundDifferencesMenu");
-    context->setToolTip("How many unchanged lines Show Only Differences keeps around each difference");
+    context->menuAction()->setToolTip("How many unchanged lines Show Only Differences keeps around each difference");
     auto* contextGroup = new QActionGroup(context);
     for (std::int64_t lines : kContextChoices) {
         QAction* item = context->addAction(lines == 0 ? QStringLiteral("None") : QString::number(lines));
