@@ -16,8 +16,8 @@
 #include <QVBoxLayout>
 
 #include "app/comparison_window/session_observer.h"
-#include "app/comparison_window/symbol_icons.h"
 #include "app/comparison_window/view_text.h"
+#include "app/shell/symbol_images.h"
 #include "core/base/byte_count.h"
 
 namespace brindleaf {
@@ -26,9 +26,9 @@ using namespace ViewText;
 
 namespace {
 
-QLabel* iconLabel(std::string_view symbol, int size, QWidget* parent) {
+QLabel* iconLabel(std::string_view symbol, int size, SymbolImages::Tone tone, QWidget* parent) {
     auto* label = new QLabel(parent);
-    label->setPixmap(symbolIcon(symbol).pixmap(size, size));
+    SymbolImages::showInLabel(label, symbol, size, tone);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
@@ -99,7 +99,7 @@ PanePlaceholderView::PanePlaceholderView(ComparisonSession& session, PaneSide si
     m_binary = new QWidget(this);
     {
         QVBoxLayout* column = centredColumn(m_binary, 8);
-        column->addWidget(iconLabel("cpu", 36, m_binary), 0, Qt::AlignHCenter);
+        column->addWidget(iconLabel("cpu", 36, SymbolImages::Tone::secondary, m_binary), 0, Qt::AlignHCenter);
         column->addWidget(titleLabel("Binary File", m_binary), 0, Qt::AlignHCenter);
         m_byteCount = new QLabel(m_binary);
         m_byteCount->setTextFormat(Qt::PlainText);
@@ -118,7 +118,8 @@ PanePlaceholderView::PanePlaceholderView(ComparisonSession& session, PaneSide si
     m_empty = new QWidget(this);
     {
         QVBoxLayout* column = centredColumn(m_empty, 10);
-        column->addWidget(iconLabel("doc.text.magnifyingglass", 40, m_empty), 0, Qt::AlignHCenter);
+        column->addWidget(iconLabel("doc.text.magnifyingglass", 40, SymbolImages::Tone::tertiary, m_empty), 0,
+                          Qt::AlignHCenter);
         QLabel* title = titleLabel(q(sideTitle(side)) + " File", m_empty);
         title->setObjectName("placeholderTitle");
         column->addWidget(title, 0, Qt::AlignHCenter);

@@ -49,10 +49,21 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
     return label;
 }
 
+constexpr const char* kSecondaryText = "secondaryText";
+
+// Marks a text for the secondary colour, which the view sets and sets again when the appearance
+// changes.
 void makeSecondary(QWidget* widget) {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, secondaryColor(*widget));
-    widget->setPalette(palette);
+    widget->setProperty(kSecondaryText, true);
+}
+
+// A wrapped label in a centred column gets no height for its width unless its width is fixed:
+// as wide as the text up to the limit, as tall as its lines need.
+void fitDescription(QLabel* label) {
+    if (label->text().isEmpty()) return;
+    const int width = std::min(460, label->fontMetrics().horizontalAdvance(label->text()) + 8);
+    label->setFixedWidth(width);
+    label->setMinimumHeight(label->heightForWidth(width));
 }
 
 // A centred column: symbol, title, description and an optional "Show Text" button.
@@ -68,6 +79,8 @@ EmptyState emptyState(const char* objectName, std::string_view symbol, const QSt
     EmptyState made;
     made.page = new QWidget(parent);
     made.page->setObjectName(QString::fromLatin1(objectName));
+    // A narrow window clips the column rather than growing wider.
+    made.page->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* outer = new QVBoxLayout(made.page);
     outer->addStretch(1);
     auto* column = new QVBoxLayout();
@@ -94,7 +107,7 @@ EmptyState emptyState(const char* objectName, std::string_view symbol, const QSt
     made.description->setObjectName(QString::fromLatin1(objectName) + QStringLiteral("Description"));
     made.description->setAlignment(Qt::AlignCenter);
     made.description->setWordWrap(true);
-    made.description->setMaximumWidth(460);
+    fitDescription(made.description);
     makeSecondary(made.description);
     column->addWidget(made.description, 0, Qt::AlignHCenter);
 
@@ -369,7 +382,25 @@ StructureCompareView::StructureCompareView(ComparisonSession& session, QWidget* 
     new SessionObserver(&session, this, [this] { refresh(); });
 
     applyWidths();
+    applySecondaryColours();
     rebuildRows(/*keepRows=*/false);
+}
+
+void StructureCompareView::applySecondaryColours() {
+    const QColor colour = secondaryColor(*this);
+    for (QWidget* text : findChildren<QWidget*>()) {
+        if (!text->property(kSecondaryText).toBool()) continue;
+        QPalette palette = text->palette();
+        // Labels on the view's base draw with Text, those on the header bar with WindowText.
+        palette.setColor(QPalette::WindowText, colour);
+        palette.setColor(QPalette::Text, colour);
+        text->setPalette(palette);
+    }
+}
+
+void StructureCompareView::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) applySecondaryColours();
 }
 
 StructureCompareView::~StructureCompareView() = default;
@@ -484,7 +515,10 @@ void StructureCompareView::refresh() {
         display = Display::invalid;
         m_invalidTitle->setText(QStringLiteral("The ") + q(lowerSideTitle(invalid->side)) +
                                 QStringLiteral(" side can't be read"));
-        m_invalidMessage->setText(q(invalid->message));
+        if (m_invalidMessage->text() != q(invalid->message)) {
+            m_invalidMessage->setText(q(invalid->message));
+            fitDescription(m_invalidMessage);
+        }
     } else {
         display = Display::unsupported;
     }

@@ -77,12 +77,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void refresh();
     void structureChanged();
     void rebuildRows(bool keepRows);
     void applyWidths();
+    void applySecondaryColours();
     const StructureStates::Compared* compared() const;
     void showContextMenu(QPoint viewportPoint);
 

@@ -517,6 +517,23 @@ TEST_F(StructureCompareViewTest, AReComparisonKeepsTheResultOnScreenAndTheBranch
     EXPECT_EQ(selected[0].data(Qt::DisplayRole).toString(), "s");
 }
 
+TEST_F(StructureCompareViewTest, SecondaryTextsFollowTheAppearance) {
+    show("a.json", "{\"a\": 1}", "b.json", "{\"a\": 2}");
+    for (QColor placeholder : {QColor(0x11, 0x22, 0x33), QColor(0xAA, 0xBB, 0xCC)}) {
+        SCOPED_TRACE(placeholder.name().toStdString());
+        QPalette palette = view->palette();
+        palette.setColor(QPalette::PlaceholderText, placeholder);
+        view->setPalette(palette);
+        for (const char* name :
+             {"keyColumnHeader", "rightColumnHeader", "structureSummary", "noDifferencesDescription"}) {
+            SCOPED_TRACE(name);
+            QWidget* text = child<QWidget>(*view, name);
+            EXPECT_EQ(text->palette().color(QPalette::Text), placeholder);
+            EXPECT_EQ(text->palette().color(QPalette::WindowText), placeholder);
+        }
+    }
+}
+
 // The window shows a new structure view each time it enters structure mode and its editor again
 // when it leaves.
 class StructureModeWindowTest : public ::testing::Test {

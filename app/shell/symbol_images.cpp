@@ -4,9 +4,11 @@
 #include <array>
 #include <cmath>
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QIconEngine>
 #include <QImage>
+#include <QLabel>
 #include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
@@ -606,9 +608,15 @@ QPixmap drawn(const Entry& entry, int pixels, const QColor& color) {
     painter.scale(pixels / 24.0, pixels / 24.0);
     // At small sizes a thin line turns into grey smear: keep strokes at least 1.25 device pixels wide.
     const qreal width = std::max(1.7, 1.25 * 24.0 / pixels);
-    painter.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    // Drawn opaque, then made translucent as a whole, so that crossing strokes do not darken.
+    painter.setPen(QPen(QColor(color.rgb()), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter.setBrush(Qt::NoBrush);
     entry.draw(painter);
+    if (color.alpha() < 255) {
+        painter.resetTransform();
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        painter.fillRect(image.rect(), QColor(0, 0, 0, color.alpha()));
+    }
     painter.end();
     QPixmap result = QPixmap::fromImage(std::move(image));
     QPixmapCache::insert(key, result);
@@ -642,13 +650,13 @@ QPixmap render(const Entry& entry, int pixels, const QColor& color) {
 // Paints a table entry in the palette's colour for the mode at whatever size and pixel ratio it is asked for.
 class SymbolIconEngine final : public QIconEngine {
 public:
-    explicit SymbolIconEngine(const Entry& entry) : m_entry(entry) {}
+    SymbolIconEngine(const Entry& entry, Tone tone) : m_entry(entry), m_tone(tone) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State /*state*/) override {
         const int side = std::min(rect.width(), rect.height());
         if (side <= 0) return;
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        QPixmap image = render(m_entry, devicePixels(side, ratio), color(mode));
+        QPixmap image = render(m_entry, devicePixels(side, ratio), color(mode, m_tone));
         image.setDevicePixelRatio(ratio);
         QRect target(0, 0, side, side);
         target.moveCenter(rect.center());
@@ -659,7 +667,7 @@ public:
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State /*state*/) override {
         const int side = std::min(size.width(), size.height());
         if (side <= 0) return {};
-        return render(m_entry, side, color(mode));
+        return render(m_entry, side, color(mode, m_tone));
     }
 
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
@@ -674,12 +682,49 @@ public:
     }
 
     QString key() const override { return QStringLiteral("brindleaf.symbol"); }
-    QIconEngine* clone() const override { return new SymbolIconEngine(m_entry); }
+    QIconEngine* clone() const override { return new SymbolIconEngine(m_entry, m_tone); }
     QString iconName() override { return QString::fromLatin1(m_entry.symbol.data(), m_entry.symbol.size()); }
     bool isNull() override { return false; }
 
 private:
     const Entry& m_entry;
+    Tone m_tone;
+};
+
+// Keeps a label's symbol pixmap in step with the look; a child of the label.
+class LabelSymbol final : public QObject {
+public:
+    static constexpr QLatin1StringView kObjectName{"brindleafLabelSymbol"};
+
+    LabelSymbol(QLabel* label, const Entry& entry, int size, Tone tone)
+        : QObject(label), m_label(label), m_icon(new SymbolIconEngine(entry, tone)), m_size(size) {
+        setObjectName(kObjectName);
+        label->installEventFilter(this);
+        update();
+    }
+
+    void update() {
+        m_label->setPixmap(m_icon.pixmap(QSize(m_size, m_size), m_label->devicePixelRatioF(),
+                                         m_label->isEnabled() ? QIcon::Normal : QIcon::Disabled));
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_label) {
+            switch (event->type()) {
+                case QEvent::ApplicationPaletteChange:
+                case QEvent::PaletteChange:
+                case QEvent::EnabledChange:
+                case QEvent::ScreenChangeInternal: update(); break;
+                default: break;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QLabel* m_label;
+    QIcon m_icon;
+    int m_size;
 };
 
 }  // namespace
@@ -713,12 +758,12 @@ QPixmap drawnPixmap(std::string_view symbol, int size, const QColor& color, qrea
     return result;
 }
 
-QIcon icon(std::string_view symbol) {
+QIcon icon(std::string_view symbol, Tone tone) {
     const Entry* entry = find(symbol);
-    return entry ? QIcon(new SymbolIconEngine(*entry)) : QIcon();
+    return entry ? QIcon(new SymbolIconEngine(*entry, tone)) : QIcon();
 }
 
-QColor color(QIcon::Mode mode) {
+QColor color(QIcon::Mode mode, Tone tone) {
     const QPalette palette = QGuiApplication::palette();
     switch (mode) {
         case QIcon::Disabled: {
@@ -730,7 +775,28 @@ QColor color(QIcon::Mode mode) {
         case QIcon::Normal:
         case QIcon::Active: break;
     }
+    switch (tone) {
+        case Tone::primary: break;
+        case Tone::secondary: return palette.color(QPalette::Active, QPalette::PlaceholderText);
+        case Tone::tertiary: {
+            QColor faint = palette.color(QPalette::Active, QPalette::PlaceholderText);
+            faint.setAlphaF(faint.alphaF() * 0.6f);
+            return faint;
+        }
+    }
     return palette.color(QPalette::Active, QPalette::WindowText);
+}
+
+void showInLabel(QLabel* label, std::string_view symbol, int size, Tone tone) {
+    const Entry* entry = find(symbol);
+    if (!label) return;
+    // A label shows one symbol: the one it showed before stops following the look.
+    delete label->findChild<QObject*>(LabelSymbol::kObjectName, Qt::FindDirectChildrenOnly);
+    if (!entry || size <= 0) {
+        label->setPixmap(QPixmap());
+        return;
+    }
+    new LabelSymbol(label, *entry, size, tone);
 }
 
 QPixmap applicationIcon(int size, qreal devicePixelRatio) {

@@ -7,6 +7,8 @@
 #include <QIcon>
 #include <QPixmap>
 
+class QLabel;
+
 namespace brindleaf {
 
 // Symbol images by the names every window uses ("folder", "doc.on.doc"): one table giving each name a
@@ -27,12 +29,19 @@ QPixmap pixmap(std::string_view symbol, int size, const QColor& color, qreal dev
 // Only our drawing, whatever the icon theme holds.
 QPixmap drawnPixmap(std::string_view symbol, int size, const QColor& color, qreal devicePixelRatio = 1.0);
 
-// The symbol in the application palette's text colour at the time it is painted, so it follows the
-// light and dark looks; dimmed when disabled, in the highlighted text colour when selected. A null
+// How strongly a symbol stands out: the text colour, or the muted colours of secondary and tertiary texts.
+enum class Tone { primary, secondary, tertiary };
+
+// The symbol in the application palette's colour for `tone` at the time it is painted, so it follows
+// the light and dark looks; dimmed when disabled, in the highlighted text colour when selected. A null
 // icon for an unknown name.
-QIcon icon(std::string_view symbol);
+QIcon icon(std::string_view symbol, Tone tone = Tone::primary);
 // The colour `icon` paints a symbol in for a mode.
-QColor color(QIcon::Mode mode);
+QColor color(QIcon::Mode mode, Tone tone = Tone::primary);
+
+// Shows the symbol in `label`, `size` pixels square, painted again when the look, the label's enabled
+// state or its screen changes (a label's pixmap is otherwise fixed when set).
+void showInLabel(QLabel* label, std::string_view symbol, int size, Tone tone = Tone::primary);
 
 // The application's own icon (two pages side by side), `size` pixels square.
 QPixmap applicationIcon(int size, qreal devicePixelRatio = 1.0);

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QLabel>
 #include <QPainter>
 #include <QPixmapCache>
 
@@ -183,6 +184,87 @@ TEST_F(SymbolImagesTest, TheIconPaintsInThePaletteOfTheMomentForEachMode) {
             }
         }
     }
+}
+
+TEST_F(SymbolImagesTest, TonesPaintInTheMutedColoursOfTheirLook) {
+    using SymbolImages::Tone;
+    for (AppAppearances::Look look : {AppAppearances::Look::light, AppAppearances::Look::dark}) {
+        const QPalette palette = AppAppearances::palette(look);
+        QApplication::setPalette(palette);
+        QColor tertiary = palette.color(QPalette::PlaceholderText);
+        tertiary.setAlphaF(tertiary.alphaF() * 0.6f);
+        struct Case {
+            Tone tone;
+            QColor colour;
+        };
+        for (const Case& entry :
+             {Case{Tone::primary, palette.color(QPalette::WindowText)},
+              Case{Tone::secondary, palette.color(QPalette::PlaceholderText)}, Case{Tone::tertiary, tertiary}}) {
+            SCOPED_TRACE(std::string(look == AppAppearances::Look::light ? "light" : "dark") + " tone " +
+                         std::to_string(static_cast<int>(entry.tone)));
+            EXPECT_EQ(SymbolImages::color(QIcon::Normal, entry.tone), entry.colour);
+            // Disabled is disabled, whatever the tone.
+            EXPECT_EQ(SymbolImages::color(QIcon::Disabled, entry.tone),
+                      palette.color(QPalette::Disabled, QPalette::WindowText));
+            const QImage image = SymbolImages::icon("cpu", entry.tone)
+                                     .pixmap(QSize(24, 24), 1.0)
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_ARGB32);
+            int strongest = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) strongest = std::max(strongest, qAlpha(image.pixel(x, y)));
+            EXPECT_NEAR(strongest, entry.colour.alpha(), 2);
+            EXPECT_EQ(paintOf(QPixmap::fromImage(image), entry.colour).offColour, 0);
+        }
+    }
+}
+
+TEST_F(SymbolImagesTest, ALabelsSymbolFollowsTheLookAndItsEnabledState) {
+    using SymbolImages::Tone;
+    QApplication::setPalette(AppAppearances::palette(AppAppearances::Look::light));
+    QWidget window;
+    QLabel& label = *new QLabel(&window);
+    SymbolImages::showInLabel(&label, "doc.text.magnifyingglass", 40);
+    auto shows = [&](const QColor& colour) {
+        const QPixmap pixmap = label.pixmap();
+        if (pixmap.isNull() || pixmap.deviceIndependentSize() != QSizeF(40, 40)) return false;
+        const Paint paint = paintOf(pixmap, colour);
+        return paint.painted > 0 && paint.offColour == 0;
+    };
+    const QColor lightText = SymbolImages::color(QIcon::Normal);
+    EXPECT_TRUE(shows(lightText));
+
+    const QPalette dark = AppAppearances::palette(AppAppearances::Look::dark);
+    ASSERT_NE(dark.color(QPalette::WindowText), lightText);
+    QApplication::setPalette(dark);
+    // Hidden widgets hear of the change through the event loop.
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shows(dark.color(QPalette::WindowText)));
+
+    label.setEnabled(false);
+    EXPECT_TRUE(shows(dark.color(QPalette::Disabled, QPalette::WindowText)));
+    label.setEnabled(true);
+    EXPECT_TRUE(shows(dark.color(QPalette::WindowText)));
+
+    SymbolImages::showInLabel(&label, "doc.text.magnifyingglass", 40, Tone::secondary);
+    EXPECT_TRUE(shows(dark.color(QPalette::PlaceholderText)));
+
+    // Showing another symbol replaces the first, which no longer comes back on a change of look.
+    SymbolImages::showInLabel(&label, "cpu", 40);
+    const QImage cpu = label.pixmap().toImage();
+    QApplication::setPalette(AppAppearances::palette(AppAppearances::Look::light));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shows(SymbolImages::color(QIcon::Normal)));
+    EXPECT_NE(label.pixmap().toImage(), cpu);
+    EXPECT_EQ(label.pixmap().toImage(), SymbolImages::drawnPixmap("cpu", 40, SymbolImages::color(QIcon::Normal))
+                                            .toImage()
+                                            .convertToFormat(label.pixmap().toImage().format()));
+
+    SymbolImages::showInLabel(&label, "no.such.symbol", 40);
+    EXPECT_TRUE(label.pixmap().isNull());
+    QApplication::setPalette(dark);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(label.pixmap().isNull());
 }
 
 TEST_F(SymbolImagesTest, PaintingIntoAHighResolutionSurfaceDrawsAtItsFullResolution) {

@@ -1,9 +1,16 @@
 #include "core/diff/myers_diff.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "core/base/cancellation.h"
+#include "core/base/task_group.h"
 
 namespace brindleaf {
 
@@ -27,19 +34,124 @@ std::int64_t firstUnaffordableStep(std::int64_t work) {
     return t - 1;
 }
 
+// Entries apart on a cache line of their own between the even and the odd diagonals.
+constexpr std::int64_t kParityGap = 8;
+
+// A furthest-reaching vector by diagonal index, stored as its even entries and then its odd ones.
+struct Furthest {
+    std::int64_t* halves[2];
+    std::int64_t& operator[](std::int64_t i) const noexcept { return halves[i & 1][i >> 1]; }
+    std::int64_t* parity(std::int64_t i) const noexcept { return halves[i & 1]; }
+};
+
+void cpuRelax() noexcept {
+#if defined(__SSE2__)
+    _mm_pause();
+#endif
+}
+
+// Waits a little longer each time: spins first, then gives the processor away, so that a helper
+// that waits for work on a busy machine does not keep the thread it waits for from running.
+class Backoff {
+public:
+    void pause() noexcept {
+        if (++m_spins < 4096) {
+            cpuRelax();
+        } else {
+            std::this_thread::yield();
+        }
+    }
+    void reset() noexcept { m_spins = 0; }
+
+private:
+    int m_spins = 0;
+};
+
 }  // namespace
+
+// A second thread for the wide rounds of one bisection: the two directions of a round mostly do not
+// read what the other writes, so one of them can be handed over. A job the partner has not taken
+// by the time the caller wants it back is run by the caller, so nothing waits for a thread that
+// the pool has not started.
+class MyersDiff::Partner {
+public:
+    Partner() {
+        m_group.run([this] { serve(); });
+    }
+    // A partner that has not started yet never does; a running one sees the flag and returns.
+    ~Partner() { m_closed.store(true, std::memory_order_release); }
+    Partner(const Partner&) = delete;
+    Partner& operator=(const Partner&) = delete;
+
+    template <typename Job>
+    void post(Job& job) {
+        m_context = &job;
+        m_call = [](void* context) { (*static_cast<Job*>(context))(); };
+        ++m_generation;
+        m_state.store(m_generation << 2 | kPosted, std::memory_order_release);
+    }
+
+    // Returns once the posted job is done, here or on the partner.
+    void finish() {
+        std::uint64_t expected = m_generation << 2 | kPosted;
+        if (m_state.compare_exchange_strong(expected, m_generation << 2 | kTaken, std::memory_order_acq_rel)) {
+            m_call(m_context);
+            return;
+        }
+        Backoff backoff;
+        while (m_state.load(std::memory_order_acquire) != (m_generation << 2 | kDone)) backoff.pause();
+    }
+
+private:
+    static constexpr std::uint64_t kPosted = 1, kTaken = 2, kDone = 3;
+
+    void serve() {
+        Backoff backoff;
+        while (!m_closed.load(std::memory_order_acquire)) {
+            std::uint64_t state = m_state.load(std::memory_order_acquire);
+            if ((state & 3) == kPosted && m_state.compare_exchange_strong(state, (state & ~std::uint64_t(3)) | kTaken,
+                                                                          std::memory_order_acq_rel)) {
+                m_call(m_context);
+                m_state.store((state & ~std::uint64_t(3)) | kDone, std::memory_order_release);
+                backoff.reset();
+            } else {
+                backoff.pause();
+            }
+        }
+    }
+
+    void* m_context = nullptr;
+    void (*m_call)(void*) = nullptr;
+    std::uint64_t m_generation = 0;
+    std::atomic<std::uint64_t> m_state{0};  // the job's generation, then whether posted, taken or done
+    std::atomic<bool> m_closed{false};
+    TaskGroup m_group;  // last: destroyed first, waiting for the partner while the rest still lives
+};
 
 MyersDiff::Result MyersDiff::diff(std::span<const std::int32_t> a, std::span<const std::int32_t> b,
                                   std::int64_t workLimit) {
-    MyersDiff state(a, b, workLimit);
-    state.run();
+    return diff(a, b, workLimit, Threading{});
+}
+
+MyersDiff::Result MyersDiff::diff(std::span<const std::int32_t> a, std::span<const std::int32_t> b,
+                                  std::int64_t workLimit, const Threading& threading) {
+    Threading resolved = threading;
+    resolved.minRoundWidth = std::max<std::int64_t>(resolved.minRoundWidth, 2);
+    // Inputs too short for a wide step or a fork never ask the pool.
+    const auto lines = static_cast<std::int64_t>(a.size() + b.size());
+    if (resolved.threads <= 0)
+        resolved.threads =
+            lines >= std::min(2 * resolved.minRoundWidth, resolved.minForkLines) ? TaskGroup::concurrency() : 1;
+    MyersDiff state(a, b, workLimit, 0, resolved);
+    state.run(0, static_cast<std::int64_t>(a.size()), 0, static_cast<std::int64_t>(b.size()),
+              resolved.threads > 1 ? resolved.maxForkDepth : 0);
     return Result{std::move(state.m_ops), state.m_isApproximate};
 }
 
 MyersDiff::Result MyersDiff::diffBounded(std::span<const std::int32_t> a, std::span<const std::int32_t> b,
                                          std::int64_t& work, std::int64_t stepCap) {
     MyersDiff state(a, b, work, std::max<std::int64_t>(stepCap, 2));
-    state.run();
+    state.run(0, static_cast<std::int64_t>(a.size()), 0, static_cast<std::int64_t>(b.size()), 0);
     work = state.m_workRemaining;
     return Result{std::move(state.m_ops), true};
 }
@@ -57,10 +169,9 @@ void MyersDiff::append(const Op& op) {
     m_ops.push_back(op);
 }
 
-void MyersDiff::run() {
+void MyersDiff::run(std::int64_t aLow0, std::int64_t aHigh0, std::int64_t bLow0, std::int64_t bHigh0, int forkDepth) {
     std::vector<Work> stack;
-    stack.push_back(
-        Work{false, 0, static_cast<std::int64_t>(m_a.size()), 0, static_cast<std::int64_t>(m_b.size()), {}});
+    stack.push_back(Work{false, aLow0, aHigh0, bLow0, bHigh0, {}});
     while (!stack.empty()) {
         Work work = stack.back();
         stack.pop_back();
@@ -106,9 +217,44 @@ void MyersDiff::run() {
             continue;
         }
         auto [x, y] = *split;
+        if (forkDepth > 0 && n + m >= m_threading.minForkLines) {
+            // Regions only get smaller from here: this is the one split of the run worth forking.
+            solveHalves(aLow, aLow + x, aHigh, bLow, bLow + y, bHigh, forkDepth);
+            forkDepth = 0;
+            continue;
+        }
         stack.push_back(Work{false, aLow + x, aHigh, bLow + y, bHigh, {}});
         stack.push_back(Work{false, aLow, aLow + x, bLow, bLow + y, {}});
     }
+}
+
+// The halves of a split, solved side by side, each first with the whole budget that is left. Run
+// one after the other, the second would get what the first leaves: when the two together cost
+// that much or more (or either ran out), the second is solved again with exactly that, so the
+// result and the charges are those of solving them in turn.
+void MyersDiff::solveHalves(std::int64_t aLow, std::int64_t aMid, std::int64_t aHigh, std::int64_t bLow,
+                            std::int64_t bMid, std::int64_t bHigh, int forkDepth) {
+    const std::int64_t budget = m_workRemaining;
+    MyersDiff first(m_a, m_b, budget, 0, m_threading);
+    MyersDiff second(m_a, m_b, budget, 0, m_threading);
+    {
+        TaskGroup group;
+        group.run([&] { first.run(aLow, aMid, bLow, bMid, forkDepth - 1); });
+        second.run(aMid, aHigh, bMid, bHigh, forkDepth - 1);
+        group.wait();
+    }
+    const std::int64_t firstCost = budget - first.m_workRemaining;
+    const std::int64_t secondCost = budget - second.m_workRemaining;
+    if (first.m_isApproximate || second.m_isApproximate || budget - firstCost - secondCost <= 0) {
+        second = MyersDiff(m_a, m_b, budget - firstCost, 0, m_threading);
+        second.run(aMid, aHigh, bMid, bHigh, forkDepth - 1);
+    } else {
+        second.m_workRemaining = budget - firstCost - secondCost;
+    }
+    for (const Op& op : first.m_ops) append(op);
+    for (const Op& op : second.m_ops) append(op);
+    m_isApproximate = m_isApproximate || first.m_isApproximate || second.m_isApproximate;
+    m_workRemaining = second.m_workRemaining;
 }
 
 template <bool kBounded>
@@ -126,15 +272,22 @@ std::optional<std::pair<std::int64_t, std::int64_t>> MyersDiff::bisect(std::int6
     const std::int64_t loopEnd = capped ? m_stepCap : affordable;
     const std::int64_t offset = loopEnd;
     const std::int64_t vLength = 2 * loopEnd + 2;
-    if (static_cast<std::int64_t>(m_v1.size()) < vLength) {
-        m_v1.assign(static_cast<std::size_t>(vLength), -1);
-        m_v2.assign(static_cast<std::size_t>(vLength), -1);
+    // Each vector keeps its even and its odd diagonals apart, a cache line between them: a step
+    // writes one parity and reads the other, so two threads on the two directions of a step never
+    // write into a line that the other reads.
+    const std::int64_t half = loopEnd + 1;
+    const std::int64_t stride = half + kParityGap;
+    if (static_cast<std::int64_t>(m_v1.size()) < 2 * stride) {
+        m_v1.assign(static_cast<std::size_t>(2 * stride), -1);
+        m_v2.assign(static_cast<std::size_t>(2 * stride), -1);
     } else {
-        std::fill_n(m_v1.begin(), vLength, -1);
-        std::fill_n(m_v2.begin(), vLength, -1);
+        std::fill_n(m_v1.begin(), half, -1);
+        std::fill_n(m_v1.begin() + stride, half, -1);
+        std::fill_n(m_v2.begin(), half, -1);
+        std::fill_n(m_v2.begin() + stride, half, -1);
     }
-    std::int64_t* v1 = m_v1.data();
-    std::int64_t* v2 = m_v2.data();
+    const Furthest v1{{m_v1.data(), m_v1.data() + stride}};
+    const Furthest v2{{m_v2.data(), m_v2.data() + stride}};
     v1[offset + 1] = 0;
     v2[offset + 1] = 0;
 
@@ -145,23 +298,24 @@ std::optional<std::pair<std::int64_t, std::int64_t>> MyersDiff::bisect(std::int6
     std::int64_t k1start = 0, k1end = 0, k2start = 0, k2end = 0;
     // The furthest-reaching ends so far (by x + y), forward and in reverse, for a capped bisection.
     std::int64_t bestForward = -1, forwardX = 0, forwardY = 0, bestReverse = -1, reverseX = 0, reverseY = 0;
+    using Split = std::optional<std::pair<std::int64_t, std::int64_t>>;
 
-    for (std::int64_t d = 0; d < loopEnd; ++d) {
-        if (d % 64 == 0) checkCancellation();
-        m_workRemaining -= 4 * d + 2;
-        if (m_workRemaining <= 0) {
-            m_isApproximate = true;
-            return std::nullopt;
-        }
+    // Step d forward: writes v1 on the diagonals of d's parity; with an odd delta it reads v2 of
+    // step d - 1 to find the paths meeting.
+    auto forward = [&](std::int64_t d) -> Split {
+        std::int64_t* here = v1.parity(offset + d);
+        const std::int64_t* there = v1.parity(offset + d + 1);
+        const std::int64_t* meet = v2.parity(offset + delta - d);
         for (std::int64_t k1 = -d + k1start; k1 <= d - k1end; k1 += 2) {
             const std::int64_t i = offset + k1;
-            std::int64_t x1 = (k1 == -d || (k1 != d && v1[i - 1] < v1[i + 1])) ? v1[i + 1] : v1[i - 1] + 1;
+            const std::int64_t below = k1 == -d ? 0 : there[(i - 1) >> 1], above = there[(i + 1) >> 1];
+            std::int64_t x1 = (k1 == -d || (k1 != d && below < above)) ? above : below + 1;
             std::int64_t y1 = x1 - k1;
             while (x1 < n && y1 < m && y1 >= 0 && a[x1] == b[y1]) {
                 ++x1;
                 ++y1;
             }
-            v1[i] = x1;
+            here[i >> 1] = x1;
             if constexpr (kBounded) {
                 if (x1 <= n && y1 <= m && x1 + y1 > bestForward) {
                     bestForward = x1 + y1;
@@ -175,18 +329,27 @@ std::optional<std::pair<std::int64_t, std::int64_t>> MyersDiff::bisect(std::int6
                 k1start += 2;
             } else if (front) {
                 const std::int64_t j = offset + delta - k1;
-                if (j >= 0 && j < vLength && v2[j] != -1 && x1 >= n - v2[j]) return std::pair{x1, y1};
+                if (j >= 0 && j < vLength && meet[j >> 1] != -1 && x1 >= n - meet[j >> 1]) return std::pair{x1, y1};
             }
         }
+        return std::nullopt;
+    };
+    // Step d in reverse: writes v2 on the diagonals of d's parity; with an even delta it reads v1
+    // of step d.
+    auto reverse = [&](std::int64_t d) -> Split {
+        std::int64_t* here = v2.parity(offset + d);
+        const std::int64_t* there = v2.parity(offset + d + 1);
+        const std::int64_t* meet = v1.parity(offset + delta - d);
         for (std::int64_t k2 = -d + k2start; k2 <= d - k2end; k2 += 2) {
             const std::int64_t i = offset + k2;
-            std::int64_t x2 = (k2 == -d || (k2 != d && v2[i - 1] < v2[i + 1])) ? v2[i + 1] : v2[i - 1] + 1;
+            const std::int64_t below = k2 == -d ? 0 : there[(i - 1) >> 1], above = there[(i + 1) >> 1];
+            std::int64_t x2 = (k2 == -d || (k2 != d && below < above)) ? above : below + 1;
             std::int64_t y2 = x2 - k2;
             while (x2 < n && y2 < m && y2 >= 0 && a[n - x2 - 1] == b[m - y2 - 1]) {
                 ++x2;
                 ++y2;
             }
-            v2[i] = x2;
+            here[i >> 1] = x2;
             if constexpr (kBounded) {
                 if (x2 <= n && y2 <= m && x2 + y2 > bestReverse) {
                     bestReverse = x2 + y2;
@@ -200,13 +363,78 @@ std::optional<std::pair<std::int64_t, std::int64_t>> MyersDiff::bisect(std::int6
                 k2start += 2;
             } else if (!front) {
                 const std::int64_t j = offset + delta - k2;
-                if (j >= 0 && j < vLength && v1[j] != -1) {
-                    const std::int64_t x1 = v1[j];
+                if (j >= 0 && j < vLength && meet[j >> 1] != -1) {
+                    const std::int64_t x1 = meet[j >> 1];
                     const std::int64_t y1 = offset + x1 - j;
                     if (x1 >= n - x2) return std::pair{x1, y1};
                 }
             }
         }
+        return std::nullopt;
+    };
+    // Charges step d; false when the budget is spent.
+    auto charge = [&](std::int64_t d) {
+        m_workRemaining -= 4 * d + 2;
+        if (m_workRemaining > 0) return true;
+        m_isApproximate = true;
+        return false;
+    };
+
+    // Wide steps run their two directions side by side, which touch disjoint parities: with an odd
+    // delta, step d forward beside step d in reverse (only the forward one looks for the meeting,
+    // in v2 of step d - 1); with an even delta, step d forward beside step d - 1 in reverse (only
+    // the reverse one looks, in v1 of step d - 1). The results are taken in the order of the plain
+    // loop, so a meeting or the end of the budget there discards what the other direction did.
+    std::optional<Partner> partner;
+    const bool mayPair = !kBounded && m_threading.threads > 1 && loopEnd >= m_threading.minRoundWidth;
+    auto wide = [&](std::int64_t d) { return mayPair && d >= m_threading.minRoundWidth; };
+    bool reversePending = false;  // an even delta: step d - 1 in reverse still to run
+    Split reverseSplit;
+    std::int64_t reverseStep = 0;
+    auto reverseJob = [&] { reverseSplit = reverse(reverseStep); };
+
+    for (std::int64_t d = 0; d < loopEnd; ++d) {
+        if (d % 64 == 0) checkCancellation();
+        if (front) {
+            if (!charge(d)) return std::nullopt;
+            if (wide(d)) {
+                if (!partner) partner.emplace();
+                reverseStep = d;
+                partner->post(reverseJob);
+                const Split split = forward(d);
+                partner->finish();
+                if (split) return split;
+                continue;
+            }
+            if (Split split = forward(d)) return split;
+            if (Split split = reverse(d)) return split;
+            continue;
+        }
+        if (reversePending) {
+            if (wide(d)) {
+                if (!partner) partner.emplace();
+                reverseStep = d - 1;
+                partner->post(reverseJob);
+                // Step d forward finds no meeting with an even delta: it only extends.
+                forward(d);
+                partner->finish();
+                if (reverseSplit) return reverseSplit;
+                if (!charge(d)) return std::nullopt;
+                continue;
+            }
+            reversePending = false;
+            if (Split split = reverse(d - 1)) return split;
+        }
+        if (!charge(d)) return std::nullopt;
+        if (Split split = forward(d)) return split;
+        if (wide(d + 1) && d + 1 < loopEnd) {
+            reversePending = true;
+            continue;
+        }
+        if (Split split = reverse(d)) return split;
+    }
+    if (reversePending) {
+        if (Split split = reverse(loopEnd - 1)) return split;
     }
     if (capped) {
         // Out of steps, not of budget: split where the search got furthest. The part that path

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <limits>
 #include <random>
 #include <stop_token>
@@ -201,6 +202,97 @@ TEST(MyersDiffTest, BoundedBisectionsOfLargeUnrelatedInputsStayCheap) {
     EXPECT_GE(checkScript(result, a, b), 0);
     EXPECT_GT(work, kLarge - 200'000'000);
     EXPECT_GT(result.ops.size(), 2u);  // far finer than one removal and one insertion
+}
+
+// Inputs whose rounds are wide: long runs of a few keys with scattered edits, so that many diagonals
+// stay open; with small thresholds every round and every split goes through the shared paths.
+std::vector<std::int32_t> editedCopy(std::mt19937& random, const std::vector<std::int32_t>& base, int edits,
+                                     int alphabet) {
+    std::vector<std::int32_t> copy = base;
+    for (int e = 0; e < edits && !copy.empty(); ++e) {
+        const std::size_t at = random() % copy.size();
+        switch (random() % 3) {
+            case 0: copy[at] = static_cast<std::int32_t>(random() % alphabet); break;
+            case 1: copy.erase(copy.begin() + static_cast<std::ptrdiff_t>(at)); break;
+            default:
+                copy.insert(copy.begin() + static_cast<std::ptrdiff_t>(at),
+                            static_cast<std::int32_t>(random() % alphabet));
+        }
+    }
+    return copy;
+}
+
+TEST(MyersDiffTest, SharedSearchGivesTheSequentialResult) {
+    const MyersDiff::Threading sequential{.threads = 1};
+    struct Setting {
+        const char* name;
+        MyersDiff::Threading threading;
+    };
+    const std::vector<Setting> settings = {
+        {"directions side by side from step 2", {.threads = 4, .minRoundWidth = 2, .minForkLines = 1 << 30}},
+        {"halves forked from 8 lines", {.threads = 4, .minRoundWidth = 1 << 30, .minForkLines = 8, .maxForkDepth = 6}},
+        {"both, many threads", {.threads = 16, .minRoundWidth = 3, .minForkLines = 16, .maxForkDepth = 3}},
+    };
+    std::mt19937 random(4242);
+    for (int round = 0; round < 400; ++round) {
+        const int alphabet = 2 + static_cast<int>(random() % 40);
+        std::vector<std::int32_t> a(random() % 600);
+        for (auto& key : a) key = static_cast<std::int32_t>(random() % alphabet);
+        std::vector<std::int32_t> b;
+        switch (round % 4) {
+            case 0: b = editedCopy(random, std::vector<std::int32_t>(random() % 600, 0), 50, alphabet); break;
+            case 1:
+                // Sides of very different lengths, so that paths run off the shorter one's end.
+                b.resize(random() % 40);
+                for (auto& key : b) key = static_cast<std::int32_t>(random() % 3);
+                if (random() % 2) std::swap(a, b);
+                break;
+            default: b = editedCopy(random, a, 1 + static_cast<int>(random() % 120), alphabet);
+        }
+        // Mostly enough budget; every fifth round runs out somewhere in the middle.
+        const std::int64_t limit = round % 5 == 0 ? static_cast<std::int64_t>(random() % 40000) : kLarge;
+        const MyersDiff::Result expected = MyersDiff::diff(a, b, limit, sequential);
+        for (const Setting& setting : settings) {
+            SCOPED_TRACE(::testing::Message() << "round " << round << ", " << setting.name << ", limit " << limit);
+            const MyersDiff::Result result = MyersDiff::diff(a, b, limit, setting.threading);
+            ASSERT_EQ(result, expected);
+        }
+        if (!expected.isApproximate && a.size() * b.size() <= 90000) {
+            ASSERT_EQ(checkScript(expected, a, b), editDistance(a, b)) << "round " << round;
+        }
+    }
+}
+
+TEST(MyersDiffTest, SharedSearchOfALargeInputIsTheSequentialOne) {
+    // Wide enough for the default thresholds: a few thousand edits over a hundred thousand keys.
+    std::mt19937 random(77);
+    std::vector<std::int32_t> a(100000);
+    for (auto& key : a) key = static_cast<std::int32_t>(random() % 50000);
+    const std::vector<std::int32_t> b = editedCopy(random, a, 3000, 60000);
+    for (const std::int64_t limit : {kLarge, std::int64_t{5'000'000}}) {
+        SCOPED_TRACE(limit);
+        const MyersDiff::Result expected = MyersDiff::diff(a, b, limit, MyersDiff::Threading{.threads = 1});
+        EXPECT_EQ(MyersDiff::diff(a, b, limit, MyersDiff::Threading{.threads = 8}), expected);
+        EXPECT_EQ(MyersDiff::diff(a, b, limit), expected);
+        EXPECT_EQ(expected.isApproximate, limit != kLarge);
+    }
+}
+
+TEST(MyersDiffTest, CancellationEndsASharedSearch) {
+    std::vector<std::int32_t> a(60000), b(60000);
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        a[i] = static_cast<std::int32_t>(i % 7);
+        b[i] = static_cast<std::int32_t>(i % 11);
+    }
+    const MyersDiff::Threading threading{.threads = 8, .minRoundWidth = 2, .minForkLines = 8};
+    std::stop_source source;
+    CancellationScope scope(source.get_token());
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        source.request_stop();
+    });
+    EXPECT_THROW(MyersDiff::diff(a, b, kLarge, threading), CancellationError);
+    canceller.join();
 }
 
 TEST(MyersDiffTest, CancellationEndsTheRun) {
