@@ -631,6 +631,13 @@ QPixmap themed(const Entry& entry, int pixels, const QColor& color) {
     if (icon.isNull()) return {};
     const QPixmap source = icon.pixmap(QSize(pixels, pixels), 1.0);
     if (source.isNull()) return {};
+    // The theme's pixmaps are cached by Qt, so their key names the recoloured result too.
+    const QString key = QStringLiteral("brindleaf.themed/%1/%2/%3")
+                            .arg(source.cacheKey())
+                            .arg(pixels)
+                            .arg(color.rgba(), 8, 16, QLatin1Char('0'));
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached)) return cached;
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -640,7 +647,9 @@ QPixmap themed(const Entry& entry, int pixels, const QColor& color) {
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(image.rect(), color);
     painter.end();
-    return QPixmap::fromImage(std::move(image));
+    QPixmap result = QPixmap::fromImage(std::move(image));
+    QPixmapCache::insert(key, result);
+    return result;
 }
 
 QPixmap render(const Entry& entry, int pixels, const QColor& color) {
