@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/shell/symbol_images.h"
+
 namespace brindleaf {
 
 namespace {
@@ -21,9 +23,16 @@ void CapsuleLabel::setColors(QColor text, QColor fill) {
     update();
 }
 
+void CapsuleLabel::setSymbol(std::string_view symbol) {
+    if (m_symbol == symbol) return;
+    m_symbol = symbol;
+    updateGeometry();
+    update();
+}
+
 QSize CapsuleLabel::sizeHint() const {
     QFontMetrics metrics(font());
-    int iconWidth = pixmap().isNull() ? 0 : metrics.height() + 3;
+    int iconWidth = m_symbol.empty() ? 0 : metrics.height() + 3;
     return {metrics.horizontalAdvance(text()) + iconWidth + 2 * kHorizontalPadding,
             metrics.height() + 2 * kVerticalPadding};
 }
@@ -36,9 +45,10 @@ void CapsuleLabel::paintEvent(QPaintEvent*) {
     capsule.addRoundedRect(bounds, bounds.height() / 2, bounds.height() / 2);
     painter.fillPath(capsule, m_fill);
     QRect content = rect().adjusted(kHorizontalPadding, kVerticalPadding, -kHorizontalPadding, -kVerticalPadding);
-    if (!pixmap().isNull()) {
+    if (!m_symbol.empty()) {
         int side = QFontMetrics(font()).height();
-        painter.drawPixmap(QRect(content.left(), content.top() + (content.height() - side) / 2, side, side), pixmap());
+        painter.drawPixmap(QRect(content.left(), content.top() + (content.height() - side) / 2, side, side),
+                           SymbolImages::pixmap(m_symbol, side, m_text, devicePixelRatioF()));
         content.setLeft(content.left() + side + 3);
     }
     painter.setPen(m_text);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <string_view>
+
 #include <QColor>
 #include <QLabel>
 
@@ -15,6 +18,10 @@ public:
 
     void setColors(QColor text, QColor fill);
     QColor textColor() const { return m_text; }
+    // A symbol before the text, in the text's colour. (A QLabel holds either a text or a pixmap, so
+    // the symbol is kept apart.)
+    void setSymbol(std::string_view symbol);
+    const std::string& symbol() const { return m_symbol; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -25,6 +32,7 @@ protected:
 private:
     QColor m_text;
     QColor m_fill;
+    std::string m_symbol;
 };
 
 }  // namespace brindleaf

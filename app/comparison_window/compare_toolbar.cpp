@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QEvent>
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QMenu>
@@ -80,13 +81,16 @@ CompareToolbar::CompareToolbar(ComparisonSession& session, QWidget* parent)
 
     // Shown only while both sides are structured documents, or in the structure view so that it
     // can always be left.
-    m_viewPicker = new QWidget(this);
+    // A frame holds the two segments together; only the chosen one is drawn as a pressed button.
+    auto* pickerFrame = new QFrame(this);
+    pickerFrame->setFrameShape(QFrame::StyledPanel);
+    m_viewPicker = pickerFrame;
     name(m_viewPicker, "viewPicker", "View");
     const QString viewHelp =
         "Compare line by line, or compare JSON, YAML and property lists by key" + keys(Qt::CTRL | Qt::ALT | Qt::Key_J);
     m_viewPicker->setToolTip(viewHelp);
     auto* segments = new QHBoxLayout(m_viewPicker);
-    segments->setContentsMargins(0, 0, 0, 0);
+    segments->setContentsMargins(1, 1, 1, 1);
     segments->setSpacing(0);
     auto* exclusive = new QButtonGroup(m_viewPicker);
     for (auto [mode, objectName, title] : {std::tuple{ViewMode::text, "textViewSegment", "Text"},
@@ -96,7 +100,7 @@ CompareToolbar::CompareToolbar(ComparisonSession& session, QWidget* parent)
         segment->setText(title);
         segment->setToolTip(viewHelp);
         segment->setCheckable(true);
-        segment->setAutoRaise(false);
+        segment->setAutoRaise(true);
         segment->setToolButtonStyle(Qt::ToolButtonTextOnly);
         exclusive->addButton(segment);
         segments->addWidget(segment);
@@ -167,6 +171,8 @@ CompareToolbar::CompareToolbar(ComparisonSession& session, QWidget* parent)
     QAction* options = addItem("options", "Comparison Options", "slider.horizontal.3", "Comparison options");
     m_optionsMenu = new QMenu(this);
     m_optionsMenu->setObjectName("comparisonOptionsMenu");
+    // Some entries explain themselves in a help text.
+    m_optionsMenu->setToolTipsVisible(true);
     options->setMenu(m_optionsMenu);
     connect(m_optionsMenu, &QMenu::aboutToShow, this, [this] { rebuildOptionsMenu(); });
     for (const char* menuItem : {"format", "options"}) {
@@ -320,7 +326,7 @@ void CompareToolbar::rebuildOptionsMenu() {
 
     QMenu* context = m_optionsMenu->addMenu("Lines Around Differences");
     context->setObjectName("linesAroundDifferencesMenu");
-    context->setToolTip("How many unchanged lines Show Only Differences keeps around each difference");
+    context->menuAction()->setToolTip("How many unchanged lines Show Only Differences keeps around each difference");
     auto* contextGroup = new QActionGroup(context);
     for (std::int64_t lines : kContextChoices) {
         QAction* item = context->addAction(lines == 0 ? QStringLiteral("None") : QString::number(lines));

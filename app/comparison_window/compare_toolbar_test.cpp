@@ -86,6 +86,36 @@ TEST_F(CompareToolbarTest, DifferencesAreSteppedAndCopiedOnlyWhileTheResultIsCur
     EXPECT_EQ(window.session().diff()->statistics().differenceCount, 2);
 }
 
+TEST_F(CompareToolbarTest, PreviousDifferenceStartsAtTheLastAndLockingASideStopsCopiesIntoIt) {
+    ComparisonWindow window(ComparisonRequest{.left = folder.write("a.txt", "1\nx\n2\ny\n3\nz\n"),
+                                              .right = folder.write("b.txt", "1\nX\n2\nY\n3\nZ\n")});
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window.session().isDiffCurrent(); }));
+    ComparisonSession& session = window.session();
+    auto* toolbar = window.findChild<CompareToolbar*>("compare");
+    ASSERT_FALSE(session.currentDifference());
+    toolbar->action("previousDifference")->trigger();
+    EXPECT_EQ(session.currentDifference(), 2);
+
+    session.toggleLock(PaneSide::right);
+    EXPECT_FALSE(toolbar->action("copyToRight")->isEnabled());
+    EXPECT_TRUE(toolbar->action("copyToLeft")->isEnabled());
+    session.toggleLock(PaneSide::left);
+    EXPECT_FALSE(toolbar->action("copyToLeft")->isEnabled());
+    session.toggleLock(PaneSide::right);
+    EXPECT_TRUE(toolbar->action("copyToRight")->isEnabled());
+}
+
+TEST_F(CompareToolbarTest, TheOptionsMenuShowsItsHelpTexts) {
+    ComparisonWindow window(std::nullopt);
+    QMenu* menu = window.findChild<CompareToolbar*>("compare")->optionsMenu();
+    EXPECT_TRUE(menu->toolTipsVisible());
+    EXPECT_EQ(menu->findChild<QAction*>("showWhitespace")->toolTip(), "Draw spaces (·), tabs (→) and line ends (¬)");
+    auto* context = menu->findChild<QMenu*>("linesAroundDifferencesMenu");
+    ASSERT_NE(context, nullptr);
+    EXPECT_EQ(context->menuAction()->toolTip(),
+              "How many unchanged lines Show Only Differences keeps around each difference");
+}
+
 TEST_F(CompareToolbarTest, TheOptionsMenuWritesTheSessionsOptions) {
     ComparisonWindow window(std::nullopt);
     auto* toolbar = window.findChild<CompareToolbar*>("compare");

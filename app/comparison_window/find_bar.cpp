@@ -11,6 +11,7 @@
 #include "app/comparison_window/session_observer.h"
 #include "app/comparison_window/symbol_icons.h"
 #include "app/comparison_window/view_text.h"
+#include "app/shell/symbol_images.h"
 
 namespace brindleaf {
 
@@ -26,7 +27,7 @@ FindBar::FindBar(ComparisonSession& session, QWidget* parent) : QWidget(parent),
     row->setSpacing(8);
 
     auto* glass = new QLabel(this);
-    glass->setPixmap(symbolIcon("magnifyingglass").pixmap(14, 14));
+    SymbolImages::showInLabel(glass, "magnifyingglass", 14, SymbolImages::Tone::secondary);
     row->addWidget(glass);
 
     m_field = new QLineEdit(this);

@@ -19,6 +19,7 @@
 #include "app/comparison_window/shortened_text_label.h"
 #include "app/comparison_window/symbol_icons.h"
 #include "app/comparison_window/view_text.h"
+#include "app/shell/symbol_images.h"
 #include "core/text/line_ending.h"
 
 namespace brindleaf {
@@ -141,7 +142,7 @@ PaneHeaderView::PaneHeaderView(ComparisonSession& session, PaneSide side, QWidge
 
     m_lockButton = borderlessButton(this);
     name(m_lockButton, "unlockButton", "Unlock " + title + " Side");
-    m_lockButton->setIcon(symbolIcon("lock.fill"));
+    m_lockButton->setIcon(SymbolImages::icon("lock.fill", SymbolImages::Tone::secondary));
     m_lockButton->setIconSize(QSize(11, 11));
     m_lockButton->setToolTip("Locked against edits and copies. Click to unlock.");
     connect(m_lockButton, &QToolButton::clicked, this, [this] {
@@ -152,7 +153,7 @@ PaneHeaderView::PaneHeaderView(ComparisonSession& session, PaneSide side, QWidge
     m_readOnlyLock = new QLabel(this);
     m_readOnlyLock->setObjectName("readOnlyLock");
     m_readOnlyLock->setAccessibleName("Read-only");
-    m_readOnlyLock->setPixmap(symbolIcon("lock.fill").pixmap(11, 11));
+    SymbolImages::showInLabel(m_readOnlyLock, "lock.fill", 11, SymbolImages::Tone::secondary);
     firstLine->addWidget(m_readOnlyLock);
 
     m_edited = new CapsuleLabel(this);
@@ -168,7 +169,7 @@ PaneHeaderView::PaneHeaderView(ComparisonSession& session, PaneSide side, QWidge
     m_missingBadge->setAccessibleName("Missing on Disk");
     m_missingBadge->setToolTip("The file was moved or deleted. Saving writes it again.");
     m_missingBadge->setFont(sized(font(), 9, QFont::DemiBold));
-    m_missingBadge->setPixmap(symbolIcon("exclamationmark.triangle.fill").pixmap(12, 12));
+    m_missingBadge->setSymbol("exclamationmark.triangle.fill");
     {
         QColor fill = orange();
         fill.setAlphaF(0.15);
@@ -179,7 +180,7 @@ PaneHeaderView::PaneHeaderView(ComparisonSession& session, PaneSide side, QWidge
     m_reloadBadge = borderlessButton(this);
     name(m_reloadBadge, "reloadFromDiskButton", "Changed on Disk — Reload");
     m_reloadBadge->setText("Changed on Disk — Reload");
-    m_reloadBadge->setIcon(symbolIcon("arrow.clockwise"));
+    m_reloadBadge->setIcon(SymbolImages::icon("arrow.clockwise", orange()));
     m_reloadBadge->setIconSize(QSize(10, 10));
     m_reloadBadge->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_reloadBadge->setFont(sized(font(), 9, QFont::DemiBold));

@@ -15,6 +15,7 @@
 #include "app/comparison_window/symbol_icons.h"
 #include "app/comparison_window/view_text.h"
 #include "app/editor/diff_palette.h"
+#include "app/shell/symbol_images.h"
 
 namespace brindleaf {
 
@@ -148,7 +149,7 @@ StatusBarView::StatusBarView(ComparisonSession& session, QWidget* parent) : QWid
         saveRow->setContentsMargins(0, 0, 0, 0);
         saveRow->setSpacing(4);
         auto* icon = new QLabel(m_saveMessage);
-        icon->setPixmap(symbolIcon("checkmark.circle").pixmap(12, 12));
+        SymbolImages::showInLabel(icon, "checkmark.circle", 12, SymbolImages::Tone::secondary);
         saveRow->addWidget(icon);
         m_saveText = plainLabel("saveMessageLabel", m_saveMessage);
         setSecondary(m_saveText);

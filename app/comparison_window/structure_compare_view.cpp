@@ -187,7 +187,7 @@ void appendValue(const StructuredValue& value, int indent, std::string& out) {
     }
 }
 
-void collectBranchIds(const StructuredDiffNode& node, std::set<std::string>& ids) {
+void collectBranchIds(const StructuredDiffNode& node, std::unordered_set<std::string>& ids) {
     if (!node.children) return;
     ids.insert(node.id);
     for (const StructuredDiffNode& child : *node.children) collectBranchIds(child, ids);
@@ -379,6 +379,7 @@ StructureCompareView::StructureCompareView(ComparisonSession& session, QWidget* 
     connect(&session, &ComparisonSession::structureStateChanged, this, [this] { rebuildRows(/*keepRows=*/false); });
     connect(&session, &ComparisonSession::structureShowsOnlyDifferencesChanged, this,
             [this] { rebuildRows(/*keepRows=*/false); });
+    connect(&session, &QObject::destroyed, this, [this] { m_model->setRows({}, /*keepRows=*/false); });
     new SessionObserver(&session, this, [this] { refresh(); });
 
     applyWidths();
@@ -418,6 +419,9 @@ std::vector<StructureCompareView::Row> StructureCompareView::visibleRows(const S
     const bool onlyDifferences = m_session && m_session->structureShowsOnlyDifferences();
     std::vector<Row> rows;
     auto isOpen = [this](const StructuredDiffNode& node) {
+        // Only branches have a chevron, and only branches enter the sets: leaves keep their default
+        // without a look-up, which most rows are.
+        if (!node.children) return node.status == Status::changed;
         return node.status == Status::changed ? !m_closed.contains(node.id) : m_opened.contains(node.id);
     };
     // Depth is bounded by the readers' nesting limits.
@@ -438,8 +442,8 @@ std::vector<StructureCompareView::Row> StructureCompareView::visibleRows(const S
 }
 
 void StructureCompareView::toggle(const Row& row) {
-    if (!row.node) return;
-    std::set<std::string>& set = row.node->status == Status::changed ? m_closed : m_opened;
+    if (!row.node || !row.node->children) return;
+    std::unordered_set<std::string>& set = row.node->status == Status::changed ? m_closed : m_opened;
     if (auto found = set.find(row.node->id); found != set.end())
         set.erase(found);
     else

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <optional>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include <QPointer>
@@ -51,15 +51,15 @@ public:
     // The rows on screen.
     const std::vector<Row>& rows() const;
 
-    // Opens a closed node or closes an open one.
+    // Opens a closed branch or closes an open one; a leaf has nothing to open.
     void toggle(const Row& row);
     // Only while compared: every node with a child list open, or closed.
     void expandAll();
     void collapseAll();
 
     // Departures from the default expansion (changed open, everything else closed).
-    const std::set<std::string>& opened() const noexcept { return m_opened; }
-    const std::set<std::string>& closed() const noexcept { return m_closed; }
+    const std::unordered_set<std::string>& opened() const noexcept { return m_opened; }
+    const std::unordered_set<std::string>& closed() const noexcept { return m_closed; }
     const std::optional<std::string>& selection() const noexcept { return m_selection; }
 
     ColumnWidths widths() const noexcept { return m_widths; }
@@ -89,8 +89,8 @@ private:
     void showContextMenu(QPoint viewportPoint);
 
     QPointer<ComparisonSession> m_session;
-    std::set<std::string> m_opened;
-    std::set<std::string> m_closed;
+    std::unordered_set<std::string> m_opened;
+    std::unordered_set<std::string> m_closed;
     std::optional<std::string> m_selection;
     Display m_display = Display::progress;
     bool m_updatingRows = false;

@@ -254,7 +254,7 @@ TEST_F(StructureCompareViewTest, TogglingRecordsDeparturesFromTheDefault) {
     const std::string addedId = data(rowNamed("n"), Model::IdRole).toString().toStdString();
 
     view->toggle(view->rows()[static_cast<std::size_t>(rowNamed("c"))]);
-    EXPECT_EQ(view->closed(), std::set<std::string>{changedId});
+    EXPECT_EQ(view->closed(), std::unordered_set<std::string>{changedId});
     EXPECT_EQ(outline(), (std::vector<std::string>{"c@0", "s@0", "n@0"}));
     EXPECT_EQ(data(rowNamed("c"), Model::ToggleLabelRole).toString(), "Expand c");
     view->toggle(view->rows()[static_cast<std::size_t>(rowNamed("c"))]);
@@ -266,7 +266,7 @@ TEST_F(StructureCompareViewTest, TogglingRecordsDeparturesFromTheDefault) {
     const QRect rowRect = view->list()->visualRect(at(n));
     const QRect chevron = StructureRowView::cells(rowRect, 0, view->widths()).toggle;
     QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, chevron.center());
-    EXPECT_EQ(view->opened(), std::set<std::string>{addedId});
+    EXPECT_EQ(view->opened(), std::unordered_set<std::string>{addedId});
     EXPECT_EQ(outline(), (std::vector<std::string>{"c@0+", "k@1", "s@0", "n@0+", "m@1"}));
     EXPECT_FALSE(view->selection()) << "the chevron does not select its row";
 }
@@ -532,6 +532,15 @@ TEST_F(StructureCompareViewTest, SecondaryTextsFollowTheAppearance) {
             EXPECT_EQ(text->palette().color(QPalette::WindowText), placeholder);
         }
     }
+}
+
+TEST_F(StructureCompareViewTest, AViewThatOutlivesItsSessionShowsNoRows) {
+    show("a.json", "{\"a\": {\"b\": 1}}", "b.json", "{\"a\": {\"b\": 2}}");
+    ASSERT_FALSE(view->rows().empty());
+    session.reset();
+    EXPECT_TRUE(view->rows().empty());
+    view->list()->viewport()->repaint();
+    QCoreApplication::processEvents();
 }
 
 // The window shows a new structure view each time it enters structure mode and its editor again

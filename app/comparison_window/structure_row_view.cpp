@@ -157,9 +157,12 @@ void StructureRowModel::setRows(std::vector<StructureRow> rows, bool keepRows) {
                       rows.begin() + at + static_cast<std::ptrdiff_t>(inserted));
         endInsertRows();
     }
-    // The rows kept may have opened or closed.
-    m_rows = std::move(rows);
-    if (!m_rows.empty()) emit dataChanged(index(0), index(rowCount() - 1));
+    // Of the rows kept, only the one toggled has usually changed; only changed rows are redrawn.
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        if (m_rows[i] == rows[i]) continue;
+        m_rows[i] = rows[i];
+        emit dataChanged(index(static_cast<int>(i)), index(static_cast<int>(i)));
+    }
 }
 
 int StructureRowModel::rowOf(const std::string& id) const {

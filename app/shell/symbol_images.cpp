@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -630,6 +631,13 @@ QPixmap themed(const Entry& entry, int pixels, const QColor& color) {
     if (icon.isNull()) return {};
     const QPixmap source = icon.pixmap(QSize(pixels, pixels), 1.0);
     if (source.isNull()) return {};
+    // The theme's pixmaps are cached by Qt, so their key names the recoloured result too.
+    const QString key = QStringLiteral("brindleaf.themed/%1/%2/%3")
+                            .arg(source.cacheKey())
+                            .arg(pixels)
+                            .arg(color.rgba(), 8, 16, QLatin1Char('0'));
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached)) return cached;
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -639,7 +647,9 @@ QPixmap themed(const Entry& entry, int pixels, const QColor& color) {
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
     painter.fillRect(image.rect(), color);
     painter.end();
-    return QPixmap::fromImage(std::move(image));
+    QPixmap result = QPixmap::fromImage(std::move(image));
+    QPixmapCache::insert(key, result);
+    return result;
 }
 
 QPixmap render(const Entry& entry, int pixels, const QColor& color) {
@@ -650,13 +660,14 @@ QPixmap render(const Entry& entry, int pixels, const QColor& color) {
 // Paints a table entry in the palette's colour for the mode at whatever size and pixel ratio it is asked for.
 class SymbolIconEngine final : public QIconEngine {
 public:
-    SymbolIconEngine(const Entry& entry, Tone tone) : m_entry(entry), m_tone(tone) {}
+    SymbolIconEngine(const Entry& entry, Tone tone, std::optional<QColor> fixed = std::nullopt)
+        : m_entry(entry), m_tone(tone), m_fixed(fixed) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State /*state*/) override {
         const int side = std::min(rect.width(), rect.height());
         if (side <= 0) return;
         const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        QPixmap image = render(m_entry, devicePixels(side, ratio), color(mode, m_tone));
+        QPixmap image = render(m_entry, devicePixels(side, ratio), colorFor(mode));
         image.setDevicePixelRatio(ratio);
         QRect target(0, 0, side, side);
         target.moveCenter(rect.center());
@@ -667,7 +678,7 @@ public:
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State /*state*/) override {
         const int side = std::min(size.width(), size.height());
         if (side <= 0) return {};
-        return render(m_entry, side, color(mode, m_tone));
+        return render(m_entry, side, colorFor(mode));
     }
 
     QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
@@ -682,13 +693,21 @@ public:
     }
 
     QString key() const override { return QStringLiteral("brindleaf.symbol"); }
-    QIconEngine* clone() const override { return new SymbolIconEngine(m_entry, m_tone); }
+    QIconEngine* clone() const override { return new SymbolIconEngine(m_entry, m_tone, m_fixed); }
     QString iconName() override { return QString::fromLatin1(m_entry.symbol.data(), m_entry.symbol.size()); }
     bool isNull() override { return false; }
 
 private:
+    QColor colorFor(QIcon::Mode mode) const {
+        if (!m_fixed) return color(mode, m_tone);
+        QColor result = *m_fixed;
+        if (mode == QIcon::Disabled) result.setAlphaF(result.alphaF() * 0.45f);
+        return result;
+    }
+
     const Entry& m_entry;
     Tone m_tone;
+    std::optional<QColor> m_fixed;
 };
 
 // Keeps a label's symbol pixmap in step with the look; a child of the label.
@@ -761,6 +780,11 @@ QPixmap drawnPixmap(std::string_view symbol, int size, const QColor& color, qrea
 QIcon icon(std::string_view symbol, Tone tone) {
     const Entry* entry = find(symbol);
     return entry ? QIcon(new SymbolIconEngine(*entry, tone)) : QIcon();
+}
+
+QIcon icon(std::string_view symbol, const QColor& color) {
+    const Entry* entry = find(symbol);
+    return entry ? QIcon(new SymbolIconEngine(*entry, Tone::primary, color)) : QIcon();
 }
 
 QColor color(QIcon::Mode mode, Tone tone) {

@@ -219,6 +219,33 @@ TEST_F(SymbolImagesTest, TonesPaintInTheMutedColoursOfTheirLook) {
     }
 }
 
+TEST_F(SymbolImagesTest, AnIconOfItsOwnColourKeepsItInEveryLook) {
+    const QColor orange(0xFF, 0x95, 0x00);
+    const QIcon icon = SymbolImages::icon("arrow.clockwise", orange);
+    EXPECT_EQ(icon.name(), QStringLiteral("arrow.clockwise"));
+    EXPECT_TRUE(SymbolImages::icon("no.such.symbol", orange).isNull());
+    QColor dimmed = orange;
+    dimmed.setAlphaF(0.45f);
+    for (AppAppearances::Look look : {AppAppearances::Look::light, AppAppearances::Look::dark}) {
+        QApplication::setPalette(AppAppearances::palette(look));
+        for (qreal ratio : {1.0, 2.0}) {
+            SCOPED_TRACE(std::string(look == AppAppearances::Look::light ? "light" : "dark") + " ×" +
+                         std::to_string(ratio));
+            const QPixmap normal = icon.pixmap(QSize(10, 10), ratio);
+            EXPECT_EQ(normal.size(), QSize(10, 10) * ratio);
+            EXPECT_EQ(paintOf(normal, orange).offColour, 0);
+            EXPECT_GT(paintOf(normal, orange).painted, 0);
+            const QImage disabled =
+                icon.pixmap(QSize(10, 10), ratio, QIcon::Disabled).toImage().convertToFormat(QImage::Format_ARGB32);
+            int strongest = 0;
+            for (int y = 0; y < disabled.height(); ++y)
+                for (int x = 0; x < disabled.width(); ++x)
+                    strongest = std::max(strongest, qAlpha(disabled.pixel(x, y)));
+            EXPECT_NEAR(strongest, dimmed.alpha(), 2);
+        }
+    }
+}
+
 TEST_F(SymbolImagesTest, ALabelsSymbolFollowsTheLookAndItsEnabledState) {
     using SymbolImages::Tone;
     QApplication::setPalette(AppAppearances::palette(AppAppearances::Look::light));
