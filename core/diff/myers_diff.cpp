@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <memory>
 #include <thread>
 
 #if defined(__SSE2__)
@@ -366,23 +367,35 @@ std::optional<std::pair<std::int64_t, std::int64_t>> MyersDiff::bisect(std::int6
     // write into a line that the other reads.
     const std::int64_t half = loopEnd + 1;
     const std::int64_t stride = half + kParityGap;
-    if (static_cast<std::int64_t>(m_v1.size()) < 2 * stride) {
-        m_v1.assign(static_cast<std::size_t>(2 * stride), -1);
-        m_v2.assign(static_cast<std::size_t>(2 * stride), -1);
-    } else {
-        std::fill_n(m_v1.begin(), half, -1);
-        std::fill_n(m_v1.begin() + stride, half, -1);
-        std::fill_n(m_v2.begin(), half, -1);
-        std::fill_n(m_v2.begin() + stride, half, -1);
+    if (m_vCapacity < 2 * stride) {
+        m_v1 = std::make_unique_for_overwrite<std::int64_t[]>(static_cast<std::size_t>(2 * stride));
+        m_v2 = std::make_unique_for_overwrite<std::int64_t[]>(static_cast<std::size_t>(2 * stride));
+        m_vCapacity = 2 * stride;
     }
-    const Furthest v1{{m_v1.data(), m_v1.data() + stride}};
-    const Furthest v2{{m_v2.data(), m_v2.data() + stride}};
+    const Furthest v1{{m_v1.get(), m_v1.get() + stride}};
+    const Furthest v2{{m_v2.get(), m_v2.get() + stride}};
+    const std::int64_t delta = n - m;
+    // The entries are made "not reached" (-1) as the steps come to them rather than all at once:
+    // step d reads as far as d + 1 diagonals from the middle, and d + |delta| for the meeting.
+    // Searches that meet early touch only that much of vectors sized by the budget.
+    std::int64_t filled = -1;
+    auto reach = [&](std::int64_t d) {
+        const std::int64_t wanted = std::min(loopEnd + 1, d + 1 + (delta < 0 ? -delta : delta));
+        for (std::int64_t r = filled + 1; r <= wanted; ++r) {
+            for (const std::int64_t i : {offset - r, offset + r}) {
+                if (i < 0 || i >= vLength) continue;
+                v1[i] = -1;
+                v2[i] = -1;
+            }
+        }
+        filled = std::max(filled, wanted);
+    };
+    reach(0);
     v1[offset + 1] = 0;
     v2[offset + 1] = 0;
 
     const std::int32_t* a = m_a.data() + aLow;
     const std::int32_t* b = m_b.data() + bLow;
-    const std::int64_t delta = n - m;
     const bool front = delta % 2 != 0;
 
     const Search search{a, b, n, m, delta, offset, vLength, front, v1, v2};
@@ -415,6 +428,7 @@ std::optional<std::pair<std::int64_t, std::int64_t>> MyersDiff::bisect(std::int6
 
     for (std::int64_t d = 0; d < loopEnd; ++d) {
         if (d % 64 == 0) checkCancellation();
+        reach(d);
         if (front) {
             if (!charge(d)) return std::nullopt;
             if (wide(d)) {

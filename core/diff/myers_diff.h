@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <utility>
@@ -18,7 +19,7 @@ struct MyersThreading {
     int threads = 0;                    // 0: as many as the pool has; 1: this thread only
     std::int64_t minRoundWidth = 256;   // steps of a bisection before its two directions run side by side
     std::int64_t minForkLines = 32768;  // lines of both sides of a region before its halves are split off
-    int maxForkDepth = 5;
+    int maxForkDepth = 3;
 };
 
 // Shortest edit script between two sequences of integer keys: the linear-space bisection of Myers'
@@ -80,8 +81,9 @@ private:
     std::int64_t m_stepCap;  // 0: every bisection runs until its paths meet or the budget ends
     Threading m_threading;   // threads already resolved to a count
     // Furthest-reaching vectors, shared by every bisection of the run and grown only when needed.
-    std::vector<std::int64_t> m_v1;
-    std::vector<std::int64_t> m_v2;
+    std::unique_ptr<std::int64_t[]> m_v1;
+    std::unique_ptr<std::int64_t[]> m_v2;
+    std::int64_t m_vCapacity = 0;
 };
 
 }  // namespace brindleaf
