@@ -22,7 +22,7 @@
 
 #include "app/comparison_window/session_observer.h"
 #include "app/comparison_window/shortened_text_label.h"
-#include "app/comparison_window/symbol_icons.h"
+#include "app/shell/symbol_images.h"
 #include "app/comparison_window/view_text.h"
 
 namespace brindleaf {
@@ -90,7 +90,8 @@ EmptyState emptyState(const char* objectName, std::string_view symbol, const QSt
     outer->addStretch(1);
 
     auto* icon = new QLabel(made.page);
-    icon->setPixmap(symbolIcon(symbol).pixmap(40, 40));
+    // Muted, like the other empty states, and redrawn when the appearance changes.
+    SymbolImages::showInLabel(icon, symbol, 40, SymbolImages::Tone::secondary);
     icon->setAlignment(Qt::AlignCenter);
     column->addWidget(icon, 0, Qt::AlignHCenter);
 
