@@ -18,6 +18,7 @@
 #endif
 
 #include "core/base/cancellation.h"
+#include "core/base/task_group.h"
 #include "core/base/unicode.h"
 
 namespace brindleaf {
@@ -111,21 +112,18 @@ std::int32_t LineInterner::intern(std::u16string_view key, bool copy, bool marke
     return insert(key, hashOf(key, marked), copy, marked);
 }
 
-namespace {
-constexpr std::uint32_t kAbsent = 0xFFFFFFFF, kRepeated = 0xFFFFFFFE;
-}
-
 detail::FollowCursor::FollowCursor(std::span<const std::int32_t> previousIds, std::size_t idCount)
     : m_previousIds(previousIds) {
     if (previousIds.size() >= kRepeated) {
         m_previousIds = {};  // too long to follow; every key is looked up
         return;
     }
-    m_uniqueAt.assign(idCount, kAbsent);
+    m_ownUniqueAt.assign(idCount, kAbsent);
     for (std::size_t i = 0; i < previousIds.size(); ++i) {
-        std::uint32_t& at = m_uniqueAt[static_cast<std::size_t>(previousIds[i])];
+        std::uint32_t& at = m_ownUniqueAt[static_cast<std::size_t>(previousIds[i])];
         at = at == kAbsent ? static_cast<std::uint32_t>(i) : kRepeated;
     }
+    m_uniqueAt = m_ownUniqueAt;
 }
 
 void detail::FollowCursor::advance(std::int32_t id) noexcept {
@@ -362,6 +360,18 @@ public:
         return id;
     }
 
+    // The id of a line that is in the table already, else -1; only reads, so threads may look up at once.
+    std::int32_t find(const char* key, std::size_t length, std::uint64_t hash) const noexcept {
+        const std::uint64_t tag = hash & kTagMask;
+        for (std::size_t slot = home(hash);; slot = (slot + 1) & m_mask) {
+            const std::uint64_t value = m_slots[slot];
+            if (value == 0) return -1;
+            if ((value & kTagMask) != tag) continue;
+            const auto id = static_cast<std::int32_t>((value & 0xFFFFFFFFULL) - 1);
+            if (matches(m_entries[static_cast<std::size_t>(id)], key, length)) return id;
+        }
+    }
+
     std::size_t size() const noexcept { return m_entries.size(); }
 
 private:
@@ -446,6 +456,9 @@ public:
     }
 
     InternedByteLines<Offset> run() {
+        if (m_result.first.bytes.size() + m_result.second.bytes.size() >= kSideBySideBytes) {
+            if (const int threads = TaskGroup::concurrency(); threads > 1) return runSideBySide(threads);
+        }
         ByteLines<Offset>& first = m_result.first;
         first.starts.reserve(reservedLines(m_firstLines) + 1);
         first.ids.reserve(reservedLines(m_firstLines));
@@ -463,6 +476,147 @@ public:
 
 private:
     static constexpr std::size_t kBatch = 65536;
+    static constexpr std::size_t kSideBySideBytes = 4u << 20, kPieceBytes = 1u << 20;
+
+    // Stretches of whole lines, about `count` of them: each starts after a line feed.
+    static std::vector<std::size_t> cuts(std::string_view bytes, std::size_t count) {
+        std::vector<std::size_t> at = {0};
+        for (std::size_t k = 1; k < count; ++k) {
+            const std::size_t guess = bytes.size() / count * k;
+            if (guess <= at.back()) continue;
+            const std::size_t feed = bytes.find('\n', guess - 1);
+            if (feed == std::string_view::npos || feed + 1 >= bytes.size()) break;
+            if (feed + 1 > at.back()) at.push_back(feed + 1);
+        }
+        at.push_back(bytes.size());
+        return at;
+    }
+
+    // Line starts of the stretch [from, to) of a text, written from `into` on.
+    static void scan(std::string_view bytes, std::size_t from, std::size_t to, Offset* into) {
+        LineFeedScanner scanner(bytes);
+        for (std::size_t position = from; position < to; position = scanner.lineEnd(position))
+            *into++ = static_cast<Offset>(position);
+    }
+
+    static std::size_t linesIn(std::string_view bytes) {
+        const auto feeds = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+        return feeds + (bytes.empty() || bytes.back() == '\n' ? 0 : 1);
+    }
+
+    // The same ids, with the line cutting, the hashing and the following of the first text spread
+    // over threads: the first text's lines are cut and hashed in stretches side by side, then
+    // interned in order (so ids keep their order of first appearance); the second text's lines are
+    // cut in stretches, each stretch follows the first text on its own and looks up, without
+    // adding, what it does not find there; the lines new to both are then added in order.
+    InternedByteLines<Offset> runSideBySide(int threads) {
+        ByteLines<Offset>& first = m_result.first;
+        ByteLines<Offset>& second = m_result.second;
+        const auto pieces = [threads](std::string_view bytes) {
+            return std::clamp<std::size_t>(bytes.size() / kPieceBytes, 1, static_cast<std::size_t>(threads) * 2);
+        };
+        const std::vector<std::size_t> firstCuts = cuts(first.bytes, pieces(first.bytes));
+        const std::vector<std::size_t> secondCuts = cuts(second.bytes, pieces(second.bytes));
+        const std::size_t firstPieces = firstCuts.size() - 1, secondPieces = secondCuts.size() - 1;
+        // Where each stretch's lines go: counted first, side by side.
+        std::vector<std::size_t> firstLineAt(firstPieces + 1, 0), secondLineAt(secondPieces + 1, 0);
+        {
+            TaskGroup group;
+            for (std::size_t p = 0; p < firstPieces; ++p)
+                group.run([&, p] {
+                    firstLineAt[p + 1] = linesIn(first.bytes.substr(firstCuts[p], firstCuts[p + 1] - firstCuts[p]));
+                });
+            for (std::size_t p = 0; p < secondPieces; ++p)
+                group.run([&, p] {
+                    secondLineAt[p + 1] =
+                        linesIn(second.bytes.substr(secondCuts[p], secondCuts[p + 1] - secondCuts[p]));
+                });
+            group.wait();
+        }
+        for (std::size_t p = 0; p < firstPieces; ++p) firstLineAt[p + 1] += firstLineAt[p];
+        for (std::size_t p = 0; p < secondPieces; ++p) secondLineAt[p + 1] += secondLineAt[p];
+        const std::size_t firstCount = firstLineAt.back(), secondCount = secondLineAt.back();
+        first.starts.resize(firstCount + 1);
+        first.ids.resize(firstCount);
+        second.starts.resize(secondCount + 1);
+        second.ids.resize(secondCount);
+        first.starts[firstCount] = static_cast<Offset>(first.bytes.size());
+        second.starts[secondCount] = static_cast<Offset>(second.bytes.size());
+
+        // Cut both texts; the first one's ids hold its lines' hashes (their upper halves, all the
+        // table uses) until the lines are interned.
+        {
+            TaskGroup group;
+            for (std::size_t p = 0; p < firstPieces; ++p)
+                group.run([&, p] {
+                    Offset* starts = first.starts.data() + firstLineAt[p];
+                    scan(first.bytes, firstCuts[p], firstCuts[p + 1], starts);
+                    for (std::size_t i = firstLineAt[p]; i < firstLineAt[p + 1]; ++i) {
+                        const std::string_view line = first.line(i);
+                        first.ids[i] = static_cast<std::int32_t>(
+                            static_cast<std::uint32_t>(m_table.hashOf(line.data(), line.size()) >> 32));
+                    }
+                });
+            for (std::size_t p = 0; p < secondPieces; ++p)
+                group.run([&, p] {
+                    scan(second.bytes, secondCuts[p], secondCuts[p + 1], second.starts.data() + secondLineAt[p]);
+                });
+            group.wait();
+        }
+
+        // The first text in order, the lookups pipelined as in `internPipelined`; where each id
+        // stands once in it, for the cursors below.
+        std::vector<std::uint32_t> uniqueAt;
+        uniqueAt.reserve(m_firstLines);
+        auto hashAt = [&first](std::size_t i) {
+            return static_cast<std::uint64_t>(static_cast<std::uint32_t>(first.ids[i])) << 32;
+        };
+        constexpr std::size_t kSlotAhead = 16, kEntryAhead = 8, kKeyAhead = 4;
+        for (std::size_t i = 0; i < std::min(kSlotAhead, firstCount); ++i) m_table.prefetchSlot(hashAt(i));
+        for (std::size_t i = 0; i < firstCount; ++i) {
+            if (i % kBatch == 0) checkCancellation();
+            if (i + kSlotAhead < firstCount) m_table.prefetchSlot(hashAt(i + kSlotAhead));
+            if (i + kEntryAhead < firstCount) m_table.prefetchEntry(hashAt(i + kEntryAhead));
+            if (i + kKeyAhead < firstCount) m_table.prefetchKey(hashAt(i + kKeyAhead));
+            const std::int32_t id = m_table.intern(first.starts[i], first.line(i).size(), hashAt(i));
+            first.ids[i] = id;
+            if (static_cast<std::size_t>(id) == uniqueAt.size()) {
+                uniqueAt.push_back(static_cast<std::uint32_t>(i));
+            } else {
+                uniqueAt[static_cast<std::size_t>(id)] = detail::FollowCursor::kRepeated;
+            }
+        }
+        if (firstCount >= detail::FollowCursor::kRepeated)
+            uniqueAt.assign(uniqueAt.size(), detail::FollowCursor::kRepeated);
+
+        // The second text, stretch by stretch: -1 for a line the first text does not hold.
+        {
+            TaskGroup group;
+            for (std::size_t p = 0; p < secondPieces; ++p)
+                group.run([&, p] {
+                    detail::FollowCursor cursor(first.ids, uniqueAt);
+                    for (std::size_t j = secondLineAt[p]; j < secondLineAt[p + 1]; ++j) {
+                        if ((j - secondLineAt[p]) % kBatch == kBatch - 1) checkCancellation();
+                        const std::string_view line = second.line(j);
+                        std::int32_t id = cursor.guess();
+                        if (id < 0 || first.line(cursor.position()) != line)
+                            id = m_table.find(line.data(), line.size(), m_table.hashOf(line.data(), line.size()));
+                        second.ids[j] = id;
+                        if (id >= 0) cursor.advance(id);
+                    }
+                });
+            group.wait();
+        }
+        const std::size_t base = first.bytes.size();
+        for (std::size_t j = 0; j < secondCount; ++j) {
+            if (second.ids[j] >= 0) continue;
+            const std::string_view line = second.line(j);
+            second.ids[j] = m_table.intern(static_cast<Offset>(base + second.starts[j]), line.size(),
+                                           m_table.hashOf(line.data(), line.size()));
+        }
+        m_result.idCount = m_table.size();
+        return std::move(m_result);
+    }
 
     // Interns up to `maxLines` lines of `text` from `position` in a pipeline: a line's slot is fetched
     // 16 lines ahead, its entry 8 lines ahead and the entry's line 4 lines ahead, so that the memory

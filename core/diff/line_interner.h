@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace brindleaf {
@@ -19,15 +20,45 @@ struct SlotsDeleter {
 // previous text's next line and moves on after each match.
 class FollowCursor {
 public:
+    // Marks in a table of where each id stands in the previous text.
+    static constexpr std::uint32_t kAbsent = 0xFFFFFFFF, kRepeated = 0xFFFFFFFE;
+
     FollowCursor(std::span<const std::int32_t> previousIds, std::size_t idCount);
+    // With that table made by the caller (and kept while the cursor lives), for cursors that share it.
+    FollowCursor(std::span<const std::int32_t> previousIds, std::span<const std::uint32_t> uniqueAt) noexcept
+        : m_previousIds(previousIds), m_uniqueAt(uniqueAt) {}
+    FollowCursor(const FollowCursor&) = delete;  // the table may be its own
+    FollowCursor& operator=(const FollowCursor&) = delete;
     std::int32_t guess() const noexcept { return m_cursor < m_previousIds.size() ? m_previousIds[m_cursor] : -1; }
     void advance(std::int32_t id) noexcept;
     std::size_t position() const noexcept { return m_cursor; }
 
 private:
     std::span<const std::int32_t> m_previousIds;
-    std::vector<std::uint32_t> m_uniqueAt;  // where an id stands in the previous text when it stands there once
+    std::vector<std::uint32_t> m_ownUniqueAt;
+    std::span<const std::uint32_t> m_uniqueAt;  // where an id stands in the previous text when it stands there once
     std::size_t m_cursor = 0;
+};
+
+// Leaves the elements of a vector uninitialised when it grows, for vectors that are filled at once
+// afterwards (by several threads, each touching its own pages).
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <typename U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    template <typename U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
 };
 }  // namespace detail
 
@@ -116,8 +147,8 @@ private:
 template <typename Offset>
 struct ByteLines {
     std::string_view bytes;
-    std::vector<Offset> starts;  // each line's first byte, then the text's size
-    std::vector<std::int32_t> ids;
+    std::vector<Offset, detail::UninitialisedAllocator<Offset>> starts;  // each line's first byte, then the text's size
+    std::vector<std::int32_t, detail::UninitialisedAllocator<std::int32_t>> ids;
 
     std::size_t size() const noexcept { return ids.size(); }
     std::string_view line(std::size_t i) const noexcept {

@@ -108,5 +108,41 @@ TEST(ByteLineInternerTest, RandomTextsMatchTheModel) {
     }
 }
 
+// Texts of several megabytes are cut, hashed and followed in stretches on several threads: the ids
+// are still the model's, with stretches that follow each other and stretches that do not, lines new
+// to the second text that repeat in it, and last lines with and without their line feeds.
+TEST(ByteLineInternerTest, LargeTextsMatchTheModel) {
+    std::mt19937 random(11);
+    auto line = [&](int distinct) {
+        return (random() % 7 == 0 ? std::string(90, 'q') : std::string("line ")) +
+               std::to_string(random() % static_cast<unsigned>(distinct)) + (random() % 50 == 0 ? "\r\n" : "\n");
+    };
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        const int distinct = round % 2 ? 300 : 200000;
+        std::string a, b;
+        std::vector<std::string> first;
+        while (a.size() < (std::size_t{3} << 20)) {
+            first.push_back(line(distinct));
+            a += first.back();
+        }
+        for (std::size_t i = 0; i < first.size(); ++i) {
+            const unsigned roll = random() % 100;
+            const bool follows = (i / 20000) % 2 == 0;  // stretches that follow, then stretches that do not
+            if (roll < (follows ? 90u : 10u))
+                b += first[i];
+            else if (roll < 95)
+                b += "new " + std::to_string(random() % 1000) + "\n";
+            else
+                b += first[random() % first.size()];
+        }
+        if (round >= 2) a.pop_back();
+        if (round % 2 == 0) b.pop_back();
+        ASSERT_GE(a.size() + b.size(), std::size_t{4} << 20);
+        expectModelIds<std::uint32_t>(a, b);
+        if (round == 0) expectModelIds<std::uint64_t>(a, b);
+    }
+}
+
 }  // namespace
 }  // namespace brindleaf
