@@ -202,6 +202,8 @@ public:
     void setSessionSaver(SessionSaver saver) { m_sessionSaver = std::move(saver); }
     // What a refused command sounds like; the system beep by default.
     void setBeeper(std::function<void()> beeper) { m_beeper = std::move(beeper); }
+    // Sounds the beeper; the window's views refuse through it too.
+    void beep() const;
 
     // Both sides loaded and neither binary.
     bool bothTextsLoaded() const;
@@ -418,7 +420,6 @@ private:
     void setPaneLoading(PaneSide side, bool loading);
     // Shows a failed job's error (an Error) on the window.
     void showFailure(const std::exception_ptr& failure);
-    void beep() const;
     // The live folder comparison session of the link, or none.
     RegisteredFolderSession* linkedFolderSession() const;
     // Tells observers when the linked folder comparison goes away.

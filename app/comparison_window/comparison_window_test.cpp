@@ -11,6 +11,7 @@
 #include <QShortcut>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include "app/comparison/comparison_session.h"
 #include "app/comparison_window/capsule_label.h"
@@ -276,6 +277,26 @@ TEST_F(ComparisonWindowTest, ALockedSideShowsItsUnlockButtonAndCannotBeSaved) {
     EXPECT_EQ(left->findChild<QAction*>("lockSideAction")->text(), "Unlock Left Side");
     child<QAbstractButton>(*left, "unlockButton")->click();
     EXPECT_FALSE(window->session().left().isLockedByUser);
+}
+
+}  // namespace
+}  // namespace brindleaf
+
+namespace brindleaf {
+namespace {
+
+// "[*]" in a window title is where the edited mark goes; one in a file name is part of the name.
+TEST_F(ComparisonWindowTest, AFileNameWithTheEditedMarksPlaceholderShowsAsItIs) {
+    for (const char* name : {"x[*].txt", "[*][*].txt", "a [*] b [*]"}) {
+        SCOPED_TRACE(name);
+        auto window = openCompared(folder.write(name, "one\n"), folder.write("y.txt", "two\n"));
+        ASSERT_NE(window->windowHandle(), nullptr);
+        const std::string names = std::string(name) + " ↔ y.txt — 1 difference";
+        EXPECT_EQ(window->windowHandle()->title().toStdString(), names);
+        window->editor().pane(PaneSide::left).replaceText(u"three\n", "Typing", window->editor().undoManager());
+        ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().left().isDirty; }));
+        EXPECT_EQ(window->windowHandle()->title().toStdString(), names + "*");
+    }
 }
 
 }  // namespace

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 
 #include "core/base/cancellation.h"
+#include "core/base/task_group.h"
 #include "core/base/unicode.h"
 #include "core/diff/ignore_rules.h"
 #include "core/diff/line_interner.h"
@@ -212,22 +214,21 @@ std::size_t longestIncreasing(std::span<const std::uint32_t> values, std::vector
     return tails.size();
 }
 
-// The lines that occur exactly once on each side, as (position in a, position in b) in the order of a.
+// The lines that occur exactly once on each side, as (position in a, position in b) in the order of
+// a, from the lines' counts on both sides.
 void uniquePairs(std::span<const std::int32_t> a, std::span<const std::int32_t> b, std::size_t idCount,
+                 const std::vector<std::uint32_t>& countA, const std::vector<std::uint32_t>& countB,
                  std::vector<std::uint32_t>& positionsInA, std::vector<std::uint32_t>& positionsInB) {
-    constexpr std::uint32_t kNone = 0xFFFFFFFF, kMany = 0xFFFFFFFE;
-    std::vector<std::uint32_t> inA(idCount, kNone), inB(idCount, kNone);
-    for (std::uint32_t i = 0; i < a.size(); ++i) {
-        std::uint32_t& at = inA[static_cast<std::size_t>(a[i])];
-        at = at == kNone ? i : kMany;
-    }
+    auto unique = [&](std::size_t id) { return countA[id] == 1 && countB[id] == 1; };
+    // Read only where written: at the ids held once on each side.
+    const auto inB = std::make_unique_for_overwrite<std::uint32_t[]>(idCount);
     for (std::uint32_t j = 0; j < b.size(); ++j) {
-        std::uint32_t& at = inB[static_cast<std::size_t>(b[j])];
-        at = at == kNone ? j : kMany;
+        const auto id = static_cast<std::size_t>(b[j]);
+        if (unique(id)) inB[id] = j;
     }
     for (std::uint32_t i = 0; i < a.size(); ++i) {
         const auto id = static_cast<std::size_t>(a[i]);
-        if (inA[id] < kMany && inB[id] < kMany) {
+        if (unique(id)) {
             positionsInA.push_back(i);
             positionsInB.push_back(inB[id]);
         }
@@ -257,7 +258,9 @@ bool budgetCannotCover(std::span<const std::int32_t> a, std::span<const std::int
     if (allowed < 0) return false;
     if (allowed >= uniques) return true;
     std::vector<std::uint32_t> positionsInA, positionsInB;
-    uniquePairs(a, b, idCount, positionsInA, positionsInB);
+    positionsInA.reserve(static_cast<std::size_t>(uniques));
+    positionsInB.reserve(static_cast<std::size_t>(uniques));
+    uniquePairs(a, b, idCount, countA, countB, positionsInA, positionsInB);
     return static_cast<std::int64_t>(longestIncreasing(positionsInB, nullptr)) <= allowed;
 }
 
@@ -330,6 +333,9 @@ MyersDiff::Result boundedScript(std::span<const std::int32_t> a, std::span<const
 
 }  // namespace
 
+// Middles of at least this many lines count and set aside each side's lines on a thread of its own.
+constexpr std::size_t kSideBySideLines = 1u << 18;
+
 MyersDiff::Result editScript(std::span<const std::int32_t> a, std::span<const std::int32_t> b, std::size_t idCount,
                              std::int64_t workLimit, std::size_t setAsideMinimum) {
     const std::size_t n = a.size(), m = b.size();
@@ -345,33 +351,61 @@ MyersDiff::Result editScript(std::span<const std::int32_t> a, std::span<const st
         !std::all_of(b.begin() + prefix, b.begin() + bEnd, dense)) {
         return MyersDiff::diff(a, b, workLimit);  // ids not as promised: no setting aside
     }
+    // The two sides' passes are independent of each other: on large inputs they run side by side.
+    const bool sideBySide = (aEnd - prefix) + (bEnd - prefix) >= kSideBySideLines;
+    auto bothSides = [sideBySide](auto&& forA, auto&& forB) {
+        if (!sideBySide) {
+            forA();
+            forB();
+            return;
+        }
+        TaskGroup group;
+        group.run(forA);
+        forB();
+        group.wait();
+    };
     std::vector<std::uint32_t> countA(idCount, 0), countB(idCount, 0);
-    for (std::size_t i = prefix; i < aEnd; ++i) ++countA[static_cast<std::size_t>(a[i])];
-    for (std::size_t j = prefix; j < bEnd; ++j) ++countB[static_cast<std::size_t>(b[j])];
+    bothSides(
+        [&] {
+            for (std::size_t i = prefix; i < aEnd; ++i) ++countA[static_cast<std::size_t>(a[i])];
+        },
+        [&] {
+            for (std::size_t j = prefix; j < bEnd; ++j) ++countB[static_cast<std::size_t>(b[j])];
+        });
     std::size_t keepA = 0, keepB = 0;
-    for (std::size_t i = prefix; i < aEnd; ++i) keepA += countB[static_cast<std::size_t>(a[i])] != 0;
-    for (std::size_t j = prefix; j < bEnd; ++j) keepB += countA[static_cast<std::size_t>(b[j])] != 0;
+    bothSides(
+        [&] {
+            for (std::size_t i = prefix; i < aEnd; ++i) keepA += countB[static_cast<std::size_t>(a[i])] != 0;
+        },
+        [&] {
+            for (std::size_t j = prefix; j < bEnd; ++j) keepB += countA[static_cast<std::size_t>(b[j])] != 0;
+        });
     const bool allKept = keepA == aEnd - prefix && keepB == bEnd - prefix;
 
     std::vector<std::uint32_t> keptA, keptB;
     std::vector<std::int32_t> idsA, idsB;
     if (!allKept) {
-        keptA.reserve(keepA);
-        idsA.reserve(keepA);
-        keptB.reserve(keepB);
-        idsB.reserve(keepB);
-        for (std::size_t i = prefix; i < aEnd; ++i) {
-            if (countB[static_cast<std::size_t>(a[i])] != 0) {
-                keptA.push_back(static_cast<std::uint32_t>(i));
-                idsA.push_back(a[i]);
-            }
-        }
-        for (std::size_t j = prefix; j < bEnd; ++j) {
-            if (countA[static_cast<std::size_t>(b[j])] != 0) {
-                keptB.push_back(static_cast<std::uint32_t>(j));
-                idsB.push_back(b[j]);
-            }
-        }
+        bothSides(
+            [&] {
+                keptA.reserve(keepA);
+                idsA.reserve(keepA);
+                for (std::size_t i = prefix; i < aEnd; ++i) {
+                    if (countB[static_cast<std::size_t>(a[i])] != 0) {
+                        keptA.push_back(static_cast<std::uint32_t>(i));
+                        idsA.push_back(a[i]);
+                    }
+                }
+            },
+            [&] {
+                keptB.reserve(keepB);
+                idsB.reserve(keepB);
+                for (std::size_t j = prefix; j < bEnd; ++j) {
+                    if (countA[static_cast<std::size_t>(b[j])] != 0) {
+                        keptB.push_back(static_cast<std::uint32_t>(j));
+                        idsB.push_back(b[j]);
+                    }
+                }
+            });
     }
     // The kept middles: the lines of one side only are set aside and do not change the counts of the others.
     const std::span<const std::int32_t> middleA =
@@ -417,12 +451,18 @@ MyersDiff::Result editScript(std::span<const std::int32_t> a, std::span<const st
     };
     for (const Op& op : inner.ops) {
         if (op.kind != OpKind::equal) continue;
-        for (std::int64_t k = 0; k < op.a.count(); ++k) {
+        for (std::int64_t k = 0; k < op.a.count();) {
             const std::int64_t fa = fullA(op.a.lowerBound + k), fb = fullB(op.b.lowerBound + k);
+            // Matched pairs with nothing set aside between them make one equal run.
+            std::int64_t run = 1;
+            while (k + run < op.a.count() && fullA(op.a.lowerBound + k + run) == fa + run &&
+                   fullB(op.b.lowerBound + k + run) == fb + run)
+                ++run;
             gapTo(fa, fb);
-            appendOp(ops, Op{OpKind::equal, {fa, fa + 1}, {fb, fb + 1}});
-            ai = fa + 1;
-            bi = fb + 1;
+            appendOp(ops, Op{OpKind::equal, {fa, fa + run}, {fb, fb + run}});
+            ai = fa + run;
+            bi = fb + run;
+            k += run;
         }
     }
     gapTo(static_cast<std::int64_t>(aEnd), static_cast<std::int64_t>(bEnd));

@@ -551,10 +551,14 @@ private:
                 group.run([&, p] {
                     Offset* starts = first.starts.data() + firstLineAt[p];
                     scan(first.bytes, firstCuts[p], firstCuts[p + 1], starts);
+                    // The stretch's last line ends at its cut: the next start is another thread's to write.
                     for (std::size_t i = firstLineAt[p]; i < firstLineAt[p + 1]; ++i) {
-                        const std::string_view line = first.line(i);
+                        const auto start = static_cast<std::size_t>(first.starts[i]);
+                        const std::size_t end = i + 1 < firstLineAt[p + 1]
+                                                    ? static_cast<std::size_t>(first.starts[i + 1])
+                                                    : firstCuts[p + 1];
                         first.ids[i] = static_cast<std::int32_t>(
-                            static_cast<std::uint32_t>(m_table.hashOf(line.data(), line.size()) >> 32));
+                            static_cast<std::uint32_t>(m_table.hashOf(first.bytes.data() + start, end - start) >> 32));
                     }
                 });
             for (std::size_t p = 0; p < secondPieces; ++p)
