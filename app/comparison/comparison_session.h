@@ -490,8 +490,9 @@ private:
     bool isEditableTarget(PaneSide side) const;
     std::array<std::unique_ptr<FileWatcher>, 2> m_fileWatchers{};
     std::array<bool, 2> m_isSaving{};
-    // A failed reload is shown once per side until a reload succeeds (a growing file fails often).
-    std::array<bool, 2> m_reloadFailureShown{};
+    // The file whose failed reload was shown, per side: shown once until a reload of it succeeds
+    // (a growing file fails often); another file in the side is reported afresh.
+    std::array<std::optional<Path>, 2> m_reloadFailureShown{};
     SaveLocationChooser m_saveLocationChooser;
 
     std::unique_ptr<SessionEditor> m_editor;

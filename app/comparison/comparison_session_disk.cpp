@@ -88,19 +88,19 @@ QCoro::Task<> ComparisonSession::reloadFromDisk(PaneSide side) {
         } catch (const FileOperationError& error) {
             if (error.kind() == FileOperationError::Kind::notFound) {
                 setDiskChange(side, DiskChange::missing);
-            } else if (!m_reloadFailureShown[index(side)]) {
-                m_reloadFailureShown[index(side)] = true;
+            } else if (m_reloadFailureShown[index(side)] != url) {
+                m_reloadFailureShown[index(side)] = url;
                 Alerts::shared().showError(error, m_window.data());
             }
         } catch (const Error& error) {
-            if (!m_reloadFailureShown[index(side)]) {
-                m_reloadFailureShown[index(side)] = true;
+            if (m_reloadFailureShown[index(side)] != url) {
+                m_reloadFailureShown[index(side)] = url;
                 Alerts::shared().showError(error, m_window.data());
             }
         }
         co_return;
     }
-    m_reloadFailureShown[index(side)] = false;
+    m_reloadFailureShown[index(side)].reset();
     const TextFileContent* content = loaded->content.text();
     if (!content) {
         apply(std::move(*loaded), side, std::nullopt);

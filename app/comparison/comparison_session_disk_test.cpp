@@ -167,6 +167,25 @@ TEST_F(ComparisonSessionDiskTest, AFailingReloadIsReportedOnceUntilOneSucceeds) 
     EXPECT_EQ(alerts.shown.size(), 2u);
 }
 
+TEST_F(ComparisonSessionDiskTest, AnotherFileInTheSideHasItsFailedReloadShown) {
+    auto session = makeSession();
+    fs::path first = loadFile(*session, "first.log", "a\n");
+    fs::resize_file(first, TextFileLoader::defaultSizeLimit + 1);
+    examine(*session, first);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+
+    fs::path second = loadFile(*session, "second.log", "b\n");
+    fs::resize_file(second, TextFileLoader::defaultSizeLimit + 1);
+    examine(*session, second);
+    EXPECT_EQ(alerts.shown.size(), 2u);
+
+    // The shown failure moves with its file on a swap.
+    run(session->load(folder.write("third.log", "c\n"), PaneSide::right));
+    session->swapSides();
+    run(session->fileDidChangeOnDisk(second, PaneSide::right));
+    EXPECT_EQ(alerts.shown.size(), 2u);
+}
+
 TEST_F(ComparisonSessionDiskTest, AFileThatTurnedBinaryShowsAsBinary) {
     auto session = makeSession();
     fs::path file = loadFile(*session, "b.dat", "text\n");
