@@ -301,3 +301,45 @@ TEST_F(ComparisonWindowTest, AFileNameWithTheEditedMarksPlaceholderShowsAsItIs) 
 
 }  // namespace
 }  // namespace brindleaf
+
+namespace brindleaf {
+namespace {
+
+TEST_F(ComparisonWindowTest, TheContentBelowTheToolbarKeepsItsLeastSize) {
+    auto window = open(std::nullopt);
+    window->resize(100, 100);
+    QCoreApplication::processEvents();
+    EXPECT_GE(window->content().width(), ComparisonWindow::kMinimumWidth);
+    EXPECT_GE(window->content().height(), ComparisonWindow::kMinimumHeight);
+}
+
+}  // namespace
+}  // namespace brindleaf
+
+namespace brindleaf {
+namespace {
+
+// The status bar holds one line per text, also when a file name breaks the line.
+TEST_F(ComparisonWindowTest, TheSaveMessageOfANameWithALineBreakStaysOnOneLine) {
+    struct Case {
+        const char* name;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"plain.txt", "Saved “plain.txt”"}, Case{"two\nlines.txt", "Saved “two…"},
+                          Case{"cr\rname.txt", "Saved “cr…"}, Case{"ls\u2028name.txt", "Saved “ls…"}}) {
+        SCOPED_TRACE(c.name);
+        auto window = openCompared(folder.write("left.txt", "one\n"), folder.write(c.name, "two\n"));
+        window->editor().pane(PaneSide::right).replaceText(u"three\n", "Typing", window->editor().undoManager());
+        window->session().editor().focus(PaneSide::right);
+        ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().right().isDirty; }));
+        window->session().saveFocusedPane();
+        ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().lastSaveMessage().has_value(); }));
+        StatusBarView* bar = window->content().statusBar();
+        EXPECT_FALSE(child<QWidget>(*bar, "saveMessage")->isHidden());
+        EXPECT_EQ(child<QLabel>(*bar, "saveMessageLabel")->text().toStdString(), c.shown);
+        EXPECT_EQ(readFile(folder / c.name), "three\n");
+    }
+}
+
+}  // namespace
+}  // namespace brindleaf
