@@ -202,6 +202,8 @@ public:
     void setSessionSaver(SessionSaver saver) { m_sessionSaver = std::move(saver); }
     // What a refused command sounds like; the system beep by default.
     void setBeeper(std::function<void()> beeper) { m_beeper = std::move(beeper); }
+    // Sounds the beeper; the window's views refuse through it too.
+    void beep() const;
 
     // Both sides loaded and neither binary.
     bool bothTextsLoaded() const;
@@ -360,7 +362,7 @@ public:
     void saveFocusedPane();
     void saveFocusedPaneAs();
     void saveAllPanes();
-    bool isSaving(PaneSide side) const noexcept { return m_isSaving[index(side)]; }
+    bool isSaving(PaneSide side) const noexcept { return m_isSaving[index(side)] != 0; }
 
     // --- Changes on disk (comparison_session_disk.cpp) ---
     QCoro::Task<> fileDidChangeOnDisk(Path url, PaneSide side);
@@ -418,7 +420,6 @@ private:
     void setPaneLoading(PaneSide side, bool loading);
     // Shows a failed job's error (an Error) on the window.
     void showFailure(const std::exception_ptr& failure);
-    void beep() const;
     // The live folder comparison session of the link, or none.
     RegisteredFolderSession* linkedFolderSession() const;
     // Tells observers when the linked folder comparison goes away.
@@ -488,9 +489,12 @@ private:
     int m_structureRunning = 0;
     bool isEditableTarget(PaneSide side) const;
     std::array<std::unique_ptr<FileWatcher>, 2> m_fileWatchers{};
-    std::array<bool, 2> m_isSaving{};
-    // A failed reload is shown once per side until a reload succeeds (a growing file fails often).
-    std::array<bool, 2> m_reloadFailureShown{};
+    // The save in flight per side (0: none), by number, so that it moves with its pane on a swap.
+    std::array<std::uint64_t, 2> m_isSaving{};
+    std::uint64_t m_lastSaveNumber = 0;
+    // The file whose failed reload was shown, per side: shown once until a reload of it succeeds
+    // (a growing file fails often); another file in the side is reported afresh.
+    std::array<std::optional<Path>, 2> m_reloadFailureShown{};
     SaveLocationChooser m_saveLocationChooser;
 
     std::unique_ptr<SessionEditor> m_editor;

@@ -88,19 +88,19 @@ QCoro::Task<> ComparisonSession::reloadFromDisk(PaneSide side) {
         } catch (const FileOperationError& error) {
             if (error.kind() == FileOperationError::Kind::notFound) {
                 setDiskChange(side, DiskChange::missing);
-            } else if (!m_reloadFailureShown[index(side)]) {
-                m_reloadFailureShown[index(side)] = true;
+            } else if (m_reloadFailureShown[index(side)] != url) {
+                m_reloadFailureShown[index(side)] = url;
                 Alerts::shared().showError(error, m_window.data());
             }
         } catch (const Error& error) {
-            if (!m_reloadFailureShown[index(side)]) {
-                m_reloadFailureShown[index(side)] = true;
+            if (m_reloadFailureShown[index(side)] != url) {
+                m_reloadFailureShown[index(side)] = url;
                 Alerts::shared().showError(error, m_window.data());
             }
         }
         co_return;
     }
-    m_reloadFailureShown[index(side)] = false;
+    m_reloadFailureShown[index(side)].reset();
     const TextFileContent* content = loaded->content.text();
     if (!content) {
         apply(std::move(*loaded), side, std::nullopt);
@@ -114,8 +114,14 @@ QCoro::Task<> ComparisonSession::reloadFromDisk(PaneSide side) {
     pane.savedText = content->text;
     pane.diskChange.reset();
     storePane(side, std::move(pane));
-    // One undoable step; the edit report re-compares and re-searches as for any edit.
-    if (m_editor->text(side) != content->text) m_editor->replaceText(content->text, "Reload from Disk", side);
+    // One undoable step; the edit report re-compares and re-searches as for any edit. A side locked by
+    // the user (or an archive's copy) refuses edits, so it is opened for this one replacement.
+    if (m_editor->text(side) != content->text) {
+        const bool readOnly = m_panes[index(side)].isLockedByUser || isArchiveCopy(url);
+        if (readOnly) m_editor->setReadOnly(false, side);
+        m_editor->replaceText(content->text, "Reload from Disk", side);
+        if (readOnly) m_editor->setReadOnly(true, side);
+    }
     Pane after = m_panes[index(side)];
     const bool dirty = m_editor->text(side) != after.savedText;
     if (after.isDirty != dirty) {

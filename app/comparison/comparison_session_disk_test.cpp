@@ -4,6 +4,8 @@
 
 #include "app/comparison/comparison_session.h"
 #include "app/comparison/comparison_test_support.h"
+#include "app/comparison/controller_session_editor.h"
+#include "app/editor/editor_pane.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"
@@ -165,6 +167,51 @@ TEST_F(ComparisonSessionDiskTest, AFailingReloadIsReportedOnceUntilOneSucceeds) 
     grow(TextFileLoader::defaultSizeLimit + 1);
     examine(*session, file);
     EXPECT_EQ(alerts.shown.size(), 2u);
+}
+
+TEST_F(ComparisonSessionDiskTest, AnotherFileInTheSideHasItsFailedReloadShown) {
+    auto session = makeSession();
+    fs::path first = loadFile(*session, "first.log", "a\n");
+    fs::resize_file(first, TextFileLoader::defaultSizeLimit + 1);
+    examine(*session, first);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+
+    fs::path second = loadFile(*session, "second.log", "b\n");
+    fs::resize_file(second, TextFileLoader::defaultSizeLimit + 1);
+    examine(*session, second);
+    EXPECT_EQ(alerts.shown.size(), 2u);
+
+    // The shown failure moves with its file on a swap.
+    run(session->load(folder.write("third.log", "c\n"), PaneSide::right));
+    session->swapSides();
+    run(session->fileDidChangeOnDisk(second, PaneSide::right));
+    EXPECT_EQ(alerts.shown.size(), 2u);
+}
+
+// The widget editor refuses edits of a read-only pane, programmatic ones too.
+TEST_F(ComparisonSessionDiskTest, ALockedSideOfTheWidgetEditorIsReloadedInPlace) {
+    auto owned = std::make_unique<ControllerSessionEditor>();
+    CompareEditorController& controller = owned->controller();
+    ComparisonSession session(std::move(owned));
+    fs::path file = folder.write("locked.txt", "disk 1\n");
+    run(session.load(file, PaneSide::left));
+    controller.pane(PaneSide::left).replaceText(u"my edit\n", "Typing", controller.undoManager());
+    session.toggleLock(PaneSide::left);
+    ASSERT_TRUE(controller.pane(PaneSide::left).isReadOnly());
+    folder.write("locked.txt", "disk 2, longer\n");
+    run(session.fileDidChangeOnDisk(file, PaneSide::left));
+    ASSERT_EQ(session.left().diskChange, DiskChange::modified);
+
+    alerts.answers = {0};
+    run(session.confirmReloadFromDisk(PaneSide::left));
+    EXPECT_EQ(controller.text(PaneSide::left), u"disk 2, longer\n");
+    EXPECT_FALSE(session.left().isDirty);
+    EXPECT_FALSE(session.left().diskChange);
+    EXPECT_TRUE(session.left().isLockedByUser);
+    EXPECT_TRUE(controller.pane(PaneSide::left).isReadOnly());
+    EXPECT_EQ(controller.undoManager().undoText(), "Reload from Disk");
+    controller.undoManager().undo();
+    EXPECT_EQ(controller.text(PaneSide::left), u"my edit\n");
 }
 
 TEST_F(ComparisonSessionDiskTest, AFileThatTurnedBinaryShowsAsBinary) {

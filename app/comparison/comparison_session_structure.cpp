@@ -18,7 +18,9 @@ void ComparisonSession::setViewMode(ViewMode mode) {
     if (mode == m_viewMode) return;
     m_viewMode = mode;
     emit viewModeChanged();
-    if (mode == ViewMode::structure && m_window) {
+    // Back in the text view the structure state and a running job stay as they are.
+    if (mode != ViewMode::structure) return;
+    if (m_window) {
         // No text pane keeps the keyboard focus behind the structure view.
         if (QWidget* focused = m_window->focusWidget()) focused->clearFocus();
     }
@@ -131,8 +133,8 @@ bool ComparisonSession::formatBothSides(const std::string& format, const std::st
     std::vector<Formatting::Side> sides;
     for (PaneSide side : PaneSides::allCases) {
         const Pane& pane = m_panes[index(side)];
-        const bool takesPart =
-            pane.isLoaded() && !pane.binaryByteCount && !pane.revision && !pane.documentKind && !pane.isLockedByUser;
+        // Read-only sides (a revision, document text, a lock, an archive's copy) are left alone.
+        const bool takesPart = pane.isLoaded() && !pane.binaryByteCount && isEditableTarget(side);
         sides.push_back({.side = side, .takesPart = takesPart, .text = takesPart ? m_editor->text(side) : u""});
     }
     Formatting::Plan plan = Formatting::plan(format, sides, transform);

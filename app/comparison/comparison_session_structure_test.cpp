@@ -1,3 +1,7 @@
+#include <cstdlib>
+#include <optional>
+#include <string>
+
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
@@ -85,6 +89,49 @@ TEST_F(ComparisonSessionStructureTest, FormattingIsOneUndoStepAcrossTheSidesThat
     EXPECT_EQ(alerts.shown[0].kind, "message");
     EXPECT_EQ(alerts.shown[0].message, "The right side isn't valid JSON.");
     EXPECT_EQ(plain->text(PaneSide::left), u"{\"b\":1}");
+}
+
+TEST_F(ComparisonSessionStructureTest, BackInTheTextViewARunningJobStillEnds) {
+    auto session = makeSession();
+    loadBoth(*session, "a.json", "{\"a\": 1}", "b.json", "{\"a\": 2}");
+    session->setViewMode(ViewMode::structure);
+    EXPECT_EQ(session->structureState(), std::optional<StructureState>(StructureStates::Comparing{}));
+    session->setViewMode(ViewMode::text);
+    settle(*session);
+    ASSERT_TRUE(session->structureState());
+    EXPECT_TRUE(std::holds_alternative<StructureStates::Compared>(*session->structureState()));
+    EXPECT_EQ(session->structureSummaryText(), "1 changed");
+}
+
+// Points the archive folder into the test's folder for the test's life.
+class CacheHomeOverride {
+public:
+    explicit CacheHomeOverride(const fs::path& home) {
+        if (const char* old = std::getenv("XDG_CACHE_HOME")) m_saved = old;
+        ::setenv("XDG_CACHE_HOME", home.c_str(), 1);
+    }
+    ~CacheHomeOverride() {
+        if (m_saved) {
+            ::setenv("XDG_CACHE_HOME", m_saved->c_str(), 1);
+        } else {
+            ::unsetenv("XDG_CACHE_HOME");
+        }
+    }
+
+private:
+    std::optional<std::string> m_saved;
+};
+
+TEST_F(ComparisonSessionStructureTest, FormattingLeavesAnArchivesReadOnlyCopyAlone) {
+    CacheHomeOverride cache(folder / "cache");
+    auto session = makeSession();
+    run(session->load(folder.write("cache/Brindleaf/Archives/5E1A/a.json", "{\"a\":1}"), PaneSide::left));
+    run(session->load(folder.write("b.json", "{\"b\":1}"), PaneSide::right));
+    ASSERT_TRUE(plain->isReadOnly(PaneSide::left));
+    EXPECT_TRUE(session->formatJSON(/*sortKeys=*/false));
+    EXPECT_EQ(plain->text(PaneSide::left), u"{\"a\":1}");
+    EXPECT_FALSE(session->left().isDirty);
+    EXPECT_EQ(plain->text(PaneSide::right), u"{\n  \"b\": 1\n}\n");
 }
 
 TEST_F(ComparisonSessionStructureTest, XmlIsFormattedToo) {

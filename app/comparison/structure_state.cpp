@@ -24,16 +24,27 @@ std::optional<std::string> lastComponent(const std::optional<std::filesystem::pa
     return path->filename().string();
 }
 
-// At most the first 512 bytes of a file; none when it cannot be read or is empty.
-std::optional<std::string> firstBytes(const std::filesystem::path& path) {
+// The start of a file for sniffing: whether it opened, and at most its first 512 bytes (none when
+// the read fails or the file is empty).
+struct FileHead {
+    bool opened = false;
+    std::optional<std::string> bytes{};
+};
+
+FileHead firstBytes(const std::filesystem::path& path) {
+    files::OpenedFile opened;
     try {
-        files::OpenedFile opened = files::openForReading(path);
+        opened = files::openForReading(path);
+    } catch (const Error&) {
+        return {};  // a file that cannot be opened has no format, whatever its name
+    }
+    try {
         std::string bytes(kSniffLength, '\0');
         bytes.resize(files::readUpTo(opened.fd.get(), bytes.data(), bytes.size(), path));
-        if (bytes.empty()) return std::nullopt;
-        return bytes;
+        if (bytes.empty()) return {.opened = true};
+        return {.opened = true, .bytes = std::move(bytes)};
     } catch (const Error&) {
-        return std::nullopt;  // an unreadable file has no format
+        return {.opened = true};  // unreadable: judged by its name alone
     }
 }
 
@@ -56,9 +67,10 @@ std::optional<StructuredFormat> structuredFormat(const SideFacts& side) {
         return StructuredFormats::detect(nameView, bytes);
     }
     if (!side.url) return std::nullopt;
-    std::optional<std::string> bytes = firstBytes(*side.url);
+    FileHead head = firstBytes(*side.url);
+    if (!head.opened) return std::nullopt;
     std::optional<std::string_view> data;
-    if (bytes) data = *bytes;
+    if (head.bytes) data = *head.bytes;
     auto format = StructuredFormats::detect(nameView, data);
     if (format != StructuredFormat::propertyList) return std::nullopt;
     return format;

@@ -15,7 +15,6 @@ namespace brindleaf {
 
 ComparisonWindow::ComparisonWindow(std::optional<ComparisonRequest> request, QWidget* parent) : QMainWindow(parent) {
     setObjectName("comparisonWindow");
-    setMinimumSize(kMinimumWidth, kMinimumHeight);
 
     auto editor = std::make_unique<ControllerSessionEditor>();
     m_controller = &editor->controller();
@@ -30,6 +29,8 @@ ComparisonWindow::ComparisonWindow(std::optional<ComparisonRequest> request, QWi
         [session](PaneSide side) -> QWidget* { return new PaneHeaderView(*session, side); },
         [session](PaneSide side) -> QWidget* { return new PanePlaceholderView(*session, side); });
     m_content = new FileCompareView(*session, m_controller->containerView(), this);
+    // The least size is the content's, below the toolbar; the window's follows from it.
+    m_content->setMinimumSize(kMinimumWidth, kMinimumHeight);
     setCentralWidget(m_content);
     addToolBar(Qt::TopToolBarArea, new CompareToolbar(*session, this));
     session->attach(this);

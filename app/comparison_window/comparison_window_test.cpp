@@ -11,6 +11,7 @@
 #include <QShortcut>
 #include <QTest>
 #include <QToolButton>
+#include <QWindow>
 
 #include "app/comparison/comparison_session.h"
 #include "app/comparison_window/capsule_label.h"
@@ -276,6 +277,68 @@ TEST_F(ComparisonWindowTest, ALockedSideShowsItsUnlockButtonAndCannotBeSaved) {
     EXPECT_EQ(left->findChild<QAction*>("lockSideAction")->text(), "Unlock Left Side");
     child<QAbstractButton>(*left, "unlockButton")->click();
     EXPECT_FALSE(window->session().left().isLockedByUser);
+}
+
+}  // namespace
+}  // namespace brindleaf
+
+namespace brindleaf {
+namespace {
+
+// "[*]" in a window title is where the edited mark goes; one in a file name is part of the name.
+TEST_F(ComparisonWindowTest, AFileNameWithTheEditedMarksPlaceholderShowsAsItIs) {
+    for (const char* name : {"x[*].txt", "[*][*].txt", "a [*] b [*]"}) {
+        SCOPED_TRACE(name);
+        auto window = openCompared(folder.write(name, "one\n"), folder.write("y.txt", "two\n"));
+        ASSERT_NE(window->windowHandle(), nullptr);
+        const std::string names = std::string(name) + " ↔ y.txt — 1 difference";
+        EXPECT_EQ(window->windowHandle()->title().toStdString(), names);
+        window->editor().pane(PaneSide::left).replaceText(u"three\n", "Typing", window->editor().undoManager());
+        ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().left().isDirty; }));
+        EXPECT_EQ(window->windowHandle()->title().toStdString(), names + "*");
+    }
+}
+
+}  // namespace
+}  // namespace brindleaf
+
+namespace brindleaf {
+namespace {
+
+TEST_F(ComparisonWindowTest, TheContentBelowTheToolbarKeepsItsLeastSize) {
+    auto window = open(std::nullopt);
+    window->resize(100, 100);
+    QCoreApplication::processEvents();
+    EXPECT_GE(window->content().width(), ComparisonWindow::kMinimumWidth);
+    EXPECT_GE(window->content().height(), ComparisonWindow::kMinimumHeight);
+}
+
+}  // namespace
+}  // namespace brindleaf
+
+namespace brindleaf {
+namespace {
+
+// The status bar holds one line per text, also when a file name breaks the line.
+TEST_F(ComparisonWindowTest, TheSaveMessageOfANameWithALineBreakStaysOnOneLine) {
+    struct Case {
+        const char* name;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"plain.txt", "Saved “plain.txt”"}, Case{"two\nlines.txt", "Saved “two…"},
+                          Case{"cr\rname.txt", "Saved “cr…"}, Case{"ls\u2028name.txt", "Saved “ls…"}}) {
+        SCOPED_TRACE(c.name);
+        auto window = openCompared(folder.write("left.txt", "one\n"), folder.write(c.name, "two\n"));
+        window->editor().pane(PaneSide::right).replaceText(u"three\n", "Typing", window->editor().undoManager());
+        window->session().editor().focus(PaneSide::right);
+        ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().right().isDirty; }));
+        window->session().saveFocusedPane();
+        ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().lastSaveMessage().has_value(); }));
+        StatusBarView* bar = window->content().statusBar();
+        EXPECT_FALSE(child<QWidget>(*bar, "saveMessage")->isHidden());
+        EXPECT_EQ(child<QLabel>(*bar, "saveMessageLabel")->text().toStdString(), c.shown);
+        EXPECT_EQ(readFile(folder / c.name), "three\n");
+    }
 }
 
 }  // namespace

@@ -80,10 +80,12 @@ std::string FileCompareView::subtitle() const {
 void FileCompareView::refresh() {
     if (!m_session) return;
     if (QWidget* top = window(); top && top != this) {
-        // A window's subtitle shows after its title here; "[*]" is where the edited mark goes.
+        // A window's subtitle shows after its title here; "[*]" is where the edited mark goes, so
+        // one inside a file name is doubled to stay as it is and leave the mark its place.
         std::string sub = subtitle();
         QString text = ViewText::q(title());
         if (!sub.empty()) text += QStringLiteral(" — ") + ViewText::q(sub);
+        text.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
         top->setWindowTitle(text + QStringLiteral("[*]"));
     }
 

@@ -2,9 +2,9 @@
 
 #include <charconv>
 
-#include <QApplication>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -99,10 +99,21 @@ GoToLineSheet::GoToLineSheet(ComparisonSession& session, QWidget* parent) : QDia
     m_field->setFocus();
 }
 
+void GoToLineSheet::keyPressEvent(QKeyEvent* event) {
+    // Return goes, or beeps without a line: a dialog would otherwise let a disabled default
+    // button swallow it silently.
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (plain && (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)) {
+        go();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void GoToLineSheet::go() {
     std::optional<std::int64_t> line = parseLine(m_field->text());
     if (!line) {
-        QApplication::beep();
+        if (m_session) m_session->beep();
         return;
     }
     QPointer<ComparisonSession> session = m_session;

@@ -32,6 +32,9 @@ public:
     // Beeps and stays open without a line; else closes and asks the session to go there.
     void go();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QPointer<ComparisonSession> m_session;
     QLineEdit* m_field = nullptr;

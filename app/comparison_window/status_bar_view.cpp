@@ -1,5 +1,7 @@
 #include "app/comparison_window/status_bar_view.h"
 
+#include <algorithm>
+
 #include <QActionGroup>
 #include <QEvent>
 #include <QFontDatabase>
@@ -45,6 +47,18 @@ QLabel* plainLabel(const char* objectName, QWidget* parent) {
     label->setObjectName(QString::fromLatin1(objectName));
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+// The bar holds one line per text: a file name may hold a line break, and what follows it goes.
+QString oneLine(const std::string& text) {
+    QString line = q(text);
+    const auto breaks = [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'\n' && u <= u'\r') || u == 0x85 || u == 0x2028 || u == 0x2029;
+    };
+    const auto end = std::find_if(line.cbegin(), line.cend(), breaks);
+    if (end != line.cend()) line = line.left(end - line.cbegin()) + QStringLiteral("…");
+    return line;
 }
 
 void setSecondary(QWidget* widget) {
@@ -203,7 +217,7 @@ void StatusBarView::refresh() {
     m_progress->setVisible(session.isComparing());
     std::optional<std::string> structure;
     if (session.viewMode() == ComparisonSession::ViewMode::structure) structure = session.structureSummaryText();
-    m_summary->setText(q(structure ? *structure : session.summaryText()));
+    m_summary->setText(oneLine(structure ? *structure : session.summaryText()));
 
     const std::optional<LineDiffResult>& diff = session.diff();
     m_chips->setVisible(diff && !diff->isIdentical());
@@ -212,20 +226,20 @@ void StatusBarView::refresh() {
 
     std::optional<std::string> position = session.differencePositionText();
     m_position->setVisible(position.has_value());
-    if (position) m_position->setText("Current: " + q(*position));
+    if (position) m_position->setText("Current: " + oneLine(*position));
 
     m_compareBytes->setVisible(session.binaryComparison() == ComparisonSession::BinaryComparison::different &&
                                session.canCompareBytes());
 
     const std::optional<std::string>& saved = session.lastSaveMessage();
     m_saveMessage->setVisible(saved.has_value());
-    if (saved) m_saveText->setText(q(*saved));
+    if (saved) m_saveText->setText(oneLine(*saved));
     std::optional<std::string> options = session.optionsSummary();
     m_options->setVisible(options.has_value());
-    if (options) m_options->setText(q(*options));
+    if (options) m_options->setText(oneLine(*options));
     std::optional<std::string> caret = session.cursorText();
     m_caret->setVisible(caret.has_value());
-    if (caret) m_caret->setText(q(*caret));
+    if (caret) m_caret->setText(oneLine(*caret));
 
     auto holdsText = [](const ComparisonSession::Pane& pane) { return pane.isLoaded() && !pane.binaryByteCount; };
     bool textControls = holdsText(session.left()) || holdsText(session.right());
