@@ -362,7 +362,7 @@ public:
     void saveFocusedPane();
     void saveFocusedPaneAs();
     void saveAllPanes();
-    bool isSaving(PaneSide side) const noexcept { return m_isSaving[index(side)]; }
+    bool isSaving(PaneSide side) const noexcept { return m_isSaving[index(side)] != 0; }
 
     // --- Changes on disk (comparison_session_disk.cpp) ---
     QCoro::Task<> fileDidChangeOnDisk(Path url, PaneSide side);
@@ -489,7 +489,9 @@ private:
     int m_structureRunning = 0;
     bool isEditableTarget(PaneSide side) const;
     std::array<std::unique_ptr<FileWatcher>, 2> m_fileWatchers{};
-    std::array<bool, 2> m_isSaving{};
+    // The save in flight per side (0: none), by number, so that it moves with its pane on a swap.
+    std::array<std::uint64_t, 2> m_isSaving{};
+    std::uint64_t m_lastSaveNumber = 0;
     // The file whose failed reload was shown, per side: shown once until a reload of it succeeds
     // (a growing file fails often); another file in the side is reported afresh.
     std::array<std::optional<Path>, 2> m_reloadFailureShown{};

@@ -4,6 +4,8 @@
 
 #include "app/comparison/comparison_session.h"
 #include "app/comparison/comparison_test_support.h"
+#include "app/comparison/controller_session_editor.h"
+#include "app/editor/editor_pane.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"
@@ -184,6 +186,32 @@ TEST_F(ComparisonSessionDiskTest, AnotherFileInTheSideHasItsFailedReloadShown) {
     session->swapSides();
     run(session->fileDidChangeOnDisk(second, PaneSide::right));
     EXPECT_EQ(alerts.shown.size(), 2u);
+}
+
+// The widget editor refuses edits of a read-only pane, programmatic ones too.
+TEST_F(ComparisonSessionDiskTest, ALockedSideOfTheWidgetEditorIsReloadedInPlace) {
+    auto owned = std::make_unique<ControllerSessionEditor>();
+    CompareEditorController& controller = owned->controller();
+    ComparisonSession session(std::move(owned));
+    fs::path file = folder.write("locked.txt", "disk 1\n");
+    run(session.load(file, PaneSide::left));
+    controller.pane(PaneSide::left).replaceText(u"my edit\n", "Typing", controller.undoManager());
+    session.toggleLock(PaneSide::left);
+    ASSERT_TRUE(controller.pane(PaneSide::left).isReadOnly());
+    folder.write("locked.txt", "disk 2, longer\n");
+    run(session.fileDidChangeOnDisk(file, PaneSide::left));
+    ASSERT_EQ(session.left().diskChange, DiskChange::modified);
+
+    alerts.answers = {0};
+    run(session.confirmReloadFromDisk(PaneSide::left));
+    EXPECT_EQ(controller.text(PaneSide::left), u"disk 2, longer\n");
+    EXPECT_FALSE(session.left().isDirty);
+    EXPECT_FALSE(session.left().diskChange);
+    EXPECT_TRUE(session.left().isLockedByUser);
+    EXPECT_TRUE(controller.pane(PaneSide::left).isReadOnly());
+    EXPECT_EQ(controller.undoManager().undoText(), "Reload from Disk");
+    controller.undoManager().undo();
+    EXPECT_EQ(controller.text(PaneSide::left), u"my edit\n");
 }
 
 TEST_F(ComparisonSessionDiskTest, AFileThatTurnedBinaryShowsAsBinary) {

@@ -179,6 +179,7 @@ void ComparisonSession::swapSides() {
     beginReplacement(PaneSide::right);
     std::swap(m_panes[0], m_panes[1]);
     std::swap(m_reloadFailureShown[0], m_reloadFailureShown[1]);
+    std::swap(m_isSaving[0], m_isSaving[1]);
     emit leftChanged();
     emit rightChanged();
     m_editor->setDocument(rightDocument, PaneSide::left);

@@ -172,6 +172,28 @@ TEST_F(ComparisonSessionNavigationTest, ASaveThatEndsAfterASwapLeavesBothSidesAl
     EXPECT_EQ(session->lastSaveMessage(), "Saved “left.txt”");
 }
 
+TEST_F(ComparisonSessionNavigationTest, ASaveInFlightMovesWithItsPaneOnASwap) {
+    auto session = makeSession();
+    loadBoth(*session, "l\n", "r\n");
+    plain->edit(u"l2\n", PaneSide::left);
+    plain->edit(u"r2\n", PaneSide::right);
+    gHeld = true;
+    SafeFileWriter::forTesting::setAfterPlacingHook(hold);
+    auto saving = session->save(PaneSide::left);
+    ASSERT_TRUE(testing::processEventsUntil([] { return gWaiting.load(); }));
+    session->swapSides();
+    // The file being written is on the right now: no second save of it may start.
+    EXPECT_TRUE(session->isSaving(PaneSide::right));
+    EXPECT_FALSE(session->canSave(PaneSide::right));
+    EXPECT_FALSE(session->isSaving(PaneSide::left));
+    EXPECT_TRUE(session->canSave(PaneSide::left));
+    gHeld = false;
+    EXPECT_TRUE(QCoro::waitFor(saving));
+    SafeFileWriter::forTesting::setAfterPlacingHook(nullptr);
+    EXPECT_FALSE(session->isSaving(PaneSide::left));
+    EXPECT_FALSE(session->isSaving(PaneSide::right));
+}
+
 TEST_F(ComparisonSessionNavigationTest, SelectingADifferenceTellsTheEditorAndRevealsItOnlyWhenAsked) {
     auto session = makeSession();
     loadBoth(*session, kLeft, kRight);

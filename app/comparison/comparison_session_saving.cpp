@@ -61,7 +61,7 @@ std::optional<std::string> ComparisonSession::saveRefusal(PaneSide side) const {
 bool ComparisonSession::canSave(PaneSide side) const {
     const Pane& pane = m_panes[index(side)];
     return pane.isLoaded() && !pane.binaryByteCount && pane.isDirty && !pane.revision && !pane.documentKind &&
-           !pane.isLockedByUser && !saveRefusal(side) && !m_isSaving[index(side)];
+           !pane.isLockedByUser && !saveRefusal(side) && !isSaving(side);
 }
 
 QCoro::Task<bool> ComparisonSession::save(PaneSide side) {
@@ -122,12 +122,19 @@ void ComparisonSession::saveAllPanes() {
 QCoro::Task<bool> ComparisonSession::write(PaneSide side, Path target, TextEncoding encoding,
                                            std::optional<FileSnapshot> expecting) {
     // One save per side at a time: a second would race the first one's snapshot check.
-    if (m_isSaving[index(side)]) {
+    if (isSaving(side)) {
         beep();
         co_return false;
     }
     QPointer<ComparisonSession> self(this);
-    m_isSaving[index(side)] = true;
+    const std::uint64_t saveNumber = ++m_lastSaveNumber;
+    m_isSaving[index(side)] = saveNumber;
+    // Ends this save wherever a swap has moved its pane to.
+    auto endSaving = [this, saveNumber] {
+        for (std::uint64_t& slot : m_isSaving) {
+            if (slot == saveNumber) slot = 0;
+        }
+    };
     // What the side shows now; a load or swap during the write gives the side another ticket.
     const std::uint64_t ticket = m_loadGeneration[index(side)];
     const std::u16string text = m_editor->text(side);
@@ -193,11 +200,11 @@ QCoro::Task<bool> ComparisonSession::write(PaneSide side, Path target, TextEncod
         }
         if (!self) co_return false;
         if (answer != 0) {
-            m_isSaving[index(side)] = false;
+            endSaving();
             co_return false;
         }
     }
-    m_isSaving[index(side)] = false;
+    endSaving();
     const std::string savedMessage = "Saved “" + target.filename().string() + "”";
     // The side shows something else now: the text is on disk, but this side is not that file any more.
     if (m_loadGeneration[index(side)] != ticket) {
