@@ -96,7 +96,9 @@ void FileCompareView::refresh() {
         m_findBar = bar;
         stack->insertWidget(0, bar);
         m_findDivider->show();
-        bar->field()->setFocus();
+        // As when the bar is asked for again: the last query is selected, so typing replaces it.
+        bar->field()->setFocus(Qt::ShortcutFocusReason);
+        bar->field()->selectAll();
     } else if (!m_session->isSearchVisible() && m_findBar) {
         delete m_findBar.data();
         m_findDivider->hide();

@@ -1,6 +1,7 @@
 #include "app/comparison_window/find_bar.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLayout>
@@ -9,6 +10,7 @@
 
 #include "app/comparison_window/comparison_window.h"
 #include "app/comparison_window/file_compare_view.h"
+#include "app/editor/compare_editor_controller.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"
@@ -115,6 +117,33 @@ TEST_F(FindBarTest, TheBoxesFollowTheSessionsOptionsAndKeepThemWhenShownAgain) {
     EXPECT_TRUE(box(*bar, "matchCaseCheckBox")->isChecked());
     EXPECT_TRUE(box(*bar, "wholeWordsCheckBox")->isChecked());
     EXPECT_EQ(session.searchOptions(), (TextSearch::Options{.caseSensitive = true, .wholeWords = true}));
+}
+
+// Showing the bar, and asking for it while it shows, puts the keyboard focus in its field.
+TEST_F(FindBarTest, TheFieldTakesTheFocusEachTimeTheBarIsAskedFor) {
+    auto window = std::make_unique<ComparisonWindow>(ComparisonRequest{
+        .left = folder.write("a.txt", "Apple apple\n"), .right = folder.write("b.txt", "pineapple\n")});
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().isDiffCurrent(); }));
+    ComparisonSession& session = window->session();
+    session.setSearchQuery("apple");
+    // Focused with the last query selected, so that typing replaces it.
+    auto fieldHasFocus = [&] {
+        QWidget* bar = window->content().findBar();
+        auto* field = bar ? bar->findChild<QLineEdit*>("findField") : nullptr;
+        return field && QApplication::focusWidget() == field && field->selectedText() == "apple";
+    };
+    for (const char* step : {"shown", "asked for again while shown", "shown again"}) {
+        SCOPED_TRACE(step);
+        window->editor().focus(PaneSide::left);
+        QCoreApplication::processEvents();
+        ASSERT_FALSE(fieldHasFocus());
+        if (std::string_view(step) == "shown again") session.hideSearch();
+        session.showSearch();
+        EXPECT_TRUE(testing::processEventsUntil(fieldHasFocus, std::chrono::seconds(2)));
+    }
 }
 
 }  // namespace
