@@ -213,6 +213,8 @@ QCoro::Task<bool> ComparisonSession::write(PaneSide side, Path target, TextEncod
     }
     Pane pane = m_panes[index(side)];
     const bool sameFile = pane.url && *pane.url == target;
+    // An archive's copy saved elsewhere becomes that file, which may be edited.
+    const bool wasArchiveCopy = pane.url && isArchiveCopy(*pane.url);
     pane.url = target;
     pane.isUntitled = false;
     pane.snapshot = written;
@@ -230,7 +232,8 @@ QCoro::Task<bool> ComparisonSession::write(PaneSide side, Path target, TextEncod
     pane.revisionOf.reset();
     pane.isMissingAtRevision = false;
     storePane(side, std::move(pane));
-    if (wasRevision) m_editor->setReadOnly(m_panes[index(side)].isLockedByUser, side);
+    if (wasRevision || wasArchiveCopy)
+        m_editor->setReadOnly(m_panes[index(side)].isLockedByUser || isArchiveCopy(target), side);
     const FileWatcher* watcher = m_fileWatchers[index(side)].get();
     if (!watcher || watcher->path() != target || !sameFile) watchFile(side);
     setLastSaveMessage(savedMessage);

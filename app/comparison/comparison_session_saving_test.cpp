@@ -245,6 +245,8 @@ TEST_F(ComparisonSessionSavingTest, AnArchivesCopyIsSavedElsewhere) {
     EXPECT_EQ(testing::readFile(chosen), "inside, edited\n");
     EXPECT_EQ(session->left().url, chosen);
     EXPECT_FALSE(session->saveRefusal(PaneSide::left));
+    // Now an ordinary file, which takes edits.
+    EXPECT_FALSE(plain->isReadOnly(PaneSide::left));
     if (saved) {
         ::setenv("XDG_CACHE_HOME", saved->c_str(), 1);
     } else {
