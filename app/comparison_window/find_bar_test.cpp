@@ -121,8 +121,8 @@ TEST_F(FindBarTest, TheBoxesFollowTheSessionsOptionsAndKeepThemWhenShownAgain) {
 
 // Showing the bar, and asking for it while it shows, puts the keyboard focus in its field.
 TEST_F(FindBarTest, TheFieldTakesTheFocusEachTimeTheBarIsAskedFor) {
-    auto window = std::make_unique<ComparisonWindow>(ComparisonRequest{
-        .left = folder.write("a.txt", "Apple apple\n"), .right = folder.write("b.txt", "pineapple\n")});
+    auto window = std::make_unique<ComparisonWindow>(ComparisonRequest{.left = folder.write("a.txt", "Apple apple\n"),
+                                                                       .right = folder.write("b.txt", "pineapple\n")});
     window->show();
     window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -144,6 +144,49 @@ TEST_F(FindBarTest, TheFieldTakesTheFocusEachTimeTheBarIsAskedFor) {
         session.showSearch();
         EXPECT_TRUE(testing::processEventsUntil(fieldHasFocus, std::chrono::seconds(2)));
     }
+}
+
+// Left "Apple apple", right "pineapple": three hits of "apple".
+TEST_F(FindBarTest, ReturnStepsForwardShiftReturnOnlyBackAndEscapeHidesTheBar) {
+    auto window = openWithFindBar();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ComparisonSession& session = window->session();
+    QWidget* bar = window->content().findBar();
+    ASSERT_NE(bar, nullptr);
+    auto* field = bar->findChild<QLineEdit*>("findField");
+    auto* status = bar->findChild<QLabel*>("findStatus");
+    QTest::keyClicks(field, "apple");
+    ASSERT_TRUE(testing::processEventsUntil([&] { return session.searchMatches().size() == 3; }));
+    EXPECT_EQ(status->text(), "3 matches");
+    EXPECT_TRUE(bar->findChild<QWidget*>("nextMatchButton")->isEnabled());
+    const QColor secondary = status->palette().color(QPalette::WindowText);
+
+    struct Step {
+        const char* name;
+        Qt::KeyboardModifiers modifiers;
+        const char* status;
+    };
+    for (const Step& step :
+         {Step{"Return selects the first", Qt::NoModifier, "1 of 3"}, Step{"Return the next", Qt::NoModifier, "2 of 3"},
+          Step{"Shift+Return goes back once", Qt::ShiftModifier, "1 of 3"},
+          Step{"and wraps to the last", Qt::ShiftModifier, "3 of 3"},
+          Step{"Return wraps to the first", Qt::NoModifier, "1 of 3"}}) {
+        SCOPED_TRACE(step.name);
+        QTest::keyClick(field, Qt::Key_Return, step.modifiers);
+        EXPECT_EQ(status->text(), step.status);
+    }
+
+    QTest::keyClicks(field, "zzz");
+    ASSERT_TRUE(testing::processEventsUntil([&] { return status->text() == "No matches"; }));
+    EXPECT_NE(status->palette().color(QPalette::WindowText), secondary);
+    EXPECT_FALSE(bar->findChild<QWidget*>("previousMatchButton")->isEnabled());
+    EXPECT_FALSE(bar->findChild<QWidget*>("nextMatchButton")->isEnabled());
+
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_TRUE(testing::processEventsUntil([&] { return !session.isSearchVisible(); }, std::chrono::seconds(2)));
+    EXPECT_TRUE(
+        testing::processEventsUntil([&] { return window->content().findBar() == nullptr; }, std::chrono::seconds(2)));
 }
 
 }  // namespace
