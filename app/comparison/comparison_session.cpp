@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 
 #include <QApplication>
 #include <QClipboard>
@@ -216,6 +217,10 @@ bool ComparisonSession::assign(T& slot, T value, void (ComparisonSession::*signa
 
 void ComparisonSession::storePane(PaneSide side, Pane pane) {
     m_panes[index(side)] = std::move(pane);
+    notifyPaneChanged(side);
+}
+
+void ComparisonSession::notifyPaneChanged(PaneSide side) {
     // A pane is a record without equality: every write notifies.
     if (side == PaneSide::left) {
         emit leftChanged();
@@ -225,9 +230,7 @@ void ComparisonSession::storePane(PaneSide side, Pane pane) {
 }
 
 void ComparisonSession::setPaneLoading(PaneSide side, bool loading) {
-    Pane pane = m_panes[index(side)];
-    pane.isLoading = loading;
-    storePane(side, std::move(pane));
+    updatePane(side, [&](Pane& pane) { pane.isLoading = loading; });
 }
 
 // --- Settings -------------------------------------------------------------------------------------
@@ -344,7 +347,7 @@ bool ComparisonSession::untitledTextLooksLikeJSON(PaneSide side) const {
     // Menus and languages ask often; the answer holds until the text changes.
     JsonSniff& sniff = m_jsonSniff[index(side)];
     if (sniff.generation != m_textGeneration) {
-        std::u16string text = m_editor->text(side);
+        const std::u16string& text = m_editor->text(side);
         sniff.looksLikeJSON = text.size() < kJsonSniffLimit && JSONDocument::looksLikeJSON(text);
         sniff.generation = m_textGeneration;
     }
@@ -887,9 +890,12 @@ void ComparisonSession::scheduleComparison(std::optional<std::chrono::millisecon
         compareBinaryFiles(m_comparisonStop.get_token());
         return;
     }
+    // A delayed comparison (typing) reads the texts when its delay ends rather than copying them on
+    // every keystroke. The outcome is the same: each edit raises the generation and schedules anew,
+    // so texts that changed since this call are never compared under this call's generation.
     ComparisonSnapshot snapshot{
-        .left = m_editor->text(PaneSide::left),
-        .right = m_editor->text(PaneSide::right),
+        .left = delay ? std::u16string() : m_editor->text(PaneSide::left),
+        .right = delay ? std::u16string() : m_editor->text(PaneSide::right),
         .options = m_options,
         .leftLanguage = m_options.ignoreComments ? language(PaneSide::left) : nullptr,
         .rightLanguage = m_options.ignoreComments ? language(PaneSide::right) : nullptr,
@@ -906,7 +912,9 @@ void ComparisonSession::scheduleComparison(std::optional<std::chrono::millisecon
     // The delay is a single-shot timer; rescheduling stops the token, so a superseded timer does nothing.
     auto pending = std::make_shared<ComparisonSnapshot>(std::move(snapshot));
     QTimer::singleShot(*delay, Qt::PreciseTimer, this, [this, pending, token] {
-        if (token.stop_requested()) return;
+        if (token.stop_requested() || pending->generation != m_textGeneration) return;
+        pending->left = m_editor->text(PaneSide::left);
+        pending->right = m_editor->text(PaneSide::right);
         startComparison(std::move(*pending), token);
     });
 }
@@ -1023,9 +1031,12 @@ void ComparisonSession::applyComparison(ComparisonOutput output) {
 
 void ComparisonSession::editorTextDidChange(PaneSide side) {
     ++m_textGeneration;
-    Pane pane = m_panes[index(side)];
-    pane.isDirty = m_editor->text(side) != pane.savedText;
-    storePane(side, std::move(pane));
+    updatePane(side, [&](Pane& pane) {
+        // Sizes first, then one block compare: this runs on every keystroke over texts of any length.
+        const std::u16string& text = m_editor->text(side);
+        pane.isDirty = text.size() != pane.savedText.size() ||
+                       std::memcmp(text.data(), pane.savedText.data(), text.size() * sizeof(char16_t)) != 0;
+    });
     assign(m_lastSaveMessage, std::optional<std::string>{}, &ComparisonSession::lastSaveMessageChanged);
     refreshWindowState();
     assign(m_isDiffCurrent, false, &ComparisonSession::isDiffCurrentChanged);
@@ -1039,9 +1050,7 @@ void ComparisonSession::editorDidFocus(PaneSide side) {
 }
 
 void ComparisonSession::editorDidMoveCursor(std::int64_t line, std::int64_t column, PaneSide side, bool byUser) {
-    Pane pane = m_panes[index(side)];
-    pane.cursor = CursorPosition{.line = line + 1, .column = column + 1};
-    storePane(side, std::move(pane));
+    updatePane(side, [&](Pane& pane) { pane.cursor = CursorPosition{.line = line + 1, .column = column + 1}; });
     // Only the user's caret picks a difference; moves made by program never do.
     if (!byUser) return;
     std::optional<std::int64_t> found = m_editor->differenceIndex(line, side);

@@ -139,7 +139,7 @@ public:
     // --- State ---
     const Pane& left() const noexcept { return m_panes[0]; }
     const Pane& right() const noexcept { return m_panes[1]; }
-    Pane pane(PaneSide side) const { return m_panes[index(side)]; }
+    const Pane& pane(PaneSide side) const { return m_panes[index(side)]; }
     const std::optional<LineDiffResult>& diff() const noexcept { return m_diff; }
     bool textsAreIdentical() const noexcept { return m_textsAreIdentical; }
     std::optional<std::int64_t> currentDifference() const noexcept { return m_currentDifference; }
@@ -417,6 +417,13 @@ private:
     static std::size_t index(PaneSide side) noexcept { return side == PaneSide::left ? 0 : 1; }
     Pane& mutablePane(PaneSide side) { return m_panes[index(side)]; }
     void storePane(PaneSide side, Pane pane);
+    // Changes a pane in place and notifies, as storePane does, without copying its texts.
+    template <class Change>
+    void updatePane(PaneSide side, Change&& change) {
+        change(m_panes[index(side)]);
+        notifyPaneChanged(side);
+    }
+    void notifyPaneChanged(PaneSide side);
     void setPaneLoading(PaneSide side, bool loading);
     // Shows a failed job's error (an Error) on the window.
     void showFailure(const std::exception_ptr& failure);

@@ -41,7 +41,7 @@ void ComparisonSession::setStructureState(std::optional<StructureState> state) {
 
 std::optional<StructuredFormat> ComparisonSession::structuredFormat(PaneSide side) const {
     const Pane& pane = m_panes[index(side)];
-    const std::u16string text = pane.binaryByteCount ? std::u16string() : m_editor->text(side);
+    std::u16string_view text = pane.binaryByteCount ? std::u16string_view() : std::u16string_view(m_editor->text(side));
     return StructureView::structuredFormat({.isLoaded = pane.isLoaded(),
                                             .isDocumentText = pane.documentKind.has_value(),
                                             .isBinary = pane.binaryByteCount.has_value(),

@@ -20,7 +20,7 @@ public:
     CompareEditorController& controller() noexcept { return *m_controller; }
 
     void setDelegate(Delegate* delegate) override { m_delegate = delegate; }
-    std::u16string text(PaneSide side) const override { return m_controller->text(side); }
+    const std::u16string& text(PaneSide side) const override { return m_controller->text(side); }
     void setDocument(const Document& document, PaneSide side) override;
     void setReadOnly(bool readOnly, PaneSide side) override { m_controller->setReadOnly(readOnly, side); }
     void focus(PaneSide side) override { m_controller->focus(side); }

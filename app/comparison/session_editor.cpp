@@ -38,9 +38,10 @@ PlainSessionEditor::~PlainSessionEditor() {
     delete m_undoStack;
 }
 
-std::u16string PlainSessionEditor::text(PaneSide side) const {
+const std::u16string& PlainSessionEditor::text(PaneSide side) const {
+    static const std::u16string empty;
     const Document& document = m_sides[index(side)].document;
-    return document.kind == Document::Kind::text ? document.text : std::u16string();
+    return document.kind == Document::Kind::text ? document.text : empty;
 }
 
 void PlainSessionEditor::setDocument(const Document& document, PaneSide side) {

@@ -51,8 +51,9 @@ public:
     virtual ~SessionEditor() = default;
 
     virtual void setDelegate(Delegate* delegate) = 0;
-    // The side's current text; empty for an empty or binary side.
-    virtual std::u16string text(PaneSide side) const = 0;
+    // The side's current text; empty for an empty or binary side. The reference holds until the
+    // side's text next changes: copy what must outlive an edit or a load.
+    virtual const std::u16string& text(PaneSide side) const = 0;
     virtual void setDocument(const Document& document, PaneSide side) = 0;
     virtual void setReadOnly(bool readOnly, PaneSide side) = 0;
     virtual void focus(PaneSide side) = 0;
@@ -103,7 +104,7 @@ public:
     ~PlainSessionEditor() override;
 
     void setDelegate(Delegate* delegate) override { m_delegate = delegate; }
-    std::u16string text(PaneSide side) const override;
+    const std::u16string& text(PaneSide side) const override;
     void setDocument(const Document& document, PaneSide side) override;
     void setReadOnly(bool readOnly, PaneSide side) override { m_sides[index(side)].readOnly = readOnly; }
     void focus(PaneSide side) override;

@@ -241,7 +241,7 @@ PaneHeaderView::PaneHeaderView(ComparisonSession& session, PaneSide side, QWidge
 
 void PaneHeaderView::refresh() {
     if (!m_session) return;
-    const ComparisonSession::Pane pane = m_session->pane(m_side);
+    const ComparisonSession::Pane& pane = m_session->pane(m_side);
     const QString title = q(sideTitle(m_side));
     const QString lower = q(lowerSideTitle(m_side));
     QColor secondary = secondaryColor(*this);

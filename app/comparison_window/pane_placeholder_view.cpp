@@ -162,7 +162,7 @@ PanePlaceholderView::PanePlaceholderView(ComparisonSession& session, PaneSide si
 
 void PanePlaceholderView::refresh() {
     if (!m_session) return;
-    const ComparisonSession::Pane pane = m_session->pane(m_side);
+    const ComparisonSession::Pane& pane = m_session->pane(m_side);
     if (pane.isLoading) {
         m_stack->setCurrentWidget(m_loading);
     } else if (pane.binaryByteCount) {
@@ -187,7 +187,7 @@ void PanePlaceholderView::paintEvent(QPaintEvent*) {
 
 void PanePlaceholderView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton || !m_session) return;
-    const ComparisonSession::Pane pane = m_session->pane(m_side);
+    const ComparisonSession::Pane& pane = m_session->pane(m_side);
     if (pane.isLoading || pane.binaryByteCount) return;
     m_session->startUntitledText(m_side);
 }

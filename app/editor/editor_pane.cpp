@@ -196,13 +196,21 @@ void EditorPane::contentsChanged(int position, int charsRemoved, int charsAdded)
     // The document counts its final paragraph separator in some reports; it is not text.
     const std::int64_t removed = std::min<std::int64_t>(charsRemoved, oldLength - position);
     const std::int64_t added = std::min<std::int64_t>(charsAdded, newLength - position);
+    const bool wasCurrent = m_text && m_textCachedVersion == m_textVersion;
     ++m_textVersion;
     const bool consistent =
         oldLength - removed + added == newLength && removed >= 0 && position >= 0 && position + removed <= oldLength;
     if (consistent) {
-        reportLineEdit(position, static_cast<int>(removed), static_cast<int>(added));
+        const auto from = static_cast<int>(position);
+        std::u16string inserted = PlaceholderCharacters::text(*m_document, from, from + static_cast<int>(added));
+        // A keystroke in a long text patches the text kept here instead of reading it all again.
+        if (wasCurrent && static_cast<std::int64_t>(m_text->size()) == oldLength) {
+            m_text->replace(static_cast<std::size_t>(position), static_cast<std::size_t>(removed), inserted);
+            m_textCachedVersion = m_textVersion;
+        }
+        reportLineEdit(position, static_cast<int>(removed), std::move(inserted));
     } else {
-        reportLineEdit(-1, 0, 0);
+        reportLineEdit(-1, 0, {});
     }
     if (!m_syntaxTokens.isEmpty() || m_hasHighlightTask) {
         // Colours stay on their characters until the next pass; an edit without a usable range
@@ -231,16 +239,10 @@ void EditorPane::contentsChanged(int position, int charsRemoved, int charsAdded)
     if (!updated || static_cast<std::int64_t>(m_lineIndex.length) != newLength) m_lineIndex = LineIndex(text());
 }
 
-void EditorPane::reportLineEdit(int location, int removedLength, int insertedLength) {
+void EditorPane::reportLineEdit(std::int64_t location, std::int64_t removedLength, std::u16string inserted) {
     if (!m_controller || !m_controller->delegate()) return;
     std::optional<LineEdit> edit;
-    if (location >= 0) {
-        const std::u16string inserted =
-            insertedLength == static_cast<int>(text().size())
-                ? text()
-                : PlaceholderCharacters::text(*m_document, location, location + insertedLength);
-        edit = LineEdit::replacing(location, removedLength, m_lineIndex, inserted);
-    }
+    if (location >= 0) edit = LineEdit::replacing(location, removedLength, m_lineIndex, inserted);
     m_controller->delegate()->editorDidEditLines(*m_controller, edit, m_side);
 }
 

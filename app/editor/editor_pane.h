@@ -145,7 +145,8 @@ private:
     void textDidChange();
     void undoStepAdded();
     void recomputeLineIndex();
-    void reportLineEdit(int location, int removedLength, int insertedLength);
+    // Tells the delegate which lines an edit replaced; a negative location: the edit is unknown.
+    void reportLineEdit(std::int64_t location, std::int64_t removedLength, std::u16string inserted);
     void updateEditability();
 
     PaneSide m_side;

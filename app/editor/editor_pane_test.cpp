@@ -172,6 +172,32 @@ TEST_F(EditorPaneTest, TheLineIndexFollowsRandomEditsExactly) {
     }
 }
 
+// The pane patches the text it keeps on each edit instead of reading the document again; after any
+// edit, typed or programmatic, it must equal the text read afresh, stand-in characters included.
+TEST_F(EditorPaneTest, TheTextKeptFollowsRandomEditsExactly) {
+    std::mt19937 random(11);
+    load(left(), u"one\r\ntwo\r\rthree\u2028four\u000Bfive\u0085six\u2029");
+    const std::u16string pieces[] = {u"",       u"\r\n", u"\r",     u"ab",         u"\u2028", u"\u240D",
+                                     u"\u000C", u"\n",   u"\u2029", u"\U0001F600", u"\uFDD0"};
+    for (int step = 0; step < 300; ++step) {
+        const int length = static_cast<int>(left().text().size());
+        std::uniform_int_distribution<int> position(0, length);
+        int from = position(random);
+        int to = position(random);
+        if (from > to) std::swap(from, to);
+        QTextCursor cursor(left().document());
+        cursor.setPosition(from);
+        cursor.setPosition(std::min(to, from + 7), QTextCursor::KeepAnchor);
+        SCOPED_TRACE(step);
+        if (step % 5 == 0) {
+            type(left(), from, QStringLiteral("k\n"));
+        } else {
+            PlaceholderCharacters::insert(cursor, pieces[step % std::size(pieces)]);
+        }
+        ASSERT_EQ(left().text(), PlaceholderCharacters::text(*left().document()));
+    }
+}
+
 TEST(LineIndexEdit, MatchesARebuiltIndex) {
     struct Case {
         const char* name;

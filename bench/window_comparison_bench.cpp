@@ -1,0 +1,102 @@
+// The whole comparison window over two 200,000-line files (about 10 MB of text a side): opening it
+// until the first comparison is shown, and a keystroke in the left pane with everything the window
+// does at once in answer (session state, toolbar, status bar, pane header, repaint). The
+// re-comparison that follows a pause in typing is not part of the keystroke.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTextCursor>
+
+#include "app/comparison/comparison_session.h"
+#include "app/comparison_window/comparison_window.h"
+#include "app/editor/compare_editor_controller.h"
+#include "app/editor/editor_pane.h"
+#include "app/shell/app_defaults.h"
+#include "app/shell/test_application.h"
+#include "core/base/test_support.h"
+
+namespace brindleaf {
+namespace {
+
+constexpr int kLines = 200'000;
+
+struct Files {
+    testing::TemporaryFolder folder;
+    std::filesystem::path left;
+    std::filesystem::path right;
+
+    Files() {
+        testing::application();
+        AppDefaults::useFileForShared(folder / "settings.json");
+        std::string a;
+        std::string b;
+        for (int i = 0; i < kLines; ++i) {
+            std::string line = "    value_" + std::string(1, static_cast<char>('a' + i % 26)) + " = " +
+                               std::to_string(i) + "; // a line of ordinary length\n";
+            a += line;
+            if (i % 997 < 2) continue;  // lines the right side lacks
+            if (i % 701 == 0) b += "inserted\n";
+            b += i % 1301 == 5 ? std::string("changed\n") : line;
+        }
+        left = folder.write("left.cpp", a);
+        right = folder.write("right.cpp", b);
+    }
+};
+
+const Files& files() {
+    static const Files made;
+    return made;
+}
+
+std::unique_ptr<ComparisonWindow> openWindow() {
+    auto window = std::make_unique<ComparisonWindow>(ComparisonRequest{.left = files().left, .right = files().right});
+    window->resize(1400, 900);
+    window->show();
+    testing::processEventsUntil([&] { return window->session().isDiffCurrent(); }, std::chrono::seconds(120));
+    QCoreApplication::processEvents();
+    return window;
+}
+
+void repaint(ComparisonWindow& window) {
+    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+    window.render(&image);
+    benchmark::DoNotOptimize(image.bits());
+}
+
+void BM_OpenWindow(benchmark::State& state) {
+    files();
+    for (auto _ : state) {
+        auto window = openWindow();
+        repaint(*window);
+        state.PauseTiming();
+        window.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_OpenWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_KeystrokeInWindow(benchmark::State& state) {
+    files();
+    auto window = openWindow();
+    EditorPane& pane = window->editor().leftPane();
+    pane.textView()->verticalScrollBar()->setValue(pane.textView()->verticalScrollBar()->maximum() / 2);
+    pane.textView()->setFocus();
+    pane.textView()->setTextCursor(pane.textView()->cursorForPosition(QPoint(40, 200)));
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(pane.textView(), &press);
+        // What is posted in answer to the edit, the repaint of what it changed included (the window is
+        // shown, so its dirty regions are painted into its backing store), but not the timers that
+        // wait for a pause.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+BENCHMARK(BM_KeystrokeInWindow)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace brindleaf
