@@ -20,6 +20,7 @@
 #include "app/comparison_window/symbol_icons.h"
 #include "app/comparison_window/view_text.h"
 #include "app/shell/symbol_images.h"
+#include "core/base/file_url.h"
 #include "core/text/line_ending.h"
 
 namespace brindleaf {
@@ -73,6 +74,17 @@ QToolButton* borderlessButton(QWidget* parent) {
 }
 
 }  // namespace
+
+std::vector<std::filesystem::path> droppedFilePaths(const QMimeData& data) {
+    std::vector<std::filesystem::path> paths;
+    if (!data.hasUrls()) return paths;
+    for (const QUrl& url : data.urls()) {
+        if (!url.isLocalFile()) continue;
+        if (std::optional<std::filesystem::path> path = FileUrl::toPath(url.toEncoded().toStdString()))
+            paths.push_back(std::move(*path));
+    }
+    return paths;
+}
 
 std::string PaneHeaderView::formatDescription(const ComparisonSession::Pane& pane) {
     std::string ending = endingName(pane.lineEnding);
@@ -320,14 +332,11 @@ void PaneHeaderView::paintEvent(QPaintEvent*) {
 }
 
 void PaneHeaderView::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+    if (!droppedFilePaths(*event->mimeData()).empty()) event->acceptProposedAction();
 }
 
 void PaneHeaderView::dropEvent(QDropEvent* event) {
-    std::vector<std::filesystem::path> paths;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile()) paths.emplace_back(url.toLocalFile().toStdString());
-    }
+    const std::vector<std::filesystem::path> paths = droppedFilePaths(*event->mimeData());
     if (m_session && !paths.empty() && m_session->handleDrop(paths, m_side))
         event->acceptProposedAction();
     else

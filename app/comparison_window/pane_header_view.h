@@ -1,6 +1,8 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include <QPointer>
 #include <QWidget>
@@ -10,12 +12,17 @@
 
 class QLabel;
 class QMenu;
+class QMimeData;
 class QToolButton;
 
 namespace brindleaf {
 
 class CapsuleLabel;
 class ShortenedTextLabel;
+
+// The local files of a drag, each with its name's bytes exactly as the URL carries them (a
+// name that is not UTF-8 would not survive a round trip through QString).
+std::vector<std::filesystem::path> droppedFilePaths(const QMimeData& data);
 
 // The strip above one side's text: which side, what it holds and where the file lives, the
 // encoding and line ending it is saved with, unsaved edits, lock and disk state, and the side's
