@@ -433,7 +433,11 @@ private:
     void editorDidMoveCursor(std::int64_t line, std::int64_t column, PaneSide side, bool byUser) override;
     // Moves or drops the hand-made alignments.
     void editorDidEditLines(std::optional<LineEdit> edit, PaneSide side) override;
-    void editorDidSelectDifference(std::int64_t index) override { setCurrentDifference(index); }
+    // A difference picked in the gutter or the overview bar; an index out of range is ignored.
+    void editorDidSelectDifference(std::int64_t index) override { selectDifference(index, /*reveal=*/false); }
+    void editorDidRequestCopy(std::int64_t index, TransferDirection direction) override {
+        copyDifference(index, direction);
+    }
     bool editorDidReceiveDrop(const std::vector<Path>& files, PaneSide side) override {
         return handleDrop(files, side);
     }

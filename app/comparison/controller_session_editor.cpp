@@ -1,6 +1,5 @@
 #include "app/comparison/controller_session_editor.h"
 
-#include <QApplication>
 #include <QString>
 
 #include "app/editor/editor_pane.h"
@@ -59,9 +58,8 @@ void ControllerSessionEditor::selectDifference(std::int64_t index, bool) {
     if (m_delegate) m_delegate->editorDidSelectDifference(index);
 }
 
-void ControllerSessionEditor::copyDifference(std::int64_t, TransferDirection) {
-    // Copying a difference across comes with the session's navigation commands.
-    QApplication::beep();
+void ControllerSessionEditor::copyDifference(std::int64_t index, TransferDirection direction) {
+    if (m_delegate) m_delegate->editorDidRequestCopy(index, direction);
 }
 
 bool ControllerSessionEditor::handleDrop(const QList<QUrl>& files, PaneSide side) {

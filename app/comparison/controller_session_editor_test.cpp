@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/comparison/comparison_session.h"
+#include "app/editor/compare_editor_delegate.h"
 #include "app/editor/editor_pane.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/recording_alerts.h"
@@ -71,6 +72,43 @@ TEST(ControllerSessionEditor, SearchHitsNavigationAndAlignmentsReachTheEditor) {
     EXPECT_EQ(controller.pane(PaneSide::left).textView()->textCursor().blockNumber(), 2);
     session.setSyncPoints({{.left = 2, .right = 2}});
     EXPECT_EQ(controller.syncPoints(), (std::vector<SyncPoint>{{.left = 2, .right = 2}}));
+    EXPECT_TRUE(alerts.shown.empty());
+}
+
+// What the gutter's copy arrows, its clicks and the overview bar report.
+TEST(ControllerSessionEditor, TheGuttersCopiesAndPicksReachTheSession) {
+    testing::application();
+    testing::TemporaryFolder folder;
+    AppDefaults::useFileForShared(folder / "settings.json");
+    testing::RecordingAlerts alerts;
+    auto owned = std::make_unique<ControllerSessionEditor>();
+    CompareEditorController& controller = owned->controller();
+    ComparisonSession session(std::move(owned));
+    int beeps = 0;
+    session.setBeeper([&] { ++beeps; });
+    QCoro::waitFor(session.load(folder.write("a.txt", "one\ntwo\nthree\nfour\n"), PaneSide::left));
+    QCoro::waitFor(session.load(folder.write("b.txt", "one\n2\nthree\n4\n"), PaneSide::right));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return session.isDiffCurrent(); }));
+    CompareEditorDelegate* delegate = controller.delegate();
+    ASSERT_NE(delegate, nullptr);
+
+    delegate->selectDifference(1, /*reveal=*/false);
+    EXPECT_EQ(session.currentDifference(), 1);
+    delegate->selectDifference(7, /*reveal=*/false);
+    EXPECT_EQ(session.currentDifference(), 1);
+
+    delegate->copyDifference(1, TransferDirection::rightToLeft);
+    EXPECT_EQ(controller.text(PaneSide::left), u"one\ntwo\nthree\n4\n");
+    EXPECT_EQ(controller.undoManager().undoText(), "Copy to Left");
+    EXPECT_TRUE(session.left().isDirty);
+    EXPECT_EQ(beeps, 0);
+    // Outdated until compared again: refused.
+    delegate->copyDifference(0, TransferDirection::leftToRight);
+    EXPECT_EQ(beeps, 1);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return session.isDiffCurrent(); }));
+    delegate->copyDifference(0, TransferDirection::leftToRight);
+    EXPECT_EQ(controller.text(PaneSide::right), u"one\ntwo\nthree\n4\n");
+    EXPECT_EQ(controller.undoManager().undoText(), "Copy to Right");
     EXPECT_TRUE(alerts.shown.empty());
 }
 

@@ -42,6 +42,8 @@ public:
         virtual void editorDidEditLines(std::optional<LineEdit> edit, PaneSide side) = 0;
         // The user picked a difference in the gutter or the overview bar.
         virtual void editorDidSelectDifference(std::int64_t index) = 0;
+        // The user asked, in the gutter, for a difference to be copied across.
+        virtual void editorDidRequestCopy(std::int64_t index, TransferDirection direction) = 0;
         // Files dropped on a side; answers whether the drop was taken.
         virtual bool editorDidReceiveDrop(const std::vector<std::filesystem::path>& files, PaneSide side) = 0;
     };
