@@ -66,6 +66,8 @@ void PlainSessionEditor::showComparison(const std::optional<DiffLayout>& layout,
 }
 
 void PlainSessionEditor::replaceText(const std::u16string& text, const std::string& actionName, PaneSide side) {
+    // As the widget editor: a read-only side takes no edits, programmatic ones included.
+    if (m_sides[index(side)].readOnly) return;
     m_undoStack->push(new ReplaceCommand(*this, side, this->text(side), text, actionName));
 }
 

@@ -61,7 +61,8 @@ public:
                                 const std::vector<std::optional<InlineChanges>>& inlineChanges,
                                 const std::vector<MovedBlock>& movedBlocks,
                                 std::optional<std::int64_t> currentDifference) = 0;
-    // Replaces a side's text as one undoable step named `actionName`; reports the change.
+    // Replaces a side's text as one undoable step named `actionName`; reports the change. A
+    // read-only side is left as it is.
     virtual void replaceText(const std::u16string& text, const std::string& actionName, PaneSide side) = 0;
     virtual void clearUndoHistory() = 0;
     // The difference whose lines on `side` hold `line` in the current layout; none while outdated.
