@@ -150,7 +150,8 @@ PaneHeaderView::PaneHeaderView(ComparisonSession& session, PaneSide side, QWidge
     m_name = new ShortenedTextLabel(Qt::ElideMiddle, this);
     m_name->setObjectName("paneName");
     m_name->setFont(sized(font(), 12, QFont::DemiBold));
-    firstLine->addWidget(m_name, 1);
+    // The marks follow the name; a long name gives way and is shortened instead.
+    firstLine->addWidget(m_name);
 
     m_lockButton = borderlessButton(this);
     name(m_lockButton, "unlockButton", "Unlock " + title + " Side");
@@ -205,7 +206,7 @@ PaneHeaderView::PaneHeaderView(ComparisonSession& session, PaneSide side, QWidge
         if (m_session) m_session->confirmReloadFromDisk(m_side);
     });
     firstLine->addWidget(m_reloadBadge);
-    firstLine->addStretch(0);
+    firstLine->addStretch(1);
     column->addLayout(firstLine);
 
     m_breadcrumb = new ShortenedTextLabel(Qt::ElideLeft, this);

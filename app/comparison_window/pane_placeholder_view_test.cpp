@@ -79,5 +79,34 @@ TEST_F(PaneAccessoryTest, OnlyAClickEndingOnThePlaceholderStartsText) {
     EXPECT_TRUE(testing::processEventsUntil([&] { return session.left().isUntitled; }));
 }
 
+// The lock button and the "Edited" mark sit right after the name, however wide the header is;
+// a name too long for the strip is shortened and the marks stay in view.
+TEST_F(PaneAccessoryTest, TheMarksOfASideFollowItsName) {
+    ComparisonSession session;
+    PaneHeaderView header(session, PaneSide::left);
+    header.resize(900, 46);
+    header.show();
+    session.pasteText(std::u16string(u"one\n"), PaneSide::left);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return session.left().isLoaded(); }));
+    session.pasteText(std::u16string(u"two\n"), PaneSide::left);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return session.left().isDirty; }));
+    session.toggleLock(PaneSide::left);
+    ASSERT_TRUE(session.left().isLockedByUser);
+    for (int width : {900, 260}) {
+        SCOPED_TRACE(width);
+        header.resize(width, 46);
+        QCoreApplication::processEvents();
+        auto* name = header.findChild<QWidget*>("paneName");
+        auto* lock = header.findChild<QWidget*>("unlockButton");
+        auto* edited = header.findChild<QWidget*>("editedBadge");
+        ASSERT_TRUE(lock->isVisible());
+        ASSERT_TRUE(edited->isVisible());
+        EXPECT_LE(name->width(), name->sizeHint().width());
+        EXPECT_EQ(lock->geometry().left(), name->geometry().right() + 1 + 6);
+        EXPECT_EQ(edited->geometry().left(), lock->geometry().right() + 1 + 6);
+        EXPECT_LE(edited->geometry().right(), header.width());
+    }
+}
+
 }  // namespace
 }  // namespace brindleaf
