@@ -261,12 +261,16 @@ void PaneHeaderView::refresh() {
     QPalette muted = palette();
     muted.setColor(QPalette::WindowText, secondary);
 
-    if (pane.url) {
-        QIcon icon = QFileIconProvider().icon(QFileInfo(q(pane.url->string())));
-        m_icon->setPixmap(icon.pixmap(20, 20));
-    } else {
-        m_icon->setPixmap(symbolIcon("doc").pixmap(16, 16));
-        m_icon->setAlignment(Qt::AlignCenter);
+    const std::filesystem::path iconFile = pane.url.value_or(std::filesystem::path());
+    if (m_iconFile != iconFile) {
+        m_iconFile = iconFile;
+        if (pane.url) {
+            QIcon icon = QFileIconProvider().icon(QFileInfo(q(pane.url->string())));
+            m_icon->setPixmap(icon.pixmap(20, 20));
+        } else {
+            m_icon->setPixmap(symbolIcon("doc").pixmap(16, 16));
+            m_icon->setAlignment(Qt::AlignCenter);
+        }
     }
     m_name->setText(q(pane.displayName()));
     m_name->setToolTip(QString());
@@ -295,14 +299,25 @@ void PaneHeaderView::refresh() {
                 : QStringLiteral("Encoding and line endings are preserved when saving. Click to reopen with "
                                  "another encoding, or to lock this side."));
         // An open menu is left alone; it is built afresh each time it opens.
-        if (!m_formatMenu->isVisible()) rebuildFormatMenu(pane);
+        if (!m_formatMenu->isVisible() && m_formatMenuState != formatMenuState(pane)) rebuildFormatMenu(pane);
     }
 
     m_saveButton->setEnabled(m_session->canSave(m_side));
     m_saveButton->setToolTip(pane.isUntitled ? "Save the " + lower + " text to a file" : "Save the " + lower + " file");
 }
 
+PaneHeaderView::FormatMenuState PaneHeaderView::formatMenuState(const ComparisonSession::Pane& pane) const {
+    return {.holdsText = holdsText(pane),
+            .encoding = pane.encoding.encoding,
+            .isLockedByUser = pane.isLockedByUser,
+            .canReopen = m_session->canReopen(m_side),
+            .canToggleLock = m_session->canToggleLock(m_side)};
+}
+
 void PaneHeaderView::rebuildFormatMenu(const ComparisonSession::Pane& pane) {
+    m_formatMenuState = formatMenuState(pane);
+    // clear() leaves submenus alive: the menu owns their objects, not their actions.
+    for (QMenu* submenu : m_formatMenu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) delete submenu;
     m_formatMenu->clear();
     const QString title = q(sideTitle(m_side));
     QMenu* reopen = m_formatMenu->addMenu("Reopen with Encoding");

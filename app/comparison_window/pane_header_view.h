@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,17 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // What the format menu shows; the menu is built again only when this changes, since the
+    // header is described again after every change signal of the session.
+    struct FormatMenuState {
+        bool holdsText = false;
+        StringEncoding encoding = StringEncoding::utf8;
+        bool isLockedByUser = false;
+        bool canReopen = false;
+        bool canToggleLock = false;
+        bool operator==(const FormatMenuState&) const = default;
+    };
+    FormatMenuState formatMenuState(const ComparisonSession::Pane& pane) const;
     void rebuildFormatMenu(const ComparisonSession::Pane& pane);
 
     QPointer<ComparisonSession> m_session;
@@ -63,6 +75,9 @@ private:
     QMenu* m_formatMenu = nullptr;
     QToolButton* m_openButton = nullptr;
     QToolButton* m_saveButton = nullptr;
+    // The file the icon shows (an empty path for none); looking an icon up is slow.
+    std::optional<std::filesystem::path> m_iconFile;
+    std::optional<FormatMenuState> m_formatMenuState;
 };
 
 }  // namespace brindleaf

@@ -1,6 +1,7 @@
 #include "app/comparison_window/pane_placeholder_view.h"
 
 #include <gtest/gtest.h>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
@@ -106,6 +107,26 @@ TEST_F(PaneAccessoryTest, TheMarksOfASideFollowItsName) {
         EXPECT_EQ(edited->geometry().left(), lock->geometry().right() + 1 + 6);
         EXPECT_LE(edited->geometry().right(), header.width());
     }
+}
+
+// The header is described again after every change signal of the session, several times a
+// keystroke: its format menu must not pile up, and must still follow the side.
+TEST_F(PaneAccessoryTest, DescribingTheHeaderAgainKeepsOneFormatMenu) {
+    ComparisonSession session;
+    PaneHeaderView header(session, PaneSide::left);
+    session.load(folder.write("a.txt", "one\n"), PaneSide::left);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return session.left().isLoaded(); }));
+    const auto actions = header.findChildren<QAction*>().size();
+    for (int i = 0; i < 20; ++i) header.refresh();
+    session.toggleLock(PaneSide::left);
+    ASSERT_TRUE(session.left().isLockedByUser);
+    for (int i = 0; i < 20; ++i) header.refresh();
+    EXPECT_EQ(header.findChildren<QAction*>().size(), actions);
+    const QList<QMenu*> reopen = header.findChildren<QMenu*>("reopenWithEncodingMenu");
+    ASSERT_EQ(reopen.size(), 1);
+    EXPECT_EQ(reopen.front()->actions().size(), static_cast<qsizetype>(TextEncoding::reopenChoices().size()));
+    EXPECT_FALSE(reopen.front()->actions().front()->icon().isNull());
+    EXPECT_EQ(header.findChild<QAction*>("lockSideAction")->text(), "Unlock Left Side");
 }
 
 }  // namespace
