@@ -1,5 +1,7 @@
 #include "app/comparison_window/shortened_text_label.h"
 
+#include <cmath>
+
 #include <QPainter>
 
 namespace brindleaf {
@@ -24,10 +26,12 @@ ShortenedTextLabel::ShortenedTextLabel(Qt::TextElideMode mode, QWidget* parent) 
 }
 
 QSize ShortenedTextLabel::sizeHint() const {
-    const QFontMetrics metrics(font());
+    // Rounded up: a width rounded down would make the text one fraction too wide to show whole.
+    const QFontMetricsF metrics(font());
     const QMargins margins = contentsMargins();
-    return {metrics.horizontalAdvance(oneLine(text())) + margins.left() + margins.right() + 2 * margin(),
-            metrics.height() + margins.top() + margins.bottom() + 2 * margin()};
+    const auto width = static_cast<int>(std::ceil(metrics.horizontalAdvance(oneLine(text()))));
+    return {width + margins.left() + margins.right() + 2 * margin(),
+            static_cast<int>(std::ceil(metrics.height())) + margins.top() + margins.bottom() + 2 * margin()};
 }
 
 QSize ShortenedTextLabel::minimumSizeHint() const {

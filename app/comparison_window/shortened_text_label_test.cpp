@@ -24,5 +24,26 @@ TEST(ShortenedTextLabel, ALineBreakInTheTextAsksForOneLine) {
     }
 }
 
+// At the width it asks for, a label shows its whole text.
+TEST(ShortenedTextLabel, TheWidthAskedForShowsTheWholeText) {
+    testing::application();
+    for (const char* text : {"plain.txt", "b & c.txt", "a.json", "two lines with a long name.txt", "iiiiiiiiiiiii",
+                             "WWWWWWWWW", "main.c @ 1a2b3c4d", "~ › Projects › app"}) {
+        for (QFont::Weight weight : {QFont::Normal, QFont::DemiBold}) {
+            for (double points : {9.0, 10.0, 12.0}) {
+                SCOPED_TRACE(std::string(text) + " " + std::to_string(points));
+                ShortenedTextLabel label(Qt::ElideMiddle);
+                QFont font = label.font();
+                font.setPointSizeF(points);
+                font.setWeight(weight);
+                label.setFont(font);
+                label.setText(QString::fromUtf8(text));
+                EXPECT_EQ(label.fontMetrics().elidedText(label.text(), Qt::ElideMiddle, label.sizeHint().width()),
+                          label.text());
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace brindleaf
