@@ -2,6 +2,7 @@
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -79,7 +80,8 @@ IgnoreRulesSheet::IgnoreRulesSheet(ComparisonSession& session, QWidget* parent) 
     name(m_newPattern, "newPatternField", "New pattern, e.g. Build \\d+");
     m_newPattern->setPlaceholderText("New pattern, e.g. Build \\d+");
     m_newPattern->setFont(mono);
-    connect(m_newPattern, &QLineEdit::returnPressed, this, [this] { addNewPattern(); });
+    // Return here adds the pattern and keeps the sheet open; it must not reach the default button.
+    m_newPattern->installEventFilter(this);
     connect(m_newPattern, &QLineEdit::textChanged, this, [this] { refreshState(); });
     addRow->addWidget(m_newPattern, 1);
     m_add = new QPushButton("Add", this);
@@ -133,6 +135,17 @@ void IgnoreRulesSheet::addNewPattern() {
     if (pattern.empty()) return;
     add(pattern);
     m_newPattern->clear();
+}
+
+bool IgnoreRulesSheet::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_newPattern && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            addNewPattern();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void IgnoreRulesSheet::remove(const Uuid& id) {

@@ -50,6 +50,9 @@ public:
     QLineEdit* newPatternField() const noexcept { return m_newPattern; }
     QToolButton* commonRulesButton() const noexcept { return m_common; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void rebuildRows();
     void refreshState();

@@ -92,5 +92,36 @@ TEST_F(IgnoreRulesSheetTest, PatternsAreCheckedWhileTypingAndAppliedOnlyWhenAllA
             "a", "Build \\d+", R"(\b[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}\b)"}));
 }
 
+// Return in the new-pattern field adds the pattern and leaves the sheet open; the default
+// button keeps Return everywhere else.
+TEST_F(IgnoreRulesSheetTest, ReturnInTheNewPatternFieldAddsWithoutApplying) {
+    ComparisonWindow window(std::nullopt);
+    window.show();
+    window.session().setIgnoreRulesVisible(true);
+    IgnoreRulesSheet* sheet = window.content().ignoreRulesSheet();
+    ASSERT_NE(sheet, nullptr);
+    ASSERT_TRUE(sheet->isVisible());
+    for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "return" : "enter");
+        QTest::keyClicks(sheet->newPatternField(), "Build \\d+");
+        QTest::keyClick(sheet->newPatternField(), key);
+        EXPECT_EQ(patterns(*sheet), std::vector<std::string>{"Build \\d+"});
+        EXPECT_TRUE(sheet->newPatternField()->text().isEmpty());
+        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_TRUE(window.session().isIgnoreRulesVisible());
+        EXPECT_TRUE(window.session().options().ignoredPatterns.empty());
+    }
+    // An empty field adds nothing and still does not apply.
+    QTest::keyClick(sheet->newPatternField(), Qt::Key_Return);
+    EXPECT_TRUE(sheet->isVisible());
+    EXPECT_EQ(sheet->rules().size(), 1u);
+
+    // Return in a row's field is the default action: Apply.
+    QTest::keyClick(sheet->findChild<QLineEdit*>("patternField"), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window.session().isIgnoreRulesVisible());
+    EXPECT_EQ(window.session().options().ignoredPatterns, std::vector<std::string>{"Build \\d+"});
+}
+
 }  // namespace
 }  // namespace brindleaf

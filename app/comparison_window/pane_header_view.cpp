@@ -20,6 +20,7 @@
 #include "app/comparison_window/symbol_icons.h"
 #include "app/comparison_window/view_text.h"
 #include "app/shell/symbol_images.h"
+#include "core/base/file_url.h"
 #include "core/text/line_ending.h"
 
 namespace brindleaf {
@@ -73,6 +74,17 @@ QToolButton* borderlessButton(QWidget* parent) {
 }
 
 }  // namespace
+
+std::vector<std::filesystem::path> droppedFilePaths(const QMimeData& data) {
+    std::vector<std::filesystem::path> paths;
+    if (!data.hasUrls()) return paths;
+    for (const QUrl& url : data.urls()) {
+        if (!url.isLocalFile()) continue;
+        if (std::optional<std::filesystem::path> path = FileUrl::toPath(url.toEncoded().toStdString()))
+            paths.push_back(std::move(*path));
+    }
+    return paths;
+}
 
 std::string PaneHeaderView::formatDescription(const ComparisonSession::Pane& pane) {
     std::string ending = endingName(pane.lineEnding);
@@ -138,7 +150,8 @@ PaneHeaderView::PaneHeaderView(ComparisonSession& session, PaneSide side, QWidge
     m_name = new ShortenedTextLabel(Qt::ElideMiddle, this);
     m_name->setObjectName("paneName");
     m_name->setFont(sized(font(), 12, QFont::DemiBold));
-    firstLine->addWidget(m_name, 1);
+    // The marks follow the name; a long name gives way and is shortened instead.
+    firstLine->addWidget(m_name);
 
     m_lockButton = borderlessButton(this);
     name(m_lockButton, "unlockButton", "Unlock " + title + " Side");
@@ -193,7 +206,7 @@ PaneHeaderView::PaneHeaderView(ComparisonSession& session, PaneSide side, QWidge
         if (m_session) m_session->confirmReloadFromDisk(m_side);
     });
     firstLine->addWidget(m_reloadBadge);
-    firstLine->addStretch(0);
+    firstLine->addStretch(1);
     column->addLayout(firstLine);
 
     m_breadcrumb = new ShortenedTextLabel(Qt::ElideLeft, this);
@@ -248,12 +261,16 @@ void PaneHeaderView::refresh() {
     QPalette muted = palette();
     muted.setColor(QPalette::WindowText, secondary);
 
-    if (pane.url) {
-        QIcon icon = QFileIconProvider().icon(QFileInfo(q(pane.url->string())));
-        m_icon->setPixmap(icon.pixmap(20, 20));
-    } else {
-        m_icon->setPixmap(symbolIcon("doc").pixmap(16, 16));
-        m_icon->setAlignment(Qt::AlignCenter);
+    const std::filesystem::path iconFile = pane.url.value_or(std::filesystem::path());
+    if (m_iconFile != iconFile) {
+        m_iconFile = iconFile;
+        if (pane.url) {
+            QIcon icon = QFileIconProvider().icon(QFileInfo(q(pane.url->string())));
+            m_icon->setPixmap(icon.pixmap(20, 20));
+        } else {
+            m_icon->setPixmap(symbolIcon("doc").pixmap(16, 16));
+            m_icon->setAlignment(Qt::AlignCenter);
+        }
     }
     m_name->setText(q(pane.displayName()));
     m_name->setToolTip(QString());
@@ -282,14 +299,25 @@ void PaneHeaderView::refresh() {
                 : QStringLiteral("Encoding and line endings are preserved when saving. Click to reopen with "
                                  "another encoding, or to lock this side."));
         // An open menu is left alone; it is built afresh each time it opens.
-        if (!m_formatMenu->isVisible()) rebuildFormatMenu(pane);
+        if (!m_formatMenu->isVisible() && m_formatMenuState != formatMenuState(pane)) rebuildFormatMenu(pane);
     }
 
     m_saveButton->setEnabled(m_session->canSave(m_side));
     m_saveButton->setToolTip(pane.isUntitled ? "Save the " + lower + " text to a file" : "Save the " + lower + " file");
 }
 
+PaneHeaderView::FormatMenuState PaneHeaderView::formatMenuState(const ComparisonSession::Pane& pane) const {
+    return {.holdsText = holdsText(pane),
+            .encoding = pane.encoding.encoding,
+            .isLockedByUser = pane.isLockedByUser,
+            .canReopen = m_session->canReopen(m_side),
+            .canToggleLock = m_session->canToggleLock(m_side)};
+}
+
 void PaneHeaderView::rebuildFormatMenu(const ComparisonSession::Pane& pane) {
+    m_formatMenuState = formatMenuState(pane);
+    // clear() leaves submenus alive: the menu owns their objects, not their actions.
+    for (QMenu* submenu : m_formatMenu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) delete submenu;
     m_formatMenu->clear();
     const QString title = q(sideTitle(m_side));
     QMenu* reopen = m_formatMenu->addMenu("Reopen with Encoding");
@@ -320,14 +348,11 @@ void PaneHeaderView::paintEvent(QPaintEvent*) {
 }
 
 void PaneHeaderView::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+    if (!droppedFilePaths(*event->mimeData()).empty()) event->acceptProposedAction();
 }
 
 void PaneHeaderView::dropEvent(QDropEvent* event) {
-    std::vector<std::filesystem::path> paths;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile()) paths.emplace_back(url.toLocalFile().toStdString());
-    }
+    const std::vector<std::filesystem::path> paths = droppedFilePaths(*event->mimeData());
     if (m_session && !paths.empty() && m_session->handleDrop(paths, m_side))
         event->acceptProposedAction();
     else

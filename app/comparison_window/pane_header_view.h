@@ -1,6 +1,9 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <QPointer>
 #include <QWidget>
@@ -10,12 +13,17 @@
 
 class QLabel;
 class QMenu;
+class QMimeData;
 class QToolButton;
 
 namespace brindleaf {
 
 class CapsuleLabel;
 class ShortenedTextLabel;
+
+// The local files of a drag, each with its name's bytes exactly as the URL carries them (a
+// name that is not UTF-8 would not survive a round trip through QString).
+std::vector<std::filesystem::path> droppedFilePaths(const QMimeData& data);
 
 // The strip above one side's text: which side, what it holds and where the file lives, the
 // encoding and line ending it is saved with, unsaved edits, lock and disk state, and the side's
@@ -40,6 +48,17 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // What the format menu shows; the menu is built again only when this changes, since the
+    // header is described again after every change signal of the session.
+    struct FormatMenuState {
+        bool holdsText = false;
+        StringEncoding encoding = StringEncoding::utf8;
+        bool isLockedByUser = false;
+        bool canReopen = false;
+        bool canToggleLock = false;
+        bool operator==(const FormatMenuState&) const = default;
+    };
+    FormatMenuState formatMenuState(const ComparisonSession::Pane& pane) const;
     void rebuildFormatMenu(const ComparisonSession::Pane& pane);
 
     QPointer<ComparisonSession> m_session;
@@ -56,6 +75,9 @@ private:
     QMenu* m_formatMenu = nullptr;
     QToolButton* m_openButton = nullptr;
     QToolButton* m_saveButton = nullptr;
+    // The file the icon shows (an empty path for none); looking an icon up is slow.
+    std::optional<std::filesystem::path> m_iconFile;
+    std::optional<FormatMenuState> m_formatMenuState;
 };
 
 }  // namespace brindleaf

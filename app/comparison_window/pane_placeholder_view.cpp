@@ -15,6 +15,7 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "app/comparison_window/pane_header_view.h"
 #include "app/comparison_window/session_observer.h"
 #include "app/comparison_window/view_text.h"
 #include "app/shell/symbol_images.h"
@@ -186,7 +187,8 @@ void PanePlaceholderView::paintEvent(QPaintEvent*) {
 }
 
 void PanePlaceholderView::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() != Qt::LeftButton || !m_session) return;
+    // A click ends where it began: a press dragged off the placeholder is no click.
+    if (event->button() != Qt::LeftButton || !m_session || !rect().contains(event->position().toPoint())) return;
     const ComparisonSession::Pane& pane = m_session->pane(m_side);
     if (pane.isLoading || pane.binaryByteCount) return;
     m_session->startUntitledText(m_side);
@@ -199,7 +201,7 @@ void PanePlaceholderView::setTargeted(bool targeted) {
 }
 
 void PanePlaceholderView::dragEnterEvent(QDragEnterEvent* event) {
-    if (!event->mimeData()->hasUrls()) return;
+    if (droppedFilePaths(*event->mimeData()).empty()) return;
     event->acceptProposedAction();
     setTargeted(true);
 }
@@ -210,10 +212,7 @@ void PanePlaceholderView::dragLeaveEvent(QDragLeaveEvent*) {
 
 void PanePlaceholderView::dropEvent(QDropEvent* event) {
     setTargeted(false);
-    std::vector<std::filesystem::path> paths;
-    for (const QUrl& url : event->mimeData()->urls()) {
-        if (url.isLocalFile()) paths.emplace_back(url.toLocalFile().toStdString());
-    }
+    const std::vector<std::filesystem::path> paths = droppedFilePaths(*event->mimeData());
     if (m_session && !paths.empty() && m_session->handleDrop(paths, m_side))
         event->acceptProposedAction();
     else

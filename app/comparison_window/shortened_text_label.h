@@ -12,6 +12,7 @@ class ShortenedTextLabel : public QLabel {
 public:
     explicit ShortenedTextLabel(Qt::TextElideMode mode, QWidget* parent = nullptr);
 
+    QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
 protected:
