@@ -54,6 +54,22 @@ TEST_F(PaneAccessoryTest, ADroppedFileKeepsTheBytesOfItsName) {
     }
 }
 
+TEST_F(PaneAccessoryTest, EveryLocalFileOfADragIsTakenAsItIs) {
+    std::vector<std::filesystem::path> files;
+    for (const char* name :
+         {"a#b.txt", "what?.txt", "100%.txt", "x%41y.txt", "sp ace+plus.txt", "\xC3\xA9\xFE.txt", "new\nline.txt"})
+        files.push_back(folder.write(name, "x\n"));
+    QList<QUrl> urls;
+    for (const auto& file : files)
+        urls.push_back(QUrl::fromEncoded(QByteArray::fromStdString(FileUrl::fromPath(file))));
+    urls.push_back(QUrl::fromLocalFile(QString::fromStdString((folder / "from Qt.txt").string())));
+    files.push_back(folder / "from Qt.txt");
+    urls.push_back(QUrl("https://example.com/a.txt"));
+    QMimeData data;
+    data.setUrls(urls);
+    EXPECT_EQ(droppedFilePaths(data), files);
+}
+
 TEST_F(PaneAccessoryTest, ADragWithoutLocalFilesIsNotTaken) {
     QMimeData data;
     data.setUrls({QUrl("https://example.com/a.txt")});
