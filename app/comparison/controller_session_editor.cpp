@@ -1,5 +1,7 @@
 #include "app/comparison/controller_session_editor.h"
 
+#include "core/base/file_url.h"
+
 #include <QString>
 
 #include "app/editor/editor_pane.h"
@@ -66,7 +68,10 @@ bool ControllerSessionEditor::handleDrop(const QList<QUrl>& files, PaneSide side
     if (!m_delegate) return false;
     std::vector<std::filesystem::path> paths;
     for (const QUrl& url : files) {
-        if (url.isLocalFile()) paths.emplace_back(url.toLocalFile().toStdString());
+        // The encoded form keeps a name's bytes even where they are not UTF-8.
+        if (!url.isLocalFile()) continue;
+        if (std::optional<std::filesystem::path> path = FileUrl::toPath(url.toEncoded().toStdString()))
+            paths.push_back(std::move(*path));
     }
     return m_delegate->editorDidReceiveDrop(paths, side);
 }

@@ -8,6 +8,7 @@
 #include "app/shell/app_defaults.h"
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"
+#include "core/base/file_url.h"
 #include "core/base/test_support.h"
 
 namespace brindleaf {
@@ -40,6 +41,24 @@ TEST(ControllerSessionEditor, TheSessionShowsItsComparisonInTheEditorAndHearsIts
     EXPECT_EQ(controller.undoManager().count(), 1);
     controller.undoManager().undo();
     EXPECT_FALSE(session.left().isDirty);
+    EXPECT_TRUE(alerts.shown.empty());
+}
+
+// A file dropped on the text keeps the bytes of its name, UTF-8 or not.
+TEST(ControllerSessionEditor, AFileDroppedOnTheTextKeepsTheBytesOfItsName) {
+    testing::application();
+    testing::TemporaryFolder folder;
+    AppDefaults::useFileForShared(folder / "settings.json");
+    testing::RecordingAlerts alerts;
+    auto owned = std::make_unique<ControllerSessionEditor>();
+    CompareEditorDelegate& delegate = *owned->controller().delegate();
+    ComparisonSession session(std::move(owned));
+    const std::filesystem::path file = folder.write("caf\xE9 #1.txt", "dropped\n");
+    const QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(FileUrl::fromPath(file)));
+
+    EXPECT_TRUE(delegate.handleDrop({QUrl(QStringLiteral("https://example.org/a.txt")), url}, PaneSide::left));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !session.left().isLoading && session.left().url; }));
+    EXPECT_EQ(session.left().url->native(), file.native());
     EXPECT_TRUE(alerts.shown.empty());
 }
 
