@@ -12,6 +12,7 @@
 #include "app/comparison/comparison_test_support.h"
 #include "app/shell/accessibility.h"
 #include "app/shell/app_defaults.h"
+#include "app/shell/listed_folder_session.h"
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"
 #include "core/base/test_support.h"
@@ -175,29 +176,7 @@ TEST_F(ComparisonSessionRelatedTest, APatchPreviewWithoutAFileShowsTwoUntitledTe
 
 // --- Stepping through a folder comparison's changed files ---
 
-// A folder comparison that lists its changed files in shown order; registered while it lives.
-class ListedFolderSession : public QObject, public RegisteredFolderSession {
-public:
-    explicit ListedFolderSession(std::vector<FolderChangedFile> files) : files(std::move(files)) {
-        FolderSessionRegistry::shared().registerSession(this);
-    }
-    Uuid sessionId() const override { return id; }
-    QWidget* sessionWindow() const override { return nullptr; }
-    bool isAwaitingFolder() const override { return false; }
-    void acceptFolder(const fs::path&, PaneSide) override {}
-    std::optional<FolderChangedFile> adjacentChangedFile(const std::string& relativePath, bool forward) const override {
-        asked.emplace_back(relativePath, forward);
-        auto found = std::find_if(files.begin(), files.end(),
-                                  [&](const FolderChangedFile& file) { return file.relativePath == relativePath; });
-        if (found == files.end()) return std::nullopt;
-        if (forward) return found + 1 == files.end() ? std::nullopt : std::optional(*(found + 1));
-        return found == files.begin() ? std::nullopt : std::optional(*(found - 1));
-    }
-
-    Uuid id = Uuid::random();
-    std::vector<FolderChangedFile> files;
-    mutable std::vector<std::pair<std::string, bool>> asked;
-};
+using testing::ListedFolderSession;
 
 class ComparisonSessionSteppingTest : public testing::ComparisonSessionFixture {
 protected:

@@ -5,8 +5,7 @@
 #include "app/comparison/comparison_session.h"
 #include "app/editor/compare_editor_delegate.h"
 #include "app/editor/editor_pane.h"
-#include "app/shell/app_defaults.h"
-#include "app/shell/recording_alerts.h"
+#include "app/shell/app_test.h"
 #include "app/shell/test_application.h"
 #include "core/base/file_url.h"
 #include "core/base/test_support.h"
@@ -15,15 +14,14 @@ namespace brindleaf {
 namespace {
 
 // The session driving the real two-pane editor.
-TEST(ControllerSessionEditor, TheSessionShowsItsComparisonInTheEditorAndHearsItsEdits) {
-    testing::application();
-    testing::TemporaryFolder folder;
-    AppDefaults::useFileForShared(folder / "settings.json");
-    testing::RecordingAlerts alerts;
-    auto owned = std::make_unique<ControllerSessionEditor>();
+class ControllerSessionEditorTest : public testing::AppTest {
+protected:
+    std::unique_ptr<ControllerSessionEditor> owned = std::make_unique<ControllerSessionEditor>();
     CompareEditorController& controller = owned->controller();
-    ComparisonSession session(std::move(owned));
+    ComparisonSession session{std::move(owned)};
+};
 
+TEST_F(ControllerSessionEditorTest, TheSessionShowsItsComparisonInTheEditorAndHearsItsEdits) {
     QCoro::waitFor(session.load(folder.write("a.txt", "one\ntwo\nthree\n"), PaneSide::left));
     QCoro::waitFor(session.load(folder.write("b.txt", "one\n2\nthree\n"), PaneSide::right));
     ASSERT_TRUE(testing::processEventsUntil([&] { return session.isDiffCurrent(); }));
@@ -45,14 +43,8 @@ TEST(ControllerSessionEditor, TheSessionShowsItsComparisonInTheEditorAndHearsIts
 }
 
 // A file dropped on the text keeps the bytes of its name, UTF-8 or not.
-TEST(ControllerSessionEditor, AFileDroppedOnTheTextKeepsTheBytesOfItsName) {
-    testing::application();
-    testing::TemporaryFolder folder;
-    AppDefaults::useFileForShared(folder / "settings.json");
-    testing::RecordingAlerts alerts;
-    auto owned = std::make_unique<ControllerSessionEditor>();
-    CompareEditorDelegate& delegate = *owned->controller().delegate();
-    ComparisonSession session(std::move(owned));
+TEST_F(ControllerSessionEditorTest, AFileDroppedOnTheTextKeepsTheBytesOfItsName) {
+    CompareEditorDelegate& delegate = *controller.delegate();
     const std::filesystem::path file = folder.write("caf\xE9 #1.txt", "dropped\n");
     const QUrl url = QUrl::fromEncoded(QByteArray::fromStdString(FileUrl::fromPath(file)));
 
@@ -62,14 +54,7 @@ TEST(ControllerSessionEditor, AFileDroppedOnTheTextKeepsTheBytesOfItsName) {
     EXPECT_TRUE(alerts.shown.empty());
 }
 
-TEST(ControllerSessionEditor, SearchHitsNavigationAndAlignmentsReachTheEditor) {
-    testing::application();
-    testing::TemporaryFolder folder;
-    AppDefaults::useFileForShared(folder / "settings.json");
-    testing::RecordingAlerts alerts;
-    auto owned = std::make_unique<ControllerSessionEditor>();
-    CompareEditorController& controller = owned->controller();
-    ComparisonSession session(std::move(owned));
+TEST_F(ControllerSessionEditorTest, SearchHitsNavigationAndAlignmentsReachTheEditor) {
     QCoro::waitFor(session.load(folder.write("a.txt", "one\ntwo\nthree\n"), PaneSide::left));
     QCoro::waitFor(session.load(folder.write("b.txt", "one\n2\nthree\n"), PaneSide::right));
     ASSERT_TRUE(testing::processEventsUntil([&] { return session.isDiffCurrent(); }));
@@ -95,14 +80,7 @@ TEST(ControllerSessionEditor, SearchHitsNavigationAndAlignmentsReachTheEditor) {
 }
 
 // What the gutter's copy arrows, its clicks and the overview bar report.
-TEST(ControllerSessionEditor, TheGuttersCopiesAndPicksReachTheSession) {
-    testing::application();
-    testing::TemporaryFolder folder;
-    AppDefaults::useFileForShared(folder / "settings.json");
-    testing::RecordingAlerts alerts;
-    auto owned = std::make_unique<ControllerSessionEditor>();
-    CompareEditorController& controller = owned->controller();
-    ComparisonSession session(std::move(owned));
+TEST_F(ControllerSessionEditorTest, TheGuttersCopiesAndPicksReachTheSession) {
     int beeps = 0;
     session.setBeeper([&] { ++beeps; });
     QCoro::waitFor(session.load(folder.write("a.txt", "one\ntwo\nthree\nfour\n"), PaneSide::left));

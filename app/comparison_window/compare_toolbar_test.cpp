@@ -14,6 +14,8 @@
 #include "app/editor/diff_text_view.h"
 #include "app/editor/editor_pane.h"
 #include "app/shell/app_defaults.h"
+#include "app/shell/app_test.h"
+#include "app/shell/listed_folder_session.h"
 #include "app/shell/recording_alerts.h"
 #include "app/shell/session_registries.h"
 #include "app/shell/test_application.h"
@@ -22,15 +24,7 @@
 namespace brindleaf {
 namespace {
 
-class CompareToolbarTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        testing::application();
-        AppDefaults::useFileForShared(folder / "settings.json");
-    }
-    testing::TemporaryFolder folder;
-    testing::RecordingAlerts alerts;
-};
+class CompareToolbarTest : public testing::AppTest {};
 
 TEST_F(CompareToolbarTest, AnEmptyWindowEnablesOnlyWhatNeedsNoFiles) {
     ComparisonWindow window(std::nullopt);
@@ -216,27 +210,7 @@ TEST_F(CompareToolbarTest, TheViewPickerSwitchesViewsAndStaysInStructureModeWhen
     EXPECT_FALSE(toolbar->action("structure")->isVisible());
 }
 
-// A folder comparison listing its changed files in order; registered while it lives.
-class ListedFolderSession : public QObject, public RegisteredFolderSession {
-public:
-    explicit ListedFolderSession(std::vector<FolderChangedFile> files) : files(std::move(files)) {
-        FolderSessionRegistry::shared().registerSession(this);
-    }
-    Uuid sessionId() const override { return id; }
-    QWidget* sessionWindow() const override { return nullptr; }
-    bool isAwaitingFolder() const override { return false; }
-    void acceptFolder(const std::filesystem::path&, PaneSide) override {}
-    std::optional<FolderChangedFile> adjacentChangedFile(const std::string& relativePath, bool forward) const override {
-        auto found = std::find_if(files.begin(), files.end(),
-                                  [&](const FolderChangedFile& file) { return file.relativePath == relativePath; });
-        if (found == files.end()) return std::nullopt;
-        if (forward) return found + 1 == files.end() ? std::nullopt : std::optional(*(found + 1));
-        return found == files.begin() ? std::nullopt : std::optional(*(found - 1));
-    }
-
-    Uuid id = Uuid::random();
-    std::vector<FolderChangedFile> files;
-};
+using testing::ListedFolderSession;
 
 class CompareToolbarFolderTest : public CompareToolbarTest {
 protected:

@@ -23,6 +23,7 @@
 #include "app/editor/editor_pane.h"
 #include "app/editor/pane_container_view.h"
 #include "app/shell/app_defaults.h"
+#include "app/shell/app_test.h"
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"
 #include "app/shell/window_manager.h"
@@ -45,13 +46,8 @@ Widget* child(QWidget& parent, const char* name) {
     return found;
 }
 
-class ComparisonWindowTest : public ::testing::Test {
+class ComparisonWindowTest : public testing::AppTest {
 protected:
-    void SetUp() override {
-        testing::application();
-        AppDefaults::useFileForShared(folder / "settings.json");
-    }
-
     std::unique_ptr<ComparisonWindow> open(std::optional<ComparisonRequest> request) {
         auto window = std::make_unique<ComparisonWindow>(std::move(request));
         window->resize(1100, 700);
@@ -73,9 +69,6 @@ protected:
     PanePlaceholderView* placeholder(ComparisonWindow& window, PaneSide side) {
         return qobject_cast<PanePlaceholderView*>(window.editor().pane(side).container()->placeholderView());
     }
-
-    testing::TemporaryFolder folder;
-    testing::RecordingAlerts alerts;
 };
 
 TEST_F(ComparisonWindowTest, AnEmptyWindowOffersToFillBothSides) {

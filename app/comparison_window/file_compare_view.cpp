@@ -15,18 +15,7 @@
 
 namespace brindleaf {
 
-namespace {
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
-}
-
-}  // namespace
+using ViewText::divider;
 
 FileCompareView::FileCompareView(ComparisonSession& session, QWidget* editor, QWidget* parent)
     : QWidget(parent), m_session(&session), m_editor(editor) {

@@ -12,6 +12,7 @@
 #include "app/comparison_window/file_compare_view.h"
 #include "app/editor/compare_editor_controller.h"
 #include "app/shell/app_defaults.h"
+#include "app/shell/app_test.h"
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"
 #include "core/base/test_support.h"
@@ -19,13 +20,8 @@
 namespace brindleaf {
 namespace {
 
-class FindBarTest : public ::testing::Test {
+class FindBarTest : public testing::AppTest {
 protected:
-    void SetUp() override {
-        testing::application();
-        AppDefaults::useFileForShared(folder / "settings.json");
-    }
-
     std::unique_ptr<ComparisonWindow> openWithFindBar() {
         auto window = std::make_unique<ComparisonWindow>(ComparisonRequest{
             .left = folder.write("a.txt", "Apple apple\n"), .right = folder.write("b.txt", "pineapple\n")});
@@ -41,9 +37,6 @@ protected:
         EXPECT_NE(found, nullptr) << name;
         return found;
     }
-
-    testing::TemporaryFolder folder;
-    testing::RecordingAlerts alerts;
 };
 
 TEST_F(FindBarTest, TheOptionsSitBetweenTheMatchButtonsAndDone) {

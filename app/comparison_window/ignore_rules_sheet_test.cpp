@@ -11,6 +11,7 @@
 #include "app/comparison_window/comparison_window.h"
 #include "app/comparison_window/file_compare_view.h"
 #include "app/shell/app_defaults.h"
+#include "app/shell/app_test.h"
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"
 #include "core/base/test_support.h"
@@ -18,19 +19,13 @@
 namespace brindleaf {
 namespace {
 
-class IgnoreRulesSheetTest : public ::testing::Test {
+class IgnoreRulesSheetTest : public testing::AppTest {
 protected:
-    void SetUp() override {
-        testing::application();
-        AppDefaults::useFileForShared(folder / "settings.json");
-    }
     std::vector<std::string> patterns(const IgnoreRulesSheet& sheet) {
         std::vector<std::string> result;
         for (const auto& rule : sheet.rules()) result.push_back(rule.pattern);
         return result;
     }
-    testing::TemporaryFolder folder;
-    testing::RecordingAlerts alerts;
 };
 
 TEST_F(IgnoreRulesSheetTest, TheSessionsFlagPresentsTheSheetAndClosingItLowersTheFlag) {

@@ -8,6 +8,7 @@
 
 #include "app/comparison_window/pane_header_view.h"
 #include "app/shell/app_defaults.h"
+#include "app/shell/app_test.h"
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"
 #include "core/base/file_url.h"
@@ -16,15 +17,7 @@
 namespace brindleaf {
 namespace {
 
-class PaneAccessoryTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        testing::application();
-        AppDefaults::useFileForShared(folder / "settings.json");
-    }
-    testing::TemporaryFolder folder;
-    testing::RecordingAlerts alerts;
-};
+class PaneAccessoryTest : public testing::AppTest {};
 
 // Dropped files reach the session with their names' bytes as they are, on the header and on the
 // placeholder alike.

@@ -22,8 +22,8 @@
 
 #include "app/comparison_window/session_observer.h"
 #include "app/comparison_window/shortened_text_label.h"
-#include "app/shell/symbol_images.h"
 #include "app/comparison_window/view_text.h"
+#include "app/shell/symbol_images.h"
 
 namespace brindleaf {
 
@@ -33,15 +33,6 @@ using Status = StructuredDiffNode::Status;
 namespace {
 
 enum Page { progressPage, tablePage, noDifferencesPage, invalidPage, unsupportedPage };
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
-}
 
 QLabel* plainLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);

@@ -16,6 +16,7 @@
 #include "app/comparison_window/comparison_window.h"
 #include "app/comparison_window/file_compare_view.h"
 #include "app/editor/compare_editor_controller.h"
+#include "app/shell/app_test.h"
 #include "core/structured/json_document.h"
 #include "core/structured/structured_document.h"
 
@@ -545,15 +546,7 @@ TEST_F(StructureCompareViewTest, AViewThatOutlivesItsSessionShowsNoRows) {
 
 // The window shows a new structure view each time it enters structure mode and its editor again
 // when it leaves.
-class StructureModeWindowTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        testing::application();
-        AppDefaults::useFileForShared(folder / "settings.json");
-    }
-    testing::TemporaryFolder folder;
-    testing::RecordingAlerts alerts;
-};
+class StructureModeWindowTest : public testing::AppTest {};
 
 TEST_F(StructureModeWindowTest, TheStructureViewTakesTheEditorsPlace) {
     auto window = std::make_unique<ComparisonWindow>(ComparisonRequest{

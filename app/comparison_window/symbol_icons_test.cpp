@@ -10,6 +10,7 @@
 #include "app/comparison/comparison_session.h"
 #include "app/comparison_window/comparison_window.h"
 #include "app/shell/app_defaults.h"
+#include "app/shell/app_test.h"
 #include "app/shell/symbol_images.h"
 #include "app/shell/test_application.h"
 #include "core/base/test_support.h"
@@ -17,14 +18,7 @@
 namespace brindleaf {
 namespace {
 
-class SymbolIconsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        testing::application();
-        AppDefaults::useFileForShared(folder / "settings.json");
-    }
-    testing::TemporaryFolder folder;
-};
+class SymbolIconsTest : public testing::AppTest {};
 
 TEST_F(SymbolIconsTest, NamesComeFromTheSharedTable) {
     for (std::string_view symbol : SymbolImages::allSymbols()) {

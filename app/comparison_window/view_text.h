@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include <QColor>
+#include <QFrame>
 #include <QString>
 #include <QWidget>
 
@@ -47,6 +48,16 @@ inline QColor orange() {
 inline void name(QWidget* widget, const char* objectName, const QString& accessibleName) {
     widget->setObjectName(QString::fromLatin1(objectName));
     widget->setAccessibleName(accessibleName);
+}
+
+// A one-pixel horizontal line between parts of a window.
+inline QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
 }
 
 }  // namespace brindleaf::ViewText
