@@ -1,7 +1,8 @@
 // The whole comparison window over two 200,000-line files (about 10 MB of text a side): opening it
-// until the first comparison is shown, and a keystroke in the left pane with everything the window
-// does at once in answer (session state, toolbar, status bar, pane header, repaint). The
-// re-comparison that follows a pause in typing is not part of the keystroke.
+// until the first comparison is shown, a keystroke in the left pane with everything the window does
+// at once in answer (session state, toolbar, status bar, pane header, repaint), and scrolling a page
+// with both panes repainted. The re-comparison that follows a pause in typing is not part of the
+// keystroke.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -97,6 +98,19 @@ void BM_KeystrokeInWindow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_KeystrokeInWindow)->Unit(benchmark::kMillisecond);
+
+void BM_ScrollPageInWindow(benchmark::State& state) {
+    files();
+    auto window = openWindow();
+    QScrollBar* bar = window->editor().rightPane().textView()->verticalScrollBar();
+    int step = 0;
+    for (auto _ : state) {
+        // Down a page and back in turn, so every step shows other rows.
+        bar->setValue(bar->maximum() / 2 + (step++ % 2 == 0 ? bar->pageStep() : 0));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+BENCHMARK(BM_ScrollPageInWindow)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace brindleaf
