@@ -474,9 +474,37 @@ std::string utf16ToUtf8(std::string_view bytes, bool bigEndian) {
     return *converted;
 }
 
+// Whether a dictionary key holds a NUL character. The library keeps keys as C strings and stops
+// the process on such a key, so these lists are refused before it sees them.
+bool hasKeyWithNul(std::string_view bytes, const BinaryLayout& layout) {
+    if (!layout.valid()) return false;
+    std::vector<std::uint64_t> children;
+    for (std::uint64_t object = 0; object < layout.objects(); ++object) {
+        std::optional<std::size_t> start = layout.offset(object);
+        if (!start || (static_cast<unsigned char>(bytes[*start]) >> 4) != 0xD) continue;
+        layout.children(object, children);
+        for (std::size_t k = 0; k < children.size() / 2; ++k) {
+            std::optional<std::size_t> keyStart = layout.offset(children[k]);
+            if (!keyStart) continue;
+            const auto marker = static_cast<unsigned char>(bytes[*keyStart]);
+            const unsigned type = marker >> 4;
+            if (type != 0x5 && type != 0x6) continue;
+            std::size_t at = *keyStart + 1;
+            std::optional<std::uint64_t> units = layout.count(marker, at);
+            const std::size_t width = type == 0x5 ? 1 : 2;
+            if (!units || *units > (layout.trailer() - at) / width) continue;
+            for (std::uint64_t u = 0; u < *units; ++u) {
+                if (bigEndian(bytes, at + static_cast<std::size_t>(u) * width, width) == 0) return true;
+            }
+        }
+    }
+    return false;
+}
+
 PlistHandle binaryTree(std::string_view bytes) {
     const BinaryLayout layout(bytes);
     checkBinaryShape(layout);
+    if (hasKeyWithNul(bytes, layout)) fail(kUnreadable);
     std::optional<std::string> replaced = withLoneSurrogatesReplaced(bytes, layout);
     if (replaced) bytes = *replaced;
     plist_t root = nullptr;

@@ -303,6 +303,29 @@ TEST(PropertyListTest, LoneSurrogatesOfBinaryStringsStayDistinct) {
                                   StructuredFormat::propertyList));
 }
 
+// The library behind binary lists keeps keys as C strings and aborts on a key holding NUL; such
+// lists are refused instead, while NUL inside a string value is kept.
+TEST(PropertyListTest, BinaryKeysHoldingNulAreRefused) {
+    const std::string value = "\x10\x01";  // the integer 1
+    const std::vector<std::string> keys = {
+        std::string("\x52\x61\x00", 3),                                                   // ASCII "a\0"
+        std::string("\x51\x00", 2),                                                       // ASCII "\0"
+        std::string("\x62\x00\x61\x00\x00", 5),                                           // UTF-16 "a\0"
+        std::string("\x69st00\xD2\x00\x00\x00\x01\x00\x00\x00\x02\x00\x00\x00\x03", 19),  // as a fuzzer found it
+    };
+    for (const std::string& key : keys) {
+        SCOPED_TRACE(key.size());
+        EXPECT_EQ(
+            parseError(binaryList({"\xD1" + reference(1) + reference(2), key, value}), StructuredFormat::propertyList)
+                .message(),
+            "The data couldn\u2019t be read because it isn\u2019t in the correct format.");
+    }
+    StructuredValue fine = StructuredDocument::parse(
+        binaryList({"\xD1" + reference(1) + reference(2), "\x51k", std::string("\x52\x61\x00", 3)}),
+        StructuredFormat::propertyList);
+    EXPECT_EQ(fine.summary(), "{1 key}");
+}
+
 TEST(PropertyListTest, XMLValuesTheFormatDoesNotAllowAreRefused) {
     auto list = [](const std::string& item) {
         return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><array>" + item + "</array></plist>";
