@@ -324,10 +324,11 @@ public:
     std::uint64_t objects() const { return m_objects; }
     std::uint64_t top() const { return m_top; }
 
-    // Where the object starts, or nothing when that is outside the data.
-    std::optional<std::size_t> offset(std::uint64_t object) const {
+    // Where the object starts, or nothing when that is outside the data. The library also reads an
+    // object that starts inside the eight-byte header when `inHeader` allows it.
+    std::optional<std::size_t> offset(std::uint64_t object, bool inHeader = false) const {
         std::uint64_t at = bigEndian(m_bytes, static_cast<std::size_t>(m_table + object * m_offsetSize), m_offsetSize);
-        if (at < 8 || at >= m_trailer) return std::nullopt;
+        if ((at < 8 && !inHeader) || at >= m_trailer) return std::nullopt;
         return static_cast<std::size_t>(at);
     }
 
@@ -484,7 +485,7 @@ bool hasKeyWithNul(std::string_view bytes, const BinaryLayout& layout) {
         if (!start || (static_cast<unsigned char>(bytes[*start]) >> 4) != 0xD) continue;
         layout.children(object, children);
         for (std::size_t k = 0; k < children.size() / 2; ++k) {
-            std::optional<std::size_t> keyStart = layout.offset(children[k]);
+            std::optional<std::size_t> keyStart = layout.offset(children[k], /*inHeader=*/true);
             if (!keyStart) continue;
             const auto marker = static_cast<unsigned char>(bytes[*keyStart]);
             const unsigned type = marker >> 4;

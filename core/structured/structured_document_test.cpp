@@ -308,10 +308,9 @@ TEST(PropertyListTest, LoneSurrogatesOfBinaryStringsStayDistinct) {
 TEST(PropertyListTest, BinaryKeysHoldingNulAreRefused) {
     const std::string value = "\x10\x01";  // the integer 1
     const std::vector<std::string> keys = {
-        std::string("\x52\x61\x00", 3),                                                   // ASCII "a\0"
-        std::string("\x51\x00", 2),                                                       // ASCII "\0"
-        std::string("\x62\x00\x61\x00\x00", 5),                                           // UTF-16 "a\0"
-        std::string("\x69st00\xD2\x00\x00\x00\x01\x00\x00\x00\x02\x00\x00\x00\x03", 19),  // as a fuzzer found it
+        std::string("\x52\x61\x00", 3),          // ASCII "a\0"
+        std::string("\x51\x00", 2),              // ASCII "\0"
+        std::string("\x62\x00\x61\x00\x00", 5),  // UTF-16 "a\0"
     };
     for (const std::string& key : keys) {
         SCOPED_TRACE(key.size());
@@ -320,6 +319,19 @@ TEST(PropertyListTest, BinaryKeysHoldingNulAreRefused) {
                 .message(),
             "The data couldn\u2019t be read because it isn\u2019t in the correct format.");
     }
+    // A key that starts inside the header, where the reader of the library also looks.
+    const std::string found(
+        "\x62\x70\x6C\x69\x73\x74\x30\x30\xD2\x00\x00\x00\x01\x00\x00\x00\x02\x00\x00\x00\x03\x00"
+        "\x00\x00\x03\x51\x61\x51\x62\xA3\x00\x00\x00\x04\x00\x00\x00\x04\x00\x00\x00\x04\xD1\x00"
+        "\x00\x40\x01\x00\x00\x00\x05\x62\xD8\x00\x00\x67\x00\x00\x00\x08\x00\x00\x00\x19\x00\x00"
+        "\x00\x03\x00\x00\x00\x03\x51\x61\x51\x62\xA3\x00\x00\x00\x04\x00\x00\x00\x04\x00\x00\x00"
+        "\x04\xD1\x00\x00\x40\x01\x00\x00\x00\x05\x62\xD8\x00\x00\x67\x00\x00\x00\x08\x00\x00\x00"
+        "\x19\x00\x00\x00\x1B\x00\x00\x00\x1D\x00\x00\x00\x2A\x00\x00\x1B\x00\x00\x00\x1D\x00\x00"
+        "\x00\x2A\x00\x00\x00\x33\x00\x26\x00\x00\x00\x00\x04\x04\x00\x00\x00\x00\x00\x00\x00\x06"
+        "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x38",
+        170);
+    EXPECT_EQ(parseError(found, StructuredFormat::propertyList).message(),
+              "The data couldn\u2019t be read because it isn\u2019t in the correct format.");
     StructuredValue fine = StructuredDocument::parse(
         binaryList({"\xD1" + reference(1) + reference(2), "\x51k", std::string("\x52\x61\x00", 3)}),
         StructuredFormat::propertyList);
