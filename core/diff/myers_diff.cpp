@@ -196,10 +196,14 @@ private:
     void serve() {
         int spins = 0;
         for (;;) {
-            std::uint64_t state = m_state.load(std::memory_order_acquire);
+            const std::uint64_t state = m_state.load(std::memory_order_acquire);
             if (state == kClosed) return;
-            if ((state & 3) == kPosted && m_state.compare_exchange_strong(state, (state & ~std::uint64_t(3)) | kTaken,
-                                                                          std::memory_order_acq_rel)) {
+            // The exchange gets a copy: on failure it writes the current state into it, and waiting
+            // on that (the caller may have closed meanwhile) would wait for a change that never comes.
+            std::uint64_t expected = state;
+            if ((state & 3) == kPosted &&
+                m_state.compare_exchange_strong(expected, (state & ~std::uint64_t(3)) | kTaken,
+                                                std::memory_order_acq_rel)) {
                 m_call(m_context);
                 m_state.store((state & ~std::uint64_t(3)) | kDone, std::memory_order_release);
                 spins = 0;
