@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "core/structured/plist_test_support.h"
+
 namespace brindleaf {
 namespace {
 
@@ -167,22 +169,8 @@ TEST(PropertyListReaderTest, XMLEntitiesAreNeitherExpandedNorLoaded) {
               "x");
 }
 
-struct Plist {
-    plist_t node;
-    ~Plist() { plist_free(node); }
-};
-
-std::string serialised(plist_t node, bool binary) {
-    char* bytes = nullptr;
-    uint32_t length = 0;
-    if (binary)
-        plist_to_bin(node, &bytes, &length);
-    else
-        plist_to_xml(node, &bytes, &length);
-    std::string out(bytes, length);
-    std::free(bytes);
-    return out;
-}
+using testing::Plist;
+using testing::serialised;
 
 // Arrays nested `depth` deep around a dictionary: the XML and binary forms read as equal values,
 // also where the nesting is cut off.

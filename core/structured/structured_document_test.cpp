@@ -4,6 +4,7 @@
 #include <plist/plist.h>
 
 #include "core/base/unicode.h"
+#include "core/structured/plist_test_support.h"
 
 namespace brindleaf {
 namespace {
@@ -57,22 +58,8 @@ TEST(StructuredDocumentTest, Errors) {
               "The data couldn\u2019t be read because it isn\u2019t in the correct format.");
 }
 
-struct Plist {
-    plist_t node;
-    ~Plist() { plist_free(node); }
-};
-
-std::string serialised(plist_t node, bool binary) {
-    char* bytes = nullptr;
-    uint32_t length = 0;
-    if (binary)
-        plist_to_bin(node, &bytes, &length);
-    else
-        plist_to_xml(node, &bytes, &length);
-    std::string out(bytes, length);
-    free(bytes);
-    return out;
-}
+using testing::Plist;
+using testing::serialised;
 
 TEST(PropertyListTest, XMLAndBinaryGiveTheSameTree) {
     Plist dict{plist_new_dict()};
