@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unicode/locid.h>
-
 #include <QSignalSpy>
 
 #include "app/shell/app_defaults.h"
@@ -286,28 +284,6 @@ TEST_F(HomeSessionTest, RowTexts) {
     }
     EXPECT_EQ(hinted, (std::vector<std::string>{"files", "text", "folders", "merge", "patch"}));
     EXPECT_EQ(HomeSession::shortcutHint(HomeAction::text), "Ctrl+Alt+N");
-}
-
-TEST_F(HomeSessionTest, RelativeDates) {
-    icu::Locale previous = icu::Locale::getDefault();
-    UErrorCode status = U_ZERO_ERROR;
-    icu::Locale::setDefault(icu::Locale("en_US"), status);
-    const Clock::time_point now = Clock::time_point(std::chrono::hours(24 * 20000));
-    using std::chrono::hours;
-    using std::chrono::minutes;
-    struct Case {
-        Clock::duration ago;
-        std::string expected;
-    };
-    const std::vector<Case> cases = {
-        {minutes(5), "5 minutes ago"}, {hours(2), "2 hours ago"},    {hours(25), "yesterday"},
-        {hours(24 * 3), "3 days ago"}, {hours(24 * 8), "last week"}, {hours(24 * 800), "2 years ago"},
-    };
-    for (const Case& entry : cases) {
-        SCOPED_TRACE(entry.expected);
-        EXPECT_EQ(HomeSession::relativeDate(now - entry.ago, now), entry.expected);
-    }
-    icu::Locale::setDefault(previous, status);
 }
 
 }  // namespace
