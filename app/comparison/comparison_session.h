@@ -19,7 +19,6 @@
 #include <QWidget>
 
 #include "app/comparison/comparison_search.h"
-#include "app/comparison/document_text.h"
 #include "app/comparison/file_watcher.h"
 #include "app/comparison/session_editor.h"
 #include "app/comparison/structure_state.h"
@@ -34,6 +33,7 @@
 #include "core/diff/line_diff_result.h"
 #include "core/diff/moved_lines.h"
 #include "core/diff/sync_point.h"
+#include "core/media/document_text.h"
 #include "core/text/file_snapshot.h"
 #include "core/text/line_ending.h"
 #include "core/text/text_encoding.h"
