@@ -5,13 +5,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/comparison_window/find_bar.h"
-#include "app/comparison_window/go_to_line_sheet.h"
+#include "app/base/session_observer.h"
 #include "app/comparison_window/ignore_rules_sheet.h"
-#include "app/comparison_window/session_observer.h"
 #include "app/comparison_window/status_bar_view.h"
 #include "app/comparison_window/structure_compare_view.h"
-#include "app/comparison_window/view_text.h"
+#include "app/ui/find_bar.h"
+#include "app/ui/go_to_line_sheet.h"
+#include "app/ui/view_text.h"
 
 namespace brindleaf {
 

@@ -1,4 +1,4 @@
-#include "app/shell/app_entry.h"
+#include "app/app_entry.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

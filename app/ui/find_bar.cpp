@@ -1,4 +1,4 @@
-#include "app/comparison_window/find_bar.h"
+#include "app/ui/find_bar.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "app/comparison_window/session_observer.h"
-#include "app/comparison_window/symbol_icons.h"
-#include "app/comparison_window/view_text.h"
+#include "app/base/session_observer.h"
 #include "app/shell/symbol_images.h"
+#include "app/ui/symbol_icons.h"
+#include "app/ui/view_text.h"
 
 namespace brindleaf {
 

@@ -1,4 +1,4 @@
-#include "app/comparison_window/go_to_line_sheet.h"
+#include "app/ui/go_to_line_sheet.h"
 
 #include <charconv>
 
@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/comparison_window/view_text.h"
+#include "app/ui/view_text.h"
 
 namespace brindleaf {
 
