@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
+#include <unicode/locid.h>
+
 #include <QSignalSpy>
 
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_router.h"
 #include "app/shell/test_application.h"
+#include "core/base/locale_format.h"
 #include "core/base/test_support.h"
 
 namespace brindleaf {
@@ -284,6 +289,25 @@ TEST_F(HomeSessionTest, RowTexts) {
     }
     EXPECT_EQ(hinted, (std::vector<std::string>{"files", "text", "folders", "merge", "patch"}));
     EXPECT_EQ(HomeSession::shortcutHint(HomeAction::text), "Ctrl+Alt+N");
+}
+
+TEST_F(HomeSessionTest, RelativeDatesOfStoredDatesFarFromNow) {
+    icu::Locale previous = icu::Locale::getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
+    struct Case {
+        double stored;  // seconds since 2001, as the recent items keep them
+        std::string_view expectedEnd;
+    };
+    for (const Case& entry : {Case{-1e308, " years ago"}, Case{-3e9, " years ago"}, Case{1e308, " years"},
+                              Case{-std::numeric_limits<double>::infinity(), " years ago"}}) {
+        SCOPED_TRACE(entry.stored);
+        const RecentItem item =
+            RecentItem::fromJson({{"kind", "files"}, {"paths", {"/a", "/b"}}, {"date", entry.stored}});
+        const std::string text = formatRelativeDate(item.date, Clock::now());
+        EXPECT_TRUE(text.ends_with(entry.expectedEnd)) << text;
+    }
+    icu::Locale::setDefault(previous, status);
 }
 
 }  // namespace

@@ -47,7 +47,9 @@ std::string formatDate(Date date, icu::DateFormat::EStyle dateStyle, icu::DateFo
 
 std::string formatRelativeDate(Date date, Date now, const std::string& locale) {
     using namespace std::chrono;
-    double seconds = duration_cast<duration<double>>(date - now).count();
+    // In floating point: the integer difference of two far-apart dates overflows.
+    double seconds = duration_cast<duration<double>>(date.time_since_epoch()).count() -
+                     duration_cast<duration<double>>(now.time_since_epoch()).count();
     double magnitude = std::abs(seconds);
     struct Step {
         double seconds;

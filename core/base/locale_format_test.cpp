@@ -59,21 +59,19 @@ TEST_F(LocaleFormatTest, RelativeDatesTakeTheLargestWholeUnit) {
         const char* expected;
     };
     const Case cases[] = {
-        {seconds(0), "en_US", "now"},
-        {seconds(59), "en_US", "59 seconds ago"},
-        {minutes(5), "en_US", "5 minutes ago"},
-        {hours(2), "en_US", "2 hours ago"},
-        {hours(25), "en_US", "yesterday"},
-        {hours(24 * 3), "en_US", "3 days ago"},
-        {hours(24 * 8), "en_US", "last week"},
-        {hours(24 * 800), "en_US", "2 years ago"},
-        {-hours(2), "en_US", "in 2 hours"},
-        {hours(2), "de_DE", "vor 2 Stunden"},
+        {seconds(0), "en_US", "now"},           {seconds(59), "en_US", "59 seconds ago"},
+        {minutes(5), "en_US", "5 minutes ago"}, {hours(2), "en_US", "2 hours ago"},
+        {hours(25), "en_US", "yesterday"},      {hours(24 * 3), "en_US", "3 days ago"},
+        {hours(24 * 8), "en_US", "last week"},  {hours(24 * 800), "en_US", "2 years ago"},
+        {-hours(2), "en_US", "in 2 hours"},     {hours(2), "de_DE", "vor 2 Stunden"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
         EXPECT_EQ(formatRelativeDate(now - c.ago, now, c.locale), c.expected);
     }
+    // Dates too far apart for an integer difference.
+    EXPECT_TRUE(formatRelativeDate(Date::min(), Date::max(), "en_US").ends_with(" years ago"));
+    EXPECT_TRUE(formatRelativeDate(Date::max(), Date::min(), "en_US").starts_with("in "));
 }
 
 TEST_F(LocaleFormatTest, GroupedNumbers) {
