@@ -4,7 +4,7 @@
 #include <tuple>
 #include <utility>
 
-#include "app/editor/run_in_background.h"
+#include "app/base/run_in_background.h"
 #include "core/base/cancellation.h"
 #include "core/base/error.h"
 

@@ -13,7 +13,7 @@
 #include <QMimeData>
 #include <QWidget>
 
-#include "app/editor/run_in_background.h"
+#include "app/base/run_in_background.h"
 #include "app/shell/accessibility.h"
 #include "app/shell/alerts.h"
 #include "app/shell/app_defaults.h"

@@ -2,10 +2,10 @@
 
 #include <QPointer>
 
+#include "app/base/run_in_background.h"
 #include "app/comparison/comparison_session.h"
 #include "app/comparison/related_comparisons.h"
 #include "app/comparison/revision_reader.h"
-#include "app/editor/run_in_background.h"
 #include "app/shell/accessibility.h"
 #include "app/shell/alerts.h"
 #include "core/text/text_decoding.h"

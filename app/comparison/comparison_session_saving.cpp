@@ -6,8 +6,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "app/base/run_in_background.h"
 #include "app/comparison/comparison_session.h"
-#include "app/editor/run_in_background.h"
 #include "app/shell/alerts.h"
 #include "core/base/xdg.h"
 #include "core/text/file_operation_error.h"

@@ -4,8 +4,8 @@
 #include <QUndoStack>
 #include <QWidget>
 
+#include "app/base/run_in_background.h"
 #include "app/comparison/comparison_session.h"
-#include "app/editor/run_in_background.h"
 #include "app/shell/alerts.h"
 #include "core/base/error.h"
 #include "core/base/unicode.h"

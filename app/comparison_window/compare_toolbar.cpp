@@ -13,9 +13,9 @@
 #include <QMenu>
 #include <QToolButton>
 
-#include "app/comparison_window/session_observer.h"
-#include "app/comparison_window/symbol_icons.h"
-#include "app/comparison_window/view_text.h"
+#include "app/base/session_observer.h"
+#include "app/ui/symbol_icons.h"
+#include "app/ui/view_text.h"
 
 namespace brindleaf {
 

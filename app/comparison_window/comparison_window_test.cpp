@@ -14,7 +14,6 @@
 #include <QWindow>
 
 #include "app/comparison/comparison_session.h"
-#include "app/comparison_window/capsule_label.h"
 #include "app/comparison_window/file_compare_view.h"
 #include "app/comparison_window/pane_header_view.h"
 #include "app/comparison_window/pane_placeholder_view.h"
@@ -27,6 +26,7 @@
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"
 #include "app/shell/window_manager.h"
+#include "app/ui/capsule_label.h"
 #include "core/base/test_support.h"
 
 namespace brindleaf {

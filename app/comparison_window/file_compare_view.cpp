@@ -5,13 +5,13 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/comparison_window/find_bar.h"
-#include "app/comparison_window/go_to_line_sheet.h"
+#include "app/base/session_observer.h"
 #include "app/comparison_window/ignore_rules_sheet.h"
-#include "app/comparison_window/session_observer.h"
 #include "app/comparison_window/status_bar_view.h"
 #include "app/comparison_window/structure_compare_view.h"
-#include "app/comparison_window/view_text.h"
+#include "app/ui/find_bar.h"
+#include "app/ui/go_to_line_sheet.h"
+#include "app/ui/view_text.h"
 
 namespace brindleaf {
 
@@ -125,9 +125,24 @@ void FileCompareView::refresh() {
         m_ignoreRules->close();
     }
     if (m_session->isGoToLineVisible() && !m_goToLine) {
-        m_goToLine = new GoToLineSheet(*m_session, window());
-        m_goToLine->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<ComparisonSession> session = m_session;
+        const PaneSide side = m_session->focusedSide();
+        const std::optional<ComparisonSession::CursorPosition> cursor = m_session->pane(side).cursor;
+        GoToLineSheet::Target target{
+            .lineCount = m_session->focusedLineCount(),
+            .paneName = side == PaneSide::left ? "left" : "right",
+            .caretLine = cursor ? std::optional<std::int64_t>(cursor->line) : std::nullopt,
+            .go =
+                [session](std::int64_t line) {
+                    if (session) session->goToLine(line);
+                },
+            .beep =
+                [session] {
+                    if (session) session->beep();
+                },
+        };
+        m_goToLine = new GoToLineSheet(std::move(target), window());
+        m_goToLine->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_goToLine, &QDialog::finished, this, [session] {
             if (session) session->setGoToLineVisible(false);
         });

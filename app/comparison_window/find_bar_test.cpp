@@ -1,4 +1,4 @@
-#include "app/comparison_window/find_bar.h"
+#include "app/ui/find_bar.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

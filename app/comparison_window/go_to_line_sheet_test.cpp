@@ -1,4 +1,4 @@
-#include "app/comparison_window/go_to_line_sheet.h"
+#include "app/ui/go_to_line_sheet.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>

@@ -11,8 +11,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/comparison_window/symbol_icons.h"
-#include "app/comparison_window/view_text.h"
+#include "app/ui/symbol_icons.h"
+#include "app/ui/view_text.h"
 #include "core/diff/ignore_rules.h"
 
 namespace brindleaf {

@@ -14,12 +14,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/comparison_window/capsule_label.h"
-#include "app/comparison_window/session_observer.h"
-#include "app/comparison_window/shortened_text_label.h"
-#include "app/comparison_window/symbol_icons.h"
-#include "app/comparison_window/view_text.h"
+#include "app/base/session_observer.h"
 #include "app/shell/symbol_images.h"
+#include "app/ui/capsule_label.h"
+#include "app/ui/shortened_text_label.h"
+#include "app/ui/symbol_icons.h"
+#include "app/ui/view_text.h"
 #include "core/base/file_url.h"
 #include "core/text/line_ending.h"
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <QDir>
 
-#include "app/comparison_window/capsule_label.h"
 #include "app/comparison_window/status_bar_view.h"
 #include "app/shell/test_application.h"
+#include "app/ui/capsule_label.h"
 
 namespace brindleaf {
 namespace {

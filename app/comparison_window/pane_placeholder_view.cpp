@@ -15,10 +15,10 @@
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include "app/base/session_observer.h"
 #include "app/comparison_window/pane_header_view.h"
-#include "app/comparison_window/session_observer.h"
-#include "app/comparison_window/view_text.h"
 #include "app/shell/symbol_images.h"
+#include "app/ui/view_text.h"
 #include "core/base/byte_count.h"
 
 namespace brindleaf {

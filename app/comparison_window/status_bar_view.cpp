@@ -12,12 +12,12 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "app/comparison_window/capsule_label.h"
-#include "app/comparison_window/session_observer.h"
-#include "app/comparison_window/symbol_icons.h"
-#include "app/comparison_window/view_text.h"
-#include "app/editor/diff_palette.h"
+#include "app/base/session_observer.h"
 #include "app/shell/symbol_images.h"
+#include "app/ui/capsule_label.h"
+#include "app/ui/diff_palette.h"
+#include "app/ui/symbol_icons.h"
+#include "app/ui/view_text.h"
 
 namespace brindleaf {
 

@@ -20,10 +20,10 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
-#include "app/comparison_window/session_observer.h"
-#include "app/comparison_window/shortened_text_label.h"
-#include "app/comparison_window/view_text.h"
+#include "app/base/session_observer.h"
 #include "app/shell/symbol_images.h"
+#include "app/ui/shortened_text_label.h"
+#include "app/ui/view_text.h"
 
 namespace brindleaf {
 

@@ -10,8 +10,8 @@
 #include <QPainter>
 #include <QToolTip>
 
-#include "app/comparison_window/symbol_icons.h"
-#include "app/comparison_window/view_text.h"
+#include "app/ui/symbol_icons.h"
+#include "app/ui/view_text.h"
 
 namespace brindleaf {
 

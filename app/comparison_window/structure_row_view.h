@@ -12,7 +12,7 @@
 #include <QString>
 #include <QStyledItemDelegate>
 
-#include "app/editor/diff_palette.h"
+#include "app/ui/diff_palette.h"
 #include "core/base/pane_side.h"
 #include "core/structured/structured_diff.h"
 

@@ -1,4 +1,4 @@
-#include "app/comparison_window/symbol_icons.h"
+#include "app/ui/symbol_icons.h"
 
 #include <gtest/gtest.h>
 

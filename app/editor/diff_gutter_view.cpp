@@ -10,10 +10,10 @@
 
 #include "app/editor/compare_container_view.h"
 #include "app/editor/compare_editor_controller.h"
-#include "app/editor/diff_palette.h"
 #include "app/editor/editor_accessibility.h"
 #include "app/editor/editor_pane.h"
 #include "app/shell/app_defaults.h"
+#include "app/ui/diff_palette.h"
 
 namespace brindleaf {
 

@@ -8,9 +8,9 @@
 #include <QPainter>
 
 #include "app/editor/compare_editor_controller.h"
-#include "app/editor/diff_palette.h"
 #include "app/editor/editor_accessibility.h"
 #include "app/editor/editor_pane.h"
+#include "app/ui/diff_palette.h"
 
 namespace brindleaf {
 

@@ -3,10 +3,10 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
-#include "app/editor/diff_palette.h"
 #include "app/editor/editor_pane.h"
 #include "app/editor/editor_test_support.h"
 #include "app/editor/pane_text_layout.h"
+#include "app/ui/diff_palette.h"
 
 namespace brindleaf {
 namespace {

@@ -4,10 +4,10 @@
 
 #include "app/editor/diff_gutter_view.h"
 #include "app/editor/diff_overview_view.h"
-#include "app/editor/diff_palette.h"
 #include "app/editor/editor_pane.h"
 #include "app/editor/editor_test_support.h"
 #include "app/editor/pane_text_layout.h"
+#include "app/ui/diff_palette.h"
 #include "core/diff/inline_differ.h"
 #include "core/text/text_lines.h"
 

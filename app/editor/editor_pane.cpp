@@ -14,15 +14,15 @@
 #include <QTextLayout>
 #include <QUndoStack>
 
+#include "app/base/run_in_background.h"
 #include "app/editor/compare_editor_controller.h"
-#include "app/editor/diff_palette.h"
 #include "app/editor/diff_text_view.h"
 #include "app/editor/line_index_edit.h"
 #include "app/editor/line_number_ruler_view.h"
 #include "app/editor/pane_container_view.h"
 #include "app/editor/pane_text_layout.h"
 #include "app/editor/placeholder_characters.h"
-#include "app/editor/run_in_background.h"
+#include "app/ui/diff_palette.h"
 #include "core/base/error.h"
 #include "core/diff/change_transfer.h"
 #include "core/text/syntax_highlighter.h"

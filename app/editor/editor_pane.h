@@ -17,11 +17,11 @@
 
 #include "app/editor/compare_editor_controller.h"
 #include "app/editor/diff_text_view.h"
-#include "app/editor/editor_metrics.h"
 #include "app/editor/line_number_ruler_view.h"
 #include "app/editor/pane_container_view.h"
 #include "app/editor/pane_document.h"
 #include "app/editor/pane_placement.h"
+#include "app/ui/editor_metrics.h"
 #include "core/base/pane_side.h"
 #include "core/diff/diff_layout.h"
 #include "core/diff/index_range.h"

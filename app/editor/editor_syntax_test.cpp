@@ -7,11 +7,11 @@
 #include <QTextLayout>
 #include <QUndoStack>
 
-#include "app/editor/diff_palette.h"
 #include "app/editor/editor_pane.h"
 #include "app/editor/editor_test_support.h"
 #include "app/editor/pane_text_layout.h"
 #include "app/editor/syntax_theme.h"
+#include "app/ui/diff_palette.h"
 #include "core/text/syntax_highlighter.h"
 
 namespace brindleaf {

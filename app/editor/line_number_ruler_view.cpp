@@ -13,10 +13,10 @@
 #include <QWheelEvent>
 
 #include "app/editor/compare_editor_controller.h"
-#include "app/editor/diff_palette.h"
 #include "app/editor/diff_text_view.h"
 #include "app/editor/editor_accessibility.h"
 #include "app/editor/editor_pane.h"
+#include "app/ui/diff_palette.h"
 
 namespace brindleaf {
 

@@ -3,9 +3,9 @@
 #include <QImage>
 #include <QScrollBar>
 
-#include "app/editor/diff_palette.h"
 #include "app/editor/editor_pane.h"
 #include "app/editor/editor_test_support.h"
+#include "app/ui/diff_palette.h"
 
 namespace brindleaf {
 namespace {

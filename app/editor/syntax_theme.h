@@ -4,7 +4,7 @@
 
 #include <QColor>
 
-#include "app/editor/diff_palette.h"
+#include "app/ui/diff_palette.h"
 #include "core/text/syntax_tokens.h"
 
 class QWidget;

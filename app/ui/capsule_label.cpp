@@ -1,4 +1,4 @@
-#include "app/comparison_window/capsule_label.h"
+#include "app/ui/capsule_label.h"
 
 #include <QPainter>
 #include <QPainterPath>

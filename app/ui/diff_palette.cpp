@@ -1,4 +1,4 @@
-#include "app/editor/diff_palette.h"
+#include "app/ui/diff_palette.h"
 
 #include <array>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "app/comparison_window/shortened_text_label.h"
+#include "app/ui/shortened_text_label.h"
 
 #include <cmath>
 

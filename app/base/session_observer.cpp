@@ -1,4 +1,4 @@
-#include "app/comparison_window/session_observer.h"
+#include "app/base/session_observer.h"
 
 #include <QMetaMethod>
 

@@ -1,4 +1,4 @@
-#include "app/editor/run_in_background.h"
+#include "app/base/run_in_background.h"
 
 #include <QThreadPool>
 

@@ -1,4 +1,4 @@
-#include "app/editor/editor_metrics.h"
+#include "app/ui/editor_metrics.h"
 
 #include <algorithm>
 #include <cmath>
