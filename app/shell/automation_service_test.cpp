@@ -130,6 +130,20 @@ TEST_F(ShortcutComparisonTest, TroubleBecomesAFailureWithACapital) {
     } catch (const ShortcutComparison::Failure& failure) {
         EXPECT_EQ(failure.message, "No such file or folder: " + (temp / "missing").string());
     }
+    // Behind a folder the user may not search: the system's reason.
+    ASSERT_EQ(::chmod(temp.path().c_str(), 0755), 0);
+    fs::path hidden = temp.write("closed/b.txt", "two\n");
+    ASSERT_EQ(::chmod((temp / "closed").c_str(), 0), 0);
+    EXPECT_EQ(testing::asUnprivilegedUser([&] {
+                  try {
+                      ShortcutComparison::compare(a, hidden, {}, ShortcutResultKind::summary);
+                      return std::string("no failure");
+                  } catch (const ShortcutComparison::Failure& failure) {
+                      return failure.message;
+                  }
+              }),
+              "Can't read " + hidden.string() + ": Permission denied");
+    ASSERT_EQ(::chmod((temp / "closed").c_str(), 0755), 0);
 }
 
 TEST_F(ShortcutComparisonTest, ScratchCopiesKeepOnlyTheNamesLastComponentAndGoAway) {
