@@ -21,10 +21,7 @@
 #include "app/shell/window_helpers.h"
 #include "core/base/files.h"
 #include "core/base/unicode.h"
-#include "core/diff/comment_stripper.h"
-#include "core/diff/diff_layout.h"
-#include "core/diff/inline_differ.h"
-#include "core/diff/line_differ.h"
+#include "core/diff/text_comparison.h"
 #include "core/diff/unified_diff.h"
 #include "core/folders/file_content_comparer.h"
 #include "core/media/image_comparer.h"
@@ -39,20 +36,8 @@ namespace brindleaf {
 struct ComparisonSession::ComparisonSnapshot {
     std::u16string left;
     std::u16string right;
-    DiffOptions options;
-    const SyntaxLanguage* leftLanguage = nullptr;  // languages are catalogue entries, never freed
-    const SyntaxLanguage* rightLanguage = nullptr;
-    std::vector<SyncPoint> syncPoints;
-    bool detectsMovedLines = true;
+    TextComparison::Settings settings;  // languages are catalogue entries, never freed
     std::int64_t generation = 0;
-};
-
-struct ComparisonSession::ComparisonOutput {
-    LineDiffResult diff;
-    DiffLayout layout;
-    std::vector<std::optional<InlineChanges>> inlineChanges;
-    std::vector<MovedBlock> moved;
-    bool textsAreIdentical = false;
 };
 
 namespace {
@@ -896,11 +881,13 @@ void ComparisonSession::scheduleComparison(std::optional<std::chrono::millisecon
     ComparisonSnapshot snapshot{
         .left = delay ? std::u16string() : m_editor->text(PaneSide::left),
         .right = delay ? std::u16string() : m_editor->text(PaneSide::right),
-        .options = m_options,
-        .leftLanguage = m_options.ignoreComments ? language(PaneSide::left) : nullptr,
-        .rightLanguage = m_options.ignoreComments ? language(PaneSide::right) : nullptr,
-        .syncPoints = m_syncPoints,
-        .detectsMovedLines = m_detectsMovedLines,
+        .settings = {.options = m_options,
+                     .leftLanguage = m_options.ignoreComments ? language(PaneSide::left) : nullptr,
+                     .rightLanguage = m_options.ignoreComments ? language(PaneSide::right) : nullptr,
+                     .syncPoints = m_syncPoints,
+                     .findsInlineChanges = true,
+                     .detectsMovedLines = m_detectsMovedLines,
+                     .workLimit = kComparisonWorkLimit},
         .generation = m_textGeneration,
     };
     assign(m_isComparing, true, &ComparisonSession::isComparingChanged);
@@ -926,26 +913,11 @@ void ComparisonSession::startComparison(ComparisonSnapshot snapshot, std::stop_t
 QCoro::Task<> ComparisonSession::runComparison(ComparisonSnapshot snapshot, std::stop_token token) {
     QPointer<ComparisonSession> self(this);
     const std::int64_t generation = snapshot.generation;
-    std::optional<ComparisonOutput> output;
+    std::optional<TextComparison> output;
     std::exception_ptr failure;
     try {
         auto compare = [snapshot = std::move(snapshot)] {
-            TextLines::Slices left = TextLines::split(snapshot.left);
-            TextLines::Slices right = TextLines::split(snapshot.right);
-            CommentStripper::Result leftStripped =
-                CommentStripper::lines(left.lines, snapshot.left, snapshot.leftLanguage);
-            CommentStripper::Result rightStripped =
-                CommentStripper::lines(right.lines, snapshot.right, snapshot.rightLanguage);
-            ComparisonOutput result;
-            result.diff = LineDiffer::diff(leftStripped.lines, rightStripped.lines, snapshot.options,
-                                           snapshot.syncPoints, kComparisonWorkLimit);
-            result.inlineChanges = InlineDiffer::changes(result.diff, left.lines, right.lines, snapshot.options);
-            if (snapshot.detectsMovedLines) {
-                result.moved = MovedLines::detect(result.diff, left.lines, right.lines, snapshot.options);
-            }
-            result.layout = DiffLayout(result.diff);
-            result.textsAreIdentical = snapshot.left == snapshot.right;
-            return result;
+            return TextComparison::compute(snapshot.left, snapshot.right, snapshot.settings);
         };
         auto task = runInBackground(TaskPriority::userInitiated, token, std::move(compare));
         output = co_await std::move(task);
@@ -1008,7 +980,7 @@ QCoro::Task<> ComparisonSession::compareBinaryFiles(std::stop_token token) {
     refreshStructure();
 }
 
-void ComparisonSession::applyComparison(ComparisonOutput output) {
+void ComparisonSession::applyComparison(TextComparison output) {
     const std::size_t count = output.diff.differences().size();
     assign(m_diff, std::optional<LineDiffResult>(std::move(output.diff)), &ComparisonSession::diffChanged);
     assign(m_movedBlocks, std::move(output.moved), &ComparisonSession::movedBlocksChanged);

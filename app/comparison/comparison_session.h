@@ -41,6 +41,7 @@
 
 namespace brindleaf {
 
+struct TextComparison;
 class WindowCloseGuard;
 
 // The model of one text comparison window: two sides, the comparison of their texts, the view
@@ -411,7 +412,6 @@ signals:
     void structureShowsOnlyDifferencesChanged();
 
 private:
-    struct ComparisonOutput;
     struct ComparisonSnapshot;
 
     static std::size_t index(PaneSide side) noexcept { return side == PaneSide::left ? 0 : 1; }
@@ -470,7 +470,7 @@ private:
     void startComparison(ComparisonSnapshot snapshot, std::stop_token token);
     QCoro::Task<> runComparison(ComparisonSnapshot snapshot, std::stop_token token);
     QCoro::Task<> compareBinaryFiles(std::stop_token token);
-    void applyComparison(ComparisonOutput output);
+    void applyComparison(TextComparison output);
     void refreshStructure();
     ComparisonSearchHost searchHost();
 
