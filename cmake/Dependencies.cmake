@@ -10,6 +10,8 @@ find_package(TBB REQUIRED)
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
 pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
 pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
+# Saving carries a file's access control list over to its replacement.
+pkg_check_modules(ACL REQUIRED IMPORTED_TARGET libacl)
 
 if(BRINDLEAF_BUILD_TESTS)
   find_package(GTest REQUIRED)

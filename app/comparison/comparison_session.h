@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "app/base/searchable_session.h"
 #include "app/comparison/comparison_search.h"
 #include "app/comparison/document_text.h"
 #include "app/comparison/file_watcher.h"
@@ -48,7 +49,10 @@ class WindowCloseGuard;
 // settings and the window state. Views read its state (one change signal per property; writing
 // an equal value does not notify) and call its operations. Main thread only; file reading and
 // comparing run in the background, and a result of superseded work is dropped.
-class ComparisonSession final : public QObject, public RegisteredComparisonSession, private SessionEditor::Delegate {
+class ComparisonSession final : public QObject,
+                                public RegisteredComparisonSession,
+                                public SearchableSession,
+                                private SessionEditor::Delegate {
     Q_OBJECT
 
 public:
@@ -165,15 +169,16 @@ public:
     const SyntaxLanguageChoice& syntaxLanguageOverride() const noexcept { return m_syntaxLanguageOverride; }
     bool isSearchVisible() const noexcept { return m_search.isSearchVisible(); }
     bool isIgnoreRulesVisible() const noexcept { return m_isIgnoreRulesVisible; }
-    std::string searchQuery() const;
-    const TextSearch::Options& searchOptions() const noexcept { return m_search.searchOptions(); }
+    std::string searchQuery() const override;
+    const TextSearch::Options& searchOptions() const noexcept override { return m_search.searchOptions(); }
     // Both sides' hits down the aligned rows, and the current one.
     const std::vector<SearchMatch>& searchMatches() const noexcept { return m_search.searchMatches(); }
     std::optional<std::size_t> currentSearchIndex() const noexcept { return m_search.currentSearchIndex(); }
     bool isSearchTruncated() const noexcept { return m_search.isSearchTruncated(); }
-    int searchFocusRequest() const noexcept { return m_search.searchFocusRequest(); }
+    bool hasSearchMatches() const noexcept override { return !m_search.searchMatches().empty(); }
+    int searchFocusRequest() const noexcept override { return m_search.searchFocusRequest(); }
     // "No matches", "1 match", "3 of 12" and the like; "" without a query.
-    std::string searchStatus() const { return m_search.searchStatus(); }
+    std::string searchStatus() const override { return m_search.searchStatus(); }
     bool isSearching() const noexcept { return m_search.isSearching(); }
     const std::optional<FolderLink>& folderLink() const noexcept { return m_folderLink; }
     std::int64_t textGeneration() const noexcept { return m_textGeneration; }
@@ -195,8 +200,8 @@ public:
     // Only the flag; showing and hiding with their effects go through showSearch() and hideSearch().
     void setSearchVisible(bool visible) { m_search.setSearchVisible(visible); }
     // A new query searches after a short pause, new options at once.
-    void setSearchQuery(std::string query);
-    void setSearchOptions(TextSearch::Options options) { m_search.setSearchOptions(options); }
+    void setSearchQuery(std::string query) override;
+    void setSearchOptions(TextSearch::Options options) override { m_search.setSearchOptions(options); }
     void setSearchFocusRequest(int request) { m_search.setSearchFocusRequest(request); }
     void setWindowOpener(WindowOpener opener) { m_windowOpener = std::move(opener); }
     void setTextExporter(TextExporter exporter) { m_textExporter = std::move(exporter); }
@@ -248,12 +253,12 @@ public:
     // Shows the bar, asks for its focus and searches at once.
     void showSearch() { m_search.showSearch(); }
     // Hides the bar and drops the hits and their highlights.
-    void hideSearch() { m_search.hideSearch(); }
+    void hideSearch() override { m_search.hideSearch(); }
     // "Use Selection for Find"; beeps for an empty text.
     void search(std::u16string text) { m_search.search(std::move(text)); }
     // The next or previous hit with wrap-around; beeps without hits.
-    void findNext() { m_search.findNext(); }
-    void findPrevious() { m_search.findPrevious(); }
+    void findNext() override { m_search.findNext(); }
+    void findPrevious() override { m_search.findPrevious(); }
     // (Re)starts the search, after `delay` when given.
     void scheduleSearch(std::optional<std::chrono::milliseconds> delay = std::nullopt) {
         m_search.scheduleSearch(delay);

@@ -4,7 +4,7 @@
 
 #include "app/comparison/comparison_session.h"
 #include "app/comparison/comparison_test_support.h"
-#include "app/comparison/controller_session_editor.h"
+#include "app/comparison_window/controller_session_editor.h"
 #include "app/editor/editor_pane.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/recording_alerts.h"

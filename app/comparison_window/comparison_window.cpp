@@ -2,8 +2,8 @@
 
 #include "app/comparison/comparison_menu_adapter.h"
 #include "app/comparison/comparison_session.h"
-#include "app/comparison/controller_session_editor.h"
 #include "app/comparison_window/compare_toolbar.h"
+#include "app/comparison_window/controller_session_editor.h"
 #include "app/comparison_window/file_compare_view.h"
 #include "app/comparison_window/pane_header_view.h"
 #include "app/comparison_window/pane_placeholder_view.h"

@@ -125,9 +125,24 @@ void FileCompareView::refresh() {
         m_ignoreRules->close();
     }
     if (m_session->isGoToLineVisible() && !m_goToLine) {
-        m_goToLine = new GoToLineSheet(*m_session, window());
-        m_goToLine->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<ComparisonSession> session = m_session;
+        const PaneSide side = m_session->focusedSide();
+        const std::optional<ComparisonSession::CursorPosition> cursor = m_session->pane(side).cursor;
+        GoToLineSheet::Target target{
+            .lineCount = m_session->focusedLineCount(),
+            .paneName = side == PaneSide::left ? "left" : "right",
+            .caretLine = cursor ? std::optional<std::int64_t>(cursor->line) : std::nullopt,
+            .go =
+                [session](std::int64_t line) {
+                    if (session) session->goToLine(line);
+                },
+            .beep =
+                [session] {
+                    if (session) session->beep();
+                },
+        };
+        m_goToLine = new GoToLineSheet(std::move(target), window());
+        m_goToLine->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_goToLine, &QDialog::finished, this, [session] {
             if (session) session->setGoToLineVisible(false);
         });

@@ -136,7 +136,9 @@ void HomeSession::checkForUpdates(QWidget* window) const {
 std::string HomeSession::relativeDate(std::chrono::system_clock::time_point date,
                                       std::chrono::system_clock::time_point now) {
     using namespace std::chrono;
-    double seconds = duration_cast<duration<double>>(date - now).count();
+    // In floating point: the integer difference of two far-apart dates overflows.
+    double seconds = duration_cast<duration<double>>(date.time_since_epoch()).count() -
+                     duration_cast<duration<double>>(now.time_since_epoch()).count();
     double magnitude = std::abs(seconds);
     struct Step {
         double seconds;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <unicode/locid.h>
 
 #include <QSignalSpy>
@@ -306,6 +308,25 @@ TEST_F(HomeSessionTest, RelativeDates) {
     for (const Case& entry : cases) {
         SCOPED_TRACE(entry.expected);
         EXPECT_EQ(HomeSession::relativeDate(now - entry.ago, now), entry.expected);
+    }
+    icu::Locale::setDefault(previous, status);
+}
+
+TEST_F(HomeSessionTest, RelativeDatesOfStoredDatesFarFromNow) {
+    icu::Locale previous = icu::Locale::getDefault();
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale::setDefault(icu::Locale("en_US"), status);
+    struct Case {
+        double stored;  // seconds since 2001, as the recent items keep them
+        std::string_view expectedEnd;
+    };
+    for (const Case& entry : {Case{-1e308, " years ago"}, Case{-3e9, " years ago"}, Case{1e308, " years"},
+                              Case{-std::numeric_limits<double>::infinity(), " years ago"}}) {
+        SCOPED_TRACE(entry.stored);
+        const RecentItem item =
+            RecentItem::fromJson({{"kind", "files"}, {"paths", {"/a", "/b"}}, {"date", entry.stored}});
+        const std::string text = HomeSession::relativeDate(item.date, Clock::now());
+        EXPECT_TRUE(text.ends_with(entry.expectedEnd)) << text;
     }
     icu::Locale::setDefault(previous, status);
 }

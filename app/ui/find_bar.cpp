@@ -17,7 +17,8 @@ namespace brindleaf {
 
 using namespace ViewText;
 
-FindBar::FindBar(ComparisonSession& session, QWidget* parent) : QWidget(parent), m_session(&session) {
+FindBar::FindBar(QObject& object, SearchableSession& session, QWidget* parent)
+    : QWidget(parent), m_object(&object), m_session(&session) {
     setObjectName("findBar");
     setAccessibleName("Find in both panes");
     setAutoFillBackground(true);
@@ -37,10 +38,10 @@ FindBar::FindBar(ComparisonSession& session, QWidget* parent) : QWidget(parent),
     m_field->setText(q(session.searchQuery()));
     m_field->installEventFilter(this);
     connect(m_field, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (m_session) m_session->setSearchQuery(text.toStdString());
+        if (SearchableSession* session = this->session()) session->setSearchQuery(text.toStdString());
     });
     connect(m_field, &QLineEdit::returnPressed, this, [this] {
-        if (m_session) m_session->findNext();
+        if (SearchableSession* session = this->session()) session->findNext();
     });
     row->addWidget(m_field, 1);
 
@@ -56,7 +57,7 @@ FindBar::FindBar(ComparisonSession& session, QWidget* parent) : QWidget(parent),
     m_previous->setToolTip("Previous match (" +
                            QKeySequence(Qt::SHIFT | Qt::Key_Return).toString(QKeySequence::NativeText) + ")");
     connect(m_previous, &QToolButton::clicked, this, [this] {
-        if (m_session) m_session->findPrevious();
+        if (SearchableSession* session = this->session()) session->findPrevious();
     });
     row->addWidget(m_previous);
     m_next = new QToolButton(this);
@@ -64,7 +65,7 @@ FindBar::FindBar(ComparisonSession& session, QWidget* parent) : QWidget(parent),
     m_next->setIcon(symbolIcon("chevron.down"));
     m_next->setToolTip("Next match (" + QKeySequence(Qt::Key_Return).toString(QKeySequence::NativeText) + ")");
     connect(m_next, &QToolButton::clicked, this, [this] {
-        if (m_session) m_session->findNext();
+        if (SearchableSession* session = this->session()) session->findNext();
     });
     row->addWidget(m_next);
 
@@ -73,10 +74,11 @@ FindBar::FindBar(ComparisonSession& session, QWidget* parent) : QWidget(parent),
         auto* box = new QCheckBox(title, this);
         name(box, objectName, title);
         connect(box, &QCheckBox::toggled, this, [this, field](bool on) {
-            if (!m_session) return;
-            TextSearch::Options options = m_session->searchOptions();
+            SearchableSession* session = this->session();
+            if (!session) return;
+            TextSearch::Options options = session->searchOptions();
             options.*field = on;
-            m_session->setSearchOptions(options);
+            session->setSearchOptions(options);
         });
         row->addWidget(box);
         return box;
@@ -89,11 +91,11 @@ FindBar::FindBar(ComparisonSession& session, QWidget* parent) : QWidget(parent),
     name(done, "findDoneButton", "Done");
     done->setShortcut(QKeySequence(Qt::Key_Escape));
     connect(done, &QPushButton::clicked, this, [this] {
-        if (m_session) m_session->hideSearch();
+        if (SearchableSession* session = this->session()) session->hideSearch();
     });
     row->addWidget(done);
 
-    new SessionObserver(&session, this, [this] { refresh(); });
+    new SessionObserver(&object, this, [this] { refresh(); });
     refresh();
 }
 
@@ -101,7 +103,7 @@ bool FindBar::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_field && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && (key->modifiers() & Qt::ShiftModifier)) {
-            if (m_session) m_session->findPrevious();
+            if (SearchableSession* session = this->session()) session->findPrevious();
             return true;
         }
     }
@@ -109,27 +111,28 @@ bool FindBar::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void FindBar::refresh() {
-    if (!m_session) return;
-    QString query = q(m_session->searchQuery());
+    SearchableSession* session = this->session();
+    if (!session) return;
+    QString query = q(session->searchQuery());
     if (m_field->text() != query) m_field->setText(query);
     // Showing the bar again (or Use Selection for Find) asks for the field's focus.
-    if (int request = m_session->searchFocusRequest(); request != m_focusRequest) {
+    if (int request = session->searchFocusRequest(); request != m_focusRequest) {
         m_focusRequest = request;
         if (isVisible()) {
             m_field->setFocus(Qt::ShortcutFocusReason);
             m_field->selectAll();
         }
     }
-    const TextSearch::Options& options = m_session->searchOptions();
+    const TextSearch::Options& options = session->searchOptions();
     for (auto [box, on] :
          {std::pair{m_matchCase, options.caseSensitive}, std::pair{m_wholeWords, options.wholeWords}}) {
         QSignalBlocker block(box);
         box->setChecked(on);
     }
-    bool hasMatches = !m_session->searchMatches().empty();
+    bool hasMatches = session->hasSearchMatches();
     m_previous->setEnabled(hasMatches);
     m_next->setEnabled(hasMatches);
-    m_status->setText(q(m_session->searchStatus()));
+    m_status->setText(q(session->searchStatus()));
     QPalette palette = m_status->palette();
     palette.setColor(QPalette::WindowText,
                      !hasMatches && !query.isEmpty() ? QColor(0xE0, 0x30, 0x30) : secondaryColor(*this));

@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/comparison/comparison_session.h"
+#include "app/base/searchable_session.h"
 
 class QCheckBox;
 class QLabel;
@@ -12,14 +12,19 @@ class QToolButton;
 
 namespace brindleaf {
 
-// Searches both panes: the query is the session's, the hits and their count come from the
-// session's search, as are its Match Case and Whole Words options; Return steps forward,
+// Searches the panes of a window: the query is the session's, the hits and their count come from
+// the session's search, as are its Match Case and Whole Words options; Return steps forward,
 // Shift+Return back, Done (Escape) hides the bar.
 class FindBar : public QWidget {
     Q_OBJECT
 
 public:
-    explicit FindBar(ComparisonSession& session, QWidget* parent = nullptr);
+    // `session` is a QObject; the bar reads it again after each of its change signals and does
+    // nothing once it is gone.
+    template <class Session>
+    explicit FindBar(Session& session, QWidget* parent = nullptr)
+        : FindBar(static_cast<QObject&>(session), static_cast<SearchableSession&>(session), parent) {}
+    FindBar(QObject& object, SearchableSession& session, QWidget* parent);
 
     QLineEdit* field() const noexcept { return m_field; }
     void refresh();
@@ -28,7 +33,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QPointer<ComparisonSession> m_session;
+    SearchableSession* session() const { return m_object ? m_session : nullptr; }
+
+    QPointer<QObject> m_object;
+    SearchableSession* m_session;
     QLineEdit* m_field = nullptr;
     QLabel* m_status = nullptr;
     QToolButton* m_previous = nullptr;

@@ -47,7 +47,7 @@ std::optional<std::int64_t> GoToLineSheet::parseLine(const QString& text) {
     return value;
 }
 
-GoToLineSheet::GoToLineSheet(ComparisonSession& session, QWidget* parent) : QDialog(parent), m_session(&session) {
+GoToLineSheet::GoToLineSheet(Target target, QWidget* parent) : QDialog(parent), m_target(std::move(target)) {
     setObjectName("goToLineSheet");
     setWindowTitle("Go to Line");
     setWindowModality(Qt::WindowModal);
@@ -60,7 +60,7 @@ GoToLineSheet::GoToLineSheet(ComparisonSession& session, QWidget* parent) : QDia
     title->setFont(headline);
     stack->addWidget(title);
 
-    const std::int64_t count = std::max<std::int64_t>(1, session.focusedLineCount());
+    const std::int64_t count = std::max<std::int64_t>(1, m_target.lineCount);
     m_field = new QLineEdit(this);
     name(m_field, "lineNumberField", "Line number");
     m_field->setPlaceholderText("1–" + QString::number(count));
@@ -69,9 +69,9 @@ GoToLineSheet::GoToLineSheet(ComparisonSession& session, QWidget* parent) : QDia
             [this](const QString& text) { m_go->setEnabled(parseLine(text).has_value()); });
     stack->addWidget(m_field);
 
-    std::string side = session.focusedSide() == PaneSide::left ? "left" : "right";
-    m_caption = new QLabel(
-        q("In the " + side + " pane, which has " + std::to_string(count) + (count < 2 ? " line." : " lines.")), this);
+    m_caption = new QLabel(q("In the " + m_target.paneName + " pane, which has " + std::to_string(count) +
+                             (count < 2 ? " line." : " lines.")),
+                           this);
     m_caption->setObjectName("goToLineCaption");
     QPalette muted = m_caption->palette();
     muted.setColor(QPalette::WindowText, secondaryColor(*m_caption));
@@ -92,8 +92,7 @@ GoToLineSheet::GoToLineSheet(ComparisonSession& session, QWidget* parent) : QDia
     buttons->addWidget(m_go);
     stack->addLayout(buttons);
 
-    const std::optional<ComparisonSession::CursorPosition> cursor = session.pane(session.focusedSide()).cursor;
-    m_field->setText(cursor ? QString::number(cursor->line) : QString());
+    m_field->setText(m_target.caretLine ? QString::number(*m_target.caretLine) : QString());
     m_go->setEnabled(parseLine(m_field->text()).has_value());
     m_field->selectAll();
     m_field->setFocus();
@@ -113,12 +112,13 @@ void GoToLineSheet::keyPressEvent(QKeyEvent* event) {
 void GoToLineSheet::go() {
     std::optional<std::int64_t> line = parseLine(m_field->text());
     if (!line) {
-        if (m_session) m_session->beep();
+        if (m_target.beep) m_target.beep();
         return;
     }
-    QPointer<ComparisonSession> session = m_session;
+    // Closing may end this sheet's life, so the call is taken out first.
+    std::function<void(std::int64_t)> go = m_target.go;
     accept();
-    if (session) session->goToLine(*line);
+    if (go) go(*line);
 }
 
 }  // namespace brindleaf

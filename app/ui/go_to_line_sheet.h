@@ -1,13 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <string>
 
 #include <QDialog>
-#include <QPointer>
 #include <QString>
-
-#include "app/comparison/comparison_session.h"
 
 class QLabel;
 class QLineEdit;
@@ -20,7 +19,16 @@ class GoToLineSheet : public QDialog {
     Q_OBJECT
 
 public:
-    explicit GoToLineSheet(ComparisonSession& session, QWidget* parent = nullptr);
+    // The focused pane as the sheet describes it, and what going there does.
+    struct Target {
+        std::int64_t lineCount = 1;
+        std::string paneName;  // "left": "In the left pane, which has 12 lines."
+        std::optional<std::int64_t> caretLine;
+        std::function<void(std::int64_t line)> go;
+        std::function<void()> beep;
+    };
+
+    explicit GoToLineSheet(Target target, QWidget* parent = nullptr);
 
     // The field's whole number: an optional sign and digits, spaces around allowed; none for
     // anything else or a number outside 64 bits.
@@ -29,14 +37,14 @@ public:
     QLineEdit* field() const noexcept { return m_field; }
     QLabel* caption() const noexcept { return m_caption; }
     QPushButton* goButton() const noexcept { return m_go; }
-    // Beeps and stays open without a line; else closes and asks the session to go there.
+    // Beeps and stays open without a line; else closes and goes there.
     void go();
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    QPointer<ComparisonSession> m_session;
+    Target m_target;
     QLineEdit* m_field = nullptr;
     QLabel* m_caption = nullptr;
     QPushButton* m_go = nullptr;

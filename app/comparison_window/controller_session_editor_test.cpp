@@ -1,4 +1,4 @@
-#include "app/comparison/controller_session_editor.h"
+#include "app/comparison_window/controller_session_editor.h"
 
 #include <gtest/gtest.h>
 
