@@ -430,14 +430,12 @@ private:
     }
     void notifyPaneChanged(PaneSide side);
     void setPaneLoading(PaneSide side, bool loading);
-    // Shows a failed job's error (an Error) on the window.
-    void showFailure(const std::exception_ptr& failure);
+    // Shows a failed job's error on the window.
+    void showFailure(const std::exception& failure);
     // The live folder comparison session of the link, or none.
     RegisteredFolderSession* linkedFolderSession() const;
     // Tells observers when the linked folder comparison goes away.
     void watchLinkedFolderSession();
-    template <class T>
-    bool assign(T& slot, T value, void (ComparisonSession::*signal)());
 
     // SessionEditor::Delegate
     void editorTextDidChange(PaneSide side) override;

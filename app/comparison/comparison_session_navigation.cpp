@@ -4,6 +4,7 @@
 
 #include <QUndoStack>
 
+#include "app/base/assign_property.h"
 #include "app/comparison/comparison_session.h"
 #include "app/shell/accessibility.h"
 #include "core/diff/change_transfer.h"
@@ -149,9 +150,7 @@ void ComparisonSession::removeAllAlignments() {
 void ComparisonSession::setSyncPoints(std::vector<SyncPoint> points) {
     // The editor hears of the list also when it is unchanged; observers only of a change.
     m_editor->setSyncPoints(points);
-    if (points == m_syncPoints) return;
-    m_syncPoints = std::move(points);
-    emit syncPointsChanged();
+    assignProperty(this, m_syncPoints, std::move(points), &ComparisonSession::syncPointsChanged);
 }
 
 bool ComparisonSession::canSwapSides() const {
