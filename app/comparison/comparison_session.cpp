@@ -19,6 +19,7 @@
 #include "app/shell/accessibility.h"
 #include "app/shell/alerts.h"
 #include "app/shell/app_defaults.h"
+#include "app/shell/comparison_settings.h"
 #include "app/shell/recent_items.h"
 #include "app/shell/window_helpers.h"
 #include "core/base/files.h"
@@ -52,21 +53,6 @@ std::string lowercased(std::string_view text) {
     std::string result(text);
     for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return result;
-}
-
-// The store's lenient Boolean reading: numbers are true unless zero, texts when they read as yes.
-bool lenientBool(const std::optional<nlohmann::json>& value) {
-    if (!value) return false;
-    if (value->is_boolean()) return value->get<bool>();
-    if (value->is_number()) return value->get<double>() != 0;
-    if (value->is_string()) {
-        std::string text = lowercased(value->get<std::string>());
-        if (text == "yes" || text == "true") return true;
-        char* end = nullptr;
-        long number = std::strtol(text.c_str(), &end, 10);
-        return end != text.c_str() && number != 0;
-    }
-    return false;
 }
 
 bool isHexadecimal(std::string_view text) {
@@ -132,15 +118,15 @@ std::string ComparisonSession::Pane::displayName() const {
 
 ComparisonSession::ComparisonSession(std::unique_ptr<SessionEditor> editor, QObject* parent)
     : QObject(parent), m_editor(editor ? std::move(editor) : std::make_unique<PlainSessionEditor>()) {
-    m_options = loadOptions();
-    const AppDefaults& defaults = AppDefaults::shared();
     // First values come from the settings without writing them back.
-    m_isSyntaxHighlightingEnabled = defaults.boolValue(kSyntaxHighlightingKey, true);
-    m_syncsHorizontalScrolling = defaults.boolValue(kSyncHorizontalScrollingKey, true);
-    m_wrapsLines = lenientBool(defaults.value(kWrapLinesKey));
-    m_detectsMovedLines = defaults.boolValue(kDetectMovedLinesKey, true);
-    m_showsWhitespace = lenientBool(defaults.value(kShowWhitespaceKey));
-    m_contextLines = defaults.integerValue(kFoldContextLinesKey, 3);
+    const ComparisonSettings settings = ComparisonSettings::fromSettings(AppDefaults::shared());
+    m_options = settings.options;
+    m_isSyntaxHighlightingEnabled = settings.isSyntaxHighlightingEnabled;
+    m_syncsHorizontalScrolling = settings.syncsHorizontalScrolling;
+    m_wrapsLines = settings.wrapsLines;
+    m_detectsMovedLines = settings.detectsMovedLines;
+    m_showsWhitespace = settings.showsWhitespace;
+    m_contextLines = settings.contextLines;
 
     m_editor->setFoldContext(m_contextLines);
     m_editor->setShowsInvisibles(m_showsWhitespace);
@@ -211,49 +197,33 @@ void ComparisonSession::setPaneLoading(PaneSide side, bool loading) {
 
 // --- Settings -------------------------------------------------------------------------------------
 
-DiffOptions ComparisonSession::loadOptions() {
-    std::optional<nlohmann::json> stored = AppDefaults::shared().value(kDiffOptionsKey);
-    if (!stored) return {};
-    try {
-        return DiffOptions::fromJson(*stored);
-    } catch (const Error&) {
-        return {};  // a value that does not decode gives the defaults, silently
-    } catch (const nlohmann::json::exception&) {
-        return {};
-    }
-}
-
-void ComparisonSession::persist(const DiffOptions& options) {
-    AppDefaults::shared().setValue(kDiffOptionsKey, options.toJson());
-}
-
 void ComparisonSession::setOptions(DiffOptions options) {
     if (!assignProperty(this, m_options, std::move(options), &ComparisonSession::optionsChanged)) return;
-    persist(m_options);
+    ComparisonSettings::storeOptions(m_options, AppDefaults::shared());
     scheduleComparison();
 }
 
 void ComparisonSession::setDetectsMovedLines(bool detects) {
     if (!assignProperty(this, m_detectsMovedLines, detects, &ComparisonSession::detectsMovedLinesChanged)) return;
-    AppDefaults::shared().setBool(kDetectMovedLinesKey, detects);
+    AppDefaults::shared().setBool(ComparisonSettings::kDetectMovedLinesKey, detects);
     scheduleComparison();
 }
 
 void ComparisonSession::setSyntaxHighlightingEnabled(bool enabled) {
     assignProperty(this, m_isSyntaxHighlightingEnabled, enabled, &ComparisonSession::syntaxHighlightingEnabledChanged);
-    AppDefaults::shared().setBool(kSyntaxHighlightingKey, enabled);
+    AppDefaults::shared().setBool(ComparisonSettings::kSyntaxHighlightingKey, enabled);
     updateSyntaxLanguages();
 }
 
 void ComparisonSession::setSyncsHorizontalScrolling(bool syncs) {
     assignProperty(this, m_syncsHorizontalScrolling, syncs, &ComparisonSession::syncsHorizontalScrollingChanged);
-    AppDefaults::shared().setBool(kSyncHorizontalScrollingKey, syncs);
+    AppDefaults::shared().setBool(ComparisonSettings::kSyncHorizontalScrollingKey, syncs);
     m_editor->setSyncsHorizontalScrolling(syncs);
 }
 
 void ComparisonSession::setShowsWhitespace(bool shows) {
     assignProperty(this, m_showsWhitespace, shows, &ComparisonSession::showsWhitespaceChanged);
-    AppDefaults::shared().setBool(kShowWhitespaceKey, shows);
+    AppDefaults::shared().setBool(ComparisonSettings::kShowWhitespaceKey, shows);
     m_editor->setShowsInvisibles(shows);
 }
 
@@ -264,13 +234,13 @@ void ComparisonSession::setShowsOnlyDifferences(bool shows) {
 
 void ComparisonSession::setContextLines(std::int64_t lines) {
     assignProperty(this, m_contextLines, lines, &ComparisonSession::contextLinesChanged);
-    AppDefaults::shared().setValue(kFoldContextLinesKey, static_cast<long long>(lines));
+    AppDefaults::shared().setValue(ComparisonSettings::kFoldContextLinesKey, static_cast<long long>(lines));
     m_editor->setFoldContext(lines);
 }
 
 void ComparisonSession::setWrapsLines(bool wraps) {
     assignProperty(this, m_wrapsLines, wraps, &ComparisonSession::wrapsLinesChanged);
-    AppDefaults::shared().setBool(kWrapLinesKey, wraps);
+    AppDefaults::shared().setBool(ComparisonSettings::kWrapLinesKey, wraps);
     m_editor->setWrapsLines(wraps);
 }
 
@@ -304,7 +274,7 @@ void ComparisonSession::setSearchQuery(std::string query) {
 }
 
 bool ComparisonSession::reloadsChangedFiles() const {
-    return AppDefaults::shared().boolValue(kReloadChangedFilesKey, true);
+    return ComparisonSettings::fromSettings(AppDefaults::shared()).reloadsChangedFiles;
 }
 
 // --- Predicates and languages -----------------------------------------------------------------------

@@ -117,16 +117,6 @@ public:
     // Asks for a name and stores the saved session.
     using SessionSaver = std::function<void(const SavedSession& session, QWidget* window)>;
 
-    // The settings keys the session reads and writes.
-    static constexpr const char* kDiffOptionsKey = "DiffOptions";
-    static constexpr const char* kSyntaxHighlightingKey = "SyntaxHighlighting";
-    static constexpr const char* kSyncHorizontalScrollingKey = "SyncHorizontalScrolling";
-    static constexpr const char* kWrapLinesKey = "WrapLines";
-    static constexpr const char* kDetectMovedLinesKey = "DetectMovedLines";
-    static constexpr const char* kShowWhitespaceKey = "ShowWhitespace";
-    static constexpr const char* kFoldContextLinesKey = "FoldContextLines";
-    static constexpr const char* kReloadChangedFilesKey = "ReloadChangedFiles";
-
     // Pasted text, like a file, is compared up to this size (its UTF-8 bytes).
     static constexpr std::uint64_t kPastedTextLimit = TextFileLoader::defaultSizeLimit;
     // Texts without a file are sniffed for JSON only below this length.
@@ -184,7 +174,7 @@ public:
     std::int64_t textGeneration() const noexcept { return m_textGeneration; }
     bool allowsWindowClose() const noexcept { return m_allowsWindowClose; }
 
-    // Settings and view state; each writes its setting and tells the editor as it should.
+    // Settings (ComparisonSettings) and view state; each writes its setting and tells the editor as it should.
     void setOptions(DiffOptions options);
     void setDetectsMovedLines(bool detects);
     void setSyntaxHighlightingEnabled(bool enabled);
@@ -452,8 +442,6 @@ private:
         return handleDrop(files, side);
     }
 
-    static DiffOptions loadOptions();
-    static void persist(const DiffOptions& options);
     void updateSyntaxLanguages();
     bool untitledTextLooksLikeJSON(PaneSide side) const;
     void refreshWindowState();
