@@ -13,6 +13,7 @@
 
 #include "app/home/home_action.h"
 #include "app/shell/app_scenes.h"
+#include "app/shell/file_panels.h"
 #include "app/shell/recent_items.h"
 #include "app/shell/saved_sessions.h"
 #include "app/shell/window_opener.h"
@@ -21,13 +22,6 @@ class QWidget;
 
 namespace brindleaf {
 
-// What the Git actions ask the user to choose.
-struct OpenPanelRequest {
-    bool chooseFolders = false;  // folders only, else files only
-    std::string message;
-    std::string prompt;
-    bool operator==(const OpenPanelRequest&) const = default;
-};
 // Runs an open panel; absent when the user cancels.
 using ChooseItem = std::function<std::optional<std::filesystem::path>(const OpenPanelRequest&)>;
 
@@ -86,8 +80,6 @@ public:
     void checkForUpdates(QWidget* window) const;
 
     // Texts of the side column's rows.
-    static std::string relativeDate(std::chrono::system_clock::time_point date,
-                                    std::chrono::system_clock::time_point now);
     static std::string tooltip(const RecentItem& item);
     static std::string pairText(const SavedSession& session);  // "left name ↔ right name"
     static std::string tooltip(const SavedSession& session);

@@ -12,6 +12,8 @@
 #include <exception>
 #include <set>
 #include <span>
+#include <string_view>
+#include <unordered_set>
 
 #include "core/base/files.h"
 #include "core/base/paths.h"
@@ -220,16 +222,20 @@ void writeReport(const std::string& html, const fs::path& to) {
 
 // --- Refusals before anything is read.
 
-enum class Kind { missing, notFolder, folder, regular, other };
+enum class Kind { missing, unreachable, notFolder, folder, regular, other };
 
-// A path with a trailing slash asks for a folder, as the kernel reads it.
-Kind kindOf(const fs::path& path) {
+// A path with a trailing slash asks for a folder, as the kernel reads it. A path that cannot be
+// looked at for another reason than its absence (a folder on the way that may not be searched) is
+// unreachable, with the reason in `error`.
+Kind kindOf(const fs::path& path, int* error = nullptr) {
     struct ::stat status;
     if (path.empty()) return Kind::missing;
     if (::stat(path.c_str(), &status) != 0) {
-        if (errno == ENOTDIR && !path.has_filename() && ::stat(path.parent_path().c_str(), &status) == 0)
+        const int code = errno;
+        if (code == ENOTDIR && !path.has_filename() && ::stat(path.parent_path().c_str(), &status) == 0)
             return Kind::notFolder;
-        return Kind::missing;
+        if (error) *error = code;
+        return code == ENOENT || code == ENOTDIR ? Kind::missing : Kind::unreachable;
     }
     if (S_ISDIR(status.st_mode)) return Kind::folder;
     if (S_ISREG(status.st_mode)) return Kind::regular;
@@ -554,16 +560,18 @@ std::string folderDiff(const FolderComparisonNode& node, const Command& command)
 }
 
 std::string briefRows(const FolderComparisonResult& result, const std::vector<const FolderComparisonNode*>& items) {
-    std::set<std::string> movedKeys;
+    // Moved files are listed once, as moves, rather than as a left-only and a right-only row.
+    std::unordered_set<std::string_view> movedLeft;
+    std::unordered_set<std::string_view> movedRight;
     for (const MovedFile& moved : result.movedFiles) {
-        movedKeys.insert("L" + moved.leftPath);
-        movedKeys.insert("R" + moved.rightPath);
+        movedLeft.insert(moved.leftPath);
+        movedRight.insert(moved.rightPath);
     }
     std::vector<std::pair<std::string, std::string>> rows;
     for (const FolderComparisonNode* node : items) {
         const FolderComparisonStatus::Type type = node->status.type;
-        if (type == FolderComparisonStatus::leftOnly && movedKeys.count("L" + node->relativePath)) continue;
-        if (type == FolderComparisonStatus::rightOnly && movedKeys.count("R" + node->path(PaneSide::right))) continue;
+        if (type == FolderComparisonStatus::leftOnly && movedLeft.count(node->relativePath)) continue;
+        if (type == FolderComparisonStatus::rightOnly && movedRight.count(node->path(PaneSide::right))) continue;
         std::string title;
         switch (type) {
             case FolderComparisonStatus::different: title = "Different"; break;
@@ -649,8 +657,11 @@ Output run(const Command& given) {
     try {
         Command command = given;
         for (const fs::path* side : {&given.left, &given.right}) {
-            switch (kindOf(*side)) {
+            int error = 0;
+            switch (kindOf(*side, &error)) {
                 case Kind::missing: return trouble("no such file or folder: " + (side->empty() ? "“”" : shown(*side)));
+                case Kind::unreachable:
+                    return trouble("can't read " + shown(*side) + ": " + files::errnoMessage(error));
                 case Kind::notFolder: return trouble(shown(*side) + " isn't a folder");
                 default: break;
             }
