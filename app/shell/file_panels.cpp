@@ -1,5 +1,6 @@
 #include "app/shell/file_panels.h"
 
+#include <QFile>
 #include <QFileDialog>
 
 #include "app/shell/dialog_awaiter.h"

@@ -6,7 +6,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QDialog>
-#include <QFileDialog>
 #include <QLayout>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -18,6 +17,7 @@
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/command_line_tool_installer.h"
+#include "app/shell/file_panels.h"
 #include "app/shell/report_exporter.h"
 #include "app/shell/text_finder.h"
 #include "app/shell/updater.h"
@@ -35,32 +35,24 @@ QString menuTitle(const std::string& title) {
     return QString::fromStdString(title).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-QString qPath(const Path& path) {
-    return QString::fromStdString(path.string());
-}
-
-std::optional<Path> runFileDialog(QFileDialog& dialog) {
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return Path(dialog.selectedFiles().front().toStdString());
+// Modal: the command ends when the panel has closed.
+std::optional<Path> runOpenPanel(QWidget* window, const OpenPanelRequest& request) {
+    std::vector<Path> chosen = QCoro::waitFor(FilePanels::shared().chooseToOpen(window, request));
+    return chosen.empty() ? std::nullopt : std::optional<Path>(chosen.front());
 }
 
 std::optional<Path> runPatchPanel(QWidget* window) {
-    QFileDialog dialog(window,
-                       QStringLiteral("Choose a patch (.diff or .patch file) to see what it changes and apply it."));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setMimeTypeFilters(
-        {QStringLiteral("text/x-patch"), QStringLiteral("text/x-diff"), QStringLiteral("text/plain")});
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Open Patch"));
-    return runFileDialog(dialog);
+    return runOpenPanel(window,
+                        {.message = "Choose a patch (.diff or .patch file) to see what it changes and apply it.",
+                         .prompt = "Open Patch",
+                         .mimeTypes = {"text/x-patch", "text/x-diff", "text/plain"}});
 }
 
 std::optional<Path> runGitFolderPanel(QWidget* window, std::optional<Path> startIn) {
-    QFileDialog dialog(window, QStringLiteral("Choose a folder inside a Git repository."));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Show Changes"));
-    if (startIn) dialog.setDirectory(qPath(*startIn));
-    return runFileDialog(dialog);
+    return runOpenPanel(window, {.chooseFolders = true,
+                                 .message = "Choose a folder inside a Git repository.",
+                                 .prompt = "Show Changes",
+                                 .folder = std::move(startIn)});
 }
 
 void editCommand(std::string_view command, QWidget* window) {
