@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -57,12 +58,9 @@ std::optional<Path> runGitFolderPanel(QWidget* window, std::optional<Path> start
 void editCommand(std::string_view command, QWidget* window) {
     QWidget* focus = window ? window->focusWidget() : QApplication::focusWidget();
     QByteArray name(command.data(), static_cast<qsizetype>(command.size()));
-    // A text field edits its own text; otherwise the window's session undoes its edits.
-    if (focus && focus->metaObject()->indexOfMethod(name + "()") >= 0) {
-        QMetaObject::invokeMethod(focus, name.constData());
-        return;
-    }
-    if (window && (command == "undo" || command == "redo")) {
+    // A text field undoes its own typing. Anything else in a window with an undo stack (a pane's
+    // editor among them) goes through the stack, as the keys do, so the window's steps stay in order.
+    if (window && (command == "undo" || command == "redo") && !qobject_cast<QLineEdit*>(focus)) {
         for (WindowCloseGuard* guard : window->findChildren<WindowCloseGuard*>(Qt::FindDirectChildrenOnly)) {
             if (QUndoStack* stack = guard->undoStack()) {
                 if (command == "undo")
@@ -72,6 +70,10 @@ void editCommand(std::string_view command, QWidget* window) {
                 return;
             }
         }
+    }
+    if (focus && focus->metaObject()->indexOfMethod(name + "()") >= 0) {
+        QMetaObject::invokeMethod(focus, name.constData());
+        return;
     }
     QApplication::beep();
 }
