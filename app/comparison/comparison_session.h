@@ -20,7 +20,6 @@
 
 #include "app/base/searchable_session.h"
 #include "app/comparison/comparison_search.h"
-#include "app/comparison/document_text.h"
 #include "app/comparison/file_watcher.h"
 #include "app/comparison/session_editor.h"
 #include "app/comparison/structure_state.h"
@@ -35,6 +34,7 @@
 #include "core/diff/line_diff_result.h"
 #include "core/diff/moved_lines.h"
 #include "core/diff/sync_point.h"
+#include "core/media/document_text.h"
 #include "core/text/file_snapshot.h"
 #include "core/text/line_ending.h"
 #include "core/text/text_encoding.h"

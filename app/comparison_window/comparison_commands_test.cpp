@@ -10,12 +10,16 @@
 #include "app/shell/app_test.h"
 #include "app/shell/menu_bar.h"
 #include "app/shell/test_application.h"
+#include "app/shell/window_manager.h"
 
 namespace brindleaf {
 namespace {
 
 class ComparisonCommandsTest : public testing::AppTest {
 protected:
+    // Registers the window kind, its commands with it.
+    ComparisonCommandsTest() { ComparisonWindow::registerScene(manager); }
+
     std::unique_ptr<ComparisonWindow> openCompared(const std::string& left, const std::string& right) {
         auto window = std::make_unique<ComparisonWindow>(
             ComparisonRequest{.left = folder.write("a.txt", left), .right = folder.write("b.txt", right)});
@@ -23,6 +27,8 @@ protected:
         QCoreApplication::processEvents();
         return window;
     }
+
+    WindowManager manager;
 };
 
 // Every shown item of a menu bar, menu by menu: "id title [keys] on|off", with "(x)" for a switch

@@ -1,8 +1,8 @@
 #include "app/comparison_window/comparison_window.h"
 
-#include "app/comparison/comparison_menu_adapter.h"
 #include "app/comparison/comparison_session.h"
 #include "app/comparison_window/compare_toolbar.h"
+#include "app/comparison_window/comparison_commands.h"
 #include "app/comparison_window/controller_session_editor.h"
 #include "app/comparison_window/file_compare_view.h"
 #include "app/comparison_window/pane_header_view.h"
@@ -37,7 +37,7 @@ ComparisonWindow::ComparisonWindow(std::optional<ComparisonRequest> request, QWi
     m_content->refresh();
 
     // The menu bar (Save, Compare, View …) reads and drives the session while this window is key.
-    publishComparisonSession(*session, this);
+    ComparisonCommands::publish(*session, this);
 
     if (request) session->handle(std::move(*request));
 }
@@ -49,6 +49,7 @@ ComparisonWindow::~ComparisonWindow() {
 }
 
 void ComparisonWindow::registerScene(WindowManager& manager) {
+    ComparisonCommands::registerCommands();
     manager.registerFactory(ComparisonRequest::kScene, [](const SceneValue& value) -> QWidget* {
         std::optional<ComparisonRequest> request;
         if (const auto* given = std::get_if<ComparisonRequest>(&value)) request = *given;

@@ -1,12 +1,5 @@
 #include "app/home/home_session.h"
 
-#include <cmath>
-#include <memory>
-
-#include <unicode/locid.h>
-#include <unicode/reldatefmt.h>
-#include <unicode/unistr.h>
-
 #include <QKeySequence>
 #include <QTimer>
 
@@ -131,41 +124,6 @@ void HomeSession::openHelp() const {
 void HomeSession::checkForUpdates(QWidget* window) const {
     Updater::Notice notice = Updater::shared().checkForUpdates();
     Alerts::shared().showMessage(std::string(notice.message), std::string(notice.information), window);
-}
-
-std::string HomeSession::relativeDate(std::chrono::system_clock::time_point date,
-                                      std::chrono::system_clock::time_point now) {
-    using namespace std::chrono;
-    // In floating point: the integer difference of two far-apart dates overflows.
-    double seconds = duration_cast<duration<double>>(date.time_since_epoch()).count() -
-                     duration_cast<duration<double>>(now.time_since_epoch()).count();
-    double magnitude = std::abs(seconds);
-    struct Step {
-        double seconds;
-        URelativeDateTimeUnit unit;
-    };
-    // The largest unit that the distance reaches, counted in whole units.
-    constexpr Step kSteps[] = {{365.0 * 86400, UDAT_REL_UNIT_YEAR}, {30.0 * 86400, UDAT_REL_UNIT_MONTH},
-                               {7.0 * 86400, UDAT_REL_UNIT_WEEK},   {86400, UDAT_REL_UNIT_DAY},
-                               {3600, UDAT_REL_UNIT_HOUR},          {60, UDAT_REL_UNIT_MINUTE}};
-    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
-    double count = std::trunc(magnitude);
-    for (const Step& step : kSteps) {
-        if (magnitude >= step.seconds) {
-            unit = step.unit;
-            count = std::trunc(magnitude / step.seconds);
-            break;
-        }
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    icu::RelativeDateTimeFormatter formatter(icu::Locale::getDefault(), nullptr, UDAT_STYLE_LONG,
-                                             UDISPCTX_CAPITALIZATION_NONE, status);
-    icu::UnicodeString text;
-    if (U_SUCCESS(status)) formatter.format(seconds < 0 ? -count : count, unit, text, status);
-    if (U_FAILURE(status)) return {};
-    std::string result;
-    text.toUTF8String(result);
-    return result;
 }
 
 std::string HomeSession::tooltip(const RecentItem& item) {

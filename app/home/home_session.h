@@ -86,8 +86,6 @@ public:
     void checkForUpdates(QWidget* window) const;
 
     // Texts of the side column's rows.
-    static std::string relativeDate(std::chrono::system_clock::time_point date,
-                                    std::chrono::system_clock::time_point now);
     static std::string tooltip(const RecentItem& item);
     static std::string pairText(const SavedSession& session);  // "left name ↔ right name"
     static std::string tooltip(const SavedSession& session);

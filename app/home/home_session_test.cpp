@@ -11,6 +11,7 @@
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_router.h"
 #include "app/shell/test_application.h"
+#include "core/base/locale_format.h"
 #include "core/base/test_support.h"
 
 namespace brindleaf {
@@ -290,28 +291,6 @@ TEST_F(HomeSessionTest, RowTexts) {
     EXPECT_EQ(HomeSession::shortcutHint(HomeAction::text), "Ctrl+Alt+N");
 }
 
-TEST_F(HomeSessionTest, RelativeDates) {
-    icu::Locale previous = icu::Locale::getDefault();
-    UErrorCode status = U_ZERO_ERROR;
-    icu::Locale::setDefault(icu::Locale("en_US"), status);
-    const Clock::time_point now = Clock::time_point(std::chrono::hours(24 * 20000));
-    using std::chrono::hours;
-    using std::chrono::minutes;
-    struct Case {
-        Clock::duration ago;
-        std::string expected;
-    };
-    const std::vector<Case> cases = {
-        {minutes(5), "5 minutes ago"}, {hours(2), "2 hours ago"},    {hours(25), "yesterday"},
-        {hours(24 * 3), "3 days ago"}, {hours(24 * 8), "last week"}, {hours(24 * 800), "2 years ago"},
-    };
-    for (const Case& entry : cases) {
-        SCOPED_TRACE(entry.expected);
-        EXPECT_EQ(HomeSession::relativeDate(now - entry.ago, now), entry.expected);
-    }
-    icu::Locale::setDefault(previous, status);
-}
-
 TEST_F(HomeSessionTest, RelativeDatesOfStoredDatesFarFromNow) {
     icu::Locale previous = icu::Locale::getDefault();
     UErrorCode status = U_ZERO_ERROR;
@@ -325,7 +304,7 @@ TEST_F(HomeSessionTest, RelativeDatesOfStoredDatesFarFromNow) {
         SCOPED_TRACE(entry.stored);
         const RecentItem item =
             RecentItem::fromJson({{"kind", "files"}, {"paths", {"/a", "/b"}}, {"date", entry.stored}});
-        const std::string text = HomeSession::relativeDate(item.date, Clock::now());
+        const std::string text = formatRelativeDate(item.date, Clock::now());
         EXPECT_TRUE(text.ends_with(entry.expectedEnd)) << text;
     }
     icu::Locale::setDefault(previous, status);

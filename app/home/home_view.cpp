@@ -25,6 +25,7 @@
 #include "app/shell/app_defaults.h"
 #include "app/shell/symbol_images.h"
 #include "app/shell/window_manager.h"
+#include "core/base/locale_format.h"
 
 namespace brindleaf {
 
@@ -556,7 +557,7 @@ void HomeView::rebuildRecent() {
         entry->setData(Qt::UserRole, QString::fromStdString(item.id()));
         entry->setToolTip(plainTooltip(HomeSession::tooltip(item)));
         QWidget* row = listRow(HomeSession::symbol(item.kind), HomeStyle::secondary(palette()), title,
-                               QString::fromStdString(HomeSession::relativeDate(item.date, now)), palette(), font());
+                               QString::fromStdString(formatRelativeDate(item.date, now)), palette(), font());
         entry->setSizeHint(row->sizeHint());
         m_recentList->setItemWidget(entry, row);
     }

@@ -180,6 +180,7 @@ void MenuBar::addItems(QMenu* menu, const std::vector<MenuItem>& items) {
                 fillRecent(submenu);
                 break;
             }
+            case MenuItem::Kind::slot: break;  // filled by the table
             case MenuItem::Kind::windowList:
                 m_windowListMenu = menu;
                 connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillWindowList(menu); });

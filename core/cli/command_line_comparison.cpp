@@ -12,6 +12,8 @@
 #include <exception>
 #include <set>
 #include <span>
+#include <string_view>
+#include <unordered_set>
 
 #include "core/base/files.h"
 #include "core/base/paths.h"
@@ -562,16 +564,18 @@ std::string folderDiff(const FolderComparisonNode& node, const Command& command)
 }
 
 std::string briefRows(const FolderComparisonResult& result, const std::vector<const FolderComparisonNode*>& items) {
-    std::set<std::string> movedKeys;
+    // Moved files are listed once, as moves, rather than as a left-only and a right-only row.
+    std::unordered_set<std::string_view> movedLeft;
+    std::unordered_set<std::string_view> movedRight;
     for (const MovedFile& moved : result.movedFiles) {
-        movedKeys.insert("L" + moved.leftPath);
-        movedKeys.insert("R" + moved.rightPath);
+        movedLeft.insert(moved.leftPath);
+        movedRight.insert(moved.rightPath);
     }
     std::vector<std::pair<std::string, std::string>> rows;
     for (const FolderComparisonNode* node : items) {
         const FolderComparisonStatus::Type type = node->status.type;
-        if (type == FolderComparisonStatus::leftOnly && movedKeys.count("L" + node->relativePath)) continue;
-        if (type == FolderComparisonStatus::rightOnly && movedKeys.count("R" + node->path(PaneSide::right))) continue;
+        if (type == FolderComparisonStatus::leftOnly && movedLeft.count(node->relativePath)) continue;
+        if (type == FolderComparisonStatus::rightOnly && movedRight.count(node->path(PaneSide::right))) continue;
         std::string title;
         switch (type) {
             case FolderComparisonStatus::different: title = "Different"; break;

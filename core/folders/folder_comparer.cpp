@@ -10,8 +10,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <map>
 #include <optional>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/base/cancellation.h"
 #include "core/base/files.h"
@@ -20,6 +21,7 @@
 #include "core/base/unicode.h"
 #include "core/folders/folder_comparison_error.h"
 #include "core/folders/moved_file_detector.h"
+#include "core/folders/sliced_work.h"
 
 namespace brindleaf::FolderComparer {
 
@@ -84,6 +86,15 @@ std::string listingMessage(int code, const fs::path& folder) {
            "\u201D couldn't be read: " + files::errnoMessage(code) + ".";
 }
 
+// Entries described in one go, and per thread of a wide folder's listing (about a millisecond of
+// file-system calls each).
+constexpr std::size_t kDescribeSlice = 256;
+constexpr std::size_t kDescribedPerThread = 4096;
+
+bool isAscii(std::string_view name) {
+    return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 std::string joined(const std::string& parent, const std::string& name) {
     return parent.empty() ? name : parent + "/" + name;
 }
@@ -98,42 +109,69 @@ struct NamedPair {
     bool isFolderName() const { return (left && left->item.isFolder()) || (right && right->item.isFolder()); }
 };
 
-// Pairs names by exact bytes. A name left without an exact partner pairs with a canonically
-// equivalent one (composed against decomposed accents) only when that match is unique on both
-// sides, so that two distinct files on one side never collapse into one row.
+// Pairs names by exact bytes, walking the two sorted listings side by side. A name left without an
+// exact partner pairs with a canonically equivalent one (composed against decomposed accents) only
+// when that match is unique on both sides, so that two distinct files on one side never collapse
+// into one row.
 std::vector<NamedPair> pairNames(const FolderListing& left, const FolderListing& right) {
     std::vector<NamedPair> pairs;
     pairs.reserve(left.size() + right.size());
-    std::vector<const std::pair<const std::string, FolderEntry>*> unmatchedRight;
-    for (const auto& [name, entry] : left) {
-        auto found = right.find(name);
-        pairs.push_back({name, &entry, found == right.end() ? nullptr : &found->second, name});
-    }
-    for (const auto& named : right) {
-        if (!left.count(named.first)) unmatchedRight.push_back(&named);
+    std::vector<const std::pair<std::string, FolderEntry>*> unmatchedRight;
+    auto l = left.begin();
+    auto r = right.begin();
+    while (l != left.end() || r != right.end()) {
+        int order = l == left.end() ? 1 : r == right.end() ? -1 : l->first.compare(r->first);
+        if (order < 0) {
+            pairs.push_back({l->first, &l->second, nullptr, l->first});
+            ++l;
+        } else if (order > 0) {
+            unmatchedRight.push_back(&*r);
+            ++r;
+        } else {
+            pairs.push_back({l->first, &l->second, &r->second, l->first});
+            ++l;
+            ++r;
+        }
     }
     std::vector<bool> rightTaken(unmatchedRight.size(), false);
+    // Two different names are canonically equivalent only when one of them is not ASCII (an ASCII
+    // name is its own normal form), so only the normal forms of such names can pair anything: an
+    // ASCII name takes part only when it is one of them.
+    std::unordered_set<std::string> reachable;
+    auto normalForm = [](const std::string& name) -> std::optional<std::string> {
+        if (isAscii(name)) return name;
+        if (!unicode::isValidUtf8(name)) return std::nullopt;
+        return unicode::nfc(std::string_view(name));
+    };
     if (!unmatchedRight.empty()) {
-        std::map<std::string, std::vector<std::size_t>> leftByKey;
-        std::map<std::string, std::vector<std::size_t>> rightByKey;
-        for (std::size_t i = 0; i < pairs.size(); ++i) {
-            if (!pairs[i].right && unicode::isValidUtf8(pairs[i].name)) {
-                leftByKey[unicode::nfc(std::string_view(pairs[i].name))].push_back(i);
-            }
+        for (const NamedPair& pair : pairs) {
+            if (!pair.right && !isAscii(pair.name) && unicode::isValidUtf8(pair.name))
+                reachable.insert(unicode::nfc(std::string_view(pair.name)));
         }
-        if (!leftByKey.empty()) {
-            for (std::size_t i = 0; i < unmatchedRight.size(); ++i) {
-                const std::string& name = unmatchedRight[i]->first;
-                if (unicode::isValidUtf8(name)) rightByKey[unicode::nfc(std::string_view(name))].push_back(i);
-            }
-            for (const auto& [key, rights] : rightByKey) {
-                auto lefts = leftByKey.find(key);
-                if (rights.size() != 1 || lefts == leftByKey.end() || lefts->second.size() != 1) continue;
-                NamedPair& pair = pairs[lefts->second.front()];
-                pair.right = &unmatchedRight[rights.front()]->second;
-                pair.rightName = unmatchedRight[rights.front()]->first;
-                rightTaken[rights.front()] = true;
-            }
+        for (const auto* named : unmatchedRight) {
+            if (!isAscii(named->first) && unicode::isValidUtf8(named->first))
+                reachable.insert(unicode::nfc(std::string_view(named->first)));
+        }
+    }
+    if (!reachable.empty()) {
+        std::unordered_map<std::string, std::vector<std::size_t>> leftByKey;
+        std::unordered_map<std::string, std::vector<std::size_t>> rightByKey;
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            if (pairs[i].right) continue;
+            std::optional<std::string> key = normalForm(pairs[i].name);
+            if (key && reachable.count(*key)) leftByKey[*key].push_back(i);
+        }
+        for (std::size_t i = 0; i < unmatchedRight.size(); ++i) {
+            std::optional<std::string> key = normalForm(unmatchedRight[i]->first);
+            if (key && reachable.count(*key)) rightByKey[*key].push_back(i);
+        }
+        for (const auto& [key, rights] : rightByKey) {
+            auto lefts = leftByKey.find(key);
+            if (rights.size() != 1 || lefts == leftByKey.end() || lefts->second.size() != 1) continue;
+            NamedPair& pair = pairs[lefts->second.front()];
+            pair.right = &unmatchedRight[rights.front()]->second;
+            pair.rightName = unmatchedRight[rights.front()]->first;
+            rightTaken[rights.front()] = true;
         }
     }
     for (std::size_t i = 0; i < unmatchedRight.size(); ++i) {
@@ -155,6 +193,17 @@ struct Walk {
                                                      const AncestorSet& inherited) const;
     FolderComparisonNode compareItem(const NamedPair& pair, const std::string& path, const std::string& rightPath,
                                      const AncestorSet& ancestors) const;
+
+    // Whether judging the pair reads from the disk: a folder is listed, two files may be read.
+    bool reads(const NamedPair& pair) const {
+        bool leftFolder = pair.left && pair.left->item.isFolder();
+        bool rightFolder = pair.right && pair.right->item.isFolder();
+        if (leftFolder || rightFolder) return !(pair.left && pair.right && leftFolder != rightFolder);
+        if (!pair.left || !pair.right) return false;
+        return pair.left->item.isFile() && pair.right->item.isFile() && readsFilePairs;
+    }
+
+    bool readsFilePairs;  // the method or the text options read the files of a pair
 };
 
 std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::path>& left,
@@ -188,26 +237,37 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
             return pair.right && rules.matches(pair.name, path, pair.right->item);
         });
     }
-    std::vector<bool> isFolderName(pairs.size());
-    std::vector<std::size_t> order(pairs.size());
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        order[i] = i;
-        isFolderName[i] = pairs[i].isFolderName();
-    }
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (isFolderName[a] != isFolderName[b]) return static_cast<bool>(isFolderName[a]);
-        return unicode::localizedStandardCompare(pairs[a].name, pairs[b].name) < 0;
-    });
+    std::vector<std::string_view> names;
+    names.reserve(pairs.size());
+    for (const NamedPair& pair : pairs) names.push_back(pair.name);
+    std::vector<std::size_t> order = unicode::localizedStandardOrder(names);
+    // Folder names first; each group keeps the order of names.
+    std::stable_partition(order.begin(), order.end(), [&](std::size_t i) { return pairs[i].isFolderName(); });
 
     std::vector<std::optional<FolderComparisonNode>> slots(pairs.size());
-    {
+    auto compareAt = [&](std::size_t position) {
+        const NamedPair& pair = pairs[order[position]];
+        slots[position] =
+            compareItem(pair, joined(relativePath, pair.name), joined(rightRelativePath, pair.rightName), ancestors);
+    };
+    // Entries that read nothing are judged here: a task costs more than such an entry, and a pool
+    // woken for a wide folder of them only spins.
+    std::vector<std::size_t> reading;
+    for (std::size_t position = 0; position < order.size(); ++position) {
+        if (reads(pairs[order[position]])) {
+            reading.push_back(position);
+        } else {
+            compareAt(position);
+        }
+    }
+    if (reading.size() == 1) {
+        compareAt(reading.front());
+    } else if (!reading.empty()) {
         TaskGroup group;
-        for (std::size_t position = 0; position < order.size(); ++position) {
+        for (std::size_t position : reading) {
             group.run([&, position] {
-                const NamedPair& pair = pairs[order[position]];
                 try {
-                    slots[position] = compareItem(pair, joined(relativePath, pair.name),
-                                                  joined(rightRelativePath, pair.rightName), ancestors);
+                    compareAt(position);
                 } catch (...) {
                     group.cancel();
                     throw;
@@ -353,7 +413,7 @@ std::variant<FolderListing, ListingError> list(const fs::path& folder, const Fol
         ::close(fd);
         return ListingError{listingMessage(code, folder)};
     }
-    FolderListing entries;
+    std::vector<std::string> names;
     for (;;) {
         errno = 0;
         struct dirent* entry = ::readdir(dir);
@@ -369,8 +429,16 @@ std::variant<FolderListing, ListingError> list(const fs::path& folder, const Fol
         if (name == "." || name == "..") continue;
         if (options.isExcluded(name)) continue;
         // No item is a package here, so skipping packages drops nothing.
-        fs::path location = folder / name;
-        FolderItem described = describe(fd, entry->d_name, location, options.comparesTags);
+        names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    FolderListing entries;
+    entries.reserve(names.size());
+    for (std::string& name : names)
+        entries.emplace_back(std::move(name), FolderEntry{{}, FolderItem(FolderItem::Kind::other, 0, std::nullopt)});
+    auto describeEntry = [&](std::pair<std::string, FolderEntry>& named) {
+        fs::path location = folder / named.first;
+        FolderItem described = describe(fd, named.first.c_str(), location, options.comparesTags);
         FolderEntry listed{location, std::move(described)};
         if (options.followsSymbolicLinks && listed.item.isSymlink()) {
             if (std::optional<fs::path> target = resolved(location)) {
@@ -379,7 +447,17 @@ std::variant<FolderListing, ListingError> list(const fs::path& folder, const Fol
                 if (!loops && !targetItem.isSymlink()) listed = FolderEntry{*target, std::move(targetItem)};
             }
         }
-        entries.emplace(std::move(name), std::move(listed));
+        named.second = std::move(listed);
+    };
+    // Describing an entry is a file-system call or more: a wide folder is described in slices on a
+    // few threads, a narrow one here.
+    try {
+        SlicedWork::run(entries.size(), kDescribeSlice, kDescribedPerThread, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) describeEntry(entries[i]);
+        });
+    } catch (...) {
+        ::closedir(dir);
+        throw;
     }
     ::closedir(dir);
     return entries;
@@ -391,7 +469,8 @@ FolderComparisonResult compare(const fs::path& left, const fs::path& right, cons
     if (!isFolder(right)) throw FolderComparisonError::makeNotAFolder(right);
     // Built once per comparison: the time zone and each rule's day are not looked up per entry.
     FolderRuleMatcher rules(options.exclusionRules);
-    Walk walk{options, progress, rules};
+    Walk walk{options, progress, rules,
+              options.method == FolderCompareMethod::contents || options.textComparison().has_value()};
     FolderComparisonResult result;
     result.left = left;
     result.right = right;

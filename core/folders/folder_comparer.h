@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -22,8 +22,9 @@ struct FolderEntry {
     bool operator==(const FolderEntry&) const = default;
 };
 
-// The entries of one folder by name (the listed name, also for a followed link).
-using FolderListing = std::unordered_map<std::string, FolderEntry>;
+// The entries of one folder with their names (the listed name, also for a followed link), in the
+// order of the names' bytes, so that two listings pair up in one pass.
+using FolderListing = std::vector<std::pair<std::string, FolderEntry>>;
 
 // The one entry to folder comparison: walks two trees side by side, concurrently.
 namespace FolderComparer {
@@ -49,7 +50,8 @@ FolderComparisonResult compare(const std::filesystem::path& left, const std::fil
                                MoveDetection moves = MoveDetection::detect);
 
 // Lists one folder: excluded names are dropped before anything else is read; links are followed
-// when the options say so (not into a folder of `ancestors`). Never throws.
+// when the options say so (not into a folder of `ancestors`). Throws nothing but CancellationError,
+// and that only when cancelled while a wide folder is described on the task pool.
 std::variant<FolderListing, ListingError> list(const std::filesystem::path& folder,
                                                const FolderComparisonOptions& options, const AncestorSet& ancestors);
 

@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "core/base/cancellation.h"
 #include "core/base/test_support.h"
+#include "core/base/unicode.h"
 #include "core/folders/file_content_comparer.h"
 #include "core/folders/folder_comparison_error.h"
 
@@ -144,6 +146,64 @@ TEST(FolderComparerTest, TreeStatusesOrderTallyAndProgress) {
     EXPECT_EQ(result.summary, expected);
     EXPECT_EQ(items, leafCount(result.nodes));
     EXPECT_EQ(items, 10);
+}
+
+// A wide folder of tricky names, paired, one-sided, files and folders: folder names first, then
+// the collator's own comparison, whatever the names hold.
+TEST(FolderComparerTest, DisplayOrderOfManyNamesIsTheCollatorsOrder) {
+    testing::TemporaryFolder temp;
+    fs::path l = temp / "L", r = temp / "R";
+    fs::create_directories(l);
+    fs::create_directories(r);
+    const std::vector<std::string> stems = {"Item 2",
+                                            "item 10",
+                                            "Item 02",
+                                            "Item 002",
+                                            "file1",
+                                            "File01",
+                                            "a",
+                                            "B",
+                                            "\u00E9t\u00E9",
+                                            "e\u0301te\u0301x",
+                                            "\u00C9T\u00C9 2",
+                                            "stra\u00DFe",
+                                            "strasse",
+                                            "\u212Bngstr\u00F6m",
+                                            "x\xFFy",
+                                            "x\xC3",
+                                            "\xED\xA0\x80",
+                                            "10",
+                                            "9",
+                                            "_x",
+                                            ".hidden"};
+    std::vector<std::string> all;
+    for (std::size_t i = 0; i < stems.size(); ++i) {
+        for (const char* suffix : {"", ".txt", " 3"}) {
+            std::string name = stems[i] + suffix;
+            all.push_back(name);
+            switch ((i * 3 + all.size()) % 5) {
+                case 0: temp.write("L/" + name, "same"), temp.write("R/" + name, "same"); break;
+                case 1: temp.write("L/" + name, "left"); break;
+                case 2: temp.write("R/" + name, "right"); break;
+                case 3: fs::create_directories(l / name); break;
+                default: fs::create_directories(r / name); break;
+            }
+        }
+    }
+    FolderComparisonResult result = run(l, r, plainOptions());
+    std::vector<std::string> expected = all;
+    std::stable_sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
+        return unicode::localizedStandardCompare(a, b) < 0;
+    });
+    std::stable_partition(expected.begin(), expected.end(), [&](const std::string& name) {
+        return fs::is_directory(l / name) || fs::is_directory(r / name);
+    });
+    EXPECT_EQ(names(result.nodes), expected);
+    for (const FolderComparisonNode& node : result.nodes) {
+        Status want = fs::exists(l / node.name) ? (fs::exists(r / node.name) ? Status::identical : Status::leftOnly)
+                                                : Status::rightOnly;
+        EXPECT_EQ(node.status, want) << node.name;
+    }
 }
 
 // A folder on one side only is a difference even with nothing compared inside it, so the counts
@@ -288,6 +348,27 @@ TEST(FolderComparerTest, CanonicallyEquivalentNamesPairOnlyWhenUnique) {
     ASSERT_EQ(exact.nodes.size(), 2u);
     EXPECT_EQ(find(exact.nodes, decomposed)->status, Status::identical);
     EXPECT_EQ(find(exact.nodes, composed)->status, Status::leftOnly);
+
+    // An ASCII name is the normal form of a compatibility singleton (the Kelvin sign is K), so it
+    // pairs with one; and two such spellings on one side keep both one-sided.
+    testing::TemporaryFolder ascii;
+    ascii.write("L/K.txt", "k");
+    ascii.write("R/\u212A.txt", "k");
+    ascii.write("L/Z", "z");
+    ascii.write("R/z", "z");
+    FolderComparisonResult singleton = run(ascii / "L", ascii / "R", plainOptions());
+    ASSERT_EQ(singleton.nodes.size(), 3u);
+    EXPECT_EQ(find(singleton.nodes, "K.txt")->status, Status::identical);
+    EXPECT_EQ(find(singleton.nodes, "K.txt")->path(PaneSide::right), "\u212A.txt");
+    ascii.write("R/K.txt", "k");
+    ascii.write("L/\u212A.txt", "other");
+    ascii.write("L/\u212A.md", "m");
+    ascii.write("L/K.md", "m");
+    ascii.write("R/K.md", "m");
+    FolderComparisonResult crowded = run(ascii / "L", ascii / "R", plainOptions());
+    EXPECT_EQ(find(crowded.nodes, "K.txt")->status, Status::identical);
+    EXPECT_EQ(find(crowded.nodes, "\u212A.txt")->status, Status::different);
+    EXPECT_EQ(find(crowded.nodes, "\u212A.md")->status, Status::leftOnly);
 }
 
 TEST(FolderComparerTest, MethodsJudgeFilePairs) {
