@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QList>
@@ -13,6 +14,7 @@
 
 #include "app/home/home_action.h"
 #include "app/shell/app_scenes.h"
+#include "app/shell/launch_request.h"
 #include "app/shell/recent_items.h"
 #include "app/shell/saved_sessions.h"
 #include "app/shell/window_opener.h"
@@ -43,6 +45,8 @@ class HomeSession : public QObject {
 public:
     struct Options {
         OpenWindowAction openWindow;
+        // Whether the window of a scene is built yet; opening one that is not only shows a notice.
+        std::function<bool(std::string_view scene)> isAvailable = [](std::string_view) { return true; };
         ChooseItem chooseItem = [](const OpenPanelRequest&) { return std::optional<std::filesystem::path>(); };
         // Whether the start-up shows the welcome while it has not been seen; test runs leave it out.
         bool welcomeAtStart = true;
@@ -72,7 +76,8 @@ public:
 
     // A tile's click: each opens a new window with a fresh request.
     void perform(HomeAction action);
-    // Dropped URLs: only local files count. True when a window opened.
+    // Dropped URLs: only local files count. True when a window opened (a window kind that is not
+    // built yet opens none).
     bool drop(const QList<QUrl>& urls);
     void open(const RecentItem& item) const { opener().open(item); }
     void open(const SavedSession& session) const { opener().open(session); }
@@ -110,8 +115,11 @@ private:
     void reloadSaved();
     void chooseRepository();
     void chooseHistoryFile();
+    // True when the request opened a window.
+    bool openRequest(const LaunchRequest& request);
 
     OpenWindowAction m_openWindow;
+    std::function<bool(std::string_view scene)> m_isAvailable;
     ChooseItem m_chooseItem;
     bool m_welcomeAtStart;
     std::string m_version;

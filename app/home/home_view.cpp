@@ -666,6 +666,7 @@ void HomeWindow::showEvent(QShowEvent* event) {
 HomeSession::Options HomeWindow::applicationOptions(WindowManager& manager) {
     return HomeSession::Options{
         .openWindow = manager.openWindowAction(),
+        .isAvailable = [&manager](std::string_view scene) { return manager.hasFactory(scene); },
         .chooseItem = [](const OpenPanelRequest& request) -> std::optional<std::filesystem::path> {
             QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(request.message));
             dialog.setWindowModality(Qt::ApplicationModal);
