@@ -1,8 +1,10 @@
 #include "app/home/home_session.h"
 
 #include <QKeySequence>
+#include <QPointer>
 #include <QTimer>
 
+#include "app/base/display_text.h"
 #include "app/shell/alerts.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_router.h"
@@ -16,7 +18,6 @@ HomeSession::HomeSession(Options options, QObject* parent)
     : QObject(parent),
       m_openWindow(std::move(options.openWindow)),
       m_isAvailable(std::move(options.isAvailable)),
-      m_chooseItem(std::move(options.chooseItem)),
       m_welcomeAtStart(options.welcomeAtStart),
       m_version(std::move(options.version)) {
     m_recentItems = RecentItems::load(AppDefaults::shared());
@@ -82,19 +83,24 @@ void HomeSession::perform(HomeAction action) {
     }
 }
 
-void HomeSession::chooseRepository() {
-    std::optional<std::filesystem::path> folder = m_chooseItem(OpenPanelRequest{
-        .chooseFolders = true, .message = "Choose a folder inside a Git repository.", .prompt = "Show Changes"});
+QCoro::Task<> HomeSession::chooseRepository() {
+    QPointer<HomeSession> self(this);
+    OpenPanelRequest request{
+        .chooseFolders = true, .message = "Choose a folder inside a Git repository.", .prompt = "Show Changes"};
+    QCoro::Task<std::vector<std::filesystem::path>> panel = FilePanels::shared().chooseToOpen(nullptr, request);
+    std::vector<std::filesystem::path> folder = co_await panel;
     // Not checked here: the Git window says when the folder is outside a repository.
-    if (folder) m_openWindow(Scenes::git, GitRequest{.folder = *folder});
+    if (self && !folder.empty()) m_openWindow(Scenes::git, GitRequest{.folder = folder.front()});
 }
 
-void HomeSession::chooseHistoryFile() {
-    std::optional<std::filesystem::path> file = m_chooseItem(
-        OpenPanelRequest{.chooseFolders = false,
-                         .message = "Choose a file in a Git repository to see the commits that changed it.",
-                         .prompt = "Show History"});
-    if (file) m_openWindow(Scenes::history, FileHistoryRequest{.file = *file});
+QCoro::Task<> HomeSession::chooseHistoryFile() {
+    QPointer<HomeSession> self(this);
+    OpenPanelRequest request{.chooseFolders = false,
+                             .message = "Choose a file in a Git repository to see the commits that changed it.",
+                             .prompt = "Show History"};
+    QCoro::Task<std::vector<std::filesystem::path>> panel = FilePanels::shared().chooseToOpen(nullptr, request);
+    std::vector<std::filesystem::path> file = co_await panel;
+    if (self && !file.empty()) m_openWindow(Scenes::history, FileHistoryRequest{.file = file.front()});
 }
 
 bool HomeSession::drop(const QList<QUrl>& urls) {
@@ -142,7 +148,7 @@ std::string HomeSession::tooltip(const RecentItem& item) {
     for (const std::string& path : item.paths) {
         if (path.empty()) continue;
         if (!text.empty()) text += '\n';
-        text += path;
+        text += DisplayText::visible(path);
     }
     return text;
 }
@@ -152,7 +158,7 @@ std::string HomeSession::pairText(const SavedSession& session) {
 }
 
 std::string HomeSession::tooltip(const SavedSession& session) {
-    return session.left + "\n" + session.right;
+    return DisplayText::visible(session.left) + "\n" + DisplayText::visible(session.right);
 }
 
 std::string_view HomeSession::symbol(RecentItem::Kind kind) noexcept {

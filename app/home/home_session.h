@@ -12,8 +12,11 @@
 #include <QObject>
 #include <QUrl>
 
+#include <qcoro/qcorotask.h>
+
 #include "app/home/home_action.h"
 #include "app/shell/app_scenes.h"
+#include "app/shell/file_panels.h"
 #include "app/shell/launch_request.h"
 #include "app/shell/recent_items.h"
 #include "app/shell/saved_sessions.h"
@@ -22,16 +25,6 @@
 class QWidget;
 
 namespace brindleaf {
-
-// What the Git actions ask the user to choose.
-struct OpenPanelRequest {
-    bool chooseFolders = false;  // folders only, else files only
-    std::string message;
-    std::string prompt;
-    bool operator==(const OpenPanelRequest&) const = default;
-};
-// Runs an open panel; absent when the user cancels.
-using ChooseItem = std::function<std::optional<std::filesystem::path>(const OpenPanelRequest&)>;
 
 // The home window's model: the stored recent and saved lists (read anew whenever the settings
 // change them), the welcome flag, the drop highlight, and what every tile, drop and list row opens.
@@ -47,7 +40,6 @@ public:
         OpenWindowAction openWindow;
         // Whether the window of a scene is built yet; opening one that is not only shows a notice.
         std::function<bool(std::string_view scene)> isAvailable = [](std::string_view) { return true; };
-        ChooseItem chooseItem = [](const OpenPanelRequest&) { return std::optional<std::filesystem::path>(); };
         // Whether the start-up shows the welcome while it has not been seen; test runs leave it out.
         bool welcomeAtStart = true;
         // The application's version, shown in the footer.
@@ -113,14 +105,14 @@ signals:
 private:
     void reloadRecent();
     void reloadSaved();
-    void chooseRepository();
-    void chooseHistoryFile();
+    // The Git actions' open panels, application-modal through the shared panels.
+    QCoro::Task<> chooseRepository();
+    QCoro::Task<> chooseHistoryFile();
     // True when the request opened a window.
     bool openRequest(const LaunchRequest& request);
 
     OpenWindowAction m_openWindow;
     std::function<bool(std::string_view scene)> m_isAvailable;
-    ChooseItem m_chooseItem;
     bool m_welcomeAtStart;
     std::string m_version;
     std::vector<RecentItem> m_recentItems;

@@ -10,6 +10,7 @@
 
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_router.h"
+#include "app/shell/recording_file_panels.h"
 #include "app/shell/test_application.h"
 #include "core/base/locale_format.h"
 #include "core/base/test_support.h"
@@ -81,11 +82,6 @@ protected:
             HomeSession::Options{.openWindow = [this](std::string_view scene,
                                                       SceneValue value) { opened.push_back(describe(scene, value)); },
                                  .isAvailable = [this](std::string_view scene) { return available(scene); },
-                                 .chooseItem =
-                                     [this](const OpenPanelRequest& request) {
-                                         panels.push_back(request);
-                                         return chosen;
-                                     },
                                  .welcomeAtStart = welcomeAtStart,
                                  .version = "1.2"});
     }
@@ -98,13 +94,13 @@ protected:
 
     testing::TemporaryFolder folder;
     std::vector<Opened> opened;
-    std::vector<OpenPanelRequest> panels;
-    std::optional<Path> chosen;
+    testing::RecordingFilePanels panels;
     std::function<bool(std::string_view scene)> available = [](std::string_view) { return true; };
 };
 
 TEST_F(HomeSessionTest, EveryTileOpensItsWindowWithAFreshRequestEachClick) {
-    chosen = folder / "repo";
+    // The Git tiles, each clicked twice, choose this folder.
+    for (int i = 0; i < 4; ++i) panels.openAnswers.push_back({folder / "repo"});
     struct Case {
         HomeAction action;
         std::string expected;  // scene and fields
@@ -139,11 +135,11 @@ TEST_F(HomeSessionTest, GitActionsAskForTheRightItemAndACancelOpensNothing) {
     session->perform(HomeAction::git);
     session->perform(HomeAction::history);
     EXPECT_TRUE(opened.empty());
-    ASSERT_EQ(panels.size(), 2u);
-    EXPECT_EQ(panels[0], (OpenPanelRequest{.chooseFolders = true,
-                                           .message = "Choose a folder inside a Git repository.",
-                                           .prompt = "Show Changes"}));
-    EXPECT_EQ(panels[1],
+    ASSERT_EQ(panels.opened.size(), 2u);
+    EXPECT_EQ(panels.opened[0], (OpenPanelRequest{.chooseFolders = true,
+                                                  .message = "Choose a folder inside a Git repository.",
+                                                  .prompt = "Show Changes"}));
+    EXPECT_EQ(panels.opened[1],
               (OpenPanelRequest{.chooseFolders = false,
                                 .message = "Choose a file in a Git repository to see the commits that changed it.",
                                 .prompt = "Show History"}));
@@ -328,6 +324,14 @@ TEST_F(HomeSessionTest, RowTexts) {
     }
     EXPECT_EQ(hinted, (std::vector<std::string>{"files", "text", "folders", "merge", "patch"}));
     EXPECT_EQ(HomeSession::shortcutHint(HomeAction::text), "Ctrl+Alt+N");
+}
+
+TEST_F(HomeSessionTest, TooltipsShowWhatWouldHideOrReorderAPath) {
+    const RecentItem item =
+        RecentItem::fromJson({{"kind", "files"}, {"paths", {"/a/x\u202etxt.exe", "/b/two\nlines"}}, {"date", 0.0}});
+    EXPECT_EQ(HomeSession::tooltip(item), "/a/x<U+202E>txt.exe\n/b/two␊lines");
+    SavedSession saved{.name = "S", .left = "/a/\u2066left", .right = "/b/bad\xffname"};
+    EXPECT_EQ(HomeSession::tooltip(saved), "/a/<U+2066>left\n/b/bad�name");
 }
 
 TEST_F(HomeSessionTest, RelativeDatesOfStoredDatesFarFromNow) {

@@ -253,11 +253,13 @@ MenuItem separator() {
 
 MenuItem command(std::string id, std::string title, QKeySequence shortcut, MenuItem::Predicate enabled,
                  std::function<void(const MenuContext&)> run) {
-    return MenuItem{.id = std::move(id),
-                    .title = fixedTitle(std::move(title)),
-                    .shortcut = std::move(shortcut),
-                    .enabled = std::move(enabled),
-                    .run = [run = std::move(run)](const MenuContext& context, bool) { run(context); }};
+    MenuItem item{.id = std::move(id),
+                  .title = fixedTitle(std::move(title)),
+                  .shortcut = std::move(shortcut),
+                  .enabled = std::move(enabled)};
+    // Without `run` the item does nothing until a window kind answers it.
+    if (run) item.run = [run = std::move(run)](const MenuContext& context, bool) { run(context); };
+    return item;
 }
 
 MenuItem toggle(std::string id, std::string title, QKeySequence shortcut, MenuItem::Predicate enabled,

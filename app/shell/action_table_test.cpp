@@ -526,9 +526,16 @@ TEST_F(ActionTableTest, RecentEntriesEndWithClearMenu) {
 // The window's menu bar follows its published session; a registered kind's items are in it.
 TEST_F(ActionTableTest, AWindowsMenuBarFollowsItsSession) {
     ActionTable::registerWindowCommands("test.merge", mergeCommands);
+    ActionTable::registerWindowCommands("test.titles", [](std::shared_ptr<const MenuEnvironment>) {
+        MenuItem align = ActionTable::command("alignLines", "", {}, {}, [](const MenuContext&) {});
+        align.title = [](const MenuContext& c) { return c.session<FakeMerge>() ? "Align A&B" : "Align Lines"; };
+        return WindowCommands{
+            .applies = is("merge"), .slotItems = {{ActionTable::kCompareChangesSlot, {align}}}, .answers = {}};
+    });
     QMainWindow main;
     auto* bar = new MenuBar(main.menuBar(), &main, recorder.environment());
     ActionTable::unregisterWindowCommands("test.merge");
+    ActionTable::unregisterWindowCommands("test.titles");
     FakeMerge session;
     session.loaded = true;
     ASSERT_NE(bar->action("useLeftForConflict"), nullptr);
@@ -541,6 +548,8 @@ TEST_F(ActionTableTest, AWindowsMenuBarFollowsItsSession) {
     EXPECT_EQ(bar->action("nextDifference")->text(), "Next Conflict");
     EXPECT_TRUE(bar->action("useLeftForConflict")->isVisible());
     EXPECT_FALSE(bar->action("useLeftForConflict")->isEnabled());
+    // A title with "&" is shown as it is, not as a mnemonic.
+    EXPECT_EQ(bar->action("alignLines")->text(), "Align A&&B");
 
     // A shortcut that arrives before the refresh does nothing for a disabled command.
     session.loaded = false;

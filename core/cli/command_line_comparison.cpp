@@ -224,16 +224,20 @@ void writeReport(const std::string& html, const fs::path& to) {
 
 // --- Refusals before anything is read.
 
-enum class Kind { missing, notFolder, folder, regular, other };
+enum class Kind { missing, unreachable, notFolder, folder, regular, other };
 
-// A path with a trailing slash asks for a folder, as the kernel reads it.
-Kind kindOf(const fs::path& path) {
+// A path with a trailing slash asks for a folder, as the kernel reads it. A path that cannot be
+// looked at for another reason than its absence (a folder on the way that may not be searched) is
+// unreachable, with the reason in `error`.
+Kind kindOf(const fs::path& path, int* error = nullptr) {
     struct ::stat status;
     if (path.empty()) return Kind::missing;
     if (::stat(path.c_str(), &status) != 0) {
-        if (errno == ENOTDIR && !path.has_filename() && ::stat(path.parent_path().c_str(), &status) == 0)
+        const int code = errno;
+        if (code == ENOTDIR && !path.has_filename() && ::stat(path.parent_path().c_str(), &status) == 0)
             return Kind::notFolder;
-        return Kind::missing;
+        if (error) *error = code;
+        return code == ENOENT || code == ENOTDIR ? Kind::missing : Kind::unreachable;
     }
     if (S_ISDIR(status.st_mode)) return Kind::folder;
     if (S_ISREG(status.st_mode)) return Kind::regular;
@@ -661,8 +665,11 @@ Output run(const Command& given) {
     try {
         Command command = given;
         for (const fs::path* side : {&given.left, &given.right}) {
-            switch (kindOf(*side)) {
+            int error = 0;
+            switch (kindOf(*side, &error)) {
                 case Kind::missing: return trouble("no such file or folder: " + (side->empty() ? "“”" : shown(*side)));
+                case Kind::unreachable:
+                    return trouble("can't read " + shown(*side) + ": " + files::errnoMessage(error));
                 case Kind::notFolder: return trouble(shown(*side) + " isn't a folder");
                 default: break;
             }
