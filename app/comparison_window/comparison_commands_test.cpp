@@ -8,15 +8,21 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QUndoStack>
 
 #include "app/comparison/comparison_session.h"
 #include "app/comparison/comparison_test_support.h"
 #include "app/comparison_window/comparison_window.h"
 #include "app/editor/compare_editor_controller.h"
+#include "app/editor/diff_text_view.h"
 #include "app/editor/editor_pane.h"
 #include "app/shell/app_test.h"
 #include "app/shell/menu_bar.h"
@@ -966,6 +972,70 @@ TEST_F(ComparisonCommandsTest, AWindowsMenuBarFollowsItsSession) {
         if (action->shortcut().isEmpty() || !action->isVisible()) continue;
         EXPECT_TRUE(shortcuts.insert(action->shortcut().toString()).second) << action->objectName().toStdString();
     }
+}
+
+// Edit ▸ Undo and Redo take the window's steps in order, as the keys do; a text field keeps its own.
+TEST_F(ComparisonCommandsTest, MenuUndoAndRedoGoThroughTheWindowsUndoStack) {
+    auto window = openCompared("one\n", "two\n");
+    window->resize(1100, 700);
+    window->show();
+    MenuBar* bar = MenuBar::attach(window.get());
+    DiffTextView* view = window->editor().pane(PaneSide::left).textView();
+    view->setFocus();
+    view->moveCursor(QTextCursor::End);
+    QTest::keyClicks(view, "x");
+    QUndoStack& stack = window->editor().undoManager();
+    ASSERT_EQ(stack.index(), 1);
+    EXPECT_EQ(view->toPlainText(), "one\nx");
+
+    bar->action("undo")->trigger();
+    EXPECT_EQ(view->toPlainText(), "one\n");
+    EXPECT_EQ(stack.index(), 0);
+    bar->action("redo")->trigger();
+    EXPECT_EQ(view->toPlainText(), "one\nx");
+    EXPECT_EQ(stack.index(), 1);
+
+    window->session().showSearch();
+    auto* field = window->findChild<QLineEdit*>("findField");
+    ASSERT_NE(field, nullptr);
+    field->setFocus();
+    QTest::keyClicks(field, "ab");
+    bar->action("undo")->trigger();
+    EXPECT_NE(field->text(), "ab");
+    EXPECT_EQ(stack.index(), 1);
+    EXPECT_EQ(view->toPlainText(), "one\nx");
+}
+
+// The panes' text views take part in the find commands: the selection, the jump to it, and the
+// find interface, which is the window's find bar.
+TEST_F(ComparisonCommandsTest, FindCommandsReachThePanesTextViews) {
+    std::string left;
+    for (int line = 0; line < 300; ++line) left += "line " + std::to_string(line) + "\n";
+    auto window = openCompared(left, "other\n");
+    window->resize(1100, 700);
+    window->show();
+    MenuBar* bar = MenuBar::attach(window.get());
+    DiffTextView* view = window->editor().pane(PaneSide::left).textView();
+    view->setFocus();
+    QTextCursor cursor(view->document()->findBlockByNumber(250));
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    view->setTextCursor(cursor);
+    view->verticalScrollBar()->setValue(0);
+
+    bar->action("useSelectionForFind")->trigger();
+    EXPECT_EQ(window->session().searchQuery(), "line 250");
+    EXPECT_TRUE(window->session().isSearchVisible());
+
+    window->session().hideSearch();
+    view->setFocus();
+    view->setTextCursor(cursor);
+    view->verticalScrollBar()->setValue(0);
+    bar->action("jumpToSelection")->trigger();
+    EXPECT_GT(view->verticalScrollBar()->value(), 0);
+
+    EXPECT_FALSE(window->session().isSearchVisible());
+    bar->action("findAndReplace")->trigger();
+    EXPECT_TRUE(window->session().isSearchVisible());
 }
 
 }  // namespace

@@ -7,8 +7,11 @@
 #include "app/comparison_window/file_compare_view.h"
 #include "app/comparison_window/pane_header_view.h"
 #include "app/comparison_window/pane_placeholder_view.h"
+#include "app/editor/compare_editor_controller.h"
+#include "app/editor/diff_text_view.h"
+#include "app/editor/editor_pane.h"
 #include "app/shell/app_router.h"
-#include "app/shell/focused_sessions.h"
+#include "app/shell/text_finder.h"
 #include "app/shell/window_manager.h"
 
 namespace brindleaf {
@@ -38,6 +41,24 @@ ComparisonWindow::ComparisonWindow(std::optional<ComparisonRequest> request, QWi
 
     // The menu bar (Save, Compare, View …) reads and drives the session while this window is key.
     ComparisonCommands::publish(*session, this);
+    // The window's find bar, which searches both panes, is its panes' find interface.
+    for (PaneSide side : PaneSides::allCases) {
+        connect(m_controller->pane(side).textView(), &DiffTextView::textFinderActionRequested, this,
+                [this, session](int action) {
+                    switch (action) {
+                        case TextFinder::showFindInterface:
+                        case TextFinder::showReplaceInterface: session->showSearch(); return;
+                        case TextFinder::setSearchStringFromSelection:
+                            if (std::optional<std::u16string> text = TextFinder::selectedText(this)) {
+                                session->search(*text);
+                                return;
+                            }
+                            break;
+                        default: break;  // no query to step through
+                    }
+                    session->beep();
+                });
+    }
 
     if (request) session->handle(std::move(*request));
 }

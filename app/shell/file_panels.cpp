@@ -39,10 +39,9 @@ std::vector<Path> chosenPaths(QDialog& dialog, int code) {
 }
 
 QFileDialog* makePanel(QWidget* window, const std::string& message) {
-    bool sheet = window && window->isVisible() && !window->isMinimized();
-    auto* panel = new QFileDialog(sheet ? window : nullptr);
+    auto* panel = new QFileDialog(window);
     panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setWindowModality(sheet ? Qt::WindowModal : Qt::ApplicationModal);
+    panel->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     if (!message.empty()) panel->setWindowTitle(text(message));
     return panel;
 }

@@ -34,8 +34,8 @@ struct SavePanelRequest {
 
 // The open and save panels of every window. Sessions reach them through this interface so that
 // tests answer without a modal loop (`testing::RecordingFilePanels`); a real run uses
-// `DialogFilePanels`. A panel is window-modal on `window` when that window is visible, else
-// application-modal. Main thread.
+// `DialogFilePanels`. A panel is a sheet (window-modal) on `window` when one is given, hidden or
+// not, else application-modal. Main thread.
 class FilePanels {
 public:
     virtual ~FilePanels() = default;

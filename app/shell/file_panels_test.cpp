@@ -63,8 +63,13 @@ TEST(FilePanelsTest, OpenPanelsAskWhatTheRequestSays) {
         EXPECT_EQ(panel->mimeTypeFilters().size(), static_cast<qsizetype>(c.request.mimeTypes.size()));
         delete panel;
     }
+    // A hidden window still gets its sheet; without a window the panel holds the whole application.
     QWidget hidden;
-    QFileDialog* free = DialogFilePanels::makeOpenPanel(&hidden, {.message = "m"});
+    QFileDialog* sheet = DialogFilePanels::makeOpenPanel(&hidden, {.message = "m"});
+    EXPECT_EQ(sheet->parentWidget(), &hidden);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    delete sheet;
+    QFileDialog* free = DialogFilePanels::makeOpenPanel(nullptr, {.message = "m"});
     EXPECT_EQ(free->parentWidget(), nullptr);
     EXPECT_EQ(free->windowModality(), Qt::ApplicationModal);
     delete free;

@@ -3,7 +3,6 @@
 #include <memory>
 #include <vector>
 
-#include <QFileDialog>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -11,6 +10,7 @@
 #include <QVariant>
 
 #include "app/shell/alerts.h"
+#include "app/shell/file_panels.h"
 #include "core/base/files.h"
 #include "core/reports/printable_html.h"
 
@@ -74,9 +74,9 @@ void defaultPanel(QPrinter& printer, QWidget* window, std::function<void(bool)> 
     }
 }
 
-QString filterFor(FileType type) {
-    return type == FileType::patch ? QStringLiteral("Patches (*.diff *.patch);;Text files (*.txt);;All files (*)")
-                                   : QStringLiteral("Web pages (*.html *.htm);;All files (*)");
+std::vector<std::string> filtersFor(FileType type) {
+    if (type == FileType::patch) return {"Patches (*.diff *.patch)", "Text files (*.txt)", "All files (*)"};
+    return {"Web pages (*.html *.htm)", "All files (*)"};
 }
 
 }  // namespace
@@ -86,29 +86,19 @@ void write(const std::filesystem::path& target, std::string_view text) {
 }
 
 void save(std::string text, std::string suggestedName, FileType type, QWidget* window) {
-    auto* dialog = new QFileDialog(window);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setNameFilter(filterFor(type));
-    dialog->selectFile(QString::fromStdString(suggestedName));
     QPointer<QWidget> owner(window);
-    auto finish = [dialog, text = std::move(text), owner](int result) {
-        if (result != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return;
-        std::filesystem::path target(dialog->selectedFiles().front().toStdString());
-        try {
-            write(target, text);
-        } catch (const Error& error) {
-            Alerts::shared().showError(error, owner);
-        }
-    };
-    if (window) {
-        dialog->setWindowModality(Qt::WindowModal);
-        QObject::connect(dialog, &QDialog::finished, dialog, finish);
-        dialog->open();
-    } else {
-        finish(dialog->exec());
-    }
+    SavePanelRequest request{.suggestedName = std::move(suggestedName), .nameFilters = filtersFor(type)};
+    // The panel's answer keeps the text until the panel ends.
+    FilePanels::shared()
+        .chooseToSave(window, request)
+        .then([text = std::move(text), owner](std::optional<std::filesystem::path> target) {
+            if (!target) return;
+            try {
+                write(*target, text);
+            } catch (const Error& error) {
+                Alerts::shared().showError(error, owner);
+            }
+        });
 }
 
 void print(std::string html, std::string title, QWidget* window) {

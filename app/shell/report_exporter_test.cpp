@@ -7,6 +7,8 @@
 #include <QPrinter>
 #include <QWidget>
 
+#include "app/shell/recording_alerts.h"
+#include "app/shell/recording_file_panels.h"
 #include "app/shell/test_application.h"
 #include "core/base/error.h"
 #include "core/base/test_support.h"
@@ -44,6 +46,28 @@ TEST_F(ReportExporterTest, AnExportReplacesTheOldFileInOneStep) {
     EXPECT_THROW(ReportExporter::write(temp / "missing" / "report.html", page), Error);
     EXPECT_THROW(ReportExporter::write(temp / "folder", page), Error);
     EXPECT_EQ(testing::readFile(target), page);
+}
+
+TEST_F(ReportExporterTest, AnExportGoesWhereTheSavePanelSays) {
+    testing::RecordingAlerts alerts;
+    testing::RecordingFilePanels panels;
+    const fs::path target = temp / "left.diff";
+    panels.saveAnswers = {target, std::nullopt, temp / "missing" / "left.diff"};
+    for (int i = 0; i < 3; ++i)
+        ReportExporter::save("--- a\n+++ b\n", "left.diff", ReportExporter::FileType::patch, nullptr);
+    EXPECT_TRUE(testing::processEventsUntil([&] { return !alerts.shown.empty(); }));
+
+    ASSERT_EQ(panels.saved.size(), 3u);
+    EXPECT_EQ(panels.saved[0],
+              (SavePanelRequest{.suggestedName = "left.diff",
+                                .nameFilters = {"Patches (*.diff *.patch)", "Text files (*.txt)", "All files (*)"}}));
+    EXPECT_EQ(testing::readFile(target), "--- a\n+++ b\n");
+    // A cancelled panel writes nothing; a failed write is shown.
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].kind, "error");
+    ReportExporter::save("<p>x</p>", "a report.html", ReportExporter::FileType::html, nullptr);
+    EXPECT_EQ(panels.saved.back().nameFilters, (std::vector<std::string>{"Web pages (*.html *.htm)", "All files (*)"}));
 }
 
 // Two prints at once: each panel ends on its own, each print goes to its own printer.

@@ -189,6 +189,7 @@ TEST(SingleInstanceTest, IdleConnectionsNeitherFillTheServerNorCloseIt) {
         idle.push_back(idleConnection(socket));
         ASSERT_TRUE(idle.back()) << i;
     }
+#ifndef __SANITIZE_ADDRESS__  // the sanitizers' own checks need descriptors and fail without them
     struct ::rlimit previous;
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &previous), 0);
     std::size_t open = 0;
@@ -198,6 +199,8 @@ TEST(SingleInstanceTest, IdleConnectionsNeitherFillTheServerNorCloseIt) {
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
     testing::processEventsUntil([] { return false; }, std::chrono::milliseconds(200));
     ::setrlimit(RLIMIT_NOFILE, &previous);
+#endif
+    testing::processEventsUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_LE(server.waitingCount(), InstanceServer::kMaximumWaitingConnections);
 
     // The idle ones are dropped; the socket is still there and a launch is taken.

@@ -615,7 +615,11 @@ Output compareFolders(const Command& command) {
     // Only the brief list shows moved files; the other outputs need not look for them.
     const auto moves = command.mode.kind == Mode::Kind::brief ? FolderComparer::MoveDetection::detect
                                                               : FolderComparer::MoveDetection::skip;
-    FolderComparisonResult result = FolderComparer::compare(command.left, command.right, options, progress, moves);
+    // A quiet run tells only whether there are differences and whether all could be read.
+    const auto detail = command.mode.kind == Mode::Kind::quiet ? FolderComparer::ItemDetail::statusesOnly
+                                                               : FolderComparer::ItemDetail::full;
+    FolderComparisonResult result =
+        FolderComparer::compare(command.left, command.right, options, progress, moves, detail);
     Output output{"", "", result.summary.differences() != 0 ? Exit::different : Exit::same};
     // What could not be read is listed with the rest, but the answer is not known: trouble.
     if (result.summary.unreadable != 0) {

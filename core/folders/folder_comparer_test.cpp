@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <thread>
 
 #include "core/base/cancellation.h"
@@ -203,6 +204,56 @@ TEST(FolderComparerTest, DisplayOrderOfManyNamesIsTheCollatorsOrder) {
         Status want = fs::exists(l / node.name) ? (fs::exists(r / node.name) ? Status::identical : Status::leftOnly)
                                                 : Status::rightOnly;
         EXPECT_EQ(node.status, want) << node.name;
+    }
+}
+
+// Leaving one-sided entries undescribed changes nothing but their items: the same tree, in the
+// same order, with the same statuses and counts; paired entries and folders keep their items.
+TEST(FolderComparerTest, StatusesOnlyGiveTheSameTreeAndCounts) {
+    testing::TemporaryFolder temp;
+    temp.write("L/same.txt", "same");
+    temp.write("R/same.txt", "same");
+    temp.write("L/changed", "left");
+    temp.write("R/changed", "right!");
+    temp.write("L/only left 2", "x");
+    temp.write("L/only left 10", "xy");
+    temp.write("R/only right", "y");
+    temp.write("L/caf\xC3\xA9", "accent");
+    temp.write("R/cafe\xCC\x81", "accent");
+    temp.write("L/folder/inside", "1");
+    temp.write("R/folder/inside", "2");
+    temp.write("L/left folder/deep/file", "3");
+    temp.write("L/clash", "file");
+    temp.write("R/clash/file", "4");
+    fs::create_symlink("same.txt", temp / "L/link");
+    fs::create_symlink("nowhere", temp / "R/other link");
+    for (FolderComparisonOptions options : {plainOptions(), plainOptions(FolderCompareMethod::size)}) {
+        FolderComparisonProgress fullProgress, statusProgress;
+        FolderComparisonResult full =
+            FolderComparer::compare(temp / "L", temp / "R", options, fullProgress, FolderComparer::MoveDetection::skip);
+        FolderComparisonResult statuses =
+            FolderComparer::compare(temp / "L", temp / "R", options, statusProgress,
+                                    FolderComparer::MoveDetection::skip, FolderComparer::ItemDetail::statusesOnly);
+        EXPECT_EQ(statuses.summary, full.summary);
+        EXPECT_EQ(statusProgress.itemsCompared(), fullProgress.itemsCompared());
+        std::function<void(const std::vector<FolderComparisonNode>&, const std::vector<FolderComparisonNode>&)> same =
+            [&](const auto& a, const auto& b) {
+                ASSERT_EQ(names(a), names(b));
+                for (std::size_t i = 0; i < a.size(); ++i) {
+                    EXPECT_EQ(a[i].status, b[i].status) << a[i].relativePath;
+                    EXPECT_EQ(a[i].path(PaneSide::right), b[i].path(PaneSide::right));
+                    EXPECT_EQ(a[i].children.has_value(), b[i].children.has_value());
+                    if (a[i].children) {
+                        same(*a[i].children, *b[i].children);
+                    } else if (a[i].left && a[i].right) {
+                        EXPECT_EQ(a[i], b[i]) << a[i].relativePath;
+                    }
+                }
+            };
+        same(statuses.nodes, full.nodes);
+        // The kinds that the listing tells stay right.
+        EXPECT_TRUE(find(statuses.nodes, "only left 10")->left->isFile());
+        EXPECT_TRUE(find(statuses.nodes, "other link")->right->isSymlink());
     }
 }
 
@@ -418,6 +469,21 @@ TEST(FolderComparerTest, ContentsDifferInTheSecondChunk) {
     EXPECT_FALSE(FileContentComparer::contentsEqual(temp / "L/big", temp / "R/big"));
     EXPECT_TRUE(FileContentComparer::contentsEqual(temp / "L/big", temp / "L/big"));
     EXPECT_THROW(FileContentComparer::contentsEqual(temp / "L/big", temp / "missing"), Error);
+
+    // Lengths about a chunk's end: one file that is a prefix of the other never counts as equal.
+    const std::size_t chunk = 64;
+    struct Case {
+        std::size_t left, right;
+        bool equal;
+    };
+    for (const Case& c :
+         {Case{0, 0, true}, Case{0, 1, false}, Case{1, 0, false}, Case{chunk - 1, chunk - 1, true},
+          Case{chunk, chunk, true}, Case{chunk, chunk + 1, false}, Case{chunk + 1, chunk, false},
+          Case{chunk - 1, chunk, false}, Case{2 * chunk, 2 * chunk, true}, Case{2 * chunk, 2 * chunk + 1, false}}) {
+        fs::path l = temp.write("sizes/l", std::string(c.left, 'x'));
+        fs::path r = temp.write("sizes/r", std::string(c.right, 'x'));
+        EXPECT_EQ(FileContentComparer::contentsEqual(l, r, chunk), c.equal) << c.left << " against " << c.right;
+    }
 }
 
 TEST(FolderComparerTest, KindsAndLinksAreJudgedWithoutReadingTargets) {
