@@ -43,6 +43,7 @@
 
 namespace brindleaf {
 
+struct TextComparison;
 class WindowCloseGuard;
 
 // The model of one text comparison window: two sides, the comparison of their texts, the view
@@ -117,16 +118,6 @@ public:
     // Asks for a name and stores the saved session.
     using SessionSaver = std::function<void(const SavedSession& session, QWidget* window)>;
 
-    // The settings keys the session reads and writes.
-    static constexpr const char* kDiffOptionsKey = "DiffOptions";
-    static constexpr const char* kSyntaxHighlightingKey = "SyntaxHighlighting";
-    static constexpr const char* kSyncHorizontalScrollingKey = "SyncHorizontalScrolling";
-    static constexpr const char* kWrapLinesKey = "WrapLines";
-    static constexpr const char* kDetectMovedLinesKey = "DetectMovedLines";
-    static constexpr const char* kShowWhitespaceKey = "ShowWhitespace";
-    static constexpr const char* kFoldContextLinesKey = "FoldContextLines";
-    static constexpr const char* kReloadChangedFilesKey = "ReloadChangedFiles";
-
     // Pasted text, like a file, is compared up to this size (its UTF-8 bytes).
     static constexpr std::uint64_t kPastedTextLimit = TextFileLoader::defaultSizeLimit;
     // Texts without a file are sniffed for JSON only below this length.
@@ -184,7 +175,7 @@ public:
     std::int64_t textGeneration() const noexcept { return m_textGeneration; }
     bool allowsWindowClose() const noexcept { return m_allowsWindowClose; }
 
-    // Settings and view state; each writes its setting and tells the editor as it should.
+    // Settings (ComparisonSettings) and view state; each writes its setting and tells the editor as it should.
     void setOptions(DiffOptions options);
     void setDetectsMovedLines(bool detects);
     void setSyntaxHighlightingEnabled(bool enabled);
@@ -413,7 +404,6 @@ signals:
     void structureShowsOnlyDifferencesChanged();
 
 private:
-    struct ComparisonOutput;
     struct ComparisonSnapshot;
 
     static std::size_t index(PaneSide side) noexcept { return side == PaneSide::left ? 0 : 1; }
@@ -427,14 +417,12 @@ private:
     }
     void notifyPaneChanged(PaneSide side);
     void setPaneLoading(PaneSide side, bool loading);
-    // Shows a failed job's error (an Error) on the window.
-    void showFailure(const std::exception_ptr& failure);
+    // Shows a failed job's error on the window.
+    void showFailure(const std::exception& failure);
     // The live folder comparison session of the link, or none.
     RegisteredFolderSession* linkedFolderSession() const;
     // Tells observers when the linked folder comparison goes away.
     void watchLinkedFolderSession();
-    template <class T>
-    bool assign(T& slot, T value, void (ComparisonSession::*signal)());
 
     // SessionEditor::Delegate
     void editorTextDidChange(PaneSide side) override;
@@ -451,8 +439,6 @@ private:
         return handleDrop(files, side);
     }
 
-    static DiffOptions loadOptions();
-    static void persist(const DiffOptions& options);
     void updateSyntaxLanguages();
     bool untitledTextLooksLikeJSON(PaneSide side) const;
     void refreshWindowState();
@@ -472,7 +458,7 @@ private:
     void startComparison(ComparisonSnapshot snapshot, std::stop_token token);
     QCoro::Task<> runComparison(ComparisonSnapshot snapshot, std::stop_token token);
     QCoro::Task<> compareBinaryFiles(std::stop_token token);
-    void applyComparison(ComparisonOutput output);
+    void applyComparison(TextComparison output);
     void refreshStructure();
     ComparisonSearchHost searchHost();
 

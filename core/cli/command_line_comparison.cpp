@@ -19,8 +19,7 @@
 #include "core/base/paths.h"
 #include "core/base/task_group.h"
 #include "core/base/unicode.h"
-#include "core/diff/comment_stripper.h"
-#include "core/diff/line_differ.h"
+#include "core/diff/text_comparison.h"
 #include "core/diff/unified_diff.h"
 #include "core/folders/folder_comparer.h"
 #include "core/folders/folder_comparison_progress.h"
@@ -31,7 +30,6 @@
 #include "core/text/syntax_language.h"
 #include "core/text/text_decoding.h"
 #include "core/text/text_file_loader.h"
-#include "core/text/text_lines.h"
 
 namespace brindleaf::CommandLineComparison {
 
@@ -398,20 +396,14 @@ Output compareFiles(const Command& command) {
     std::optional<LineDiffResult> lineDiff;
     int commentsKept = 0;  // 1 left, 2 right: a side too long to find its comments in
     {
-        const TextLines::Slices leftSplit = TextLines::split(leftText.text);
-        const TextLines::Slices rightSplit = TextLines::split(rightText.text);
-        std::span<const std::u16string_view> leftLines = leftSplit.lines, rightLines = rightSplit.lines;
-        CommentStripper::Result leftStripped, rightStripped;
+        TextComparison::Settings settings{.options = command.options};
         if (command.options.ignoreComments) {
-            leftStripped = CommentStripper::lines(leftLines, leftText.text,
-                                                  SyntaxLanguage::detect(paths::lastPathComponent(command.left)));
-            rightStripped = CommentStripper::lines(rightLines, rightText.text,
-                                                   SyntaxLanguage::detect(paths::lastPathComponent(command.right)));
-            leftLines = leftStripped.lines;
-            rightLines = rightStripped.lines;
-            commentsKept = (leftStripped.commentsKept ? 1 : 0) | (rightStripped.commentsKept ? 2 : 0);
+            settings.leftLanguage = SyntaxLanguage::detect(paths::lastPathComponent(command.left));
+            settings.rightLanguage = SyntaxLanguage::detect(paths::lastPathComponent(command.right));
         }
-        lineDiff = LineDiffer::diff(leftLines, rightLines, command.options, LineDiffer::defaultWorkLimit);
+        TextComparison comparison = TextComparison::compute(leftText.text, rightText.text, settings);
+        lineDiff = std::move(comparison.diff);
+        commentsKept = (comparison.leftCommentsKept ? 1 : 0) | (comparison.rightCommentsKept ? 2 : 0);
     }
     bool same = leftBytes.view() == rightBytes.view();
     // No option ignores a change of encoding or mark; only whitespace options that drop trailing
