@@ -285,7 +285,7 @@ void CompareToolbar::buildOptionsMenu() {
     context->setObjectName("linesAroundDifferencesMenu");
     context->menuAction()->setToolTip("How many unchanged lines Show Only Differences keeps around each difference");
     auto* contextGroup = new QActionGroup(context);
-    for (int lines : ActionTable::kContextLineChoices)
+    for (int lines : ComparisonCommands::kContextLineChoices)
         contextGroup->addAction(addOption(context, "contextLines" + std::to_string(lines), {}, {}));
     addOption(m_optionsMenu, "showMovedLines", {}, {})->setObjectName("showMovedLines");
     addOption(m_optionsMenu, "showWhitespace", {}, "Draw spaces (·), tabs (→) and line ends (¬)")

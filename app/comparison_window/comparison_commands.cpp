@@ -150,7 +150,7 @@ std::vector<MenuItem> viewItems() {
                    .id = "linesAroundDifferences",
                    .title = ActionTable::fixedTitle("Lines Around Differences"),
                    .enabled = hasSession};
-    for (int choice : ActionTable::kContextLineChoices) {
+    for (int choice : kContextLineChoices) {
         lines.children.push_back(toggle(
             "contextLines" + std::to_string(choice), choice == 0 ? "None" : std::to_string(choice), {}, hasSession,
             [choice](const MenuContext& c) { return (of(c) ? of(c)->contextLines() : 3) == choice; },
@@ -251,7 +251,7 @@ std::vector<MenuItem> changeItems(const Env& env) {
     items.push_back(sessionCommand("copyPatch", "Copy Patch", keys(Ctrl | Alt | Shift | Qt::Key_C),
                                    &Session::bothTextsLoaded, [](Session& s) { detach(s.copyPatch()); }));
     items.push_back(separator());
-    // The menu's formatting commands stay off as they always were; the toolbar's Format menu formats.
+    // Off in the menu; the toolbar's Format menu formats.
     auto never = [](const Session&) { return false; };
     items.push_back(sessionCommand("formatJSON", "Format JSON", keys(Ctrl | Meta | Qt::Key_J), never, [](Session&) {}));
     items.push_back(toggle(
