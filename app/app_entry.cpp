@@ -12,6 +12,7 @@
 
 #include "app/comparison_window/comparison_window.h"
 #include "app/home/home_view.h"
+#include "app/shell/app_defaults.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/app_launch.h"
 #include "app/shell/automation_service.h"
@@ -89,5 +90,6 @@ extern "C" __attribute__((visibility("default"))) int brindleafAppMain(int argc,
     AutomationService::start();
     ComparisonWindow::registerScene(WindowManager::shared());
     AppLaunch::openInitialWindows();
+    AppLaunch::showSettingsNotices(AppDefaults::shared());
     return application.exec();
 }

@@ -10,6 +10,8 @@ find_package(TBB REQUIRED)
 pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
 pkg_check_modules(UUID REQUIRED IMPORTED_TARGET uuid)
 pkg_check_modules(XXHASH REQUIRED IMPORTED_TARGET libxxhash)
+# Saving carries a file's access control list over to its replacement.
+pkg_check_modules(ACL REQUIRED IMPORTED_TARGET libacl)
 
 if(BRINDLEAF_BUILD_TESTS)
   find_package(GTest REQUIRED)
@@ -18,11 +20,11 @@ if(BRINDLEAF_BUILD_BENCH)
   find_package(benchmark REQUIRED)
 endif()
 
-# Qt only for the media library and the application; the executable never links it.
+# Qt and poppler only for the media library and the application; the executable never links them.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui)
 pkg_check_modules(EXIV2 REQUIRED IMPORTED_TARGET exiv2)
+pkg_check_modules(POPPLER_CPP REQUIRED IMPORTED_TARGET poppler-cpp)
 if(BRINDLEAF_BUILD_APP)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Widgets PrintSupport Concurrent DBus Network)
   find_package(QCoro6 REQUIRED COMPONENTS Core)
-  pkg_check_modules(POPPLER_CPP REQUIRED IMPORTED_TARGET poppler-cpp)
 endif()

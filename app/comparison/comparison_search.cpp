@@ -4,6 +4,7 @@
 #include <tuple>
 #include <utility>
 
+#include "app/base/assign_property.h"
 #include "app/base/run_in_background.h"
 #include "core/base/cancellation.h"
 #include "core/base/error.h"
@@ -65,29 +66,21 @@ ComparisonSearch::~ComparisonSearch() {
 }
 
 void ComparisonSearch::setSearchVisible(bool visible) {
-    if (visible == m_visible) return;
-    m_visible = visible;
-    emit searchVisibleChanged();
+    assignProperty(this, m_visible, visible, &ComparisonSearch::searchVisibleChanged);
 }
 
 void ComparisonSearch::setSearchQuery(std::u16string query) {
-    if (query == m_query) return;
-    m_query = std::move(query);
-    emit searchQueryChanged();
+    if (!assignProperty(this, m_query, std::move(query), &ComparisonSearch::searchQueryChanged)) return;
     scheduleSearch(kQueryDelay);
 }
 
 void ComparisonSearch::setSearchOptions(TextSearch::Options options) {
-    if (options == m_options) return;
-    m_options = options;
-    emit searchOptionsChanged();
+    if (!assignProperty(this, m_options, options, &ComparisonSearch::searchOptionsChanged)) return;
     scheduleSearch();
 }
 
 void ComparisonSearch::setSearchFocusRequest(int request) {
-    if (request == m_focusRequest) return;
-    m_focusRequest = request;
-    emit searchFocusRequestChanged();
+    assignProperty(this, m_focusRequest, request, &ComparisonSearch::searchFocusRequestChanged);
 }
 
 std::string ComparisonSearch::searchStatus() const {
@@ -217,21 +210,15 @@ void ComparisonSearch::clearMatches() {
 }
 
 void ComparisonSearch::setMatches(std::vector<SearchMatch> matches) {
-    if (matches == m_matches) return;
-    m_matches = std::move(matches);
-    emit searchMatchesChanged();
+    assignProperty(this, m_matches, std::move(matches), &ComparisonSearch::searchMatchesChanged);
 }
 
 void ComparisonSearch::setCurrent(std::optional<std::size_t> current) {
-    if (current == m_current) return;
-    m_current = current;
-    emit currentSearchIndexChanged();
+    assignProperty(this, m_current, current, &ComparisonSearch::currentSearchIndexChanged);
 }
 
 void ComparisonSearch::setTruncated(bool truncated) {
-    if (truncated == m_truncated) return;
-    m_truncated = truncated;
-    emit searchTruncatedChanged();
+    assignProperty(this, m_truncated, truncated, &ComparisonSearch::searchTruncatedChanged);
 }
 
 void ComparisonSearch::updateHighlights() {

@@ -13,18 +13,18 @@
 #include <QMimeData>
 #include <QWidget>
 
+#include "app/base/assign_property.h"
+#include "app/base/current_result.h"
 #include "app/base/run_in_background.h"
 #include "app/shell/accessibility.h"
 #include "app/shell/alerts.h"
 #include "app/shell/app_defaults.h"
+#include "app/shell/comparison_settings.h"
 #include "app/shell/recent_items.h"
 #include "app/shell/window_helpers.h"
 #include "core/base/files.h"
 #include "core/base/unicode.h"
-#include "core/diff/comment_stripper.h"
-#include "core/diff/diff_layout.h"
-#include "core/diff/inline_differ.h"
-#include "core/diff/line_differ.h"
+#include "core/diff/text_comparison.h"
 #include "core/diff/unified_diff.h"
 #include "core/folders/file_content_comparer.h"
 #include "core/media/image_comparer.h"
@@ -39,20 +39,8 @@ namespace brindleaf {
 struct ComparisonSession::ComparisonSnapshot {
     std::u16string left;
     std::u16string right;
-    DiffOptions options;
-    const SyntaxLanguage* leftLanguage = nullptr;  // languages are catalogue entries, never freed
-    const SyntaxLanguage* rightLanguage = nullptr;
-    std::vector<SyncPoint> syncPoints;
-    bool detectsMovedLines = true;
+    TextComparison::Settings settings;  // languages are catalogue entries, never freed
     std::int64_t generation = 0;
-};
-
-struct ComparisonSession::ComparisonOutput {
-    LineDiffResult diff;
-    DiffLayout layout;
-    std::vector<std::optional<InlineChanges>> inlineChanges;
-    std::vector<MovedBlock> moved;
-    bool textsAreIdentical = false;
 };
 
 namespace {
@@ -65,21 +53,6 @@ std::string lowercased(std::string_view text) {
     std::string result(text);
     for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return result;
-}
-
-// The store's lenient Boolean reading: numbers are true unless zero, texts when they read as yes.
-bool lenientBool(const std::optional<nlohmann::json>& value) {
-    if (!value) return false;
-    if (value->is_boolean()) return value->get<bool>();
-    if (value->is_number()) return value->get<double>() != 0;
-    if (value->is_string()) {
-        std::string text = lowercased(value->get<std::string>());
-        if (text == "yes" || text == "true") return true;
-        char* end = nullptr;
-        long number = std::strtol(text.c_str(), &end, 10);
-        return end != text.c_str() && number != 0;
-    }
-    return false;
 }
 
 bool isHexadecimal(std::string_view text) {
@@ -145,15 +118,15 @@ std::string ComparisonSession::Pane::displayName() const {
 
 ComparisonSession::ComparisonSession(std::unique_ptr<SessionEditor> editor, QObject* parent)
     : QObject(parent), m_editor(editor ? std::move(editor) : std::make_unique<PlainSessionEditor>()) {
-    m_options = loadOptions();
-    const AppDefaults& defaults = AppDefaults::shared();
     // First values come from the settings without writing them back.
-    m_isSyntaxHighlightingEnabled = defaults.boolValue(kSyntaxHighlightingKey, true);
-    m_syncsHorizontalScrolling = defaults.boolValue(kSyncHorizontalScrollingKey, true);
-    m_wrapsLines = lenientBool(defaults.value(kWrapLinesKey));
-    m_detectsMovedLines = defaults.boolValue(kDetectMovedLinesKey, true);
-    m_showsWhitespace = lenientBool(defaults.value(kShowWhitespaceKey));
-    m_contextLines = defaults.integerValue(kFoldContextLinesKey, 3);
+    const ComparisonSettings settings = ComparisonSettings::fromSettings(AppDefaults::shared());
+    m_options = settings.options;
+    m_isSyntaxHighlightingEnabled = settings.isSyntaxHighlightingEnabled;
+    m_syncsHorizontalScrolling = settings.syncsHorizontalScrolling;
+    m_wrapsLines = settings.wrapsLines;
+    m_detectsMovedLines = settings.detectsMovedLines;
+    m_showsWhitespace = settings.showsWhitespace;
+    m_contextLines = settings.contextLines;
 
     m_editor->setFoldContext(m_contextLines);
     m_editor->setShowsInvisibles(m_showsWhitespace);
@@ -204,17 +177,6 @@ ComparisonSession::~ComparisonSession() {
     delete m_closeGuard.data();
 }
 
-template <class T>
-bool ComparisonSession::assign(T& slot, T value, void (ComparisonSession::*signal)()) {
-    if (slot == value) {
-        slot = std::move(value);
-        return false;
-    }
-    slot = std::move(value);
-    emit(this->*signal)();
-    return true;
-}
-
 void ComparisonSession::storePane(PaneSide side, Pane pane) {
     m_panes[index(side)] = std::move(pane);
     notifyPaneChanged(side);
@@ -235,87 +197,72 @@ void ComparisonSession::setPaneLoading(PaneSide side, bool loading) {
 
 // --- Settings -------------------------------------------------------------------------------------
 
-DiffOptions ComparisonSession::loadOptions() {
-    std::optional<nlohmann::json> stored = AppDefaults::shared().value(kDiffOptionsKey);
-    if (!stored) return {};
-    try {
-        return DiffOptions::fromJson(*stored);
-    } catch (const Error&) {
-        return {};  // a value that does not decode gives the defaults, silently
-    } catch (const nlohmann::json::exception&) {
-        return {};
-    }
-}
-
-void ComparisonSession::persist(const DiffOptions& options) {
-    AppDefaults::shared().setValue(kDiffOptionsKey, options.toJson());
-}
-
 void ComparisonSession::setOptions(DiffOptions options) {
-    if (!assign(m_options, std::move(options), &ComparisonSession::optionsChanged)) return;
-    persist(m_options);
+    if (!assignProperty(this, m_options, std::move(options), &ComparisonSession::optionsChanged)) return;
+    ComparisonSettings::storeOptions(m_options, AppDefaults::shared());
     scheduleComparison();
 }
 
 void ComparisonSession::setDetectsMovedLines(bool detects) {
-    if (!assign(m_detectsMovedLines, detects, &ComparisonSession::detectsMovedLinesChanged)) return;
-    AppDefaults::shared().setBool(kDetectMovedLinesKey, detects);
+    if (!assignProperty(this, m_detectsMovedLines, detects, &ComparisonSession::detectsMovedLinesChanged)) return;
+    AppDefaults::shared().setBool(ComparisonSettings::kDetectMovedLinesKey, detects);
     scheduleComparison();
 }
 
 void ComparisonSession::setSyntaxHighlightingEnabled(bool enabled) {
-    assign(m_isSyntaxHighlightingEnabled, enabled, &ComparisonSession::syntaxHighlightingEnabledChanged);
-    AppDefaults::shared().setBool(kSyntaxHighlightingKey, enabled);
+    assignProperty(this, m_isSyntaxHighlightingEnabled, enabled, &ComparisonSession::syntaxHighlightingEnabledChanged);
+    AppDefaults::shared().setBool(ComparisonSettings::kSyntaxHighlightingKey, enabled);
     updateSyntaxLanguages();
 }
 
 void ComparisonSession::setSyncsHorizontalScrolling(bool syncs) {
-    assign(m_syncsHorizontalScrolling, syncs, &ComparisonSession::syncsHorizontalScrollingChanged);
-    AppDefaults::shared().setBool(kSyncHorizontalScrollingKey, syncs);
+    assignProperty(this, m_syncsHorizontalScrolling, syncs, &ComparisonSession::syncsHorizontalScrollingChanged);
+    AppDefaults::shared().setBool(ComparisonSettings::kSyncHorizontalScrollingKey, syncs);
     m_editor->setSyncsHorizontalScrolling(syncs);
 }
 
 void ComparisonSession::setShowsWhitespace(bool shows) {
-    assign(m_showsWhitespace, shows, &ComparisonSession::showsWhitespaceChanged);
-    AppDefaults::shared().setBool(kShowWhitespaceKey, shows);
+    assignProperty(this, m_showsWhitespace, shows, &ComparisonSession::showsWhitespaceChanged);
+    AppDefaults::shared().setBool(ComparisonSettings::kShowWhitespaceKey, shows);
     m_editor->setShowsInvisibles(shows);
 }
 
 void ComparisonSession::setShowsOnlyDifferences(bool shows) {
-    assign(m_showsOnlyDifferences, shows, &ComparisonSession::showsOnlyDifferencesChanged);
+    assignProperty(this, m_showsOnlyDifferences, shows, &ComparisonSession::showsOnlyDifferencesChanged);
     m_editor->setShowsOnlyDifferences(shows);
 }
 
 void ComparisonSession::setContextLines(std::int64_t lines) {
-    assign(m_contextLines, lines, &ComparisonSession::contextLinesChanged);
-    AppDefaults::shared().setValue(kFoldContextLinesKey, static_cast<long long>(lines));
+    assignProperty(this, m_contextLines, lines, &ComparisonSession::contextLinesChanged);
+    AppDefaults::shared().setValue(ComparisonSettings::kFoldContextLinesKey, static_cast<long long>(lines));
     m_editor->setFoldContext(lines);
 }
 
 void ComparisonSession::setWrapsLines(bool wraps) {
-    assign(m_wrapsLines, wraps, &ComparisonSession::wrapsLinesChanged);
-    AppDefaults::shared().setBool(kWrapLinesKey, wraps);
+    assignProperty(this, m_wrapsLines, wraps, &ComparisonSession::wrapsLinesChanged);
+    AppDefaults::shared().setBool(ComparisonSettings::kWrapLinesKey, wraps);
     m_editor->setWrapsLines(wraps);
 }
 
 void ComparisonSession::setSyntaxLanguageOverride(SyntaxLanguageChoice choice) {
-    assign(m_syntaxLanguageOverride, std::move(choice), &ComparisonSession::syntaxLanguageOverrideChanged);
+    assignProperty(this, m_syntaxLanguageOverride, std::move(choice),
+                   &ComparisonSession::syntaxLanguageOverrideChanged);
     updateSyntaxLanguages();
     // Comment syntax depends on the language.
     if (m_options.ignoreComments) scheduleComparison();
 }
 
 void ComparisonSession::setCurrentDifference(std::optional<std::int64_t> index) {
-    assign(m_currentDifference, index, &ComparisonSession::currentDifferenceChanged);
+    assignProperty(this, m_currentDifference, index, &ComparisonSession::currentDifferenceChanged);
     m_editor->setCurrentDifference(index);
 }
 
 void ComparisonSession::setGoToLineVisible(bool visible) {
-    assign(m_isGoToLineVisible, visible, &ComparisonSession::goToLineVisibleChanged);
+    assignProperty(this, m_isGoToLineVisible, visible, &ComparisonSession::goToLineVisibleChanged);
 }
 
 void ComparisonSession::setIgnoreRulesVisible(bool visible) {
-    assign(m_isIgnoreRulesVisible, visible, &ComparisonSession::ignoreRulesVisibleChanged);
+    assignProperty(this, m_isIgnoreRulesVisible, visible, &ComparisonSession::ignoreRulesVisibleChanged);
 }
 
 std::string ComparisonSession::searchQuery() const {
@@ -327,7 +274,7 @@ void ComparisonSession::setSearchQuery(std::string query) {
 }
 
 bool ComparisonSession::reloadsChangedFiles() const {
-    return AppDefaults::shared().boolValue(kReloadChangedFilesKey, true);
+    return ComparisonSettings::fromSettings(AppDefaults::shared()).reloadsChangedFiles;
 }
 
 // --- Predicates and languages -----------------------------------------------------------------------
@@ -555,55 +502,39 @@ QCoro::Task<> ComparisonSession::load(Path url, PaneSide side, std::optional<Str
         co_await loadDocument(std::move(url), side);
         co_return;
     }
-    QPointer<ComparisonSession> self(this);
     const std::uint64_t ticket = beginReplacement(side);
     setPaneLoading(side, true);
-    std::optional<LoadedFile> loaded;
-    std::exception_ptr failure;
-    try {
-        auto read = [url, encoding] { return TextFileLoader::load(url, TextFileLoader::defaultSizeLimit, encoding); };
-        auto task = runInBackground(TaskPriority::userInitiated, std::move(read));
-        loaded = co_await std::move(task);
-    } catch (const Error&) {
-        failure = std::current_exception();
-    }
-    // A later load or replacement of this side was asked for meanwhile: this result is stale.
-    if (!self || !isCurrentLoad(side, ticket)) co_return;
-    if (failure) {
-        setPaneLoading(side, false);
-        showFailure(failure);
-        co_return;
-    }
+    auto read = [url, encoding] { return TextFileLoader::load(url, TextFileLoader::defaultSizeLimit, encoding); };
+    // A later load or replacement of this side asked for meanwhile makes this result stale.
+    auto loadedTask = currentResult(
+        this, TaskPriority::userInitiated, std::move(read),
+        [this, side, ticket] { return isCurrentLoad(side, ticket); },
+        [this, side](const Error& error) {
+            setPaneLoading(side, false);
+            showFailure(error);
+        });
+    std::optional<LoadedFile> loaded = co_await std::move(loadedTask);
+    if (!loaded) co_return;
     apply(std::move(*loaded), side, encoding);
 }
 
-void ComparisonSession::showFailure(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const Error& error) {
-        Alerts::shared().showError(error, m_window.data());
-    }
+void ComparisonSession::showFailure(const std::exception& failure) {
+    Alerts::shared().showError(failure, m_window.data());
 }
 
 QCoro::Task<> ComparisonSession::loadDocument(Path url, PaneSide side) {
-    QPointer<ComparisonSession> self(this);
     const std::uint64_t ticket = beginReplacement(side);
     setPaneLoading(side, true);
-    std::optional<DocumentText::Extracted> extracted;
-    std::exception_ptr failure;
-    try {
-        auto read = [url] { return DocumentText::extract(url); };
-        auto task = runInBackground(TaskPriority::userInitiated, std::move(read));
-        extracted = co_await std::move(task);
-    } catch (const Error&) {
-        failure = std::current_exception();
-    }
-    if (!self || !isCurrentLoad(side, ticket)) co_return;
-    if (failure) {
-        setPaneLoading(side, false);
-        showFailure(failure);
-        co_return;
-    }
+    auto read = [url] { return DocumentText::extract(url); };
+    auto extractedTask = currentResult(
+        this, TaskPriority::userInitiated, std::move(read),
+        [this, side, ticket] { return isCurrentLoad(side, ticket); },
+        [this, side](const Error& error) {
+            setPaneLoading(side, false);
+            showFailure(error);
+        });
+    std::optional<DocumentText::Extracted> extracted = co_await std::move(extractedTask);
+    if (!extracted) co_return;
     Pane pane;
     pane.url = url;
     try {
@@ -679,7 +610,7 @@ void ComparisonSession::clear(PaneSide side) {
 
 void ComparisonSession::finishReplacement(PaneSide side, bool addsRecentItem) {
     watchFile(side);
-    assign(m_syncPoints, std::vector<SyncPoint>{}, &ComparisonSession::syncPointsChanged);
+    assignProperty(this, m_syncPoints, std::vector<SyncPoint>{}, &ComparisonSession::syncPointsChanged);
     updateSyntaxLanguages();
     if (addsRecentItem && left().url && right().url) {
         RecentItems::add(RecentItem{.kind = RecentItem::Kind::files,
@@ -689,7 +620,8 @@ void ComparisonSession::finishReplacement(PaneSide side, bool addsRecentItem) {
     }
     // Undo never reaches across a load.
     m_editor->clearUndoHistory();
-    assign(m_currentDifference, std::optional<std::int64_t>{}, &ComparisonSession::currentDifferenceChanged);
+    assignProperty(this, m_currentDifference, std::optional<std::int64_t>{},
+                   &ComparisonSession::currentDifferenceChanged);
     ++m_textGeneration;
     refreshWindowState();
     scheduleComparison();
@@ -812,20 +744,13 @@ QCoro::Task<> ComparisonSession::reopen(PaneSide side, StringEncoding encoding) 
     const Path url = *m_panes[index(side)].url;
     const bool wasBinary = m_panes[index(side)].binaryByteCount.has_value();
     const std::uint64_t ticket = beginReplacement(side);
-    std::optional<LoadedFile> loaded;
-    std::exception_ptr failure;
-    try {
-        auto read = [url, encoding] { return TextFileLoader::load(url, TextFileLoader::defaultSizeLimit, encoding); };
-        auto task = runInBackground(TaskPriority::userInitiated, std::move(read));
-        loaded = co_await std::move(task);
-    } catch (const Error&) {
-        failure = std::current_exception();
-    }
-    if (!self || !isCurrentLoad(side, ticket)) co_return;
-    if (failure) {
-        showFailure(failure);
-        co_return;
-    }
+    auto read = [url, encoding] { return TextFileLoader::load(url, TextFileLoader::defaultSizeLimit, encoding); };
+    auto loadedTask = currentResult(
+        this, TaskPriority::userInitiated, std::move(read),
+        [this, side, ticket] { return isCurrentLoad(side, ticket); },
+        [this](const Error& error) { showFailure(error); });
+    std::optional<LoadedFile> loaded = co_await std::move(loadedTask);
+    if (!loaded) co_return;
     apply(std::move(*loaded), side, encoding);
     // Bytes forced into an encoding are a view of the file, not its text: a save must not rewrite
     // the binary file, so the side starts locked until the user unlocks it on purpose.
@@ -869,23 +794,23 @@ void ComparisonSession::clearEditorComparison() {
 void ComparisonSession::scheduleComparison(std::optional<std::chrono::milliseconds> delay) {
     m_comparisonStop.request_stop();
     m_comparisonStop = std::stop_source();
-    assign(m_isDiffCurrent, false, &ComparisonSession::isDiffCurrentChanged);
+    assignProperty(this, m_isDiffCurrent, false, &ComparisonSession::isDiffCurrentChanged);
     bool binaryChanged = m_binaryComparison.has_value() || m_binaryComparisonFailure.has_value();
     m_binaryComparison.reset();
     m_binaryComparisonFailure.reset();
     if (binaryChanged) emit binaryComparisonChanged();
 
     if (!left().isLoaded() || !right().isLoaded()) {
-        assign(m_isComparing, false, &ComparisonSession::isComparingChanged);
-        assign(m_diff, std::optional<LineDiffResult>{}, &ComparisonSession::diffChanged);
-        assign(m_movedBlocks, std::vector<MovedBlock>{}, &ComparisonSession::movedBlocksChanged);
+        assignProperty(this, m_isComparing, false, &ComparisonSession::isComparingChanged);
+        assignProperty(this, m_diff, std::optional<LineDiffResult>{}, &ComparisonSession::diffChanged);
+        assignProperty(this, m_movedBlocks, std::vector<MovedBlock>{}, &ComparisonSession::movedBlocksChanged);
         clearEditorComparison();
         refreshStructure();
         return;
     }
     if (left().binaryByteCount || right().binaryByteCount) {
-        assign(m_diff, std::optional<LineDiffResult>{}, &ComparisonSession::diffChanged);
-        assign(m_movedBlocks, std::vector<MovedBlock>{}, &ComparisonSession::movedBlocksChanged);
+        assignProperty(this, m_diff, std::optional<LineDiffResult>{}, &ComparisonSession::diffChanged);
+        assignProperty(this, m_movedBlocks, std::vector<MovedBlock>{}, &ComparisonSession::movedBlocksChanged);
         clearEditorComparison();
         compareBinaryFiles(m_comparisonStop.get_token());
         return;
@@ -896,14 +821,16 @@ void ComparisonSession::scheduleComparison(std::optional<std::chrono::millisecon
     ComparisonSnapshot snapshot{
         .left = delay ? std::u16string() : m_editor->text(PaneSide::left),
         .right = delay ? std::u16string() : m_editor->text(PaneSide::right),
-        .options = m_options,
-        .leftLanguage = m_options.ignoreComments ? language(PaneSide::left) : nullptr,
-        .rightLanguage = m_options.ignoreComments ? language(PaneSide::right) : nullptr,
-        .syncPoints = m_syncPoints,
-        .detectsMovedLines = m_detectsMovedLines,
+        .settings = {.options = m_options,
+                     .leftLanguage = m_options.ignoreComments ? language(PaneSide::left) : nullptr,
+                     .rightLanguage = m_options.ignoreComments ? language(PaneSide::right) : nullptr,
+                     .syncPoints = m_syncPoints,
+                     .findsInlineChanges = true,
+                     .detectsMovedLines = m_detectsMovedLines,
+                     .workLimit = kComparisonWorkLimit},
         .generation = m_textGeneration,
     };
-    assign(m_isComparing, true, &ComparisonSession::isComparingChanged);
+    assignProperty(this, m_isComparing, true, &ComparisonSession::isComparingChanged);
     std::stop_token token = m_comparisonStop.get_token();
     if (!delay) {
         startComparison(std::move(snapshot), token);
@@ -924,97 +851,62 @@ void ComparisonSession::startComparison(ComparisonSnapshot snapshot, std::stop_t
 }
 
 QCoro::Task<> ComparisonSession::runComparison(ComparisonSnapshot snapshot, std::stop_token token) {
-    QPointer<ComparisonSession> self(this);
     const std::int64_t generation = snapshot.generation;
-    std::optional<ComparisonOutput> output;
-    std::exception_ptr failure;
-    try {
-        auto compare = [snapshot = std::move(snapshot)] {
-            TextLines::Slices left = TextLines::split(snapshot.left);
-            TextLines::Slices right = TextLines::split(snapshot.right);
-            CommentStripper::Result leftStripped =
-                CommentStripper::lines(left.lines, snapshot.left, snapshot.leftLanguage);
-            CommentStripper::Result rightStripped =
-                CommentStripper::lines(right.lines, snapshot.right, snapshot.rightLanguage);
-            ComparisonOutput result;
-            result.diff = LineDiffer::diff(leftStripped.lines, rightStripped.lines, snapshot.options,
-                                           snapshot.syncPoints, kComparisonWorkLimit);
-            result.inlineChanges = InlineDiffer::changes(result.diff, left.lines, right.lines, snapshot.options);
-            if (snapshot.detectsMovedLines) {
-                result.moved = MovedLines::detect(result.diff, left.lines, right.lines, snapshot.options);
-            }
-            result.layout = DiffLayout(result.diff);
-            result.textsAreIdentical = snapshot.left == snapshot.right;
-            return result;
-        };
-        auto task = runInBackground(TaskPriority::userInitiated, token, std::move(compare));
-        output = co_await std::move(task);
-    } catch (const CancellationError&) {
-        co_return;  // superseded: the newer run reports
-    } catch (const std::exception&) {
-        failure = std::current_exception();
-    }
-    if (!self || token.stop_requested()) co_return;
-    if (failure) {
-        assign(m_isComparing, false, &ComparisonSession::isComparingChanged);
-        try {
-            std::rethrow_exception(failure);
-        } catch (const std::exception& error) {
-            Alerts::shared().showError(error, m_window.data());
-        }
-        co_return;
-    }
+    auto compare = [snapshot = std::move(snapshot)] {
+        return TextComparison::compute(snapshot.left, snapshot.right, snapshot.settings);
+    };
+    auto outputTask = currentResult<std::exception>(
+        this, TaskPriority::userInitiated, token, std::move(compare), [token] { return !token.stop_requested(); },
+        [this](const std::exception& error) {
+            assignProperty(this, m_isComparing, false, &ComparisonSession::isComparingChanged);
+            showFailure(error);
+        });
+    std::optional<TextComparison> output = co_await std::move(outputTask);
     // A result computed from texts older than the current ones is never shown.
-    if (m_textGeneration != generation) co_return;
+    if (!output || m_textGeneration != generation) co_return;
     applyComparison(std::move(*output));
 }
 
 QCoro::Task<> ComparisonSession::compareBinaryFiles(std::stop_token token) {
     if (!left().url || !right().url) {
-        assign(m_isComparing, false, &ComparisonSession::isComparingChanged);
+        assignProperty(this, m_isComparing, false, &ComparisonSession::isComparingChanged);
         refreshStructure();
         co_return;
     }
     if (!left().binaryByteCount || !right().binaryByteCount) {
         m_binaryComparison = BinaryComparison::binaryVersusText;
         emit binaryComparisonChanged();
-        assign(m_isComparing, false, &ComparisonSession::isComparingChanged);
+        assignProperty(this, m_isComparing, false, &ComparisonSession::isComparingChanged);
         refreshStructure();
         co_return;
     }
-    assign(m_isComparing, true, &ComparisonSession::isComparingChanged);
-    QPointer<ComparisonSession> self(this);
+    assignProperty(this, m_isComparing, true, &ComparisonSession::isComparingChanged);
     const Path first = *left().url, second = *right().url;
-    std::optional<bool> equal;
-    std::optional<std::string> failure;
-    try {
-        auto compare = [first, second] { return FileContentComparer::contentsEqual(first, second); };
-        auto task = runInBackground(TaskPriority::userInitiated, token, std::move(compare));
-        equal = co_await std::move(task);
-    } catch (const CancellationError&) {
-        co_return;
-    } catch (const Error& error) {
-        failure = error.description();
-    }
-    if (!self || token.stop_requested()) co_return;
+    auto compare = [first, second] { return FileContentComparer::contentsEqual(first, second); };
     // A comparison that could not be made is reported as such, not as a difference.
-    if (failure) {
-        m_binaryComparisonFailure = failure;
-    } else {
-        m_binaryComparison = *equal ? BinaryComparison::identical : BinaryComparison::different;
-    }
+    bool failed = false;
+    auto equalTask = currentResult(
+        this, TaskPriority::userInitiated, token, std::move(compare), [token] { return !token.stop_requested(); },
+        [this, &failed](const Error& error) {
+            m_binaryComparisonFailure = error.description();
+            failed = true;
+        });
+    std::optional<bool> equal = co_await std::move(equalTask);
+    if (!equal && !failed) co_return;
+    if (equal) m_binaryComparison = *equal ? BinaryComparison::identical : BinaryComparison::different;
     emit binaryComparisonChanged();
-    assign(m_isComparing, false, &ComparisonSession::isComparingChanged);
+    assignProperty(this, m_isComparing, false, &ComparisonSession::isComparingChanged);
     refreshStructure();
 }
 
-void ComparisonSession::applyComparison(ComparisonOutput output) {
+void ComparisonSession::applyComparison(TextComparison output) {
     const std::size_t count = output.diff.differences().size();
-    assign(m_diff, std::optional<LineDiffResult>(std::move(output.diff)), &ComparisonSession::diffChanged);
-    assign(m_movedBlocks, std::move(output.moved), &ComparisonSession::movedBlocksChanged);
-    assign(m_textsAreIdentical, output.textsAreIdentical, &ComparisonSession::textsAreIdenticalChanged);
-    assign(m_isComparing, false, &ComparisonSession::isComparingChanged);
-    assign(m_isDiffCurrent, true, &ComparisonSession::isDiffCurrentChanged);
+    assignProperty(this, m_diff, std::optional<LineDiffResult>(std::move(output.diff)),
+                   &ComparisonSession::diffChanged);
+    assignProperty(this, m_movedBlocks, std::move(output.moved), &ComparisonSession::movedBlocksChanged);
+    assignProperty(this, m_textsAreIdentical, output.textsAreIdentical, &ComparisonSession::textsAreIdenticalChanged);
+    assignProperty(this, m_isComparing, false, &ComparisonSession::isComparingChanged);
+    assignProperty(this, m_isDiffCurrent, true, &ComparisonSession::isDiffCurrentChanged);
     if (isSearchVisible() && !m_search.searchQuery().empty()) scheduleSearch();
     if (left().isUntitled || right().isUntitled) updateSyntaxLanguages();
     if (m_currentDifference) {
@@ -1037,15 +929,15 @@ void ComparisonSession::editorTextDidChange(PaneSide side) {
         pane.isDirty = text.size() != pane.savedText.size() ||
                        std::memcmp(text.data(), pane.savedText.data(), text.size() * sizeof(char16_t)) != 0;
     });
-    assign(m_lastSaveMessage, std::optional<std::string>{}, &ComparisonSession::lastSaveMessageChanged);
+    assignProperty(this, m_lastSaveMessage, std::optional<std::string>{}, &ComparisonSession::lastSaveMessageChanged);
     refreshWindowState();
-    assign(m_isDiffCurrent, false, &ComparisonSession::isDiffCurrentChanged);
+    assignProperty(this, m_isDiffCurrent, false, &ComparisonSession::isDiffCurrentChanged);
     scheduleComparison(kEditDelay);
     if (isSearchVisible() && !m_search.searchQuery().empty()) scheduleSearch(kSearchEditDelay);
 }
 
 void ComparisonSession::editorDidFocus(PaneSide side) {
-    assign(m_focusedSide, side, &ComparisonSession::focusedSideChanged);
+    assignProperty(this, m_focusedSide, side, &ComparisonSession::focusedSideChanged);
     refreshWindowState();
 }
 

@@ -20,7 +20,6 @@
 
 #include "app/base/searchable_session.h"
 #include "app/comparison/comparison_search.h"
-#include "app/comparison/document_text.h"
 #include "app/comparison/file_watcher.h"
 #include "app/comparison/session_editor.h"
 #include "app/comparison/structure_state.h"
@@ -35,6 +34,7 @@
 #include "core/diff/line_diff_result.h"
 #include "core/diff/moved_lines.h"
 #include "core/diff/sync_point.h"
+#include "core/media/document_text.h"
 #include "core/text/file_snapshot.h"
 #include "core/text/line_ending.h"
 #include "core/text/text_encoding.h"
@@ -42,6 +42,7 @@
 
 namespace brindleaf {
 
+struct TextComparison;
 class WindowCloseGuard;
 
 // The model of one text comparison window: two sides, the comparison of their texts, the view
@@ -116,16 +117,6 @@ public:
     // Asks for a name and stores the saved session.
     using SessionSaver = std::function<void(const SavedSession& session, QWidget* window)>;
 
-    // The settings keys the session reads and writes.
-    static constexpr const char* kDiffOptionsKey = "DiffOptions";
-    static constexpr const char* kSyntaxHighlightingKey = "SyntaxHighlighting";
-    static constexpr const char* kSyncHorizontalScrollingKey = "SyncHorizontalScrolling";
-    static constexpr const char* kWrapLinesKey = "WrapLines";
-    static constexpr const char* kDetectMovedLinesKey = "DetectMovedLines";
-    static constexpr const char* kShowWhitespaceKey = "ShowWhitespace";
-    static constexpr const char* kFoldContextLinesKey = "FoldContextLines";
-    static constexpr const char* kReloadChangedFilesKey = "ReloadChangedFiles";
-
     // Pasted text, like a file, is compared up to this size (its UTF-8 bytes).
     static constexpr std::uint64_t kPastedTextLimit = TextFileLoader::defaultSizeLimit;
     // Texts without a file are sniffed for JSON only below this length.
@@ -183,7 +174,7 @@ public:
     std::int64_t textGeneration() const noexcept { return m_textGeneration; }
     bool allowsWindowClose() const noexcept { return m_allowsWindowClose; }
 
-    // Settings and view state; each writes its setting and tells the editor as it should.
+    // Settings (ComparisonSettings) and view state; each writes its setting and tells the editor as it should.
     void setOptions(DiffOptions options);
     void setDetectsMovedLines(bool detects);
     void setSyntaxHighlightingEnabled(bool enabled);
@@ -416,7 +407,6 @@ signals:
     void structureShowsOnlyDifferencesChanged();
 
 private:
-    struct ComparisonOutput;
     struct ComparisonSnapshot;
 
     static std::size_t index(PaneSide side) noexcept { return side == PaneSide::left ? 0 : 1; }
@@ -430,14 +420,12 @@ private:
     }
     void notifyPaneChanged(PaneSide side);
     void setPaneLoading(PaneSide side, bool loading);
-    // Shows a failed job's error (an Error) on the window.
-    void showFailure(const std::exception_ptr& failure);
+    // Shows a failed job's error on the window.
+    void showFailure(const std::exception& failure);
     // The live folder comparison session of the link, or none.
     RegisteredFolderSession* linkedFolderSession() const;
     // Tells observers when the linked folder comparison goes away.
     void watchLinkedFolderSession();
-    template <class T>
-    bool assign(T& slot, T value, void (ComparisonSession::*signal)());
 
     // SessionEditor::Delegate
     void editorTextDidChange(PaneSide side) override;
@@ -454,8 +442,6 @@ private:
         return handleDrop(files, side);
     }
 
-    static DiffOptions loadOptions();
-    static void persist(const DiffOptions& options);
     void updateSyntaxLanguages();
     bool untitledTextLooksLikeJSON(PaneSide side) const;
     void refreshWindowState();
@@ -475,7 +461,7 @@ private:
     void startComparison(ComparisonSnapshot snapshot, std::stop_token token);
     QCoro::Task<> runComparison(ComparisonSnapshot snapshot, std::stop_token token);
     QCoro::Task<> compareBinaryFiles(std::stop_token token);
-    void applyComparison(ComparisonOutput output);
+    void applyComparison(TextComparison output);
     void refreshStructure();
     ComparisonSearchHost searchHost();
 

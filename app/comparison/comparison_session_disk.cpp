@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "app/base/current_result.h"
 #include "app/base/run_in_background.h"
 #include "app/comparison/comparison_session.h"
 #include "app/shell/alerts.h"
@@ -66,40 +67,26 @@ QCoro::Task<> ComparisonSession::reloadFromDisk(PaneSide side) {
     if (!current.url) co_return;
     const Path url = *current.url;
     const std::optional<StringEncoding> encoding = current.chosenEncoding;
-    QPointer<ComparisonSession> self(this);
     // A locked side is reloaded in place too, so that its edits stay one Undo away.
     if (current.binaryByteCount || current.revision || current.documentKind) {
         co_await load(url, side, encoding);
         co_return;
     }
-    std::optional<LoadedFile> loaded;
-    std::exception_ptr failure;
-    try {
-        auto read = [url, encoding] { return TextFileLoader::load(url, TextFileLoader::defaultSizeLimit, encoding); };
-        auto task = runInBackground(TaskPriority::userInitiated, std::move(read));
-        loaded = co_await task;
-    } catch (const Error&) {
-        failure = std::current_exception();
-    }
-    if (!self || m_panes[index(side)].url != url) co_return;
-    if (failure) {
-        try {
-            std::rethrow_exception(failure);
-        } catch (const FileOperationError& error) {
-            if (error.kind() == FileOperationError::Kind::notFound) {
+    auto read = [url, encoding] { return TextFileLoader::load(url, TextFileLoader::defaultSizeLimit, encoding); };
+    auto loadedTask = currentResult(
+        this, TaskPriority::userInitiated, std::move(read),
+        [this, side, url] { return m_panes[index(side)].url == url; },
+        [this, side, url](const Error& error) {
+            auto* fileError = dynamic_cast<const FileOperationError*>(&error);
+            if (fileError && fileError->kind() == FileOperationError::Kind::notFound) {
                 setDiskChange(side, DiskChange::missing);
             } else if (m_reloadFailureShown[index(side)] != url) {
                 m_reloadFailureShown[index(side)] = url;
-                Alerts::shared().showError(error, m_window.data());
+                showFailure(error);
             }
-        } catch (const Error& error) {
-            if (m_reloadFailureShown[index(side)] != url) {
-                m_reloadFailureShown[index(side)] = url;
-                Alerts::shared().showError(error, m_window.data());
-            }
-        }
-        co_return;
-    }
+        });
+    std::optional<LoadedFile> loaded = co_await std::move(loadedTask);
+    if (!loaded) co_return;
     m_reloadFailureShown[index(side)].reset();
     const TextFileContent* content = loaded->content.text();
     if (!content) {

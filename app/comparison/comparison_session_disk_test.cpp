@@ -7,6 +7,7 @@
 #include "app/comparison_window/controller_session_editor.h"
 #include "app/editor/editor_pane.h"
 #include "app/shell/app_defaults.h"
+#include "app/shell/comparison_settings.h"
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"
 #include "core/base/test_support.h"
@@ -63,7 +64,7 @@ TEST_F(ComparisonSessionDiskTest, ChangesAreMarkedWhenTheSideIsNotReloaded) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        AppDefaults::shared().setBool(ComparisonSession::kReloadChangedFilesKey, c.reloadSetting);
+        AppDefaults::shared().setBool(ComparisonSettings::kReloadChangedFilesKey, c.reloadSetting);
         auto session = makeSession();
         fs::path file = loadFile(*session, "m.txt", "mine\n");
         if (c.edited) plain->edit(u"mine, edited\n", PaneSide::left);

@@ -4,8 +4,8 @@
 
 #include <QUndoStack>
 
+#include "app/base/assign_property.h"
 #include "app/comparison/comparison_session.h"
-#include "app/editor/diff_gutter_view.h"
 #include "app/shell/accessibility.h"
 #include "core/diff/change_transfer.h"
 #include "core/diff/diff_layout.h"
@@ -20,8 +20,7 @@ void ComparisonSession::selectDifference(std::int64_t index, bool reveal) {
     m_editor->revealDifference(index, m_focusedSide);
     DiffLayout layout(*m_diff);
     if (index < static_cast<std::int64_t>(layout.regions().size())) {
-        const std::string description =
-            DiffGutterView::describe(layout.regions()[static_cast<std::size_t>(index)]).toStdString();
+        const std::string description = layout.regions()[static_cast<std::size_t>(index)].description();
         Accessibility::announce(
             description + ", " + std::to_string(index + 1) + " of " + std::to_string(m_diff->differences().size()),
             m_window.data());
@@ -151,9 +150,7 @@ void ComparisonSession::removeAllAlignments() {
 void ComparisonSession::setSyncPoints(std::vector<SyncPoint> points) {
     // The editor hears of the list also when it is unchanged; observers only of a change.
     m_editor->setSyncPoints(points);
-    if (points == m_syncPoints) return;
-    m_syncPoints = std::move(points);
-    emit syncPointsChanged();
+    assignProperty(this, m_syncPoints, std::move(points), &ComparisonSession::syncPointsChanged);
 }
 
 bool ComparisonSession::canSwapSides() const {

@@ -2,7 +2,7 @@
 
 #include <QPointer>
 
-#include "app/base/run_in_background.h"
+#include "app/base/current_result.h"
 #include "app/comparison/comparison_session.h"
 #include "app/comparison/related_comparisons.h"
 #include "app/comparison/revision_reader.h"
@@ -95,22 +95,14 @@ void ComparisonSession::compareBytes() {
 
 QCoro::Task<> ComparisonSession::openRevision(Path file, std::optional<std::string> path, std::string revision,
                                               PaneSide side) {
-    QPointer<ComparisonSession> self(this);
     const std::uint64_t ticket = beginReplacement(side);
-    std::optional<RevisionContent> content;
-    std::exception_ptr failure;
-    try {
-        auto read = [file, path, revision] { return RevisionReader::read(file, path, revision); };
-        auto task = runInBackground(TaskPriority::userInitiated, std::move(read));
-        content = co_await task;
-    } catch (const Error&) {
-        failure = std::current_exception();
-    }
-    if (!self || !isCurrentLoad(side, ticket)) co_return;
-    if (failure) {
-        showFailure(failure);
-        co_return;
-    }
+    auto read = [file, path, revision] { return RevisionReader::read(file, path, revision); };
+    auto contentTask = currentResult(
+        this, TaskPriority::userInitiated, std::move(read),
+        [this, side, ticket] { return isCurrentLoad(side, ticket); },
+        [this](const Error& error) { showFailure(error); });
+    std::optional<RevisionContent> content = co_await std::move(contentTask);
+    if (!content) co_return;
     Pane pane;
     pane.revisionOf = file;
     pane.revision = revision;

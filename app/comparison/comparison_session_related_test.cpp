@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "app/comparison/comparison_menu_adapter.h"
 #include "app/comparison/comparison_session.h"
 #include "app/comparison/comparison_test_support.h"
 #include "app/shell/accessibility.h"
@@ -237,22 +236,21 @@ TEST_F(ComparisonSessionSteppingTest, TheLinkLastsAsLongAsItsFolderComparison) {
     }
     beeps = 0;
     auto session = openedOn("a.txt");
-    ComparisonMenuAdapter adapter(*session);
     EXPECT_TRUE(session->isLinkedToFolder());
     EXPECT_EQ(session->adjacentFolderFile(/*forward=*/true), listed->files[1]);
-    EXPECT_TRUE(adapter.hasAdjacentFolderFile(/*forward=*/true));
-    EXPECT_FALSE(adapter.hasAdjacentFolderFile(/*forward=*/false));
-    run(adapter.openAdjacentFolderFile(/*forward=*/true));
+    EXPECT_TRUE(session->adjacentFolderFile(/*forward=*/true).has_value());
+    EXPECT_FALSE(session->adjacentFolderFile(/*forward=*/false).has_value());
+    run(session->openAdjacentFolderFile(/*forward=*/true));
     EXPECT_EQ(session->folderLink()->path, "b.txt");
-    EXPECT_TRUE(adapter.hasAdjacentFolderFile(/*forward=*/false));
+    EXPECT_TRUE(session->adjacentFolderFile(/*forward=*/false).has_value());
 
     QSignalSpy linkSpy(session.get(), &ComparisonSession::folderLinkChanged);
     listed.reset();  // the folder window closes
     EXPECT_EQ(linkSpy.count(), 1) << "the stepping commands hear that the link ended";
     EXPECT_FALSE(session->isLinkedToFolder());
     EXPECT_FALSE(session->adjacentFolderFile(/*forward=*/true));
-    EXPECT_FALSE(adapter.hasAdjacentFolderFile(/*forward=*/true));
-    run(adapter.openAdjacentFolderFile(/*forward=*/true));
+    EXPECT_FALSE(session->adjacentFolderFile(/*forward=*/true).has_value());
+    run(session->openAdjacentFolderFile(/*forward=*/true));
     EXPECT_EQ(beeps, 1);
     EXPECT_EQ(session->folderLink()->path, "b.txt");
     EXPECT_EQ(url(*session, PaneSide::left), folder / "L/b.txt");

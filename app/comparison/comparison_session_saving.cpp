@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "app/base/assign_property.h"
 #include "app/base/run_in_background.h"
 #include "app/comparison/comparison_session.h"
 #include "app/shell/alerts.h"
@@ -37,12 +38,8 @@ std::string lowerSideName(PaneSide side) {
 }  // namespace
 
 void ComparisonSession::setLastSaveMessage(const std::string& message) {
-    if (m_lastSaveMessage == message) return;
-    m_lastSaveMessage = message;
-    emit lastSaveMessageChanged();
+    assignProperty(this, m_lastSaveMessage, message, &ComparisonSession::lastSaveMessageChanged);
 }
-
-namespace {}  // namespace
 
 bool ComparisonSession::isArchiveCopy(const Path& path) {
     const Path root = (xdg::cacheHome() / "Brindleaf" / "Archives").lexically_normal();

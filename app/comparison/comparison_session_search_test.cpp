@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "app/comparison/comparison_menu_adapter.h"
 #include "app/comparison/comparison_session.h"
 #include "app/comparison/comparison_test_support.h"
 #include "app/shell/app_defaults.h"
@@ -128,14 +127,13 @@ TEST_F(ComparisonSessionSearchTest, SearchesWhenShownWhenOptionsChangeAndOnNewRe
 }
 
 TEST_F(ComparisonSessionSearchTest, MenuCommandsReachTheSession) {
-    ComparisonMenuAdapter adapter(*session);
-    adapter.search(u"keep");
+    session->search(u"keep");
     EXPECT_TRUE(session->isSearchVisible());
     settle();
     EXPECT_EQ(session->searchStatus(), "4 matches");
-    adapter.findPrevious();
+    session->findPrevious();
     EXPECT_EQ(session->searchStatus(), "4 of 4");
-    adapter.findNext();
+    session->findNext();
     EXPECT_EQ(session->searchStatus(), "1 of 4");
 }
 

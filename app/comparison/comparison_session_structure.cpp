@@ -4,6 +4,7 @@
 #include <QUndoStack>
 #include <QWidget>
 
+#include "app/base/assign_property.h"
 #include "app/base/run_in_background.h"
 #include "app/comparison/comparison_session.h"
 #include "app/shell/alerts.h"
@@ -15,9 +16,7 @@
 namespace brindleaf {
 
 void ComparisonSession::setViewMode(ViewMode mode) {
-    if (mode == m_viewMode) return;
-    m_viewMode = mode;
-    emit viewModeChanged();
+    if (!assignProperty(this, m_viewMode, mode, &ComparisonSession::viewModeChanged)) return;
     // Back in the text view the structure state and a running job stay as they are.
     if (mode != ViewMode::structure) return;
     if (m_window) {
@@ -28,15 +27,12 @@ void ComparisonSession::setViewMode(ViewMode mode) {
 }
 
 void ComparisonSession::setStructureShowsOnlyDifferences(bool shows) {
-    if (shows == m_structureShowsOnlyDifferences) return;
-    m_structureShowsOnlyDifferences = shows;
-    emit structureShowsOnlyDifferencesChanged();
+    assignProperty(this, m_structureShowsOnlyDifferences, shows,
+                   &ComparisonSession::structureShowsOnlyDifferencesChanged);
 }
 
 void ComparisonSession::setStructureState(std::optional<StructureState> state) {
-    if (state == m_structureState) return;
-    m_structureState = std::move(state);
-    emit structureStateChanged();
+    assignProperty(this, m_structureState, std::move(state), &ComparisonSession::structureStateChanged);
 }
 
 std::optional<StructuredFormat> ComparisonSession::structuredFormat(PaneSide side) const {

@@ -1,14 +1,17 @@
 #include "app/comparison_window/comparison_window.h"
 
-#include "app/comparison/comparison_menu_adapter.h"
 #include "app/comparison/comparison_session.h"
 #include "app/comparison_window/compare_toolbar.h"
+#include "app/comparison_window/comparison_commands.h"
 #include "app/comparison_window/controller_session_editor.h"
 #include "app/comparison_window/file_compare_view.h"
 #include "app/comparison_window/pane_header_view.h"
 #include "app/comparison_window/pane_placeholder_view.h"
+#include "app/editor/compare_editor_controller.h"
+#include "app/editor/diff_text_view.h"
+#include "app/editor/editor_pane.h"
 #include "app/shell/app_router.h"
-#include "app/shell/focused_sessions.h"
+#include "app/shell/text_finder.h"
 #include "app/shell/window_manager.h"
 
 namespace brindleaf {
@@ -37,7 +40,25 @@ ComparisonWindow::ComparisonWindow(std::optional<ComparisonRequest> request, QWi
     m_content->refresh();
 
     // The menu bar (Save, Compare, View …) reads and drives the session while this window is key.
-    publishComparisonSession(*session, this);
+    ComparisonCommands::publish(*session, this);
+    // The window's find bar, which searches both panes, is its panes' find interface.
+    for (PaneSide side : PaneSides::allCases) {
+        connect(m_controller->pane(side).textView(), &DiffTextView::textFinderActionRequested, this,
+                [this, session](int action) {
+                    switch (action) {
+                        case TextFinder::showFindInterface:
+                        case TextFinder::showReplaceInterface: session->showSearch(); return;
+                        case TextFinder::setSearchStringFromSelection:
+                            if (std::optional<std::u16string> text = TextFinder::selectedText(this)) {
+                                session->search(*text);
+                                return;
+                            }
+                            break;
+                        default: break;  // no query to step through
+                    }
+                    session->beep();
+                });
+    }
 
     if (request) session->handle(std::move(*request));
 }
@@ -49,6 +70,7 @@ ComparisonWindow::~ComparisonWindow() {
 }
 
 void ComparisonWindow::registerScene(WindowManager& manager) {
+    ComparisonCommands::registerCommands();
     manager.registerFactory(ComparisonRequest::kScene, [](const SceneValue& value) -> QWidget* {
         std::optional<ComparisonRequest> request;
         if (const auto* given = std::get_if<ComparisonRequest>(&value)) request = *given;

@@ -32,7 +32,7 @@ public:
     CompareEditorController& editor() noexcept { return *m_controller; }
     FileCompareView& content() noexcept { return *m_content; }
 
-    // Makes the "comparison" scene open these windows.
+    // Makes the "comparison" scene open these windows, and adds their commands to the menu bar.
     static void registerScene(WindowManager& manager);
 
 private:

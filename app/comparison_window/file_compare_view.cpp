@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/base/display_text.h"
 #include "app/base/session_observer.h"
 #include "app/comparison_window/ignore_rules_sheet.h"
 #include "app/comparison_window/status_bar_view.h"
@@ -69,13 +70,7 @@ std::string FileCompareView::subtitle() const {
 void FileCompareView::refresh() {
     if (!m_session) return;
     if (QWidget* top = window(); top && top != this) {
-        // A window's subtitle shows after its title here; "[*]" is where the edited mark goes, so
-        // one inside a file name is doubled to stay as it is and leave the mark its place.
-        std::string sub = subtitle();
-        QString text = ViewText::q(title());
-        if (!sub.empty()) text += QStringLiteral(" — ") + ViewText::q(sub);
-        text.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
-        top->setWindowTitle(text + QStringLiteral("[*]"));
+        top->setWindowTitle(DisplayText::windowTitle(title(), subtitle()));
     }
 
     // A fresh find bar each time it is shown, its field focused.

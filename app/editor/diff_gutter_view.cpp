@@ -19,11 +19,6 @@ namespace brindleaf {
 
 namespace {
 
-QString lineRange(const IndexRange& range) {
-    if (range.count() == 1) return QStringLiteral("line %1").arg(range.lowerBound + 1);
-    return QStringLiteral("lines %1 to %2").arg(range.lowerBound + 1).arg(range.upperBound);
-}
-
 const QString kSplitterTip = QStringLiteral("Drag to resize panes \u00B7 Double-click to reset");
 
 }  // namespace
@@ -40,19 +35,7 @@ DiffGutterView::DiffGutterView(QWidget* parent) : QWidget(parent) {
 }
 
 QString DiffGutterView::describe(const DiffLayout::Region& region) {
-    QString part;
-    switch (region.block.kind) {
-        case DiffBlockKind::inserted:
-            part = QStringLiteral("added on the right, ") + lineRange(region.block.right);
-            break;
-        case DiffBlockKind::deleted: part = QStringLiteral("only on the left, ") + lineRange(region.block.left); break;
-        case DiffBlockKind::changed:
-            part = QStringLiteral("changed, left ") + lineRange(region.block.left) + QStringLiteral(", right ") +
-                   lineRange(region.block.right);
-            break;
-        case DiffBlockKind::equal: part = QStringLiteral("unchanged"); break;
-    }
-    return QStringLiteral("Difference %1: ").arg(region.differenceIndex + 1) + part;
+    return QString::fromStdString(region.description());
 }
 
 double DiffGutterView::rowPosition(std::int64_t row) const {

@@ -25,6 +25,8 @@ DiffTextView::DiffTextView(QWidget* parent) : QTextEdit(parent) {
     setAutoFormatting(QTextEdit::AutoNone);
     setTabChangesFocus(false);
     setAcceptDrops(true);
+    // The application's find commands reach the focused text view that uses the find bar.
+    setProperty("usesFindBar", true);
 }
 
 void DiffTextView::setRulerThickness(int thickness) {

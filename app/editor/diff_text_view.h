@@ -12,8 +12,9 @@ class EditorPane;
 // The text view of one editor pane: a QTextEdit over the pane's own document layout that lets its
 // pane draw decorations behind the text and markers over it, expands a fold on a single click on
 // its marker, reports focus, hands dropped files to its pane instead of inserting them, keeps the
-// stand-ins of line-breaking characters through copy and paste, and sends undo and redo to the
-// window's one undo stack.
+// stand-ins of line-breaking characters through copy and paste, sends undo and redo to the
+// window's one undo stack, and takes part in the find commands ("usesFindBar"), handing their
+// actions to its window.
 class DiffTextView : public QTextEdit {
     Q_OBJECT
 
@@ -33,8 +34,12 @@ public:
     // The file URLs a drop carries; empty when it carries none.
     static QList<QUrl> droppedFileURLs(const QMimeData* data);
 
+    // A find command for this view (`TextFinder::Action`); the window acts on it.
+    Q_INVOKABLE void performTextFinderAction(int action) { emit textFinderActionRequested(action); }
+
 signals:
     void resized();
+    void textFinderActionRequested(int action);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,15 +1,10 @@
 #include "app/home/home_session.h"
 
-#include <cmath>
-#include <memory>
-
-#include <unicode/locid.h>
-#include <unicode/reldatefmt.h>
-#include <unicode/unistr.h>
-
 #include <QKeySequence>
+#include <QPointer>
 #include <QTimer>
 
+#include "app/base/display_text.h"
 #include "app/shell/alerts.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_router.h"
@@ -22,7 +17,6 @@ namespace brindleaf {
 HomeSession::HomeSession(Options options, QObject* parent)
     : QObject(parent),
       m_openWindow(std::move(options.openWindow)),
-      m_chooseItem(std::move(options.chooseItem)),
       m_welcomeAtStart(options.welcomeAtStart),
       m_version(std::move(options.version)) {
     m_recentItems = RecentItems::load(AppDefaults::shared());
@@ -88,19 +82,24 @@ void HomeSession::perform(HomeAction action) {
     }
 }
 
-void HomeSession::chooseRepository() {
-    std::optional<std::filesystem::path> folder = m_chooseItem(OpenPanelRequest{
-        .chooseFolders = true, .message = "Choose a folder inside a Git repository.", .prompt = "Show Changes"});
+QCoro::Task<> HomeSession::chooseRepository() {
+    QPointer<HomeSession> self(this);
+    OpenPanelRequest request{
+        .chooseFolders = true, .message = "Choose a folder inside a Git repository.", .prompt = "Show Changes"};
+    QCoro::Task<std::vector<std::filesystem::path>> panel = FilePanels::shared().chooseToOpen(nullptr, request);
+    std::vector<std::filesystem::path> folder = co_await panel;
     // Not checked here: the Git window says when the folder is outside a repository.
-    if (folder) m_openWindow(Scenes::git, GitRequest{.folder = *folder});
+    if (self && !folder.empty()) m_openWindow(Scenes::git, GitRequest{.folder = folder.front()});
 }
 
-void HomeSession::chooseHistoryFile() {
-    std::optional<std::filesystem::path> file = m_chooseItem(
-        OpenPanelRequest{.chooseFolders = false,
-                         .message = "Choose a file in a Git repository to see the commits that changed it.",
-                         .prompt = "Show History"});
-    if (file) m_openWindow(Scenes::history, FileHistoryRequest{.file = *file});
+QCoro::Task<> HomeSession::chooseHistoryFile() {
+    QPointer<HomeSession> self(this);
+    OpenPanelRequest request{.chooseFolders = false,
+                             .message = "Choose a file in a Git repository to see the commits that changed it.",
+                             .prompt = "Show History"};
+    QCoro::Task<std::vector<std::filesystem::path>> panel = FilePanels::shared().chooseToOpen(nullptr, request);
+    std::vector<std::filesystem::path> file = co_await panel;
+    if (self && !file.empty()) m_openWindow(Scenes::history, FileHistoryRequest{.file = file.front()});
 }
 
 bool HomeSession::drop(const QList<QUrl>& urls) {
@@ -133,45 +132,12 @@ void HomeSession::checkForUpdates(QWidget* window) const {
     Alerts::shared().showMessage(std::string(notice.message), std::string(notice.information), window);
 }
 
-std::string HomeSession::relativeDate(std::chrono::system_clock::time_point date,
-                                      std::chrono::system_clock::time_point now) {
-    using namespace std::chrono;
-    double seconds = duration_cast<duration<double>>(date - now).count();
-    double magnitude = std::abs(seconds);
-    struct Step {
-        double seconds;
-        URelativeDateTimeUnit unit;
-    };
-    // The largest unit that the distance reaches, counted in whole units.
-    constexpr Step kSteps[] = {{365.0 * 86400, UDAT_REL_UNIT_YEAR}, {30.0 * 86400, UDAT_REL_UNIT_MONTH},
-                               {7.0 * 86400, UDAT_REL_UNIT_WEEK},   {86400, UDAT_REL_UNIT_DAY},
-                               {3600, UDAT_REL_UNIT_HOUR},          {60, UDAT_REL_UNIT_MINUTE}};
-    URelativeDateTimeUnit unit = UDAT_REL_UNIT_SECOND;
-    double count = std::trunc(magnitude);
-    for (const Step& step : kSteps) {
-        if (magnitude >= step.seconds) {
-            unit = step.unit;
-            count = std::trunc(magnitude / step.seconds);
-            break;
-        }
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    icu::RelativeDateTimeFormatter formatter(icu::Locale::getDefault(), nullptr, UDAT_STYLE_LONG,
-                                             UDISPCTX_CAPITALIZATION_NONE, status);
-    icu::UnicodeString text;
-    if (U_SUCCESS(status)) formatter.format(seconds < 0 ? -count : count, unit, text, status);
-    if (U_FAILURE(status)) return {};
-    std::string result;
-    text.toUTF8String(result);
-    return result;
-}
-
 std::string HomeSession::tooltip(const RecentItem& item) {
     std::string text;
     for (const std::string& path : item.paths) {
         if (path.empty()) continue;
         if (!text.empty()) text += '\n';
-        text += path;
+        text += DisplayText::visible(path);
     }
     return text;
 }
@@ -181,7 +147,7 @@ std::string HomeSession::pairText(const SavedSession& session) {
 }
 
 std::string HomeSession::tooltip(const SavedSession& session) {
-    return session.left + "\n" + session.right;
+    return DisplayText::visible(session.left) + "\n" + DisplayText::visible(session.right);
 }
 
 std::string_view HomeSession::symbol(RecentItem::Kind kind) noexcept {

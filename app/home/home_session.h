@@ -11,8 +11,11 @@
 #include <QObject>
 #include <QUrl>
 
+#include <qcoro/qcorotask.h>
+
 #include "app/home/home_action.h"
 #include "app/shell/app_scenes.h"
+#include "app/shell/file_panels.h"
 #include "app/shell/recent_items.h"
 #include "app/shell/saved_sessions.h"
 #include "app/shell/window_opener.h"
@@ -20,16 +23,6 @@
 class QWidget;
 
 namespace brindleaf {
-
-// What the Git actions ask the user to choose.
-struct OpenPanelRequest {
-    bool chooseFolders = false;  // folders only, else files only
-    std::string message;
-    std::string prompt;
-    bool operator==(const OpenPanelRequest&) const = default;
-};
-// Runs an open panel; absent when the user cancels.
-using ChooseItem = std::function<std::optional<std::filesystem::path>(const OpenPanelRequest&)>;
 
 // The home window's model: the stored recent and saved lists (read anew whenever the settings
 // change them), the welcome flag, the drop highlight, and what every tile, drop and list row opens.
@@ -43,7 +36,6 @@ class HomeSession : public QObject {
 public:
     struct Options {
         OpenWindowAction openWindow;
-        ChooseItem chooseItem = [](const OpenPanelRequest&) { return std::optional<std::filesystem::path>(); };
         // Whether the start-up shows the welcome while it has not been seen; test runs leave it out.
         bool welcomeAtStart = true;
         // The application's version, shown in the footer.
@@ -86,8 +78,6 @@ public:
     void checkForUpdates(QWidget* window) const;
 
     // Texts of the side column's rows.
-    static std::string relativeDate(std::chrono::system_clock::time_point date,
-                                    std::chrono::system_clock::time_point now);
     static std::string tooltip(const RecentItem& item);
     static std::string pairText(const SavedSession& session);  // "left name ↔ right name"
     static std::string tooltip(const SavedSession& session);
@@ -110,11 +100,11 @@ signals:
 private:
     void reloadRecent();
     void reloadSaved();
-    void chooseRepository();
-    void chooseHistoryFile();
+    // The Git actions' open panels, application-modal through the shared panels.
+    QCoro::Task<> chooseRepository();
+    QCoro::Task<> chooseHistoryFile();
 
     OpenWindowAction m_openWindow;
-    ChooseItem m_chooseItem;
     bool m_welcomeAtStart;
     std::string m_version;
     std::vector<RecentItem> m_recentItems;

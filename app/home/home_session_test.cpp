@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <unicode/locid.h>
 
 #include <QSignalSpy>
 
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_router.h"
+#include "app/shell/recording_file_panels.h"
 #include "app/shell/test_application.h"
+#include "core/base/locale_format.h"
 #include "core/base/test_support.h"
 
 namespace brindleaf {
@@ -77,11 +81,6 @@ protected:
         return std::make_unique<HomeSession>(
             HomeSession::Options{.openWindow = [this](std::string_view scene,
                                                       SceneValue value) { opened.push_back(describe(scene, value)); },
-                                 .chooseItem =
-                                     [this](const OpenPanelRequest& request) {
-                                         panels.push_back(request);
-                                         return chosen;
-                                     },
                                  .welcomeAtStart = welcomeAtStart,
                                  .version = "1.2"});
     }
@@ -94,12 +93,12 @@ protected:
 
     testing::TemporaryFolder folder;
     std::vector<Opened> opened;
-    std::vector<OpenPanelRequest> panels;
-    std::optional<Path> chosen;
+    testing::RecordingFilePanels panels;
 };
 
 TEST_F(HomeSessionTest, EveryTileOpensItsWindowWithAFreshRequestEachClick) {
-    chosen = folder / "repo";
+    // The Git tiles, each clicked twice, choose this folder.
+    for (int i = 0; i < 4; ++i) panels.openAnswers.push_back({folder / "repo"});
     struct Case {
         HomeAction action;
         std::string expected;  // scene and fields
@@ -134,11 +133,11 @@ TEST_F(HomeSessionTest, GitActionsAskForTheRightItemAndACancelOpensNothing) {
     session->perform(HomeAction::git);
     session->perform(HomeAction::history);
     EXPECT_TRUE(opened.empty());
-    ASSERT_EQ(panels.size(), 2u);
-    EXPECT_EQ(panels[0], (OpenPanelRequest{.chooseFolders = true,
-                                           .message = "Choose a folder inside a Git repository.",
-                                           .prompt = "Show Changes"}));
-    EXPECT_EQ(panels[1],
+    ASSERT_EQ(panels.opened.size(), 2u);
+    EXPECT_EQ(panels.opened[0], (OpenPanelRequest{.chooseFolders = true,
+                                                  .message = "Choose a folder inside a Git repository.",
+                                                  .prompt = "Show Changes"}));
+    EXPECT_EQ(panels.opened[1],
               (OpenPanelRequest{.chooseFolders = false,
                                 .message = "Choose a file in a Git repository to see the commits that changed it.",
                                 .prompt = "Show History"}));
@@ -288,24 +287,29 @@ TEST_F(HomeSessionTest, RowTexts) {
     EXPECT_EQ(HomeSession::shortcutHint(HomeAction::text), "Ctrl+Alt+N");
 }
 
-TEST_F(HomeSessionTest, RelativeDates) {
+TEST_F(HomeSessionTest, TooltipsShowWhatWouldHideOrReorderAPath) {
+    const RecentItem item =
+        RecentItem::fromJson({{"kind", "files"}, {"paths", {"/a/x\u202etxt.exe", "/b/two\nlines"}}, {"date", 0.0}});
+    EXPECT_EQ(HomeSession::tooltip(item), "/a/x<U+202E>txt.exe\n/b/two␊lines");
+    SavedSession saved{.name = "S", .left = "/a/\u2066left", .right = "/b/bad\xffname"};
+    EXPECT_EQ(HomeSession::tooltip(saved), "/a/<U+2066>left\n/b/bad�name");
+}
+
+TEST_F(HomeSessionTest, RelativeDatesOfStoredDatesFarFromNow) {
     icu::Locale previous = icu::Locale::getDefault();
     UErrorCode status = U_ZERO_ERROR;
     icu::Locale::setDefault(icu::Locale("en_US"), status);
-    const Clock::time_point now = Clock::time_point(std::chrono::hours(24 * 20000));
-    using std::chrono::hours;
-    using std::chrono::minutes;
     struct Case {
-        Clock::duration ago;
-        std::string expected;
+        double stored;  // seconds since 2001, as the recent items keep them
+        std::string_view expectedEnd;
     };
-    const std::vector<Case> cases = {
-        {minutes(5), "5 minutes ago"}, {hours(2), "2 hours ago"},    {hours(25), "yesterday"},
-        {hours(24 * 3), "3 days ago"}, {hours(24 * 8), "last week"}, {hours(24 * 800), "2 years ago"},
-    };
-    for (const Case& entry : cases) {
-        SCOPED_TRACE(entry.expected);
-        EXPECT_EQ(HomeSession::relativeDate(now - entry.ago, now), entry.expected);
+    for (const Case& entry : {Case{-1e308, " years ago"}, Case{-3e9, " years ago"}, Case{1e308, " years"},
+                              Case{-std::numeric_limits<double>::infinity(), " years ago"}}) {
+        SCOPED_TRACE(entry.stored);
+        const RecentItem item =
+            RecentItem::fromJson({{"kind", "files"}, {"paths", {"/a", "/b"}}, {"date", entry.stored}});
+        const std::string text = formatRelativeDate(item.date, Clock::now());
+        EXPECT_TRUE(text.ends_with(entry.expectedEnd)) << text;
     }
     icu::Locale::setDefault(previous, status);
 }

@@ -52,11 +52,6 @@ QColor sidebarBackground(const QPalette& palette) {
     return isDark(palette) ? window.lighter(118) : window.darker(104);
 }
 
-QString buttonTitle(const QString& title) {
-    QString doubled = title;
-    return doubled.replace(QLatin1Char('&'), QLatin1String("&&"));
-}
-
 void setForeground(QWidget* widget, const QColor& color) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, color);

@@ -20,8 +20,6 @@ QColor tertiary(const QPalette& palette);
 bool isDark(const QPalette& palette);
 // The side column's background: one step from the window colour.
 QColor sidebarBackground(const QPalette& palette);
-// A title as a button shows it: "&" doubled, so that it is not taken as a mnemonic.
-QString buttonTitle(const QString& title);
 // Sets the widget's text colour.
 void setForeground(QWidget* widget, const QColor& color);
 

@@ -3,8 +3,6 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
-#include <QFile>
-#include <QFileDialog>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,6 +23,9 @@
 #include "app/shell/app_defaults.h"
 #include "app/shell/symbol_images.h"
 #include "app/shell/window_manager.h"
+#include "app/ui/shortened_text_label.h"
+#include "app/ui/view_text.h"
+#include "core/base/locale_format.h"
 
 namespace brindleaf {
 
@@ -32,20 +33,12 @@ namespace {
 
 using HomeStyle::TextStyle;
 
-QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
 // Text from files and settings: shown as written, never as markup.
 QLabel* plainLabel(const QString& text, QWidget* parent = nullptr) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     label->setText(text);
     return label;
-}
-
-QString plainTooltip(const std::string& text) {
-    return Qt::convertFromPlainText(QString::fromStdString(text), Qt::WhiteSpaceNoWrap);
 }
 
 QFrame* divider(QFrame::Shape shape) {
@@ -66,7 +59,7 @@ void setLinkColour(QPushButton* button, const QColor& colour) {
 
 // A button drawn as a link.
 QPushButton* linkButton(const QString& title, const QString& objectName) {
-    auto* button = new QPushButton(HomeStyle::buttonTitle(title));
+    auto* button = new QPushButton(ViewText::actionTitle(title.toStdString()));
     button->setObjectName(objectName);
     button->setAccessibleName(title);
     button->setFlat(true);
@@ -85,9 +78,9 @@ constexpr int kSideWidth = 280;
 // ---- ActionTile ----
 
 ActionTile::ActionTile(HomeAction action, QWidget* parent) : QAbstractButton(parent), m_action(action) {
-    setObjectName(QStringLiteral("homeTile_") + qs(action.id()));
-    setAccessibleName(qs(action.title()));
-    setAccessibleDescription(qs(action.detail()));
+    setObjectName(QStringLiteral("homeTile_") + ViewText::q(action.id()));
+    setAccessibleName(ViewText::q(action.title()));
+    setAccessibleDescription(ViewText::q(action.detail()));
     setToolTip(QString());
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -113,11 +106,11 @@ ActionTile::ActionTile(HomeAction action, QWidget* parent) : QAbstractButton(par
         top->addWidget(label, 0, Qt::AlignTop);
     }
     column->addLayout(top);
-    QLabel* title = plainLabel(qs(action.title()));
+    QLabel* title = plainLabel(ViewText::q(action.title()));
     title->setObjectName(QStringLiteral("tileTitle"));
     title->setFont(HomeStyle::font(font(), TextStyle::headline));
     column->addWidget(title);
-    QLabel* detail = plainLabel(qs(action.detail()));
+    QLabel* detail = plainLabel(ViewText::q(action.detail()));
     detail->setObjectName(QStringLiteral("tileDetail"));
     detail->setFont(HomeStyle::font(font(), TextStyle::caption));
     detail->setWordWrap(true);
@@ -224,23 +217,6 @@ void ActionTile::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(border, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(tile.adjusted(0.5, 0.5, -0.5, -0.5), 11.5, 11.5);
-}
-
-// ---- ElidedLabel ----
-
-ElidedLabel::ElidedLabel(QString text, QWidget* parent) : QLabel(parent), m_full(std::move(text)) {
-    setTextFormat(Qt::PlainText);
-    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    setText(m_full);
-}
-
-void ElidedLabel::resizeEvent(QResizeEvent* event) {
-    QLabel::resizeEvent(event);
-    refit();
-}
-
-void ElidedLabel::refit() {
-    setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, std::max(0, width())));
 }
 
 // ---- DropArea ----
@@ -377,11 +353,11 @@ QWidget* HomeView::makeHeader() {
 
 QWidget* HomeView::makeGroup(HomeAction::Group group) {
     auto* section = new QWidget;
-    section->setObjectName(QStringLiteral("homeGroup_") + qs(HomeAction::title(group)).toLower());
+    section->setObjectName(QStringLiteral("homeGroup_") + ViewText::q(HomeAction::title(group)).toLower());
     auto* column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    QLabel* title = plainLabel(qs(HomeAction::title(group)).toUpper());
+    QLabel* title = plainLabel(ViewText::q(HomeAction::title(group)).toUpper());
     title->setObjectName(QStringLiteral("secondaryText"));
     title->setFont(HomeStyle::font(font(), TextStyle::subheadline, /*semibold=*/true));
     column->addWidget(title);
@@ -530,9 +506,11 @@ QWidget* listRow(std::string_view symbol, const QColor& symbolColour, const QStr
     layout->addWidget(icon, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
-    auto* name = new ElidedLabel(title);
+    auto* name = new ShortenedTextLabel(Qt::ElideMiddle);
+    name->setText(title);
     texts->addWidget(name);
-    auto* detail = new ElidedLabel(subtitle);
+    auto* detail = new ShortenedTextLabel(Qt::ElideMiddle);
+    detail->setText(subtitle);
     detail->setFont(HomeStyle::font(base, TextStyle::caption));
     HomeStyle::setForeground(detail, HomeStyle::secondary(palette));
     texts->addWidget(detail);
@@ -554,9 +532,9 @@ void HomeView::rebuildRecent() {
         QString title = QString::fromStdString(item.title());
         entry->setData(Qt::AccessibleTextRole, title);
         entry->setData(Qt::UserRole, QString::fromStdString(item.id()));
-        entry->setToolTip(plainTooltip(HomeSession::tooltip(item)));
+        entry->setToolTip(ViewText::plainToolTip(ViewText::q(HomeSession::tooltip(item))));
         QWidget* row = listRow(HomeSession::symbol(item.kind), HomeStyle::secondary(palette()), title,
-                               QString::fromStdString(HomeSession::relativeDate(item.date, now)), palette(), font());
+                               QString::fromStdString(formatRelativeDate(item.date, now)), palette(), font());
         entry->setSizeHint(row->sizeHint());
         m_recentList->setItemWidget(entry, row);
     }
@@ -571,7 +549,7 @@ void HomeView::rebuildSaved() {
         auto* entry = new QListWidgetItem(m_savedList);
         QString name = QString::fromStdString(session.name);
         entry->setData(Qt::AccessibleTextRole, name);
-        entry->setToolTip(plainTooltip(HomeSession::tooltip(session)));
+        entry->setToolTip(ViewText::plainToolTip(ViewText::q(HomeSession::tooltip(session))));
         QWidget* row = listRow(HomeSession::symbol(session.kind), palette().color(QPalette::Highlight), name,
                                QString::fromStdString(HomeSession::pairText(session)), palette(), font());
         entry->setSizeHint(row->sizeHint());
@@ -663,19 +641,9 @@ void HomeWindow::showEvent(QShowEvent* event) {
 }
 
 HomeSession::Options HomeWindow::applicationOptions(WindowManager& manager) {
-    return HomeSession::Options{
-        .openWindow = manager.openWindowAction(),
-        .chooseItem = [](const OpenPanelRequest& request) -> std::optional<std::filesystem::path> {
-            QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(request.message));
-            dialog.setWindowModality(Qt::ApplicationModal);
-            dialog.setFileMode(request.chooseFolders ? QFileDialog::Directory : QFileDialog::ExistingFile);
-            dialog.setOption(QFileDialog::ShowDirsOnly, request.chooseFolders);
-            dialog.setLabelText(QFileDialog::Accept, QString::fromStdString(request.prompt));
-            if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-            return std::filesystem::path(QFile::encodeName(dialog.selectedFiles().front()).toStdString());
-        },
-        .welcomeAtStart = !AppDefaults::isRunningTests(),
-        .version = QCoreApplication::applicationVersion().toStdString()};
+    return HomeSession::Options{.openWindow = manager.openWindowAction(),
+                                .welcomeAtStart = !AppDefaults::isRunningTests(),
+                                .version = QCoreApplication::applicationVersion().toStdString()};
 }
 
 void HomeWindow::registerScene(WindowManager& manager) {

@@ -48,22 +48,6 @@ private:
     QVariantAnimation m_hover;
 };
 
-// A label that shortens its plain text in the middle to fit its width.
-class ElidedLabel : public QLabel {
-    Q_OBJECT
-
-public:
-    explicit ElidedLabel(QString text, QWidget* parent = nullptr);
-    QSize minimumSizeHint() const override { return QSize(20, QLabel::minimumSizeHint().height()); }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void refit();
-    QString m_full;
-};
-
 // The dashed area that takes two files, two folders or a patch.
 class DropArea : public QWidget {
     Q_OBJECT

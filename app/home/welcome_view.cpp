@@ -7,6 +7,7 @@
 
 #include "app/home/home_style.h"
 #include "app/shell/symbol_images.h"
+#include "app/ui/view_text.h"
 
 namespace brindleaf {
 
@@ -22,7 +23,7 @@ QLabel* plainLabel(const QString& text) {
 }
 
 QPushButton* button(const QString& title, const QString& objectName) {
-    auto* result = new QPushButton(HomeStyle::buttonTitle(title));
+    auto* result = new QPushButton(ViewText::actionTitle(title.toStdString()));
     result->setObjectName(objectName);
     result->setAccessibleName(title);
     result->setAutoDefault(false);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include <qcoro/qcorotask.h>
 #include <QKeySequence>
 
 #include "app/shell/app_scenes.h"
@@ -49,10 +50,11 @@ struct MenuEnvironment {
     static MenuEnvironment standard();
 };
 
-// One entry of the declarative menu table: a command, a switch, a divider or a submenu. Empty
-// predicates mean always: enabled, visible. Titles are plain text (the menu bar doubles "&").
+// One entry of the declarative menu table: a command, a switch, a divider, a submenu or a slot.
+// Empty predicates mean always: enabled, visible. Titles are plain text (the menu bar doubles "&").
 struct MenuItem {
-    enum class Kind { action, toggle, separator, submenu, recentItems, windowList };
+    // `slot`: the place where the window kinds' items for the slot named by `id` go.
+    enum class Kind { action, toggle, separator, submenu, recentItems, windowList, slot };
     using Predicate = std::function<bool(const MenuContext&)>;
 
     Kind kind = Kind::action;
@@ -75,18 +77,54 @@ struct Menu {
     std::vector<MenuItem> items;
 };
 
-// The whole menu bar, the same for every window: File, Edit, View, Compare, Window, Help. Every
-// command reads the key window's session from the context it is run with.
+// What a window kind brings to the menu bar: its own items for the table's slots, and answers for
+// the shared items. An answer is an item with a shared item's id; each of its fields that is set
+// (title, enabled, visible, checked, run) replaces the shared item's while `applies` holds, that is
+// while the key window is of the kind.
+struct WindowCommands {
+    MenuItem::Predicate applies;
+    std::vector<std::pair<std::string, std::vector<MenuItem>>> slotItems;  // slot id, items in order
+    std::vector<MenuItem> answers;
+};
+using WindowCommandsFactory = std::function<WindowCommands(std::shared_ptr<const MenuEnvironment> environment)>;
+
+// The whole menu bar, the same for every window: File, Edit, View, Compare, Window, Help. The shell
+// holds the items every window shares; every registered window kind adds its own. Every command
+// reads the key window's session from the context it is run with.
 namespace ActionTable {
 
+// The slots, in menu order.
+inline constexpr const char* kFileDocumentsSlot = "file.documents";    // after Open Recent
+inline constexpr const char* kFileSavingSlot = "file.saving";          // after Save
+inline constexpr const char* kFileExportSlot = "file.export";          // after Save Session…
+inline constexpr const char* kViewSlot = "view";                       // the whole View menu
+inline constexpr const char* kCompareChangesSlot = "compare.changes";  // after Next Difference
+inline constexpr const char* kCompareOptionsSlot = "compare.options";  // before Recompare
+
+// Adds a window kind's commands to every menu bar built from now on; registering a kind again
+// replaces its commands. Kinds fill each slot in the order they were first registered.
+void registerWindowCommands(const std::string& kind, WindowCommandsFactory factory);
+void unregisterWindowCommands(const std::string& kind);
+
+// The table with the registered kinds, or with the given ones.
 std::vector<Menu> menus(std::shared_ptr<const MenuEnvironment> environment);
+std::vector<Menu> menus(std::shared_ptr<const MenuEnvironment> environment, const std::vector<WindowCommands>& kinds);
+
+// The keys of an item of the table with the registered kinds, or with the given ones; none for an
+// unknown id. For texts that name a command's keys.
+QKeySequence shortcut(std::string_view id);
+QKeySequence shortcut(std::string_view id, const std::vector<WindowCommands>& kinds);
+
+// Building blocks of the table and of window kinds' commands.
+MenuItem separator();
+MenuItem command(std::string id, std::string title, QKeySequence shortcut, MenuItem::Predicate enabled,
+                 std::function<void(const MenuContext&)> run);
+MenuItem toggle(std::string id, std::string title, QKeySequence shortcut, MenuItem::Predicate enabled,
+                MenuItem::Predicate checked, std::function<void(const MenuContext&, bool)> run);
+std::function<std::string(const MenuContext&)> fixedTitle(std::string title);
 
 // The rows of "Lines Around Differences", in order.
 inline constexpr int kContextLineChoices[] = {0, 1, 2, 3, 5, 10, 20};
-
-// A report can be printed or exported: a current comparison of two loaded texts, or a folder
-// comparison that has finished at least once.
-bool canMakeReport(const MenuContext& context);
 
 // The entries of "Open Recent" for a recent list.
 std::vector<MenuItem> recentEntries(const std::vector<RecentItem>& items,
@@ -95,6 +133,14 @@ std::vector<MenuItem> recentEntries(const std::vector<RecentItem>& items,
 // Calls `visit` for every item of the table, submenus' children included, with its menu path.
 void forEachItem(const std::vector<Menu>& menus,
                  const std::function<void(const std::string& path, const MenuItem& item)>& visit);
+// The item with `id`, submenus' children included; nullptr when there is none.
+const MenuItem* find(const std::vector<Menu>& menus, std::string_view id);
+
+// A main-thread task that nobody keeps or awaits: it started when made and runs on after its
+// handle is dropped. The sessions report their own failures.
+inline void detach(QCoro::Task<> task) {
+    (void)task;
+}
 
 }  // namespace ActionTable
 

@@ -1,15 +1,15 @@
 #include "app/shell/alerts.h"
 
-#include <coroutine>
-#include <memory>
-
 #include <QAbstractButton>
 #include <QApplication>
+#include <QInputDialog>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 
+#include "app/shell/dialog_awaiter.h"
 #include "core/base/error.h"
 
 namespace brindleaf {
@@ -51,33 +51,13 @@ QMessageBox* makeBox(QWidget* window, QMessageBox::Icon icon, const std::string&
     return box;
 }
 
-// Resumes the asking coroutine on the main thread once the box is answered or destroyed with its
-// window, whichever comes first.
-struct ChoiceAwaiter {
-    QPointer<QMessageBox> box;
-    struct State {
-        int result = 0;
-        bool done = false;
-    };
-    std::shared_ptr<State> state = std::make_shared<State>();
-
-    bool await_ready() const noexcept { return box.isNull(); }
-    void await_suspend(std::coroutine_handle<> handle) {
-        auto finish = [state = state, handle](int result) {
-            if (state->done) return;
-            state->done = true;
-            state->result = result;
-            QMetaObject::invokeMethod(
-                qApp, [handle] { handle.resume(); }, Qt::QueuedConnection);
-        };
-        int fallback = box->property(kFallbackProperty).toInt();
-        QObject::connect(box, &QMessageBox::finished, box,
-                         [finish, box = box.data()] { finish(MessageBoxAlerts::chosenIndex(box)); });
-        QObject::connect(box, &QObject::destroyed, [finish, fallback] { finish(fallback); });
-        box->open();
-    }
-    int await_resume() const noexcept { return state->result; }
-};
+// A window-modal box opens as a sheet; `QDialog::open` would make a parentless one modal to nothing.
+void present(QDialog* dialog) {
+    if (dialog->windowModality() == Qt::WindowModal)
+        dialog->open();
+    else
+        dialog->show();
+}
 
 }  // namespace
 
@@ -136,8 +116,13 @@ std::pair<std::string, std::string> MessageBoxAlerts::errorTexts(const std::exce
 
 QCoro::Task<int> MessageBoxAlerts::choose(QWidget* window, std::string message, std::string information,
                                           std::vector<std::string> buttons, std::optional<int> destructiveIndex) {
+    QMessageBox* box = makeChoice(window, message, information, buttons, destructiveIndex);
     // A named awaiter: GCC 12 mishandles non-trivial temporaries in co_await expressions.
-    ChoiceAwaiter awaiter{makeChoice(window, message, information, buttons, destructiveIndex)};
+    DialogAwaiter<int> awaiter{
+        .dialog = box,
+        .read = [](QDialog& dialog, int) { return chosenIndex(static_cast<QMessageBox*>(&dialog)); },
+        .fallback = box->property(kFallbackProperty).toInt(),
+    };
     int chosen = co_await awaiter;
     co_return chosen;
 }
@@ -145,14 +130,45 @@ QCoro::Task<int> MessageBoxAlerts::choose(QWidget* window, std::string message, 
 QWidget* MessageBoxAlerts::showError(const std::exception& error, QWidget* window) {
     auto [message, information] = errorTexts(error);
     QMessageBox* box = makeBox(window, QMessageBox::Critical, message, information);
-    box->open();
+    present(box);
     return box;
 }
 
-QWidget* MessageBoxAlerts::showMessage(std::string message, std::string information, QWidget* window) {
+QWidget* MessageBoxAlerts::showMessage(std::string message, std::string information, QWidget* window,
+                                       std::string details) {
     QMessageBox* box = makeBox(window, QMessageBox::Information, message, information);
-    box->open();
+    if (!details.empty()) box->setDetailedText(text(details));
+    present(box);
     return box;
+}
+
+QInputDialog* MessageBoxAlerts::makeNamePrompt(QWidget* window, const NamePrompt& prompt) {
+    bool sheet = isShown(window);
+    auto* dialog = new QInputDialog(sheet ? window : nullptr);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setObjectName(QStringLiteral("namePrompt"));
+    dialog->setWindowModality(sheet ? Qt::WindowModal : Qt::ApplicationModal);
+    dialog->setInputMode(QInputDialog::TextInput);
+    dialog->setWindowTitle(text(prompt.message));
+    dialog->setLabelText(text(prompt.information));
+    dialog->setTextValue(text(prompt.name));
+    dialog->setOkButtonText(buttonTitle(prompt.acceptButton));
+    dialog->setCancelButtonText(QStringLiteral("Cancel"));
+    // The texts may hold names of files: never taken as markup.
+    for (QLabel* label : dialog->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
+    return dialog;
+}
+
+QCoro::Task<std::optional<std::string>> MessageBoxAlerts::askForName(QWidget* window, NamePrompt prompt) {
+    DialogAwaiter<std::optional<std::string>> awaiter{
+        .dialog = makeNamePrompt(window, prompt),
+        .read = [](QDialog& dialog, int code) -> std::optional<std::string> {
+            if (code != QDialog::Accepted) return std::nullopt;
+            return static_cast<QInputDialog&>(dialog).textValue().toStdString();
+        },
+    };
+    std::optional<std::string> name = co_await awaiter;
+    co_return name;
 }
 
 }  // namespace brindleaf

@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+class QInputDialog;
 class QMessageBox;
 class QWidget;
 
@@ -29,7 +30,23 @@ public:
     // The caller is not held until the user dismisses it; the alert shown is returned (nullptr
     // when none), so that its caller can follow when it goes.
     virtual QWidget* showError(const std::exception& error, QWidget* window) = 0;
-    virtual QWidget* showMessage(std::string message, std::string information, QWidget* window) = 0;
+    // `details`, when given, is kept behind a button of the alert, for a list too long to show
+    // whole, such as every item that failed.
+    virtual QWidget* showMessage(std::string message, std::string information, QWidget* window,
+                                 std::string details = {}) = 0;
+
+    // What a name prompt asks: the field starts with `name`; the buttons are `acceptButton`
+    // ("Save", "Rename" …), the default, and "Cancel".
+    struct NamePrompt {
+        std::string message{};
+        std::string information{};
+        std::string name{};
+        std::string acceptButton{};
+        bool operator==(const NamePrompt&) const = default;
+    };
+    // A question with a one-line text field: the field's text as typed when the accept button
+    // is chosen, else none.
+    virtual QCoro::Task<std::optional<std::string>> askForName(QWidget* window, NamePrompt prompt) = 0;
 
     // The process-wide alerts; `MessageBoxAlerts` unless replaced.
     static Alerts& shared();
@@ -42,7 +59,9 @@ public:
     QCoro::Task<int> choose(QWidget* window, std::string message, std::string information,
                             std::vector<std::string> buttons, std::optional<int> destructiveIndex) override;
     QWidget* showError(const std::exception& error, QWidget* window) override;
-    QWidget* showMessage(std::string message, std::string information, QWidget* window) override;
+    QWidget* showMessage(std::string message, std::string information, QWidget* window,
+                         std::string details = {}) override;
+    QCoro::Task<std::optional<std::string>> askForName(QWidget* window, NamePrompt prompt) override;
 
     // The question as `choose` shows it, not yet shown; deleted when closed.
     static QMessageBox* makeChoice(QWidget* window, const std::string& message, const std::string& information,
@@ -50,6 +69,8 @@ public:
     // The position of the button that closed `box`; the "Cancel" button's (else the first) when the
     // box was closed another way.
     static int chosenIndex(const QMessageBox* box);
+    // The name prompt as `askForName` shows it, not yet shown; deleted when closed.
+    static QInputDialog* makeNamePrompt(QWidget* window, const NamePrompt& prompt);
     // An error's texts: the message and the informative text.
     static std::pair<std::string, std::string> errorTexts(const std::exception& error);
 };

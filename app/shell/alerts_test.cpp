@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -155,6 +158,123 @@ TEST(AlertsTest, NoticesDoNotHoldTheCaller) {
     EXPECT_EQ(box->icon(), QMessageBox::Critical);
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
     box->close();
+}
+
+TEST(AlertsTest, ALongListWaitsBehindTheDetailsButton) {
+    testing::application();
+    MessageBoxAlerts alerts;
+    for (const std::string details : {"", "a.txt: Permission denied\nb.txt: No such file"}) {
+        SCOPED_TRACE(details);
+        auto* box =
+            qobject_cast<QMessageBox*>(alerts.showMessage("2 items failed.", "See the list.", nullptr, details));
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->detailedText().toStdString(), details);
+        EXPECT_EQ(box->informativeText(), "See the list.");
+        box->close();
+    }
+}
+
+// The box is told to be application-modal without a window; opening it must not make it modal
+// to no window at all.
+TEST(AlertsTest, WithoutAWindowAnAlertHoldsTheWholeApplication) {
+    testing::application();
+    MessageBoxAlerts alerts;
+    auto* notice = qobject_cast<QMessageBox*>(alerts.showMessage("m", "i", nullptr));
+    ASSERT_NE(notice, nullptr);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->windowModality(), Qt::ApplicationModal);
+    notice->close();
+
+    QMessageBox* box = nullptr;
+    EXPECT_EQ(answer(
+                  nullptr, {"OK", "Cancel"},
+                  [](QMessageBox* shown) {
+                      EXPECT_EQ(shown->windowModality(), Qt::ApplicationModal);
+                      QTest::keyClick(shown, Qt::Key_Escape);
+                  },
+                  std::nullopt, &box),
+              1);
+}
+
+// Asks for a name through the real alerts, does `act` in the prompt once it is up, and returns
+// the answer.
+std::optional<std::string> answerName(QWidget* window, const Alerts::NamePrompt& prompt,
+                                      const std::function<void(QInputDialog*)>& act) {
+    testing::application();
+    MessageBoxAlerts alerts;
+    std::optional<std::optional<std::string>> result;
+    auto task = alerts.askForName(window, prompt).then([&](std::optional<std::string> name) { result = name; });
+    QInputDialog* dialog = nullptr;
+    EXPECT_TRUE(testing::processEventsUntil([&] {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (auto* found = qobject_cast<QInputDialog*>(widget); found && found->isVisible()) dialog = found;
+        }
+        return dialog != nullptr;
+    }));
+    if (!dialog) return "no prompt";
+    act(dialog);
+    EXPECT_TRUE(testing::processEventsUntil([&] { return result.has_value(); }));
+    return result.value_or("no answer");
+}
+
+TEST(AlertsTest, ANamePromptAnswersTheTypedNameOrNothing) {
+    const Alerts::NamePrompt prompt{.message = "Save Session",
+                                    .information = "The session remembers both <b>files</b>.",
+                                    .name = "a.txt ↔ b.txt",
+                                    .acceptButton = "Save & Close"};
+    struct Case {
+        const char* name;
+        std::function<void(QInputDialog*)> act;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        {"Return keeps the name", [](QInputDialog* d) { QTest::keyClick(d->findChild<QLineEdit*>(), Qt::Key_Return); },
+         "a.txt ↔ b.txt"},
+        {"typed, untrimmed",
+         [](QInputDialog* d) {
+             auto* field = d->findChild<QLineEdit*>();
+             field->selectAll();
+             QTest::keyClicks(field, " Work ");
+             QTest::keyClick(field, Qt::Key_Return);
+         },
+         " Work "},
+        {"Escape", [](QInputDialog* d) { QTest::keyClick(d, Qt::Key_Escape); }, std::nullopt},
+        {"closed", [](QInputDialog* d) { d->close(); }, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(answerName(nullptr, prompt, c.act), c.expected);
+    }
+
+    QWidget window;
+    window.show();
+    QInputDialog* dialog = MessageBoxAlerts::makeNamePrompt(&window, prompt);
+    EXPECT_EQ(dialog->parentWidget(), &window);
+    EXPECT_EQ(dialog->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(dialog->windowTitle(), "Save Session");
+    EXPECT_EQ(dialog->textValue(), "a.txt ↔ b.txt");
+    EXPECT_EQ(dialog->okButtonText(), "Save && Close");
+    EXPECT_EQ(dialog->cancelButtonText(), "Cancel");
+    auto* label = dialog->findChild<QLabel*>();
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text(), "The session remembers both <b>files</b>.");
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    delete dialog;
+}
+
+TEST(AlertsTest, ANamePromptClosedWithItsWindowAnswersNothing) {
+    testing::application();
+    auto* window = new QWidget();
+    window->show();
+    MessageBoxAlerts alerts;
+    std::optional<std::optional<std::string>> result;
+    auto task = alerts.askForName(window, {.message = "m", .information = "i", .name = "n", .acceptButton = "Save"})
+                    .then([&](std::optional<std::string> name) { result = name; });
+    QCoreApplication::processEvents();
+    delete window;
+    EXPECT_TRUE(testing::processEventsUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, std::nullopt);
 }
 
 }  // namespace

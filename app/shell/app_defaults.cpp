@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <set>
 #include <system_error>
 
@@ -115,10 +116,17 @@ std::vector<std::string> AppDefaults::refreshLocked(bool force) const {
     if (stamp) {
         try {
             files::RegularFileRead file = files::readRegularFile(m_file, kMaximumFileSize);
-            if (file.outcome == files::RegularFileRead::Outcome::read) {
+            bool unreadable = file.outcome == files::RegularFileRead::Outcome::tooLarge;
+            // An empty file holds nothing to keep.
+            if (file.outcome == files::RegularFileRead::Outcome::read && !file.bytes.empty()) {
                 nlohmann::json parsed = nlohmann::json::parse(file.bytes, nullptr, /*allow_exceptions=*/false);
-                if (parsed.is_object()) read = std::move(parsed);
+                if (parsed.is_object()) {
+                    read = std::move(parsed);
+                } else {
+                    unreadable = true;
+                }
             }
+            if (unreadable) setAsideLocked(*stamp);
         } catch (const files::SystemError& error) {
             // Gone between stat and open: an empty store. Anything else (no permission for the
             // moment) keeps what is known rather than dropping every setting.
@@ -143,6 +151,55 @@ std::vector<std::string> AppDefaults::refreshLocked(bool force) const {
     m_values = std::move(read);
     m_loaded = stamp;
     return changedKeys;
+}
+
+void AppDefaults::setAsideLocked(const Stamp& stamp) const {
+    // Under the writers' lock, so that a file another process has just written is never moved.
+    files::FileDescriptor fileLock(::open(m_lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (fileLock) {
+        int result;
+        do result = ::flock(fileLock.get(), LOCK_EX);
+        while (result != 0 && errno == EINTR);
+    }
+    if (currentStamp() != stamp) return;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char date[32];
+    std::strftime(date, sizeof date, "%Y-%m-%d-%H%M%S", &local);
+    std::filesystem::path aside;
+    for (int attempt = 1; attempt <= 100; ++attempt) {
+        std::string name = m_file.filename().string() + ".unreadable-" + date;
+        if (attempt > 1) name += "-" + std::to_string(attempt);
+        aside = m_file.parent_path() / name;
+        try {
+            files::moveNoReplace(m_file, aside);
+            break;
+        } catch (const files::SystemError& error) {
+            if (error.code() == EEXIST) continue;
+            // Not movable: it stays, and no change replaces it (see writeLocked).
+            raiseNotice({.message = "Your settings file couldn't be read.",
+                         .information = "Brindleaf uses its default settings. " + error.description()});
+            return;
+        }
+    }
+    raiseNotice({.message = "Your settings file couldn't be read.",
+                 .information = "Brindleaf starts with its default settings. The unreadable file was kept as “" +
+                                aside.filename().string() + "”."});
+}
+
+void AppDefaults::raiseNotice(Notice notice) const {
+    m_notice = std::move(notice);
+    auto* self = const_cast<AppDefaults*>(this);
+    QMetaObject::invokeMethod(
+        self, [self] { emit self->noticeRaised(); }, Qt::QueuedConnection);
+}
+
+std::optional<AppDefaults::Notice> AppDefaults::takeNotice() {
+    std::lock_guard lock(m_mutex);
+    std::optional<Notice> notice = std::move(m_notice);
+    m_notice.reset();
+    return notice;
 }
 
 void AppDefaults::notifyLater(std::vector<std::string> keys) const {
@@ -282,15 +339,30 @@ void AppDefaults::update(std::string_view key, const Change& change) {
 
 bool AppDefaults::writeLocked(const nlohmann::json& contents) const {
     // The change stays in memory when the disk refuses it, and the next change writes it again.
+    std::string reason;
     try {
+        // A file the user made read-only is left as it is, also where the folder would allow
+        // replacing it.
+        struct stat info {};
+        if (::stat(m_file.c_str(), &info) == 0 &&
+            ((info.st_mode & 0222) == 0 || ::faccessat(AT_FDCWD, m_file.c_str(), W_OK, AT_EACCESS) != 0)) {
+            files::throwSystemError(EACCES, "Could not write", m_file);
+        }
         std::string text = contents.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
         text += '\n';
         files::writeAtomically(m_file, text, {.mode = 0600});
         return true;
     } catch (const Error& error) {
-        qWarning("brindleaf: the settings could not be saved: %s", error.description().c_str());
+        reason = error.description();
     } catch (const std::exception& error) {
-        qWarning("brindleaf: the settings could not be saved: %s", error.what());
+        reason = error.what();
+    }
+    qWarning("brindleaf: the settings could not be saved: %s", reason.c_str());
+    if (!m_toldWriteFailure) {
+        m_toldWriteFailure = true;
+        raiseNotice(
+            {.message = "Your settings can't be saved.",
+             .information = reason + (reason.ends_with('.') ? "" : ".") + " Changes are kept until Brindleaf quits."});
     }
     return false;
 }

@@ -34,8 +34,9 @@ class AppDefaults : public QObject {
     Q_OBJECT
 
 public:
-    // A store over `file`, loaded now. A missing, unreadable or malformed file gives an empty store;
-    // it is replaced at the next change.
+    // A store over `file`, loaded now. A missing file gives an empty store. A file that does not
+    // read (malformed, or over the size limit) is moved aside as "<file>.unreadable-<date>" with its
+    // bytes, and the store starts empty; `takeNotice` then tells why.
     explicit AppDefaults(std::filesystem::path file, QObject* parent = nullptr);
     ~AppDefaults() override;
 
@@ -84,9 +85,20 @@ public:
     using Change = std::function<std::optional<nlohmann::json>(std::optional<nlohmann::json> current)>;
     void update(std::string_view key, const Change& change);
 
+    // What the user should be told about the store: an unreadable file that was set aside, or
+    // changes that the disk refuses (a read-only file, a dangling link). Each is given once.
+    struct Notice {
+        std::string message;
+        std::string information;
+        bool operator==(const Notice&) const = default;
+    };
+    std::optional<Notice> takeNotice();
+
 signals:
     // A key was set to a different value or removed, here or by another process.
     void changed(const QString& key);
+    // A notice waits for `takeNotice`; emitted on the store's thread.
+    void noticeRaised();
 
 private:
     struct Stamp {
@@ -107,6 +119,9 @@ private:
     void folderChanged();
     bool writeLocked(const nlohmann::json& contents) const;
     std::optional<Stamp> currentStamp() const;
+    // Moves the unreadable file read with `stamp` aside, unless another writer replaced it since.
+    void setAsideLocked(const Stamp& stamp) const;
+    void raiseNotice(Notice notice) const;
 
     std::filesystem::path m_file;
     std::filesystem::path m_lockFile;
@@ -115,6 +130,8 @@ private:
     mutable std::optional<Stamp> m_loaded;
     // Changes the disk refused: kept on top of what is read until a write succeeds.
     mutable std::map<std::string, std::optional<nlohmann::json>, std::less<>> m_unsaved;
+    mutable std::optional<Notice> m_notice;
+    mutable bool m_toldWriteFailure = false;
     QFileSystemWatcher* m_watcher = nullptr;
 };
 

@@ -9,6 +9,8 @@
 #include <set>
 #include <vector>
 
+#include "app/shell/app_launch.h"
+#include "app/shell/app_test.h"
 #include "app/shell/recent_items.h"
 #include "app/shell/saved_sessions.h"
 #include "app/shell/test_application.h"
@@ -54,6 +56,16 @@ TEST(AppDefaultsTest, TypedReadsRefuseOtherTypes) {
     EXPECT_EQ(defaults.doubleValue("Half"), 0.5);
 }
 
+// The names in the folder other than the settings file and its lock.
+std::vector<std::string> besideTheSettings(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename();
+        if (name != "settings.json" && name != "settings.json.lock") names.push_back(name);
+    }
+    return names;
+}
+
 TEST(AppDefaultsTest, UnreadableFilesGiveAnEmptyStoreThatTheNextChangeReplaces) {
     for (std::string_view contents : {"", "{not json", "[1, 2]", "\"text\""}) {
         SCOPED_TRACE(std::string(contents));
@@ -64,6 +76,67 @@ TEST(AppDefaultsTest, UnreadableFilesGiveAnEmptyStoreThatTheNextChangeReplaces) 
         defaults.setBool("A", false);
         EXPECT_EQ(AppDefaults(file).boolValue("A"), false);
     }
+}
+
+TEST(AppDefaultsTest, AFileThatDoesNotReadIsKeptAsideAndTheUserToldOnce) {
+    const std::string huge = "{\"A\": \"" + std::string(64 * 1024 * 1024, 'x') + "\"}";
+    for (const std::string& contents :
+         {std::string(R"({"RecentItems": [1, 2], "PreferTabs": true,})"), std::string("[1, 2]"), huge}) {
+        SCOPED_TRACE(contents.substr(0, 40));
+        testing::TemporaryFolder folder;
+        std::filesystem::path file = folder.write("settings.json", contents);
+        AppDefaults defaults(file);
+        EXPECT_FALSE(defaults.contains("PreferTabs"));
+        const std::vector<std::string> aside = besideTheSettings(folder.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_TRUE(aside[0].starts_with("settings.json.unreadable-")) << aside[0];
+        EXPECT_TRUE(testing::readFile(folder / aside[0]) == contents);
+        std::optional<AppDefaults::Notice> notice = defaults.takeNotice();
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->message, "Your settings file couldn't be read.");
+        EXPECT_NE(notice->information.find(aside[0]), std::string::npos) << notice->information;
+        EXPECT_EQ(defaults.takeNotice(), std::nullopt);
+
+        // Defaults from now on; the kept bytes stay as they were.
+        defaults.setBool("PreferTabs", false);
+        EXPECT_EQ(AppDefaults(file).boolValue("PreferTabs"), false);
+        EXPECT_EQ(besideTheSettings(folder.path()), aside);
+        EXPECT_EQ(AppDefaults(file).takeNotice(), std::nullopt);
+    }
+}
+
+TEST(AppDefaultsTest, AReadOnlyFileOrADanglingLinkIsNotReplacedAndTheUserIsTold) {
+    testing::TemporaryFolder folder;
+    const std::filesystem::path file = folder.write("settings.json", R"({"PreferTabs": true})");
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+    {
+        AppDefaults defaults(file);
+        defaults.setBool("PreferTabs", false);
+        defaults.setBool("Other", true);
+        EXPECT_EQ(defaults.boolValue("PreferTabs"), false);  // kept in memory
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode & 07777, 0444u);
+        EXPECT_EQ(json::parse(testing::readFile(file)), (json{{"PreferTabs", true}}));
+        std::optional<AppDefaults::Notice> notice = defaults.takeNotice();
+        ASSERT_TRUE(notice);
+        EXPECT_EQ(notice->message, "Your settings can't be saved.");
+        EXPECT_EQ(defaults.takeNotice(), std::nullopt);  // once, not at every change
+    }
+
+    const std::filesystem::path link = folder / "linked/settings.json";
+    std::filesystem::create_directories(link.parent_path());
+    std::filesystem::create_symlink(folder / "gone/settings.json", link);
+    AppDefaults defaults(link);
+    defaults.setBool("PreferTabs", false);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_FALSE(std::filesystem::exists(folder / "gone"));
+    std::optional<AppDefaults::Notice> notice = defaults.takeNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_NE(notice->information.find("No such file or directory"), std::string::npos) << notice->information;
 }
 
 TEST(AppDefaultsTest, ChangedIsEmittedOnlyForRealChanges) {
@@ -248,6 +321,23 @@ TEST(AppDefaultsTest, ListsWrittenByTwoProcessesAtOnceKeepEveryEntry) {
     EXPECT_EQ(recent, recentNames);
     EXPECT_EQ(sessions, names);
     EXPECT_EQ(presets, names);
+}
+
+class SettingsNoticeTest : public testing::AppTest {};
+
+TEST_F(SettingsNoticeTest, NoticesAreShownInTheWindowNotOnlyOnStandardError) {
+    const std::filesystem::path file = folder.write("own/settings.json", "{,");
+    AppDefaults defaults(file);
+    AppLaunch::showSettingsNotices(defaults);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return alerts.shown.size() == 1; }));
+    EXPECT_EQ(alerts.shown[0].message, "Your settings file couldn't be read.");
+
+    // A later refusal of the disk comes up when it happens.
+    defaults.setBool("PreferTabs", true);
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    defaults.setBool("PreferTabs", false);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return alerts.shown.size() == 2; }));
+    EXPECT_EQ(alerts.shown[1].message, "Your settings can't be saved.");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "app/shell/app_appearance.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/session_registries.h"
+#include "app/shell/shortcut_comparison.h"
 #include "app/shell/updater.h"
 #include "app/shell/window_helpers.h"
 #include "app/shell/window_manager.h"
@@ -38,8 +39,9 @@ void AppDelegate::removeStaleArchives() noexcept {
     try {
         ArchiveExtractor::removeStale(std::chrono::hours(24), ArchiveExtractor::scratchFolder());
     } catch (const Error&) {
-        return;
     }
+    // Copies of opened automation inputs, as long as nobody saved into them.
+    ShortcutComparison::removeStaleCopies(std::chrono::hours(24));
 }
 
 std::string AppDelegate::unsavedChangesMessage(int files) {

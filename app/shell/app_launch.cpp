@@ -1,9 +1,11 @@
 #include "app/shell/app_launch.h"
 
 #include <QApplication>
+#include <QTimer>
 #include <QWidget>
 
 #include "app/shell/alerts.h"
+#include "app/shell/app_defaults.h"
 #include "app/shell/app_router.h"
 #include "app/shell/launch_request.h"
 #include "app/shell/launch_ticket.h"
@@ -79,6 +81,16 @@ void handleHandOver(const SingleInstance::Message& message, std::shared_ptr<Laun
         WindowManager::shared().open(Scenes::home);
     }
     if (ticket) ticket->release();
+}
+
+void showSettingsNotices(AppDefaults& defaults) {
+    auto show = [&defaults] {
+        if (std::optional<AppDefaults::Notice> notice = defaults.takeNotice()) {
+            Alerts::shared().showMessage(notice->message, notice->information, QApplication::activeWindow());
+        }
+    };
+    QObject::connect(&defaults, &AppDefaults::noticeRaised, &defaults, show);
+    QTimer::singleShot(0, &defaults, show);
 }
 
 }  // namespace brindleaf::AppLaunch

@@ -8,6 +8,7 @@
 
 namespace brindleaf {
 
+class AppDefaults;
 class LaunchTicket;
 
 // What the windowed application opens at launch and for launches handed over to it. Main thread.
@@ -22,6 +23,11 @@ void openInitialWindows();
 
 // A launch of another process handed over to this one.
 void handleHandOver(const SingleInstance::Message& message, std::shared_ptr<LaunchTicket> ticket);
+
+// Shows the settings store's notices (an unreadable file set aside, settings that can't be saved)
+// in an alert over the active window: the one waiting now, after the events of the moment, and each
+// one raised later.
+void showSettingsNotices(AppDefaults& defaults);
 
 }  // namespace AppLaunch
 

@@ -7,9 +7,9 @@
 #include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include "app/shell/app_delegate.h"
 #include "app/shell/app_router.h"
 #include "app/shell/launch_request.h"
+#include "core/text/file_operation_error.h"
 
 namespace brindleaf {
 
@@ -45,6 +45,7 @@ const char* const kIntrospection = R"xml(  <interface name="org.brindleaf.Brindl
   </interface>
 )xml";
 
+// Throws `FileOperationError` for bytes over the limit, before they go anywhere.
 Input input(const QVariant& argument) {
     const QDBusArgument structure = qvariant_cast<QDBusArgument>(argument);
     QString path, name;
@@ -52,6 +53,11 @@ Input input(const QVariant& argument) {
     structure.beginStructure();
     structure >> path >> bytes >> name;
     structure.endStructure();
+    const auto size = static_cast<std::uint64_t>(bytes.size());
+    if (size > AutomationService::kMaximumInputBytes) {
+        throw FileOperationError::fileTooLarge(ShortcutComparison::scratchFileName(name.toStdString()), size,
+                                               AutomationService::kMaximumInputBytes);
+    }
     Input result{.bytes = bytes.toStdString(), .name = name.toStdString()};
     if (!path.isEmpty()) result.file = std::filesystem::path(path.toStdString());
     return result;
@@ -78,13 +84,19 @@ bool AutomationService::registerOn(QDBusConnection connection, bool claimName) {
     return !claimName || connection.registerService(q(kServiceName));
 }
 
+QThreadPool& AutomationService::jobPool() {
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool();
+        made->setMaxThreadCount(kConcurrentJobs);
+        return made;
+    }();
+    return *pool;
+}
+
 void AutomationService::start() {
     static AutomationService* service = nullptr;
     if (service) return;
     service = new AutomationService();
-    // Opened comparisons keep their scratch copies until the application ends.
-    QObject::connect(&AppDelegate::shared(), &AppDelegate::willTerminate, service,
-                     [] { service->removeOpenedCopies(); });
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) service->registerOn(bus, /*claimName=*/true);
 }
@@ -105,40 +117,52 @@ bool AutomationService::handleMessage(const QDBusMessage& message, const QDBusCo
         return true;
     };
 
-    if (member == QLatin1String("CompareFilesOrFolders")) {
-        if (signature != QLatin1String("(says)(says)sbbb")) return wrongArguments();
-        std::optional<ShortcutResultKind> kind =
-            ShortcutResultKinds::fromRawValue(arguments[2].toString().toStdString());
-        if (!kind) {
-            connection.send(failure(message, "“" + arguments[2].toString().toStdString() +
-                                                 "” isn't a result kind. Use “summary”, “differences” or “patch”."));
+    const bool compares =
+        member == QLatin1String("CompareFilesOrFolders") || member == QLatin1String("AreFilesTheSame");
+    if (compares && m_running >= kMaximumJobs) {
+        connection.send(failure(message, "Brindleaf is busy with other comparisons. Try again when they are done."));
+        return true;
+    }
+    try {
+        if (member == QLatin1String("CompareFilesOrFolders")) {
+            if (signature != QLatin1String("(says)(says)sbbb")) return wrongArguments();
+            std::optional<ShortcutResultKind> kind =
+                ShortcutResultKinds::fromRawValue(arguments[2].toString().toStdString());
+            if (!kind) {
+                connection.send(
+                    failure(message, "“" + arguments[2].toString().toStdString() +
+                                         "” isn't a result kind. Use “summary”, “differences” or “patch”."));
+                return true;
+            }
+            compareLater(
+                message, connection, input(arguments[0]), input(arguments[1]),
+                ShortcutComparison::options(arguments[3].toBool(), arguments[4].toBool(), arguments[5].toBool()), *kind,
+                /*sameOnly=*/false);
             return true;
         }
-        compareLater(message, connection, input(arguments[0]), input(arguments[1]),
-                     ShortcutComparison::options(arguments[3].toBool(), arguments[4].toBool(), arguments[5].toBool()),
-                     *kind, /*sameOnly=*/false);
-        return true;
-    }
-    if (member == QLatin1String("AreFilesTheSame")) {
-        if (signature != QLatin1String("(says)(says)b")) return wrongArguments();
-        compareLater(message, connection, input(arguments[0]), input(arguments[1]),
-                     ShortcutComparison::options(arguments[2].toBool(), /*ignoreCase=*/false,
-                                                 /*ignoreBlankLines=*/false),
-                     ShortcutResultKind::summary, /*sameOnly=*/true);
-        return true;
-    }
-    if (member == QLatin1String("OpenComparison")) {
-        if (signature != QLatin1String("(says)(says)")) return wrongArguments();
-        ShortcutComparison::ScratchCopies copies;
-        try {
-            std::filesystem::path first = ShortcutComparison::location(input(arguments[0]), copies);
-            std::filesystem::path second = ShortcutComparison::location(input(arguments[1]), copies);
-            m_opened.adopt(std::move(copies));
+        if (member == QLatin1String("AreFilesTheSame")) {
+            if (signature != QLatin1String("(says)(says)b")) return wrongArguments();
+            compareLater(message, connection, input(arguments[0]), input(arguments[1]),
+                         ShortcutComparison::options(arguments[2].toBool(), /*ignoreCase=*/false,
+                                                     /*ignoreBlankLines=*/false),
+                         ShortcutResultKind::summary, /*sameOnly=*/true);
+            return true;
+        }
+        if (member == QLatin1String("OpenComparison")) {
+            if (signature != QLatin1String("(says)(says)")) return wrongArguments();
+            const Input firstInput = input(arguments[0]);
+            const Input secondInput = input(arguments[1]);
+            ShortcutComparison::ScratchCopies copies;
+            std::filesystem::path first = ShortcutComparison::location(firstInput, copies);
+            std::filesystem::path second = ShortcutComparison::location(secondInput, copies);
+            // The window may edit and save the copies: they stay, and age out unchanged only.
+            copies.keep();
             m_open(std::move(first), std::move(second));
             connection.send(message.createReply());
-        } catch (const Error& error) {
-            connection.send(failure(message, error.description()));
+            return true;
         }
+    } catch (const Error& error) {
+        connection.send(failure(message, error.description()));
         return true;
     }
     connection.send(message.createErrorReply(QDBusError::UnknownMethod, QStringLiteral("No method %1").arg(member)));
@@ -156,23 +180,24 @@ void AutomationService::compareLater(const QDBusMessage& message, const QDBusCon
     });
     // The work owns copies of everything it needs and answers from its own thread, so that it ends
     // well also when the service goes first.
-    watcher->setFuture(QtConcurrent::run([message, connection, first = std::move(first), second = std::move(second),
-                                          options = std::move(options), kind, sameOnly] {
-        ShortcutComparison::ScratchCopies copies;  // removed when this action ends
-        QDBusMessage reply;
-        try {
-            std::filesystem::path left = ShortcutComparison::location(first, copies);
-            std::filesystem::path right = ShortcutComparison::location(second, copies);
-            ShortcutComparison::Answer answer = ShortcutComparison::compare(left, right, options, kind);
-            reply = sameOnly ? message.createReply(QVariant(answer.isSame))
-                             : message.createReply(QVariantList{QString::fromStdString(answer.resultText),
-                                                                QString::fromStdString(answer.summarySentence)});
-        } catch (const Error& error) {
-            reply = failure(message, error.description());
-        }
-        copies.removeAll();  // before answering, so that the caller never finds them
-        QDBusConnection(connection).send(reply);
-    }));
+    watcher->setFuture(
+        QtConcurrent::run(&jobPool(), [message, connection, first = std::move(first), second = std::move(second),
+                                       options = std::move(options), kind, sameOnly] {
+            ShortcutComparison::ScratchCopies copies;  // removed when this action ends
+            QDBusMessage reply;
+            try {
+                std::filesystem::path left = ShortcutComparison::location(first, copies);
+                std::filesystem::path right = ShortcutComparison::location(second, copies);
+                ShortcutComparison::Answer answer = ShortcutComparison::compare(left, right, options, kind);
+                reply = sameOnly ? message.createReply(QVariant(answer.isSame))
+                                 : message.createReply(QVariantList{QString::fromStdString(answer.resultText),
+                                                                    QString::fromStdString(answer.summarySentence)});
+            } catch (const Error& error) {
+                reply = failure(message, error.description());
+            }
+            copies.removeAll();  // before answering, so that the caller never finds them
+            QDBusConnection(connection).send(reply);
+        }));
 }
 
 }  // namespace brindleaf

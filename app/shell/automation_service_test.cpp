@@ -4,12 +4,21 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QThreadPool>
 
 #include "app/shell/test_application.h"
 #include "core/base/test_support.h"
+#include "core/text/safe_file_writer.h"
 
 namespace brindleaf {
 namespace {
@@ -130,6 +139,20 @@ TEST_F(ShortcutComparisonTest, TroubleBecomesAFailureWithACapital) {
     } catch (const ShortcutComparison::Failure& failure) {
         EXPECT_EQ(failure.message, "No such file or folder: " + (temp / "missing").string());
     }
+    // Behind a folder the user may not search: the system's reason.
+    ASSERT_EQ(::chmod(temp.path().c_str(), 0755), 0);
+    fs::path hidden = temp.write("closed/b.txt", "two\n");
+    ASSERT_EQ(::chmod((temp / "closed").c_str(), 0), 0);
+    EXPECT_EQ(testing::asUnprivilegedUser([&] {
+                  try {
+                      ShortcutComparison::compare(a, hidden, {}, ShortcutResultKind::summary);
+                      return std::string("no failure");
+                  } catch (const ShortcutComparison::Failure& failure) {
+                      return failure.message;
+                  }
+              }),
+              "Can't read " + hidden.string() + ": Permission denied");
+    ASSERT_EQ(::chmod((temp / "closed").c_str(), 0755), 0);
 }
 
 TEST_F(ShortcutComparisonTest, ScratchCopiesKeepOnlyTheNamesLastComponentAndGoAway) {
@@ -189,6 +212,7 @@ public:
         m_daemon.waitForFinished(5000);
     }
     bool available() const { return !m_address.isEmpty(); }
+    const QString& address() const { return m_address; }
     QDBusConnection connection() { return QDBusConnection::connectToBus(m_address, QStringLiteral("automation-test")); }
 
     struct Result {
@@ -228,6 +252,15 @@ QString asBytes(const std::string& bytes, const std::string& name) {
     QStringList list;
     for (unsigned char c : bytes) list << QStringLiteral("byte 0x%1").arg(c, 2, 16, QLatin1Char('0'));
     return QStringLiteral("('', @ay [%1], '%2')").arg(list.join(", "), QString::fromStdString(name));
+}
+
+// A file argument made in this process, for calls too large for a command line.
+QVariant argument(const QString& path, const QByteArray& bytes, const QString& name) {
+    QDBusArgument structure;
+    structure.beginStructure();
+    structure << path << bytes << name;
+    structure.endStructure();
+    return QVariant::fromValue(structure);
 }
 
 TEST_F(ShortcutComparisonTest, TheMethodsAnswerOnTheSessionBus) {
@@ -274,7 +307,125 @@ TEST_F(ShortcutComparisonTest, TheMethodsAnswerOnTheSessionBus) {
         EXPECT_EQ(scratchFolders(), 1u);  // kept for the open window
         EXPECT_TRUE(testing::processEventsUntil([&] { return service.runningCount() == 0; }));
     }
-    EXPECT_EQ(scratchFolders(), 0u);  // the service went, as at quit
+    // The service went, as at quit, and the copy stays: the user may have saved into it.
+    EXPECT_EQ(scratchFolders(), 1u);
+    EXPECT_EQ(testing::readFile(opened[0].first), "left");
+}
+
+TEST_F(ShortcutComparisonTest, KeptCopiesAgeOutOnlyWhenUnchanged) {
+    auto keptCopy = [&](const std::string& bytes) {
+        ShortcutComparison::ScratchCopies copies;
+        fs::path file = ShortcutComparison::location({.bytes = bytes, .name = "pasted.txt"}, copies);
+        copies.keep();
+        return file;
+    };
+    const fs::path unchanged = keptCopy("as made");
+    const fs::path saved = keptCopy("as made");
+    SafeFileWriter::write("edited and saved", saved);
+    const fs::path savedBack = keptCopy("same size");
+    // Saved with bytes of the same size and its time put back: still not the file as made.
+    const auto before = fs::last_write_time(savedBack);
+    SafeFileWriter::write("SAME SIZE", savedBack);
+    fs::last_write_time(savedBack, before);
+    const fs::path crowded = keptCopy("as made");
+    temp.write("note.txt", "x");
+    fs::copy_file(temp / "note.txt", crowded.parent_path() / "note.txt");
+    ASSERT_EQ(scratchFolders(), 4u);
+
+    ShortcutComparison::removeStaleCopies(std::chrono::hours(24));  // all young
+    EXPECT_EQ(scratchFolders(), 4u);
+    ShortcutComparison::removeStaleCopies(std::chrono::seconds(0));
+    EXPECT_FALSE(fs::exists(unchanged.parent_path()));
+    EXPECT_EQ(testing::readFile(saved), "edited and saved");
+    EXPECT_EQ(testing::readFile(savedBack), "SAME SIZE");
+    EXPECT_TRUE(fs::exists(crowded));
+    EXPECT_EQ(scratchFolders(), 3u);
+}
+
+TEST_F(ShortcutComparisonTest, AutomationJobsNeverHoldUpTheWindowsWork) {
+    PrivateBus bus;
+    if (!bus.available()) GTEST_SKIP() << "dbus-daemon or gdbus is not installed";
+    AutomationService service([](fs::path, fs::path) {});
+    ASSERT_TRUE(service.registerOn(bus.connection(), /*claimName=*/true));
+    fs::path a = temp.write("a.txt", "one\n");
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("automation-client"));
+    auto callLater = [&] {
+        QDBusMessage message = QDBusMessage::createMethodCall(QString::fromUtf8(AutomationService::kServiceName.data()),
+                                                              QString::fromUtf8(AutomationService::kObjectPath.data()),
+                                                              QString::fromUtf8(AutomationService::kInterface.data()),
+                                                              QStringLiteral("AreFilesTheSame"));
+        message.setArguments({argument(QString::fromStdString(a.string()), {}, ""),
+                              argument(QString::fromStdString(a.string()), {}, ""), false});
+        return client.asyncCall(message, 60'000);
+    };
+
+    // The automation pool is taken up, as by long folder comparisons.
+    std::atomic<bool> release = false;
+    for (int i = 0; i < AutomationService::kConcurrentJobs; ++i) {
+        AutomationService::jobPool().start([&] {
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        });
+    }
+    std::vector<QDBusPendingCall> waiting;
+    for (int i = 0; i < AutomationService::kMaximumJobs; ++i) waiting.push_back(callLater());
+    ASSERT_TRUE(testing::processEventsUntil([&] { return service.runningCount() == AutomationService::kMaximumJobs; }));
+    // One more is refused at once instead of piling up.
+    QDBusPendingCall refused = callLater();
+    testing::processEventsUntil([&] { return refused.isFinished(); });
+    EXPECT_TRUE(refused.isError());
+    EXPECT_NE(refused.error().message().toStdString().find("busy"), std::string::npos);
+
+    // A window's background work runs meanwhile.
+    std::atomic<bool> saved = false;
+    QThreadPool::globalInstance()->start([&] { saved = true; });
+    EXPECT_TRUE(testing::processEventsUntil([&] { return saved.load(); }));
+    EXPECT_FALSE(waiting.front().isFinished());
+
+    release = true;
+    EXPECT_TRUE(testing::processEventsUntil([&] {
+        return std::all_of(waiting.begin(), waiting.end(),
+                           [](const QDBusPendingCall& call) { return call.isFinished(); });
+    }));
+    for (const QDBusPendingCall& call : waiting) EXPECT_FALSE(call.isError()) << call.error().message().toStdString();
+    AutomationService::jobPool().waitForDone();
+    QDBusConnection::disconnectFromBus(QStringLiteral("automation-client"));
+}
+
+TEST_F(ShortcutComparisonTest, HugeBytesAreRefusedAndTheServiceAnswersAfter) {
+    PrivateBus bus;
+    if (!bus.available()) GTEST_SKIP() << "dbus-daemon or gdbus is not installed";
+    AutomationService service([](fs::path, fs::path) {});
+    ASSERT_TRUE(service.registerOn(bus.connection(), /*claimName=*/true));
+    fs::path a = temp.write("a.txt", "one\n");
+
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("automation-client"));
+    ASSERT_TRUE(client.isConnected());
+    auto call = [&](const QString& method, const QVariantList& arguments) {
+        QDBusMessage message =
+            QDBusMessage::createMethodCall(QString::fromUtf8(AutomationService::kServiceName.data()),
+                                           QString::fromUtf8(AutomationService::kObjectPath.data()),
+                                           QString::fromUtf8(AutomationService::kInterface.data()), method);
+        message.setArguments(arguments);
+        QDBusPendingCall pending = client.asyncCall(message, 60'000);
+        testing::processEventsUntil([&] { return pending.isFinished(); }, std::chrono::seconds(60));
+        return pending.reply();
+    };
+    const QByteArray huge(static_cast<qsizetype>(AutomationService::kMaximumInputBytes) + 1, 'x');
+    for (const QString& method : {QStringLiteral("AreFilesTheSame"), QStringLiteral("OpenComparison")}) {
+        SCOPED_TRACE(method.toStdString());
+        QVariantList arguments = {argument("", huge, "big.txt"), argument(QString::fromStdString(a.string()), {}, "")};
+        if (method == QLatin1String("AreFilesTheSame")) arguments << false;
+        QDBusMessage refused = call(method, arguments);
+        EXPECT_EQ(refused.type(), QDBusMessage::ErrorMessage);
+        EXPECT_EQ(refused.errorName().toStdString(), AutomationService::kFailedError);
+        EXPECT_EQ(scratchFolders(), 0u);  // nothing was copied
+        // The service still answers.
+        QDBusMessage answered = call("AreFilesTheSame", {argument(QString::fromStdString(a.string()), {}, ""),
+                                                         argument(QString::fromStdString(a.string()), {}, ""), false});
+        ASSERT_EQ(answered.type(), QDBusMessage::ReplyMessage) << answered.errorMessage().toStdString();
+        EXPECT_EQ(answered.arguments().value(0).toBool(), true);
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("automation-client"));
 }
 
 }  // namespace

@@ -10,12 +10,11 @@ FocusedSessions& FocusedSessions::shared() {
     return *sessions;
 }
 
-void FocusedSessions::publish(QWidget* window, QObject* object, ComparisonMenuSession* session,
-                              FolderMenuSession* folderSession, MergeMenuSession* mergeSession) {
+void FocusedSessions::publish(QWidget* window, QObject* session) {
     std::erase_if(m_entries, [window](const Entry& entry) {
-        return entry.window.isNull() || entry.object.isNull() || entry.window == window;
+        return entry.window.isNull() || entry.session.isNull() || entry.window == window;
     });
-    if (window && object) m_entries.push_back({window, object, session, folderSession, mergeSession});
+    if (window && session) m_entries.push_back({window, session});
     invalidate();
 }
 
@@ -23,10 +22,8 @@ MenuContext FocusedSessions::context(QWidget* window) const {
     MenuContext context{.window = window};
     if (!window) return context;
     for (const Entry& entry : m_entries) {
-        if (entry.window != window || entry.object.isNull()) continue;
-        context.session = entry.session;
-        context.folderSession = entry.folderSession;
-        context.mergeSession = entry.mergeSession;
+        if (entry.window != window || entry.session.isNull()) continue;
+        context.sessionObject = entry.session.data();
         break;
     }
     return context;

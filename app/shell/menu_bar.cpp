@@ -6,8 +6,8 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QDialog>
-#include <QFileDialog>
 #include <QLayout>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +17,7 @@
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/command_line_tool_installer.h"
+#include "app/shell/file_panels.h"
 #include "app/shell/report_exporter.h"
 #include "app/shell/text_finder.h"
 #include "app/shell/updater.h"
@@ -34,43 +35,32 @@ QString menuTitle(const std::string& title) {
     return QString::fromStdString(title).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
-QString qPath(const Path& path) {
-    return QString::fromStdString(path.string());
-}
-
-std::optional<Path> runFileDialog(QFileDialog& dialog) {
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return Path(dialog.selectedFiles().front().toStdString());
+// Modal: the command ends when the panel has closed.
+std::optional<Path> runOpenPanel(QWidget* window, const OpenPanelRequest& request) {
+    std::vector<Path> chosen = QCoro::waitFor(FilePanels::shared().chooseToOpen(window, request));
+    return chosen.empty() ? std::nullopt : std::optional<Path>(chosen.front());
 }
 
 std::optional<Path> runPatchPanel(QWidget* window) {
-    QFileDialog dialog(window,
-                       QStringLiteral("Choose a patch (.diff or .patch file) to see what it changes and apply it."));
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setMimeTypeFilters(
-        {QStringLiteral("text/x-patch"), QStringLiteral("text/x-diff"), QStringLiteral("text/plain")});
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Open Patch"));
-    return runFileDialog(dialog);
+    return runOpenPanel(window,
+                        {.message = "Choose a patch (.diff or .patch file) to see what it changes and apply it.",
+                         .prompt = "Open Patch",
+                         .mimeTypes = {"text/x-patch", "text/x-diff", "text/plain"}});
 }
 
 std::optional<Path> runGitFolderPanel(QWidget* window, std::optional<Path> startIn) {
-    QFileDialog dialog(window, QStringLiteral("Choose a folder inside a Git repository."));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, true);
-    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Show Changes"));
-    if (startIn) dialog.setDirectory(qPath(*startIn));
-    return runFileDialog(dialog);
+    return runOpenPanel(window, {.chooseFolders = true,
+                                 .message = "Choose a folder inside a Git repository.",
+                                 .prompt = "Show Changes",
+                                 .folder = std::move(startIn)});
 }
 
 void editCommand(std::string_view command, QWidget* window) {
     QWidget* focus = window ? window->focusWidget() : QApplication::focusWidget();
     QByteArray name(command.data(), static_cast<qsizetype>(command.size()));
-    // A text field edits its own text; otherwise the window's session undoes its edits.
-    if (focus && focus->metaObject()->indexOfMethod(name + "()") >= 0) {
-        QMetaObject::invokeMethod(focus, name.constData());
-        return;
-    }
-    if (window && (command == "undo" || command == "redo")) {
+    // A text field undoes its own typing. Anything else in a window with an undo stack (a pane's
+    // editor among them) goes through the stack, as the keys do, so the window's steps stay in order.
+    if (window && (command == "undo" || command == "redo") && !qobject_cast<QLineEdit*>(focus)) {
         for (WindowCloseGuard* guard : window->findChildren<WindowCloseGuard*>(Qt::FindDirectChildrenOnly)) {
             if (QUndoStack* stack = guard->undoStack()) {
                 if (command == "undo")
@@ -80,6 +70,10 @@ void editCommand(std::string_view command, QWidget* window) {
                 return;
             }
         }
+    }
+    if (focus && focus->metaObject()->indexOfMethod(name + "()") >= 0) {
+        QMetaObject::invokeMethod(focus, name.constData());
+        return;
     }
     QApplication::beep();
 }
@@ -180,6 +174,7 @@ void MenuBar::addItems(QMenu* menu, const std::vector<MenuItem>& items) {
                 fillRecent(submenu);
                 break;
             }
+            case MenuItem::Kind::slot: break;  // filled by the table
             case MenuItem::Kind::windowList:
                 m_windowListMenu = menu;
                 connect(menu, &QMenu::aboutToShow, this, [this, menu] { fillWindowList(menu); });

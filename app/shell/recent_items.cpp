@@ -114,6 +114,11 @@ RecentItem RecentItem::fromJson(const nlohmann::ordered_json& json) {
     if (!paths.is_array()) throw DecodingError("\"paths\" is not an array");
     for (const Json& path : paths) item.paths.push_back(string(path, "paths"));
     item.date = dateFromSecondsSinceReferenceDate(number(required(fields, "date"), "date"));
+    // Pinned to half the clock's range either side of 1970, so that the distance between a
+    // stored date and the current time always fits the clock's integer.
+    using Clock = std::chrono::system_clock;
+    constexpr Clock::duration kLimit = std::chrono::duration_cast<Clock::duration>(std::chrono::nanoseconds(1LL << 62));
+    item.date = std::clamp(item.date, Clock::time_point(-kLimit), Clock::time_point(kLimit));
     return item;
 }
 

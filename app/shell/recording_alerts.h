@@ -14,11 +14,12 @@ namespace brindleaf::testing {
 class RecordingAlerts : public Alerts {
 public:
     struct Shown {
-        std::string kind;  // "choose", "error" or "message"
+        std::string kind;  // "choose", "error", "message" or "name"
         std::string message;
         std::string information;
         std::vector<std::string> buttons{};
         std::optional<int> destructiveIndex{};
+        std::string details{};
         bool operator==(const Shown&) const = default;
     };
 
@@ -40,13 +41,26 @@ public:
         shown.push_back({"error", message, information});
         return nullptr;
     }
-    QWidget* showMessage(std::string message, std::string information, QWidget*) override {
-        shown.push_back({"message", std::move(message), std::move(information)});
+    QWidget* showMessage(std::string message, std::string information, QWidget*, std::string details = {}) override {
+        shown.push_back({"message", std::move(message), std::move(information), {}, {}, std::move(details)});
         return nullptr;
+    }
+    // Answered from `names`, else cancelled.
+    QCoro::Task<std::optional<std::string>> askForName(QWidget*, NamePrompt prompt) override {
+        shown.push_back({"name", prompt.message, prompt.information, {prompt.acceptButton, "Cancel"}});
+        prompts.push_back(std::move(prompt));
+        std::optional<std::string> answer;
+        if (!names.empty()) {
+            answer = names.front();
+            names.pop_front();
+        }
+        co_return answer;
     }
 
     std::vector<Shown> shown;
     std::deque<int> answers;
+    std::vector<NamePrompt> prompts;
+    std::deque<std::optional<std::string>> names;
 };
 
 }  // namespace brindleaf::testing

@@ -29,11 +29,6 @@ void write(const std::filesystem::path& target, std::string_view text);
 // end, so prints started together never share one.
 void print(std::string html, std::string title, QWidget* window);
 
-// The page as the print renderer takes it: style-sheet variables replaced by their light values,
-// appearance-dependent rules dropped, print rules kept, scripts removed. The saved page is not
-// changed by this.
-std::string printableHtml(std::string_view html);
-
 // Prints under way.
 int activePrintCount();
 

@@ -7,11 +7,11 @@
 #include <QPrinter>
 #include <QWidget>
 
+#include "app/shell/recording_alerts.h"
+#include "app/shell/recording_file_panels.h"
 #include "app/shell/test_application.h"
 #include "core/base/error.h"
 #include "core/base/test_support.h"
-#include "core/diff/line_differ.h"
-#include "core/reports/html_report.h"
 
 namespace brindleaf {
 namespace {
@@ -48,27 +48,26 @@ TEST_F(ReportExporterTest, AnExportReplacesTheOldFileInOneStep) {
     EXPECT_EQ(testing::readFile(target), page);
 }
 
-TEST_F(ReportExporterTest, ThePrintedPageHasItsStylesResolvedAndNoScripts) {
-    const std::string page =
-        "<html><head><style>\n:root { --bg: #fff; --fg: #111; }\n"
-        "@media (prefers-color-scheme: dark) { :root { --bg: #000; } body { color: red; } }\n"
-        "body { background: var(--bg); color: var(--fg); border: var(--none, 1px); }\n"
-        "@media print { body { margin: 0; } }\n</style>"
-        "<SCRIPT>document.write('ran')</SCRIPT></head><body><p>text</p><script src=x></script></body></html>";
-    const std::string printable = ReportExporter::printableHtml(page);
-    EXPECT_EQ(printable,
-              "<html><head><style>\n:root { --bg: #fff; --fg: #111; }\n\n"
-              "body { background: #fff; color: #111; border: 1px; }\n"
-              " body { margin: 0; } \n</style></head><body><p>text</p></body></html>");
+TEST_F(ReportExporterTest, AnExportGoesWhereTheSavePanelSays) {
+    testing::RecordingAlerts alerts;
+    testing::RecordingFilePanels panels;
+    const fs::path target = temp / "left.diff";
+    panels.saveAnswers = {target, std::nullopt, temp / "missing" / "left.diff"};
+    for (int i = 0; i < 3; ++i)
+        ReportExporter::save("--- a\n+++ b\n", "left.diff", ReportExporter::FileType::patch, nullptr);
+    EXPECT_TRUE(testing::processEventsUntil([&] { return !alerts.shown.empty(); }));
 
-    // The pages the reports make keep no variable or scheme-dependent rule for the renderer.
-    LineDiffResult diff = LineDiffer::diff(u"a\nb\n", u"a\nc\n", DiffOptions{});
-    std::string report = HTMLReport::fileComparison("a.txt", "b.txt", u"a\nb\n", u"a\nc\n", diff, std::nullopt, 3,
-                                                    std::chrono::system_clock::time_point{}, "en_US");
-    std::string resolved = ReportExporter::printableHtml(report);
-    EXPECT_EQ(resolved.find("var("), std::string::npos);
-    EXPECT_EQ(resolved.find("prefers-color-scheme"), std::string::npos);
-    EXPECT_NE(resolved.find("a.txt"), std::string::npos);
+    ASSERT_EQ(panels.saved.size(), 3u);
+    EXPECT_EQ(panels.saved[0],
+              (SavePanelRequest{.suggestedName = "left.diff",
+                                .nameFilters = {"Patches (*.diff *.patch)", "Text files (*.txt)", "All files (*)"}}));
+    EXPECT_EQ(testing::readFile(target), "--- a\n+++ b\n");
+    // A cancelled panel writes nothing; a failed write is shown.
+    EXPECT_EQ(std::distance(fs::directory_iterator(temp.path()), fs::directory_iterator()), 1);
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].kind, "error");
+    ReportExporter::save("<p>x</p>", "a report.html", ReportExporter::FileType::html, nullptr);
+    EXPECT_EQ(panels.saved.back().nameFilters, (std::vector<std::string>{"Web pages (*.html *.htm)", "All files (*)"}));
 }
 
 // Two prints at once: each panel ends on its own, each print goes to its own printer.

@@ -87,6 +87,76 @@ void ScratchCopies::removeAll() noexcept {
     m_folders.clear();
 }
 
+namespace {
+
+// "size inode modification-ns change-ns": what the record keeps of a copy's file.
+std::string recordOf(const struct ::stat& status) {
+    auto nanoseconds = [](const timespec& time) {
+        return std::to_string(static_cast<long long>(time.tv_sec) * 1'000'000'000LL + time.tv_nsec);
+    };
+    return std::to_string(status.st_size) + " " + std::to_string(status.st_ino) + " " + nanoseconds(status.st_mtim) +
+           " " + nanoseconds(status.st_ctim) + "\n";
+}
+
+// The one file of a copy's folder besides its record, if that is all the folder holds.
+std::optional<Path> onlyCopy(const Path& folder) {
+    std::optional<Path> copy;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        if (entry.path().filename() == kMadeRecordName) continue;
+        if (copy) return std::nullopt;
+        copy = entry.path();
+    }
+    if (error) return std::nullopt;
+    return copy;
+}
+
+}  // namespace
+
+void ScratchCopies::keep() noexcept {
+    for (const Path& folder : m_folders) {
+        struct ::stat status;
+        std::optional<Path> copy = onlyCopy(folder);
+        if (!copy || ::lstat(copy->c_str(), &status) != 0) continue;
+        try {
+            files::writeAtomically(folder / kMadeRecordName, recordOf(status), {.noReplace = true});
+        } catch (const Error&) {
+            // Without a record the copy is never taken for stale: it stays.
+        }
+    }
+    m_folders.clear();
+}
+
+void removeStaleCopies(std::chrono::seconds age) noexcept {
+    std::error_code error;
+    Path scratch;
+    try {
+        scratch = xdg::scratchFolder("Shortcuts");
+    } catch (const Error&) {
+        return;
+    }
+    const auto now = std::chrono::system_clock::now();
+    for (const auto& entry : std::filesystem::directory_iterator(scratch, error)) {
+        const Path folder = entry.path();
+        if (!folder.filename().string().starts_with("Brindleaf-Shortcuts-")) continue;
+        struct ::stat record, file;
+        const Path recordPath = folder / kMadeRecordName;
+        std::optional<Path> copy = onlyCopy(folder);
+        if (!copy || ::lstat(recordPath.c_str(), &record) != 0 || ::lstat(copy->c_str(), &file) != 0) continue;
+        const auto made = std::chrono::system_clock::from_time_t(record.st_mtim.tv_sec);
+        if (now - made < age) continue;
+        files::RegularFileRead read;
+        try {
+            read = files::readRegularFile(recordPath, 256);
+        } catch (const Error&) {
+            continue;
+        }
+        if (read.outcome != files::RegularFileRead::Outcome::read || read.bytes != recordOf(file)) continue;
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+}
+
 std::string scratchFileName(std::string_view name) {
     std::size_t slash = name.rfind('/');
     std::string_view last = slash == std::string_view::npos ? name : name.substr(slash + 1);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -61,6 +62,9 @@ public:
 
     void adopt(ScratchCopies&& other);
     void removeAll() noexcept;
+    // Leaves the copies on disk for good, each with a record of its file as made, so that
+    // `removeStaleCopies` can tell an unchanged copy from one the user saved into.
+    void keep() noexcept;
     const std::vector<Path>& folders() const noexcept { return m_folders; }
 
 private:
@@ -74,6 +78,14 @@ Path location(const Input& input, ScratchCopies& copies);
 
 // The name a scratch copy gets.
 std::string scratchFileName(std::string_view name);
+
+// The name of a kept copy's record, beside its file.
+inline constexpr std::string_view kMadeRecordName = ".brindleaf-made";
+
+// Removes kept copies older than `age` whose file is still exactly as it was made (same file, size
+// and modification and status change times); a copy the user changed, or a folder holding anything
+// else, stays. Only the private scratch folder is looked at.
+void removeStaleCopies(std::chrono::seconds age) noexcept;
 
 // Runs the window-free comparison (brief, or diff for a patch) and makes the answer. Throws
 // `Failure` when the comparison ends in trouble. Blocks; call it off the main thread.

@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include <QLocalServer>
 #include <QLocalSocket>
+#include <QSocketNotifier>
+#include <QTimer>
 #include <QVariant>
 
 #include "app/shell/launch_ticket.h"
@@ -74,6 +76,44 @@ bool readByte(int fd, char& byte) {
     }
 }
 
+using Deadline = std::chrono::steady_clock::time_point;
+
+// Waits until `fd` is ready for `events` or the deadline passes; false on the deadline.
+bool waitFor(int fd, short events, Deadline deadline) {
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        pollfd entry{.fd = fd, .events = events, .revents = 0};
+        const int ready = ::poll(&entry, 1, static_cast<int>(left.count()));
+        if (ready > 0) return true;
+        if (ready < 0 && errno != EINTR) return true;  // the next call reports the error
+    }
+}
+
+enum class Sent { sent, failed, timedOut };
+
+Sent writeBefore(int fd, std::string_view bytes, Deadline deadline) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (!waitFor(fd, POLLOUT, deadline)) return Sent::timedOut;
+        } else {
+            return Sent::failed;
+        }
+    }
+    return Sent::sent;
+}
+
+std::optional<int> doesNotAnswer() {
+    std::fputs("brindleaf: the running Brindleaf doesn't answer\n", stderr);
+    return 2;
+}
+
 }  // namespace
 
 bool peerIsUs(int fd) {
@@ -132,18 +172,30 @@ std::optional<std::filesystem::path> socketPath() {
     return path;
 }
 
-std::optional<int> handOver(const Message& message, const std::filesystem::path& socket) {
-    files::FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+std::optional<int> handOver(const Message& message, const std::filesystem::path& socket,
+                            std::chrono::milliseconds answerTime) {
+    files::FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (!fd) return std::nullopt;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (socket.native().size() >= sizeof address.sun_path) return std::nullopt;
     std::memcpy(address.sun_path, socket.c_str(), socket.native().size() + 1);
+    const Deadline deadline = std::chrono::steady_clock::now() + answerTime;
     int connected;
     do connected = ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address);
     while (connected != 0 && errno == EINTR);
+    // A full backlog: someone listens there but takes no one in.
+    if (connected != 0 && errno == EAGAIN) return doesNotAnswer();
     if (connected != 0 || !peerIsUs(fd.get())) return std::nullopt;
-    if (!files::writeAll(fd.get(), encode(message))) return std::nullopt;
+    switch (writeBefore(fd.get(), encode(message), deadline)) {
+        case Sent::sent: break;
+        case Sent::failed: return std::nullopt;
+        case Sent::timedOut: return doesNotAnswer();
+    }
+    if (!waitFor(fd.get(), POLLIN, deadline)) return doesNotAnswer();
+    // What was opened for a waiting launch takes as long as the user likes.
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
     char reply = 0;
     // No acknowledgement: the instance went away while taking the message; run on our own.
     if (!readByte(fd.get(), reply) || reply != kAccepted) return std::nullopt;
@@ -158,30 +210,84 @@ std::optional<int> handOver(const Message& message, const std::filesystem::path&
 }  // namespace SingleInstance
 
 InstanceServer::InstanceServer(QObject* parent) : QObject(parent) {}
-InstanceServer::~InstanceServer() = default;
+
+InstanceServer::~InstanceServer() {
+    // Only our own socket goes: a later instance may already listen at the path.
+    struct stat status {};
+    if (m_listener && ::lstat(m_path.c_str(), &status) == 0 && status.st_ino == m_socketStatus.st_ino &&
+        status.st_dev == m_socketStatus.st_dev) {
+        ::unlink(m_path.c_str());
+    }
+}
 
 bool InstanceServer::listen(const std::filesystem::path& socket) {
-    QString name = QString::fromLocal8Bit(socket.c_str());
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    // The caller holds the instance lock and found nobody answering, so whatever is at the path is
-    // a socket left by a crash.
-    if (!m_server->listen(name)) {
-        if (m_server->serverError() != QAbstractSocket::AddressInUseError) return false;
-        QLocalServer::removeServer(name);
-        if (!m_server->listen(name)) return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socket.native().size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, socket.c_str(), socket.native().size() + 1);
+    files::FileDescriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+    if (!fd) return false;
+    auto bindTo = [&] { return ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0; };
+    if (!bindTo()) {
+        if (errno != EADDRINUSE) return false;
+        // The caller holds the instance lock and found nobody answering, so a socket there was
+        // left by a crash. Anything else is someone's file.
+        struct stat status {};
+        if (::lstat(socket.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode)) {
+            qWarning(
+                "brindleaf: “%s” is in the way of the instance socket; it is left as it is, and this "
+                "Brindleaf runs on its own",
+                socket.c_str());
+            return false;
+        }
+        if (::unlink(socket.c_str()) != 0 || !bindTo()) return false;
     }
-    connect(m_server, &QLocalServer::newConnection, this, &InstanceServer::accept);
+    if (::chmod(socket.c_str(), 0600) != 0 || ::listen(fd.get(), 64) != 0 ||
+        ::lstat(socket.c_str(), &m_socketStatus) != 0) {
+        ::unlink(socket.c_str());
+        return false;
+    }
+    m_listener = std::move(fd);
+    m_path = socket;
+    m_notifier = new QSocketNotifier(m_listener.get(), QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, &InstanceServer::accept);
     return true;
 }
 
+void InstanceServer::resumeAcceptingLater() {
+    m_notifier->setEnabled(false);
+    QTimer::singleShot(std::chrono::milliseconds(100), this, [this] {
+        m_notifier->setEnabled(true);
+        accept();
+    });
+}
+
 void InstanceServer::accept() {
-    while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        if (!SingleInstance::peerIsUs(static_cast<int>(socket->socketDescriptor()))) {
-            socket->abort();
-            socket->deleteLater();
+    for (;;) {
+        const int fd = ::accept4(m_listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (fd < 0) {
+            if (errno == EINTR || errno == ECONNABORTED) continue;
+            // Out of descriptors or memory for the moment: try again soon, still listening.
+            if (errno != EAGAIN && errno != EWOULDBLOCK) resumeAcceptingLater();
+            return;
+        }
+        if (!SingleInstance::peerIsUs(fd) || m_waiting.size() >= kMaximumWaitingConnections) {
+            ::close(fd);
             continue;
         }
+        auto* socket = new QLocalSocket(this);
+        if (!socket->setSocketDescriptor(fd)) {
+            ::close(fd);
+            delete socket;
+            continue;
+        }
+        m_waiting.insert(socket);
+        connect(socket, &QObject::destroyed, this, [this, socket] { m_waiting.erase(socket); });
+        QTimer::singleShot(m_idleLimit, socket, [this, socket] {
+            if (!m_waiting.contains(socket)) return;
+            socket->abort();
+            socket->deleteLater();
+        });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         readFrom(socket);
@@ -198,6 +304,7 @@ void InstanceServer::readFrom(QLocalSocket* socket) {
     for (int i = 0; i < 4; ++i) size = (size << 8) | static_cast<unsigned char>(buffer[i]);
     if (size > SingleInstance::kMaximumMessageSize) {
         socket->abort();
+        socket->deleteLater();
         return;
     }
     if (static_cast<std::uint32_t>(buffer.size()) < size + 4) {
@@ -209,9 +316,11 @@ void InstanceServer::readFrom(QLocalSocket* socket) {
         SingleInstance::decode(std::string_view(buffer.constData(), static_cast<std::size_t>(size) + 4));
     if (!message) {
         socket->abort();
+        socket->deleteLater();
         return;
     }
     disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    m_waiting.erase(socket);
     socket->write(&SingleInstance::kAccepted, 1);
     socket->flush();
     // A probe of a starting instance (no arguments, nothing asked) only checks that we are here.

@@ -1,10 +1,14 @@
 #pragma once
 
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,8 +16,10 @@
 #include <QObject>
 #include <QPointer>
 
-class QLocalServer;
+#include "core/base/files.h"
+
 class QLocalSocket;
+class QSocketNotifier;
 
 namespace brindleaf {
 
@@ -48,23 +54,40 @@ std::optional<std::filesystem::path> socketPath();
 // Whether the process at the other end of a connected local socket is the same user's.
 bool peerIsUs(int fd);
 
+// How long a launch waits for the running instance to take its message: a busy instance must not
+// hold the launcher for ever.
+inline constexpr std::chrono::milliseconds kAnswerTime{5000};
+
 // Sends the message to the instance listening at `socket`. Absent when none listens there;
-// otherwise the launcher's exit status (0), after waiting when the message asks to.
-std::optional<int> handOver(const Message& message, const std::filesystem::path& socket);
+// otherwise the launcher's exit status: 0, after waiting when the message asks to, or 2 (with a
+// message on standard error) when the instance does not take the message within `answerTime`.
+std::optional<int> handOver(const Message& message, const std::filesystem::path& socket,
+                            std::chrono::milliseconds answerTime = kAnswerTime);
 
 }  // namespace SingleInstance
 
-// The running instance's end: accepts hand-overs from processes of the same user.
+// The running instance's end: accepts hand-overs from processes of the same user. It keeps
+// listening whatever its callers do: connections that have not handed over a message are bounded
+// and dropped when idle, and running out of descriptors only pauses accepting.
 class InstanceServer : public QObject {
     Q_OBJECT
 
 public:
+    static constexpr std::size_t kMaximumWaitingConnections = 32;
+    static constexpr std::chrono::milliseconds kIdleLimit{5000};
+
     explicit InstanceServer(QObject* parent = nullptr);
     ~InstanceServer() override;
 
-    // Listens at `socket`, replacing what is there: the caller holds the instance lock and has found
-    // nobody answering. False when the socket cannot be made.
+    // Listens at `socket`, replacing a socket that is there: the caller holds the instance lock and
+    // has found nobody answering. Anything else at the path is left alone (with a warning). False
+    // when the socket cannot be made.
     bool listen(const std::filesystem::path& socket);
+
+    // How long a connection may stay without handing over its message (tests shorten it).
+    void setIdleLimit(std::chrono::milliseconds limit) { m_idleLimit = limit; }
+    // Connections that have not yet handed over a message.
+    std::size_t waitingCount() const { return m_waiting.size(); }
 
 signals:
     // A launch handed over; `ticket` tells the launcher when it may return (it is released by the
@@ -75,7 +98,14 @@ private:
     void accept();
     void readFrom(QLocalSocket* socket);
 
-    QLocalServer* m_server = nullptr;
+    void resumeAcceptingLater();
+
+    files::FileDescriptor m_listener;
+    QSocketNotifier* m_notifier = nullptr;
+    std::filesystem::path m_path;
+    struct stat m_socketStatus {};
+    std::chrono::milliseconds m_idleLimit = kIdleLimit;
+    std::set<QObject*> m_waiting;
     std::map<QObject*, std::shared_ptr<LaunchTicket>> m_tickets;
 };
 

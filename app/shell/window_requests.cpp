@@ -35,19 +35,23 @@ Json snapshotJson(const FileSnapshot& snapshot) {
     if (snapshot.modificationDate) json["modificationDate"] = snapshot.modificationDate->time_since_epoch().count();
     json["size"] = snapshot.size;
     if (snapshot.fileNumber) json["fileNumber"] = *snapshot.fileNumber;
+    if (snapshot.changeDate) json["changeDate"] = snapshot.changeDate->time_since_epoch().count();
     return json;
 }
 
 FileSnapshot snapshotFromJson(const Json& json) {
     const Json& fields = JsonFields::object(json, "baseSnapshot");
     FileSnapshot snapshot;
-    snapshot.modificationDate =
-        JsonFields::read<FileSnapshot::Date>(fields, "modificationDate", [](const Json& value, std::string_view name) {
+    auto readDate = [&](std::string_view key) {
+        return JsonFields::read<FileSnapshot::Date>(fields, key, [](const Json& value, std::string_view name) {
             if (!value.is_number_integer()) throw DecodingError(std::string(name) + " is not a whole number");
             return FileSnapshot::Date(std::chrono::nanoseconds(value.get<std::int64_t>()));
         });
+    };
+    snapshot.modificationDate = readDate("modificationDate");
     snapshot.size = readUnsigned(fields, "size").value_or(0);
     snapshot.fileNumber = readUnsigned(fields, "fileNumber");
+    snapshot.changeDate = readDate("changeDate");
     return snapshot;
 }
 

@@ -104,7 +104,8 @@ TEST(WindowRequestsTest, EveryRequestSurvivesEncodingWithItsIdentity) {
             .baseSnapshot = FileSnapshot{
                 .modificationDate = FileSnapshot::Date(std::chrono::nanoseconds(1'735'000'000'123'456'789)),
                 .size = 12,
-                .fileNumber = 18'446'744'073'709'551'557ull}}});
+                .fileNumber = 18'446'744'073'709'551'557ull,
+                .changeDate = FileSnapshot::Date(std::chrono::nanoseconds(1'735'000'001'987'654'321))}}});
     expectRoundTrip(ComparisonRequest{.patchPreview = PatchPreview{.baseSnapshot = FileSnapshot{}}});
     expectRoundTrip(FolderRequest{.left = "/a", .right = "/b.zip", .filter = fullPreset()});
     expectRoundTrip(FolderRequest{.filter = FolderFilterPreset{.name = "", .excludedPatterns = ""}});

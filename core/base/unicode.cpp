@@ -10,8 +10,13 @@
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+
+#include "core/base/task_group.h"
 
 namespace brindleaf::unicode {
 
@@ -377,6 +382,125 @@ std::string localizedStandardSortKey(std::string_view utf8) {
     // The key ends in its only zero byte, which adds nothing to the order.
     key.resize(length > 0 ? static_cast<std::size_t>(length) - 1 : 0);
     return key;
+}
+
+namespace {
+
+// The UTF-16 form of `utf8` in `out`, ill-formed sequences replaced by U+FFFD as the collator's own
+// UTF-8 reading does.
+void utf16Into(std::string_view utf8, std::u16string& out) {
+    out.resize(utf8.size());
+    std::size_t i = 0;
+    for (; i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80; ++i) out[i] = static_cast<char16_t>(utf8[i]);
+    if (i == utf8.size()) return;
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t length = 0;
+    // UTF-8 never needs more UTF-16 code units than it has bytes.
+    u_strFromUTF8WithSub(reinterpret_cast<UChar*>(out.data() + i), static_cast<int32_t>(out.size() - i), &length,
+                         utf8.data() + i, static_cast<int32_t>(utf8.size() - i), kReplacement, nullptr, &status);
+    out.resize(U_SUCCESS(status) ? i + static_cast<std::size_t>(length) : i);
+}
+
+}  // namespace
+
+namespace {
+
+// Collation keys of many texts, each packed into 64-bit words, most significant byte first and the
+// last word padded with zero bytes. A key holds no zero byte, so comparing words as numbers, and a
+// key that runs out first as the smaller, is comparing the keys as bytes.
+struct KeyEntry {
+    std::uint64_t first;   // the first two words, which decide most comparisons on their own
+    std::uint64_t second;  // (zero where the key is shorter)
+    std::size_t offset;    // of the first word in the words of its chunk, later of all chunks
+    std::uint32_t count;   // words
+    std::uint32_t index;   // of the text
+};
+
+void makeKeys(const std::vector<std::string_view>& texts, std::size_t begin, std::size_t end,
+              std::vector<KeyEntry>& entries, std::vector<std::uint64_t>& words) {
+    icu::Collator* collator = fileManagerCollator();
+    std::u16string utf16;
+    // Room for the key's padding to whole words past what the collator writes.
+    std::vector<std::uint8_t> bytes(256 + 8);
+    words.reserve((end - begin) * 4);
+    for (std::size_t i = begin; i < end; ++i) {
+        KeyEntry& entry = entries[i];
+        entry.offset = words.size();
+        entry.index = static_cast<std::uint32_t>(i);
+        std::size_t length = 0;
+        if (collator) {
+            utf16Into(texts[i], utf16);
+            const auto* text = reinterpret_cast<const UChar*>(utf16.data());
+            auto size = static_cast<int32_t>(utf16.size());
+            auto room = static_cast<int32_t>(bytes.size() - 8);
+            int32_t needed = collator->getSortKey(text, size, bytes.data(), room);
+            if (needed > room) {
+                bytes.resize(static_cast<std::size_t>(needed) + 8);
+                needed = collator->getSortKey(text, size, bytes.data(), needed);
+            }
+            // The key ends in its only zero byte, which adds nothing to the order.
+            length = needed > 0 ? static_cast<std::size_t>(needed) - 1 : 0;
+        }
+        std::memset(bytes.data() + length, 0, 8);
+        for (std::size_t at = 0; at < length; at += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes.data() + at, 8);
+            if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+            words.push_back(word);
+        }
+        entry.count = static_cast<std::uint32_t>(words.size() - entry.offset);
+        entry.first = entry.count > 0 ? words[entry.offset] : 0;
+        entry.second = entry.count > 1 ? words[entry.offset + 1] : 0;
+    }
+}
+
+// Texts per chunk of keys made on one thread (a few milliseconds of work): fewer texts are not
+// worth waking the pool for.
+constexpr std::size_t kKeyChunk = 16384;
+
+}  // namespace
+
+std::vector<std::size_t> localizedStandardOrder(const std::vector<std::string_view>& texts) {
+    std::vector<KeyEntry> entries(texts.size());
+    std::size_t chunks = (texts.size() + kKeyChunk - 1) / kKeyChunk;
+    std::vector<std::vector<std::uint64_t>> chunkWords(chunks);
+    auto chunk = [&](std::size_t c) {
+        makeKeys(texts, c * kKeyChunk, std::min(texts.size(), (c + 1) * kKeyChunk), entries, chunkWords[c]);
+    };
+    if (chunks <= 1) {
+        if (chunks == 1) chunk(0);
+    } else {
+        TaskGroup group;
+        for (std::size_t c = 0; c < chunks; ++c) group.run([&, c] { chunk(c); });
+        group.wait();
+    }
+    std::vector<std::uint64_t> words;
+    if (chunks == 1) {
+        words = std::move(chunkWords[0]);
+    } else {
+        for (std::size_t c = 0; c < chunks; ++c) {
+            std::size_t shift = words.size();
+            for (std::size_t i = c * kKeyChunk; i < std::min(texts.size(), (c + 1) * kKeyChunk); ++i)
+                entries[i].offset += shift;
+            words.insert(words.end(), chunkWords[c].begin(), chunkWords[c].end());
+        }
+    }
+    const std::uint64_t* all = words.data();
+    std::sort(entries.begin(), entries.end(), [&](const KeyEntry& a, const KeyEntry& b) {
+        if (a.first != b.first) return a.first < b.first;
+        if (a.second != b.second) return a.second < b.second;
+        std::size_t common = std::min(a.count, b.count);
+        for (std::size_t w = 2; w < common; ++w) {
+            std::uint64_t x = all[a.offset + w], y = all[b.offset + w];
+            if (x != y) return x < y;
+        }
+        if (a.count != b.count) return a.count < b.count;
+        if (int order = texts[a.index].compare(texts[b.index])) return order < 0;
+        return a.index < b.index;
+    });
+    std::vector<std::size_t> order(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) order[i] = entries[i].index;
+    return order;
 }
 
 struct GraphemeBreaker::Impl {

@@ -48,6 +48,10 @@ int localizedStandardCompare(std::u16string_view a, std::u16string_view b);
 // Bytes whose order (as unsigned bytes) is that of `localizedStandardCompare` before its tie-break:
 // for sorting many texts, compute each key once and compare keys, then the texts' bytes.
 std::string localizedStandardSortKey(std::string_view utf8);
+// The positions of `texts` in the order of `localizedStandardCompare` (equal texts by position).
+// Each text's key is made once and the sort compares bytes, so many names sort in a fraction of
+// the time that collating them at every comparison takes.
+std::vector<std::size_t> localizedStandardOrder(const std::vector<std::string_view>& texts);
 
 // --- Grapheme clusters (user-perceived characters).
 // Reusable breaker; making one is costly, so keep it for a whole document.

@@ -1,8 +1,13 @@
 #include "core/base/unicode.h"
 
 #include <gtest/gtest.h>
+#include <unicode/locid.h>
 
 #include <algorithm>
+#include <random>
+#include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 namespace brindleaf::unicode {
@@ -59,6 +64,106 @@ TEST(Unicode, FileManagerOrder) {
     EXPECT_NE(localizedStandardCompare("readme", "README"), 0);
     EXPECT_EQ(localizedStandardCompare("same", "same"), 0);
     EXPECT_LT(localizedStandardCompare(u"Item 2", u"Item 10"), 0);
+}
+
+// Runs `body` on a thread of its own whose collator is made for `locale` (each thread makes its
+// collator from the default locale when it first needs one).
+template <class Body>
+void inLocale(const char* locale, Body body) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::Locale previous = icu::Locale::getDefault();
+    icu::Locale::setDefault(icu::Locale(locale), status);
+    std::thread(body).join();
+    icu::Locale::setDefault(previous, status);
+}
+
+// The order made from keys must be the order of comparing two texts with the collator, whatever
+// the texts hold: every position agrees with `localizedStandardCompare`, equal texts by position.
+void expectCollatorOrder(const std::vector<std::string>& texts) {
+    std::vector<std::string_view> views(texts.begin(), texts.end());
+    std::vector<std::size_t> order = localizedStandardOrder(views);
+    std::vector<std::size_t> expected(texts.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = i;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](std::size_t a, std::size_t b) { return localizedStandardCompare(texts[a], texts[b]) < 0; });
+    ASSERT_EQ(order.size(), expected.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        ASSERT_EQ(order[i], expected[i]) << "position " << i << ": \"" << texts[order[i]]
+                                         << "\" where the collator puts \"" << texts[expected[i]] << "\"";
+    }
+}
+
+TEST(Unicode, FileManagerOrderOfManyTextsIsTheCollatorsOrder) {
+    std::string longDigits(300, '7');
+    std::vector<std::string> tricky = {
+        "Item 2", "Item 10", "item 02", "Item 002", "Item 0", "Item 00", "Item", "item", "Item 1.10", "Item 1.9",
+        "file1.txt", "file01.txt", "file001.txt", "file1a", "file 1", "file-1", "file_1", "File10", "10", "9", "0",
+        "000", "v1.2.10", "v1.2.9", "99999999999999999999999", "99999999999999999999998", longDigits, longDigits + "6",
+        longDigits.substr(1) + "8",
+        // Digits of other scripts: Arabic-Indic three and ten, fullwidth three.
+        "\u0663", "\u0661\u0660", "\uFF13", "x\u0663", "x3",
+        // Case, accents, composed against decomposed, compatibility singletons.
+        "a", "A", "\u00E1", "a\u0301", "\u00C0", "\u00E4", "a\u0308", "b", "B", "resume", "Resume", "r\u00E9sum\u00E9",
+        "R\u00C9SUM\u00C9", "re\u0301sume\u0301", "stra\u00DFe", "strasse", "STRASSE", "\u03A9", "\u2126", "\u00C5",
+        "\u212B", "K", "\u212A", "k", "e\u0301\u0327", "e\u0327\u0301", "\u0301", "\u0301a",
+        // Empty, spaces, punctuation, other scripts, emoji.
+        "", " ", "  ", ".hidden", "_x", "-x", "~x", "\u4E2D\u6587", "\u0416", "\u0436", "\U0001F600", "\U0001F600a",
+        // Bytes that are not UTF-8: stray continuation, cut sequences, an encoded surrogate, an
+        // overlong form, a code point past U+10FFFF, invalid lead bytes.
+        "x\xFFy", "x\xFF", "x\xC3", "x\xC3(", "x\x80", "\xED\xA0\x80", "\xC0\xAF", "\xF4\x90\x80\x80", "\xE2\x82",
+        "\xE2\x82x", "\xF0\x9F\x98", "\xFE", "\xFF\xFE", "x\xEF\xBF\xBD", "x?", "Item \xFF 2", "Item \xFF 10",
+        // Repeats: equal texts keep their positions.
+        "Item 2", "a", ""};
+    std::vector<std::string> reversed(tricky.rbegin(), tricky.rend());
+    for (const char* locale : {"en", "de", "sv"}) {
+        SCOPED_TRACE(locale);
+        inLocale(locale, [&] {
+            expectCollatorOrder(tricky);
+            expectCollatorOrder(reversed);
+        });
+    }
+}
+
+TEST(Unicode, FileManagerOrderOfRandomTextsIsTheCollatorsOrder) {
+    const std::vector<std::string> pieces = {
+        "a",       "B",      "c",      "Z",          "e",      "E",      "\u00E9", "e\u0301",
+        "\u00C9",  "\u00DF", "ss",     "\u00E5",     "\u212B", "\u212A", "0",      "1",
+        "2",       "9",      "00",     "01",         "10",     "007",    "42",     "123456789012",
+        "\u0663",  "\uFF11", " ",      ".",          "-",      "_",      "(",      "\u0301",
+        "\u0308",  "\u4E2D", "\u0416", "\U0001F600", "\xFF",   "\xC3",   "\x80",   "\xED\xA0\x80",
+        "\xE2\x82"};
+    std::mt19937 random(20261227);
+    std::vector<std::string> texts;
+    // More texts than one thread makes keys for, so that keys made on several are compared too.
+    for (int i = 0; i < 20'000; ++i) {
+        std::string text;
+        int count = static_cast<int>(random() % 7);
+        for (int k = 0; k < count; ++k) text += pieces[random() % pieces.size()];
+        texts.push_back(std::move(text));
+    }
+    for (const char* locale : {"en", "de"}) {
+        SCOPED_TRACE(locale);
+        inLocale(locale, [&] { expectCollatorOrder(texts); });
+    }
+}
+
+// Where a locale's own rules leave digits of other scripts out, the collator's comparison of two
+// texts that share leading digits can go round in a circle ("_00B" before "_001" before "_00１"
+// before "_00B" in Swedish), so sorting with it depends on where the texts start. The keys give one
+// order whatever the start.
+TEST(Unicode, FileManagerOrderDoesNotDependOnTheStartingOrder) {
+    std::vector<std::string> texts = {"_00B", "_001", "_00\uFF11", "_00b", "_01", "_00"};
+    inLocale("sv", [&] {
+        std::vector<std::string> first;
+        std::sort(texts.begin(), texts.end());
+        do {
+            std::vector<std::string_view> views(texts.begin(), texts.end());
+            std::vector<std::string> ordered;
+            for (std::size_t index : localizedStandardOrder(views)) ordered.push_back(texts[index]);
+            if (first.empty()) first = ordered;
+            ASSERT_EQ(ordered, first);
+        } while (std::next_permutation(texts.begin(), texts.end()));
+    });
 }
 
 TEST(Unicode, GraphemeClustersKeepEmojiSequencesWhole) {

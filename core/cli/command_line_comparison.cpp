@@ -12,13 +12,14 @@
 #include <exception>
 #include <set>
 #include <span>
+#include <string_view>
+#include <unordered_set>
 
 #include "core/base/files.h"
 #include "core/base/paths.h"
 #include "core/base/task_group.h"
 #include "core/base/unicode.h"
-#include "core/diff/comment_stripper.h"
-#include "core/diff/line_differ.h"
+#include "core/diff/text_comparison.h"
 #include "core/diff/unified_diff.h"
 #include "core/folders/folder_comparer.h"
 #include "core/folders/folder_comparison_progress.h"
@@ -29,7 +30,6 @@
 #include "core/text/syntax_language.h"
 #include "core/text/text_decoding.h"
 #include "core/text/text_file_loader.h"
-#include "core/text/text_lines.h"
 
 namespace brindleaf::CommandLineComparison {
 
@@ -222,16 +222,20 @@ void writeReport(const std::string& html, const fs::path& to) {
 
 // --- Refusals before anything is read.
 
-enum class Kind { missing, notFolder, folder, regular, other };
+enum class Kind { missing, unreachable, notFolder, folder, regular, other };
 
-// A path with a trailing slash asks for a folder, as the kernel reads it.
-Kind kindOf(const fs::path& path) {
+// A path with a trailing slash asks for a folder, as the kernel reads it. A path that cannot be
+// looked at for another reason than its absence (a folder on the way that may not be searched) is
+// unreachable, with the reason in `error`.
+Kind kindOf(const fs::path& path, int* error = nullptr) {
     struct ::stat status;
     if (path.empty()) return Kind::missing;
     if (::stat(path.c_str(), &status) != 0) {
-        if (errno == ENOTDIR && !path.has_filename() && ::stat(path.parent_path().c_str(), &status) == 0)
+        const int code = errno;
+        if (code == ENOTDIR && !path.has_filename() && ::stat(path.parent_path().c_str(), &status) == 0)
             return Kind::notFolder;
-        return Kind::missing;
+        if (error) *error = code;
+        return code == ENOENT || code == ENOTDIR ? Kind::missing : Kind::unreachable;
     }
     if (S_ISDIR(status.st_mode)) return Kind::folder;
     if (S_ISREG(status.st_mode)) return Kind::regular;
@@ -392,20 +396,14 @@ Output compareFiles(const Command& command) {
     std::optional<LineDiffResult> lineDiff;
     int commentsKept = 0;  // 1 left, 2 right: a side too long to find its comments in
     {
-        const TextLines::Slices leftSplit = TextLines::split(leftText.text);
-        const TextLines::Slices rightSplit = TextLines::split(rightText.text);
-        std::span<const std::u16string_view> leftLines = leftSplit.lines, rightLines = rightSplit.lines;
-        CommentStripper::Result leftStripped, rightStripped;
+        TextComparison::Settings settings{.options = command.options};
         if (command.options.ignoreComments) {
-            leftStripped = CommentStripper::lines(leftLines, leftText.text,
-                                                  SyntaxLanguage::detect(paths::lastPathComponent(command.left)));
-            rightStripped = CommentStripper::lines(rightLines, rightText.text,
-                                                   SyntaxLanguage::detect(paths::lastPathComponent(command.right)));
-            leftLines = leftStripped.lines;
-            rightLines = rightStripped.lines;
-            commentsKept = (leftStripped.commentsKept ? 1 : 0) | (rightStripped.commentsKept ? 2 : 0);
+            settings.leftLanguage = SyntaxLanguage::detect(paths::lastPathComponent(command.left));
+            settings.rightLanguage = SyntaxLanguage::detect(paths::lastPathComponent(command.right));
         }
-        lineDiff = LineDiffer::diff(leftLines, rightLines, command.options, LineDiffer::defaultWorkLimit);
+        TextComparison comparison = TextComparison::compute(leftText.text, rightText.text, settings);
+        lineDiff = std::move(comparison.diff);
+        commentsKept = (comparison.leftCommentsKept ? 1 : 0) | (comparison.rightCommentsKept ? 2 : 0);
     }
     bool same = leftBytes.view() == rightBytes.view();
     // No option ignores a change of encoding or mark; only whitespace options that drop trailing
@@ -562,16 +560,18 @@ std::string folderDiff(const FolderComparisonNode& node, const Command& command)
 }
 
 std::string briefRows(const FolderComparisonResult& result, const std::vector<const FolderComparisonNode*>& items) {
-    std::set<std::string> movedKeys;
+    // Moved files are listed once, as moves, rather than as a left-only and a right-only row.
+    std::unordered_set<std::string_view> movedLeft;
+    std::unordered_set<std::string_view> movedRight;
     for (const MovedFile& moved : result.movedFiles) {
-        movedKeys.insert("L" + moved.leftPath);
-        movedKeys.insert("R" + moved.rightPath);
+        movedLeft.insert(moved.leftPath);
+        movedRight.insert(moved.rightPath);
     }
     std::vector<std::pair<std::string, std::string>> rows;
     for (const FolderComparisonNode* node : items) {
         const FolderComparisonStatus::Type type = node->status.type;
-        if (type == FolderComparisonStatus::leftOnly && movedKeys.count("L" + node->relativePath)) continue;
-        if (type == FolderComparisonStatus::rightOnly && movedKeys.count("R" + node->path(PaneSide::right))) continue;
+        if (type == FolderComparisonStatus::leftOnly && movedLeft.count(node->relativePath)) continue;
+        if (type == FolderComparisonStatus::rightOnly && movedRight.count(node->path(PaneSide::right))) continue;
         std::string title;
         switch (type) {
             case FolderComparisonStatus::different: title = "Different"; break;
@@ -607,7 +607,11 @@ Output compareFolders(const Command& command) {
     // Only the brief list shows moved files; the other outputs need not look for them.
     const auto moves = command.mode.kind == Mode::Kind::brief ? FolderComparer::MoveDetection::detect
                                                               : FolderComparer::MoveDetection::skip;
-    FolderComparisonResult result = FolderComparer::compare(command.left, command.right, options, progress, moves);
+    // A quiet run tells only whether there are differences and whether all could be read.
+    const auto detail = command.mode.kind == Mode::Kind::quiet ? FolderComparer::ItemDetail::statusesOnly
+                                                               : FolderComparer::ItemDetail::full;
+    FolderComparisonResult result =
+        FolderComparer::compare(command.left, command.right, options, progress, moves, detail);
     Output output{"", "", result.summary.differences() != 0 ? Exit::different : Exit::same};
     // What could not be read is listed with the rest, but the answer is not known: trouble.
     if (result.summary.unreadable != 0) {
@@ -657,8 +661,11 @@ Output run(const Command& given) {
     try {
         Command command = given;
         for (const fs::path* side : {&given.left, &given.right}) {
-            switch (kindOf(*side)) {
+            int error = 0;
+            switch (kindOf(*side, &error)) {
                 case Kind::missing: return trouble("no such file or folder: " + (side->empty() ? "“”" : shown(*side)));
+                case Kind::unreachable:
+                    return trouble("can't read " + shown(*side) + ": " + files::errnoMessage(error));
                 case Kind::notFolder: return trouble(shown(*side) + " isn't a folder");
                 default: break;
             }

@@ -423,6 +423,14 @@ TEST_F(CommandLine, UnreadableItemsAreListedAndAreTrouble) {
     EXPECT_EQ(runUnprivileged({"--brief", "L/secret.txt", "R/secret.txt"}, dir),
               (CliResult{"", "brindleaf: You don't have permission to read “" + dir + "/R/secret.txt”.\n", 2}));
 
+    // Behind a folder that may not be searched, the item is there but can't be reached: the
+    // system's reason, not "no such file".
+    folder.write("closed/inside.txt", "a\n");
+    ::chmod((folder / "closed").c_str(), 0);
+    EXPECT_EQ(runUnprivileged({"--brief", "closed/inside.txt", "L/changed.txt"}, dir),
+              (CliResult{"", "brindleaf: can't read " + dir + "/closed/inside.txt: Permission denied\n", 2}));
+    ::chmod((folder / "closed").c_str(), 0755);
+
     // A line feed in the name cannot forge a line, not even through the message that names it.
     fs::rename(folder / "R/secret.txt", folder / "R/x\nFiles a and b differ");
     folder.write("L/x\nFiles a and b differ", "a\n");

@@ -6,6 +6,28 @@
 
 namespace brindleaf {
 
+namespace {
+
+std::string lineRange(const IndexRange& range) {
+    if (range.count() == 1) return "line " + std::to_string(range.lowerBound + 1);
+    return "lines " + std::to_string(range.lowerBound + 1) + " to " + std::to_string(range.upperBound);
+}
+
+}  // namespace
+
+std::string DiffLayout::Region::description() const {
+    std::string part;
+    switch (block.kind) {
+        case DiffBlockKind::inserted: part = "added on the right, " + lineRange(block.right); break;
+        case DiffBlockKind::deleted: part = "only on the left, " + lineRange(block.left); break;
+        case DiffBlockKind::changed:
+            part = "changed, left " + lineRange(block.left) + ", right " + lineRange(block.right);
+            break;
+        case DiffBlockKind::equal: part = "unchanged"; break;
+    }
+    return "Difference " + std::to_string(differenceIndex + 1) + ": " + part;
+}
+
 IndexRange DiffLayout::Region::lineRows(PaneSide side) const noexcept {
     const std::int64_t lines = std::max<std::int64_t>(0, block.lines(side).count());
     return {rows.lowerBound, rows.lowerBound + std::min(lines, rows.count())};

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/base/pane_side.h"
@@ -20,6 +21,8 @@ public:
         IndexRange rows;
         // The rows where that side's lines of the block stand (empty for the empty side).
         IndexRange lineRows(PaneSide side) const noexcept;
+        // What assistive technology reads for it: "Difference 2: only on the left, lines 4 to 6".
+        std::string description() const;
         bool operator==(const Region&) const = default;
     };
 

@@ -92,5 +92,22 @@ TEST(DiffLayoutTest, MalformedResultsDoNotCrash) {
     EXPECT_EQ(layout.left().lineForRow.size(), 4u);
 }
 
+TEST(DiffLayoutTest, RegionDescriptions) {
+    struct Case {
+        DiffLayout::Region region;
+        std::string description;
+    };
+    const Case cases[] = {
+        {{.differenceIndex = 0, .block = {K::inserted, {3, 3}, {3, 4}}, .rows = {}},
+         "Difference 1: added on the right, line 4"},
+        {{.differenceIndex = 1, .block = {K::deleted, {3, 6}, {4, 4}}, .rows = {}},
+         "Difference 2: only on the left, lines 4 to 6"},
+        {{.differenceIndex = 2, .block = {K::changed, {1, 2}, {1, 3}}, .rows = {}},
+         "Difference 3: changed, left line 2, right lines 2 to 3"},
+        {{.differenceIndex = 3, .block = {K::equal, {0, 1}, {0, 1}}, .rows = {}}, "Difference 4: unchanged"},
+    };
+    for (const Case& test : cases) EXPECT_EQ(test.region.description(), test.description);
+}
+
 }  // namespace
 }  // namespace brindleaf

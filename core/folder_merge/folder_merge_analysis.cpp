@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <set>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -128,10 +129,10 @@ FolderMergePlan FolderMerger::analyze(const fs::path& base, const fs::path& left
     for (const Flat* tree : {&baseTree, &leftTree, &rightTree}) {
         for (const auto& [path, entry] : tree->files) unique.insert(path);
     }
-    std::vector<std::string> order(unique.begin(), unique.end());
-    std::stable_sort(order.begin(), order.end(), [](const std::string& a, const std::string& b) {
-        return unicode::localizedStandardCompare(a, b) < 0;
-    });
+    std::vector<std::string_view> paths(unique.begin(), unique.end());
+    std::vector<std::string> order;
+    order.reserve(paths.size());
+    for (std::size_t index : unicode::localizedStandardOrder(paths)) order.emplace_back(paths[index]);
 
     FolderMergePlan plan{base, left, right, {}, {}};
     Analysis analysis;

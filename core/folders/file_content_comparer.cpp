@@ -61,7 +61,8 @@ bool contentsEqual(const std::filesystem::path& first, const std::filesystem::pa
         std::size_t lengthA = readChunk(a.get(), bufferA.data(), chunkSize, first);
         std::size_t lengthB = readChunk(b.get(), bufferB.data(), chunkSize, second);
         if (lengthA != lengthB || std::memcmp(bufferA.data(), bufferB.data(), lengthA) != 0) return false;
-        if (lengthA == 0) return true;
+        // A chunk that is not full ends its file (the reader stops early only at the end).
+        if (lengthA < chunkSize) return true;
         checkCancellation();
     }
 }

@@ -10,8 +10,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <map>
+#include <memory>
 #include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/base/cancellation.h"
 #include "core/base/files.h"
@@ -20,6 +23,7 @@
 #include "core/base/unicode.h"
 #include "core/folders/folder_comparison_error.h"
 #include "core/folders/moved_file_detector.h"
+#include "core/folders/sliced_work.h"
 
 namespace brindleaf::FolderComparer {
 
@@ -84,56 +88,205 @@ std::string listingMessage(int code, const fs::path& folder) {
            "\u201D couldn't be read: " + files::errnoMessage(code) + ".";
 }
 
-std::string joined(const std::string& parent, const std::string& name) {
-    return parent.empty() ? name : parent + "/" + name;
+// Entries described in one go, and per thread of a wide folder's listing (about a millisecond of
+// file-system calls each).
+constexpr std::size_t kDescribeSlice = 256;
+constexpr std::size_t kDescribedPerThread = 4096;
+
+bool isAscii(std::string_view name) {
+    return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::string joined(const std::string& parent, std::string_view name) {
+    if (parent.empty()) return std::string(name);
+    std::string path;
+    path.reserve(parent.size() + 1 + name.size());
+    path.append(parent).append(1, '/').append(name);
+    return path;
+}
+
+// An open folder and the names it lists, excluded ones dropped, in the order of their bytes, each
+// with the kind the listing tells (DT_UNKNOWN where it tells none).
+struct ListedNames {
+    struct Closer {
+        void operator()(DIR* dir) const { ::closedir(dir); }
+    };
+    std::unique_ptr<DIR, Closer> dir;
+    std::vector<std::pair<std::string, unsigned char>> names;
+};
+
+std::variant<ListedNames, ListingError> readNames(const fs::path& folder, const FolderComparisonOptions& options) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return ListingError{listingMessage(errno, folder)};
+    ListedNames listed;
+    listed.dir.reset(::fdopendir(fd));
+    if (!listed.dir) {
+        int code = errno;
+        ::close(fd);
+        return ListingError{listingMessage(code, folder)};
+    }
+    for (;;) {
+        errno = 0;
+        struct dirent* entry = ::readdir(listed.dir.get());
+        if (!entry) {
+            if (errno != 0) return ListingError{listingMessage(errno, folder)};
+            break;
+        }
+        std::string name = entry->d_name;
+        if (name == "." || name == "..") continue;
+        if (options.isExcluded(name)) continue;
+        // No item is a package here, so skipping packages drops nothing.
+        listed.names.emplace_back(std::move(name), entry->d_type);
+    }
+    std::sort(listed.names.begin(), listed.names.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return listed;
+}
+
+// The entries of listed names. With `described`, only names it accepts are described; the others
+// get the kind the listing told, no size, no date and no location, which is all that the status
+// of an entry on one side only needs.
+FolderListing describeNames(const ListedNames& listed, const fs::path& folder, const FolderComparisonOptions& options,
+                            const AncestorSet& ancestors, const std::vector<bool>* described) {
+    int fd = ::dirfd(listed.dir.get());
+    FolderListing entries;
+    entries.reserve(listed.names.size());
+    for (const auto& named : listed.names) {
+        FolderItem::Kind kind = named.second == DT_REG   ? FolderItem::Kind::file
+                                : named.second == DT_LNK ? FolderItem::Kind::makeSymlink("")
+                                                         : FolderItem::Kind::other;
+        entries.emplace_back(named.first, FolderEntry{{}, FolderItem(std::move(kind), 0, std::nullopt)});
+    }
+    auto describeEntry = [&](std::pair<std::string, FolderEntry>& named) {
+        // Made from one string, as `folder / name` would make it: appending to a copy of the
+        // folder's path copies all of its components first.
+        const std::string& parent = folder.native();
+        fs::path location(parent.empty() || parent.back() == '/' ? parent + named.first : parent + "/" + named.first);
+        FolderItem item = describe(fd, named.first.c_str(), location, options.comparesTags);
+        FolderEntry entry{location, std::move(item)};
+        if (options.followsSymbolicLinks && entry.item.isSymlink()) {
+            if (std::optional<fs::path> target = resolved(location)) {
+                FolderItem targetItem = FolderComparer::item(*target, options.comparesTags);
+                bool loops = targetItem.isFolder() && ancestors.count(target->string());
+                if (!loops && !targetItem.isSymlink()) entry = FolderEntry{*target, std::move(targetItem)};
+            }
+        }
+        named.second = std::move(entry);
+    };
+    std::vector<std::size_t> wanted;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (!described || (*described)[i]) wanted.push_back(i);
+    }
+    // Describing an entry is a file-system call or more: a wide folder is described in slices on a
+    // few threads, a narrow one here.
+    SlicedWork::run(wanted.size(), kDescribeSlice, kDescribedPerThread, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) describeEntry(entries[wanted[i]]);
+    });
+    return entries;
+}
+
+// Which names of two listings must be described when only statuses are wanted: those with a
+// partner (an exact one, or possibly a canonically equivalent one, which only a non-ASCII name can
+// have on either side), folders, links to follow and whatever the listing did not tell.
+std::pair<std::vector<bool>, std::vector<bool>> namesToDescribe(const ListedNames& left, const ListedNames& right,
+                                                                const FolderComparisonOptions& options) {
+    auto needsItem = [&](const std::pair<std::string, unsigned char>& named) {
+        return named.second == DT_DIR || named.second == DT_UNKNOWN ||
+               (named.second == DT_LNK && options.followsSymbolicLinks) || !isAscii(named.first);
+    };
+    std::vector<bool> leftNeeded(left.names.size()), rightNeeded(right.names.size());
+    std::size_t l = 0, r = 0;
+    while (l < left.names.size() || r < right.names.size()) {
+        int order = l == left.names.size()    ? 1
+                    : r == right.names.size() ? -1
+                                              : left.names[l].first.compare(right.names[r].first);
+        if (order < 0) {
+            leftNeeded[l] = needsItem(left.names[l]);
+            ++l;
+        } else if (order > 0) {
+            rightNeeded[r] = needsItem(right.names[r]);
+            ++r;
+        } else {
+            leftNeeded[l++] = true;
+            rightNeeded[r++] = true;
+        }
+    }
+    return {std::move(leftNeeded), std::move(rightNeeded)};
 }
 
 // One name of a folder level with each side's entry; the right side keeps its own name when it was
 // paired with a canonically equivalent left name.
+// The names are those of the two listings, which outlive the pairs.
 struct NamedPair {
-    std::string name;
+    std::string_view name;
     const FolderEntry* left = nullptr;
     const FolderEntry* right = nullptr;
-    std::string rightName;
+    std::string_view rightName;
     bool isFolderName() const { return (left && left->item.isFolder()) || (right && right->item.isFolder()); }
 };
 
-// Pairs names by exact bytes. A name left without an exact partner pairs with a canonically
-// equivalent one (composed against decomposed accents) only when that match is unique on both
-// sides, so that two distinct files on one side never collapse into one row.
+// Pairs names by exact bytes, walking the two sorted listings side by side. A name left without an
+// exact partner pairs with a canonically equivalent one (composed against decomposed accents) only
+// when that match is unique on both sides, so that two distinct files on one side never collapse
+// into one row.
 std::vector<NamedPair> pairNames(const FolderListing& left, const FolderListing& right) {
     std::vector<NamedPair> pairs;
     pairs.reserve(left.size() + right.size());
-    std::vector<const std::pair<const std::string, FolderEntry>*> unmatchedRight;
-    for (const auto& [name, entry] : left) {
-        auto found = right.find(name);
-        pairs.push_back({name, &entry, found == right.end() ? nullptr : &found->second, name});
-    }
-    for (const auto& named : right) {
-        if (!left.count(named.first)) unmatchedRight.push_back(&named);
+    std::vector<const std::pair<std::string, FolderEntry>*> unmatchedRight;
+    auto l = left.begin();
+    auto r = right.begin();
+    while (l != left.end() || r != right.end()) {
+        int order = l == left.end() ? 1 : r == right.end() ? -1 : l->first.compare(r->first);
+        if (order < 0) {
+            pairs.push_back({l->first, &l->second, nullptr, l->first});
+            ++l;
+        } else if (order > 0) {
+            unmatchedRight.push_back(&*r);
+            ++r;
+        } else {
+            pairs.push_back({l->first, &l->second, &r->second, l->first});
+            ++l;
+            ++r;
+        }
     }
     std::vector<bool> rightTaken(unmatchedRight.size(), false);
+    // Two different names are canonically equivalent only when one of them is not ASCII (an ASCII
+    // name is its own normal form), so only the normal forms of such names can pair anything: an
+    // ASCII name takes part only when it is one of them.
+    std::unordered_set<std::string> reachable;
+    auto normalForm = [](std::string_view name) -> std::optional<std::string> {
+        if (isAscii(name)) return std::string(name);
+        if (!unicode::isValidUtf8(name)) return std::nullopt;
+        return unicode::nfc(name);
+    };
     if (!unmatchedRight.empty()) {
-        std::map<std::string, std::vector<std::size_t>> leftByKey;
-        std::map<std::string, std::vector<std::size_t>> rightByKey;
-        for (std::size_t i = 0; i < pairs.size(); ++i) {
-            if (!pairs[i].right && unicode::isValidUtf8(pairs[i].name)) {
-                leftByKey[unicode::nfc(std::string_view(pairs[i].name))].push_back(i);
-            }
+        for (const NamedPair& pair : pairs) {
+            if (!pair.right && !isAscii(pair.name) && unicode::isValidUtf8(pair.name))
+                reachable.insert(unicode::nfc(pair.name));
         }
-        if (!leftByKey.empty()) {
-            for (std::size_t i = 0; i < unmatchedRight.size(); ++i) {
-                const std::string& name = unmatchedRight[i]->first;
-                if (unicode::isValidUtf8(name)) rightByKey[unicode::nfc(std::string_view(name))].push_back(i);
-            }
-            for (const auto& [key, rights] : rightByKey) {
-                auto lefts = leftByKey.find(key);
-                if (rights.size() != 1 || lefts == leftByKey.end() || lefts->second.size() != 1) continue;
-                NamedPair& pair = pairs[lefts->second.front()];
-                pair.right = &unmatchedRight[rights.front()]->second;
-                pair.rightName = unmatchedRight[rights.front()]->first;
-                rightTaken[rights.front()] = true;
-            }
+        for (const auto* named : unmatchedRight) {
+            if (!isAscii(named->first) && unicode::isValidUtf8(named->first))
+                reachable.insert(unicode::nfc(std::string_view(named->first)));
+        }
+    }
+    if (!reachable.empty()) {
+        std::unordered_map<std::string, std::vector<std::size_t>> leftByKey;
+        std::unordered_map<std::string, std::vector<std::size_t>> rightByKey;
+        for (std::size_t i = 0; i < pairs.size(); ++i) {
+            if (pairs[i].right) continue;
+            std::optional<std::string> key = normalForm(pairs[i].name);
+            if (key && reachable.count(*key)) leftByKey[*key].push_back(i);
+        }
+        for (std::size_t i = 0; i < unmatchedRight.size(); ++i) {
+            std::optional<std::string> key = normalForm(unmatchedRight[i]->first);
+            if (key && reachable.count(*key)) rightByKey[*key].push_back(i);
+        }
+        for (const auto& [key, rights] : rightByKey) {
+            auto lefts = leftByKey.find(key);
+            if (rights.size() != 1 || lefts == leftByKey.end() || lefts->second.size() != 1) continue;
+            NamedPair& pair = pairs[lefts->second.front()];
+            pair.right = &unmatchedRight[rights.front()]->second;
+            pair.rightName = unmatchedRight[rights.front()]->first;
+            rightTaken[rights.front()] = true;
         }
     }
     for (std::size_t i = 0; i < unmatchedRight.size(); ++i) {
@@ -155,6 +308,18 @@ struct Walk {
                                                      const AncestorSet& inherited) const;
     FolderComparisonNode compareItem(const NamedPair& pair, const std::string& path, const std::string& rightPath,
                                      const AncestorSet& ancestors) const;
+
+    // Whether judging the pair reads from the disk: a folder is listed, two files may be read.
+    bool reads(const NamedPair& pair) const {
+        bool leftFolder = pair.left && pair.left->item.isFolder();
+        bool rightFolder = pair.right && pair.right->item.isFolder();
+        if (leftFolder || rightFolder) return !(pair.left && pair.right && leftFolder != rightFolder);
+        if (!pair.left || !pair.right) return false;
+        return pair.left->item.isFile() && pair.right->item.isFile() && readsFilePairs;
+    }
+
+    bool readsFilePairs;  // the method or the text options read the files of a pair
+    ItemDetail detail;
 };
 
 std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::path>& left,
@@ -170,15 +335,23 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
             if (std::optional<fs::path> real = resolved(*side)) ancestors.insert(real->string());
         }
     }
-    FolderListing leftEntries;
-    FolderListing rightEntries;
+    ListedNames leftNames;
+    ListedNames rightNames;
     for (int index = 0; index < 2; ++index) {
         const std::optional<fs::path>& side = index == 0 ? left : right;
         if (!side) continue;
-        auto listed = list(*side, options, ancestors);
+        auto listed = readNames(*side, options);
         if (auto* error = std::get_if<ListingError>(&listed)) throw FolderUnreadable(error->message);
-        (index == 0 ? leftEntries : rightEntries) = std::move(std::get<FolderListing>(listed));
+        (index == 0 ? leftNames : rightNames) = std::move(std::get<ListedNames>(listed));
     }
+    // Rules look at items, so with rules every entry is described.
+    std::optional<std::pair<std::vector<bool>, std::vector<bool>>> needed;
+    if (detail == ItemDetail::statusesOnly && !rules.hasActiveRules())
+        needed = namesToDescribe(leftNames, rightNames, options);
+    FolderListing leftEntries;
+    FolderListing rightEntries;
+    if (left) leftEntries = describeNames(leftNames, *left, options, ancestors, needed ? &needed->first : nullptr);
+    if (right) rightEntries = describeNames(rightNames, *right, options, ancestors, needed ? &needed->second : nullptr);
 
     std::vector<NamedPair> pairs = pairNames(leftEntries, rightEntries);
     if (rules.hasActiveRules()) {
@@ -188,26 +361,42 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
             return pair.right && rules.matches(pair.name, path, pair.right->item);
         });
     }
-    std::vector<bool> isFolderName(pairs.size());
-    std::vector<std::size_t> order(pairs.size());
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        order[i] = i;
-        isFolderName[i] = pairs[i].isFolderName();
-    }
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        if (isFolderName[a] != isFolderName[b]) return static_cast<bool>(isFolderName[a]);
-        return unicode::localizedStandardCompare(pairs[a].name, pairs[b].name) < 0;
-    });
+    std::vector<std::string_view> names;
+    names.reserve(pairs.size());
+    for (const NamedPair& pair : pairs) names.push_back(pair.name);
+    std::vector<std::size_t> order = unicode::localizedStandardOrder(names);
+    // Folder names first; each group keeps the order of names.
+    std::stable_partition(order.begin(), order.end(), [&](std::size_t i) { return pairs[i].isFolderName(); });
 
-    std::vector<std::optional<FolderComparisonNode>> slots(pairs.size());
-    {
+    std::vector<FolderComparisonNode> nodes(pairs.size());
+    const bool sameParents = rightRelativePath == relativePath;
+    auto compareAt = [&](std::size_t position) {
+        const NamedPair& pair = pairs[order[position]];
+        std::string path = joined(relativePath, pair.name);
+        if (sameParents && pair.rightName == pair.name) {
+            nodes[position] = compareItem(pair, path, path, ancestors);
+        } else {
+            nodes[position] = compareItem(pair, path, joined(rightRelativePath, pair.rightName), ancestors);
+        }
+    };
+    // Entries that read nothing are judged here: a task costs more than such an entry, and a pool
+    // woken for a wide folder of them only spins.
+    std::vector<std::size_t> reading;
+    for (std::size_t position = 0; position < order.size(); ++position) {
+        if (reads(pairs[order[position]])) {
+            reading.push_back(position);
+        } else {
+            compareAt(position);
+        }
+    }
+    if (reading.size() == 1) {
+        compareAt(reading.front());
+    } else if (!reading.empty()) {
         TaskGroup group;
-        for (std::size_t position = 0; position < order.size(); ++position) {
+        for (std::size_t position : reading) {
             group.run([&, position] {
-                const NamedPair& pair = pairs[order[position]];
                 try {
-                    slots[position] = compareItem(pair, joined(relativePath, pair.name),
-                                                  joined(rightRelativePath, pair.rightName), ancestors);
+                    compareAt(position);
                 } catch (...) {
                     group.cancel();
                     throw;
@@ -216,9 +405,6 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
         }
         group.wait();
     }
-    std::vector<FolderComparisonNode> nodes;
-    nodes.reserve(slots.size());
-    for (auto& slot : slots) nodes.push_back(std::move(*slot));
     return nodes;
 }
 
@@ -345,53 +531,19 @@ FolderItem item(const fs::path& location, bool readingTags) {
 
 std::variant<FolderListing, ListingError> list(const fs::path& folder, const FolderComparisonOptions& options,
                                                const AncestorSet& ancestors) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return ListingError{listingMessage(errno, folder)};
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        int code = errno;
-        ::close(fd);
-        return ListingError{listingMessage(code, folder)};
-    }
-    FolderListing entries;
-    for (;;) {
-        errno = 0;
-        struct dirent* entry = ::readdir(dir);
-        if (!entry) {
-            if (errno != 0) {
-                int code = errno;
-                ::closedir(dir);
-                return ListingError{listingMessage(code, folder)};
-            }
-            break;
-        }
-        std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        if (options.isExcluded(name)) continue;
-        // No item is a package here, so skipping packages drops nothing.
-        fs::path location = folder / name;
-        FolderItem described = describe(fd, entry->d_name, location, options.comparesTags);
-        FolderEntry listed{location, std::move(described)};
-        if (options.followsSymbolicLinks && listed.item.isSymlink()) {
-            if (std::optional<fs::path> target = resolved(location)) {
-                FolderItem targetItem = item(*target, options.comparesTags);
-                bool loops = targetItem.isFolder() && ancestors.count(target->string());
-                if (!loops && !targetItem.isSymlink()) listed = FolderEntry{*target, std::move(targetItem)};
-            }
-        }
-        entries.emplace(std::move(name), std::move(listed));
-    }
-    ::closedir(dir);
-    return entries;
+    auto listed = readNames(folder, options);
+    if (auto* error = std::get_if<ListingError>(&listed)) return std::move(*error);
+    return describeNames(std::get<ListedNames>(listed), folder, options, ancestors, nullptr);
 }
 
 FolderComparisonResult compare(const fs::path& left, const fs::path& right, const FolderComparisonOptions& options,
-                               FolderComparisonProgress& progress, MoveDetection moves) {
+                               FolderComparisonProgress& progress, MoveDetection moves, ItemDetail detail) {
     if (!isFolder(left)) throw FolderComparisonError::makeNotAFolder(left);
     if (!isFolder(right)) throw FolderComparisonError::makeNotAFolder(right);
     // Built once per comparison: the time zone and each rule's day are not looked up per entry.
     FolderRuleMatcher rules(options.exclusionRules);
-    Walk walk{options, progress, rules};
+    Walk walk{options, progress, rules,
+              options.method == FolderCompareMethod::contents || options.textComparison().has_value(), detail};
     FolderComparisonResult result;
     result.left = left;
     result.right = right;

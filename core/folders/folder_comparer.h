@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -22,8 +22,9 @@ struct FolderEntry {
     bool operator==(const FolderEntry&) const = default;
 };
 
-// The entries of one folder by name (the listed name, also for a followed link).
-using FolderListing = std::unordered_map<std::string, FolderEntry>;
+// The entries of one folder with their names (the listed name, also for a followed link), in the
+// order of the names' bytes, so that two listings pair up in one pass.
+using FolderListing = std::vector<std::pair<std::string, FolderEntry>>;
 
 // The one entry to folder comparison: walks two trees side by side, concurrently.
 namespace FolderComparer {
@@ -40,16 +41,24 @@ using AncestorSet = std::set<std::string>;
 // work.
 enum class MoveDetection { detect, skip };
 
+// How much a comparison tells of entries on one side only. Their statuses and the counts never
+// depend on their attributes, so a caller that needs no more (the exit status of a quiet run) can
+// leave them unread: such an entry's item then has the kind the folder listing tells (a file, a
+// link with no destination, or `other`), size 0 and no date. Folders are always described and
+// walked, and everything is described when exclusion rules are in force, since rules look at items.
+enum class ItemDetail { full, statusesOnly };
+
 // Compares two folders. The result's roots are `left` and `right` as given. Throws
 // FolderComparisonError (a root is not a folder or cannot be listed), CancellationError, or what the
 // text comparison throws. Never returns a partial result. Runs the children of each folder on the
 // shared task pool; cancellation follows the calling thread's stop token.
 FolderComparisonResult compare(const std::filesystem::path& left, const std::filesystem::path& right,
                                const FolderComparisonOptions& options, FolderComparisonProgress& progress,
-                               MoveDetection moves = MoveDetection::detect);
+                               MoveDetection moves = MoveDetection::detect, ItemDetail detail = ItemDetail::full);
 
 // Lists one folder: excluded names are dropped before anything else is read; links are followed
-// when the options say so (not into a folder of `ancestors`). Never throws.
+// when the options say so (not into a folder of `ancestors`). Throws nothing but CancellationError,
+// and that only when cancelled while a wide folder is described on the task pool.
 std::variant<FolderListing, ListingError> list(const std::filesystem::path& folder,
                                                const FolderComparisonOptions& options, const AncestorSet& ancestors);
 

@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <thread>
 
 #include "core/base/cancellation.h"
 #include "core/base/test_support.h"
+#include "core/base/unicode.h"
 #include "core/folders/file_content_comparer.h"
 #include "core/folders/folder_comparison_error.h"
 
@@ -144,6 +147,114 @@ TEST(FolderComparerTest, TreeStatusesOrderTallyAndProgress) {
     EXPECT_EQ(result.summary, expected);
     EXPECT_EQ(items, leafCount(result.nodes));
     EXPECT_EQ(items, 10);
+}
+
+// A wide folder of tricky names, paired, one-sided, files and folders: folder names first, then
+// the collator's own comparison, whatever the names hold.
+TEST(FolderComparerTest, DisplayOrderOfManyNamesIsTheCollatorsOrder) {
+    testing::TemporaryFolder temp;
+    fs::path l = temp / "L", r = temp / "R";
+    fs::create_directories(l);
+    fs::create_directories(r);
+    const std::vector<std::string> stems = {"Item 2",
+                                            "item 10",
+                                            "Item 02",
+                                            "Item 002",
+                                            "file1",
+                                            "File01",
+                                            "a",
+                                            "B",
+                                            "\u00E9t\u00E9",
+                                            "e\u0301te\u0301x",
+                                            "\u00C9T\u00C9 2",
+                                            "stra\u00DFe",
+                                            "strasse",
+                                            "\u212Bngstr\u00F6m",
+                                            "x\xFFy",
+                                            "x\xC3",
+                                            "\xED\xA0\x80",
+                                            "10",
+                                            "9",
+                                            "_x",
+                                            ".hidden"};
+    std::vector<std::string> all;
+    for (std::size_t i = 0; i < stems.size(); ++i) {
+        for (const char* suffix : {"", ".txt", " 3"}) {
+            std::string name = stems[i] + suffix;
+            all.push_back(name);
+            switch ((i * 3 + all.size()) % 5) {
+                case 0: temp.write("L/" + name, "same"), temp.write("R/" + name, "same"); break;
+                case 1: temp.write("L/" + name, "left"); break;
+                case 2: temp.write("R/" + name, "right"); break;
+                case 3: fs::create_directories(l / name); break;
+                default: fs::create_directories(r / name); break;
+            }
+        }
+    }
+    FolderComparisonResult result = run(l, r, plainOptions());
+    std::vector<std::string> expected = all;
+    std::stable_sort(expected.begin(), expected.end(), [&](const std::string& a, const std::string& b) {
+        return unicode::localizedStandardCompare(a, b) < 0;
+    });
+    std::stable_partition(expected.begin(), expected.end(), [&](const std::string& name) {
+        return fs::is_directory(l / name) || fs::is_directory(r / name);
+    });
+    EXPECT_EQ(names(result.nodes), expected);
+    for (const FolderComparisonNode& node : result.nodes) {
+        Status want = fs::exists(l / node.name) ? (fs::exists(r / node.name) ? Status::identical : Status::leftOnly)
+                                                : Status::rightOnly;
+        EXPECT_EQ(node.status, want) << node.name;
+    }
+}
+
+// Leaving one-sided entries undescribed changes nothing but their items: the same tree, in the
+// same order, with the same statuses and counts; paired entries and folders keep their items.
+TEST(FolderComparerTest, StatusesOnlyGiveTheSameTreeAndCounts) {
+    testing::TemporaryFolder temp;
+    temp.write("L/same.txt", "same");
+    temp.write("R/same.txt", "same");
+    temp.write("L/changed", "left");
+    temp.write("R/changed", "right!");
+    temp.write("L/only left 2", "x");
+    temp.write("L/only left 10", "xy");
+    temp.write("R/only right", "y");
+    temp.write("L/caf\xC3\xA9", "accent");
+    temp.write("R/cafe\xCC\x81", "accent");
+    temp.write("L/folder/inside", "1");
+    temp.write("R/folder/inside", "2");
+    temp.write("L/left folder/deep/file", "3");
+    temp.write("L/clash", "file");
+    temp.write("R/clash/file", "4");
+    fs::create_symlink("same.txt", temp / "L/link");
+    fs::create_symlink("nowhere", temp / "R/other link");
+    for (FolderComparisonOptions options : {plainOptions(), plainOptions(FolderCompareMethod::size)}) {
+        FolderComparisonProgress fullProgress, statusProgress;
+        FolderComparisonResult full =
+            FolderComparer::compare(temp / "L", temp / "R", options, fullProgress, FolderComparer::MoveDetection::skip);
+        FolderComparisonResult statuses =
+            FolderComparer::compare(temp / "L", temp / "R", options, statusProgress,
+                                    FolderComparer::MoveDetection::skip, FolderComparer::ItemDetail::statusesOnly);
+        EXPECT_EQ(statuses.summary, full.summary);
+        EXPECT_EQ(statusProgress.itemsCompared(), fullProgress.itemsCompared());
+        std::function<void(const std::vector<FolderComparisonNode>&, const std::vector<FolderComparisonNode>&)> same =
+            [&](const auto& a, const auto& b) {
+                ASSERT_EQ(names(a), names(b));
+                for (std::size_t i = 0; i < a.size(); ++i) {
+                    EXPECT_EQ(a[i].status, b[i].status) << a[i].relativePath;
+                    EXPECT_EQ(a[i].path(PaneSide::right), b[i].path(PaneSide::right));
+                    EXPECT_EQ(a[i].children.has_value(), b[i].children.has_value());
+                    if (a[i].children) {
+                        same(*a[i].children, *b[i].children);
+                    } else if (a[i].left && a[i].right) {
+                        EXPECT_EQ(a[i], b[i]) << a[i].relativePath;
+                    }
+                }
+            };
+        same(statuses.nodes, full.nodes);
+        // The kinds that the listing tells stay right.
+        EXPECT_TRUE(find(statuses.nodes, "only left 10")->left->isFile());
+        EXPECT_TRUE(find(statuses.nodes, "other link")->right->isSymlink());
+    }
 }
 
 // A folder on one side only is a difference even with nothing compared inside it, so the counts
@@ -288,6 +399,27 @@ TEST(FolderComparerTest, CanonicallyEquivalentNamesPairOnlyWhenUnique) {
     ASSERT_EQ(exact.nodes.size(), 2u);
     EXPECT_EQ(find(exact.nodes, decomposed)->status, Status::identical);
     EXPECT_EQ(find(exact.nodes, composed)->status, Status::leftOnly);
+
+    // An ASCII name is the normal form of a compatibility singleton (the Kelvin sign is K), so it
+    // pairs with one; and two such spellings on one side keep both one-sided.
+    testing::TemporaryFolder ascii;
+    ascii.write("L/K.txt", "k");
+    ascii.write("R/\u212A.txt", "k");
+    ascii.write("L/Z", "z");
+    ascii.write("R/z", "z");
+    FolderComparisonResult singleton = run(ascii / "L", ascii / "R", plainOptions());
+    ASSERT_EQ(singleton.nodes.size(), 3u);
+    EXPECT_EQ(find(singleton.nodes, "K.txt")->status, Status::identical);
+    EXPECT_EQ(find(singleton.nodes, "K.txt")->path(PaneSide::right), "\u212A.txt");
+    ascii.write("R/K.txt", "k");
+    ascii.write("L/\u212A.txt", "other");
+    ascii.write("L/\u212A.md", "m");
+    ascii.write("L/K.md", "m");
+    ascii.write("R/K.md", "m");
+    FolderComparisonResult crowded = run(ascii / "L", ascii / "R", plainOptions());
+    EXPECT_EQ(find(crowded.nodes, "K.txt")->status, Status::identical);
+    EXPECT_EQ(find(crowded.nodes, "\u212A.txt")->status, Status::different);
+    EXPECT_EQ(find(crowded.nodes, "\u212A.md")->status, Status::leftOnly);
 }
 
 TEST(FolderComparerTest, MethodsJudgeFilePairs) {
@@ -337,6 +469,21 @@ TEST(FolderComparerTest, ContentsDifferInTheSecondChunk) {
     EXPECT_FALSE(FileContentComparer::contentsEqual(temp / "L/big", temp / "R/big"));
     EXPECT_TRUE(FileContentComparer::contentsEqual(temp / "L/big", temp / "L/big"));
     EXPECT_THROW(FileContentComparer::contentsEqual(temp / "L/big", temp / "missing"), Error);
+
+    // Lengths about a chunk's end: one file that is a prefix of the other never counts as equal.
+    const std::size_t chunk = 64;
+    struct Case {
+        std::size_t left, right;
+        bool equal;
+    };
+    for (const Case& c :
+         {Case{0, 0, true}, Case{0, 1, false}, Case{1, 0, false}, Case{chunk - 1, chunk - 1, true},
+          Case{chunk, chunk, true}, Case{chunk, chunk + 1, false}, Case{chunk + 1, chunk, false},
+          Case{chunk - 1, chunk, false}, Case{2 * chunk, 2 * chunk, true}, Case{2 * chunk, 2 * chunk + 1, false}}) {
+        fs::path l = temp.write("sizes/l", std::string(c.left, 'x'));
+        fs::path r = temp.write("sizes/r", std::string(c.right, 'x'));
+        EXPECT_EQ(FileContentComparer::contentsEqual(l, r, chunk), c.equal) << c.left << " against " << c.right;
+    }
 }
 
 TEST(FolderComparerTest, KindsAndLinksAreJudgedWithoutReadingTargets) {

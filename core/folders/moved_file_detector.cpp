@@ -16,8 +16,8 @@
 #include "core/base/error.h"
 #include "core/base/files.h"
 #include "core/base/paths.h"
-#include "core/base/task_group.h"
 #include "core/folders/file_content_comparer.h"
+#include "core/folders/sliced_work.h"
 
 namespace brindleaf::MovedFileDetector {
 
@@ -92,6 +92,28 @@ struct GroupKeyHash {
     }
 };
 
+// All of a fingerprint that `mayBeEqual` looks at: files with equal keys may be equal, files with
+// different keys cannot.
+struct PrintKey {
+    std::uint64_t size;
+    XXH128_hash_t firstBlock;
+    XXH128_hash_t whole;
+    bool hasWhole;
+    static PrintKey of(std::uint64_t size, const Fingerprint& print) {
+        return {size, *print.firstBlock, print.whole.value_or(XXH128_hash_t{}), print.whole.has_value()};
+    }
+    bool operator==(const PrintKey& other) const {
+        return size == other.size && XXH128_isEqual(firstBlock, other.firstBlock) &&
+               XXH128_isEqual(whole, other.whole) && hasWhole == other.hasWhole;
+    }
+};
+
+struct PrintKeyHash {
+    std::size_t operator()(const PrintKey& key) const noexcept {
+        return static_cast<std::size_t>(key.firstBlock.low64 ^ key.whole.low64 ^ (key.size * 0x9E3779B97F4A7C15ull));
+    }
+};
+
 // Hashes the first `limit` bytes of a file (all of it when `limit` is 0); nothing when it
 // cannot be read.
 std::optional<XXH128_hash_t> hashOf(const std::filesystem::path& path, std::size_t limit) {
@@ -119,17 +141,13 @@ std::optional<XXH128_hash_t> hashOf(const std::filesystem::path& path, std::size
     }
 }
 
-// Runs `work(i)` for i in [0, count) on the task pool, in batches; passes cancellation on.
+// Runs `work(i)` for i in [0, count) on as many threads as the count is worth, in batches; passes
+// cancellation on. A file read is some ten microseconds: a thread gets a thousand of them.
 template <class Work>
 void forEachOnPool(std::size_t count, Work&& work) {
-    constexpr std::size_t kBatch = 32;
-    TaskGroup group;
-    for (std::size_t begin = 0; begin < count; begin += kBatch) {
-        group.run([&, begin] {
-            for (std::size_t i = begin; i < std::min(count, begin + kBatch); ++i) work(i);
-        });
-    }
-    group.wait();
+    SlicedWork::run(count, /*slice=*/32, /*perThread=*/1024, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) work(i);
+    });
 }
 
 // Right positions in list order from which paired ones are removed; finding the next unpaired one
@@ -238,6 +256,39 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
         fingerprint.wholeFailed = !fingerprint.whole;
     });
 
+    // A left file whose fingerprint just one right file shares is nearly always moved there; such
+    // pairs are confirmed byte for byte on the pool beforehand rather than one after another below.
+    struct PrintGroup {
+        std::size_t left = SIZE_MAX;
+        std::size_t right = SIZE_MAX;
+        int lefts = 0;
+        int rights = 0;
+    };
+    std::unordered_map<PrintKey, PrintGroup, PrintKeyHash> groups;
+    for (std::size_t i = 0; i < hashed.size(); ++i) {
+        const Fingerprint& print = hashed[i].fingerprint;
+        if (!print.firstBlock || print.wholeFailed) continue;
+        PrintGroup& group = groups[PrintKey::of(hashed[i].size, print)];
+        if (hashed[i].isLeft) {
+            group.left = i;
+            ++group.lefts;
+        } else {
+            group.right = i;
+            ++group.rights;
+        }
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> pairsToConfirm;
+    for (const auto& [key, group] : groups) {
+        if (group.lefts == 1 && group.rights == 1) pairsToConfirm.emplace_back(group.left, group.right);
+    }
+    std::vector<std::size_t> confirmedRight(hashed.size(), SIZE_MAX);  // by left file
+    std::vector<char> confirmedEqual(hashed.size(), 0);
+    forEachOnPool(pairsToConfirm.size(), [&](std::size_t i) {
+        auto [leftFile, rightFile] = pairsToConfirm[i];
+        confirmedEqual[leftFile] = sameContents(hashed[leftFile].path, hashed[rightFile].path);
+        confirmedRight[leftFile] = rightFile;
+    });
+
     std::vector<std::size_t> candidates;
     candidates.reserve(kMaximumCandidates);
     for (std::size_t leftIndex = 0; leftIndex < left.size(); ++leftIndex) {
@@ -257,7 +308,11 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
             checkCancellation();
             const FolderComparisonNode& candidate = *right[position].node;
             if (!mayBeEqual(leftPrint, hashed[rightHashed[position]].fingerprint)) continue;
-            if (!sameContents(hashed[leftHashed[leftIndex]].path, hashed[rightHashed[position]].path)) continue;
+            std::size_t leftFile = leftHashed[leftIndex], rightFile = rightHashed[position];
+            bool same = confirmedRight[leftFile] == rightFile
+                            ? confirmedEqual[leftFile] != 0
+                            : sameContents(hashed[leftFile].path, hashed[rightFile].path);
+            if (!same) continue;
             sameSize->second.remove(indexBySize[position]);
             bySizeAndName.find({size, right[position].name})->second.remove(indexBySizeAndName[position]);
             moved.push_back({entry.node->relativePath, candidate.relativePath, *entry.node->left, *candidate.right});

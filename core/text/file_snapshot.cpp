@@ -14,6 +14,8 @@ FileSnapshot FileSnapshot::fromStatus(const struct ::stat& status) noexcept {
         Date(std::chrono::seconds(status.st_mtim.tv_sec) + std::chrono::nanoseconds(status.st_mtim.tv_nsec));
     snapshot.size = status.st_size > 0 ? static_cast<std::uint64_t>(status.st_size) : 0;
     snapshot.fileNumber = static_cast<std::uint64_t>(status.st_ino);
+    snapshot.changeDate =
+        Date(std::chrono::seconds(status.st_ctim.tv_sec) + std::chrono::nanoseconds(status.st_ctim.tv_nsec));
     return snapshot;
 }
 

@@ -17,6 +17,9 @@ struct FileSnapshot {
     std::uint64_t size = 0;
     // The inode: a file replaced by another one under the same name differs here.
     std::optional<std::uint64_t> fileNumber;
+    // The status change time, which no program can set back: a same-size rewrite that restores
+    // the modification time still differs here.
+    std::optional<Date> changeDate;
 
     bool operator==(const FileSnapshot&) const = default;
 

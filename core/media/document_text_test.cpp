@@ -1,4 +1,4 @@
-#include "app/comparison/document_text.h"
+#include "core/media/document_text.h"
 
 #include <archive.h>
 #include <archive_entry.h>

@@ -1,4 +1,4 @@
-#include "app/comparison/document_text.h"
+#include "core/media/document_text.h"
 
 #include <sys/stat.h>
 #include <unicode/ucnv.h>
@@ -191,29 +191,18 @@ private:
 
 std::u16string packageText(const std::filesystem::path& path, const std::string& member, Kind kind,
                            const std::string& name) {
-    TextSink sink(name, kind);
+    std::optional<std::string> xml;
     try {
         ZipPackage package(path);
         std::uint64_t budget = memberLimit;
-        std::optional<std::string> xml = package.read(member, budget);
-        // These formats never declare a document type; one that does could define entities that
-        // expand the text, so it is refused rather than parsed.
-        if (!xml || xml->find("<!DOCTYPE") != std::string::npos) throw Failure(name, kind);
-        bool wellFormed = false;
-        if (kind == Kind::openDocument) {
-            OpenDocumentReceiver receiver(sink);
-            wellFormed = parseXmlEvents(*xml, receiver);
-        } else {
-            WordReceiver receiver(sink);
-            wellFormed = parseXmlEvents(*xml, receiver);
-        }
-        if (!wellFormed) throw Failure(name, kind);
+        xml = package.read(member, budget);
     } catch (const ZipPackage::ReadError&) {
         throw Failure(name, kind);
     } catch (const ZipPackage::BudgetExceeded&) {
         throw Failure(name, kind);
     }
-    return std::move(sink.text());
+    if (!xml) throw Failure(name, kind);
+    return packageMemberText(*xml, kind, name);
 }
 
 // --- RTF --------------------------------------------------------------------------------------
@@ -589,6 +578,23 @@ std::optional<std::u16string> richText(std::string_view bytes) {
     if (!looksLikeRichText(bytes)) return std::nullopt;
     TextSink sink("", Kind::richText);
     RichTextReader(bytes, sink).read();
+    return std::move(sink.text());
+}
+
+std::u16string packageMemberText(std::string_view xml, Kind kind, const std::string& name) {
+    // These formats never declare a document type; one that does could define entities that
+    // expand the text, so it is refused rather than parsed.
+    if (xml.find("<!DOCTYPE") != std::string_view::npos) throw Failure(name, kind);
+    TextSink sink(name, kind);
+    bool wellFormed = false;
+    if (kind == Kind::openDocument) {
+        OpenDocumentReceiver receiver(sink);
+        wellFormed = parseXmlEvents(xml, receiver);
+    } else {
+        WordReceiver receiver(sink);
+        wellFormed = parseXmlEvents(xml, receiver);
+    }
+    if (!wellFormed) throw Failure(name, kind);
     return std::move(sink.text());
 }
 

@@ -61,8 +61,13 @@ struct Extracted {
 // `CancellationError` when its task is cancelled.
 Extracted extract(const std::filesystem::path& path);
 
-// The text of RTF bytes (exposed for tests); nothing when they are not RTF.
+// The text of RTF bytes (exposed for tests and fuzzing); nothing when they are not RTF.
 std::optional<std::u16string> richText(std::string_view bytes);
+
+// The text of a package's text member, "word/document.xml" of a Word file or "content.xml" of an
+// OpenDocument text (the file's `extract` reads it; exposed for fuzzing). Throws `Failure` naming
+// `name` when the XML is not well-formed, declares a document type or expands past `textLimit`.
+std::u16string packageMemberText(std::string_view xml, Kind kind, const std::string& name = {});
 
 // Line breaks made "\n" (CR LF, CR, U+2029, U+2028, form feed) and one final "\n" added to a
 // non-empty text.

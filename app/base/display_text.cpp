@@ -1,0 +1,64 @@
+#include "app/base/display_text.h"
+
+#include <cstdio>
+
+#include "core/base/paths.h"
+#include "core/base/unicode.h"
+
+namespace brindleaf::DisplayText {
+
+namespace {
+
+bool isShownAsCode(char32_t c) {
+    return (c >= 0x80 && c <= 0x9F)                        // C1 controls
+           || c == 0x061C || c == 0x200E || c == 0x200F    // bidi marks
+           || (c >= 0x202A && c <= 0x202E)                 // embeddings and overrides
+           || (c >= 0x2066 && c <= 0x2069)                 // isolates
+           || c == 0x200B || (c >= 0x2060 && c <= 0x2064)  // zero-width space, word joiner, invisible operators
+           || c == 0xFEFF || c == 0x2028 || c == 0x2029;
+}
+
+}  // namespace
+
+std::string visible(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    for (char32_t c : unicode::toUtf32(utf8)) {
+        if (c < 0x20) {
+            out += unicode::utf8FromCodePoint(0x2400 + c);
+        } else if (c == 0x7F) {
+            out += "\u2421";
+        } else if (isShownAsCode(c)) {
+            char code[16];
+            std::snprintf(code, sizeof code, "<U+%04X>", static_cast<unsigned>(c));
+            out += code;
+        } else {
+            out += unicode::utf8FromCodePoint(c);
+        }
+    }
+    return out;
+}
+
+std::string homeAbbreviated(const std::filesystem::path& path, const std::filesystem::path& home) {
+    const std::string& text = path.native();
+    std::string root = paths::standardized(home).native();
+    if (root.empty() || root == "/" || !path.is_absolute()) return text;
+    if (text == root) return "~";
+    if (text.size() > root.size() && text.compare(0, root.size(), root) == 0 && text[root.size()] == '/')
+        return "~" + text.substr(root.size());
+    return text;
+}
+
+std::string homeAbbreviated(const std::filesystem::path& path) {
+    return homeAbbreviated(path, paths::homeDirectory());
+}
+
+QString windowTitle(std::string_view title, std::string_view subtitle) {
+    auto q = [](std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); };
+    QString text = q(title);
+    if (!subtitle.empty()) text += QStringLiteral(" — ") + q(subtitle);
+    text.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    return text + QStringLiteral("[*]");
+}
+
+}  // namespace brindleaf::DisplayText

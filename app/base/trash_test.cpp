@@ -1,0 +1,59 @@
+#include "app/base/trash.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "app/shell/test_application.h"
+#include "core/base/error.h"
+#include "core/base/test_support.h"
+
+namespace brindleaf {
+namespace {
+
+// Sets an environment variable for the life of the test.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable() {
+        if (m_old)
+            ::setenv(m_name, m_old->c_str(), 1);
+        else
+            ::unsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+TEST(TrashTest, TheDesktopTrashKeepsWhatCanBeRestored) {
+    testing::application();
+    testing::TemporaryFolder folder;
+    // A home of the test's own, so that nothing reaches the user's trash.
+    ScopedVariable home("HOME", (folder / "home").string());
+    ScopedVariable data("XDG_DATA_HOME", (folder / "home/.local/share").string());
+    std::filesystem::create_directories(folder / "home/.local/share");
+    const std::filesystem::path file = folder.write("home/notes.txt", "kept\n");
+    const std::filesystem::path tree =
+        folder.write("home/project/src/main.cpp", "int main() {}\n").parent_path().parent_path();
+
+    Trash::moveToTrash(file);
+    Trash::moveToTrash(tree);
+
+    const std::filesystem::path trash = folder / "home/.local/share/Trash";
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(tree));
+    EXPECT_EQ(testing::readFile(trash / "files/notes.txt"), "kept\n");
+    EXPECT_TRUE(std::filesystem::exists(trash / "files/project/src/main.cpp"));
+    EXPECT_TRUE(std::filesystem::exists(trash / "info/notes.txt.trashinfo"));
+    EXPECT_THROW(Trash::moveToTrash(folder / "home/missing.txt"), Error);
+}
+
+}  // namespace
+}  // namespace brindleaf

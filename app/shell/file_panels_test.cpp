@@ -1,0 +1,159 @@
+#include "app/shell/file_panels.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QPushButton>
+#include <QWidget>
+
+#include "app/shell/test_application.h"
+#include "core/base/test_support.h"
+
+namespace brindleaf {
+namespace {
+
+using Path = std::filesystem::path;
+
+// The visible panel, once it is up.
+QFileDialog* shownPanel() {
+    QFileDialog* panel = nullptr;
+    EXPECT_TRUE(testing::processEventsUntil([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* found = qobject_cast<QFileDialog*>(widget); found && found->isVisible()) panel = found;
+        }
+        return panel != nullptr;
+    }));
+    return panel;
+}
+
+TEST(FilePanelsTest, OpenPanelsAskWhatTheRequestSays) {
+    testing::application();
+    testing::TemporaryFolder folder;
+    QWidget window;
+    window.show();
+    struct Case {
+        OpenPanelRequest request;
+        QFileDialog::FileMode mode;
+        bool onlyFolders;
+    };
+    const Case cases[] = {
+        {{.message = "Choose a file.", .prompt = "Open", .folder = folder.path()}, QFileDialog::ExistingFile, false},
+        {{.allowsMultipleSelection = true, .message = "Choose files."}, QFileDialog::ExistingFiles, false},
+        {{.chooseFolders = true, .message = "Choose a folder.", .prompt = "Show Changes"},
+         QFileDialog::Directory,
+         true},
+        {{.message = "Choose a patch.", .mimeTypes = {"text/x-patch", "text/plain"}}, QFileDialog::ExistingFile, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.request.message);
+        QFileDialog* panel = DialogFilePanels::makeOpenPanel(&window, c.request);
+        EXPECT_EQ(panel->parentWidget(), &window);
+        EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
+        EXPECT_EQ(panel->acceptMode(), QFileDialog::AcceptOpen);
+        EXPECT_EQ(panel->fileMode(), c.mode);
+        EXPECT_EQ(panel->testOption(QFileDialog::ShowDirsOnly), c.onlyFolders);
+        EXPECT_EQ(panel->windowTitle().toStdString(), c.request.message);
+        if (!c.request.prompt.empty()) {
+            EXPECT_EQ(panel->labelText(QFileDialog::Accept).toStdString(), c.request.prompt);
+        }
+        if (c.request.folder) {
+            EXPECT_EQ(panel->directory().absolutePath().toStdString(), c.request.folder->string());
+        }
+        EXPECT_EQ(panel->mimeTypeFilters().size(), static_cast<qsizetype>(c.request.mimeTypes.size()));
+        delete panel;
+    }
+    // A hidden window still gets its sheet; without a window the panel holds the whole application.
+    QWidget hidden;
+    QFileDialog* sheet = DialogFilePanels::makeOpenPanel(&hidden, {.message = "m"});
+    EXPECT_EQ(sheet->parentWidget(), &hidden);
+    EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+    delete sheet;
+    QFileDialog* free = DialogFilePanels::makeOpenPanel(nullptr, {.message = "m"});
+    EXPECT_EQ(free->parentWidget(), nullptr);
+    EXPECT_EQ(free->windowModality(), Qt::ApplicationModal);
+    delete free;
+}
+
+TEST(FilePanelsTest, SavePanelsSuggestANameInAFolder) {
+    testing::application();
+    testing::TemporaryFolder folder;
+    QFileDialog* panel = DialogFilePanels::makeSavePanel(nullptr, {.suggestedName = "left.diff",
+                                                                   .folder = folder.path(),
+                                                                   .message = "Save the patch.",
+                                                                   .nameFilters = {"Patches (*.diff *.patch)"}});
+    EXPECT_EQ(panel->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(panel->fileMode(), QFileDialog::AnyFile);
+    EXPECT_EQ(panel->windowModality(), Qt::ApplicationModal);
+    EXPECT_FALSE(panel->testOption(QFileDialog::DontConfirmOverwrite));
+    EXPECT_FALSE(panel->testOption(QFileDialog::ReadOnly));  // folders can be made
+    EXPECT_EQ(panel->windowTitle(), "Save the patch.");
+    EXPECT_EQ(panel->nameFilters(), QStringList{"Patches (*.diff *.patch)"});
+    EXPECT_EQ(panel->directory().absolutePath().toStdString(), folder.path().string());
+    ASSERT_EQ(panel->selectedFiles().size(), 1);
+    EXPECT_EQ(panel->selectedFiles().front().toStdString(), (folder / "left.diff").string());
+    delete panel;
+}
+
+TEST(FilePanelsTest, ThePanelsAnswerWhatTheUserChose) {
+    testing::application();
+    testing::TemporaryFolder folder;
+    const Path a = folder.write("a.txt", "a"), b = folder.write("b.txt", "b");
+    DialogFilePanels panels;
+    struct Case {
+        const char* name;
+        std::function<void(QFileDialog*)> act;
+        std::vector<Path> expected;
+    };
+    const Case cases[] = {
+        {"two files",
+         [&](QFileDialog* panel) {
+             panel->selectFile(QStringLiteral("\"a.txt\" \"b.txt\""));
+             static_cast<QDialog*>(panel)->accept();
+         },
+         {a, b}},
+        {"cancelled", [](QFileDialog* panel) { panel->reject(); }, {}},
+        {"closed", [](QFileDialog* panel) { panel->close(); }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<std::vector<Path>> result;
+        auto task =
+            panels.chooseToOpen(nullptr, {.allowsMultipleSelection = true, .message = "m", .folder = folder.path()})
+                .then([&](std::vector<Path> chosen) { result = chosen; });
+        QFileDialog* panel = shownPanel();
+        ASSERT_NE(panel, nullptr);
+        c.act(panel);
+        EXPECT_TRUE(testing::processEventsUntil([&] { return result.has_value(); }));
+        EXPECT_EQ(result, c.expected);
+    }
+
+    std::optional<std::optional<Path>> saved;
+    auto task = panels.chooseToSave(nullptr, {.suggestedName = "new.txt", .folder = folder.path(), .message = "m"})
+                    .then([&](std::optional<Path> chosen) { saved = chosen; });
+    QFileDialog* panel = shownPanel();
+    ASSERT_NE(panel, nullptr);
+    static_cast<QDialog*>(panel)->accept();
+    EXPECT_TRUE(testing::processEventsUntil([&] { return saved.has_value(); }));
+    EXPECT_EQ(saved, std::optional<std::optional<Path>>(folder / "new.txt"));
+}
+
+TEST(FilePanelsTest, APanelClosedWithItsWindowAnswersNothing) {
+    testing::application();
+    auto* window = new QWidget();
+    window->show();
+    DialogFilePanels panels;
+    std::optional<std::optional<Path>> result;
+    auto task =
+        panels.chooseToSave(window, {.suggestedName = "a.txt", .message = "m"}).then([&](std::optional<Path> chosen) {
+            result = chosen;
+        });
+    QCoreApplication::processEvents();
+    delete window;
+    EXPECT_TRUE(testing::processEventsUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, std::nullopt);
+}
+
+}  // namespace
+}  // namespace brindleaf

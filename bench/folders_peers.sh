@@ -1,0 +1,92 @@
+#!/bin/bash
+# Times the window-free folder run (`--cli --quiet` and `--cli --brief`) against diff -rq on the
+# same folders, in one hyperfine run per case, and prints each command's median, peak memory and
+# our medians over diff -rq's.
+#
+# Inputs, made once in WORK_DIR:
+#   wide   two folders of 8,000 files of 4,096 bytes each, every name on one side only; half of the
+#          right files are left files under new names (moved), the others differ from every left
+#          file in their first bytes. Names mix case and digit runs, as in photo folders.
+#   trees  two 40,000-file trees made of the C headers under /usr/include (copied as often as it
+#          takes), 1 % of the right files changed.
+#
+# Usage: bench/folders_peers.sh [BUILD_DIR] [WORK_DIR]. RUNS (default 10) sets the runs per command,
+# CASES (default "wide trees") the cases to run. Needs hyperfine, /usr/bin/time (the `time`
+# package), python3 and GNU diff.
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+exe="$build/bin/Brindleaf"
+work=${2:-$(mktemp -d)}
+runs=${RUNS:-10}
+mkdir -p "$work"
+cd "$work"
+[ -x "$exe" ] || { echo "no executable at $exe" >&2; exit 2; }
+
+python3 - <<'PY'
+import os, random, shutil
+if not os.path.exists("wide/complete"):
+    shutil.rmtree("wide", ignore_errors=True)
+    os.makedirs("wide/left")
+    os.makedirs("wide/right")
+    r = random.Random(1)
+    def block():
+        return r.randbytes(4096)
+    for i in range(8000):
+        data = block()
+        open("wide/left/IMG_%d.JPG" % i, "wb").write(data)
+        if i % 2 == 0:
+            open("wide/right/img %04d (moved).jpg" % i, "wb").write(data)
+        else:
+            open("wide/right/Photo-%d.jpg" % i, "wb").write(block())
+    open("wide/complete", "w").write("done\n")
+if not os.path.exists("trees/complete"):
+    shutil.rmtree("trees", ignore_errors=True)
+    headers = []
+    for folder, _, names in os.walk("/usr/include"):
+        for name in sorted(names):
+            path = os.path.join(folder, name)
+            if name.endswith(".h") and os.path.isfile(path) and not os.path.islink(path):
+                headers.append(os.path.relpath(path, "/usr/include"))
+    headers.sort()
+    if not headers:
+        raise SystemExit("/usr/include holds no headers")
+    r = random.Random(2)
+    copy = 0
+    count = 0
+    while count < 40_000:
+        for relative in headers:
+            if count == 40_000:
+                break
+            data = open(os.path.join("/usr/include", relative), "rb").read()
+            for side in ("left", "right"):
+                target = os.path.join("trees", side, "copy%d" % copy, relative)
+                os.makedirs(os.path.dirname(target), exist_ok=True)
+                if side == "right" and r.random() < 0.01:
+                    data = data + b"/* changed */\n"
+                open(target, "wb").write(data)
+            count += 1
+        copy += 1
+    open("trees/complete", "w").write("done\n")
+PY
+
+export LC_ALL=C
+peak() { /usr/bin/time -f %M -o peak.rss "$@" >/dev/null 2>&1 || true; echo $(($(tail -n 1 peak.rss) / 1024)); }
+median() {
+  python3 -c 'import json,sys; print("%.4f" % json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]["median"])' "$@"
+}
+
+printf '%-6s %-8s %9s %8s\n' case tool "median s" "peak MB" >summary.txt
+for case in ${CASES:-wide trees}; do
+  left=$case/left right=$case/right
+  hyperfine --warmup 2 --runs "$runs" --ignore-failure --style none --export-json "$case.json" \
+    -n quiet "$exe --cli --quiet $left $right" \
+    -n brief "$exe --cli --brief $left $right" \
+    -n "diff -rq" "diff -rq $left $right" >/dev/null 2>&1
+  quiet=$(median "$case.json" 0) brief=$(median "$case.json" 1) peer=$(median "$case.json" 2)
+  printf '%-6s %-8s %9s %8s\n' "$case" quiet "$quiet" "$(peak "$exe" --cli --quiet "$left" "$right")" >>summary.txt
+  printf '%-6s %-8s %9s %8s\n' "$case" brief "$brief" "$(peak "$exe" --cli --brief "$left" "$right")" >>summary.txt
+  printf '%-6s %-8s %9s %8s\n' "$case" diff-rq "$peer" "$(peak diff -rq "$left" "$right")" >>summary.txt
+  python3 -c 'import sys; q, b, d = map(float, sys.argv[2:]); print("%-6s over diff -rq: quiet %.2f, brief %.2f" % (sys.argv[1], q / d, b / d))' \
+    "$case" "$quiet" "$brief" "$peer" >>summary.txt
+done
+cat summary.txt
