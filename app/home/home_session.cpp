@@ -17,6 +17,7 @@ namespace brindleaf {
 HomeSession::HomeSession(Options options, QObject* parent)
     : QObject(parent),
       m_openWindow(std::move(options.openWindow)),
+      m_isAvailable(std::move(options.isAvailable)),
       m_welcomeAtStart(options.welcomeAtStart),
       m_version(std::move(options.version)) {
     m_recentItems = RecentItems::load(AppDefaults::shared());
@@ -61,7 +62,7 @@ void HomeSession::start() {
     // Built over the open-window action alone: the router keeps it after this window is gone.
     AppRouter::shared().registerOpener(opener());
     if (std::optional<LaunchRequest> request = LaunchArguments::takeRequest()) {
-        if (opener().open(*request)) QTimer::singleShot(0, this, [this] { emit closeRequested(); });
+        if (openRequest(*request)) QTimer::singleShot(0, this, [this] { emit closeRequested(); });
     }
     if (m_welcomeAtStart && !AppDefaults::shared().boolValue(kHasSeenWelcomeKey, false)) setShowsWelcome(true);
 }
@@ -110,7 +111,17 @@ bool HomeSession::drop(const QList<QUrl>& urls) {
         QByteArray local = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
         kept.emplace_back(std::string(local.constData(), static_cast<std::size_t>(local.size())));
     }
-    return opener().open(LaunchRequest::items(std::move(kept)));
+    return openRequest(LaunchRequest::items(std::move(kept)));
+}
+
+bool HomeSession::openRequest(const LaunchRequest& request) {
+    // A window kind that is not built yet shows only its notice: nothing opened, so home stays.
+    bool available = true;
+    WindowOpener opener = WindowOpener::fromOpenWindow([this, &available](std::string_view scene, SceneValue value) {
+        available = available && m_isAvailable(scene);
+        m_openWindow(scene, std::move(value));
+    });
+    return opener.open(request) && available;
 }
 
 void HomeSession::clearRecent() {

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <QList>
@@ -16,6 +17,7 @@
 #include "app/home/home_action.h"
 #include "app/shell/app_scenes.h"
 #include "app/shell/file_panels.h"
+#include "app/shell/launch_request.h"
 #include "app/shell/recent_items.h"
 #include "app/shell/saved_sessions.h"
 #include "app/shell/window_opener.h"
@@ -36,6 +38,8 @@ class HomeSession : public QObject {
 public:
     struct Options {
         OpenWindowAction openWindow;
+        // Whether the window of a scene is built yet; opening one that is not only shows a notice.
+        std::function<bool(std::string_view scene)> isAvailable = [](std::string_view) { return true; };
         // Whether the start-up shows the welcome while it has not been seen; test runs leave it out.
         bool welcomeAtStart = true;
         // The application's version, shown in the footer.
@@ -64,7 +68,8 @@ public:
 
     // A tile's click: each opens a new window with a fresh request.
     void perform(HomeAction action);
-    // Dropped URLs: only local files count. True when a window opened.
+    // Dropped URLs: only local files count. True when a window opened (a window kind that is not
+    // built yet opens none).
     bool drop(const QList<QUrl>& urls);
     void open(const RecentItem& item) const { opener().open(item); }
     void open(const SavedSession& session) const { opener().open(session); }
@@ -103,8 +108,11 @@ private:
     // The Git actions' open panels, application-modal through the shared panels.
     QCoro::Task<> chooseRepository();
     QCoro::Task<> chooseHistoryFile();
+    // True when the request opened a window.
+    bool openRequest(const LaunchRequest& request);
 
     OpenWindowAction m_openWindow;
+    std::function<bool(std::string_view scene)> m_isAvailable;
     bool m_welcomeAtStart;
     std::string m_version;
     std::vector<RecentItem> m_recentItems;

@@ -81,6 +81,7 @@ protected:
         return std::make_unique<HomeSession>(
             HomeSession::Options{.openWindow = [this](std::string_view scene,
                                                       SceneValue value) { opened.push_back(describe(scene, value)); },
+                                 .isAvailable = [this](std::string_view scene) { return available(scene); },
                                  .welcomeAtStart = welcomeAtStart,
                                  .version = "1.2"});
     }
@@ -94,6 +95,7 @@ protected:
     testing::TemporaryFolder folder;
     std::vector<Opened> opened;
     testing::RecordingFilePanels panels;
+    std::function<bool(std::string_view scene)> available = [](std::string_view) { return true; };
 };
 
 TEST_F(HomeSessionTest, EveryTileOpensItsWindowWithAFreshRequestEachClick) {
@@ -250,6 +252,43 @@ TEST_F(HomeSessionTest, WelcomeAtStartOnlyWhileNotSeen) {
     auto inTests = makeSession(/*welcomeAtStart=*/false);
     inTests->start();
     EXPECT_FALSE(inTests->showsWelcome());
+}
+
+// A window kind that is not built yet shows only its notice: the launch (or drop) opened nothing, so
+// home stays instead of closing and leaving the notice as the last window.
+TEST_F(HomeSessionTest, ALaunchClosesHomeOnlyWhenItsWindowOpened) {
+    const Path one = folder.write("one/a.txt", "a").parent_path(), two = folder.write("two/b.txt", "b").parent_path();
+    struct Case {
+        const char* name;
+        std::vector<Path> items;
+        bool foldersBuilt;
+        std::string opened;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"two folders, no folder window yet", {one, two}, false, "folders left=one;right=two;", false},
+        {"two folders", {one, two}, true, "folders left=one;right=two;", true},
+        {"two files", {one / "a.txt", two / "b.txt"}, false, "comparison left=a.txt;right=b.txt;", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        available = [&](std::string_view scene) { return scene != Scenes::folders || c.foldersBuilt; };
+        std::vector<std::string> arguments{"Brindleaf"};
+        for (const Path& item : c.items) arguments.push_back(item.string());
+        LaunchArguments::setProcessArguments(arguments);
+        opened.clear();
+        auto session = makeSession();
+        QSignalSpy closing(session.get(), &HomeSession::closeRequested);
+        session->start();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(closing.count(), c.opens ? 1 : 0);
+        EXPECT_EQ(scenesAndFields(), std::vector<std::string>{c.opened});
+
+        QList<QUrl> dropped;
+        for (const Path& item : c.items) dropped.push_back(QUrl::fromLocalFile(QString::fromStdString(item.string())));
+        EXPECT_EQ(session->drop(dropped), c.opens);
+    }
+    LaunchArguments::setProcessArguments({});
 }
 
 TEST_F(HomeSessionTest, TheRegisteredOpenerOutlivesTheSession) {

@@ -642,6 +642,7 @@ void HomeWindow::showEvent(QShowEvent* event) {
 
 HomeSession::Options HomeWindow::applicationOptions(WindowManager& manager) {
     return HomeSession::Options{.openWindow = manager.openWindowAction(),
+                                .isAvailable = [&manager](std::string_view scene) { return manager.hasFactory(scene); },
                                 .welcomeAtStart = !AppDefaults::isRunningTests(),
                                 .version = QCoreApplication::applicationVersion().toStdString()};
 }

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -12,6 +13,7 @@
 #include "app/home/welcome_session.h"
 #include "app/home/welcome_view.h"
 #include "app/shell/app_defaults.h"
+#include "app/shell/launch_request.h"
 #include "app/shell/symbol_images.h"
 #include "app/shell/test_application.h"
 #include "app/shell/window_manager.h"
@@ -145,6 +147,19 @@ TEST_F(HomeViewTest, TheWelcomeSheetShowsUntilSeenAndAnyDismissalRecordsIt) {
     EXPECT_FALSE(window->view()->welcomeView());
     QTest::mouseClick(child<QPushButton>(window.get(), "homeWelcomeLink"), Qt::LeftButton);
     EXPECT_TRUE(window->view()->welcomeView());
+}
+
+// A first launch with files: home shows the welcome, then closes itself for the opened comparison,
+// taking the sheet with it. That counts as seen, or the welcome would come back at every launch.
+TEST_F(HomeViewTest, AWelcomeThatGoesWithItsWindowIsSeen) {
+    LaunchArguments::setProcessArguments(
+        {"Brindleaf", folder.write("a.txt", "a").string(), folder.write("b.txt", "b").string()});
+    QPointer<HomeWindow> window = makeWindow(/*welcomeAtStart=*/true).release();
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !window; }));
+    EXPECT_EQ(scenes, std::vector<std::string>{"comparison"});
+    EXPECT_TRUE(AppDefaults::shared().boolValue(HomeSession::kHasSeenWelcomeKey, false));
+    LaunchArguments::setProcessArguments({});
 }
 
 TEST_F(HomeViewTest, AFailedSampleShowsItsErrorInTheSheet) {

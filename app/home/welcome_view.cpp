@@ -105,6 +105,16 @@ WelcomeView::WelcomeView(WelcomeSession* session, QWidget* parent) : QDialog(par
     start->setFocus();
 }
 
+WelcomeView::~WelcomeView() {
+    // Gone with its window (home closes itself after a launch that opened files): seen all the same.
+    if (m_wasShown) m_session->disappeared();
+}
+
+void WelcomeView::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    m_wasShown = true;
+}
+
 QWidget* WelcomeView::point(std::string_view symbol, const QString& title, const QString& detail) {
     auto* row = new QWidget;
     row->setAccessibleName(title + QStringLiteral(". ") + detail);

@@ -15,10 +15,14 @@ class WelcomeView : public QDialog {
 
 public:
     WelcomeView(WelcomeSession* session, QWidget* parent = nullptr);
+    ~WelcomeView() override;
     WelcomeSession* session() const noexcept { return m_session; }
 
     // The fixed width of the sheet, padding included.
     static constexpr int kWidth = 520;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* point(std::string_view symbol, const QString& title, const QString& detail);
@@ -26,6 +30,7 @@ private:
 
     WelcomeSession* m_session;
     QLabel* m_error;
+    bool m_wasShown = false;
 };
 
 }  // namespace brindleaf

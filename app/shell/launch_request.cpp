@@ -51,6 +51,7 @@ void setProcessArguments(std::vector<std::string> arguments) {
     ProcessArguments& state = processState();
     std::lock_guard lock(state.mutex);
     state.arguments = std::move(arguments);
+    state.consumed = false;
 }
 
 const std::vector<std::string>& processArguments() {

@@ -52,7 +52,8 @@ struct LaunchArgumentsScan {
 // The launch arguments of the windowed application, turned into a request once per process.
 namespace LaunchArguments {
 
-// Called by the entry point with the process arguments (the program path included).
+// Called by the entry point with the process arguments (the program path included); their request
+// is then not taken yet.
 void setProcessArguments(std::vector<std::string> arguments);
 const std::vector<std::string>& processArguments();
 

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "app/shell/app_defaults.h"
+#include "app/shell/stored_path.h"
 #include "core/base/decoding_error.h"
 #include "core/base/hash_combine.h"
 #include "core/base/json_fields.h"
@@ -97,7 +98,9 @@ std::string RecentItem::title() const {
 nlohmann::ordered_json RecentItem::toJson() const {
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
     json["kind"] = std::string(rawValue(kind));
-    json["paths"] = paths;
+    nlohmann::ordered_json stored = nlohmann::ordered_json::array();
+    for (const std::string& path : paths) stored.push_back(StoredPath::toText(path));
+    json["paths"] = std::move(stored);
     json["date"] = secondsSinceReferenceDate(date);
     return json;
 }
@@ -112,7 +115,7 @@ RecentItem RecentItem::fromJson(const nlohmann::ordered_json& json) {
     item.kind = *kind;
     const Json& paths = required(fields, "paths");
     if (!paths.is_array()) throw DecodingError("\"paths\" is not an array");
-    for (const Json& path : paths) item.paths.push_back(string(path, "paths"));
+    for (const Json& path : paths) item.paths.push_back(StoredPath::fromText(string(path, "paths")));
     item.date = dateFromSecondsSinceReferenceDate(number(required(fields, "date"), "date"));
     // Pinned to half the clock's range either side of 1970, so that the distance between a
     // stored date and the current time always fits the clock's integer.

@@ -33,7 +33,8 @@ struct RecentItem {
     static std::string_view rawValue(Kind kind) noexcept;
     static std::optional<Kind> kindFromRawValue(std::string_view raw) noexcept;
 
-    // {"kind", "paths", "date"}; the date in seconds since 1 January 2001 UTC.
+    // {"kind", "paths", "date"}; the date in seconds since 1 January 2001 UTC, a path that is not
+    // UTF-8 as a file URL (see StoredPath).
     nlohmann::ordered_json toJson() const;
     // Throws DecodingError for a missing key, a wrong type or an unknown kind.
     static RecentItem fromJson(const nlohmann::ordered_json& json);

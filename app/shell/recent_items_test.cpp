@@ -36,6 +36,23 @@ TEST_F(RecentItemsTest, ReaddingAnEntryMovesItToTheFrontWithItsNewDate) {
     EXPECT_EQ(items.front().date, Clock::time_point(std::chrono::seconds(3)));
 }
 
+// The settings file is UTF-8: names in other encodings must still come back byte for byte, from a
+// store that reads the file afresh, while entries of UTF-8 paths keep the form written so far.
+TEST_F(RecentItemsTest, EveryByteOfAPathSurvivesTheSettingsFile) {
+    const std::vector<std::string> paths = {"", "/x/caf\xe9.txt", "/x/caf\xc3\xa9 \xff%41.txt", ""};
+    RecentItems::add(item(Kind::merge, paths), defaults);
+    EXPECT_EQ(RecentItems::load(AppDefaults(folder / "settings.json")),
+              std::vector<RecentItem>{item(Kind::merge, paths)});
+
+    defaults.setValue(
+        RecentItems::kSettingKey,
+        nlohmann::json::array({{{"kind", "files"}, {"paths", {"/a/caf\u00e9.txt", "/b"}}, {"date", 1.0}}}));
+    RecentItems::add(item(Kind::patch, {"/p.diff"}), defaults);
+    nlohmann::json stored = *AppDefaults(folder / "settings.json").value(RecentItems::kSettingKey);
+    EXPECT_EQ(stored[1]["paths"], (nlohmann::json{"/a/caf\u00e9.txt", "/b"}));
+    EXPECT_EQ(RecentItems::load(defaults).at(1).paths, (std::vector<std::string>{"/a/caf\xc3\xa9.txt", "/b"}));
+}
+
 TEST_F(RecentItemsTest, KindAndOrderOfPathsMakeSeparateEntries) {
     RecentItems::add(item(Kind::files, {"/a", "/b"}), defaults);
     RecentItems::add(item(Kind::files, {"/b", "/a"}), defaults);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/shell/app_defaults.h"
+#include "app/shell/stored_path.h"
 #include "core/base/decoding_error.h"
 #include "core/base/hash_combine.h"
 #include "core/base/json_fields.h"
@@ -23,8 +24,8 @@ Json SavedSession::toJson() const {
     json["id"] = id.text();
     json["name"] = name;
     json["kind"] = std::string(rawValue(kind));
-    json["left"] = left;
-    json["right"] = right;
+    json["left"] = StoredPath::toText(left);
+    json["right"] = StoredPath::toText(right);
     if (diffOptions) json["diffOptions"] = Json(diffOptions->toJson());
     if (folderFilter) json["folderFilter"] = folderFilter->toJson();
     return json;
@@ -40,8 +41,8 @@ SavedSession SavedSession::fromJson(const Json& json) {
     std::optional<Kind> kind = kindFromRawValue(kindText);
     if (!kind) throw DecodingError("\"kind\" has the unknown value \"" + kindText + "\"");
     session.kind = *kind;
-    session.left = string(required(fields, "left"), "left");
-    session.right = string(required(fields, "right"), "right");
+    session.left = StoredPath::fromText(string(required(fields, "left"), "left"));
+    session.right = StoredPath::fromText(string(required(fields, "right"), "right"));
     session.diffOptions = read<DiffOptions>(fields, "diffOptions", [](const Json& value, std::string_view) {
         object(value, "diffOptions");
         return DiffOptions::fromJson(nlohmann::json(value));

@@ -30,7 +30,8 @@ struct SavedSession {
     static std::string_view rawValue(Kind kind) noexcept { return kind == Kind::files ? "files" : "folders"; }
     static std::optional<Kind> kindFromRawValue(std::string_view raw) noexcept;
 
-    // "diffOptions" and "folderFilter" only when present.
+    // "diffOptions" and "folderFilter" only when present; a path that is not UTF-8 as a file URL
+    // (see StoredPath).
     nlohmann::ordered_json toJson() const;
     // Requires "id", "name", "kind", "left" and "right"; throws DecodingError otherwise.
     static SavedSession fromJson(const nlohmann::ordered_json& json);

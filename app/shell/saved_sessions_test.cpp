@@ -84,6 +84,17 @@ TEST_F(SavedSessionsTest, StoredFormLeavesAbsentOptionsOut) {
     EXPECT_EQ(SavedSessions::load(), (std::vector<SavedSession>{files, folders, withBoth}));
 }
 
+TEST_F(SavedSessionsTest, EveryByteOfAPathSurvivesTheSettingsFile) {
+    SavedSession session = fileSession();
+    session.left = "/l/caf\xe9.txt";
+    session.right = "/r/caf\xc3\xa9.txt";
+    SavedSessions::add(session);
+    AppDefaults::useFileForShared(folder / "settings.json");  // read back from the file itself
+    EXPECT_EQ(SavedSessions::load(), std::vector<SavedSession>{session});
+    nlohmann::json stored = *AppDefaults::shared().value(SavedSessions::kSettingKey);
+    EXPECT_EQ(stored[0]["right"], "/r/caf\u00e9.txt");
+}
+
 TEST_F(SavedSessionsTest, UnreadableListsAreEmpty) {
     const nlohmann::json good = {{"id", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"},
                                  {"name", "n"},

@@ -454,18 +454,20 @@ void makeKeys(const std::vector<std::string_view>& texts, std::size_t begin, std
     }
 }
 
-// Texts per chunk of keys made on one thread (a few milliseconds of work): fewer texts are not
-// worth waking the pool for.
-constexpr std::size_t kKeyChunk = 16384;
+// Keys are made on the pool from this many texts on (some ten milliseconds of work: fewer are not
+// worth waking it for), in chunks small enough that a worker the system holds up delays little.
+constexpr std::size_t kKeysOnThePool = 32768;
+constexpr std::size_t kKeyChunk = 4096;
 
 }  // namespace
 
 std::vector<std::size_t> localizedStandardOrder(const std::vector<std::string_view>& texts) {
     std::vector<KeyEntry> entries(texts.size());
-    std::size_t chunks = (texts.size() + kKeyChunk - 1) / kKeyChunk;
+    std::size_t chunks = texts.size() < kKeysOnThePool ? 1 : (texts.size() + kKeyChunk - 1) / kKeyChunk;
+    std::size_t chunkSize = texts.size() < kKeysOnThePool ? texts.size() : kKeyChunk;
     std::vector<std::vector<std::uint64_t>> chunkWords(chunks);
     auto chunk = [&](std::size_t c) {
-        makeKeys(texts, c * kKeyChunk, std::min(texts.size(), (c + 1) * kKeyChunk), entries, chunkWords[c]);
+        makeKeys(texts, c * chunkSize, std::min(texts.size(), (c + 1) * chunkSize), entries, chunkWords[c]);
     };
     if (chunks <= 1) {
         if (chunks == 1) chunk(0);
@@ -480,7 +482,7 @@ std::vector<std::size_t> localizedStandardOrder(const std::vector<std::string_vi
     } else {
         for (std::size_t c = 0; c < chunks; ++c) {
             std::size_t shift = words.size();
-            for (std::size_t i = c * kKeyChunk; i < std::min(texts.size(), (c + 1) * kKeyChunk); ++i)
+            for (std::size_t i = c * chunkSize; i < std::min(texts.size(), (c + 1) * chunkSize); ++i)
                 entries[i].offset += shift;
             words.insert(words.end(), chunkWords[c].begin(), chunkWords[c].end());
         }

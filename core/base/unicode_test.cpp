@@ -135,7 +135,7 @@ TEST(Unicode, FileManagerOrderOfRandomTextsIsTheCollatorsOrder) {
     std::mt19937 random(20261227);
     std::vector<std::string> texts;
     // More texts than one thread makes keys for, so that keys made on several are compared too.
-    for (int i = 0; i < 20'000; ++i) {
+    for (int i = 0; i < 40'000; ++i) {
         std::string text;
         int count = static_cast<int>(random() % 7);
         for (int k = 0; k < count; ++k) text += pieces[random() % pieces.size()];

@@ -250,36 +250,40 @@ std::vector<NamedPair> pairNames(const FolderListing& left, const FolderListing&
     }
     std::vector<bool> rightTaken(unmatchedRight.size(), false);
     // Two different names are canonically equivalent only when one of them is not ASCII (an ASCII
-    // name is its own normal form), so only the normal forms of such names can pair anything: an
-    // ASCII name takes part only when it is one of them.
-    std::unordered_set<std::string> reachable;
-    auto normalForm = [](std::string_view name) -> std::optional<std::string> {
-        if (isAscii(name)) return std::string(name);
-        if (!unicode::isValidUtf8(name)) return std::nullopt;
-        return unicode::nfc(name);
-    };
+    // name is its own normal form). So the normal forms of the non-ASCII names are all the keys
+    // that can pair anything, and an ASCII name takes part only when it is one of those keys (the
+    // Kelvin sign's is K), which a search of the sorted names finds.
     if (!unmatchedRight.empty()) {
-        for (const NamedPair& pair : pairs) {
-            if (!pair.right && !isAscii(pair.name) && unicode::isValidUtf8(pair.name))
-                reachable.insert(unicode::nfc(pair.name));
-        }
-        for (const auto* named : unmatchedRight) {
-            if (!isAscii(named->first) && unicode::isValidUtf8(named->first))
-                reachable.insert(unicode::nfc(std::string_view(named->first)));
-        }
-    }
-    if (!reachable.empty()) {
         std::unordered_map<std::string, std::vector<std::size_t>> leftByKey;
         std::unordered_map<std::string, std::vector<std::size_t>> rightByKey;
-        for (std::size_t i = 0; i < pairs.size(); ++i) {
-            if (pairs[i].right) continue;
-            std::optional<std::string> key = normalForm(pairs[i].name);
-            if (key && reachable.count(*key)) leftByKey[*key].push_back(i);
+        const std::size_t leftCount = pairs.size();  // the left names, in the order of their bytes
+        for (std::size_t i = 0; i < leftCount; ++i) {
+            if (!pairs[i].right && !isAscii(pairs[i].name) && unicode::isValidUtf8(pairs[i].name))
+                leftByKey[unicode::nfc(pairs[i].name)].push_back(i);
         }
         for (std::size_t i = 0; i < unmatchedRight.size(); ++i) {
-            std::optional<std::string> key = normalForm(unmatchedRight[i]->first);
-            if (key && reachable.count(*key)) rightByKey[*key].push_back(i);
+            const std::string& name = unmatchedRight[i]->first;
+            if (!isAscii(name) && unicode::isValidUtf8(name))
+                rightByKey[unicode::nfc(std::string_view(name))].push_back(i);
         }
+        auto addAsciiName = [&](const std::string& key) {
+            if (!isAscii(key)) return;
+            auto left = std::lower_bound(pairs.begin(), pairs.begin() + static_cast<std::ptrdiff_t>(leftCount), key,
+                                         [](const NamedPair& pair, const std::string& k) { return pair.name < k; });
+            if (left != pairs.begin() + static_cast<std::ptrdiff_t>(leftCount) && left->name == key && !left->right)
+                leftByKey[key].push_back(static_cast<std::size_t>(left - pairs.begin()));
+            auto right = std::lower_bound(unmatchedRight.begin(), unmatchedRight.end(), key,
+                                          [](const auto* named, const std::string& k) { return named->first < k; });
+            if (right != unmatchedRight.end() && (*right)->first == key)
+                rightByKey[key].push_back(static_cast<std::size_t>(right - unmatchedRight.begin()));
+        };
+        // The keys are gathered first: adding names may add to the tables being walked.
+        std::vector<std::string> keys;
+        for (const auto& entry : leftByKey) keys.push_back(entry.first);
+        for (const auto& entry : rightByKey) {
+            if (!leftByKey.count(entry.first)) keys.push_back(entry.first);
+        }
+        for (const std::string& key : keys) addAsciiName(key);
         for (const auto& [key, rights] : rightByKey) {
             auto lefts = leftByKey.find(key);
             if (rights.size() != 1 || lefts == leftByKey.end() || lefts->second.size() != 1) continue;

@@ -26,6 +26,21 @@ int depth(const std::string& relativePath) {
     return count;
 }
 
+// The operations in a stable order of their depths, each depth counted once rather than at every
+// comparison of the sort.
+std::vector<SyncOperation> byDepth(const std::vector<SyncOperation>& operations, bool deepestFirst) {
+    std::vector<std::pair<int, std::size_t>> keys;
+    keys.reserve(operations.size());
+    for (std::size_t i = 0; i < operations.size(); ++i)
+        keys.emplace_back(deepestFirst ? -depth(operations[i].relativePath) : depth(operations[i].relativePath), i);
+    // Depth, then position: the order of a stable sort by depth.
+    std::sort(keys.begin(), keys.end());
+    std::vector<SyncOperation> sorted;
+    sorted.reserve(operations.size());
+    for (const auto& key : keys) sorted.push_back(operations[key.second]);
+    return sorted;
+}
+
 std::string kindWord(const std::optional<FolderItem>& item) {
     return item && isFolder(*item) ? "folder" : "file";
 }
@@ -110,19 +125,14 @@ public:
                 first.insert(operation.id());
             }
         }
-        std::vector<SyncOperation> folders = m_folders;
-        std::stable_sort(folders.begin(), folders.end(), [](const SyncOperation& a, const SyncOperation& b) {
-            return depth(a.relativePath) < depth(b.relativePath);
-        });
+        std::vector<SyncOperation> folders = byDepth(m_folders, /*deepestFirst=*/false);
         plan.operations.insert(plan.operations.end(), folders.begin(), folders.end());
         plan.operations.insert(plan.operations.end(), m_copies.begin(), m_copies.end());
         std::vector<SyncOperation> rest;
         for (const SyncOperation& operation : m_trash) {
             if (!first.contains(operation.id())) rest.push_back(operation);
         }
-        std::stable_sort(rest.begin(), rest.end(), [](const SyncOperation& a, const SyncOperation& b) {
-            return depth(a.relativePath) > depth(b.relativePath);
-        });
+        rest = byDepth(rest, /*deepestFirst=*/true);
         plan.operations.insert(plan.operations.end(), rest.begin(), rest.end());
         return plan;
     }
