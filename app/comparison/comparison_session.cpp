@@ -6,9 +6,7 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFileDialog>
 #include <QGuiApplication>
-#include <QInputDialog>
 #include <QLocale>
 #include <QMimeData>
 #include <QWidget>
@@ -21,7 +19,9 @@
 #include "app/shell/alerts.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/comparison_settings.h"
+#include "app/shell/file_panels.h"
 #include "app/shell/recent_items.h"
+#include "app/shell/report_exporter.h"
 #include "app/shell/window_helpers.h"
 #include "core/base/files.h"
 #include "core/base/unicode.h"
@@ -85,23 +85,18 @@ std::uint64_t utf8Length(std::u16string_view text) {
 
 void saveWithPanel(const std::string& text, const std::string& suggestedName, const std::string& fileType,
                    QWidget* window) {
-    QString filter = fileType == "diff" ? QStringLiteral("Patch (*.diff)") : QStringLiteral("Web page (*.html)");
-    QString chosen = QFileDialog::getSaveFileName(window, QString(), QString::fromStdString(suggestedName), filter);
-    if (chosen.isEmpty()) return;
-    try {
-        files::writeAtomically(chosen.toStdString(), text);
-    } catch (const Error& error) {
-        Alerts::shared().showError(error, window);
-    }
+    ReportExporter::save(text, suggestedName,
+                         fileType == "diff" ? ReportExporter::FileType::patch : ReportExporter::FileType::html, window);
 }
 
 void promptForSessionName(const SavedSession& session, QWidget* window) {
-    bool accepted = false;
-    QString name = QInputDialog::getText(window, QString::fromStdString(SavedSessions::promptMessage()),
-                                         QString::fromStdString(SavedSessions::promptInformation(session.kind)),
-                                         QLineEdit::Normal, QString::fromStdString(session.name), &accepted);
-    if (!accepted) return;
-    SavedSessions::saveNamed(session, name.toStdString(), [](const std::string&) { return true; });
+    Alerts::NamePrompt prompt{.message = SavedSessions::promptMessage(),
+                              .information = SavedSessions::promptInformation(session.kind),
+                              .name = session.name,
+                              .acceptButton = "Save"};
+    Alerts::shared().askForName(window, prompt).then([session](std::optional<std::string> name) {
+        if (name) SavedSessions::saveNamed(session, *name, [](const std::string&) { return true; });
+    });
 }
 
 }  // namespace
@@ -701,28 +696,17 @@ bool ComparisonSession::handleDrop(const std::vector<Path>& urls, PaneSide side)
 }
 
 void ComparisonSession::chooseFile(PaneSide side) {
-    auto* panel = new QFileDialog(m_window.data());
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setFileMode(QFileDialog::ExistingFiles);
-    panel->setWindowTitle(QString::fromStdString("Choose a file for the " + sideWord(side) +
-                                                 " side, or select two files to compare them."));
-    panel->setLabelText(QFileDialog::Accept, QStringLiteral("Open"));
+    OpenPanelRequest request{
+        .allowsMultipleSelection = true,
+        .message = "Choose a file for the " + sideWord(side) + " side, or select two files to compare them.",
+        .prompt = "Open"};
     const std::optional<Path>& own = m_panes[index(side)].url;
     const std::optional<Path>& other = m_panes[index(PaneSides::opposite(side))].url;
-    if (own || other) panel->setDirectory(QString::fromStdString((own ? *own : *other).parent_path().string()));
+    if (own || other) request.folder = (own ? *own : *other).parent_path();
     QPointer<ComparisonSession> self(this);
-    connect(panel, &QFileDialog::filesSelected, this, [self, side](const QStringList& chosen) {
-        if (!self) return;
-        std::vector<Path> urls;
-        for (const QString& file : chosen) urls.emplace_back(file.toStdString());
-        self->open(std::move(urls), side);
+    FilePanels::shared().chooseToOpen(m_window.data(), request).then([self, side](std::vector<Path> chosen) {
+        if (self && !chosen.empty()) self->open(std::move(chosen), side);
     });
-    // A sheet on the window when there is one, else a window of its own.
-    if (m_window) {
-        panel->open();
-    } else {
-        panel->show();
-    }
 }
 
 void ComparisonSession::revertFocusedPane() {

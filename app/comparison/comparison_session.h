@@ -23,6 +23,7 @@
 #include "app/comparison/session_editor.h"
 #include "app/comparison/structure_state.h"
 #include "app/comparison/syntax_language_choice.h"
+#include "app/shell/file_panels.h"
 #include "app/shell/saved_sessions.h"
 #include "app/shell/session_registries.h"
 #include "app/shell/window_opener.h"
@@ -340,11 +341,7 @@ public:
 
     // --- Saving (comparison_session_saving.cpp) ---
     // What the save panel asks and answers: the chosen file, or none when cancelled.
-    struct SavePanelRequest {
-        std::string suggestedName;
-        std::optional<Path> folder;
-        std::string message;
-    };
+    using SavePanelRequest = brindleaf::SavePanelRequest;
     using SaveLocationChooser = std::function<std::optional<Path>(const SavePanelRequest& request, QWidget* window)>;
     void setSaveLocationChooser(SaveLocationChooser chooser) { m_saveLocationChooser = std::move(chooser); }
     // The side can be saved in place.

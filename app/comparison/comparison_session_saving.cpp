@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QFileDialog>
 #include <QPointer>
 #include <QTimer>
 
@@ -14,15 +13,6 @@
 
 namespace brindleaf {
 namespace {
-
-std::optional<std::filesystem::path> chooseWithDialog(const ComparisonSession::SavePanelRequest& request,
-                                                      QWidget* window) {
-    QString start = QString::fromStdString(request.folder ? (*request.folder / request.suggestedName).string()
-                                                          : request.suggestedName);
-    QString chosen = QFileDialog::getSaveFileName(window, QString::fromStdString(request.message), start);
-    if (chosen.isEmpty()) return std::nullopt;
-    return std::filesystem::path(chosen.toStdString());
-}
 
 std::string sideName(PaneSide side) {
     return std::string(PaneSides::title(side));
@@ -80,9 +70,15 @@ QCoro::Task<bool> ComparisonSession::saveAs(PaneSide side) {
     };
     // An archive's copy is offered beside nothing of the archive's temporary folder.
     if (pane.url && isArchiveCopy(*pane.url)) request.folder.reset();
-    const SaveLocationChooser& chooser = m_saveLocationChooser ? m_saveLocationChooser : chooseWithDialog;
-    std::optional<Path> chosen = chooser(request, m_window.data());
-    if (!chosen) co_return false;
+    QPointer<ComparisonSession> self(this);
+    std::optional<Path> chosen;
+    if (m_saveLocationChooser) {
+        chosen = m_saveLocationChooser(request, m_window.data());
+    } else {
+        QCoro::Task<std::optional<Path>> panel = FilePanels::shared().chooseToSave(m_window.data(), request);
+        chosen = co_await panel;
+    }
+    if (!self || !chosen) co_return false;
     co_return co_await write(side, *chosen, pane.encoding, std::nullopt);
 }
 

@@ -14,6 +14,7 @@
 #include <QToolButton>
 
 #include "app/base/session_observer.h"
+#include "app/comparison_window/comparison_commands.h"
 #include "app/ui/symbol_icons.h"
 #include "app/ui/view_text.h"
 
@@ -21,20 +22,7 @@ namespace brindleaf {
 
 using namespace ViewText;
 
-namespace {
-
-// The menu command's keys, as the help texts name them.
-QString keys(QKeyCombination combination) {
-    return QStringLiteral(" (") + QKeySequence(combination).toString(QKeySequence::NativeText) + QStringLiteral(")");
-}
-
-// The changed-file buttons start a main-thread task and keep no handle: the task runs on after
-// its handle is dropped, and the session asks, loads and reports everything itself.
-void detach(QCoro::Task<> task) {
-    (void)task;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::string CompareToolbar::onlyDifferencesHelp(std::int64_t contextLines) {
     std::string count = contextLines == 0   ? "no lines"
@@ -51,6 +39,10 @@ std::string CompareToolbar::ignoreRulesTitle(std::size_t patterns) {
 
 CompareToolbar::CompareToolbar(ComparisonSession& session, QWidget* parent)
     : QToolBar(QStringLiteral("Comparison"), parent), m_session(&session) {
+    // The toolbar runs the menu's commands, so that each is written once.
+    auto environment = std::make_shared<MenuEnvironment>(MenuEnvironment::standard());
+    m_commands = ActionTable::menus(environment, {ComparisonCommands::make(environment)});
+
     // Qt toolbars cannot be rearranged by the user item by item, so this one is fixed.
     setObjectName("compare");
     setAccessibleName("Comparison toolbar");
@@ -58,25 +50,11 @@ CompareToolbar::CompareToolbar(ComparisonSession& session, QWidget* parent)
     setFloatable(false);
     setToolButtonStyle(Qt::ToolButtonIconOnly);
 
-    connect(
-        addItem("openLeft", "Open Left", "doc.badge.plus", "Open a file on the left side" + keys(Qt::CTRL | Qt::Key_O)),
-        &QAction::triggered, this, [this] { m_session->chooseFile(PaneSide::left); });
-    connect(addItem("openRight", "Open Right", "doc.on.doc",
-                    "Open a file on the right side" + keys(Qt::CTRL | Qt::SHIFT | Qt::Key_O)),
-            &QAction::triggered, this, [this] { m_session->chooseFile(PaneSide::right); });
+    addCommand("openLeft", "Open Left", "doc.badge.plus", "Open a file on the left side", "openLeftFile");
+    addCommand("openRight", "Open Right", "doc.on.doc", "Open a file on the right side", "openRightFile");
     addSeparator();
-    connect(addItem("previousDifference", "Previous Difference", "chevron.up",
-                    "Previous difference" + keys(Qt::CTRL | Qt::ALT | Qt::Key_Up)),
-            &QAction::triggered, this, [this] { m_session->goToPreviousDifference(); });
-    connect(addItem("nextDifference", "Next Difference", "chevron.down",
-                    "Next difference" + keys(Qt::CTRL | Qt::ALT | Qt::Key_Down)),
-            &QAction::triggered, this, [this] {
-                if (!m_session->canGoToNextDifference()) {
-                    QApplication::beep();
-                    return;
-                }
-                m_session->selectDifference(m_session->currentDifference().value_or(-1) + 1, /*reveal=*/true);
-            });
+    addCommand("previousDifference", "Previous Difference", "chevron.up", "Previous difference", "previousDifference");
+    addCommand("nextDifference", "Next Difference", "chevron.down", "Next difference", "nextDifference");
     addSeparator();
 
     // Shown only while both sides are structured documents, or in the structure view so that it
@@ -87,7 +65,7 @@ CompareToolbar::CompareToolbar(ComparisonSession& session, QWidget* parent)
     m_viewPicker = pickerFrame;
     name(m_viewPicker, "viewPicker", "View");
     const QString viewHelp =
-        "Compare line by line, or compare JSON, YAML and property lists by key" + keys(Qt::CTRL | Qt::ALT | Qt::Key_J);
+        "Compare line by line, or compare JSON, YAML and property lists by key" + keysOf("compareStructure");
     m_viewPicker->setToolTip(viewHelp);
     auto* segments = new QHBoxLayout(m_viewPicker);
     segments->setContentsMargins(1, 1, 1, 1);
@@ -113,25 +91,16 @@ CompareToolbar::CompareToolbar(ComparisonSession& session, QWidget* parent)
     m_viewPickerSeparator = addSeparator();
 
     // Only in a window opened from a folder comparison that is still open.
-    for (bool forward : {false, true}) {
-        QAction* step = forward ? addItem("nextChangedFile", "Next Changed File", "doc.badge.arrow.down",
-                                          "Compare the next changed file of the folder comparison" +
-                                              keys(Qt::CTRL | Qt::ALT | Qt::Key_BracketRight))
-                                : addItem("previousChangedFile", "Previous Changed File", "doc.badge.arrow.up",
-                                          "Compare the previous changed file of the folder comparison" +
-                                              keys(Qt::CTRL | Qt::ALT | Qt::Key_BracketLeft));
-        connect(step, &QAction::triggered, this, [this, forward] {
-            if (m_session) detach(m_session->openAdjacentFolderFile(forward));
-        });
-    }
+    addCommand("previousChangedFile", "Previous Changed File", "doc.badge.arrow.up",
+               "Compare the previous changed file of the folder comparison", "previousChangedFile");
+    addCommand("nextChangedFile", "Next Changed File", "doc.badge.arrow.down",
+               "Compare the next changed file of the folder comparison", "nextChangedFile");
     m_folderFilesSeparator = addSeparator();
 
-    connect(addItem("copyToLeft", "Copy to Left", "arrow.left",
-                    "Copy the current difference to the left" + keys(Qt::CTRL | Qt::ALT | Qt::Key_Left)),
-            &QAction::triggered, this, [this] { copyCurrent(TransferDirection::rightToLeft); });
-    connect(addItem("copyToRight", "Copy to Right", "arrow.right",
-                    "Copy the current difference to the right" + keys(Qt::CTRL | Qt::ALT | Qt::Key_Right)),
-            &QAction::triggered, this, [this] { copyCurrent(TransferDirection::leftToRight); });
+    addCommand("copyToLeft", "Copy to Left", "arrow.left", "Copy the current difference to the left",
+               "copyDifferenceToLeft");
+    addCommand("copyToRight", "Copy to Right", "arrow.right", "Copy the current difference to the right",
+               "copyDifferenceToRight");
     addSeparator();
 
     QAction* format = addItem("format", "Format", "curlybraces",
@@ -150,8 +119,7 @@ CompareToolbar::CompareToolbar(ComparisonSession& session, QWidget* parent)
     connect(xml, &QAction::triggered, this, [this] { m_session->formatXML(); });
     format->setMenu(m_formatMenu);
 
-    connect(addItem("find", "Find in Both Panes", "magnifyingglass",
-                    "Find text in both panes" + keys(Qt::CTRL | Qt::Key_F)),
+    connect(addItem("find", "Find in Both Panes", "magnifyingglass", "Find text in both panes" + keysOf("find")),
             &QAction::triggered, this, [this] {
                 if (m_session->isSearchVisible()) {
                     m_session->hideSearch();
@@ -161,12 +129,12 @@ CompareToolbar::CompareToolbar(ComparisonSession& session, QWidget* parent)
             });
     QAction* only = addItem("onlyDifferences", "Show Only Differences", "line.3.horizontal.decrease", QString());
     only->setCheckable(true);
-    connect(only, &QAction::toggled, this, [this](bool on) { m_session->setShowsOnlyDifferences(on); });
+    connect(only, &QAction::toggled, this, [this](bool on) { run("showOnlyDifferences", on); });
     QAction* wrap = addItem("wrap", "Wrap Lines", "text.word.spacing", "Wrap long lines at the pane width");
     wrap->setCheckable(true);
-    connect(wrap, &QAction::toggled, this, [this](bool on) { m_session->setWrapsLines(on); });
-    connect(addItem("recompare", "Recompare", "arrow.clockwise", "Compare again" + keys(Qt::CTRL | Qt::Key_R)),
-            &QAction::triggered, this, [this] { m_session->scheduleComparison(); });
+    connect(wrap, &QAction::toggled, this, [this](bool on) { run("wrapLines", on); });
+    connect(addItem("recompare", "Recompare", "arrow.clockwise", "Compare again" + keysOf("recompare")),
+            &QAction::triggered, this, [this] { run("recompare"); });
 
     QAction* options = addItem("options", "Comparison Options", "slider.horizontal.3", "Comparison options");
     m_optionsMenu = new QMenu(this);
@@ -174,7 +142,8 @@ CompareToolbar::CompareToolbar(ComparisonSession& session, QWidget* parent)
     // Some entries explain themselves in a help text.
     m_optionsMenu->setToolTipsVisible(true);
     options->setMenu(m_optionsMenu);
-    connect(m_optionsMenu, &QMenu::aboutToShow, this, [this] { rebuildOptionsMenu(); });
+    buildOptionsMenu();
+    connect(m_optionsMenu, &QMenu::aboutToShow, this, [this] { refreshOptionsMenu(); });
     for (const char* menuItem : {"format", "options"}) {
         if (auto* button = qobject_cast<QToolButton*>(widgetForAction(action(menuItem))))
             button->setPopupMode(QToolButton::InstantPopup);
@@ -202,17 +171,33 @@ QAction* CompareToolbar::addItem(const char* objectName, const QString& title, s
     return item;
 }
 
-QAction* CompareToolbar::action(const char* objectName) const {
-    return findChild<QAction*>(QString::fromLatin1(objectName));
+QString CompareToolbar::keysOf(std::string_view id) const {
+    const MenuItem* item = ActionTable::find(m_commands, id);
+    if (!item || item->shortcut.isEmpty()) return QString();
+    return QStringLiteral(" (") + item->shortcut.toString(QKeySequence::NativeText) + QStringLiteral(")");
 }
 
-void CompareToolbar::copyCurrent(TransferDirection direction) {
-    std::optional<std::int64_t> current = m_session->currentDifference();
-    if (!current) {
-        QApplication::beep();
-        return;
-    }
-    m_session->copyDifference(*current, direction);
+QAction* CompareToolbar::addCommand(const char* objectName, const QString& title, std::string_view symbol,
+                                    const QString& help, std::string_view command) {
+    QAction* item = addItem(objectName, title, symbol, help + keysOf(command));
+    connect(item, &QAction::triggered, this, [this, command](bool checked) { run(command, checked); });
+    m_commandItems.push_back({item, ActionTable::find(m_commands, command)});
+    return item;
+}
+
+MenuContext CompareToolbar::context() const {
+    return MenuContext{.window = window(), .sessionObject = m_session.data()};
+}
+
+void CompareToolbar::run(std::string_view command, bool checked) {
+    const MenuItem* item = ActionTable::find(m_commands, command);
+    MenuContext current = context();
+    if (!m_session || !item || !item->run || !item->isEnabled(current)) return;
+    item->run(current, checked);
+}
+
+QAction* CompareToolbar::action(const char* objectName) const {
+    return findChild<QAction*>(QString::fromLatin1(objectName));
 }
 
 bool CompareToolbar::bothSidesStructured() {
@@ -245,20 +230,10 @@ void CompareToolbar::refresh() {
     m_viewPicker->findChild<QToolButton*>("textViewSegment")->setChecked(!inStructure);
     m_viewPicker->findChild<QToolButton*>("structureViewSegment")->setChecked(inStructure);
     const bool linked = session.isLinkedToFolder();
-    for (auto [item, forward] : {std::pair{"previousChangedFile", false}, std::pair{"nextChangedFile", true}}) {
-        QAction* step = action(item);
-        step->setVisible(linked);
-        step->setEnabled(linked && session.adjacentFolderFile(forward).has_value());
-    }
+    MenuContext current = context();
+    for (const auto& [item, command] : m_commandItems) item->setEnabled(command && command->isEnabled(current));
+    for (const char* item : {"previousChangedFile", "nextChangedFile"}) action(item)->setVisible(linked);
     m_folderFilesSeparator->setVisible(linked);
-    action("previousDifference")->setEnabled(session.canGoToPreviousDifference());
-    action("nextDifference")->setEnabled(session.canGoToNextDifference());
-    auto copyAllowed = [&](TransferDirection direction) {
-        return session.isDiffCurrent() && session.currentDifference() && session.bothTextsLoaded() &&
-               session.canCopy(direction);
-    };
-    action("copyToLeft")->setEnabled(copyAllowed(TransferDirection::rightToLeft));
-    action("copyToRight")->setEnabled(copyAllowed(TransferDirection::leftToRight));
     bool json = session.isJSONComparison();
     bool xml = session.isXMLComparison();
     action("format")->setEnabled(json || xml);
@@ -278,82 +253,55 @@ void CompareToolbar::refresh() {
         wrap->setChecked(session.wrapsLines());
     }
     action("recompare")->setEnabled(session.left().isLoaded() && session.right().isLoaded());
-    // An open menu is left alone; it is built afresh each time it opens.
-    if (!m_optionsMenu->isVisible()) rebuildOptionsMenu();
+    refreshOptionsMenu();
 }
 
-void CompareToolbar::rebuildOptionsMenu() {
-    if (!m_session) return;
-    ComparisonSession& session = *m_session;
-    m_optionsMenu->clear();
-    const DiffOptions options = session.options();
-    auto setOption = [this](auto change) {
-        return [this, change](bool on) {
-            if (!m_session) return;
-            DiffOptions changed = m_session->options();
-            change(changed, on);
-            m_session->setOptions(std::move(changed));
-        };
+void CompareToolbar::buildOptionsMenu() {
+    // The menu bar's option items, laid out as the toolbar shows them; built once and kept up to date.
+    auto addOption = [this](QMenu* menu, const std::string& id, const QString& title, const QString& help) {
+        const MenuItem* command = ActionTable::find(m_commands, id);
+        QAction* item = menu->addAction(title.isEmpty() ? actionTitle(command->title(context())) : title);
+        item->setCheckable(command->kind == MenuItem::Kind::toggle);
+        item->setToolTip(help);
+        connect(item, &QAction::triggered, this, [this, id](bool checked) { run(id, checked); });
+        m_optionItems.push_back({item, command});
+        return item;
     };
 
     m_optionsMenu->addSection("Whitespace");
     auto* whitespace = new QActionGroup(m_optionsMenu);
-    for (WhitespaceComparison mode : WhitespaceComparisons::allCases) {
-        QAction* item = m_optionsMenu->addAction(actionTitle(WhitespaceComparisons::title(mode)));
-        item->setCheckable(true);
-        item->setChecked(options.whitespace == mode);
-        whitespace->addAction(item);
-        connect(item, &QAction::triggered, this, setOption([mode](DiffOptions& o, bool) { o.whitespace = mode; }));
-    }
-    auto toggle = [&](const char* objectName, const QString& title, bool checked, auto change, const QString& help) {
-        QAction* item = m_optionsMenu->addAction(title);
-        item->setObjectName(QString::fromLatin1(objectName));
-        item->setCheckable(true);
-        item->setChecked(checked);
-        item->setToolTip(help);
-        connect(item, &QAction::triggered, this, change);
-        return item;
-    };
+    for (WhitespaceComparison mode : WhitespaceComparisons::allCases)
+        whitespace->addAction(
+            addOption(m_optionsMenu, "whitespace." + std::string(WhitespaceComparisons::rawValue(mode)), {}, {}));
     m_optionsMenu->addSeparator();
-    toggle("ignoreCase", "Ignore Case", options.ignoreCase,
-           setOption([](DiffOptions& o, bool on) { o.ignoreCase = on; }), QString());
-    toggle("ignoreBlankLines", "Ignore Blank Lines", options.ignoreBlankLines,
-           setOption([](DiffOptions& o, bool on) { o.ignoreBlankLines = on; }), QString());
-    toggle("ignoreComments", "Ignore Comments", options.ignoreComments,
-           setOption([](DiffOptions& o, bool on) { o.ignoreComments = on; }),
-           "Comment changes aren't differences. Lines holding only comments, and blank lines, count as blank.");
+    addOption(m_optionsMenu, "ignoreCase", {}, {})->setObjectName("ignoreCase");
+    addOption(m_optionsMenu, "ignoreBlankLines", {}, {})->setObjectName("ignoreBlankLines");
+    addOption(m_optionsMenu, "ignoreComments", {},
+              "Comment changes aren't differences. Lines holding only comments, and blank lines, count as blank.")
+        ->setObjectName("ignoreComments");
     m_optionsMenu->addSeparator();
 
     QMenu* context = m_optionsMenu->addMenu("Lines Around Differences");
     context->setObjectName("linesAroundDifferencesMenu");
     context->menuAction()->setToolTip("How many unchanged lines Show Only Differences keeps around each difference");
     auto* contextGroup = new QActionGroup(context);
-    for (std::int64_t lines : kContextChoices) {
-        QAction* item = context->addAction(lines == 0 ? QStringLiteral("None") : QString::number(lines));
-        item->setCheckable(true);
-        item->setChecked(session.contextLines() == lines);
-        contextGroup->addAction(item);
-        connect(item, &QAction::triggered, this, [this, lines] {
-            if (m_session) m_session->setContextLines(lines);
-        });
+    for (int lines : ComparisonCommands::kContextLineChoices)
+        contextGroup->addAction(addOption(context, "contextLines" + std::to_string(lines), {}, {}));
+    addOption(m_optionsMenu, "showMovedLines", {}, {})->setObjectName("showMovedLines");
+    addOption(m_optionsMenu, "showWhitespace", {}, "Draw spaces (·), tabs (→) and line ends (¬)")
+        ->setObjectName("showWhitespace");
+    m_ignoreRulesItem = addOption(m_optionsMenu, "ignoreRules", {}, {});
+    m_ignoreRulesItem->setObjectName("ignoreRules");
+    refreshOptionsMenu();
+}
+
+void CompareToolbar::refreshOptionsMenu() {
+    if (!m_session) return;
+    MenuContext current = context();
+    for (const auto& [item, command] : m_optionItems) {
+        if (command->checked) item->setChecked(command->checked(current));
     }
-    toggle(
-        "showMovedLines", "Show Moved Lines", session.detectsMovedLines(),
-        [this](bool on) {
-            if (m_session) m_session->setDetectsMovedLines(on);
-        },
-        QString());
-    toggle(
-        "showWhitespace", "Show Whitespace", session.showsWhitespace(),
-        [this](bool on) {
-            if (m_session) m_session->setShowsWhitespace(on);
-        },
-        "Draw spaces (·), tabs (→) and line ends (¬)");
-    QAction* rules = m_optionsMenu->addAction(q(ignoreRulesTitle(options.ignoredPatterns.size())));
-    rules->setObjectName("ignoreRules");
-    connect(rules, &QAction::triggered, this, [this] {
-        if (m_session) m_session->setIgnoreRulesVisible(true);
-    });
+    m_ignoreRulesItem->setText(q(ignoreRulesTitle(m_session->options().ignoredPatterns.size())));
 }
 
 }  // namespace brindleaf

@@ -8,6 +8,7 @@
 #include <QToolBar>
 
 #include "app/comparison/comparison_session.h"
+#include "app/shell/action_table.h"
 
 class QAction;
 class QMenu;
@@ -29,8 +30,6 @@ public:
     static std::string onlyDifferencesHelp(std::int64_t contextLines);
     // "Ignore Rules…", or with the number of patterns: "Ignore Rules (2)…".
     static std::string ignoreRulesTitle(std::size_t patterns);
-    // The choices of "Lines Around Differences".
-    static constexpr std::array<std::int64_t, 7> kContextChoices = {0, 1, 2, 3, 5, 10, 20};
 
     // A toolbar item or menu entry by its object name; the view picker's item is "structure".
     QAction* action(const char* objectName) const;
@@ -43,8 +42,14 @@ protected:
 
 private:
     QAction* addItem(const char* objectName, const QString& title, std::string_view symbol, const QString& help);
-    void rebuildOptionsMenu();
-    void copyCurrent(TransferDirection direction);
+    // An item that runs a menu command and is enabled with it; the help text ends with its keys.
+    QAction* addCommand(const char* objectName, const QString& title, std::string_view symbol, const QString& help,
+                        std::string_view command);
+    QString keysOf(std::string_view command) const;
+    MenuContext context() const;
+    void run(std::string_view command, bool checked = false);
+    void buildOptionsMenu();
+    void refreshOptionsMenu();
     bool bothSidesStructured();
 
     // What the sides' structured formats depend on, so they are worked out again only when it changes.
@@ -63,6 +68,10 @@ private:
     };
 
     QPointer<ComparisonSession> m_session;
+    std::vector<Menu> m_commands;  // the menu bar's table with this window's commands
+    std::vector<std::pair<QAction*, const MenuItem*>> m_commandItems;
+    std::vector<std::pair<QAction*, const MenuItem*>> m_optionItems;
+    QAction* m_ignoreRulesItem = nullptr;
     QMenu* m_formatMenu = nullptr;
     QMenu* m_optionsMenu = nullptr;
     QWidget* m_viewPicker = nullptr;

@@ -133,6 +133,52 @@ TEST_F(CompareToolbarTest, TheOptionsMenuWritesTheSessionsOptions) {
               "Options.");
 }
 
+// The options menu is made once and kept up to date; session changes add nothing to it.
+TEST_F(CompareToolbarTest, TheOptionsMenuIsBuiltOnceAndFollowsTheSession) {
+    ComparisonWindow window(std::nullopt);
+    QMenu* menu = window.findChild<CompareToolbar*>("compare")->optionsMenu();
+    const auto made = menu->findChildren<QObject*>().size();
+    for (int i = 0; i < 3; ++i) window.session().setShowsWhitespace(!window.session().showsWhitespace());
+    window.session().setContextLines(10);
+    EXPECT_EQ(menu->findChildren<QObject*>().size(), made);
+    EXPECT_EQ(menu->findChild<QAction*>("showWhitespace")->isChecked(), window.session().showsWhitespace());
+    QStringList rows;
+    for (QAction* row : menu->findChild<QMenu*>("linesAroundDifferencesMenu")->actions())
+        rows << row->text() + (row->isChecked() ? "*" : "");
+    EXPECT_EQ(rows.join(' ').toStdString(), "None 1 2 3 5 10* 20");
+}
+
+// The help texts name the keys of the menu commands the items run.
+TEST_F(CompareToolbarTest, HelpTextsNameTheMenuCommandsKeys) {
+    ComparisonWindow window(std::nullopt);
+    auto* toolbar = window.findChild<CompareToolbar*>("compare");
+    auto keys = [](QKeyCombination combination) {
+        return " (" + QKeySequence(combination).toString(QKeySequence::NativeText).toStdString() + ")";
+    };
+    struct Case {
+        const char* item;
+        std::string help;
+    };
+    const Case cases[] = {
+        {"openLeft", "Open a file on the left side" + keys(Qt::CTRL | Qt::Key_O)},
+        {"openRight", "Open a file on the right side" + keys(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
+        {"previousDifference", "Previous difference" + keys(Qt::CTRL | Qt::ALT | Qt::Key_Up)},
+        {"nextDifference", "Next difference" + keys(Qt::CTRL | Qt::ALT | Qt::Key_Down)},
+        {"previousChangedFile",
+         "Compare the previous changed file of the folder comparison" + keys(Qt::CTRL | Qt::ALT | Qt::Key_BracketLeft)},
+        {"nextChangedFile",
+         "Compare the next changed file of the folder comparison" + keys(Qt::CTRL | Qt::ALT | Qt::Key_BracketRight)},
+        {"copyToLeft", "Copy the current difference to the left" + keys(Qt::CTRL | Qt::ALT | Qt::Key_Left)},
+        {"copyToRight", "Copy the current difference to the right" + keys(Qt::CTRL | Qt::ALT | Qt::Key_Right)},
+        {"find", "Find text in both panes" + keys(Qt::CTRL | Qt::Key_F)},
+        {"recompare", "Compare again" + keys(Qt::CTRL | Qt::Key_R)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(toolbar->action(c.item)->toolTip().toStdString(), c.help) << c.item;
+    EXPECT_EQ(
+        toolbar->findChild<QWidget*>("viewPicker")->toolTip().toStdString(),
+        "Compare line by line, or compare JSON, YAML and property lists by key" + keys(Qt::CTRL | Qt::ALT | Qt::Key_J));
+}
+
 // Both sides need a structured format, by name or by content, for the picker to show; one JSON
 // side is enough for the Format menu.
 TEST_F(CompareToolbarTest, TheViewPickerShowsOnlyWhenBothSidesAreStructured) {

@@ -150,7 +150,7 @@ std::vector<MenuItem> viewItems() {
                    .id = "linesAroundDifferences",
                    .title = ActionTable::fixedTitle("Lines Around Differences"),
                    .enabled = hasSession};
-    for (int choice : ActionTable::kContextLineChoices) {
+    for (int choice : kContextLineChoices) {
         lines.children.push_back(toggle(
             "contextLines" + std::to_string(choice), choice == 0 ? "None" : std::to_string(choice), {}, hasSession,
             [choice](const MenuContext& c) { return (of(c) ? of(c)->contextLines() : 3) == choice; },

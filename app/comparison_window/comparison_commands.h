@@ -15,6 +15,9 @@ class ComparisonSession;
 // window's `ComparisonSession`. The toolbar runs the same commands.
 namespace ComparisonCommands {
 
+// The rows of "Lines Around Differences", in order.
+inline constexpr int kContextLineChoices[] = {0, 1, 2, 3, 5, 10, 20};
+
 WindowCommands make(std::shared_ptr<const MenuEnvironment> environment);
 // Adds them to every menu bar (again: replaces them).
 void registerCommands();

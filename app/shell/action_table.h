@@ -123,9 +123,6 @@ MenuItem toggle(std::string id, std::string title, QKeySequence shortcut, MenuIt
                 MenuItem::Predicate checked, std::function<void(const MenuContext&, bool)> run);
 std::function<std::string(const MenuContext&)> fixedTitle(std::string title);
 
-// The rows of "Lines Around Differences", in order.
-inline constexpr int kContextLineChoices[] = {0, 1, 2, 3, 5, 10, 20};
-
 // The entries of "Open Recent" for a recent list.
 std::vector<MenuItem> recentEntries(const std::vector<RecentItem>& items,
                                     std::shared_ptr<const MenuEnvironment> environment);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -141,11 +142,35 @@ std::optional<XXH128_hash_t> hashOf(const std::filesystem::path& path, std::size
     }
 }
 
+// Reads a file of at most a first block whole: its bytes (one more than a first block when it has
+// grown past one) and their number; nothing when it cannot be read, as `hashOf` tells.
+std::optional<std::size_t> readSmall(const std::filesystem::path& path, std::vector<char>& bytes) {
+    try {
+        checkCancellation();
+        files::OpenedFile file = files::openForReading(path);
+        if (!S_ISREG(file.status.st_mode)) return std::nullopt;
+        return files::readUpTo(file.fd.get(), bytes.data(), bytes.size(), path);
+    } catch (const CancellationError&) {
+        throw;
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+// Whether the file holds exactly `bytes`, as `sameContents` would find; a file that cannot be read
+// holds nothing.
+bool holds(const std::filesystem::path& path, std::string_view bytes) {
+    thread_local std::vector<char> buffer;
+    buffer.resize(bytes.size() + 1);
+    std::optional<std::size_t> length = readSmall(path, buffer);
+    return length && *length == bytes.size() && std::memcmp(buffer.data(), bytes.data(), bytes.size()) == 0;
+}
+
 // Runs `work(i)` for i in [0, count) on as many threads as the count is worth, in batches; passes
-// cancellation on. A file read is some ten microseconds: a thread gets a thousand of them.
+// cancellation on. A file read is some ten microseconds: a thread gets two thousand of them.
 template <class Work>
 void forEachOnPool(std::size_t count, Work&& work) {
-    SlicedWork::run(count, /*slice=*/32, /*perThread=*/1024, [&](std::size_t begin, std::size_t end) {
+    SlicedWork::run(count, /*slice=*/32, /*perThread=*/2048, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) work(i);
     });
 }
@@ -236,8 +261,38 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
         hashed.push_back({rightRoot / right[i].node->path(PaneSide::right), size, false, {}});
     }
     if (hashed.empty()) return moved;
-    forEachOnPool(hashed.size(),
-                  [&](std::size_t i) { hashed[i].fingerprint.firstBlock = hashOf(hashed[i].path, kFirstBlock); });
+    const std::size_t leftCount = static_cast<std::size_t>(
+        std::count_if(hashed.begin(), hashed.end(), [](const Hashed& file) { return file.isLeft; }));
+    // The right files first, so that a small left file, read whole once, is hashed and compared
+    // with the one small right file that shares its fingerprint while its bytes are at hand.
+    forEachOnPool(hashed.size() - leftCount, [&](std::size_t i) {
+        hashed[leftCount + i].fingerprint.firstBlock = hashOf(hashed[leftCount + i].path, kFirstBlock);
+    });
+    std::unordered_map<GroupKey, std::size_t, GroupKeyHash> smallRight;  // SIZE_MAX: more than one
+    for (std::size_t i = leftCount; i < hashed.size(); ++i) {
+        const Hashed& file = hashed[i];
+        if (file.size > kFirstBlock || !file.fingerprint.firstBlock) continue;
+        auto [found, added] = smallRight.try_emplace(GroupKey{file.size, *file.fingerprint.firstBlock}, i);
+        if (!added) found->second = SIZE_MAX;
+    }
+    std::vector<std::size_t> confirmedRight(hashed.size(), SIZE_MAX);  // by left file
+    std::vector<char> confirmedEqual(hashed.size(), 0);
+    forEachOnPool(leftCount, [&](std::size_t i) {
+        Hashed& file = hashed[i];
+        if (file.size > kFirstBlock) {
+            file.fingerprint.firstBlock = hashOf(file.path, kFirstBlock);
+            return;
+        }
+        thread_local std::vector<char> bytes(kFirstBlock + 1);
+        std::optional<std::size_t> length = readSmall(file.path, bytes);
+        if (!length) return;
+        file.fingerprint.firstBlock = XXH3_128bits(bytes.data(), std::min(*length, kFirstBlock));
+        if (*length > kFirstBlock) return;  // grown since it was listed: confirmed the usual way
+        auto found = smallRight.find({file.size, *file.fingerprint.firstBlock});
+        if (found == smallRight.end() || found->second == SIZE_MAX) return;
+        confirmedEqual[i] = holds(hashed[found->second].path, std::string_view(bytes.data(), *length));
+        confirmedRight[i] = found->second;
+    });
     std::unordered_map<GroupKey, int, GroupKeyHash> sides;  // bit 1: on the left, bit 2: on the right
     for (const Hashed& file : hashed) {
         if (file.fingerprint.firstBlock) sides[{file.size, *file.fingerprint.firstBlock}] |= file.isLeft ? 1 : 2;
@@ -279,10 +334,9 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
     }
     std::vector<std::pair<std::size_t, std::size_t>> pairsToConfirm;
     for (const auto& [key, group] : groups) {
-        if (group.lefts == 1 && group.rights == 1) pairsToConfirm.emplace_back(group.left, group.right);
+        if (group.lefts == 1 && group.rights == 1 && confirmedRight[group.left] != group.right)
+            pairsToConfirm.emplace_back(group.left, group.right);
     }
-    std::vector<std::size_t> confirmedRight(hashed.size(), SIZE_MAX);  // by left file
-    std::vector<char> confirmedEqual(hashed.size(), 0);
     forEachOnPool(pairsToConfirm.size(), [&](std::size_t i) {
         auto [leftFile, rightFile] = pairsToConfirm[i];
         confirmedEqual[leftFile] = sameContents(hashed[leftFile].path, hashed[rightFile].path);

@@ -136,6 +136,29 @@ TEST(MovedFileDetectorTest, UnreadableCandidateIsSkipped) {
     EXPECT_EQ(moved[0].rightPath, "f2");
 }
 
+// Sizes come from the walk; a small file that has grown past a first block since is still compared
+// whole, whatever its first block says.
+TEST(MovedFileDetectorTest, FilesThatGrewSinceTheWalkAreComparedWhole) {
+    testing::TemporaryFolder temp;
+    std::string grown(5000, 'g');
+    temp.write("L/same", grown);
+    temp.write("R/same copy", grown);
+    temp.write("L/other", grown);
+    grown.back() = 'h';
+    temp.write("R/other copy", grown);
+    std::vector<FolderComparisonNode> nodes(4);
+    const char* names[] = {"same", "other", "same copy", "other copy"};
+    for (int i = 0; i < 4; ++i) {
+        nodes[i].relativePath = nodes[i].name = names[i];
+        (i < 2 ? nodes[i].left : nodes[i].right) = fileOfSize(4);
+        nodes[i].status = i < 2 ? FolderComparisonStatus::leftOnly : FolderComparisonStatus::rightOnly;
+    }
+    std::vector<MovedFile> moved = MovedFileDetector::detect(nodes, temp / "L", temp / "R");
+    ASSERT_EQ(moved.size(), 1u);
+    EXPECT_EQ(moved[0].leftPath, "same");
+    EXPECT_EQ(moved[0].rightPath, "same copy");
+}
+
 TEST(MovedFileDetectorTest, FilesSharingTheirFirstBlockAreComparedWhole) {
     testing::TemporaryFolder temp;
     const std::string head(5000, 'x');  // longer than the first block
