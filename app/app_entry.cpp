@@ -45,6 +45,20 @@ files::FileDescriptor lockInstance(const std::filesystem::path& socket) {
     return lock;
 }
 
+// A waiting launcher (git difftool) may wait for hours: it keeps the lock only while it learns
+// whether an instance answers, and waits for its window without it, so other launches go on.
+std::optional<int> handOver(const SingleInstance::Message& message, files::FileDescriptor& lock,
+                            const std::filesystem::path& socket) {
+    if (!message.wait) return SingleInstance::handOver(message, socket);
+    while (SingleInstance::handOver(SingleInstance::Message{}, socket)) {
+        lock.reset();
+        if (std::optional<int> status = SingleInstance::handOver(message, socket)) return status;
+        // The instance ended in between: decide again under the lock.
+        lock = lockInstance(socket);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int brindleafAppMain(int argc, char** argv) {
@@ -64,7 +78,7 @@ extern "C" __attribute__((visibility("default"))) int brindleafAppMain(int argc,
     files::FileDescriptor instanceLock;
     if (socket) {
         instanceLock = lockInstance(*socket);
-        if (std::optional<int> status = SingleInstance::handOver(message, *socket)) return *status;
+        if (std::optional<int> status = handOver(message, instanceLock, *socket)) return *status;
     }
 
     QApplication application(argc, argv);

@@ -251,7 +251,7 @@ std::vector<MenuItem> changeItems(const Env& env) {
     items.push_back(sessionCommand("copyPatch", "Copy Patch", keys(Ctrl | Alt | Shift | Qt::Key_C),
                                    &Session::bothTextsLoaded, [](Session& s) { detach(s.copyPatch()); }));
     items.push_back(separator());
-    // The menu's formatting commands stay off as they always were; the toolbar's Format menu formats.
+    // Off in the menu; the toolbar's Format menu formats.
     auto never = [](const Session&) { return false; };
     items.push_back(sessionCommand("formatJSON", "Format JSON", keys(Ctrl | Meta | Qt::Key_J), never, [](Session&) {}));
     items.push_back(toggle(

@@ -25,6 +25,7 @@
 #include "app/editor/diff_text_view.h"
 #include "app/editor/editor_pane.h"
 #include "app/shell/app_test.h"
+#include "app/shell/listed_folder_session.h"
 #include "app/shell/menu_bar.h"
 #include "app/shell/test_application.h"
 #include "app/shell/window_manager.h"
@@ -410,7 +411,7 @@ std::set<std::string> words(std::string_view text) {
 
 // The table with the comparison window's commands, over sessions with the widget-free editor.
 class ComparisonTableTest : public testing::ComparisonSessionFixture {
-protected:
+public:
     std::unique_ptr<ComparisonSession> loaded(std::string_view left, std::string_view right,
                                               const std::string& leftName = "left.txt",
                                               const std::string& rightName = "right.txt") {
@@ -940,6 +941,88 @@ TEST_F(ComparisonTableTest, PublishingMakesTheWindowDriveTheSessionUntilItIsGone
     EXPECT_FALSE(item(menus, "copyAllToRight").isEnabled(gone));
     EXPECT_EQ(item(menus, "find").title(gone), "Find…");
     ASSERT_TRUE(testing::processEventsUntil([] { return true; }));
+}
+
+// The commands' enabled states and switches as the session's state moves on.
+TEST_F(ComparisonTableTest, CommandsFollowTheSessionState) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<ComparisonSession>(ComparisonTableTest&)> make;
+        std::string enabled;  // of the ids below
+    };
+    const std::string ids =
+        "save saveAs exportPatch print copyAllToRight copyAllToLeft copyDifferenceToRight swapSides lockRightSide "
+        "nextChangedFile formatJSON compareStructure";
+    const std::vector<Case> cases = {
+        {"nothing loaded", [](ComparisonTableTest& t) { return t.makePlainSession(); }, ""},
+        {"one side loaded",
+         [](ComparisonTableTest& t) {
+             auto s = t.makePlainSession();
+             run(s->load(t.folder.write("left.txt", "a\n"), PaneSide::left));
+             return s;
+         },
+         "saveAs swapSides"},
+        {"two texts with a difference", [](ComparisonTableTest& t) { return t.loaded("one\ntwo\n", "one\nTWO\n"); },
+         "saveAs exportPatch print copyAllToRight copyAllToLeft swapSides lockRightSide"},
+        {"a difference selected",
+         [](ComparisonTableTest& t) {
+             auto s = t.loaded("one\ntwo\n", "one\nTWO\n");
+             s->selectDifference(0, /*reveal=*/false);
+             return s;
+         },
+         "saveAs exportPatch print copyAllToRight copyAllToLeft copyDifferenceToRight swapSides lockRightSide"},
+        {"the focused right side edited, not yet compared again",
+         [](ComparisonTableTest& t) {
+             auto s = t.loaded("one\ntwo\n", "one\nTWO\n");
+             t.plain->focus(PaneSide::right);
+             t.plain->edit(u"one\nTWO\nthree\n", PaneSide::right);
+             return s;
+         },
+         "save saveAs exportPatch copyAllToRight copyAllToLeft swapSides lockRightSide"},
+        {"the right side locked",
+         [](ComparisonTableTest& t) {
+             auto s = t.loaded("one\ntwo\n", "one\nTWO\n");
+             s->toggleLock(PaneSide::right);
+             return s;
+         },
+         "saveAs exportPatch print copyAllToLeft swapSides lockRightSide"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto session = c.make(*this);
+        MenuContext context = contextOf(*session);
+        const std::set<std::string> enabled = words(c.enabled);
+        for (const std::string& id : words(ids))
+            EXPECT_EQ(item(menus, id).isEnabled(context), enabled.contains(id)) << id;
+        EXPECT_FALSE(item(menus, "compareStructure").checked(context));
+        EXPECT_EQ(item(menus, "lockRightSide").checked(context), session->right().isLockedByUser);
+    }
+}
+
+// In a window opened from a folder comparison, the changed-file commands step through its files
+// while it is open.
+TEST_F(ComparisonTableTest, TheChangedFileCommandsFollowTheFolderComparison) {
+    std::vector<FolderChangedFile> files;
+    for (const char* name : {"a.txt", "b.txt"}) {
+        files.push_back({.relativePath = name,
+                         .left = folder.write(fs::path("L") / name, std::string("left ") + name),
+                         .right = folder.write(fs::path("R") / name, std::string("right ") + name)});
+    }
+    auto listed = std::make_unique<testing::ListedFolderSession>(std::move(files));
+    auto session = makePlainSession();
+    run(session->handle(ComparisonRequest{.left = listed->files[0].left,
+                                          .right = listed->files[0].right,
+                                          .folderSession = listed->id,
+                                          .folderPath = "a.txt"}));
+    MenuContext context = contextOf(*session);
+    EXPECT_TRUE(item(menus, "nextChangedFile").isEnabled(context));
+    EXPECT_FALSE(item(menus, "previousChangedFile").isEnabled(context));
+    run(menus, "nextChangedFile", context);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return session->folderLink()->path == "b.txt"; }));
+    EXPECT_TRUE(item(menus, "previousChangedFile").isEnabled(context));
+    EXPECT_FALSE(item(menus, "nextChangedFile").isEnabled(context));
+    listed.reset();  // the folder window closes
+    EXPECT_FALSE(item(menus, "previousChangedFile").isEnabled(context));
 }
 
 // The window's menu bar follows its published session; disabled commands keep their shortcuts off.

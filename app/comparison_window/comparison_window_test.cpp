@@ -80,8 +80,9 @@ TEST_F(ComparisonWindowTest, AnEmptyWindowOffersToFillBothSides) {
 
     StatusBarView* bar = window->content().statusBar();
     EXPECT_EQ(child<QLabel>(*bar, "summaryLabel")->text(), "Open, drop, or paste two files or texts to compare");
-    for (const char* hidden : {"comparingIndicator", "diffStatChips", "positionLabel", "compareBytesButton",
-                               "caretLabel", "wrapToggle", "syntaxLanguageMenu", "saveMessage"}) {
+    for (const char* hidden :
+         {"comparisonComparingIndicator", "comparisonDiffStatChips", "positionLabel", "comparisonCompareBytesButton",
+          "caretLabel", "comparisonWrapToggle", "comparisonSyntaxLanguageMenu", "comparisonSaveMessage"}) {
         SCOPED_TRACE(hidden);
         EXPECT_TRUE(child<QWidget>(*bar, hidden)->isHidden());
     }
@@ -91,19 +92,19 @@ TEST_F(ComparisonWindowTest, AnEmptyWindowOffersToFillBothSides) {
         PaneHeaderView* strip = header(*window, side);
         ASSERT_NE(strip, nullptr);
         EXPECT_EQ(strip->geometry().height(), PaneContainerView::kHeaderHeight);
-        EXPECT_EQ(child<QLabel>(*strip, "paneName")->text(), "No File");
-        EXPECT_EQ(child<QLabel>(*strip, "paneBreadcrumb")->text(), "No file selected");
-        EXPECT_TRUE(child<QWidget>(*strip, "formatMenuButton")->isHidden());
-        EXPECT_FALSE(child<QWidget>(*strip, "saveFileButton")->isEnabled());
-        EXPECT_TRUE(child<QWidget>(*strip, "openFileButton")->isEnabled());
+        EXPECT_EQ(child<QLabel>(*strip, "comparisonPaneName")->text(), "No File");
+        EXPECT_EQ(child<QLabel>(*strip, "comparisonPaneBreadcrumb")->text(), "No file selected");
+        EXPECT_TRUE(child<QWidget>(*strip, "comparisonFormatMenuButton")->isHidden());
+        EXPECT_FALSE(child<QWidget>(*strip, "comparisonSaveFileButton")->isEnabled());
+        EXPECT_TRUE(child<QWidget>(*strip, "comparisonOpenFileButton")->isEnabled());
         EXPECT_EQ(strip->accessibleName(), side == PaneSide::left ? "Left file header" : "Right file header");
 
         PanePlaceholderView* cover = placeholder(*window, side);
         ASSERT_NE(cover, nullptr);
         EXPECT_TRUE(cover->isVisible());
-        EXPECT_EQ(child<QLabel>(*cover, "placeholderTitle")->text(),
+        EXPECT_EQ(child<QLabel>(*cover, "comparisonPlaceholderTitle")->text(),
                   side == PaneSide::left ? "Left File" : "Right File");
-        EXPECT_TRUE(child<QWidget>(*cover, "typeTextButton")->isVisible());
+        EXPECT_TRUE(child<QWidget>(*cover, "comparisonTypeTextButton")->isVisible());
     }
 }
 
@@ -113,8 +114,9 @@ TEST_F(ComparisonWindowTest, ClickingAnEmptyPlaceholderStartsTypedText) {
     QTest::mouseClick(cover, Qt::LeftButton, {}, QPoint(10, 10));
     ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().right().isUntitled; }));
     EXPECT_FALSE(cover->isVisible());
-    EXPECT_EQ(child<QLabel>(*header(*window, PaneSide::right), "paneName")->text(), "Untitled");
-    EXPECT_EQ(child<QLabel>(*header(*window, PaneSide::right), "paneBreadcrumb")->text(), "Text not saved to a file");
+    EXPECT_EQ(child<QLabel>(*header(*window, PaneSide::right), "comparisonPaneName")->text(), "Untitled");
+    EXPECT_EQ(child<QLabel>(*header(*window, PaneSide::right), "comparisonPaneBreadcrumb")->text(),
+              "Text not saved to a file");
     EXPECT_EQ(window->windowTitle(), "Untitled[*]");
 }
 
@@ -125,15 +127,15 @@ TEST_F(ComparisonWindowTest, TwoFilesShowTheirNamesFormatsCountsAndTitle) {
 
     PaneHeaderView* left = header(*window, PaneSide::left);
     PaneHeaderView* right = header(*window, PaneSide::right);
-    EXPECT_EQ(child<QLabel>(*right, "paneName")->text().toStdString(), "b & c.txt");
-    EXPECT_EQ(child<QToolButton>(*left, "formatMenuButton")->text().toStdString(), "UTF-8 · LF");
-    EXPECT_EQ(child<QToolButton>(*right, "formatMenuButton")->text().toStdString(), "UTF-8 · CRLF");
-    EXPECT_FALSE(child<QWidget>(*left, "saveFileButton")->isEnabled());
-    EXPECT_TRUE(child<QWidget>(*left, "editedBadge")->isHidden());
+    EXPECT_EQ(child<QLabel>(*right, "comparisonPaneName")->text().toStdString(), "b & c.txt");
+    EXPECT_EQ(child<QToolButton>(*left, "comparisonFormatMenuButton")->text().toStdString(), "UTF-8 · LF");
+    EXPECT_EQ(child<QToolButton>(*right, "comparisonFormatMenuButton")->text().toStdString(), "UTF-8 · CRLF");
+    EXPECT_FALSE(child<QWidget>(*left, "comparisonSaveFileButton")->isEnabled());
+    EXPECT_TRUE(child<QWidget>(*left, "comparisonEditedBadge")->isHidden());
     EXPECT_FALSE(placeholder(*window, PaneSide::left)->isVisible());
 
     // The reopen menu: every choice, UTF-8 first and checked.
-    QMenu* reopen = child<QMenu>(*left, "reopenWithEncodingMenu");
+    QMenu* reopen = child<QMenu>(*left, "comparisonReopenWithEncodingMenu");
     ASSERT_NE(reopen, nullptr);
     EXPECT_TRUE(reopen->menuAction()->isEnabled());
     ASSERT_EQ(reopen->actions().size(), static_cast<qsizetype>(TextEncoding::reopenChoices().size()));
@@ -143,14 +145,14 @@ TEST_F(ComparisonWindowTest, TwoFilesShowTheirNamesFormatsCountsAndTitle) {
 
     StatusBarView* bar = window->content().statusBar();
     EXPECT_EQ(child<QLabel>(*bar, "summaryLabel")->text(), "2 differences");
-    auto* chips = child<DiffStatChips>(*bar, "diffStatChips");
+    auto* chips = child<DiffStatChips>(*bar, "comparisonDiffStatChips");
     EXPECT_FALSE(chips->isHidden());
     EXPECT_EQ(chips->inserted()->text(), "+1");
     EXPECT_EQ(chips->inserted()->toolTip(), "1 lines only on the right");
     EXPECT_EQ(chips->changed()->text(), "~1");
     EXPECT_TRUE(chips->deleted()->isHidden());
-    EXPECT_FALSE(child<QWidget>(*bar, "wrapToggle")->isHidden());
-    EXPECT_EQ(child<QToolButton>(*bar, "syntaxLanguageMenu")->text(), "Plain Text");
+    EXPECT_FALSE(child<QWidget>(*bar, "comparisonWrapToggle")->isHidden());
+    EXPECT_EQ(child<QToolButton>(*bar, "comparisonSyntaxLanguageMenu")->text(), "Plain Text");
 }
 
 TEST_F(ComparisonWindowTest, AnEditSavedWithTheKeyKeepsTheFilesEncodingAndLineEnding) {
@@ -158,14 +160,14 @@ TEST_F(ComparisonWindowTest, AnEditSavedWithTheKeyKeepsTheFilesEncodingAndLineEn
     for (char c : std::string("one\r\ntwo\r\n")) utf16 += std::string{c, '\0'};
     std::filesystem::path right = folder.write("right.txt", utf16);
     auto window = openCompared(folder.write("left.txt", "one\ntwo\n"), right);
-    EXPECT_EQ(child<QToolButton>(*header(*window, PaneSide::right), "formatMenuButton")->text().toStdString(),
+    EXPECT_EQ(child<QToolButton>(*header(*window, PaneSide::right), "comparisonFormatMenuButton")->text().toStdString(),
               "UTF-16 LE BOM · CRLF");
 
     window->editor().pane(PaneSide::right).replaceText(u"one\ntwo\nthree\n", "Typing", window->editor().undoManager());
     window->session().editor().focus(PaneSide::right);
     ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().right().isDirty; }));
-    EXPECT_FALSE(child<QWidget>(*header(*window, PaneSide::right), "editedBadge")->isHidden());
-    EXPECT_TRUE(child<QWidget>(*header(*window, PaneSide::right), "saveFileButton")->isEnabled());
+    EXPECT_FALSE(child<QWidget>(*header(*window, PaneSide::right), "comparisonEditedBadge")->isHidden());
+    EXPECT_TRUE(child<QWidget>(*header(*window, PaneSide::right), "comparisonSaveFileButton")->isEnabled());
 
     window->activateWindow();
     window->editor().focus(PaneSide::right);
@@ -180,7 +182,7 @@ TEST_F(ComparisonWindowTest, AnEditSavedWithTheKeyKeepsTheFilesEncodingAndLineEn
     for (char c : std::string("one\r\ntwo\r\nthree\r\n")) expected += std::string{c, '\0'};
     EXPECT_EQ(readFile(right), expected);
     EXPECT_EQ(readFile(folder / "left.txt"), "one\ntwo\n");
-    EXPECT_TRUE(child<QWidget>(*header(*window, PaneSide::right), "editedBadge")->isHidden());
+    EXPECT_TRUE(child<QWidget>(*header(*window, PaneSide::right), "comparisonEditedBadge")->isHidden());
     EXPECT_TRUE(alerts.shown.empty());
 }
 
@@ -192,20 +194,20 @@ TEST_F(ComparisonWindowTest, ABinaryFileShowsItsSizeAndNoTextControls) {
     QCoreApplication::processEvents();
     PanePlaceholderView* cover = placeholder(*window, PaneSide::left);
     EXPECT_TRUE(cover->isVisible());
-    EXPECT_EQ(child<QLabel>(*cover, "binaryByteCount")->text(), "10 bytes");
-    EXPECT_FALSE(child<QWidget>(*cover, "typeTextButton")->isVisible());
+    EXPECT_EQ(child<QLabel>(*cover, "comparisonBinaryByteCount")->text(), "10 bytes");
+    EXPECT_FALSE(child<QWidget>(*cover, "comparisonTypeTextButton")->isVisible());
     QTest::mouseClick(cover, Qt::LeftButton, {}, QPoint(10, 10));
     QCoreApplication::processEvents();
     EXPECT_FALSE(window->session().left().isUntitled);
 
-    EXPECT_EQ(child<QToolButton>(*header(*window, PaneSide::left), "formatMenuButton")->text(), "Binary");
-    QMenu* reopen = child<QMenu>(*header(*window, PaneSide::left), "reopenWithEncodingMenu");
+    EXPECT_EQ(child<QToolButton>(*header(*window, PaneSide::left), "comparisonFormatMenuButton")->text(), "Binary");
+    QMenu* reopen = child<QMenu>(*header(*window, PaneSide::left), "comparisonReopenWithEncodingMenu");
     for (QAction* item : reopen->actions()) EXPECT_TRUE(item->icon().isNull()) << item->text().toStdString();
     StatusBarView* bar = window->content().statusBar();
-    EXPECT_TRUE(child<QWidget>(*bar, "wrapToggle")->isHidden());
-    EXPECT_TRUE(child<QWidget>(*bar, "syntaxLanguageMenu")->isHidden());
+    EXPECT_TRUE(child<QWidget>(*bar, "comparisonWrapToggle")->isHidden());
+    EXPECT_TRUE(child<QWidget>(*bar, "comparisonSyntaxLanguageMenu")->isHidden());
     EXPECT_EQ(window->session().binaryComparison(), ComparisonSession::BinaryComparison::different);
-    EXPECT_FALSE(child<QWidget>(*bar, "compareBytesButton")->isHidden());
+    EXPECT_FALSE(child<QWidget>(*bar, "comparisonCompareBytesButton")->isHidden());
 }
 
 TEST_F(ComparisonWindowTest, TheComparisonSceneOpensAComparisonWindow) {
@@ -218,7 +220,7 @@ TEST_F(ComparisonWindowTest, TheComparisonSceneOpensAComparisonWindow) {
     ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().isDiffCurrent(); }));
     QCoreApplication::processEvents();
     EXPECT_EQ(window->windowTitle().toStdString(), "x.txt ↔ y.txt — Files are identical[*]");
-    EXPECT_TRUE(child<QWidget>(*window->content().statusBar(), "diffStatChips")->isHidden());
+    EXPECT_TRUE(child<QWidget>(*window->content().statusBar(), "comparisonDiffStatChips")->isHidden());
     window->close();
     QCoreApplication::processEvents();
 }
@@ -257,18 +259,18 @@ TEST_F(ComparisonWindowTest, ALockedSideShowsItsUnlockButtonAndCannotBeSaved) {
     auto window = openCompared(folder.write("a.txt", "one\n"), folder.write("b.txt", "two\n"));
     window->editor().pane(PaneSide::left).replaceText(u"three\n", "Typing", window->editor().undoManager());
     PaneHeaderView* left = header(*window, PaneSide::left);
-    EXPECT_TRUE(child<QWidget>(*left, "saveFileButton")->isEnabled());
-    EXPECT_TRUE(child<QWidget>(*left, "unlockButton")->isHidden());
-    QAction* lock = left->findChild<QAction*>("lockSideAction");
+    EXPECT_TRUE(child<QWidget>(*left, "comparisonSaveFileButton")->isEnabled());
+    EXPECT_TRUE(child<QWidget>(*left, "comparisonUnlockButton")->isHidden());
+    QAction* lock = left->findChild<QAction*>("comparisonLockSideAction");
     ASSERT_NE(lock, nullptr);
     EXPECT_EQ(lock->text(), "Lock Left Side");
     lock->trigger();
     ASSERT_TRUE(window->session().left().isLockedByUser);
-    EXPECT_FALSE(child<QWidget>(*left, "unlockButton")->isHidden());
-    EXPECT_EQ(child<QWidget>(*left, "unlockButton")->accessibleName(), "Unlock Left Side");
-    EXPECT_FALSE(child<QWidget>(*left, "saveFileButton")->isEnabled());
-    EXPECT_EQ(left->findChild<QAction*>("lockSideAction")->text(), "Unlock Left Side");
-    child<QAbstractButton>(*left, "unlockButton")->click();
+    EXPECT_FALSE(child<QWidget>(*left, "comparisonUnlockButton")->isHidden());
+    EXPECT_EQ(child<QWidget>(*left, "comparisonUnlockButton")->accessibleName(), "Unlock Left Side");
+    EXPECT_FALSE(child<QWidget>(*left, "comparisonSaveFileButton")->isEnabled());
+    EXPECT_EQ(left->findChild<QAction*>("comparisonLockSideAction")->text(), "Unlock Left Side");
+    child<QAbstractButton>(*left, "comparisonUnlockButton")->click();
     EXPECT_FALSE(window->session().left().isLockedByUser);
 }
 
@@ -328,7 +330,7 @@ TEST_F(ComparisonWindowTest, TheSaveMessageOfANameWithALineBreakStaysOnOneLine) 
         window->session().saveFocusedPane();
         ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().lastSaveMessage().has_value(); }));
         StatusBarView* bar = window->content().statusBar();
-        EXPECT_FALSE(child<QWidget>(*bar, "saveMessage")->isHidden());
+        EXPECT_FALSE(child<QWidget>(*bar, "comparisonSaveMessage")->isHidden());
         EXPECT_EQ(child<QLabel>(*bar, "saveMessageLabel")->text().toStdString(), c.shown);
         EXPECT_EQ(readFile(folder / c.name), "three\n");
     }

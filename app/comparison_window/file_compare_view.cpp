@@ -20,7 +20,7 @@ using ViewText::divider;
 
 FileCompareView::FileCompareView(ComparisonSession& session, QWidget* editor, QWidget* parent)
     : QWidget(parent), m_session(&session), m_editor(editor) {
-    setObjectName("fileCompareView");
+    setObjectName("comparisonFileCompareView");
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);
     stack->setSpacing(0);

@@ -32,7 +32,7 @@ const std::vector<IgnoreRulesSheet::CommonRule>& IgnoreRulesSheet::commonRules()
 }
 
 IgnoreRulesSheet::IgnoreRulesSheet(ComparisonSession& session, QWidget* parent) : QDialog(parent), m_session(&session) {
-    setObjectName("ignoreRulesSheet");
+    setObjectName("comparisonIgnoreRulesSheet");
     setWindowTitle("Ignore Rules");
     setWindowModality(Qt::WindowModal);
     setFixedWidth(560);
@@ -58,13 +58,13 @@ IgnoreRulesSheet::IgnoreRulesSheet(ComparisonSession& session, QWidget* parent) 
     stack->addWidget(explanation);
 
     m_empty = new QLabel("No rules yet. Add a pattern below or choose a common one.", this);
-    m_empty->setObjectName("noRulesLabel");
+    m_empty->setObjectName("comparisonNoRulesLabel");
     m_empty->setAlignment(Qt::AlignCenter);
     m_empty->setMinimumHeight(60);
     m_empty->setPalette(muted);
     stack->addWidget(m_empty);
     m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName("ruleList");
+    m_scroll->setObjectName("comparisonRuleList");
     m_scroll->setWidgetResizable(true);
     m_scroll->setMaximumHeight(220);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -77,7 +77,7 @@ IgnoreRulesSheet::IgnoreRulesSheet(ComparisonSession& session, QWidget* parent) 
 
     auto* addRow = new QHBoxLayout();
     m_newPattern = new QLineEdit(this);
-    name(m_newPattern, "newPatternField", "New pattern, e.g. Build \\d+");
+    name(m_newPattern, "comparisonNewPatternField", "New pattern, e.g. Build \\d+");
     m_newPattern->setPlaceholderText("New pattern, e.g. Build \\d+");
     m_newPattern->setFont(mono);
     // Return here adds the pattern and keeps the sheet open; it must not reach the default button.
@@ -85,12 +85,12 @@ IgnoreRulesSheet::IgnoreRulesSheet(ComparisonSession& session, QWidget* parent) 
     connect(m_newPattern, &QLineEdit::textChanged, this, [this] { refreshState(); });
     addRow->addWidget(m_newPattern, 1);
     m_add = new QPushButton("Add", this);
-    name(m_add, "addPatternButton", "Add");
+    name(m_add, "comparisonAddPatternButton", "Add");
     m_add->setAutoDefault(false);
     connect(m_add, &QPushButton::clicked, this, [this] { addNewPattern(); });
     addRow->addWidget(m_add);
     m_common = new QToolButton(this);
-    name(m_common, "commonRulesMenu", "Common Rules");
+    name(m_common, "comparisonCommonRulesMenu", "Common Rules");
     m_common->setText("Common Rules");
     m_common->setPopupMode(QToolButton::InstantPopup);
     auto* commonMenu = new QMenu(m_common);
@@ -107,12 +107,12 @@ IgnoreRulesSheet::IgnoreRulesSheet(ComparisonSession& session, QWidget* parent) 
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
     m_cancel = new QPushButton("Cancel", this);
-    name(m_cancel, "cancelButton", "Cancel");
+    name(m_cancel, "comparisonIgnoreRulesCancelButton", "Cancel");
     m_cancel->setAutoDefault(false);
     connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     buttons->addWidget(m_cancel);
     m_apply = new QPushButton("Apply", this);
-    name(m_apply, "applyButton", "Apply");
+    name(m_apply, "comparisonApplyButton", "Apply");
     m_apply->setDefault(true);
     connect(m_apply, &QPushButton::clicked, this, [this] { apply(); });
     buttons->addWidget(m_apply);
@@ -181,18 +181,18 @@ void IgnoreRulesSheet::rebuildRows() {
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     for (const Rule& rule : m_rules) {
         auto* row = new QWidget(m_rowsHost);
-        row->setObjectName("ruleRow");
+        row->setObjectName("comparisonRuleRow");
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
         auto* column = new QVBoxLayout();
         column->setSpacing(2);
         auto* field = new QLineEdit(q(rule.pattern), row);
-        name(field, "patternField", "Ignore pattern");
+        name(field, "comparisonPatternField", "Ignore pattern");
         field->setPlaceholderText("Pattern");
         field->setFont(mono);
         column->addWidget(field);
         auto* problem = new QLabel(row);
-        problem->setObjectName("patternProblem");
+        problem->setObjectName("comparisonPatternProblem");
         problem->setTextFormat(Qt::PlainText);
         QPalette red = problem->palette();
         red.setColor(QPalette::WindowText, QColor(0xE0, 0x30, 0x30));
@@ -203,7 +203,7 @@ void IgnoreRulesSheet::rebuildRows() {
         column->addWidget(problem);
         line->addLayout(column, 1);
         auto* removeButton = new QToolButton(row);
-        name(removeButton, "removeRuleButton", "Remove rule " + q(rule.pattern));
+        name(removeButton, "comparisonRemoveRuleButton", "Remove rule " + q(rule.pattern));
         removeButton->setAutoRaise(true);
         removeButton->setIcon(symbolIcon("minus.circle"));
         removeButton->setText(QStringLiteral("−"));
@@ -232,7 +232,7 @@ void IgnoreRulesSheet::refreshState() {
         QWidget* row = m_rows->itemAt(i)->widget();
         if (!row) continue;
         std::optional<std::string> problem = IgnoreRules::problem(m_rules[static_cast<std::size_t>(index)].pattern);
-        auto* label = row->findChild<QLabel*>("patternProblem");
+        auto* label = row->findChild<QLabel*>("comparisonPatternProblem");
         label->setVisible(problem.has_value());
         label->setText(problem ? q(*problem) : QString());
         hasProblem = hasProblem || problem.has_value();

@@ -34,9 +34,9 @@ TEST_F(IgnoreRulesSheetTest, TheSessionsFlagPresentsTheSheetAndClosingItLowersTh
     window.session().setIgnoreRulesVisible(true);
     IgnoreRulesSheet* sheet = window.content().ignoreRulesSheet();
     ASSERT_NE(sheet, nullptr);
-    EXPECT_TRUE(sheet->findChild<QLabel*>("noRulesLabel")->isVisible());
+    EXPECT_TRUE(sheet->findChild<QLabel*>("comparisonNoRulesLabel")->isVisible());
     EXPECT_TRUE(sheet->applyButton()->isEnabled());
-    sheet->findChild<QPushButton*>("cancelButton")->click();
+    sheet->findChild<QPushButton*>("comparisonIgnoreRulesCancelButton")->click();
     EXPECT_FALSE(window.session().isIgnoreRulesVisible());
     QCoreApplication::processEvents();
     window.session().setIgnoreRulesVisible(true);
@@ -58,14 +58,14 @@ TEST_F(IgnoreRulesSheetTest, PatternsAreCheckedWhileTypingAndAppliedOnlyWhenAllA
     EXPECT_EQ(patterns(sheet).back(), "Build \\d+");
     EXPECT_TRUE(sheet.newPatternField()->text().isEmpty());
     sheet.newPatternField()->setText("Build \\d+");
-    sheet.findChild<QPushButton*>("addPatternButton")->click();
+    sheet.findChild<QPushButton*>("comparisonAddPatternButton")->click();
     EXPECT_EQ(sheet.rules().size(), 3u);
     EXPECT_TRUE(sheet.newPatternField()->text().isEmpty());
 
     sheet.setPattern(sheet.rules()[0].id, "(");
     EXPECT_FALSE(sheet.applyButton()->isEnabled());
     QStringList problems;
-    for (QLabel* label : sheet.findChildren<QLabel*>("patternProblem"))
+    for (QLabel* label : sheet.findChildren<QLabel*>("comparisonPatternProblem"))
         if (!label->isHidden()) problems << label->text();
     EXPECT_EQ(problems, QStringList{"This isn't a valid regular expression."});
     sheet.apply();
@@ -112,7 +112,7 @@ TEST_F(IgnoreRulesSheetTest, ReturnInTheNewPatternFieldAddsWithoutApplying) {
     EXPECT_EQ(sheet->rules().size(), 1u);
 
     // Return in a row's field is the default action: Apply.
-    QTest::keyClick(sheet->findChild<QLineEdit*>("patternField"), Qt::Key_Return);
+    QTest::keyClick(sheet->findChild<QLineEdit*>("comparisonPatternField"), Qt::Key_Return);
     QCoreApplication::processEvents();
     EXPECT_FALSE(window.session().isIgnoreRulesVisible());
     EXPECT_EQ(window.session().options().ignoredPatterns, std::vector<std::string>{"Build \\d+"});

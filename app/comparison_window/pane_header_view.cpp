@@ -129,7 +129,7 @@ PaneHeaderView::PaneHeaderView(ComparisonSession& session, PaneSide side, QWidge
     row->setSpacing(8);
 
     auto* badge = new QLabel(side == PaneSide::left ? "L" : "R", this);
-    badge->setObjectName("sideBadge");
+    badge->setObjectName("comparisonSideBadge");
     badge->setFixedSize(16, 16);
     badge->setAlignment(Qt::AlignCenter);
     badge->setFont(sized(font(), 9, QFont::Black));
@@ -138,7 +138,7 @@ PaneHeaderView::PaneHeaderView(ComparisonSession& session, PaneSide side, QWidge
     row->addWidget(badge);
 
     m_icon = new QLabel(this);
-    m_icon->setObjectName("fileIcon");
+    m_icon->setObjectName("comparisonFileIcon");
     m_icon->setFixedSize(20, 20);
     row->addWidget(m_icon);
 
@@ -148,13 +148,13 @@ PaneHeaderView::PaneHeaderView(ComparisonSession& session, PaneSide side, QWidge
     auto* firstLine = new QHBoxLayout();
     firstLine->setSpacing(6);
     m_name = new ShortenedTextLabel(Qt::ElideMiddle, this);
-    m_name->setObjectName("paneName");
+    m_name->setObjectName("comparisonPaneName");
     m_name->setFont(sized(font(), 12, QFont::DemiBold));
     // The marks follow the name; a long name gives way and is shortened instead.
     firstLine->addWidget(m_name);
 
     m_lockButton = borderlessButton(this);
-    name(m_lockButton, "unlockButton", "Unlock " + title + " Side");
+    name(m_lockButton, "comparisonUnlockButton", "Unlock " + title + " Side");
     m_lockButton->setIcon(SymbolImages::icon("lock.fill", SymbolImages::Tone::secondary));
     m_lockButton->setIconSize(QSize(11, 11));
     m_lockButton->setToolTip("Locked against edits and copies. Click to unlock.");
@@ -164,20 +164,20 @@ PaneHeaderView::PaneHeaderView(ComparisonSession& session, PaneSide side, QWidge
     firstLine->addWidget(m_lockButton);
 
     m_readOnlyLock = new QLabel(this);
-    m_readOnlyLock->setObjectName("readOnlyLock");
+    m_readOnlyLock->setObjectName("comparisonReadOnlyLock");
     m_readOnlyLock->setAccessibleName("Read-only");
     SymbolImages::showInLabel(m_readOnlyLock, "lock.fill", 11, SymbolImages::Tone::secondary);
     firstLine->addWidget(m_readOnlyLock);
 
     m_edited = new CapsuleLabel(this);
-    m_edited->setObjectName("editedBadge");
+    m_edited->setObjectName("comparisonEditedBadge");
     m_edited->setAccessibleName("Has unsaved changes");
     m_edited->setText("Edited");
     m_edited->setFont(sized(font(), 9, QFont::DemiBold));
     firstLine->addWidget(m_edited);
 
     m_missingBadge = new CapsuleLabel(this);
-    m_missingBadge->setObjectName("missingOnDiskBadge");
+    m_missingBadge->setObjectName("comparisonMissingOnDiskBadge");
     m_missingBadge->setText("Missing on Disk");
     m_missingBadge->setAccessibleName("Missing on Disk");
     m_missingBadge->setToolTip("The file was moved or deleted. Saving writes it again.");
@@ -191,7 +191,7 @@ PaneHeaderView::PaneHeaderView(ComparisonSession& session, PaneSide side, QWidge
     firstLine->addWidget(m_missingBadge);
 
     m_reloadBadge = borderlessButton(this);
-    name(m_reloadBadge, "reloadFromDiskButton", "Changed on Disk — Reload");
+    name(m_reloadBadge, "comparisonReloadFromDiskButton", "Changed on Disk — Reload");
     m_reloadBadge->setText("Changed on Disk — Reload");
     m_reloadBadge->setIcon(SymbolImages::icon("arrow.clockwise", orange()));
     m_reloadBadge->setIconSize(QSize(10, 10));
@@ -210,21 +210,21 @@ PaneHeaderView::PaneHeaderView(ComparisonSession& session, PaneSide side, QWidge
     column->addLayout(firstLine);
 
     m_breadcrumb = new ShortenedTextLabel(Qt::ElideLeft, this);
-    m_breadcrumb->setObjectName("paneBreadcrumb");
+    m_breadcrumb->setObjectName("comparisonPaneBreadcrumb");
     m_breadcrumb->setFont(sized(font(), 10));
     column->addWidget(m_breadcrumb);
     row->addLayout(column, 1);
     row->addSpacing(6);
 
     m_formatButton = borderlessButton(this);
-    name(m_formatButton, "formatMenuButton", title + " file format");
+    name(m_formatButton, "comparisonFormatMenuButton", title + " file format");
     m_formatButton->setPopupMode(QToolButton::InstantPopup);
     m_formatButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(10);
     m_formatButton->setFont(mono);
     m_formatMenu = new QMenu(m_formatButton);
-    m_formatMenu->setObjectName("formatMenu");
+    m_formatMenu->setObjectName("comparisonFormatMenu");
     m_formatButton->setMenu(m_formatMenu);
     connect(m_formatMenu, &QMenu::aboutToShow, this, [this] {
         if (m_session) rebuildFormatMenu(m_session->pane(m_side));
@@ -232,7 +232,7 @@ PaneHeaderView::PaneHeaderView(ComparisonSession& session, PaneSide side, QWidge
     row->addWidget(m_formatButton);
 
     m_openButton = borderlessButton(this);
-    name(m_openButton, "openFileButton", "Open " + title + " File");
+    name(m_openButton, "comparisonOpenFileButton", "Open " + title + " File");
     m_openButton->setIcon(symbolIcon("folder"));
     m_openButton->setToolTip("Open a file on the " + lower + " side");
     connect(m_openButton, &QToolButton::clicked, this, [this] {
@@ -241,7 +241,7 @@ PaneHeaderView::PaneHeaderView(ComparisonSession& session, PaneSide side, QWidge
     row->addWidget(m_openButton);
 
     m_saveButton = borderlessButton(this);
-    name(m_saveButton, "saveFileButton", "Save " + title + " File");
+    name(m_saveButton, "comparisonSaveFileButton", "Save " + title + " File");
     m_saveButton->setIcon(symbolIcon("square.and.arrow.down"));
     connect(m_saveButton, &QToolButton::clicked, this, [this] {
         if (m_session) m_session->save(m_side);
@@ -321,7 +321,7 @@ void PaneHeaderView::rebuildFormatMenu(const ComparisonSession::Pane& pane) {
     m_formatMenu->clear();
     const QString title = q(sideTitle(m_side));
     QMenu* reopen = m_formatMenu->addMenu("Reopen with Encoding");
-    reopen->setObjectName("reopenWithEncodingMenu");
+    reopen->setObjectName("comparisonReopenWithEncodingMenu");
     reopen->menuAction()->setEnabled(m_session->canReopen(m_side));
     for (StringEncoding encoding : TextEncoding::reopenChoices()) {
         QAction* item = reopen->addAction(actionTitle(displayName(encoding)));
@@ -333,7 +333,7 @@ void PaneHeaderView::rebuildFormatMenu(const ComparisonSession::Pane& pane) {
     }
     m_formatMenu->addSeparator();
     QAction* lock = m_formatMenu->addAction((pane.isLockedByUser ? "Unlock " : "Lock ") + title + " Side");
-    lock->setObjectName("lockSideAction");
+    lock->setObjectName("comparisonLockSideAction");
     lock->setEnabled(m_session->canToggleLock(m_side));
     connect(lock, &QAction::triggered, this, [this] {
         if (m_session) m_session->toggleLock(m_side);

@@ -86,13 +86,13 @@ PanePlaceholderView::PanePlaceholderView(ComparisonSession& session, PaneSide si
     {
         QVBoxLayout* column = centredColumn(m_loading, 8);
         auto* spinner = new QProgressBar(m_loading);
-        spinner->setObjectName("loadingIndicator");
+        spinner->setObjectName("comparisonLoadingIndicator");
         spinner->setRange(0, 0);
         spinner->setTextVisible(false);
         spinner->setFixedSize(80, 6);
         column->addWidget(spinner, 0, Qt::AlignHCenter);
         auto* label = new QLabel("Loading…", m_loading);
-        label->setObjectName("loadingLabel");
+        label->setObjectName("comparisonLoadingLabel");
         column->addWidget(label, 0, Qt::AlignHCenter);
     }
     m_stack->addWidget(m_loading);
@@ -107,7 +107,7 @@ PanePlaceholderView::PanePlaceholderView(ComparisonSession& session, PaneSide si
         QPalette muted = m_byteCount->palette();
         muted.setColor(QPalette::WindowText, secondaryColor(*m_byteCount));
         m_byteCount->setPalette(muted);
-        m_byteCount->setObjectName("binaryByteCount");
+        m_byteCount->setObjectName("comparisonBinaryByteCount");
         column->addWidget(m_byteCount, 0, Qt::AlignHCenter);
         column->addWidget(
             calloutLabel("Text comparison and editing are disabled for binary files to avoid corrupting them.", 280,
@@ -122,7 +122,7 @@ PanePlaceholderView::PanePlaceholderView(ComparisonSession& session, PaneSide si
         column->addWidget(iconLabel("doc.text.magnifyingglass", 40, SymbolImages::Tone::tertiary, m_empty), 0,
                           Qt::AlignHCenter);
         QLabel* title = titleLabel(q(sideTitle(side)) + " File", m_empty);
-        title->setObjectName("placeholderTitle");
+        title->setObjectName("comparisonPlaceholderTitle");
         column->addWidget(title, 0, Qt::AlignHCenter);
         column->addWidget(calloutLabel("Drop a file here (or two files, or folders), choose a file, or click here to "
                                        "type or paste text.",
@@ -132,18 +132,18 @@ PanePlaceholderView::PanePlaceholderView(ComparisonSession& session, PaneSide si
         buttons->setSpacing(8);
         buttons->setContentsMargins(0, 4, 0, 0);
         auto* choose = new QPushButton("Choose File…", m_empty);
-        name(choose, "chooseFileButton", "Choose File…");
+        name(choose, "comparisonChooseFileButton", "Choose File…");
         connect(choose, &QPushButton::clicked, this, [this] {
             if (m_session) m_session->chooseFile(m_side);
         });
         auto* paste = new QPushButton("Paste Text", m_empty);
-        name(paste, "pasteTextButton", "Paste Text");
+        name(paste, "comparisonPasteTextButton", "Paste Text");
         paste->setToolTip("Compare the text on the clipboard");
         connect(paste, &QPushButton::clicked, this, [this] {
             if (m_session) m_session->pasteText(m_side);
         });
         auto* type = new QPushButton("Type Text", m_empty);
-        name(type, "typeTextButton", "Type Text");
+        name(type, "comparisonTypeTextButton", "Type Text");
         type->setToolTip("Start with an empty pane you can type or paste into");
         connect(type, &QPushButton::clicked, this, [this] {
             if (m_session) m_session->startUntitledText(m_side);

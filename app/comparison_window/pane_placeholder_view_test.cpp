@@ -106,9 +106,9 @@ TEST_F(PaneAccessoryTest, TheMarksOfASideFollowItsName) {
         SCOPED_TRACE(width);
         header.resize(width, 46);
         QCoreApplication::processEvents();
-        auto* name = header.findChild<QWidget*>("paneName");
-        auto* lock = header.findChild<QWidget*>("unlockButton");
-        auto* edited = header.findChild<QWidget*>("editedBadge");
+        auto* name = header.findChild<QWidget*>("comparisonPaneName");
+        auto* lock = header.findChild<QWidget*>("comparisonUnlockButton");
+        auto* edited = header.findChild<QWidget*>("comparisonEditedBadge");
         ASSERT_TRUE(lock->isVisible());
         ASSERT_TRUE(edited->isVisible());
         EXPECT_LE(name->width(), name->sizeHint().width());
@@ -131,11 +131,11 @@ TEST_F(PaneAccessoryTest, DescribingTheHeaderAgainKeepsOneFormatMenu) {
     ASSERT_TRUE(session.left().isLockedByUser);
     for (int i = 0; i < 20; ++i) header.refresh();
     EXPECT_EQ(header.findChildren<QAction*>().size(), actions);
-    const QList<QMenu*> reopen = header.findChildren<QMenu*>("reopenWithEncodingMenu");
+    const QList<QMenu*> reopen = header.findChildren<QMenu*>("comparisonReopenWithEncodingMenu");
     ASSERT_EQ(reopen.size(), 1);
     EXPECT_EQ(reopen.front()->actions().size(), static_cast<qsizetype>(TextEncoding::reopenChoices().size()));
     EXPECT_FALSE(reopen.front()->actions().front()->icon().isNull());
-    EXPECT_EQ(header.findChild<QAction*>("lockSideAction")->text(), "Unlock Left Side");
+    EXPECT_EQ(header.findChild<QAction*>("comparisonLockSideAction")->text(), "Unlock Left Side");
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ void setSecondary(QWidget* widget) {
 }  // namespace
 
 DiffStatChips::DiffStatChips(QWidget* parent) : QWidget(parent) {
-    setObjectName("diffStatChips");
+    setObjectName("comparisonDiffStatChips");
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
@@ -110,7 +110,7 @@ void DiffStatChips::recolor() {
 }
 
 StatusBarView::StatusBarView(ComparisonSession& session, QWidget* parent) : QWidget(parent), m_session(&session) {
-    setObjectName("statusBar");
+    setObjectName("comparisonStatusBar");
     setAccessibleName("Status");
     setFixedHeight(kHeight);
     setAutoFillBackground(true);
@@ -124,7 +124,7 @@ StatusBarView::StatusBarView(ComparisonSession& session, QWidget* parent) : QWid
     row->setSpacing(12);
 
     m_progress = new QProgressBar(this);
-    m_progress->setObjectName("comparingIndicator");
+    m_progress->setObjectName("comparisonComparingIndicator");
     m_progress->setAccessibleName("Comparing");
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
@@ -145,7 +145,7 @@ StatusBarView::StatusBarView(ComparisonSession& session, QWidget* parent) : QWid
     row->addWidget(m_position);
 
     m_compareBytes = new QPushButton("Compare Bytes…", this);
-    name(m_compareBytes, "compareBytesButton", "Compare Bytes…");
+    name(m_compareBytes, "comparisonCompareBytesButton", "Compare Bytes…");
     m_compareBytes->setToolTip("Show both files byte by byte in hex (" +
                                QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B).toString(QKeySequence::NativeText) + ")");
     connect(m_compareBytes, &QPushButton::clicked, this, [this] {
@@ -157,7 +157,7 @@ StatusBarView::StatusBarView(ComparisonSession& session, QWidget* parent) : QWid
     row->addSpacing(12);
 
     m_saveMessage = new QWidget(this);
-    m_saveMessage->setObjectName("saveMessage");
+    m_saveMessage->setObjectName("comparisonSaveMessage");
     {
         auto* saveRow = new QHBoxLayout(m_saveMessage);
         saveRow->setContentsMargins(0, 0, 0, 0);
@@ -184,7 +184,7 @@ StatusBarView::StatusBarView(ComparisonSession& session, QWidget* parent) : QWid
     row->addWidget(m_caret);
 
     m_wrap = new QToolButton(this);
-    name(m_wrap, "wrapToggle", "Wrap lines");
+    name(m_wrap, "comparisonWrapToggle", "Wrap lines");
     m_wrap->setCheckable(true);
     m_wrap->setAutoRaise(true);
     m_wrap->setText("Wrap");
@@ -196,7 +196,7 @@ StatusBarView::StatusBarView(ComparisonSession& session, QWidget* parent) : QWid
     row->addWidget(m_wrap);
 
     m_language = new QToolButton(this);
-    m_language->setObjectName("syntaxLanguageMenu");
+    m_language->setObjectName("comparisonSyntaxLanguageMenu");
     m_language->setAutoRaise(true);
     m_language->setPopupMode(QToolButton::InstantPopup);
     m_language->setToolTip("Syntax coloring language");
@@ -269,7 +269,7 @@ void StatusBarView::rebuildLanguageMenu() {
     ComparisonSession& session = *m_session;
     m_languageMenu->clear();
     QAction* highlighting = m_languageMenu->addAction("Syntax Highlighting");
-    highlighting->setObjectName("syntaxHighlightingToggle");
+    highlighting->setObjectName("comparisonSyntaxHighlightingToggle");
     highlighting->setCheckable(true);
     highlighting->setChecked(session.isSyntaxHighlightingEnabled());
     connect(highlighting, &QAction::toggled, this, [this](bool on) {

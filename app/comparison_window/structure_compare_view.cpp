@@ -202,7 +202,7 @@ std::string StructureCompareView::copiedText(const StructuredValue& value) {
 
 StructureCompareView::StructureCompareView(ComparisonSession& session, QWidget* parent)
     : QWidget(parent), m_session(&session) {
-    setObjectName("structureCompareView");
+    setObjectName("comparisonStructureCompareView");
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Base);
     auto* stack = new QVBoxLayout(this);
@@ -211,7 +211,7 @@ StructureCompareView::StructureCompareView(ComparisonSession& session, QWidget* 
 
     // Header bar.
     auto* bar = new QWidget(this);
-    bar->setObjectName("structureHeader");
+    bar->setObjectName("comparisonStructureHeader");
     bar->setFixedHeight(30);
     // The controls never make the view wider than the window gives it; the columns follow the
     // width instead.
@@ -225,36 +225,36 @@ StructureCompareView::StructureCompareView(ComparisonSession& session, QWidget* 
     small.setPointSizeF(small.pointSizeF() * 0.9);
     bar->setFont(small);
     m_formatTitle = plainLabel({}, bar);
-    m_formatTitle->setObjectName("structureFormatTitle");
+    m_formatTitle->setObjectName("comparisonStructureFormatTitle");
     QFont semibold = small;
     semibold.setWeight(QFont::DemiBold);
     m_formatTitle->setFont(semibold);
     row->addWidget(m_formatTitle);
     m_summary = plainLabel({}, bar);
-    m_summary->setObjectName("structureSummary");
+    m_summary->setObjectName("comparisonStructureSummary");
     makeSecondary(m_summary);
     row->addWidget(m_summary);
     row->addStretch(1);
     m_onlyDifferences = new QCheckBox(QStringLiteral("Only Differences"), bar);
-    name(m_onlyDifferences, "onlyDifferencesToggle", QStringLiteral("Only Differences"));
+    name(m_onlyDifferences, "comparisonOnlyDifferencesToggle", QStringLiteral("Only Differences"));
     m_onlyDifferences->setToolTip(QStringLiteral("Hide keys and items that are the same on both sides"));
     row->addWidget(m_onlyDifferences);
     m_expandAll = new QPushButton(QStringLiteral("Expand All"), bar);
-    name(m_expandAll, "expandAllButton", QStringLiteral("Expand All"));
+    name(m_expandAll, "comparisonExpandAllButton", QStringLiteral("Expand All"));
     row->addWidget(m_expandAll);
     m_collapseAll = new QPushButton(QStringLiteral("Collapse All"), bar);
-    name(m_collapseAll, "collapseAllButton", QStringLiteral("Collapse All"));
+    name(m_collapseAll, "comparisonCollapseAllButton", QStringLiteral("Collapse All"));
     row->addWidget(m_collapseAll);
     stack->addWidget(bar);
     stack->addWidget(divider(this));
 
     m_pages = new QStackedWidget(this);
-    m_pages->setObjectName("structureContent");
+    m_pages->setObjectName("comparisonStructureContent");
     stack->addWidget(m_pages, 1);
 
     // Waiting.
     auto* waiting = new QWidget(m_pages);
-    waiting->setObjectName("structureProgress");
+    waiting->setObjectName("comparisonStructureProgress");
     {
         auto* outer = new QVBoxLayout(waiting);
         outer->addStretch(1);
@@ -265,7 +265,7 @@ StructureCompareView::StructureCompareView(ComparisonSession& session, QWidget* 
         busy->setAccessibleName(QStringLiteral("Comparing structure…"));
         outer->addWidget(busy, 0, Qt::AlignHCenter);
         auto* label = plainLabel(QStringLiteral("Comparing structure…"), waiting);
-        label->setObjectName("structureProgressLabel");
+        label->setObjectName("comparisonStructureProgressLabel");
         makeSecondary(label);
         outer->addWidget(label, 0, Qt::AlignHCenter);
         outer->addStretch(1);
@@ -274,13 +274,13 @@ StructureCompareView::StructureCompareView(ComparisonSession& session, QWidget* 
 
     // The table: column header, divider, list.
     m_tablePage = new QWidget(m_pages);
-    m_tablePage->setObjectName("structureTablePage");
+    m_tablePage->setObjectName("comparisonStructureTablePage");
     {
         auto* column = new QVBoxLayout(m_tablePage);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(0);
         auto* header = new QWidget(m_tablePage);
-        header->setObjectName("structureColumnHeader");
+        header->setObjectName("comparisonStructureColumnHeader");
         header->setFixedHeight(22);
         header->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         auto* texts = new QHBoxLayout(header);
@@ -307,7 +307,7 @@ StructureCompareView::StructureCompareView(ComparisonSession& session, QWidget* 
         column->addWidget(divider(m_tablePage));
 
         m_list = new QListView(m_tablePage);
-        name(m_list, "structureTable", QStringLiteral("Structure comparison"));
+        name(m_list, "comparisonStructureTable", QStringLiteral("Structure comparison"));
         m_list->setFrameShape(QFrame::NoFrame);
         m_list->setSelectionMode(QAbstractItemView::SingleSelection);
         m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -547,7 +547,7 @@ QMenu* StructureCompareView::makeContextMenu(int row, QWidget* parent) {
     // Copies, not pointers: a new result may replace the tree while the menu is open.
     const StructuredDiffNode& node = *rows()[static_cast<std::size_t>(row)].node;
     auto* menu = new QMenu(parent);
-    menu->setObjectName("structureRowMenu");
+    menu->setObjectName("comparisonStructureRowMenu");
     auto copy = [](const std::string& text) { QGuiApplication::clipboard()->setText(q(text)); };
     QAction* path = menu->addAction(QStringLiteral("Copy Path"));
     connect(path, &QAction::triggered, menu, [copy, text = node.path] { copy(text); });

@@ -126,12 +126,12 @@ TEST_F(StructureCompareViewTest, WaitsWithButtonsDisabledUntilTheFirstResult) {
     auto waiting = [&](const char* when) {
         SCOPED_TRACE(when);
         EXPECT_EQ(view->display(), Display::progress);
-        EXPECT_EQ(child<QLabel>(*view, "structureProgressLabel")->text(), "Comparing structure…");
-        EXPECT_TRUE(child<QWidget>(*view, "structureFormatTitle")->isHidden());
-        EXPECT_TRUE(child<QWidget>(*view, "structureSummary")->isHidden());
-        EXPECT_FALSE(child<QWidget>(*view, "expandAllButton")->isEnabled());
-        EXPECT_FALSE(child<QWidget>(*view, "collapseAllButton")->isEnabled());
-        EXPECT_TRUE(child<QWidget>(*view, "onlyDifferencesToggle")->isEnabled());
+        EXPECT_EQ(child<QLabel>(*view, "comparisonStructureProgressLabel")->text(), "Comparing structure…");
+        EXPECT_TRUE(child<QWidget>(*view, "comparisonStructureFormatTitle")->isHidden());
+        EXPECT_TRUE(child<QWidget>(*view, "comparisonStructureSummary")->isHidden());
+        EXPECT_FALSE(child<QWidget>(*view, "comparisonExpandAllButton")->isEnabled());
+        EXPECT_FALSE(child<QWidget>(*view, "comparisonCollapseAllButton")->isEnabled());
+        EXPECT_TRUE(child<QWidget>(*view, "comparisonOnlyDifferencesToggle")->isEnabled());
     };
     waiting("before any structure comparison");
     session->setViewMode(ViewMode::structure);
@@ -140,12 +140,12 @@ TEST_F(StructureCompareViewTest, WaitsWithButtonsDisabledUntilTheFirstResult) {
 
     settle();
     EXPECT_EQ(view->display(), Display::table);
-    EXPECT_EQ(child<QLabel>(*view, "structureFormatTitle")->text(), "JSON");
-    EXPECT_FALSE(child<QWidget>(*view, "structureFormatTitle")->isHidden());
-    EXPECT_EQ(child<QLabel>(*view, "structureSummary")->text(), "1 changed");
-    EXPECT_TRUE(child<QWidget>(*view, "expandAllButton")->isEnabled());
-    EXPECT_TRUE(child<QWidget>(*view, "collapseAllButton")->isEnabled());
-    EXPECT_EQ(child<QCheckBox>(*view, "onlyDifferencesToggle")->toolTip(),
+    EXPECT_EQ(child<QLabel>(*view, "comparisonStructureFormatTitle")->text(), "JSON");
+    EXPECT_FALSE(child<QWidget>(*view, "comparisonStructureFormatTitle")->isHidden());
+    EXPECT_EQ(child<QLabel>(*view, "comparisonStructureSummary")->text(), "1 changed");
+    EXPECT_TRUE(child<QWidget>(*view, "comparisonExpandAllButton")->isEnabled());
+    EXPECT_TRUE(child<QWidget>(*view, "comparisonCollapseAllButton")->isEnabled());
+    EXPECT_EQ(child<QCheckBox>(*view, "comparisonOnlyDifferencesToggle")->toolTip(),
               "Hide keys and items that are the same on both sides");
     EXPECT_EQ(child<QLabel>(*view, "keyColumnHeader")->text(), "Key");
     EXPECT_EQ(child<QLabel>(*view, "leftColumnHeader")->text(), "a.json");
@@ -168,11 +168,11 @@ TEST_F(StructureCompareViewTest, EqualAndEmptyDocumentsShowNoDifferencesWhenFilt
         SCOPED_TRACE(c.name);
         session = makePlainSession();
         show("a.json", c.text, "b.json", c.text);
-        EXPECT_EQ(child<QLabel>(*view, "structureSummary")->text(), "Same structure and values");
+        EXPECT_EQ(child<QLabel>(*view, "comparisonStructureSummary")->text(), "Same structure and values");
         for (bool only : {false, true}) {
             SCOPED_TRACE(only ? "only differences" : "everything");
             session->setStructureShowsOnlyDifferences(only);
-            EXPECT_EQ(child<QCheckBox>(*view, "onlyDifferencesToggle")->isChecked(), only);
+            EXPECT_EQ(child<QCheckBox>(*view, "comparisonOnlyDifferencesToggle")->isChecked(), only);
             const std::vector<std::string> expected = only ? std::vector<std::string>() : c.unfiltered;
             EXPECT_EQ(outline(), expected);
             EXPECT_EQ(view->display(), expected.empty() ? Display::noDifferences : Display::table);
@@ -194,11 +194,11 @@ TEST_F(StructureCompareViewTest, TheOnlyDifferencesBoxWritesTheSessionAndKeepsOp
     view->toggle(view->rows()[0]);
     EXPECT_EQ(outline(), (std::vector<std::string>{"same@0+", "k@1", "x@0"}));
 
-    QTest::mouseClick(child<QCheckBox>(*view, "onlyDifferencesToggle"), Qt::LeftButton);
+    QTest::mouseClick(child<QCheckBox>(*view, "comparisonOnlyDifferencesToggle"), Qt::LeftButton);
     EXPECT_TRUE(session->structureShowsOnlyDifferences());
     EXPECT_EQ(outline(), (std::vector<std::string>{"x@0"}));
     session->setStructureShowsOnlyDifferences(false);
-    EXPECT_FALSE(child<QCheckBox>(*view, "onlyDifferencesToggle")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(*view, "comparisonOnlyDifferencesToggle")->isChecked());
     EXPECT_EQ(outline(), (std::vector<std::string>{"same@0+", "k@1", "x@0"}));
 }
 
@@ -275,10 +275,10 @@ TEST_F(StructureCompareViewTest, TogglingRecordsDeparturesFromTheDefault) {
 TEST_F(StructureCompareViewTest, CollapseAndExpandAllCoverEveryBranchUntilTheNextToggle) {
     show("a.json", "{\"c\": {\"d\": {\"k\": 1}}, \"s\": [[]]}", "b.json", "{\"c\": {\"d\": {\"k\": 2}}, \"s\": [[]]}");
     EXPECT_EQ(outline(), (std::vector<std::string>{"c@0+", "d@1+", "k@2", "s@0"}));
-    QTest::mouseClick(child<QPushButton>(*view, "collapseAllButton"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*view, "comparisonCollapseAllButton"), Qt::LeftButton);
     EXPECT_TRUE(view->opened().empty());
     EXPECT_EQ(outline(), (std::vector<std::string>{"c@0", "s@0"}));
-    QTest::mouseClick(child<QPushButton>(*view, "expandAllButton"), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*view, "comparisonExpandAllButton"), Qt::LeftButton);
     EXPECT_TRUE(view->closed().empty());
     EXPECT_EQ(outline(), (std::vector<std::string>{"c@0+", "d@1+", "k@2", "s@0+", "[0]@1"}));
     // The empty array counts as open too; it has nothing to show.
@@ -353,7 +353,7 @@ TEST_F(StructureCompareViewTest, TheTitleNamesBothFormatsWhenTheyDiffer) {
         SCOPED_TRACE(c.title);
         session = makePlainSession();
         show(c.leftName, c.left, c.rightName, c.right);
-        EXPECT_EQ(child<QLabel>(*view, "structureFormatTitle")->text().toStdString(), c.title);
+        EXPECT_EQ(child<QLabel>(*view, "comparisonStructureFormatTitle")->text().toStdString(), c.title);
         view.reset();
     }
 }
@@ -380,7 +380,7 @@ TEST_F(StructureCompareViewTest, AnUnreadableSideIsNamedAndShowTextReturnsToTheT
         EXPECT_FALSE(invalid.message.empty());
         EXPECT_TRUE(message->textInteractionFlags() & Qt::TextSelectableByMouse);
         EXPECT_EQ(message->textFormat(), Qt::PlainText);
-        EXPECT_FALSE(child<QWidget>(*view, "expandAllButton")->isEnabled());
+        EXPECT_FALSE(child<QWidget>(*view, "comparisonExpandAllButton")->isEnabled());
         QPushButton* showText = nullptr;
         for (auto* button : view->findChildren<QPushButton*>("showTextButton"))
             if (button->isVisible()) showText = button;
@@ -397,7 +397,7 @@ TEST_F(StructureCompareViewTest, DocumentsWithoutAStructuredFormatAreNotCompared
     EXPECT_EQ(child<QLabel>(*view, "notStructuredTitle")->text(), "Not Structured Documents");
     EXPECT_EQ(child<QLabel>(*view, "notStructuredDescription")->text(),
               "Structure compares JSON, YAML and property list files. Open one on each side.");
-    EXPECT_TRUE(child<QWidget>(*view, "structureFormatTitle")->isHidden());
+    EXPECT_TRUE(child<QWidget>(*view, "comparisonStructureFormatTitle")->isHidden());
 }
 
 TEST_F(StructureCompareViewTest, AnEmptyLabelShowsThePath) {
@@ -526,7 +526,7 @@ TEST_F(StructureCompareViewTest, SecondaryTextsFollowTheAppearance) {
         palette.setColor(QPalette::PlaceholderText, placeholder);
         view->setPalette(palette);
         for (const char* name :
-             {"keyColumnHeader", "rightColumnHeader", "structureSummary", "noDifferencesDescription"}) {
+             {"keyColumnHeader", "rightColumnHeader", "comparisonStructureSummary", "noDifferencesDescription"}) {
             SCOPED_TRACE(name);
             QWidget* text = child<QWidget>(*view, name);
             EXPECT_EQ(text->palette().color(QPalette::Text), placeholder);

@@ -18,6 +18,7 @@ HomeSession::HomeSession(Options options, QObject* parent)
     : QObject(parent),
       m_openWindow(std::move(options.openWindow)),
       m_isAvailable(std::move(options.isAvailable)),
+      m_now(std::move(options.now)),
       m_welcomeAtStart(options.welcomeAtStart),
       m_version(std::move(options.version)) {
     m_recentItems = RecentItems::load(AppDefaults::shared());

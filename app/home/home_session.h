@@ -40,6 +40,8 @@ public:
         OpenWindowAction openWindow;
         // Whether the window of a scene is built yet; opening one that is not only shows a notice.
         std::function<bool(std::string_view scene)> isAvailable = [](std::string_view) { return true; };
+        // The clock the side column's relative dates ("2 hours ago") are told by.
+        std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
         // Whether the start-up shows the welcome while it has not been seen; test runs leave it out.
         bool welcomeAtStart = true;
         // The application's version, shown in the footer.
@@ -57,6 +59,8 @@ public:
     void setTargeted(bool targeted);
     // "Version " and the version.
     std::string versionText() const;
+
+    std::chrono::system_clock::time_point now() const { return m_now(); }
 
     // An opener over the open-window action, made anew for each use.
     WindowOpener opener() const { return WindowOpener::fromOpenWindow(m_openWindow); }
@@ -113,6 +117,7 @@ private:
 
     OpenWindowAction m_openWindow;
     std::function<bool(std::string_view scene)> m_isAvailable;
+    std::function<std::chrono::system_clock::time_point()> m_now;
     bool m_welcomeAtStart;
     std::string m_version;
     std::vector<RecentItem> m_recentItems;

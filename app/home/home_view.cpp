@@ -319,6 +319,10 @@ HomeView::HomeView(HomeSession* session, QWidget* parent) : QWidget(parent), m_s
     row->addWidget(divider(QFrame::VLine));
     row->addWidget(makeSideColumn());
 
+    m_dateRefresh = new QTimer(this);
+    m_dateRefresh->setObjectName(QStringLiteral("homeDateRefresh"));
+    m_dateRefresh->setInterval(kDateRefreshMilliseconds);
+    connect(m_dateRefresh, &QTimer::timeout, this, &HomeView::refreshRecentDates);
     connect(session, &HomeSession::recentItemsChanged, this, &HomeView::rebuildRecent);
     connect(session, &HomeSession::savedSessionsChanged, this, &HomeView::rebuildSaved);
     connect(session, &HomeSession::showsWelcomeChanged, this, &HomeView::updateWelcome);
@@ -494,7 +498,7 @@ QWidget* HomeView::makeSideColumn() {
 namespace {
 
 QWidget* listRow(std::string_view symbol, const QColor& symbolColour, const QString& title, const QString& subtitle,
-                 const QPalette& palette, const QFont& base) {
+                 const QPalette& palette, const QFont& base, const QString& subtitleName = {}) {
     auto* row = new QWidget;
     row->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* layout = new QHBoxLayout(row);
@@ -511,6 +515,7 @@ QWidget* listRow(std::string_view symbol, const QColor& symbolColour, const QStr
     texts->addWidget(name);
     auto* detail = new ShortenedTextLabel(Qt::ElideMiddle);
     detail->setText(subtitle);
+    detail->setObjectName(subtitleName);
     detail->setFont(HomeStyle::font(base, TextStyle::caption));
     HomeStyle::setForeground(detail, HomeStyle::secondary(palette));
     texts->addWidget(detail);
@@ -526,7 +531,7 @@ void HomeView::rebuildRecent() {
     m_emptyRecent->setVisible(items.empty());
     m_recentList->setVisible(!items.empty());
     m_recentList->clear();
-    const auto now = std::chrono::system_clock::now();
+    const auto now = m_session->now();
     for (const RecentItem& item : items) {
         auto* entry = new QListWidgetItem(m_recentList);
         QString title = QString::fromStdString(item.title());
@@ -534,10 +539,33 @@ void HomeView::rebuildRecent() {
         entry->setData(Qt::UserRole, QString::fromStdString(item.id()));
         entry->setToolTip(ViewText::plainToolTip(ViewText::q(HomeSession::tooltip(item))));
         QWidget* row = listRow(HomeSession::symbol(item.kind), HomeStyle::secondary(palette()), title,
-                               QString::fromStdString(formatRelativeDate(item.date, now)), palette(), font());
+                               QString::fromStdString(formatRelativeDate(item.date, now)), palette(), font(),
+                               QStringLiteral("homeRecentDate"));
         entry->setSizeHint(row->sizeHint());
         m_recentList->setItemWidget(entry, row);
     }
+}
+
+void HomeView::refreshRecentDates() {
+    const std::vector<RecentItem>& items = m_session->recentItems();
+    const auto now = m_session->now();
+    for (int row = 0; row < m_recentList->count() && static_cast<std::size_t>(row) < items.size(); ++row) {
+        QWidget* widget = m_recentList->itemWidget(m_recentList->item(row));
+        if (auto* date = widget ? widget->findChild<QLabel*>(QStringLiteral("homeRecentDate")) : nullptr)
+            date->setText(QString::fromStdString(formatRelativeDate(items[static_cast<std::size_t>(row)].date, now)));
+    }
+}
+
+void HomeView::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Told when the list was built, "2 hours ago" would stay so while the window is open.
+    refreshRecentDates();
+    m_dateRefresh->start();
+}
+
+void HomeView::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    m_dateRefresh->stop();
 }
 
 void HomeView::rebuildSaved() {

@@ -18,6 +18,8 @@ class QListWidget;
 class QPushButton;
 class QVBoxLayout;
 
+class QTimer;
+
 namespace brindleaf {
 
 class WindowManager;
@@ -79,9 +81,14 @@ public:
     // The welcome sheet while it is shown.
     WelcomeView* welcomeView() const { return m_welcome; }
 
+    // How often the recent list's relative dates are told again while the view is shown.
+    static constexpr int kDateRefreshMilliseconds = 30'000;
+
 protected:
     void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QWidget* makeHeader();
@@ -89,6 +96,8 @@ private:
     QWidget* makeFooter();
     QWidget* makeSideColumn();
     void rebuildRecent();
+    // Only the date texts of the recent rows, so the list keeps its selection and scroll position.
+    void refreshRecentDates();
     void rebuildSaved();
     void layOutTiles();
     void updateWelcome();
@@ -105,6 +114,7 @@ private:
     QLabel* m_emptyRecent = nullptr;
     QListWidget* m_recentList = nullptr;
     QPointer<WelcomeView> m_welcome;
+    QTimer* m_dateRefresh = nullptr;
 };
 
 // The home window: the view over its session. The session opens through the window manager, so

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "app/home/home_action.h"
 #include "app/home/sample_files.h"
@@ -17,6 +19,7 @@
 #include "app/shell/symbol_images.h"
 #include "app/shell/test_application.h"
 #include "app/shell/window_manager.h"
+#include "core/base/locale_format.h"
 #include "core/base/test_support.h"
 
 namespace brindleaf {
@@ -33,6 +36,7 @@ protected:
     std::unique_ptr<HomeWindow> makeWindow(bool welcomeAtStart = false) {
         auto window = std::make_unique<HomeWindow>(HomeSession::Options{
             .openWindow = [this](std::string_view scene, SceneValue) { scenes.emplace_back(scene); },
+            .now = [this] { return now(); },
             .welcomeAtStart = welcomeAtStart,
             .version = "1.2"});
         window->resize(940, 780);
@@ -49,6 +53,7 @@ protected:
 
     testing::TemporaryFolder folder;
     std::vector<std::string> scenes;
+    std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
 };
 
 TEST_F(HomeViewTest, EveryInteractiveWidgetIsNamedAndTilesOpenWindows) {
@@ -160,6 +165,31 @@ TEST_F(HomeViewTest, AWelcomeThatGoesWithItsWindowIsSeen) {
     EXPECT_EQ(scenes, std::vector<std::string>{"comparison"});
     EXPECT_TRUE(AppDefaults::shared().boolValue(HomeSession::kHasSeenWelcomeKey, false));
     LaunchArguments::setProcessArguments({});
+}
+
+// "2 hours ago" is told again while the window is shown, not only when the list was built.
+TEST_F(HomeViewTest, RecentDatesFollowTheClockWhileShown) {
+    using namespace std::chrono_literals;
+    std::chrono::system_clock::time_point clock = std::chrono::system_clock::now();
+    now = [&] { return clock; };
+    const auto date = clock - 2h;
+    RecentItems::add(RecentItem{.kind = RecentItem::Kind::files, .paths = {"/a/x.txt", "/b/x.txt"}, .date = date},
+                     AppDefaults::shared());
+    auto window = makeWindow();
+    auto* label = child<QLabel>(window.get(), "homeRecentDate");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->text().toStdString(), formatRelativeDate(date, clock));
+
+    clock += 1h;
+    auto* refresh = child<QTimer>(window.get(), "homeDateRefresh");
+    ASSERT_NE(refresh, nullptr);
+    EXPECT_TRUE(refresh->isActive());
+    refresh->setInterval(1);
+    EXPECT_TRUE(
+        testing::processEventsUntil([&] { return label->text().toStdString() == formatRelativeDate(date, clock); }));
+    EXPECT_NE(formatRelativeDate(date, clock), formatRelativeDate(date, clock - 1h));
+    window->hide();
+    EXPECT_FALSE(refresh->isActive());
 }
 
 TEST_F(HomeViewTest, AFailedSampleShowsItsErrorInTheSheet) {

@@ -1,5 +1,7 @@
 #include "app/shell/alerts.h"
 
+#include <vector>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QInputDialog>
@@ -57,6 +59,49 @@ void present(QDialog* dialog) {
         dialog->open();
     else
         dialog->show();
+}
+
+// The notices on screen, oldest first.
+std::vector<QPointer<QMessageBox>>& openNotices() {
+    static std::vector<QPointer<QMessageBox>> notices;
+    return notices;
+}
+
+void bringForward(QWidget* dialog) {
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+// The notice with these texts already on screen over the same window, if any: two failures that
+// read the same (both sides of a stale pair missing) show one alert.
+QMessageBox* sameNotice(QWidget* window, QMessageBox::Icon icon, const std::string& message,
+                        const std::string& information, const std::string& details) {
+    QWidget* parent = isShown(window) ? window : nullptr;
+    for (const QPointer<QMessageBox>& box : openNotices()) {
+        if (box && box->isVisible() && box->parentWidget() == parent && box->icon() == icon &&
+            box->text() == text(message) && box->informativeText() == text(information) &&
+            box->detailedText() == text(details))
+            return box;
+    }
+    return nullptr;
+}
+
+// A notice comes to the front with the keys, so Return and Escape close it; when it goes, the
+// newest notice left takes them.
+void presentNotice(QMessageBox* box) {
+    std::erase_if(openNotices(), [](const QPointer<QMessageBox>& open) { return open.isNull(); });
+    openNotices().push_back(box);
+    QObject::connect(box, &QDialog::finished, box, [box] {
+        std::erase_if(openNotices(), [box](const QPointer<QMessageBox>& open) { return open.isNull() || open == box; });
+        for (auto it = openNotices().rbegin(); it != openNotices().rend(); ++it) {
+            if ((*it)->isVisible()) {
+                bringForward(*it);
+                break;
+            }
+        }
+    });
+    present(box);
+    bringForward(box);
 }
 
 }  // namespace
@@ -129,16 +174,24 @@ QCoro::Task<int> MessageBoxAlerts::choose(QWidget* window, std::string message, 
 
 QWidget* MessageBoxAlerts::showError(const std::exception& error, QWidget* window) {
     auto [message, information] = errorTexts(error);
+    if (QMessageBox* shown = sameNotice(window, QMessageBox::Critical, message, information, "")) {
+        bringForward(shown);
+        return shown;
+    }
     QMessageBox* box = makeBox(window, QMessageBox::Critical, message, information);
-    present(box);
+    presentNotice(box);
     return box;
 }
 
 QWidget* MessageBoxAlerts::showMessage(std::string message, std::string information, QWidget* window,
                                        std::string details) {
+    if (QMessageBox* shown = sameNotice(window, QMessageBox::Information, message, information, details)) {
+        bringForward(shown);
+        return shown;
+    }
     QMessageBox* box = makeBox(window, QMessageBox::Information, message, information);
     if (!details.empty()) box->setDetailedText(text(details));
-    present(box);
+    presentNotice(box);
     return box;
 }
 

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
@@ -158,6 +159,28 @@ TEST(AlertsTest, NoticesDoNotHoldTheCaller) {
     EXPECT_EQ(box->icon(), QMessageBox::Critical);
     EXPECT_EQ(box->textFormat(), Qt::PlainText);
     box->close();
+}
+
+// Both sides of a stale recent pair missing: one alert for what reads the same. Notices that differ
+// each show, the newest in front with the keys, and closing one gives the keys to the next.
+TEST(AlertsTest, NoticesShowOnceAndEachTakesTheKeys) {
+    testing::application();
+    QWidget window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    MessageBoxAlerts alerts;
+    const Error missing("\u201CCMakeLists.txt\u201D could not be found.");
+    QPointer<QWidget> first = alerts.showError(missing, &window);
+    EXPECT_EQ(alerts.showError(missing, &window), first.data());
+    QPointer<QWidget> second = alerts.showMessage("Another notice.", "", &window);
+    ASSERT_TRUE(first && second && first != second);
+
+    // Keys go where a keyboard sends them: to the active window.
+    ASSERT_TRUE(testing::processEventsUntil([&] { return QApplication::activeWindow() == second; }));
+    QTest::keyClick(QApplication::activeWindow(), Qt::Key_Escape);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !second && QApplication::activeWindow() == first; }));
+    QTest::keyClick(QApplication::activeWindow(), Qt::Key_Return);
+    EXPECT_TRUE(testing::processEventsUntil([&] { return !first; }));
 }
 
 TEST(AlertsTest, ALongListWaitsBehindTheDetailsButton) {

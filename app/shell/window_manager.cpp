@@ -1,6 +1,7 @@
 #include "app/shell/window_manager.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QTimer>
 #include <QWidget>
 
@@ -73,7 +74,13 @@ QWidget* WindowManager::open(std::string_view sceneIdentifier, SceneValue value)
     window->setAttribute(Qt::WA_DeleteOnClose);
     if (!scene->title.empty() && window->windowTitle().isEmpty())
         window->setWindowTitle(QString::fromUtf8(scene->title.data(), static_cast<qsizetype>(scene->title.size())));
-    if (scene->defaultWidth > 0) window->resize(scene->defaultWidth, scene->defaultHeight);
+    if (scene->defaultWidth > 0) {
+        // Within the screen's available area: a scaled screen (QT_SCALE_FACTOR=2) can be smaller
+        // than the default size.
+        QSize size(scene->defaultWidth, scene->defaultHeight);
+        if (QScreen* screen = window->screen()) size = size.boundedTo(screen->availableGeometry().size());
+        window->resize(size);
+    }
     track(std::string(scene->identifier), std::move(value), window);
     window->show();
     window->raise();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QScreen>
 #include <QWidget>
 
 #include "app/shell/app_router.h"
@@ -69,7 +70,7 @@ TEST_F(WindowManagerTest, WindowsGetTheirSceneTitleAndDefaultSize) {
         QWidget* window = manager.open(c.scene);
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->windowTitle(), QString(c.title));
-        EXPECT_EQ(window->size(), c.size);
+        EXPECT_EQ(window->size(), c.size.boundedTo(window->screen()->availableGeometry().size()));
         EXPECT_TRUE(window->testAttribute(Qt::WA_DeleteOnClose));
     }
     const Scenes::Scene* hex = Scenes::find("hex");
@@ -77,6 +78,20 @@ TEST_F(WindowManagerTest, WindowsGetTheirSceneTitleAndDefaultSize) {
     EXPECT_EQ(std::pair(hex->defaultWidth, hex->defaultHeight), std::pair(1120, 700));
     EXPECT_EQ(Scenes::all().front().identifier, "home");
     EXPECT_EQ(Scenes::all().size(), 13u);
+}
+
+// The test screen (800 x 600) is smaller than the comparison window's default size, as a 1600 x 1000
+// screen is at a scale of 2.
+TEST_F(WindowManagerTest, ANewWindowFitsTheScreen) {
+    for (std::string_view scene : {Scenes::home, Scenes::comparison, Scenes::folderMerge}) {
+        SCOPED_TRACE(std::string(scene));
+        QWidget* window = manager.open(scene);
+        ASSERT_NE(window, nullptr);
+        const QSize available = window->screen()->availableGeometry().size();
+        EXPECT_LE(window->width(), available.width());
+        EXPECT_LE(window->height(), available.height());
+    }
+    EXPECT_LT(QGuiApplication::primaryScreen()->availableGeometry().width(), 1280);
 }
 
 TEST_F(WindowManagerTest, AKindWithoutItsWindowSaysSo) {

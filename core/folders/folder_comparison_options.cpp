@@ -57,7 +57,11 @@ FolderComparisonOptions FolderComparisonOptions::make(bool compareContents, std:
 
 bool FolderComparisonOptions::isExcluded(const std::string& name) const {
     for (const std::string& pattern : excludedPatterns) {
-        if (pattern == name || fnmatchInCLocale(pattern, name, FNM_PERIOD)) return true;
+        if (pattern == name) return true;
+        // A pattern without wildcards or escapes matches its own text only: the default patterns
+        // cost no call for each listed name.
+        if (pattern.find_first_of("*?[\\") == std::string::npos) continue;
+        if (fnmatchInCLocale(pattern, name, FNM_PERIOD)) return true;
     }
     return false;
 }
