@@ -385,7 +385,7 @@ void CompareEditorController::revealSearchMatch(IndexRange range, PaneSide side)
     m_isPerformingProgrammaticChange = false;
     const std::int64_t matchRow = row(range.lowerBound, side);
     if (!isRowFullyVisible(matchRow, side)) scroll(m_geometry.y(matchRow) + 0.5 * m_geometry.height(matchRow));
-    p.textView()->ensureCursorVisible();
+    p.textView()->revealCursor();
 }
 
 void CompareEditorController::setSearchMatches(std::vector<TextRange> left, std::vector<TextRange> right,

@@ -1,5 +1,7 @@
 #include "app/editor/diff_text_view.h"
 
+#include <cmath>
+
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -11,6 +13,7 @@
 #include "app/editor/compare_editor_controller.h"
 #include "app/editor/editor_pane.h"
 #include "app/editor/line_number_ruler_view.h"
+#include "app/editor/pane_text_layout.h"
 #include "app/editor/placeholder_characters.h"
 
 namespace brindleaf {
@@ -39,6 +42,26 @@ void DiffTextView::placeRuler() {
     const QRect area = contentsRect();
     for (auto* ruler : findChildren<LineNumberRulerView*>(Qt::FindDirectChildrenOnly))
         ruler->setGeometry(area.left(), area.top(), m_rulerThickness, viewport()->height());
+}
+
+void DiffTextView::revealCursor() {
+    const int offset = horizontalScrollBar()->value();
+    ensureCursorVisible();
+    keepLongLineCursorInView(offset);
+}
+
+void DiffTextView::keepLongLineCursorInView(int offset) {
+    const auto* layout = qobject_cast<const PaneTextLayout*>(document()->documentLayout());
+    if (!layout) return;
+    const std::optional<QRectF> caret = layout->longLineCursorRect(textCursor().position());
+    if (!caret) return;
+    const int left = static_cast<int>(std::floor(caret->left()));
+    const int right = static_cast<int>(std::ceil(caret->right()));
+    if (left < offset)
+        offset = left - static_cast<int>(caret->width());
+    else if (right > offset + viewport()->width())
+        offset = right - viewport()->width();
+    horizontalScrollBar()->setValue(offset);
 }
 
 QList<QUrl> DiffTextView::droppedFileURLs(const QMimeData* data) {
@@ -74,7 +97,15 @@ void DiffTextView::mousePressEvent(QMouseEvent* event) {
             return;
         }
     }
+    const int offset = horizontalScrollBar()->value();
     QTextEdit::mousePressEvent(event);
+    keepLongLineCursorInView(offset);
+}
+
+void DiffTextView::mouseMoveEvent(QMouseEvent* event) {
+    const int offset = horizontalScrollBar()->value();
+    QTextEdit::mouseMoveEvent(event);
+    if (event->buttons() != Qt::NoButton) keepLongLineCursorInView(offset);
 }
 
 void DiffTextView::focusInEvent(QFocusEvent* event) {
@@ -111,7 +142,9 @@ void DiffTextView::keyPressEvent(QKeyEvent* event) {
             setTextCursor(cursor);
         }
     }
+    const int offset = horizontalScrollBar()->value();
     QTextEdit::keyPressEvent(event);
+    keepLongLineCursorInView(offset);
 }
 
 void DiffTextView::contextMenuEvent(QContextMenuEvent* event) {
@@ -194,7 +227,7 @@ void DiffTextView::insertFromMimeData(const QMimeData* source) {
     PlaceholderCharacters::insert(cursor, std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
                                                               static_cast<std::size_t>(text.size())));
     setTextCursor(cursor);
-    ensureCursorVisible();
+    revealCursor();
 }
 
 }  // namespace brindleaf

@@ -28,6 +28,9 @@ public:
     void setRulerThickness(int thickness);
     int rulerThickness() const noexcept { return m_rulerThickness; }
 
+    // Scrolls the caret into view, as `ensureCursorVisible` does, also inside a long line.
+    void revealCursor();
+
     // The file URLs a drop carries; empty when it carries none.
     static QList<QUrl> droppedFileURLs(const QMimeData* data);
 
@@ -41,6 +44,7 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -54,6 +58,10 @@ protected:
 
 private:
     void placeRuler();
+    // QTextEdit puts the caret of a line it did not lay out at the line's start and scrolls there;
+    // inside a long line the pane's layout knows the caret's place. `offset`: the horizontal
+    // scroll offset before QTextEdit scrolled.
+    void keepLongLineCursorInView(int offset);
 
     EditorPane* m_pane = nullptr;  // cleared by the pane when it goes
     int m_rulerThickness = 0;

@@ -46,8 +46,9 @@ EditorPane::EditorPane(PaneSide side, const EditorMetrics& metrics, QObject* par
     m_document->setUndoRedoEnabled(true);
     m_document->setDefaultFont(m_metrics.font);
     m_layout = new PaneTextLayout(m_document);
-    m_layout->setStyle(m_metrics.lineHeight, m_metrics.insets, m_metrics.paragraphStyle);
+    m_layout->setStyle(m_metrics.lineHeight, m_metrics.insets, m_metrics.paragraphStyle, m_metrics.characterWidth);
     m_layout->setSyntaxTokens(&m_syntaxTokens);
+    m_layout->setTextSource([this] { return std::u16string_view(text()); });
     m_document->setDocumentLayout(m_layout);
 
     auto* view = new DiffTextView();
@@ -179,7 +180,8 @@ void EditorPane::apply(const EditorMetrics& metrics) {
     m_document->setDefaultFont(m_metrics.font);
     m_textView->setFont(m_metrics.font);
     m_layout->setStyle(m_metrics.lineHeight, m_metrics.insets,
-                       m_wrapsLines ? m_metrics.wrappingParagraphStyle : m_metrics.paragraphStyle);
+                       m_wrapsLines ? m_metrics.wrappingParagraphStyle : m_metrics.paragraphStyle,
+                       m_metrics.characterWidth);
     m_contentWidth = 0;
     m_pendingEditedRange = IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(m_lineIndex.length)};
     recomputeLineIndex();
@@ -270,6 +272,12 @@ void EditorPane::recomputeLineIndex() {
             const QTextBlock last = m_document->findBlock(static_cast<int>(range.upperBound));
             for (QTextBlock block = m_document->findBlock(static_cast<int>(range.lowerBound)); block.isValid();
                  block = block.next()) {
+                if (m_layout->isLongLine(block)) {
+                    // The layout counts a long line's columns anyway, without a copy of the line.
+                    widest = std::max(widest, m_layout->lineColumns(block));
+                    if (block == last) break;
+                    continue;
+                }
                 const QString line = block.text();
                 const std::u16string_view units(reinterpret_cast<const char16_t*>(line.utf16()),
                                                 static_cast<std::size_t>(line.size()));
@@ -336,7 +344,7 @@ void EditorPane::setWrapsLines(bool wraps) {
     if (wraps == m_wrapsLines) return;
     m_wrapsLines = wraps;
     m_layout->setStyle(m_metrics.lineHeight, m_metrics.insets,
-                       wraps ? m_metrics.wrappingParagraphStyle : m_metrics.paragraphStyle);
+                       wraps ? m_metrics.wrappingParagraphStyle : m_metrics.paragraphStyle, m_metrics.characterWidth);
     m_textView->setHorizontalScrollBarPolicy(wraps ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
     updateContainerWidth();
     if (wraps) scroll(verticalOffset(), 0);
@@ -502,14 +510,13 @@ void EditorPane::drawInlineChanges(QPainter& painter, const DiffLayout::Region& 
         const std::int64_t relativeEnd = lineEnd - static_cast<std::int64_t>(*blockStart);
         const QTextBlock block = m_document->findBlockByNumber(static_cast<int>(line));
         if (!block.isValid()) continue;
-        m_layout->blockBoundingRect(block);
-        const QTextLayout* layout = block.layout();
+        const auto [layout, offset] = m_layout->shownLayout(block, rect);
         for (const IndexRange& range : *ranges) {
             const std::int64_t from = std::max(range.lowerBound, relativeStart);
             const std::int64_t to = std::min(range.upperBound, relativeEnd);
             if (range.isEmpty() || from >= to) continue;
-            const int inBlockFrom = static_cast<int>(from - relativeStart);
-            const int inBlockTo = static_cast<int>(to - relativeStart);
+            const int inBlockFrom = static_cast<int>(from - relativeStart) - offset;
+            const int inBlockTo = static_cast<int>(to - relativeStart) - offset;
             for (int i = 0; i < layout->lineCount(); ++i) {
                 const QTextLine textLine = layout->lineAt(i);
                 const int partFrom = std::max(inBlockFrom, textLine.textStart());
@@ -562,11 +569,11 @@ void EditorPane::drawSearchMatches(QPainter& painter, const QRectF& rect) {
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setPen(Qt::NoPen);
     for (; it != m_searchMatches.end() && it->lower < end; ++it)
-        fill(painter, *it, m_currentSearchMatch == *it ? current : match);
+        fill(painter, *it, m_currentSearchMatch == *it ? current : match, rect);
     painter.restore();
 }
 
-void EditorPane::fill(QPainter& painter, const TextRange& range, const QColor& colour) {
+void EditorPane::fill(QPainter& painter, const TextRange& range, const QColor& colour, const QRectF& rect) {
     if (range.upper > m_lineIndex.length) return;
     const auto line = static_cast<std::int64_t>(m_lineIndex.line(range.lower));
     if (!isLineVisible(line)) return;  // folded or hidden
@@ -576,11 +583,10 @@ void EditorPane::fill(QPainter& painter, const TextRange& range, const QColor& c
     for (QTextBlock block = m_document->findBlock(from); block.isValid() && block.position() <= to;
          block = block.next()) {
         if (!isLineVisible(block.blockNumber())) continue;
-        m_layout->blockBoundingRect(block);
-        const QTextLayout* layout = block.layout();
+        const auto [layout, offset] = m_layout->shownLayout(block, rect);
         const QPointF origin = layout->position();
-        const int blockFrom = std::max(from - block.position(), 0);
-        const int blockTo = std::min(to - block.position(), block.length());
+        const int blockFrom = std::max(from - block.position(), 0) - offset;
+        const int blockTo = std::min(to - block.position(), block.length()) - offset;
         for (int i = 0; i < layout->lineCount(); ++i) {
             const QTextLine fragment = layout->lineAt(i);
             const int partFrom = std::max(blockFrom, fragment.textStart());
@@ -607,11 +613,14 @@ void EditorPane::drawInvisibles(QPainter& painter, const QRectF& rect) {
     for (QTextBlock block = m_document->findBlockByNumber(firstLine); block.isValid() && line < endLine;
          block = block.next(), ++line) {
         if (!isLineVisible(line)) continue;
-        // Only lines already laid out for drawing carry markers.
-        const QTextLayout* layout = block.layout();
-        if (!layout || layout->lineCount() == 0) continue;
+        // Only lines already laid out for drawing carry markers; a long line, the part drawn.
+        const bool isLong = m_layout->isLongLine(block);
+        if (!isLong && (!block.layout() || block.layout()->lineCount() == 0)) continue;
+        const PaneTextLayout::ShownLayout shown = m_layout->shownLayout(block, rect);
+        const QTextLayout* layout = shown.layout;
+        const int offset = shown.offset;
         const QPointF origin = layout->position();
-        const QString text = block.text();
+        const QString text = isLong ? layout->text() : block.text();
         const auto marker = [&](int position, QChar unit) {
             QString glyph;
             bool centred = false;
@@ -637,7 +646,8 @@ void EditorPane::drawInvisibles(QPainter& painter, const QRectF& rect) {
         };
         for (int i = 0; i < text.size(); ++i) marker(i, text[i]);
         // The line feed that ends every line but the last.
-        if (block != lastBlock) marker(static_cast<int>(text.size()), QChar(u'\n'));
+        const bool reachesEnd = offset + text.size() == block.length() - 1;
+        if (block != lastBlock && reachesEnd) marker(static_cast<int>(text.size()), QChar(u'\n'));
     }
     painter.restore();
 }

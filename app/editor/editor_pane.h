@@ -133,7 +133,7 @@ private:
     void drawFoldMarker(QPainter& painter, const Fold& fold, const QRectF& rect);
     void drawInlineChanges(QPainter& painter, const DiffLayout::Region& region, const QRectF& rect);
     void drawSearchMatches(QPainter& painter, const QRectF& rect);
-    void fill(QPainter& painter, const TextRange& range, const QColor& colour);
+    void fill(QPainter& painter, const TextRange& range, const QColor& colour, const QRectF& rect);
     // The lines whose space meets `rect` and the UTF-16 range they hold.
     std::pair<int, int> linesIn(const QRectF& rect) const;
     bool isLineVisible(std::int64_t line) const noexcept;

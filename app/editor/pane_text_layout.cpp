@@ -4,10 +4,12 @@
 #include <cmath>
 
 #include <QPainter>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
 
+#include "app/editor/placeholder_characters.h"
 #include "app/editor/syntax_theme.h"
 
 namespace brindleaf {
@@ -21,16 +23,39 @@ constexpr double kUnboundedWidth = 8'000'000;
 // Blocks inserted at once whose wrapped fragments are measured right away; larger insertions are
 // measured when the geometry asks.
 constexpr int kMeasuredInsertion = 2'000;
+// Chunks a long line's window spans at most, however wide the area drawn.
+constexpr int kWindowChunks = 16;
+// Long lines that keep a window laid out at once.
+constexpr std::size_t kLongLineWindowLimit = 64;
 
 }  // namespace
+
+// What a long line keeps while it is current: the columns of its text before each chunk (the line's
+// column count last) and the window last drawn.
+struct PaneTextLayout::LongLine : QTextBlockUserData {
+    int generation = -1;
+    std::vector<std::int64_t> columns;
+    int first = 0;  // the window's chunks
+    int end = 0;
+    std::unique_ptr<QTextLayout> window;
+
+    int chunkCount() const noexcept { return static_cast<int>(columns.size()) - 1; }
+    // The chunk holding `column`.
+    int chunkAt(double column) const {
+        const auto last = columns.begin() + chunkCount();
+        const int chunk = static_cast<int>(std::upper_bound(columns.begin(), last, column) - columns.begin()) - 1;
+        return std::clamp(chunk, 0, chunkCount() - 1);
+    }
+};
 
 PaneTextLayout::PaneTextLayout(QTextDocument* document) : QAbstractTextDocumentLayout(document) {
     m_blockCount = document->blockCount();
     m_characterCount = document->characterCount();
 }
 
-void PaneTextLayout::setStyle(double lineHeight, QSizeF insets, const QTextOption& option) {
+void PaneTextLayout::setStyle(double lineHeight, QSizeF insets, const QTextOption& option, double characterWidth) {
     m_lineHeight = lineHeight;
+    m_characterWidth = characterWidth > 0 ? characterWidth : 8;
     m_insets = insets;
     m_option = option;
     if (m_wrapWidth) m_fragmentsStale = true;
@@ -163,10 +188,162 @@ int PaneTextLayout::lineAt(double y) const {
     return line;
 }
 
+bool PaneTextLayout::isLongLine(const QTextBlock& block) const {
+    return !m_wrapWidth && block.length() - 1 > longLineLength;
+}
+
+QString PaneTextLayout::lineText(const QTextBlock& block, int from, int to) const {
+    const std::u16string_view all = m_textSource ? m_textSource() : std::u16string_view();
+    const auto start = static_cast<std::size_t>(block.position() + from);
+    if (start + static_cast<std::size_t>(to - from) > all.size()) return block.text().mid(from, to - from);
+    QString part(reinterpret_cast<const QChar*>(all.data() + start), to - from);
+    for (QChar& unit : part)
+        if (const auto standIn = PlaceholderCharacters::placeholder(unit.unicode())) unit = QChar(*standIn);
+    return part;
+}
+
+PaneTextLayout::LongLine& PaneTextLayout::longLine(const QTextBlock& block) const {
+    auto* line = dynamic_cast<LongLine*>(block.userData());
+    if (!line) {
+        line = new LongLine;
+        QTextBlock(block).setUserData(line);
+    }
+    if (line->generation == m_generation) return *line;
+    // Columns as the pane measures its widest line: tabs to the next stop, units above U+007F two
+    // columns, a surrogate pair one character.
+    const int length = block.length() - 1;
+    const std::int64_t tab = std::max<std::int64_t>(std::lround(m_option.tabStopDistance() / m_characterWidth), 1);
+    line->columns.clear();
+    line->columns.reserve(static_cast<std::size_t>(length / longLineChunk + 2));
+    QString copy;
+    std::u16string_view text;
+    const std::u16string_view all = m_textSource ? m_textSource() : std::u16string_view();
+    if (static_cast<std::size_t>(block.position() + length) <= all.size()) {
+        text = all.substr(static_cast<std::size_t>(block.position()), static_cast<std::size_t>(length));
+    } else {
+        copy = block.text();
+        text = std::u16string_view(reinterpret_cast<const char16_t*>(copy.utf16()), static_cast<std::size_t>(length));
+    }
+    std::int64_t column = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i % longLineChunk == 0) line->columns.push_back(column);
+        const char16_t unit = text[i];
+        if (unit == u'\t')
+            column = (column / tab + 1) * tab;
+        else if (unit < 0xDC00 || unit > 0xDFFF)
+            column += unit > 127 ? 2 : 1;
+    }
+    if (line->columns.empty()) line->columns.push_back(0);
+    line->columns.push_back(column);
+    line->window.reset();
+    line->generation = m_generation;
+    return *line;
+}
+
+std::unique_ptr<QTextLayout> PaneTextLayout::makeWindow(const QTextBlock& block, const LongLine& line, int first,
+                                                        int end) const {
+    const int from = first * longLineChunk;
+    const int to = std::min(end * longLineChunk, block.length() - 1);
+    auto window = std::make_unique<QTextLayout>(lineText(block, from, to), document()->defaultFont());
+    window->setTextOption(m_option);
+    window->setCacheEnabled(true);
+    // Tab stops stay those of the whole line: the window starts at the stop before its first
+    // column and its line at the rest.
+    const double x = static_cast<double>(line.columns[static_cast<std::size_t>(first)]) * m_characterWidth;
+    const double stop = m_option.tabStopDistance();
+    const double origin = stop > 0 ? std::floor(x / stop) * stop : x;
+    window->setPosition(QPointF(m_insets.width() + origin, lineTop(block.blockNumber())));
+    layOutWindow(*window, x - origin);
+    return window;
+}
+
+void PaneTextLayout::layOutWindow(QTextLayout& window, double indent) const {
+    window.beginLayout();
+    QTextLine textLine = window.createLine();
+    if (textLine.isValid()) {
+        textLine.setLineWidth(kUnboundedWidth);
+        textLine.setPosition(QPointF(indent, 0));
+    }
+    window.endLayout();
+}
+
+PaneTextLayout::ShownLayout PaneTextLayout::shownLayout(const QTextBlock& block, const QRectF& rect) const {
+    if (!isLongLine(block)) {
+        ensureLayout(block);
+        return ShownLayout{block.layout(), 0};
+    }
+    LongLine& line = longLine(block);
+    const int first = line.chunkAt((rect.left() - m_insets.width()) / m_characterWidth);
+    const int last = line.chunkAt((rect.right() - m_insets.width()) / m_characterWidth);
+    const int end = std::min(last + 1, first + kWindowChunks);
+    if (!line.window || line.first > first || line.end < end) {
+        line.window = makeWindow(block, line, first, end);
+        line.first = first;
+        line.end = end;
+        m_longLines.push_back(block);
+        while (m_longLines.size() > kLongLineWindowLimit) {
+            const QTextBlock old = m_longLines.front();
+            m_longLines.pop_front();
+            if (!old.isValid() || old == block) continue;
+            if (auto* data = dynamic_cast<LongLine*>(old.userData())) data->window.reset();
+        }
+    }
+    line.window->setPosition(QPointF(line.window->position().x(), lineTop(block.blockNumber())));
+    return ShownLayout{line.window.get(), line.first * longLineChunk};
+}
+
+std::pair<const QTextLayout*, int> PaneTextLayout::windowAt(const QTextBlock& block, int chunk,
+                                                            std::unique_ptr<QTextLayout>& made) const {
+    const LongLine& line = longLine(block);
+    chunk = std::clamp(chunk, 0, line.chunkCount() - 1);
+    if (line.window && line.first <= chunk && chunk < line.end) {
+        line.window->setPosition(QPointF(line.window->position().x(), lineTop(block.blockNumber())));
+        return {line.window.get(), line.first * longLineChunk};
+    }
+    made = makeWindow(block, line, chunk, chunk + 1);
+    return {made.get(), chunk * longLineChunk};
+}
+
+std::int64_t PaneTextLayout::lineColumns(const QTextBlock& block) const {
+    return longLine(block).columns.back();
+}
+
+double PaneTextLayout::longLineWidth(const QTextBlock& block) const {
+    return static_cast<double>(lineColumns(block)) * m_characterWidth;
+}
+
+std::optional<QRectF> PaneTextLayout::longLineCursorRect(int position) const {
+    const QTextBlock block = document()->findBlock(position);
+    if (!block.isValid() || !isLongLine(block)) return std::nullopt;
+    const int inBlock = position - block.position();
+    std::unique_ptr<QTextLayout> made;
+    const auto [window, offset] = windowAt(block, inBlock / longLineChunk, made);
+    const QTextLine textLine = window->lineAt(0);
+    const double x = window->position().x() + textLine.cursorToX(inBlock - offset);
+    return QRectF(x, window->position().y(), 1, m_lineHeight);
+}
+
+int PaneTextLayout::hitTestLongLine(const QTextBlock& block, const QPointF& point, Qt::HitTestAccuracy accuracy) const {
+    const QPointF local = point - QPointF(m_insets.width(), lineTop(block.blockNumber()));
+    if (accuracy == Qt::ExactHit && (local.y() < 0 || local.y() >= m_lineHeight || local.x() < 0)) return -1;
+    const LongLine& line = longLine(block);
+    if (accuracy == Qt::ExactHit && local.x() > longLineWidth(block)) return -1;
+    std::unique_ptr<QTextLayout> made;
+    const auto [window, offset] = windowAt(block, line.chunkAt(local.x() / m_characterWidth), made);
+    const QTextLine textLine = window->lineAt(0);
+    const int inWindow = textLine.xToCursor(point.x() - window->position().x(), QTextLine::CursorBetweenCharacters);
+    return block.position() + offset + inWindow;
+}
+
 void PaneTextLayout::ensureLayout(const QTextBlock& block) const {
     QTextLayout* layout = block.layout();
     if (!layout) return;
     const int line = block.blockNumber();
+    if (isLongLine(block)) {
+        // Never laid out whole: its windows draw it.
+        layout->setPosition(QPointF(m_insets.width(), lineTop(line)));
+        return;
+    }
     if (block.userState() != m_generation || layout->lineCount() == 0) {
         layout->clearLayout();
         layout->setTextOption(m_option);
@@ -201,7 +378,7 @@ QRectF PaneTextLayout::blockBoundingRect(const QTextBlock& block) const {
     ensureLayout(block);
     const QTextLayout* layout = block.layout();
     const int line = block.blockNumber();
-    const double width = std::max(layout->boundingRect().width(), 1.0);
+    const double width = std::max(isLongLine(block) ? longLineWidth(block) : layout->boundingRect().width(), 1.0);
     return QRectF(layout->position(), QSizeF(width, lineSpan(line)));
 }
 
@@ -218,6 +395,8 @@ int PaneTextLayout::hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) 
     const int line = lineAt(point.y());
     const QTextBlock block = document()->findBlockByNumber(line);
     if (!block.isValid()) return -1;
+    if (isLongLine(block) && visibility(line) == LineVisibility::visible)
+        return hitTestLongLine(block, point, accuracy);
     ensureLayout(block);
     const QTextLayout* layout = block.layout();
     if (layout->lineCount() == 0) return block.position();
@@ -241,43 +420,60 @@ void PaneTextLayout::draw(QPainter* painter, const PaintContext& context) {
     int line = first;
     for (QTextBlock block = document()->findBlockByNumber(first); block.isValid(); block = block.next(), ++line) {
         if (regionTop(line) > clip.bottom()) break;
-        const LineVisibility shown = visibility(line);
         // A fold marker's own text is not drawn: the marker stands over it.
-        if (shown != LineVisibility::visible) continue;
-        ensureLayout(block);
-        QTextLayout* layout = block.layout();
+        if (visibility(line) != LineVisibility::visible) continue;
+        const ShownLayout shown = shownLayout(block, clip);
         const int blockStart = block.position();
         const int blockLength = block.length();
-        QList<QTextLayout::FormatRange> selections;
-        // Token colours go first, so a selection drawn after them keeps its own colours.
-        addTokenFormats(selections, blockStart, blockLength, context.palette);
-        for (const auto& selection : context.selections) {
-            const int start = std::max(selection.cursor.selectionStart() - blockStart, 0);
-            const int end = std::min(selection.cursor.selectionEnd() - blockStart, blockLength);
-            const bool fullWidth = selection.format.boolProperty(QTextFormat::FullWidthSelection);
-            if (fullWidth) {
-                const int position = selection.cursor.position() - blockStart;
-                if (position < 0 || position >= blockLength) continue;
-                QTextLayout::FormatRange range;
-                range.start = 0;
-                range.length = blockLength;
-                range.format = selection.format;
-                selections.append(range);
-                continue;
+        const int start = blockStart + shown.offset;
+        int extent = blockLength;
+        QList<QTextLayout::FormatRange> ranges;
+        if (isLongLine(block)) {
+            // The window holds the line's end, and its separator, only when it reaches it.
+            const int length = static_cast<int>(shown.layout->text().size());
+            extent = start + length == blockStart + blockLength - 1 ? length + 1 : length;
+            // Token colours become the window's own formats: drawn as selections, every token would
+            // draw the whole window again.
+            QList<QTextLayout::FormatRange> colours;
+            addTokenFormats(colours, start, length, context.palette);
+            auto* window = const_cast<QTextLayout*>(shown.layout);
+            if (colours != window->formats()) {
+                const QTextLine textLine = window->lineAt(0);
+                const double indent = textLine.isValid() ? textLine.x() : 0;
+                window->setFormats(colours);
+                layOutWindow(*window, indent);
             }
-            if (end <= start) continue;
-            QTextLayout::FormatRange range;
-            range.start = start;
-            range.length = end - start;
-            range.format = selection.format;
-            selections.append(range);
+            ranges = formatRanges(context, block, start, extent, false);
+        } else {
+            ranges = formatRanges(context, block, start, extent, true);
         }
-        layout->draw(painter, QPointF(0, 0), selections, clip);
+        shown.layout->draw(painter, QPointF(0, 0), ranges, clip);
         const int cursor = context.cursorPosition;
-        if (cursor >= blockStart && cursor < blockStart + blockLength)
-            layout->drawCursor(painter, QPointF(0, 0), cursor - blockStart, cursorWidth);
+        if (cursor >= start && cursor < blockStart + blockLength && cursor <= start + extent)
+            shown.layout->drawCursor(painter, QPointF(0, 0), cursor - start, cursorWidth);
     }
     painter->restore();
+}
+
+QList<QTextLayout::FormatRange> PaneTextLayout::formatRanges(const PaintContext& context, const QTextBlock& block,
+                                                             int start, int extent, bool withColours) const {
+    QList<QTextLayout::FormatRange> ranges;
+    // Token colours go first, so a selection drawn after them keeps its own colours.
+    if (withColours) addTokenFormats(ranges, start, extent, context.palette);
+    for (const auto& selection : context.selections) {
+        const bool fullWidth = selection.format.boolProperty(QTextFormat::FullWidthSelection);
+        if (fullWidth) {
+            const int position = selection.cursor.position() - block.position();
+            if (position < 0 || position >= block.length()) continue;
+            ranges.append(QTextLayout::FormatRange{0, extent, selection.format});
+            continue;
+        }
+        const int from = std::max(selection.cursor.selectionStart() - start, 0);
+        const int to = std::min(selection.cursor.selectionEnd() - start, extent);
+        if (to <= from) continue;
+        ranges.append(QTextLayout::FormatRange{from, to - from, selection.format});
+    }
+    return ranges;
 }
 
 void PaneTextLayout::addTokenFormats(QList<QTextLayout::FormatRange>& ranges, int blockStart, int blockLength,
@@ -321,6 +517,7 @@ void PaneTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     const int oldAffected = newAffected - blockDelta;
     for (QTextBlock block = firstBlock; block.isValid(); block = block.next()) {
         block.setUserState(-1);
+        if (auto* line = dynamic_cast<LongLine*>(block.userData())) line->generation = -1;
         if (block == lastBlock) break;
     }
     m_blockCount = blockCount;

@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include <QAbstractTextDocumentLayout>
@@ -23,14 +26,23 @@ namespace brindleaf {
 // exactly one line height. Block tops are prefix sums (plain arithmetic while nothing is placed),
 // so hit-testing and drawing find their first block by binary search, and a block's text layout
 // is made only when it is drawn or asked for; the least recently made ones are let go again, so
-// scrolling through a long text keeps memory flat.
+// scrolling through a long text keeps memory flat. A line longer than `longLineLength` is never laid
+// out whole, as shaping millions of characters stalls every window and takes gigabytes: while not
+// wrapping, only a window of whole chunks around what is shown is laid out and drawn, placed by the
+// columns of the text before it, and the line's width is its column count.
 class PaneTextLayout : public QAbstractTextDocumentLayout {
     Q_OBJECT
 
 public:
     explicit PaneTextLayout(QTextDocument* document);
 
-    void setStyle(double lineHeight, QSizeF insets, const QTextOption& option);
+    // Lines with more UTF-16 units than this are laid out only around what is shown.
+    static constexpr int longLineLength = 20'000;
+    // The unit of such a window: its start and end are multiples of this (or the line's end).
+    static constexpr int longLineChunk = 4'096;
+
+    // `characterWidth` is the advance of one column, which places the parts of a long line.
+    void setStyle(double lineHeight, QSizeF insets, const QTextOption& option, double characterWidth);
     void setPlacement(const PanePlacement& placement);
     // Wrapping at `width` points, or none.
     void setWrapWidth(std::optional<double> width);
@@ -39,6 +51,10 @@ public:
     // Tokens whose colours the text is drawn in (owned by the pane; null for none). Colours are
     // applied while drawing, so new tokens need a redraw, never a relayout.
     void setSyntaxTokens(const SyntaxTokens* tokens) noexcept { m_tokens = tokens; }
+
+    // The document's whole text as its pane keeps it (line feeds between lines, every character as
+    // loaded), which long lines are read from instead of copying them out of the document.
+    void setTextSource(std::function<std::u16string_view()> source) { m_textSource = std::move(source); }
 
     const PanePlacement& placement() const noexcept { return m_placement; }
     std::optional<double> wrapWidth() const noexcept { return m_wrapWidth; }
@@ -52,6 +68,22 @@ public:
     // Line fragments of every block (all 1 unless wrapping); lays out every block when wrapping.
     std::vector<std::int32_t> fragmentCounts();
     double naturalHeight() const;
+
+    // Whether `block` is laid out only around what is shown.
+    bool isLongLine(const QTextBlock& block) const;
+    // The character columns of a long line, counted as `EditorPane::widestLineColumns` does.
+    std::int64_t lineColumns(const QTextBlock& block) const;
+    // The text layout that shows `block` where it meets `rect` (document coordinates), laid out and
+    // placed: the block's own, or for a long line one of the part near `rect`, whose position 0 is
+    // the block's position `offset`.
+    struct ShownLayout {
+        const QTextLayout* layout = nullptr;
+        int offset = 0;
+    };
+    ShownLayout shownLayout(const QTextBlock& block, const QRectF& rect) const;
+    // The caret's rectangle at a document position inside a long line; nothing for other lines,
+    // whose caret the text view places itself.
+    std::optional<QRectF> longLineCursorRect(int position) const;
 
     void draw(QPainter* painter, const PaintContext& context) override;
     int hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const override;
@@ -76,8 +108,22 @@ private:
     void addTokenFormats(QList<QTextLayout::FormatRange>& ranges, int blockStart, int blockLength,
                          const QPalette& palette) const;
     void invalidateAll();
+    QList<QTextLayout::FormatRange> formatRanges(const PaintContext& context, const QTextBlock& block, int start,
+                                                 int extent, bool withColours) const;
+    // Units [from, to) of a block's text as drawn (stand-ins in place).
+    QString lineText(const QTextBlock& block, int from, int to) const;
+    struct LongLine;
+    LongLine& longLine(const QTextBlock& block) const;
+    // The window of a long line holding chunk `chunk`: the one drawn when it does, else a new one.
+    std::pair<const QTextLayout*, int> windowAt(const QTextBlock& block, int chunk,
+                                                std::unique_ptr<QTextLayout>& made) const;
+    std::unique_ptr<QTextLayout> makeWindow(const QTextBlock& block, const LongLine& line, int first, int end) const;
+    void layOutWindow(QTextLayout& window, double indent) const;
+    double longLineWidth(const QTextBlock& block) const;
+    int hitTestLongLine(const QTextBlock& block, const QPointF& point, Qt::HitTestAccuracy accuracy) const;
 
     double m_lineHeight = 16;
+    double m_characterWidth = 8;
     QSizeF m_insets{4, 6};
     QTextOption m_option;
     PanePlacement m_placement;
@@ -94,6 +140,9 @@ private:
     mutable int m_generation = 0;
     mutable std::deque<QTextBlock> m_laidOut;
     const SyntaxTokens* m_tokens = nullptr;
+    std::function<std::u16string_view()> m_textSource;
+    // Long lines with a window laid out, least recently used first; their data hangs on the block.
+    mutable std::deque<QTextBlock> m_longLines;
 };
 
 }  // namespace brindleaf

@@ -1,0 +1,247 @@
+#include "app/editor/pane_text_layout.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include "app/editor/editor_pane.h"
+#include "app/editor/editor_test_support.h"
+#include "app/editor/placeholder_characters.h"
+#include "core/text/syntax_language.h"
+
+namespace brindleaf {
+namespace {
+
+using testing::EditorTest;
+using testing::processEventsUntil;
+
+constexpr int kLong = 300'000;
+
+// ASCII words, so every unit is one column.
+std::u16string asciiLine(int length) {
+    std::u16string line;
+    for (int i = 0; static_cast<int>(line.size()) < length; ++i) line += i % 7 == 0 ? u"value " : u"x1 ";
+    line.resize(static_cast<std::size_t>(length));
+    return line;
+}
+
+class PaneTextLayoutTest : public EditorTest {
+protected:
+    void SetUp() override {
+        EditorTest::SetUp();
+        m_controller = std::make_unique<CompareEditorController>();
+        m_controller->containerView()->resize(900, 400);
+        m_controller->containerView()->show();
+    }
+
+    EditorPane& pane() { return m_controller->leftPane(); }
+    PaneTextLayout& layout() { return *pane().textLayout(); }
+    QTextBlock line(int number) { return pane().document()->findBlockByNumber(number); }
+    double characterWidth() { return pane().metrics().characterWidth; }
+    double inset() { return pane().metrics().insets.width(); }
+
+    void load(std::u16string text) {
+        m_controller->setDocument(PaneDocument::makeText(std::move(text)), PaneSide::left);
+        QCoreApplication::processEvents();
+        paint();
+    }
+    void paint() {
+        QWidget* viewport = pane().textView()->viewport();
+        QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+        viewport->render(&image);
+    }
+    QRectF visibleRect() {
+        const QWidget* viewport = pane().textView()->viewport();
+        return QRectF(pane().horizontalOffset(), pane().verticalOffset(), viewport->width(), viewport->height());
+    }
+    void press(Qt::Key key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(pane().textView(), &event);
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<CompareEditorController> m_controller;
+};
+
+TEST_F(PaneTextLayoutTest, ALongLineIsLaidOutOnlyAroundWhatIsShown) {
+    const std::u16string longLine = asciiLine(kLong);
+    load(u"short\n" + longLine + u"\nend");
+
+    EXPECT_EQ(line(0).layout()->lineCount(), 1);
+    // The block's own layout would shape every character.
+    EXPECT_EQ(line(1).layout()->lineCount(), 0);
+    EXPECT_TRUE(layout().isLongLine(line(1)));
+    EXPECT_FALSE(layout().isLongLine(line(0)));
+
+    // The line is as wide as its columns, so the scroll bar reaches its end.
+    EXPECT_DOUBLE_EQ(layout().blockBoundingRect(line(1)).width(), kLong * characterWidth());
+    QScrollBar* bar = pane().textView()->horizontalScrollBar();
+    EXPECT_GE(bar->maximum() + pane().textView()->viewport()->width(), kLong * characterWidth());
+
+    for (const int value : {0, bar->maximum() / 2, bar->maximum()}) {
+        SCOPED_TRACE(value);
+        bar->setValue(value);
+        paint();
+        const QRectF shown = visibleRect();
+        const auto [window, offset] = layout().shownLayout(line(1), shown);
+        ASSERT_NE(window, line(1).layout());
+        EXPECT_LE(window->text().size(), 16 * PaneTextLayout::longLineChunk);
+        EXPECT_EQ(offset % PaneTextLayout::longLineChunk, 0);
+        EXPECT_EQ(window->text().toStdU16String(),
+                  longLine.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(window->text().size())));
+        // What is shown of the line lies inside the window.
+        const double left = window->position().x() + window->lineAt(0).x();
+        const double right = left + window->lineAt(0).naturalTextWidth();
+        EXPECT_LE(left, std::max(shown.left(), inset()));
+        EXPECT_GE(right, std::min(shown.right(), inset() + kLong * characterWidth()));
+    }
+    EXPECT_EQ(line(1).layout()->lineCount(), 0);
+}
+
+TEST_F(PaneTextLayoutTest, CaretAndHitTestingFollowTheColumnsAcrossWindows) {
+    const std::u16string longLine = asciiLine(kLong);
+    load(u"short\n" + longLine);
+    const int start = line(1).position();
+    const double y = layout().lineTop(1) + layout().lineHeight() / 2;
+    for (const int column : {0, 4'095, 4'096, 4'097, 150'000, kLong - 1, kLong}) {
+        SCOPED_TRACE(column);
+        const std::optional<QRectF> caret = layout().longLineCursorRect(start + column);
+        ASSERT_TRUE(caret.has_value());
+        EXPECT_NEAR(caret->left(), inset() + column * characterWidth(), 0.5);
+        EXPECT_DOUBLE_EQ(caret->top(), layout().lineTop(1));
+        const double x = inset() + (column + 0.25) * characterWidth();
+        EXPECT_EQ(layout().hitTest(QPointF(x, y), Qt::FuzzyHit), start + column);
+    }
+    EXPECT_FALSE(layout().longLineCursorRect(2).has_value());
+    // Past the line's end nothing is hit exactly.
+    EXPECT_EQ(layout().hitTest(QPointF(inset() + (kLong + 5) * characterWidth(), y), Qt::ExactHit), -1);
+}
+
+TEST_F(PaneTextLayoutTest, EndAndHomeKeepTheCaretInViewAndTypingReachesTheLine) {
+    const std::u16string longLine = asciiLine(kLong);
+    load(longLine + u"\nnext");
+    pane().textView()->setFocus();
+    QTextCursor cursor(pane().document());
+    cursor.setPosition(10);
+    pane().textView()->setTextCursor(cursor);
+
+    press(Qt::Key_End);
+    EXPECT_EQ(pane().textView()->textCursor().position(), kLong);
+    const auto inView = [&] {
+        const std::optional<QRectF> caret = layout().longLineCursorRect(pane().textView()->textCursor().position());
+        return caret && caret->left() >= pane().horizontalOffset() &&
+               caret->right() <= pane().horizontalOffset() + pane().textView()->viewport()->width();
+    };
+    EXPECT_GT(pane().horizontalOffset(), 0);
+    EXPECT_TRUE(inView());
+
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+    QApplication::sendEvent(pane().textView(), &typed);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(pane().text(), longLine + u"z\nnext");
+    EXPECT_TRUE(inView());
+
+    press(Qt::Key_Left);
+    press(Qt::Key_Left);
+    EXPECT_EQ(pane().textView()->textCursor().position(), kLong - 1);
+    EXPECT_TRUE(inView());
+
+    press(Qt::Key_Home);
+    EXPECT_EQ(pane().textView()->textCursor().position(), 0);
+    EXPECT_TRUE(inView());
+    EXPECT_LT(pane().horizontalOffset(), inset());
+}
+
+TEST_F(PaneTextLayoutTest, SelectionCopyAndTheTextOfALongLineStayExact) {
+    // Characters shown through stand-ins sit inside the line, beyond the first window.
+    std::u16string longLine = asciiLine(kLong);
+    longLine[100'000] = u'\r';
+    longLine[100'001] = u'\u2028';
+    const std::u16string text = u"a\n" + longLine + u"\nb\n";
+    load(text);
+    EXPECT_EQ(pane().text(), text);
+    EXPECT_EQ(PlaceholderCharacters::text(*pane().document()), text);
+
+    const int start = line(1).position();
+    QTextCursor selection(pane().document());
+    selection.setPosition(start + 4'000);
+    selection.setPosition(start + 200'000, QTextCursor::KeepAnchor);
+    pane().textView()->setTextCursor(selection);
+    paint();
+    pane().textView()->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdU16String(), longLine.substr(4'000, 196'000));
+
+    // The window drawn there shows the stand-ins, not line breaks.
+    const double x = inset() + 100'000 * characterWidth();
+    const auto [window, offset] = layout().shownLayout(line(1), QRectF(x - 100, 0, 200, 1000));
+    const QString shown = window->text();
+    EXPECT_EQ(shown.at(100'000 - offset), QChar(u'\u240D'));
+    EXPECT_EQ(shown.at(100'001 - offset), QChar(u'\u21B5'));
+
+    // Typing and taking it back leaves exactly the loaded text.
+    QTextCursor at(pane().document());
+    at.setPosition(start + 150'000);
+    pane().textView()->setTextCursor(at);
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
+    QApplication::sendEvent(pane().textView(), &typed);
+    paint();
+    QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QApplication::sendEvent(pane().textView(), &erase);
+    paint();
+    EXPECT_EQ(pane().text(), text);
+    EXPECT_EQ(PlaceholderCharacters::text(*pane().document()), text);
+}
+
+TEST_F(PaneTextLayoutTest, ColumnsOfALongLineAreThoseOfTheWidestLineMeasure) {
+    struct Case {
+        const char* name;
+        std::u16string unit;
+    };
+    const std::vector<Case> cases = {
+        {"tabs", u"\tab"},
+        {"wide", u"\u4E2D\u6587 "},
+        {"surrogate pairs", u"\U0001F600x"},
+        {"mixed", u"a\t\u00E9\U0001F600\t\u4E2D"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::u16string longLine;
+        while (longLine.size() < 100'000) longLine += c.unit;
+        load(longLine);
+        const std::int64_t columns = EditorPane::widestLineColumns(
+            longLine, IndexRange{0, static_cast<std::int64_t>(longLine.size())}, pane().metrics().tabWidth);
+        EXPECT_EQ(layout().lineColumns(line(0)), columns);
+        EXPECT_DOUBLE_EQ(pane().contentWidth(), (columns + 1) * characterWidth() + 2 * inset());
+        // A window starts where the columns before it put it.
+        const int chunk = 5 * PaneTextLayout::longLineChunk;
+        const std::int64_t columnsBefore =
+            EditorPane::widestLineColumns(longLine, IndexRange{0, chunk}, pane().metrics().tabWidth);
+        const std::optional<QRectF> caret = layout().longLineCursorRect(chunk);
+        ASSERT_TRUE(caret.has_value());
+        EXPECT_NEAR(caret->left(), inset() + static_cast<double>(columnsBefore) * characterWidth(), 0.5);
+    }
+}
+
+TEST_F(PaneTextLayoutTest, SyntaxColoursOfALongLineAreDrawnWithoutTouchingTheDocument) {
+    std::u16string longLine;
+    while (longLine.size() < 100'000) longLine += u"int value = 42; ";
+    load(longLine);
+    pane().setSyntaxLanguage(&SyntaxLanguage::cpp());
+    ASSERT_TRUE(processEventsUntil([&] { return !pane().isHighlightingPending(); }));
+    ASSERT_FALSE(pane().syntaxTokens().isEmpty());
+    paint();
+    const auto [window, offset] = layout().shownLayout(line(0), visibleRect());
+    EXPECT_EQ(offset, 0);
+    EXPECT_FALSE(window->formats().isEmpty());
+    EXPECT_TRUE(line(0).layout()->formats().isEmpty());
+    EXPECT_EQ(line(0).layout()->lineCount(), 0);
+}
+
+}  // namespace
+}  // namespace brindleaf

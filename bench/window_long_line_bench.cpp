@@ -1,0 +1,163 @@
+// The whole comparison window over two files of one long line each (argument: megabytes a side), the
+// sides differing in a few places: opening it until the comparison is shown, a keystroke in the left
+// pane's line, Home and End in turn, and scrolling along the line. The longest stall of the main
+// thread while opening and scrolling is reported as the counter `stall_ms`; peak memory is measured
+// from outside (`/usr/bin/time -v`, with `--benchmark_filter` picking one case).
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTimer>
+
+#include "app/comparison/comparison_session.h"
+#include "app/comparison_window/comparison_window.h"
+#include "app/editor/compare_editor_controller.h"
+#include "app/editor/editor_pane.h"
+#include "app/shell/app_defaults.h"
+#include "app/shell/test_application.h"
+#include "core/base/test_support.h"
+
+namespace brindleaf {
+namespace {
+
+struct Files {
+    testing::TemporaryFolder folder;
+    std::filesystem::path left;
+    std::filesystem::path right;
+
+    explicit Files(std::size_t megabytes) {
+        testing::application();
+        AppDefaults::useFileForShared(folder / "settings.json");
+        // Markup run together on one line, as an office document's body is.
+        std::string a;
+        a.reserve(megabytes << 20);
+        for (int i = 0; a.size() < (megabytes << 20); ++i)
+            a += "<w:r><w:t>word " + std::to_string(i) + " of the text</w:t></w:r>";
+        std::string b = a;
+        for (std::size_t at = b.size() / 7; at < b.size(); at += b.size() / 7) b[at] = '#';
+        left = folder.write("left.xml", a);
+        right = folder.write("right.xml", b);
+    }
+};
+
+const Files& files(std::int64_t megabytes) {
+    static std::map<std::int64_t, std::unique_ptr<Files>> made;
+    auto& entry = made[megabytes];
+    if (!entry) entry = std::make_unique<Files>(static_cast<std::size_t>(megabytes));
+    return *entry;
+}
+
+// The longest time between two turns of the event loop while it runs.
+class StallMonitor {
+public:
+    StallMonitor() {
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_longest = std::max(m_longest, m_clock.restart()); });
+        m_clock.start();
+        m_timer.start();
+    }
+    double longestMilliseconds() {
+        m_longest = std::max(m_longest, m_clock.elapsed());
+        return static_cast<double>(m_longest);
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_longest = 0;
+};
+
+std::unique_ptr<ComparisonWindow> openWindow(std::int64_t megabytes) {
+    const Files& made = files(megabytes);
+    auto window = std::make_unique<ComparisonWindow>(ComparisonRequest{.left = made.left, .right = made.right});
+    window->resize(1400, 900);
+    window->show();
+    testing::processEventsUntil([&] { return window->session().isDiffCurrent(); }, std::chrono::seconds(600));
+    QCoreApplication::processEvents();
+    return window;
+}
+
+void repaint(ComparisonWindow& window) {
+    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+    window.render(&image);
+    benchmark::DoNotOptimize(image.bits());
+}
+
+void BM_OpenLongLineWindow(benchmark::State& state) {
+    files(state.range(0));
+    double stall = 0;
+    for (auto _ : state) {
+        StallMonitor monitor;
+        auto window = openWindow(state.range(0));
+        repaint(*window);
+        stall = std::max(stall, monitor.longestMilliseconds());
+        state.PauseTiming();
+        window.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["stall_ms"] = stall;
+}
+BENCHMARK(BM_OpenLongLineWindow)->Arg(5)->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void placeCursorMidLine(EditorPane& pane) {
+    QTextCursor cursor(pane.document());
+    cursor.setPosition(pane.document()->characterCount() / 2);
+    pane.textView()->setFocus();
+    pane.textView()->setTextCursor(cursor);
+    QCoreApplication::processEvents();
+}
+
+void BM_KeystrokeInLongLine(benchmark::State& state) {
+    auto window = openWindow(state.range(0));
+    EditorPane& pane = window->editor().leftPane();
+    placeCursorMidLine(pane);
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(pane.textView(), &press);
+        // What is posted in answer, the repaint included, but not the timers that wait for a pause.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+BENCHMARK(BM_KeystrokeInLongLine)->Arg(5)->Unit(benchmark::kMillisecond);
+
+void BM_HomeEndInLongLine(benchmark::State& state) {
+    auto window = openWindow(state.range(0));
+    EditorPane& pane = window->editor().leftPane();
+    placeCursorMidLine(pane);
+    int step = 0;
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, step++ % 2 == 0 ? Qt::Key_End : Qt::Key_Home, Qt::NoModifier);
+        QApplication::sendEvent(pane.textView(), &press);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+BENCHMARK(BM_HomeEndInLongLine)->Arg(5)->Unit(benchmark::kMillisecond);
+
+// A page to the right, then a jump to another part of the line, in turn, both panes repainted.
+void BM_ScrollAlongLongLine(benchmark::State& state) {
+    auto window = openWindow(state.range(0));
+    QScrollBar* bar = window->editor().rightPane().textView()->horizontalScrollBar();
+    int step = 0;
+    StallMonitor monitor;
+    for (auto _ : state) {
+        const int jump = bar->maximum() / 13 * (step / 2 % 13);
+        bar->setValue(step % 2 == 0 ? jump : jump + bar->pageStep());
+        ++step;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        repaint(*window);
+    }
+    state.counters["stall_ms"] = monitor.longestMilliseconds();
+}
+BENCHMARK(BM_ScrollAlongLongLine)->Arg(5)->Arg(60)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace brindleaf
