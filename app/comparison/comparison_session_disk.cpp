@@ -3,9 +3,9 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "app/base/current_result.h"
 #include "app/base/run_in_background.h"
 #include "app/comparison/comparison_session.h"
+#include "app/comparison/side_file.h"
 #include "app/shell/alerts.h"
 #include "core/text/file_operation_error.h"
 #include "core/text/text_file_loader.h"
@@ -13,21 +13,13 @@
 namespace brindleaf {
 
 void ComparisonSession::watchFile(PaneSide side) {
-    std::unique_ptr<FileWatcher>& slot = m_fileWatchers[index(side)];
-    if (slot) slot->stop();
     const std::optional<Path>& url = m_panes[index(side)].url;
-    if (!url) {
-        slot.reset();
-        return;
-    }
-    QPointer<ComparisonSession> self(this);
-    // The change is examined from the event loop, never inside the watcher's own call.
-    slot = std::make_unique<FileWatcher>(*url, [self, url = *url, side] {
-        if (!self) return;
-        QTimer::singleShot(0, self.data(), [self, url, side] {
-            if (self) self->fileDidChangeOnDisk(url, side);
-        });
-    });
+    m_files[index(side)]->watch(url, this,
+                                [this, url = url.value_or(Path()), side] { fileDidChangeOnDisk(url, side); });
+}
+
+const FileWatcher* ComparisonSession::fileWatcher(PaneSide side) const noexcept {
+    return m_files[index(side)]->watcher();
 }
 
 void ComparisonSession::setDiskChange(PaneSide side, std::optional<DiskChange> change) {
@@ -72,22 +64,19 @@ QCoro::Task<> ComparisonSession::reloadFromDisk(PaneSide side) {
         co_await load(url, side, encoding);
         co_return;
     }
-    auto read = [url, encoding] { return TextFileLoader::load(url, TextFileLoader::defaultSizeLimit, encoding); };
-    auto loadedTask = currentResult(
-        this, TaskPriority::userInitiated, std::move(read),
-        [this, side, url] { return m_panes[index(side)].url == url; },
+    auto loadedTask = SideFile::read(
+        this, url, encoding, [this, side, url] { return m_panes[index(side)].url == url; },
         [this, side, url](const Error& error) {
             auto* fileError = dynamic_cast<const FileOperationError*>(&error);
             if (fileError && fileError->kind() == FileOperationError::Kind::notFound) {
                 setDiskChange(side, DiskChange::missing);
-            } else if (m_reloadFailureShown[index(side)] != url) {
-                m_reloadFailureShown[index(side)] = url;
+            } else if (m_files[index(side)]->takeReloadFailure(url)) {
                 showFailure(error);
             }
         });
     std::optional<LoadedFile> loaded = co_await std::move(loadedTask);
     if (!loaded) co_return;
-    m_reloadFailureShown[index(side)].reset();
+    m_files[index(side)]->reloadSucceeded();
     const TextFileContent* content = loaded->content.text();
     if (!content) {
         apply(std::move(*loaded), side, std::nullopt);
