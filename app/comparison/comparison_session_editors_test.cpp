@@ -51,6 +51,30 @@ TEST_P(ComparisonSessionEditorsTest, SwappingSidesMirrorsTheAlignments) {
     }
 }
 
+TEST_P(ComparisonSessionEditorsTest, TypingAfterTheOtherSideIsReplacedIsOneUndoStep) {
+    struct Case {
+        const char* name;
+        std::function<void(ComparisonSessionEditorsTest&, ComparisonSession&)> replaceRight;
+    };
+    const std::vector<Case> cases = {
+        {"loaded", [](ComparisonSessionEditorsTest& t,
+                      ComparisonSession& s) { run(s.load(t.folder.write("other.txt", "other\n"), PaneSide::right)); }},
+        {"cleared", [](ComparisonSessionEditorsTest&, ComparisonSession& s) { s.clear(PaneSide::right); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto session = makeSession();
+        loadBoth(*session, "left\n", "right\n");
+        type("x", PaneSide::left);
+        c.replaceRight(*this, *session);
+        ASSERT_EQ(undoStack().count(), 0) << "undo never reaches across a load";
+        type("y", PaneSide::left);
+        ASSERT_EQ(undoStack().count(), 1);
+        undoStack().undo();
+        EXPECT_EQ(text(PaneSide::left), u"left\nx");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Editors, ComparisonSessionEditorsTest,
                          ::testing::Values(EditorKind::plain, EditorKind::widget), testing::editorKindName);
 
