@@ -115,7 +115,7 @@ QCoro::Task<> ComparisonSession::confirmReloadFromDisk(PaneSide side) {
     QPointer<ComparisonSession> self(this);
     std::vector<std::string> buttons = {"Reload", "Cancel"};
     int answer = co_await Alerts::shared().choose(
-        m_window.data(), "Reload “" + m_panes[index(side)].displayName() + "” from disk?",
+        window(), "Reload “" + m_panes[index(side)].displayName() + "” from disk?",
         "Your unsaved changes will be replaced by the version on disk. You can get them back with Edit ▸ "
         "Undo.",
         std::move(buttons), 0);

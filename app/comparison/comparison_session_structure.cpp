@@ -135,7 +135,7 @@ bool ComparisonSession::formatBothSides(const std::string& format, const std::st
     }
     Formatting::Plan plan = Formatting::plan(format, sides, transform);
     if (plan.failure) {
-        Alerts::shared().showMessage(plan.failure->first, plan.failure->second, m_window.data());
+        Alerts::shared().showMessage(plan.failure->first, plan.failure->second, window());
         return false;
     }
     auto replace = [this, &actionName](PaneSide side, const std::u16string& text) {

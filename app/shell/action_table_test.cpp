@@ -12,6 +12,7 @@
 
 #include "app/shell/menu_bar.h"
 #include "app/shell/menu_test_support.h"
+#include "app/shell/reserved_shortcuts.h"
 #include "app/shell/test_application.h"
 #include "app/shell/text_finder.h"
 
@@ -206,15 +207,15 @@ TEST_F(ActionTableTest, TheSharedItemsComeInOrder) {
               "  Settings… [Ctrl+,]\n"
               "View:\n"
               "Compare:\n"
-              "  Previous Difference [Ctrl+Alt+Up]\n"
-              "  Next Difference [Ctrl+Alt+Down]\n"
+              "  Previous Difference [Alt+Up]\n"
+              "  Next Difference [Alt+Down]\n"
               "  ---\n"
-              "  Show Git Changes… [Meta+Ctrl+Shift+G]\n"
+              "  Show Git Changes… [Ctrl+Alt+Shift+G]\n"
               "  ---\n"
               "  Recompare [Ctrl+R]\n"
               "Window:\n"
               "  Minimize [Ctrl+M]\n"
-              "  Zoom\n"
+              "  Maximize\n"
               "  ---\n"
               "  Home [Ctrl+0]\n"
               "  ---\n"
@@ -508,8 +509,49 @@ TEST_F(ActionTableTest, ADestroyedSessionReadsAsAbsent) {
     EXPECT_EQ(FocusedSessions::shared().context(nullptr).window, nullptr);
 }
 
+// The combinations the desktops take for themselves, and close ones they leave.
+TEST(ReservedShortcutsTest, TheDesktopsCombinationsAreKnown) {
+    const std::pair<QKeyCombination, bool> cases[] = {
+        {Qt::CTRL | Qt::ALT | Qt::Key_Up, true},
+        {Qt::CTRL | Qt::ALT | Qt::Key_Down, true},
+        {Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_Left, true},
+        {Qt::CTRL | Qt::ALT | Qt::Key_L, true},
+        {Qt::CTRL | Qt::ALT | Qt::Key_T, true},
+        {Qt::CTRL | Qt::ALT | Qt::Key_D, true},
+        {Qt::CTRL | Qt::ALT | Qt::Key_Delete, true},
+        {Qt::CTRL | Qt::ALT | Qt::Key_Backspace, true},
+        {Qt::CTRL | Qt::ALT | Qt::Key_Tab, true},
+        {Qt::CTRL | Qt::ALT | Qt::Key_F2, true},
+        {Qt::META | Qt::Key_W, true},
+        {Qt::META | Qt::CTRL | Qt::Key_W, true},
+        {Qt::ALT | Qt::Key_Tab, true},
+        {Qt::ALT | Qt::Key_Space, true},
+        {Qt::ALT | Qt::Key_F4, true},
+        {Qt::CTRL | Qt::Key_Escape, true},
+        {Qt::ALT | Qt::Key_Up, false},
+        {Qt::ALT | Qt::SHIFT | Qt::Key_Left, false},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_L, false},
+        {Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_L, false},
+        {Qt::CTRL | Qt::ALT | Qt::Key_W, false},
+        {Qt::ALT | Qt::Key_F5, false},
+        {Qt::Key_F10, false},
+        {Qt::CTRL | Qt::Key_Tab, false},
+    };
+    for (const auto& [combination, reserved] : cases)
+        EXPECT_EQ(ReservedShortcuts::isReserved(QKeySequence(combination)), reserved)
+            << QKeySequence(combination).toString().toStdString();
+}
+
+// The shared items alone leave the desktops' keys alone.
+TEST_F(ActionTableTest, NoSharedShortcutIsOneTheDesktopsKeep) {
+    for (auto& [path, entry] : allItems(menus)) {
+        if (entry->shortcut.isEmpty()) continue;
+        EXPECT_FALSE(ReservedShortcuts::isReserved(entry->shortcut)) << entry->id;
+    }
+}
+
 TEST_F(ActionTableTest, AShortcutIsLookedUpById) {
-    EXPECT_EQ(ActionTable::shortcut("nextDifference", {}), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Down));
+    EXPECT_EQ(ActionTable::shortcut("nextDifference", {}), QKeySequence(Qt::ALT | Qt::Key_Down));
     EXPECT_EQ(ActionTable::shortcut("useLeftForAll", {mergeCommands(env)}),
               QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_Left));
     EXPECT_TRUE(ActionTable::shortcut("noSuchItem", {}).isEmpty());
