@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstring>
 
-#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLocale>
@@ -14,6 +13,8 @@
 #include "app/base/assign_property.h"
 #include "app/base/current_result.h"
 #include "app/base/run_in_background.h"
+#include "app/base/system_beep.h"
+#include "app/comparison/side_file.h"
 #include "app/shell/accessibility.h"
 #include "app/shell/alerts.h"
 #include "app/shell/app_defaults.h"
@@ -112,7 +113,9 @@ std::string ComparisonSession::Pane::displayName() const {
 }
 
 ComparisonSession::ComparisonSession(std::unique_ptr<SessionEditor> editor, QObject* parent)
-    : QObject(parent), m_editor(editor ? std::move(editor) : std::make_unique<PlainSessionEditor>()) {
+    : QObject(parent),
+      m_files{std::make_unique<SideFile>(), std::make_unique<SideFile>()},
+      m_editor(editor ? std::move(editor) : std::make_unique<PlainSessionEditor>()) {
     // First values come from the settings without writing them back.
     const ComparisonSettings settings = ComparisonSettings::fromSettings(AppDefaults::shared());
     m_options = settings.options;
@@ -160,7 +163,7 @@ void ComparisonSession::beep() const {
     if (m_beeper) {
         m_beeper();
     } else {
-        QApplication::beep();
+        systemBeep();
     }
 }
 
@@ -340,6 +343,10 @@ void ComparisonSession::attach(QWidget* window) {
     refreshWindowState();
 }
 
+QWidget* ComparisonSession::window() const {
+    return m_window.data();
+}
+
 void ComparisonSession::refreshWindowState() {
     if (!m_window) return;
     m_window->setWindowModified(left().isDirty || right().isDirty);
@@ -485,11 +492,11 @@ std::string ComparisonSession::windowTitle() const {
 // --- Loading ----------------------------------------------------------------------------------------
 
 std::uint64_t ComparisonSession::beginReplacement(PaneSide side) {
-    return ++m_loadGeneration[index(side)];
+    return m_files[index(side)]->beginReplacement();
 }
 
 bool ComparisonSession::isCurrentLoad(PaneSide side, std::uint64_t generation) const {
-    return m_loadGeneration[index(side)] == generation;
+    return m_files[index(side)]->isCurrent(generation);
 }
 
 QCoro::Task<> ComparisonSession::load(Path url, PaneSide side, std::optional<StringEncoding> encoding) {
@@ -499,11 +506,9 @@ QCoro::Task<> ComparisonSession::load(Path url, PaneSide side, std::optional<Str
     }
     const std::uint64_t ticket = beginReplacement(side);
     setPaneLoading(side, true);
-    auto read = [url, encoding] { return TextFileLoader::load(url, TextFileLoader::defaultSizeLimit, encoding); };
     // A later load or replacement of this side asked for meanwhile makes this result stale.
-    auto loadedTask = currentResult(
-        this, TaskPriority::userInitiated, std::move(read),
-        [this, side, ticket] { return isCurrentLoad(side, ticket); },
+    auto loadedTask = SideFile::read(
+        this, url, encoding, [this, side, ticket] { return isCurrentLoad(side, ticket); },
         [this, side](const Error& error) {
             setPaneLoading(side, false);
             showFailure(error);
@@ -728,10 +733,8 @@ QCoro::Task<> ComparisonSession::reopen(PaneSide side, StringEncoding encoding) 
     const Path url = *m_panes[index(side)].url;
     const bool wasBinary = m_panes[index(side)].binaryByteCount.has_value();
     const std::uint64_t ticket = beginReplacement(side);
-    auto read = [url, encoding] { return TextFileLoader::load(url, TextFileLoader::defaultSizeLimit, encoding); };
-    auto loadedTask = currentResult(
-        this, TaskPriority::userInitiated, std::move(read),
-        [this, side, ticket] { return isCurrentLoad(side, ticket); },
+    auto loadedTask = SideFile::read(
+        this, url, encoding, [this, side, ticket] { return isCurrentLoad(side, ticket); },
         [this](const Error& error) { showFailure(error); });
     std::optional<LoadedFile> loaded = co_await std::move(loadedTask);
     if (!loaded) co_return;

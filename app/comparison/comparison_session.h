@@ -16,11 +16,9 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
-#include <QWidget>
 
 #include "app/base/searchable_session.h"
 #include "app/comparison/comparison_search.h"
-#include "app/comparison/file_watcher.h"
 #include "app/comparison/session_editor.h"
 #include "app/comparison/structure_state.h"
 #include "app/comparison/syntax_language_choice.h"
@@ -41,8 +39,12 @@
 #include "core/text/text_encoding.h"
 #include "core/text/text_file_loader.h"
 
+class QWidget;
+
 namespace brindleaf {
 
+class FileWatcher;
+class SideFile;
 struct TextComparison;
 class WindowCloseGuard;
 
@@ -214,7 +216,7 @@ public:
 
     // --- Window ---
     void attach(QWidget* window);
-    QWidget* window() const { return m_window.data(); }
+    QWidget* window() const;
     // The close guard's question: false while the close alert decides.
     bool windowShouldClose();
     QCoro::Task<> handle(ComparisonRequest request);
@@ -355,14 +357,14 @@ public:
     void saveFocusedPane();
     void saveFocusedPaneAs();
     void saveAllPanes();
-    bool isSaving(PaneSide side) const noexcept { return m_isSaving[index(side)] != 0; }
+    bool isSaving(PaneSide side) const noexcept;
 
     // --- Changes on disk (comparison_session_disk.cpp) ---
     QCoro::Task<> fileDidChangeOnDisk(Path url, PaneSide side);
     QCoro::Task<> reloadFromDisk(PaneSide side);
     QCoro::Task<> confirmReloadFromDisk(PaneSide side);
     // The side's watcher, when it has one.
-    const FileWatcher* fileWatcher(PaneSide side) const noexcept { return m_fileWatchers[index(side)].get(); }
+    const FileWatcher* fileWatcher(PaneSide side) const noexcept;
 
 signals:
     void leftChanged();
@@ -487,13 +489,9 @@ private:
     std::uint64_t m_structureGeneration = 0;
     int m_structureRunning = 0;
     bool isEditableTarget(PaneSide side) const;
-    std::array<std::unique_ptr<FileWatcher>, 2> m_fileWatchers{};
-    // The save in flight per side (0: none), by number, so that it moves with its pane on a swap.
-    std::array<std::uint64_t, 2> m_isSaving{};
-    std::uint64_t m_lastSaveNumber = 0;
-    // The file whose failed reload was shown, per side: shown once until a reload of it succeeds
-    // (a growing file fails often); another file in the side is reported afresh.
-    std::array<std::optional<Path>, 2> m_reloadFailureShown{};
+    // Each side's file: its load ticket, watcher, save in flight and shown reload failure. A swap
+    // exchanges them with their panes; they never move in memory, as work in flight points at them.
+    std::array<std::unique_ptr<SideFile>, 2> m_files;
     SaveLocationChooser m_saveLocationChooser;
 
     std::unique_ptr<SessionEditor> m_editor;
@@ -537,8 +535,6 @@ private:
     // The comparison in flight (also while it waits out its delay) and the patch being written.
     std::stop_source m_comparisonStop;
     std::stop_source m_patchStop;
-    // Each side's load ticket: a load applies its result only while no later one was asked for.
-    std::array<std::uint64_t, 2> m_loadGeneration{};
     // Whether a text without a file looks like JSON, remembered per text generation.
     struct JsonSniff {
         std::int64_t generation = -1;

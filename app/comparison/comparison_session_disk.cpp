@@ -6,6 +6,7 @@
 #include "app/base/current_result.h"
 #include "app/base/run_in_background.h"
 #include "app/comparison/comparison_session.h"
+#include "app/comparison/side_file.h"
 #include "app/shell/alerts.h"
 #include "core/text/file_operation_error.h"
 #include "core/text/text_file_loader.h"
@@ -13,21 +14,13 @@
 namespace brindleaf {
 
 void ComparisonSession::watchFile(PaneSide side) {
-    std::unique_ptr<FileWatcher>& slot = m_fileWatchers[index(side)];
-    if (slot) slot->stop();
     const std::optional<Path>& url = m_panes[index(side)].url;
-    if (!url) {
-        slot.reset();
-        return;
-    }
-    QPointer<ComparisonSession> self(this);
-    // The change is examined from the event loop, never inside the watcher's own call.
-    slot = std::make_unique<FileWatcher>(*url, [self, url = *url, side] {
-        if (!self) return;
-        QTimer::singleShot(0, self.data(), [self, url, side] {
-            if (self) self->fileDidChangeOnDisk(url, side);
-        });
-    });
+    m_files[index(side)]->watch(url, this,
+                                [this, url = url.value_or(Path()), side] { fileDidChangeOnDisk(url, side); });
+}
+
+const FileWatcher* ComparisonSession::fileWatcher(PaneSide side) const noexcept {
+    return m_files[index(side)]->watcher();
 }
 
 void ComparisonSession::setDiskChange(PaneSide side, std::optional<DiskChange> change) {
@@ -39,21 +32,16 @@ void ComparisonSession::setDiskChange(PaneSide side, std::optional<DiskChange> c
 
 QCoro::Task<> ComparisonSession::fileDidChangeOnDisk(Path url, PaneSide side) {
     if (m_panes[index(side)].url != url) co_return;
-    QPointer<ComparisonSession> self(this);
-    auto capture = [url]() -> std::optional<FileSnapshot> {
-        try {
-            return FileSnapshot::capture(url);
-        } catch (const Error&) {
-            return std::nullopt;  // a file that cannot be looked at counts as missing
-        }
-    };
-    auto task = runInBackground(TaskPriority::userInitiated, std::move(capture));
-    std::optional<FileSnapshot> snapshot = co_await task;
-    if (!self || m_panes[index(side)].url != url) co_return;
+    auto capture = [url] { return FileSnapshot::capture(url); };
+    // A file that cannot be looked at counts as missing.
+    auto task = currentResult(
+        this, TaskPriority::userInitiated, std::move(capture),
+        [this, side, url] { return m_panes[index(side)].url == url; },
+        [this, side](const Error&) { setDiskChange(side, DiskChange::missing); });
+    std::optional<FileSnapshot> snapshot = co_await std::move(task);
+    if (!snapshot) co_return;
     const Pane& pane = m_panes[index(side)];
-    if (!snapshot) {
-        setDiskChange(side, DiskChange::missing);
-    } else if (snapshot == pane.snapshot) {
+    if (snapshot == pane.snapshot) {
         setDiskChange(side, std::nullopt);
     } else if (!pane.isDirty && reloadsChangedFiles()) {
         co_await reloadFromDisk(side);
@@ -72,22 +60,19 @@ QCoro::Task<> ComparisonSession::reloadFromDisk(PaneSide side) {
         co_await load(url, side, encoding);
         co_return;
     }
-    auto read = [url, encoding] { return TextFileLoader::load(url, TextFileLoader::defaultSizeLimit, encoding); };
-    auto loadedTask = currentResult(
-        this, TaskPriority::userInitiated, std::move(read),
-        [this, side, url] { return m_panes[index(side)].url == url; },
+    auto loadedTask = SideFile::read(
+        this, url, encoding, [this, side, url] { return m_panes[index(side)].url == url; },
         [this, side, url](const Error& error) {
             auto* fileError = dynamic_cast<const FileOperationError*>(&error);
             if (fileError && fileError->kind() == FileOperationError::Kind::notFound) {
                 setDiskChange(side, DiskChange::missing);
-            } else if (m_reloadFailureShown[index(side)] != url) {
-                m_reloadFailureShown[index(side)] = url;
+            } else if (m_files[index(side)]->takeReloadFailure(url)) {
                 showFailure(error);
             }
         });
     std::optional<LoadedFile> loaded = co_await std::move(loadedTask);
     if (!loaded) co_return;
-    m_reloadFailureShown[index(side)].reset();
+    m_files[index(side)]->reloadSucceeded();
     const TextFileContent* content = loaded->content.text();
     if (!content) {
         apply(std::move(*loaded), side, std::nullopt);
@@ -126,7 +111,7 @@ QCoro::Task<> ComparisonSession::confirmReloadFromDisk(PaneSide side) {
     QPointer<ComparisonSession> self(this);
     std::vector<std::string> buttons = {"Reload", "Cancel"};
     int answer = co_await Alerts::shared().choose(
-        m_window.data(), "Reload “" + m_panes[index(side)].displayName() + "” from disk?",
+        window(), "Reload “" + m_panes[index(side)].displayName() + "” from disk?",
         "Your unsaved changes will be replaced by the version on disk. You can get them back with Edit ▸ "
         "Undo.",
         std::move(buttons), 0);

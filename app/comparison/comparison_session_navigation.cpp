@@ -6,6 +6,7 @@
 
 #include "app/base/assign_property.h"
 #include "app/comparison/comparison_session.h"
+#include "app/comparison/side_file.h"
 #include "app/shell/accessibility.h"
 #include "core/diff/change_transfer.h"
 #include "core/diff/diff_layout.h"
@@ -23,7 +24,7 @@ void ComparisonSession::selectDifference(std::int64_t index, bool reveal) {
         const std::string description = layout.regions()[static_cast<std::size_t>(index)].description();
         Accessibility::announce(
             description + ", " + std::to_string(index + 1) + " of " + std::to_string(m_diff->differences().size()),
-            m_window.data());
+            window());
     }
 }
 
@@ -115,7 +116,7 @@ void ComparisonSession::alignCursorLines() {
     scheduleComparison();
     Accessibility::announce(
         "Left line " + std::to_string(point->left + 1) + " aligned with right line " + std::to_string(point->right + 1),
-        m_window.data());
+        window());
 }
 
 std::optional<SyncPoint> ComparisonSession::alignmentAtCursor() const {
@@ -175,8 +176,7 @@ void ComparisonSession::swapSides() {
     beginReplacement(PaneSide::left);
     beginReplacement(PaneSide::right);
     std::swap(m_panes[0], m_panes[1]);
-    std::swap(m_reloadFailureShown[0], m_reloadFailureShown[1]);
-    std::swap(m_isSaving[0], m_isSaving[1]);
+    std::swap(m_files[0], m_files[1]);
     emit leftChanged();
     emit rightChanged();
     m_editor->setDocument(rightDocument, PaneSide::left);
@@ -190,10 +190,7 @@ void ComparisonSession::swapSides() {
     mirrored.reserve(m_syncPoints.size());
     for (const SyncPoint& point : m_syncPoints) mirrored.push_back({.left = point.right, .right = point.left});
     setSyncPoints(std::move(mirrored));
-    for (auto& watcher : m_fileWatchers) {
-        if (watcher) watcher->stop();
-        watcher.reset();
-    }
+    for (auto& file : m_files) file->watch(std::nullopt, this, {});
     for (PaneSide side : PaneSides::allCases) watchFile(side);
     if (m_folderLink) {
         m_folderLink->isSwapped = !m_folderLink->isSwapped;
@@ -223,7 +220,7 @@ void ComparisonSession::toggleLock(PaneSide side) {
     storePane(side, std::move(pane));
     m_editor->setReadOnly(locked || (m_panes[index(side)].url && isArchiveCopy(*m_panes[index(side)].url)), side);
     Accessibility::announce(std::string(PaneSides::title(side)) + " side " + (locked ? "locked" : "unlocked"),
-                            m_window.data());
+                            window());
 }
 
 bool ComparisonSession::canGoToLine() const {

@@ -6,13 +6,10 @@
 #include <QTimer>
 
 #include "app/base/assign_property.h"
-#include "app/base/run_in_background.h"
 #include "app/comparison/comparison_session.h"
+#include "app/comparison/side_file.h"
 #include "app/shell/alerts.h"
 #include "core/base/xdg.h"
-#include "core/text/file_operation_error.h"
-#include "core/text/safe_file_writer.h"
-#include "core/text/text_file_encoder.h"
 
 namespace brindleaf {
 namespace {
@@ -45,6 +42,10 @@ std::optional<std::string> ComparisonSession::saveRefusal(PaneSide side) const {
            "” is a copy taken from an archive, so it can't be saved in place. Use Save As to keep a copy.";
 }
 
+bool ComparisonSession::isSaving(PaneSide side) const noexcept {
+    return m_files[index(side)]->isSaving();
+}
+
 bool ComparisonSession::canSave(PaneSide side) const {
     const Pane& pane = m_panes[index(side)];
     return pane.isLoaded() && !pane.binaryByteCount && pane.isDirty && !pane.revision && !pane.documentKind &&
@@ -72,9 +73,9 @@ QCoro::Task<bool> ComparisonSession::saveAs(PaneSide side) {
     QPointer<ComparisonSession> self(this);
     std::optional<Path> chosen;
     if (m_saveLocationChooser) {
-        chosen = m_saveLocationChooser(request, m_window.data());
+        chosen = m_saveLocationChooser(request, window());
     } else {
-        QCoro::Task<std::optional<Path>> panel = FilePanels::shared().chooseToSave(m_window.data(), request);
+        QCoro::Task<std::optional<Path>> panel = FilePanels::shared().chooseToSave(window(), request);
         chosen = co_await panel;
     }
     if (!self || !chosen) co_return false;
@@ -120,87 +121,16 @@ QCoro::Task<bool> ComparisonSession::write(PaneSide side, Path target, TextEncod
         co_return false;
     }
     QPointer<ComparisonSession> self(this);
-    const std::uint64_t saveNumber = ++m_lastSaveNumber;
-    m_isSaving[index(side)] = saveNumber;
-    // Ends this save wherever a swap has moved its pane to.
-    auto endSaving = [this, saveNumber] {
-        for (std::uint64_t& slot : m_isSaving) {
-            if (slot == saveNumber) slot = 0;
-        }
-    };
     // What the side shows now; a load or swap during the write gives the side another ticket.
-    const std::uint64_t ticket = m_loadGeneration[index(side)];
-    const std::u16string text = m_editor->text(side);
-    const LineEnding lineEnding = m_panes[index(side)].lineEnding;
-    bool overwrite = false;
-    bool askedEncoding = false;
-    bool askedOverwrite = false;
-    std::optional<FileSnapshot> written;
-    for (;;) {
-        std::exception_ptr failure;
-        try {
-            std::string bytes = TextFileEncoder::encode(text, encoding, lineEnding);
-            auto work = [bytes = std::move(bytes), target, expecting, overwrite] {
-                return SafeFileWriter::write(bytes, target, expecting, overwrite);
-            };
-            auto task = runInBackground(TaskPriority::userInitiated, std::move(work));
-            written = co_await task;
-        } catch (const Error&) {
-            failure = std::current_exception();
-        }
-        if (!self) co_return false;
-        if (!failure) break;
-        // The question to ask, when the failure has one (asked outside the handler).
-        enum class Question { none, overwrite, utf8 };
-        Question question = Question::none;
-        std::string message;
-        std::string information;
-        std::vector<std::string> buttons;
-        try {
-            std::rethrow_exception(failure);
-        } catch (const FileOperationError& error) {
-            using Kind = FileOperationError::Kind;
-            if ((error.kind() == Kind::modifiedExternally || error.kind() == Kind::missingOnDisk) && !askedOverwrite) {
-                question = Question::overwrite;
-                const bool deleted = error == FileOperationError::missingOnDisk(target);
-                message = error.description().empty() ? "The file changed on disk." : error.description();
-                information = error.recoverySuggestion().value_or("") +
-                              " Choose Cancel and then File ▸ Revert to Saved to load the version on disk instead.";
-                buttons = {deleted ? "Save Anyway" : "Overwrite", "Cancel"};
-            } else if (error.kind() == Kind::unrepresentableText && !askedEncoding) {
-                question = Question::utf8;
-                message = error.description().empty() ? "The text can't be encoded." : error.description();
-                information = "Save “" + target.filename().string() +
-                              "” as UTF-8 instead? Other characters are kept as they are.";
-                buttons = {"Save as UTF-8", "Cancel"};
-            } else {
-                Alerts::shared().showError(error, m_window.data());
-            }
-        } catch (const Error& error) {
-            Alerts::shared().showError(error, m_window.data());
-        }
-        int answer = 1;
-        if (question == Question::overwrite) {
-            askedOverwrite = true;
-            answer = co_await Alerts::shared().choose(m_window.data(), std::move(message), std::move(information),
-                                                      std::move(buttons), 0);
-            if (answer == 0) overwrite = true;
-        } else if (question == Question::utf8) {
-            askedEncoding = true;
-            answer = co_await Alerts::shared().choose(m_window.data(), std::move(message), std::move(information),
-                                                      std::move(buttons), std::nullopt);
-            if (answer == 0) encoding = TextEncoding::utf8();
-        }
-        if (!self) co_return false;
-        if (answer != 0) {
-            endSaving();
-            co_return false;
-        }
-    }
-    endSaving();
+    const std::uint64_t ticket = m_files[index(side)]->ticket();
+    const auto text = std::make_shared<const std::u16string>(m_editor->text(side));
+    auto task = m_files[index(side)]->write(this, text, m_panes[index(side)].lineEnding, target, encoding, expecting,
+                                            [this] { return window(); });
+    std::optional<SideFile::Written> written = co_await std::move(task);
+    if (!self || !written) co_return false;
     const std::string savedMessage = "Saved “" + target.filename().string() + "”";
     // The side shows something else now: the text is on disk, but this side is not that file any more.
-    if (m_loadGeneration[index(side)] != ticket) {
+    if (!m_files[index(side)]->isCurrent(ticket)) {
         setLastSaveMessage(savedMessage);
         co_return true;
     }
@@ -210,12 +140,12 @@ QCoro::Task<bool> ComparisonSession::write(PaneSide side, Path target, TextEncod
     const bool wasArchiveCopy = pane.url && isArchiveCopy(*pane.url);
     pane.url = target;
     pane.isUntitled = false;
-    pane.snapshot = written;
-    pane.encoding = encoding;
+    pane.snapshot = written->snapshot;
+    pane.encoding = written->encoding;
     // A later reload reads the file in the encoding it now has.
-    pane.chosenEncoding = encoding.encoding;
-    pane.savedText = text;
-    pane.isDirty = m_editor->text(side) != text;
+    pane.chosenEncoding = written->encoding.encoding;
+    pane.savedText = *text;
+    pane.isDirty = m_editor->text(side) != *text;
     pane.diskChange.reset();
     // The file holds one line ending now.
     pane.hasMixedLineEndings = false;
@@ -227,7 +157,7 @@ QCoro::Task<bool> ComparisonSession::write(PaneSide side, Path target, TextEncod
     storePane(side, std::move(pane));
     if (wasRevision || wasArchiveCopy)
         m_editor->setReadOnly(m_panes[index(side)].isLockedByUser || isArchiveCopy(target), side);
-    const FileWatcher* watcher = m_fileWatchers[index(side)].get();
+    const FileWatcher* watcher = fileWatcher(side);
     if (!watcher || watcher->path() != target || !sameFile) watchFile(side);
     setLastSaveMessage(savedMessage);
     refreshWindowState();

@@ -8,6 +8,7 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/comparison/comparison_session.h"
+#include "app/comparison/file_watcher.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"

@@ -162,14 +162,14 @@ TEST_F(CompareToolbarTest, HelpTextsNameTheMenuCommandsKeys) {
     const Case cases[] = {
         {"openLeft", "Open a file on the left side" + keys(Qt::CTRL | Qt::Key_O)},
         {"openRight", "Open a file on the right side" + keys(Qt::CTRL | Qt::SHIFT | Qt::Key_O)},
-        {"previousDifference", "Previous difference" + keys(Qt::CTRL | Qt::ALT | Qt::Key_Up)},
-        {"nextDifference", "Next difference" + keys(Qt::CTRL | Qt::ALT | Qt::Key_Down)},
+        {"previousDifference", "Previous difference" + keys(Qt::ALT | Qt::Key_Up)},
+        {"nextDifference", "Next difference" + keys(Qt::ALT | Qt::Key_Down)},
         {"previousChangedFile",
          "Compare the previous changed file of the folder comparison" + keys(Qt::CTRL | Qt::ALT | Qt::Key_BracketLeft)},
         {"nextChangedFile",
          "Compare the next changed file of the folder comparison" + keys(Qt::CTRL | Qt::ALT | Qt::Key_BracketRight)},
-        {"copyToLeft", "Copy the current difference to the left" + keys(Qt::CTRL | Qt::ALT | Qt::Key_Left)},
-        {"copyToRight", "Copy the current difference to the right" + keys(Qt::CTRL | Qt::ALT | Qt::Key_Right)},
+        {"copyToLeft", "Copy the current difference to the left" + keys(Qt::ALT | Qt::Key_Left)},
+        {"copyToRight", "Copy the current difference to the right" + keys(Qt::ALT | Qt::Key_Right)},
         {"find", "Find text in both panes" + keys(Qt::CTRL | Qt::Key_F)},
         {"recompare", "Compare again" + keys(Qt::CTRL | Qt::Key_R)},
     };

@@ -25,7 +25,6 @@ QKeySequence keys(QKeyCombination combination) {
 constexpr auto Ctrl = Qt::ControlModifier;
 constexpr auto Alt = Qt::AltModifier;
 constexpr auto Shift = Qt::ShiftModifier;
-constexpr auto Meta = Qt::MetaModifier;
 
 Session* of(const MenuContext& c) {
     return c.session<Session>();
@@ -159,7 +158,7 @@ std::vector<MenuItem> viewItems() {
             }));
     }
     items.push_back(std::move(lines));
-    items.push_back(sessionSwitch("wrapLines", "Wrap Lines", keys(Ctrl | Meta | Qt::Key_W), &Session::wrapsLines,
+    items.push_back(sessionSwitch("wrapLines", "Wrap Lines", keys(Ctrl | Alt | Qt::Key_W), &Session::wrapsLines,
                                   &Session::setWrapsLines));
     items.push_back(sessionSwitch("showMovedLines", "Show Moved Lines", {}, &Session::detectsMovedLines,
                                   &Session::setDetectsMovedLines));
@@ -180,14 +179,13 @@ std::vector<MenuItem> changeItems(const Env& env) {
         bool all;
     };
     const Copy copies[] = {
-        {"copyDifferenceToRight", "Copy Difference to Right", keys(Ctrl | Alt | Qt::Key_Right),
-         TransferDirection::leftToRight, false},
-        {"copyDifferenceToLeft", "Copy Difference to Left", keys(Ctrl | Alt | Qt::Key_Left),
-         TransferDirection::rightToLeft, false},
-        {"copyAllToRight", "Copy All to Right", keys(Ctrl | Alt | Shift | Qt::Key_Right),
-         TransferDirection::leftToRight, true},
-        {"copyAllToLeft", "Copy All to Left", keys(Ctrl | Alt | Shift | Qt::Key_Left), TransferDirection::rightToLeft,
+        {"copyDifferenceToRight", "Copy Difference to Right", keys(Alt | Qt::Key_Right), TransferDirection::leftToRight,
+         false},
+        {"copyDifferenceToLeft", "Copy Difference to Left", keys(Alt | Qt::Key_Left), TransferDirection::rightToLeft,
+         false},
+        {"copyAllToRight", "Copy All to Right", keys(Alt | Shift | Qt::Key_Right), TransferDirection::leftToRight,
          true},
+        {"copyAllToLeft", "Copy All to Left", keys(Alt | Shift | Qt::Key_Left), TransferDirection::rightToLeft, true},
     };
     for (const Copy& copy : copies) {
         TransferDirection direction = copy.direction;
@@ -211,7 +209,7 @@ std::vector<MenuItem> changeItems(const Env& env) {
     items.push_back(separator());
 
     MenuItem align = sessionCommand(
-        "alignLines", "", keys(Ctrl | Alt | Qt::Key_L),
+        "alignLines", "", keys(Ctrl | Shift | Qt::Key_L),
         [](const Session& s) { return s.cursorSyncPoint().has_value(); }, &Session::alignCursorLines);
     align.title = [](const MenuContext& c) { return of(c) ? of(c)->alignLinesTitle() : "Align Lines"; };
     items.push_back(std::move(align));
@@ -253,7 +251,8 @@ std::vector<MenuItem> changeItems(const Env& env) {
     items.push_back(separator());
     // Off in the menu; the toolbar's Format menu formats.
     auto never = [](const Session&) { return false; };
-    items.push_back(sessionCommand("formatJSON", "Format JSON", keys(Ctrl | Meta | Qt::Key_J), never, [](Session&) {}));
+    items.push_back(
+        sessionCommand("formatJSON", "Format JSON", keys(Ctrl | Shift | Qt::Key_J), never, [](Session&) {}));
     items.push_back(toggle(
         "compareStructure", "Compare Structure", keys(Ctrl | Alt | Qt::Key_J),
         [](const MenuContext& c) {
@@ -266,11 +265,11 @@ std::vector<MenuItem> changeItems(const Env& env) {
         [](const MenuContext& c, bool on) {
             if (Session* s = of(c)) s->setViewMode(on ? ViewMode::structure : ViewMode::text);
         }));
-    items.push_back(sessionCommand("formatXML", "Format XML", keys(Ctrl | Meta | Qt::Key_X), never, [](Session&) {}));
+    items.push_back(sessionCommand("formatXML", "Format XML", keys(Ctrl | Shift | Qt::Key_X), never, [](Session&) {}));
     items.push_back(separator());
-    items.push_back(sessionCommand("compareWithGitHead", "Compare with Git HEAD", keys(Ctrl | Meta | Qt::Key_G),
+    items.push_back(sessionCommand("compareWithGitHead", "Compare with Git HEAD", keys(Ctrl | Alt | Qt::Key_G),
                                    &Session::canCompareWithGitHead, &Session::compareFocusedFileWithGitHead));
-    items.push_back(sessionCommand("showFileHistory", "Show File History", keys(Ctrl | Meta | Qt::Key_H),
+    items.push_back(sessionCommand("showFileHistory", "Show File History", keys(Ctrl | Alt | Qt::Key_H),
                                    &Session::canCompareWithGitHead, &Session::showFileHistory));
     return items;
 }

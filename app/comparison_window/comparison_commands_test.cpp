@@ -27,6 +27,8 @@
 #include "app/shell/app_test.h"
 #include "app/shell/listed_folder_session.h"
 #include "app/shell/menu_bar.h"
+#include "app/shell/menu_test_support.h"
+#include "app/shell/reserved_shortcuts.h"
 #include "app/shell/test_application.h"
 #include "app/shell/window_manager.h"
 #include "core/git/git_client.h"
@@ -34,6 +36,11 @@
 
 namespace brindleaf {
 namespace {
+
+using testing::allItems;
+using testing::item;
+using testing::Recorder;
+using testing::words;
 
 class ComparisonCommandsTest : public testing::AppTest {
 protected:
@@ -151,20 +158,20 @@ TEST_F(ComparisonCommandsTest, TheMenuBarOfAComparisonWindowHoldsEveryItemInOrde
               "    contextLines5 5 on\n"
               "    contextLines10 10 on\n"
               "    contextLines20 20 on\n"
-              "  wrapLines Wrap Lines [Meta+Ctrl+W] on\n"
+              "  wrapLines Wrap Lines [Ctrl+Alt+W] on\n"
               "  showMovedLines Show Moved Lines on (x)\n"
               "  showWhitespace Show Whitespace on\n"
               "  syncHorizontalScrolling Synchronize Horizontal Scrolling on (x)\n"
               "Compare:\n"
-              "  previousDifference Previous Difference [Ctrl+Alt+Up] off\n"
-              "  nextDifference Next Difference [Ctrl+Alt+Down] on\n"
+              "  previousDifference Previous Difference [Alt+Up] off\n"
+              "  nextDifference Next Difference [Alt+Down] on\n"
               "  ---\n"
-              "  copyDifferenceToRight Copy Difference to Right [Ctrl+Alt+Right] on\n"
-              "  copyDifferenceToLeft Copy Difference to Left [Ctrl+Alt+Left] on\n"
-              "  copyAllToRight Copy All to Right [Ctrl+Alt+Shift+Right] on\n"
-              "  copyAllToLeft Copy All to Left [Ctrl+Alt+Shift+Left] on\n"
+              "  copyDifferenceToRight Copy Difference to Right [Alt+Right] on\n"
+              "  copyDifferenceToLeft Copy Difference to Left [Alt+Left] on\n"
+              "  copyAllToRight Copy All to Right [Alt+Shift+Right] on\n"
+              "  copyAllToLeft Copy All to Left [Alt+Shift+Left] on\n"
               "  ---\n"
-              "  alignLines Align Left Line 1 with Right Line 1 [Ctrl+Alt+L] on\n"
+              "  alignLines Align Left Line 1 with Right Line 1 [Ctrl+Shift+L] on\n"
               "  removeAlignment Remove Alignment off\n"
               "  removeAllAlignments Remove All Alignments off\n"
               "  ---\n"
@@ -177,13 +184,13 @@ TEST_F(ComparisonCommandsTest, TheMenuBarOfAComparisonWindowHoldsEveryItemInOrde
               "  compareBytes Compare Bytes (Hex) [Ctrl+Alt+B] on\n"
               "  copyPatch Copy Patch [Ctrl+Alt+Shift+C] on\n"
               "  ---\n"
-              "  formatJSON Format JSON [Meta+Ctrl+J] off\n"
+              "  formatJSON Format JSON [Ctrl+Shift+J] off\n"
               "  compareStructure Compare Structure [Ctrl+Alt+J] off\n"
-              "  formatXML Format XML [Meta+Ctrl+X] off\n"
+              "  formatXML Format XML [Ctrl+Shift+X] off\n"
               "  ---\n"
-              "  compareWithGitHead Compare with Git HEAD [Meta+Ctrl+G] on\n"
-              "  showFileHistory Show File History [Meta+Ctrl+H] on\n"
-              "  showGitChanges Show Git Changes… [Meta+Ctrl+Shift+G] on\n"
+              "  compareWithGitHead Compare with Git HEAD [Ctrl+Alt+G] on\n"
+              "  showFileHistory Show File History [Ctrl+Alt+H] on\n"
+              "  showGitChanges Show Git Changes… [Ctrl+Alt+Shift+G] on\n"
               "  ---\n"
               "  whitespace Whitespace on\n"
               "    whitespace.exact Compare Whitespace on (x)\n"
@@ -201,7 +208,7 @@ TEST_F(ComparisonCommandsTest, TheMenuBarOfAComparisonWindowHoldsEveryItemInOrde
               "  recompare Recompare [Ctrl+R] on\n"
               "Window:\n"
               "  minimize Minimize [Ctrl+M] on\n"
-              "  zoom Zoom on\n"
+              "  zoom Maximize on\n"
               "  ---\n"
               "  home Home [Ctrl+0] on\n"
               "  ---\n"
@@ -274,20 +281,20 @@ TEST_F(ComparisonCommandsTest, TheMenuBarOfAComparisonWindowHoldsEveryItemInOrde
               "    contextLines5 5 off\n"
               "    contextLines10 10 off\n"
               "    contextLines20 20 off\n"
-              "  wrapLines Wrap Lines [Meta+Ctrl+W] off\n"
+              "  wrapLines Wrap Lines [Ctrl+Alt+W] off\n"
               "  showMovedLines Show Moved Lines off\n"
               "  showWhitespace Show Whitespace off\n"
               "  syncHorizontalScrolling Synchronize Horizontal Scrolling off\n"
               "Compare:\n"
-              "  previousDifference Previous Difference [Ctrl+Alt+Up] off\n"
-              "  nextDifference Next Difference [Ctrl+Alt+Down] off\n"
+              "  previousDifference Previous Difference [Alt+Up] off\n"
+              "  nextDifference Next Difference [Alt+Down] off\n"
               "  ---\n"
-              "  copyDifferenceToRight Copy Difference to Right [Ctrl+Alt+Right] off\n"
-              "  copyDifferenceToLeft Copy Difference to Left [Ctrl+Alt+Left] off\n"
-              "  copyAllToRight Copy All to Right [Ctrl+Alt+Shift+Right] off\n"
-              "  copyAllToLeft Copy All to Left [Ctrl+Alt+Shift+Left] off\n"
+              "  copyDifferenceToRight Copy Difference to Right [Alt+Right] off\n"
+              "  copyDifferenceToLeft Copy Difference to Left [Alt+Left] off\n"
+              "  copyAllToRight Copy All to Right [Alt+Shift+Right] off\n"
+              "  copyAllToLeft Copy All to Left [Alt+Shift+Left] off\n"
               "  ---\n"
-              "  alignLines Align Lines [Ctrl+Alt+L] off\n"
+              "  alignLines Align Lines [Ctrl+Shift+L] off\n"
               "  removeAlignment Remove Alignment off\n"
               "  removeAllAlignments Remove All Alignments off\n"
               "  ---\n"
@@ -300,13 +307,13 @@ TEST_F(ComparisonCommandsTest, TheMenuBarOfAComparisonWindowHoldsEveryItemInOrde
               "  compareBytes Compare Bytes (Hex) [Ctrl+Alt+B] off\n"
               "  copyPatch Copy Patch [Ctrl+Alt+Shift+C] off\n"
               "  ---\n"
-              "  formatJSON Format JSON [Meta+Ctrl+J] off\n"
+              "  formatJSON Format JSON [Ctrl+Shift+J] off\n"
               "  compareStructure Compare Structure [Ctrl+Alt+J] off\n"
-              "  formatXML Format XML [Meta+Ctrl+X] off\n"
+              "  formatXML Format XML [Ctrl+Shift+X] off\n"
               "  ---\n"
-              "  compareWithGitHead Compare with Git HEAD [Meta+Ctrl+G] off\n"
-              "  showFileHistory Show File History [Meta+Ctrl+H] off\n"
-              "  showGitChanges Show Git Changes… [Meta+Ctrl+Shift+G] on\n"
+              "  compareWithGitHead Compare with Git HEAD [Ctrl+Alt+G] off\n"
+              "  showFileHistory Show File History [Ctrl+Alt+H] off\n"
+              "  showGitChanges Show Git Changes… [Ctrl+Alt+Shift+G] on\n"
               "  ---\n"
               "  whitespace Whitespace off\n"
               "    whitespace.exact Compare Whitespace off (x)\n"
@@ -324,7 +331,7 @@ TEST_F(ComparisonCommandsTest, TheMenuBarOfAComparisonWindowHoldsEveryItemInOrde
               "  recompare Recompare [Ctrl+R] off\n"
               "Window:\n"
               "  minimize Minimize [Ctrl+M] on\n"
-              "  zoom Zoom on\n"
+              "  zoom Maximize on\n"
               "  ---\n"
               "  home Home [Ctrl+0] on\n"
               "  ---\n"
@@ -339,75 +346,6 @@ TEST_F(ComparisonCommandsTest, TheMenuBarOfAComparisonWindowHoldsEveryItemInOrde
 
 namespace fs = std::filesystem;
 using testing::run;
-
-// A record of what the commands asked of the application.
-struct Recorder {
-    std::vector<std::string> calls;
-    std::vector<std::pair<std::string, SceneValue>> opened;
-    std::optional<std::filesystem::path> chosen;
-    std::optional<std::filesystem::path> gitPanelStart;
-    std::optional<std::u16string> selection;
-    std::vector<RecentItem> recent;
-    std::vector<std::tuple<std::string, std::string>> printed;
-
-    std::shared_ptr<MenuEnvironment> environment() {
-        auto env = std::make_shared<MenuEnvironment>();
-        env->openWindow = [this](std::string_view scene, SceneValue value) {
-            opened.emplace_back(std::string(scene), std::move(value));
-        };
-        env->beep = [this] { calls.push_back("beep"); };
-        env->choosePatch = [this](QWidget*) { return chosen; };
-        env->chooseGitFolder = [this](QWidget*, std::optional<std::filesystem::path> startIn) {
-            gitPanelStart = startIn;
-            return chosen;
-        };
-        env->installCommandLineTool = [this] { calls.push_back("install"); };
-        env->checkForUpdates = [this] { calls.push_back("checkForUpdates"); };
-        env->showAbout = [this] { calls.push_back("about"); };
-        env->showSettings = [this] { calls.push_back("settings"); };
-        env->print = [this](std::string html, std::string title, QWidget*) { printed.emplace_back(html, title); };
-        env->sendToTextFinder = [this](int action, QWidget*) {
-            calls.push_back("textFinder " + std::to_string(action));
-        };
-        env->selectedText = [this](QWidget*) { return selection; };
-        env->jumpToSelection = [this](QWidget*) { calls.push_back("jumpToSelection"); };
-        env->recentItems = [this] { return recent; };
-        env->clearRecentItems = [this] { calls.push_back("clearRecent"); };
-        env->openRecent = [this](const RecentItem& item) { calls.push_back("openRecent " + item.title()); };
-        env->edit = [this](std::string_view command, QWidget*) { calls.push_back("edit " + std::string(command)); };
-        env->closeWindow = [this](QWidget*) { calls.push_back("close"); };
-        env->minimize = [this](QWidget*) { calls.push_back("minimize"); };
-        env->zoom = [this](QWidget*) { calls.push_back("zoom"); };
-        env->quit = [this] { calls.push_back("quit"); };
-        return env;
-    }
-};
-
-std::vector<std::pair<std::string, const MenuItem*>> allItems(const std::vector<Menu>& menus) {
-    std::vector<std::pair<std::string, const MenuItem*>> items;
-    ActionTable::forEachItem(menus, [&](const std::string& path, const MenuItem& item) {
-        if (!item.id.empty()) items.emplace_back(path, &item);
-    });
-    return items;
-}
-
-const MenuItem& item(const std::vector<Menu>& menus, std::string_view id) {
-    if (const MenuItem* found = ActionTable::find(menus, id)) return *found;
-    throw std::runtime_error("no item " + std::string(id));
-}
-
-void run(const std::vector<Menu>& menus, std::string_view id, const MenuContext& context, bool checked = false) {
-    const MenuItem& entry = item(menus, id);
-    ASSERT_TRUE(entry.isEnabled(context)) << id;
-    entry.run(context, checked);
-}
-
-std::set<std::string> words(std::string_view text) {
-    std::set<std::string> set;
-    std::istringstream in{std::string(text)};
-    for (std::string word; in >> word;) set.insert(word);
-    return set;
-}
 
 // The table with the comparison window's commands, over sessions with the widget-free editor.
 class ComparisonTableTest : public testing::ComparisonSessionFixture {
@@ -517,20 +455,20 @@ TEST_F(ComparisonTableTest, TheMenuBarHoldsEveryCommandInOrder) {
               "    5\n"
               "    10\n"
               "    20\n"
-              "  Wrap Lines [Meta+Ctrl+W]\n"
+              "  Wrap Lines [Ctrl+Alt+W]\n"
               "  Show Moved Lines\n"
               "  Show Whitespace\n"
               "  Synchronize Horizontal Scrolling\n"
               "Compare:\n"
-              "  Previous Difference [Ctrl+Alt+Up]\n"
-              "  Next Difference [Ctrl+Alt+Down]\n"
+              "  Previous Difference [Alt+Up]\n"
+              "  Next Difference [Alt+Down]\n"
               "  ---\n"
-              "  Copy Difference to Right [Ctrl+Alt+Right]\n"
-              "  Copy Difference to Left [Ctrl+Alt+Left]\n"
-              "  Copy All to Right [Ctrl+Alt+Shift+Right]\n"
-              "  Copy All to Left [Ctrl+Alt+Shift+Left]\n"
+              "  Copy Difference to Right [Alt+Right]\n"
+              "  Copy Difference to Left [Alt+Left]\n"
+              "  Copy All to Right [Alt+Shift+Right]\n"
+              "  Copy All to Left [Alt+Shift+Left]\n"
               "  ---\n"
-              "  Align Lines [Ctrl+Alt+L]\n"
+              "  Align Lines [Ctrl+Shift+L]\n"
               "  Remove Alignment\n"
               "  Remove All Alignments\n"
               "  ---\n"
@@ -543,13 +481,13 @@ TEST_F(ComparisonTableTest, TheMenuBarHoldsEveryCommandInOrder) {
               "  Compare Bytes (Hex) [Ctrl+Alt+B]\n"
               "  Copy Patch [Ctrl+Alt+Shift+C]\n"
               "  ---\n"
-              "  Format JSON [Meta+Ctrl+J]\n"
+              "  Format JSON [Ctrl+Shift+J]\n"
               "  Compare Structure [Ctrl+Alt+J]\n"
-              "  Format XML [Meta+Ctrl+X]\n"
+              "  Format XML [Ctrl+Shift+X]\n"
               "  ---\n"
-              "  Compare with Git HEAD [Meta+Ctrl+G]\n"
-              "  Show File History [Meta+Ctrl+H]\n"
-              "  Show Git Changes… [Meta+Ctrl+Shift+G]\n"
+              "  Compare with Git HEAD [Ctrl+Alt+G]\n"
+              "  Show File History [Ctrl+Alt+H]\n"
+              "  Show Git Changes… [Ctrl+Alt+Shift+G]\n"
               "  ---\n"
               "  Whitespace\n"
               "    Compare Whitespace\n"
@@ -567,7 +505,7 @@ TEST_F(ComparisonTableTest, TheMenuBarHoldsEveryCommandInOrder) {
               "  Recompare [Ctrl+R]\n"
               "Window:\n"
               "  Minimize [Ctrl+M]\n"
-              "  Zoom\n"
+              "  Maximize\n"
               "  ---\n"
               "  Home [Ctrl+0]\n"
               "  ---\n"
@@ -721,6 +659,39 @@ TEST_F(ComparisonTableTest, TheKeyMapHasNoDuplicates) {
         }
         EXPECT_GT(count, 50u);
     }
+}
+
+// Every key of the whole map (the shared items and the comparison window's) reaches the
+// application on the common desktops, and its text names no Super key.
+TEST_F(ComparisonTableTest, NoShortcutIsOneTheDesktopsKeep) {
+    std::size_t count = 0;
+    for (auto& [path, entry] : allItems(menus)) {
+        if (entry->shortcut.isEmpty()) continue;
+        ++count;
+        EXPECT_FALSE(ReservedShortcuts::isReserved(entry->shortcut))
+            << entry->id << " " << entry->shortcut.toString().toStdString();
+        for (auto format : {QKeySequence::NativeText, QKeySequence::PortableText})
+            EXPECT_FALSE(entry->shortcut.toString(format).contains("Meta")) << entry->id;
+    }
+    EXPECT_GT(count, 50u);
+}
+
+// The difference commands follow the desktop convention of Alt with the arrows.
+TEST_F(ComparisonTableTest, TheDifferenceCommandsUseAltAndTheArrows) {
+    const std::pair<const char*, QKeySequence> cases[] = {
+        {"previousDifference", QKeySequence(Qt::ALT | Qt::Key_Up)},
+        {"nextDifference", QKeySequence(Qt::ALT | Qt::Key_Down)},
+        {"copyDifferenceToLeft", QKeySequence(Qt::ALT | Qt::Key_Left)},
+        {"copyDifferenceToRight", QKeySequence(Qt::ALT | Qt::Key_Right)},
+        {"copyAllToLeft", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Left)},
+        {"copyAllToRight", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Right)},
+        {"wrapLines", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_W)},
+        {"alignLines", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)},
+        {"compareWithGitHead", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_G)},
+        {"showGitChanges", QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_G)},
+    };
+    for (const auto& [id, keys] : cases)
+        EXPECT_EQ(ActionTable::shortcut(id, {ComparisonCommands::make(env)}), keys) << id;
 }
 
 TEST_F(ComparisonTableTest, TheGitPanelStartsBesideTheFocusedFile) {

@@ -13,6 +13,8 @@
 #include <QToolButton>
 
 #include "app/base/session_observer.h"
+#include "app/comparison_window/comparison_commands.h"
+#include "app/shell/action_table.h"
 #include "app/shell/symbol_images.h"
 #include "app/ui/capsule_label.h"
 #include "app/ui/diff_palette.h"
@@ -146,8 +148,11 @@ StatusBarView::StatusBarView(ComparisonSession& session, QWidget* parent) : QWid
 
     m_compareBytes = new QPushButton("Compare Bytes…", this);
     name(m_compareBytes, "comparisonCompareBytesButton", "Compare Bytes…");
-    m_compareBytes->setToolTip("Show both files byte by byte in hex (" +
-                               QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_B).toString(QKeySequence::NativeText) + ")");
+    m_compareBytes->setToolTip(
+        "Show both files byte by byte in hex (" +
+        ActionTable::shortcut("compareBytes", {ComparisonCommands::make(std::make_shared<MenuEnvironment>())})
+            .toString(QKeySequence::NativeText) +
+        ")");
     connect(m_compareBytes, &QPushButton::clicked, this, [this] {
         if (m_session) m_session->compareBytes();
     });

@@ -12,6 +12,7 @@
 #include "app/editor/compare_editor_controller.h"
 #include "app/editor/editor_accessibility.h"
 #include "app/editor/editor_pane.h"
+#include "app/shell/action_table.h"
 #include "app/shell/app_defaults.h"
 #include "app/ui/diff_palette.h"
 
@@ -178,8 +179,11 @@ void DiffGutterView::updateHover(std::optional<QPointF> point) {
         setCursor(Qt::SplitHCursor);
     } else {
         const bool toLeft = found->direction == TransferDirection::rightToLeft;
-        setToolTip(toLeft ? QStringLiteral("Copy this difference to the left (Ctrl+Alt+Left)")
-                          : QStringLiteral("Copy this difference to the right (Ctrl+Alt+Right)"));
+        const QKeySequence keys = ActionTable::shortcut(toLeft ? "copyDifferenceToLeft" : "copyDifferenceToRight");
+        QString tip = toLeft ? QStringLiteral("Copy this difference to the left")
+                             : QStringLiteral("Copy this difference to the right");
+        if (!keys.isEmpty()) tip += " (" + keys.toString(QKeySequence::NativeText) + ")";
+        setToolTip(tip);
         setCursor(Qt::PointingHandCursor);
     }
     update();

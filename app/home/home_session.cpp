@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "app/base/display_text.h"
+#include "app/shell/action_table.h"
 #include "app/shell/alerts.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_router.h"
@@ -180,16 +181,17 @@ std::string_view HomeSession::symbol(SavedSession::Kind kind) noexcept {
 }
 
 std::string HomeSession::shortcutHint(HomeAction action) {
-    QKeySequence sequence;
+    // The keys of the File menu's item the tile stands for.
+    const char* id = nullptr;
     switch (action.value()) {
-        case HomeAction::files: sequence = QKeySequence(Qt::CTRL | Qt::Key_N); break;
-        case HomeAction::text: sequence = QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_N); break;
-        case HomeAction::folders: sequence = QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_N); break;
-        case HomeAction::merge: sequence = QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M); break;
-        case HomeAction::patch: sequence = QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O); break;
+        case HomeAction::files: id = "newFileComparison"; break;
+        case HomeAction::text: id = "newTextComparison"; break;
+        case HomeAction::folders: id = "newFolderComparison"; break;
+        case HomeAction::merge: id = "newThreeWayMerge"; break;
+        case HomeAction::patch: id = "openPatch"; break;
         default: return {};
     }
-    return sequence.toString(QKeySequence::NativeText).toStdString();
+    return ActionTable::shortcut(id, {}).toString(QKeySequence::NativeText).toStdString();
 }
 
 }  // namespace brindleaf

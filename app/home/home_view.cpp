@@ -510,12 +510,15 @@ QWidget* listRow(std::string_view symbol, const QColor& symbolColour, const QStr
     layout->addWidget(icon, 0, Qt::AlignVCenter);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(1);
+    // The row is as wide as the list, whatever the texts' lengths: they are shortened to fit.
     auto* name = new ShortenedTextLabel(Qt::ElideMiddle);
     name->setText(title);
+    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     texts->addWidget(name);
     auto* detail = new ShortenedTextLabel(Qt::ElideMiddle);
     detail->setText(subtitle);
     detail->setObjectName(subtitleName);
+    detail->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     detail->setFont(HomeStyle::font(base, TextStyle::caption));
     HomeStyle::setForeground(detail, HomeStyle::secondary(palette));
     texts->addWidget(detail);

@@ -114,6 +114,23 @@ TEST_F(HomeViewTest, TheSideColumnFollowsTheStore) {
     EXPECT_FALSE(saved->isVisible());
 }
 
+TEST_F(HomeViewTest, ALongNameIsShortenedToItsRow) {
+    auto window = makeWindow();
+    auto* recent = child<QListWidget>(window.get(), "homeRecentList");
+    const std::string name = std::string(200, 'n') + ".txt";
+    RecentItems::add(RecentItem{.kind = RecentItem::Kind::files,
+                                .paths = {"/a/" + name, "/b/" + name},
+                                .date = std::chrono::system_clock::now()},
+                     AppDefaults::shared());
+    ASSERT_EQ(recent->count(), 1);
+    QCoreApplication::processEvents();
+    QWidget* row = recent->itemWidget(recent->item(0));
+    EXPECT_LE(row->sizeHint().width(), recent->viewport()->width());
+    for (QLabel* label : row->findChildren<QLabel*>()) {
+        EXPECT_LE(label->geometry().right(), recent->viewport()->width()) << label->text().toStdString();
+    }
+}
+
 TEST_F(HomeViewTest, TheWelcomeSheetShowsUntilSeenAndAnyDismissalRecordsIt) {
     struct Case {
         std::string name;

@@ -19,7 +19,6 @@ QKeySequence keys(QKeyCombination combination) {
 constexpr auto Ctrl = Qt::ControlModifier;
 constexpr auto Alt = Qt::AltModifier;
 constexpr auto Shift = Qt::ShiftModifier;
-constexpr auto Meta = Qt::MetaModifier;
 
 MenuItem slot(const char* id) {
     return MenuItem{.kind = Kind::slot, .id = id};
@@ -111,11 +110,11 @@ std::vector<MenuItem> editItems(const Env& env) {
 std::vector<MenuItem> compareItems(const Env& env) {
     auto never = [](const MenuContext&) { return false; };
     std::vector<MenuItem> items;
-    items.push_back(command("previousDifference", "Previous Difference", keys(Ctrl | Alt | Qt::Key_Up), never, {}));
-    items.push_back(command("nextDifference", "Next Difference", keys(Ctrl | Alt | Qt::Key_Down), never, {}));
+    items.push_back(command("previousDifference", "Previous Difference", keys(Alt | Qt::Key_Up), never, {}));
+    items.push_back(command("nextDifference", "Next Difference", keys(Alt | Qt::Key_Down), never, {}));
     items.push_back(separator());
     items.push_back(slot(kCompareChangesSlot));
-    items.push_back(command("showGitChanges", "Show Git Changes…", keys(Ctrl | Meta | Shift | Qt::Key_G), {},
+    items.push_back(command("showGitChanges", "Show Git Changes…", keys(Ctrl | Alt | Shift | Qt::Key_G), {},
                             [env](const MenuContext& c) {
                                 if (auto folder = env->chooseGitFolder(c.window, std::nullopt))
                                     env->openWindow(Scenes::git, GitRequest{.folder = *folder});
@@ -132,7 +131,7 @@ std::vector<MenuItem> windowItems(const Env& env) {
     items.push_back(command("minimize", "Minimize", keys(Ctrl | Qt::Key_M), hasWindow, [env](const MenuContext& c) {
         if (c.window) env->minimize(c.window);
     }));
-    items.push_back(command("zoom", "Zoom", {}, hasWindow, [env](const MenuContext& c) {
+    items.push_back(command("zoom", "Maximize", {}, hasWindow, [env](const MenuContext& c) {
         if (c.window) env->zoom(c.window);
     }));
     items.push_back(separator());

@@ -11,11 +11,19 @@
 #include <QMenuBar>
 
 #include "app/shell/menu_bar.h"
+#include "app/shell/menu_test_support.h"
+#include "app/shell/reserved_shortcuts.h"
 #include "app/shell/test_application.h"
 #include "app/shell/text_finder.h"
 
 namespace brindleaf {
 namespace {
+
+using testing::allItems;
+using testing::item;
+using testing::Recorder;
+using testing::run;
+using testing::words;
 
 // Two made-up window kinds that prove the mechanism: a folder-like one that answers shared items
 // only, and a merge-like one with items of its own, shown only in its windows, that also hides an
@@ -128,76 +136,6 @@ WindowCommands textCommands(std::shared_ptr<const MenuEnvironment>) {
     return commands;
 }
 
-// A record of what the commands asked of the application.
-struct Recorder {
-    std::vector<std::string> calls;
-    std::vector<std::pair<std::string, SceneValue>> opened;
-    std::optional<std::filesystem::path> chosen;
-    std::optional<std::filesystem::path> gitPanelStart;
-    std::optional<std::u16string> selection;
-    std::vector<RecentItem> recent;
-    std::vector<std::tuple<std::string, std::string>> printed;
-
-    std::shared_ptr<MenuEnvironment> environment() {
-        auto env = std::make_shared<MenuEnvironment>();
-        env->openWindow = [this](std::string_view scene, SceneValue value) {
-            opened.emplace_back(std::string(scene), std::move(value));
-        };
-        env->beep = [this] { calls.push_back("beep"); };
-        env->choosePatch = [this](QWidget*) { return chosen; };
-        env->chooseGitFolder = [this](QWidget*, std::optional<std::filesystem::path> startIn) {
-            gitPanelStart = startIn;
-            return chosen;
-        };
-        env->installCommandLineTool = [this] { calls.push_back("install"); };
-        env->checkForUpdates = [this] { calls.push_back("checkForUpdates"); };
-        env->showAbout = [this] { calls.push_back("about"); };
-        env->showSettings = [this] { calls.push_back("settings"); };
-        env->print = [this](std::string html, std::string title, QWidget*) { printed.emplace_back(html, title); };
-        env->sendToTextFinder = [this](int action, QWidget*) {
-            calls.push_back("textFinder " + std::to_string(action));
-        };
-        env->selectedText = [this](QWidget*) { return selection; };
-        env->jumpToSelection = [this](QWidget*) { calls.push_back("jumpToSelection"); };
-        env->recentItems = [this] { return recent; };
-        env->clearRecentItems = [this] { calls.push_back("clearRecent"); };
-        env->openRecent = [this](const RecentItem& item) { calls.push_back("openRecent " + item.title()); };
-        env->edit = [this](std::string_view command, QWidget*) { calls.push_back("edit " + std::string(command)); };
-        env->closeWindow = [this](QWidget*) { calls.push_back("close"); };
-        env->minimize = [this](QWidget*) { calls.push_back("minimize"); };
-        env->zoom = [this](QWidget*) { calls.push_back("zoom"); };
-        env->quit = [this] { calls.push_back("quit"); };
-        return env;
-    }
-};
-
-// Every item of the table with its menu path, submenus' children included.
-std::vector<std::pair<std::string, const MenuItem*>> allItems(const std::vector<Menu>& menus) {
-    std::vector<std::pair<std::string, const MenuItem*>> items;
-    ActionTable::forEachItem(menus, [&](const std::string& path, const MenuItem& item) {
-        if (!item.id.empty()) items.emplace_back(path, &item);
-    });
-    return items;
-}
-
-const MenuItem& item(const std::vector<Menu>& menus, std::string_view id) {
-    if (const MenuItem* found = ActionTable::find(menus, id)) return *found;
-    throw std::runtime_error("no item " + std::string(id));
-}
-
-void run(const std::vector<Menu>& menus, std::string_view id, const MenuContext& context, bool checked = false) {
-    const MenuItem& entry = item(menus, id);
-    ASSERT_TRUE(entry.isEnabled(context)) << id;
-    entry.run(context, checked);
-}
-
-std::set<std::string> words(std::string_view text) {
-    std::set<std::string> set;
-    std::istringstream in{std::string(text)};
-    for (std::string word; in >> word;) set.insert(word);
-    return set;
-}
-
 // The menus as titles and keys, one line an item, submenus indented.
 std::string layoutOf(const std::vector<Menu>& menus) {
     std::string layout;
@@ -269,15 +207,15 @@ TEST_F(ActionTableTest, TheSharedItemsComeInOrder) {
               "  Settings… [Ctrl+,]\n"
               "View:\n"
               "Compare:\n"
-              "  Previous Difference [Ctrl+Alt+Up]\n"
-              "  Next Difference [Ctrl+Alt+Down]\n"
+              "  Previous Difference [Alt+Up]\n"
+              "  Next Difference [Alt+Down]\n"
               "  ---\n"
-              "  Show Git Changes… [Meta+Ctrl+Shift+G]\n"
+              "  Show Git Changes… [Ctrl+Alt+Shift+G]\n"
               "  ---\n"
               "  Recompare [Ctrl+R]\n"
               "Window:\n"
               "  Minimize [Ctrl+M]\n"
-              "  Zoom\n"
+              "  Maximize\n"
               "  ---\n"
               "  Home [Ctrl+0]\n"
               "  ---\n"
@@ -571,8 +509,49 @@ TEST_F(ActionTableTest, ADestroyedSessionReadsAsAbsent) {
     EXPECT_EQ(FocusedSessions::shared().context(nullptr).window, nullptr);
 }
 
+// The combinations the desktops take for themselves, and close ones they leave.
+TEST(ReservedShortcutsTest, TheDesktopsCombinationsAreKnown) {
+    const std::pair<QKeyCombination, bool> cases[] = {
+        {Qt::CTRL | Qt::ALT | Qt::Key_Up, true},
+        {Qt::CTRL | Qt::ALT | Qt::Key_Down, true},
+        {Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_Left, true},
+        {Qt::CTRL | Qt::ALT | Qt::Key_L, true},
+        {Qt::CTRL | Qt::ALT | Qt::Key_T, true},
+        {Qt::CTRL | Qt::ALT | Qt::Key_D, true},
+        {Qt::CTRL | Qt::ALT | Qt::Key_Delete, true},
+        {Qt::CTRL | Qt::ALT | Qt::Key_Backspace, true},
+        {Qt::CTRL | Qt::ALT | Qt::Key_Tab, true},
+        {Qt::CTRL | Qt::ALT | Qt::Key_F2, true},
+        {Qt::META | Qt::Key_W, true},
+        {Qt::META | Qt::CTRL | Qt::Key_W, true},
+        {Qt::ALT | Qt::Key_Tab, true},
+        {Qt::ALT | Qt::Key_Space, true},
+        {Qt::ALT | Qt::Key_F4, true},
+        {Qt::CTRL | Qt::Key_Escape, true},
+        {Qt::ALT | Qt::Key_Up, false},
+        {Qt::ALT | Qt::SHIFT | Qt::Key_Left, false},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_L, false},
+        {Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_L, false},
+        {Qt::CTRL | Qt::ALT | Qt::Key_W, false},
+        {Qt::ALT | Qt::Key_F5, false},
+        {Qt::Key_F10, false},
+        {Qt::CTRL | Qt::Key_Tab, false},
+    };
+    for (const auto& [combination, reserved] : cases)
+        EXPECT_EQ(ReservedShortcuts::isReserved(QKeySequence(combination)), reserved)
+            << QKeySequence(combination).toString().toStdString();
+}
+
+// The shared items alone leave the desktops' keys alone.
+TEST_F(ActionTableTest, NoSharedShortcutIsOneTheDesktopsKeep) {
+    for (auto& [path, entry] : allItems(menus)) {
+        if (entry->shortcut.isEmpty()) continue;
+        EXPECT_FALSE(ReservedShortcuts::isReserved(entry->shortcut)) << entry->id;
+    }
+}
+
 TEST_F(ActionTableTest, AShortcutIsLookedUpById) {
-    EXPECT_EQ(ActionTable::shortcut("nextDifference", {}), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_Down));
+    EXPECT_EQ(ActionTable::shortcut("nextDifference", {}), QKeySequence(Qt::ALT | Qt::Key_Down));
     EXPECT_EQ(ActionTable::shortcut("useLeftForAll", {mergeCommands(env)}),
               QKeySequence(Qt::CTRL | Qt::ALT | Qt::SHIFT | Qt::Key_Left));
     EXPECT_TRUE(ActionTable::shortcut("noSuchItem", {}).isEmpty());

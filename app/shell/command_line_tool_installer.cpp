@@ -71,10 +71,15 @@ QCoro::Task<> showGitSetup(std::string message) {
 
 }  // namespace
 
-bool isLauncherTarget(std::string_view target) {
-    Path path(target);
-    Path parent = path.parent_path();
-    return path.filename() == "brindleaf" && parent.filename() == "bin";
+bool isLauncher(const Path& file) {
+    // The first lines of scripts/brindleaf, unchanged in every copy made so far.
+    constexpr std::string_view kOpening = "#!/bin/sh\n# The user's way into Brindleaf:";
+    try {
+        files::RegularFileRead read = files::readRegularFile(file, 4096);
+        return read.outcome != files::RegularFileRead::Outcome::notRegular && read.bytes.starts_with(kOpening);
+    } catch (const Error&) {
+        return false;
+    }
 }
 
 std::string shellQuoted(std::string_view text, bool onlyWhenNeeded) {
@@ -107,7 +112,7 @@ Plan plan(const Path& script, const Path& destination) {
     const std::string S = script.string();
     if (std::optional<std::string> target = linkTarget(destination)) {
         if (*target == S) return {Plan::Kind::alreadyInstalled};
-        if (!isLauncherTarget(*target)) return {Plan::Kind::occupied, D};
+        if (!isLauncher(destination)) return {Plan::Kind::occupied, D};
     } else if (anythingAt(destination)) {
         return {Plan::Kind::occupied, D};
     }
@@ -141,8 +146,7 @@ void link(const Path& script, const Path& destination) {
         ::unlink(fresh.c_str());
         files::throwSystemError(code, "Could not replace the link", destination);
     }
-    std::optional<std::string> old = linkTarget(fresh);
-    if (!old || !isLauncherTarget(*old)) {
+    if (!linkTarget(fresh) || !isLauncher(fresh)) {
         if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, destination.c_str(), RENAME_EXCHANGE) == 0)
             ::unlink(fresh.c_str());
         throw occupiedError(destination);

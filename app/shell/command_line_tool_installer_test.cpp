@@ -24,7 +24,10 @@ class InstallerTest : public ::testing::Test {
 protected:
     QApplication& app = testing::application();
     testing::TemporaryFolder temp;
-    fs::path script = temp.write("this copy/bin/brindleaf", "#!/bin/sh\n");
+    // The real launcher: copies of it are what the installer may replace.
+    std::string launcherText = testing::readFile(fs::path(BRINDLEAF_SOURCE_DIR) / "scripts" / "brindleaf");
+    fs::path script = temp.write("this copy/bin/brindleaf", launcherText);
+    fs::path otherCopy = temp.write("other copy/bin/brindleaf", launcherText);
     fs::path bin = temp / "usr-local-bin";
     fs::path destination = bin / "brindleaf";
 
@@ -42,12 +45,19 @@ TEST_F(InstallerTest, PlansFollowWhatIsAtTheDestination) {
         {"nothing there", [](const fs::path&, const fs::path&) {}, Plan::Kind::readyToLink},
         {"our own link", [](const fs::path& d, const fs::path& s) { fs::create_symlink(s, d); },
          Plan::Kind::alreadyInstalled},
-        {"another copy's link",
-         [](const fs::path& d, const fs::path&) { fs::create_symlink("/opt/brindleaf-1.0/bin/brindleaf", d); },
+        {"another copy's link", [&](const fs::path& d, const fs::path&) { fs::create_symlink(otherCopy, d); },
          Plan::Kind::readyToLink},
-        {"a dangling link to a removed build tree",
+        {"a relative link to another copy",
+         [](const fs::path& d, const fs::path&) { fs::create_symlink("../other copy/bin/brindleaf", d); },
+         Plan::Kind::readyToLink},
+        {"a link to the user's own bin/brindleaf",
+         [&](const fs::path& d, const fs::path&) {
+             fs::create_symlink(temp.write("home/me/bin/brindleaf", "#!/bin/sh\nexec my-diff \"$@\"\n"), d);
+         },
+         Plan::Kind::occupied},
+        {"a dangling link to a removed build tree (nothing shows it was ours)",
          [](const fs::path& d, const fs::path&) { fs::create_symlink("/home/me/gone/build/bin/brindleaf", d); },
-         Plan::Kind::readyToLink},
+         Plan::Kind::occupied},
         {"a link to another script named brindleaf",
          [](const fs::path& d, const fs::path&) { fs::create_symlink("/home/me/scripts/brindleaf", d); },
          Plan::Kind::occupied},
@@ -106,7 +116,7 @@ TEST_F(InstallerTest, AFolderThatIsNotWritableNeedsTheAdministrator) {
 TEST_F(InstallerTest, InstallingLinksAfterConfirmationAndOffersTheGitSetup) {
     testing::RecordingAlerts alerts;
     alerts.answers = {0, 0};  // "Install", then "Copy Git Setup Commands"
-    fs::create_symlink("/opt/old/bin/brindleaf", destination);
+    fs::create_symlink(otherCopy, destination);
     QCoro::waitFor(CommandLineToolInstaller::install(script, destination));
     EXPECT_EQ(target(), script.string());
     ASSERT_EQ(alerts.shown.size(), 2u);
@@ -189,7 +199,7 @@ TEST_F(InstallerTest, OwnershipIsCheckedAgainRightBeforeReplacing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(destination);
-        fs::create_symlink("/opt/old/bin/brindleaf", destination);
+        fs::create_symlink(otherCopy, destination);
         ReplacingAlerts alerts;
         alerts.answers = {0};
         alerts.whileAsking = c.replace;
@@ -210,7 +220,8 @@ TEST_F(InstallerTest, TheLauncherIsFoundInABuildTreeOrAnInstalledLayout) {
     temp.write("prefix/lib/brindleaf/Brindleaf", "");
     EXPECT_EQ(CommandLineToolInstaller::launcher(temp / "prefix/lib/brindleaf/Brindleaf"), installed);
     EXPECT_EQ(CommandLineToolInstaller::launcher(temp / "elsewhere/Brindleaf"), std::nullopt);
-    EXPECT_TRUE(CommandLineToolInstaller::isLauncherTarget(installed.string()));
+    EXPECT_FALSE(CommandLineToolInstaller::isLauncher(installed));  // a script of that name only
+    EXPECT_TRUE(CommandLineToolInstaller::isLauncher(otherCopy));
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include "app/shell/action_table.h"
+#include "app/shell/recording_file_panels.h"
 #include "app/shell/test_application.h"
 #include "core/base/test_support.h"
 
@@ -153,6 +155,25 @@ TEST(FilePanelsTest, APanelClosedWithItsWindowAnswersNothing) {
     EXPECT_TRUE(testing::processEventsUntil([&] { return result.has_value(); }));
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, std::nullopt);
+}
+
+// The menu's panels are modal: the command has its answer when the call returns.
+TEST(FilePanelsTest, TheMenuAsksThroughTheSharedPanels) {
+    testing::application();
+    testing::RecordingFilePanels panels;
+    panels.openAnswers = {{"/p/fix.patch"}};
+    MenuEnvironment environment = MenuEnvironment::standard();
+    EXPECT_EQ(environment.choosePatch(nullptr), std::optional<Path>("/p/fix.patch"));
+    EXPECT_EQ(environment.chooseGitFolder(nullptr, Path("/repo")), std::nullopt);
+    ASSERT_EQ(panels.opened.size(), 2u);
+    EXPECT_EQ(panels.opened[0],
+              (OpenPanelRequest{.message = "Choose a patch (.diff or .patch file) to see what it changes and apply it.",
+                                .prompt = "Open Patch",
+                                .mimeTypes = {"text/x-patch", "text/x-diff", "text/plain"}}));
+    EXPECT_EQ(panels.opened[1], (OpenPanelRequest{.chooseFolders = true,
+                                                  .message = "Choose a folder inside a Git repository.",
+                                                  .prompt = "Show Changes",
+                                                  .folder = Path("/repo")}));
 }
 
 }  // namespace

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <qcoro/qcorotask.h>
+#include <QObject>
+
+#include "app/comparison/file_watcher.h"
+#include "core/base/error.h"
+#include "core/text/file_snapshot.h"
+#include "core/text/line_ending.h"
+#include "core/text/text_encoding.h"
+#include "core/text/text_file_loader.h"
+
+class QWidget;
+
+namespace brindleaf {
+
+// The file behind one side of a window: reading it in the background, following it on disk, and
+// writing a text back with the two questions a save can raise (the file changed on disk; the text
+// doesn't fit the encoding). It knows nothing of the side's text or state, which its window keeps.
+// Main thread only. The window owns it for its whole life, so work that finds the window alive
+// finds the file part alive too.
+class SideFile {
+public:
+    using Path = std::filesystem::path;
+
+    // What a save wrote: the file as it is now, and the encoding it was written in.
+    struct Written {
+        FileSnapshot snapshot;
+        TextEncoding encoding;
+    };
+
+    SideFile() = default;
+    SideFile(const SideFile&) = delete;
+    SideFile& operator=(const SideFile&) = delete;
+
+    // --- Replacing what the side shows
+    // A new ticket; work started under an older one finds its result stale. Tickets are unique
+    // across all sides, so a side moved to another place (a swap) never meets an old one again.
+    std::uint64_t beginReplacement();
+    bool isCurrent(std::uint64_t ticket) const noexcept { return m_ticket == ticket; }
+    std::uint64_t ticket() const noexcept { return m_ticket; }
+
+    // Reads `url` in the background for `owner`: the file, or none when the read was superseded
+    // (`isCurrent` false when it returns) or failed (the error goes to `showFailure`).
+    static QCoro::Task<std::optional<LoadedFile>> read(QObject* owner, Path url, std::optional<StringEncoding> encoding,
+                                                       std::function<bool()> isCurrent,
+                                                       std::function<void(const Error&)> showFailure);
+
+    // --- Following the file on disk
+    // Watches `url` (stopping the watch before; none without a file). `changed` is called from the
+    // event loop, never inside the watcher's own call, while `context` lives.
+    void watch(const std::optional<Path>& url, QObject* context, std::function<void()> changed);
+    const FileWatcher* watcher() const noexcept { return m_watcher.get(); }
+    // A failed reload of a file is shown once until a reload of it succeeds (a growing file fails
+    // often); another file is reported afresh. True when this failure is to be shown.
+    bool takeReloadFailure(const Path& url);
+    void reloadSucceeded() { m_reloadFailureShown.reset(); }
+
+    // --- Saving
+    bool isSaving() const noexcept { return m_isSaving; }
+    // Encodes `text` and writes it to `target` in the background. A file that changed on disk since
+    // `expecting` asks before it is overwritten, a text the encoding cannot hold asks before it is
+    // written as UTF-8; other failures are shown on the window `window` answers while `owner`
+    // lives. None when nothing was written, or when `owner` went away meanwhile.
+    QCoro::Task<std::optional<Written>> write(QObject* owner, std::shared_ptr<const std::u16string> text,
+                                              LineEnding lineEnding, Path target, TextEncoding encoding,
+                                              std::optional<FileSnapshot> expecting, std::function<QWidget*()> window);
+
+private:
+    std::uint64_t m_ticket = 0;
+    std::unique_ptr<FileWatcher> m_watcher;
+    std::optional<Path> m_reloadFailureShown;
+    bool m_isSaving = false;
+};
+
+}  // namespace brindleaf
