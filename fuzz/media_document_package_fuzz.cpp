@@ -11,25 +11,12 @@
 
 #include "core/base/error.h"
 #include "core/media/document_text.h"
+#include "fuzz/fuzz_work_folder.h"
 
 namespace {
 
-std::filesystem::path g_folder;
-
-void removeWorkFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(g_folder, ignored);
-}
-
 const std::filesystem::path& workFolder() {
-    if (g_folder.empty()) {
-        std::string pattern = (std::filesystem::temp_directory_path() / "brindleaf-document-fuzz-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) {
-            g_folder = pattern;
-            std::atexit(removeWorkFolder);
-        }
-    }
-    return g_folder;
+    return brindleaf::fuzzing::workFolder("document");
 }
 
 }  // namespace

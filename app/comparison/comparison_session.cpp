@@ -4,7 +4,6 @@
 #include <cctype>
 #include <cstring>
 
-#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLocale>
@@ -14,6 +13,7 @@
 #include "app/base/assign_property.h"
 #include "app/base/current_result.h"
 #include "app/base/run_in_background.h"
+#include "app/base/system_beep.h"
 #include "app/comparison/side_file.h"
 #include "app/shell/accessibility.h"
 #include "app/shell/alerts.h"
@@ -163,7 +163,7 @@ void ComparisonSession::beep() const {
     if (m_beeper) {
         m_beeper();
     } else {
-        QApplication::beep();
+        systemBeep();
     }
 }
 
@@ -341,6 +341,10 @@ void ComparisonSession::attach(QWidget* window) {
         window, [self] { return self ? self->windowShouldClose() : true; },
         [self]() -> QUndoStack* { return self ? self->m_editor->undoStack() : nullptr; });
     refreshWindowState();
+}
+
+QWidget* ComparisonSession::window() const {
+    return m_window.data();
 }
 
 void ComparisonSession::refreshWindowState() {

@@ -16,7 +16,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
-#include <QWidget>
 
 #include "app/base/searchable_session.h"
 #include "app/comparison/comparison_search.h"
@@ -39,6 +38,8 @@
 #include "core/text/line_ending.h"
 #include "core/text/text_encoding.h"
 #include "core/text/text_file_loader.h"
+
+class QWidget;
 
 namespace brindleaf {
 
@@ -215,7 +216,7 @@ public:
 
     // --- Window ---
     void attach(QWidget* window);
-    QWidget* window() const { return m_window.data(); }
+    QWidget* window() const;
     // The close guard's question: false while the close alert decides.
     bool windowShouldClose();
     QCoro::Task<> handle(ComparisonRequest request);

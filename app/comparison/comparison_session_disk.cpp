@@ -3,6 +3,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include "app/base/current_result.h"
 #include "app/base/run_in_background.h"
 #include "app/comparison/comparison_session.h"
 #include "app/comparison/side_file.h"
@@ -31,21 +32,16 @@ void ComparisonSession::setDiskChange(PaneSide side, std::optional<DiskChange> c
 
 QCoro::Task<> ComparisonSession::fileDidChangeOnDisk(Path url, PaneSide side) {
     if (m_panes[index(side)].url != url) co_return;
-    QPointer<ComparisonSession> self(this);
-    auto capture = [url]() -> std::optional<FileSnapshot> {
-        try {
-            return FileSnapshot::capture(url);
-        } catch (const Error&) {
-            return std::nullopt;  // a file that cannot be looked at counts as missing
-        }
-    };
-    auto task = runInBackground(TaskPriority::userInitiated, std::move(capture));
-    std::optional<FileSnapshot> snapshot = co_await task;
-    if (!self || m_panes[index(side)].url != url) co_return;
+    auto capture = [url] { return FileSnapshot::capture(url); };
+    // A file that cannot be looked at counts as missing.
+    auto task = currentResult(
+        this, TaskPriority::userInitiated, std::move(capture),
+        [this, side, url] { return m_panes[index(side)].url == url; },
+        [this, side](const Error&) { setDiskChange(side, DiskChange::missing); });
+    std::optional<FileSnapshot> snapshot = co_await std::move(task);
+    if (!snapshot) co_return;
     const Pane& pane = m_panes[index(side)];
-    if (!snapshot) {
-        setDiskChange(side, DiskChange::missing);
-    } else if (snapshot == pane.snapshot) {
+    if (snapshot == pane.snapshot) {
         setDiskChange(side, std::nullopt);
     } else if (!pane.isDirty && reloadsChangedFiles()) {
         co_await reloadFromDisk(side);
@@ -115,7 +111,7 @@ QCoro::Task<> ComparisonSession::confirmReloadFromDisk(PaneSide side) {
     QPointer<ComparisonSession> self(this);
     std::vector<std::string> buttons = {"Reload", "Cancel"};
     int answer = co_await Alerts::shared().choose(
-        m_window.data(), "Reload “" + m_panes[index(side)].displayName() + "” from disk?",
+        window(), "Reload “" + m_panes[index(side)].displayName() + "” from disk?",
         "Your unsaved changes will be replaced by the version on disk. You can get them back with Edit ▸ "
         "Undo.",
         std::move(buttons), 0);

@@ -24,7 +24,7 @@ void ComparisonSession::selectDifference(std::int64_t index, bool reveal) {
         const std::string description = layout.regions()[static_cast<std::size_t>(index)].description();
         Accessibility::announce(
             description + ", " + std::to_string(index + 1) + " of " + std::to_string(m_diff->differences().size()),
-            m_window.data());
+            window());
     }
 }
 
@@ -116,7 +116,7 @@ void ComparisonSession::alignCursorLines() {
     scheduleComparison();
     Accessibility::announce(
         "Left line " + std::to_string(point->left + 1) + " aligned with right line " + std::to_string(point->right + 1),
-        m_window.data());
+        window());
 }
 
 std::optional<SyncPoint> ComparisonSession::alignmentAtCursor() const {
@@ -220,7 +220,7 @@ void ComparisonSession::toggleLock(PaneSide side) {
     storePane(side, std::move(pane));
     m_editor->setReadOnly(locked || (m_panes[index(side)].url && isArchiveCopy(*m_panes[index(side)].url)), side);
     Accessibility::announce(std::string(PaneSides::title(side)) + " side " + (locked ? "locked" : "unlocked"),
-                            m_window.data());
+                            window());
 }
 
 bool ComparisonSession::canGoToLine() const {

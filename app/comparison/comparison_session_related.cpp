@@ -58,7 +58,7 @@ QCoro::Task<> ComparisonSession::openAdjacentFolderFile(bool forward) {
             clear(side);
         }
     }
-    Accessibility::announce("Comparing " + entry->relativePath, m_window.data());
+    Accessibility::announce("Comparing " + entry->relativePath, window());
 }
 
 std::optional<ComparisonSession::Path> ComparisonSession::workingFile(PaneSide side) const {
@@ -159,7 +159,7 @@ QCoro::Task<> ComparisonSession::showPatchPreview(PatchPreview preview) {
             RelatedComparisons::checkPatchBase(preview, target.snapshot);
             m_editor->replaceText(*preview.patchedText, "Apply Patch", PaneSide::right);
         } catch (const RelatedComparisons::StalePatchError& error) {
-            Alerts::shared().showError(error, m_window.data());
+            Alerts::shared().showError(error, window());
         }
     }
     m_editor->focus(PaneSide::right);

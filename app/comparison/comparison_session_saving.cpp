@@ -73,9 +73,9 @@ QCoro::Task<bool> ComparisonSession::saveAs(PaneSide side) {
     QPointer<ComparisonSession> self(this);
     std::optional<Path> chosen;
     if (m_saveLocationChooser) {
-        chosen = m_saveLocationChooser(request, m_window.data());
+        chosen = m_saveLocationChooser(request, window());
     } else {
-        QCoro::Task<std::optional<Path>> panel = FilePanels::shared().chooseToSave(m_window.data(), request);
+        QCoro::Task<std::optional<Path>> panel = FilePanels::shared().chooseToSave(window(), request);
         chosen = co_await panel;
     }
     if (!self || !chosen) co_return false;
@@ -124,8 +124,8 @@ QCoro::Task<bool> ComparisonSession::write(PaneSide side, Path target, TextEncod
     // What the side shows now; a load or swap during the write gives the side another ticket.
     const std::uint64_t ticket = m_files[index(side)]->ticket();
     const auto text = std::make_shared<const std::u16string>(m_editor->text(side));
-    auto task =
-        m_files[index(side)]->write(this, text, m_panes[index(side)].lineEnding, target, encoding, expecting, m_window);
+    auto task = m_files[index(side)]->write(this, text, m_panes[index(side)].lineEnding, target, encoding, expecting,
+                                            [this] { return window(); });
     std::optional<SideFile::Written> written = co_await std::move(task);
     if (!self || !written) co_return false;
     const std::string savedMessage = "Saved “" + target.filename().string() + "”";

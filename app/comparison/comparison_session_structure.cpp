@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "app/base/assign_property.h"
+#include "app/base/current_result.h"
 #include "app/base/run_in_background.h"
 #include "app/comparison/comparison_session.h"
 #include "app/shell/alerts.h"
@@ -80,18 +81,16 @@ QCoro::Task<> ComparisonSession::runStructure(std::uint64_t generation, Structur
                                               StructureView::JobInput right, std::stop_token token) {
     QPointer<ComparisonSession> self(this);
     ++m_structureRunning;
-    std::optional<StructureState> result;
-    try {
-        auto work = [left = std::move(left), right = std::move(right)] { return StructureView::run(left, right); };
-        auto task = runInBackground(TaskPriority::userInitiated, token, std::move(work));
-        result = co_await task;
-    } catch (const CancellationError&) {
-        // A later refresh decides the next state.
-    }
+    auto work = [left = std::move(left), right = std::move(right)] { return StructureView::run(left, right); };
+    // A cancelled or superseded job gives nothing: a later refresh decides the next state. The job
+    // throws only CancellationError, so there is no failure to show.
+    auto task = currentResult(
+        this, TaskPriority::userInitiated, token, std::move(work),
+        [this, generation] { return generation == m_structureGeneration; }, [](const Error&) {});
+    std::optional<StructureState> result = co_await std::move(task);
     if (!self) co_return;
     --m_structureRunning;
-    if (generation != m_structureGeneration || !result) co_return;
-    setStructureState(std::move(result));
+    if (result) setStructureState(std::move(result));
 }
 
 bool ComparisonSession::matchesFormatRule(const SyntaxLanguage& language, bool (*sniff)(std::u16string_view)) const {
@@ -135,7 +134,7 @@ bool ComparisonSession::formatBothSides(const std::string& format, const std::st
     }
     Formatting::Plan plan = Formatting::plan(format, sides, transform);
     if (plan.failure) {
-        Alerts::shared().showMessage(plan.failure->first, plan.failure->second, m_window.data());
+        Alerts::shared().showMessage(plan.failure->first, plan.failure->second, window());
         return false;
     }
     auto replace = [this, &actionName](PaneSide side, const std::u16string& text) {

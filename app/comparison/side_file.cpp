@@ -3,6 +3,7 @@
 #include <exception>
 #include <vector>
 
+#include <QPointer>
 #include <QTimer>
 
 #include "app/base/current_result.h"
@@ -61,7 +62,7 @@ QCoro::Task<std::optional<SideFile::Written>> SideFile::write(QObject* owner,
                                                               std::shared_ptr<const std::u16string> text,
                                                               LineEnding lineEnding, Path target, TextEncoding encoding,
                                                               std::optional<FileSnapshot> expecting,
-                                                              QPointer<QWidget> window) {
+                                                              std::function<QWidget*()> window) {
     QPointer<QObject> alive(owner);
     m_isSaving = true;
     bool overwrite = false;
@@ -107,20 +108,20 @@ QCoro::Task<std::optional<SideFile::Written>> SideFile::write(QObject* owner,
                               "” as UTF-8 instead? Other characters are kept as they are.";
                 buttons = {"Save as UTF-8", "Cancel"};
             } else {
-                Alerts::shared().showError(error, window.data());
+                Alerts::shared().showError(error, window());
             }
         } catch (const Error& error) {
-            Alerts::shared().showError(error, window.data());
+            Alerts::shared().showError(error, window());
         }
         int answer = 1;
         if (question == Question::overwrite) {
             askedOverwrite = true;
-            answer = co_await Alerts::shared().choose(window.data(), std::move(message), std::move(information),
+            answer = co_await Alerts::shared().choose(window(), std::move(message), std::move(information),
                                                       std::move(buttons), 0);
             if (answer == 0) overwrite = true;
         } else if (question == Question::utf8) {
             askedEncoding = true;
-            answer = co_await Alerts::shared().choose(window.data(), std::move(message), std::move(information),
+            answer = co_await Alerts::shared().choose(window(), std::move(message), std::move(information),
                                                       std::move(buttons), std::nullopt);
             if (answer == 0) encoding = TextEncoding::utf8();
         }

@@ -9,8 +9,6 @@
 
 #include <qcoro/qcorotask.h>
 #include <QObject>
-#include <QPointer>
-#include <QWidget>
 
 #include "app/comparison/file_watcher.h"
 #include "core/base/error.h"
@@ -18,6 +16,8 @@
 #include "core/text/line_ending.h"
 #include "core/text/text_encoding.h"
 #include "core/text/text_file_loader.h"
+
+class QWidget;
 
 namespace brindleaf {
 
@@ -67,11 +67,11 @@ public:
     bool isSaving() const noexcept { return m_isSaving; }
     // Encodes `text` and writes it to `target` in the background. A file that changed on disk since
     // `expecting` asks before it is overwritten, a text the encoding cannot hold asks before it is
-    // written as UTF-8; other failures are shown on `window`. None when nothing was written, or when
-    // `owner` went away meanwhile.
+    // written as UTF-8; other failures are shown on the window `window` answers while `owner`
+    // lives. None when nothing was written, or when `owner` went away meanwhile.
     QCoro::Task<std::optional<Written>> write(QObject* owner, std::shared_ptr<const std::u16string> text,
                                               LineEnding lineEnding, Path target, TextEncoding encoding,
-                                              std::optional<FileSnapshot> expecting, QPointer<QWidget> window);
+                                              std::optional<FileSnapshot> expecting, std::function<QWidget*()> window);
 
 private:
     std::uint64_t m_ticket = 0;

@@ -20,26 +20,7 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 using Kind = GitChange::Kind;
 using Change = GitFileRevision::Change;
-
-// Sets an environment variable for the test's lifetime.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : m_name(name) {
-        if (const char* old = ::getenv(name)) m_old = old;
-        ::setenv(name, value, 1);
-    }
-    ~ScopedVariable() {
-        if (m_old) {
-            ::setenv(m_name.c_str(), m_old->c_str(), 1);
-        } else {
-            ::unsetenv(m_name.c_str());
-        }
-    }
-
-private:
-    std::string m_name;
-    std::optional<std::string> m_old;
-};
+using ScopedVariable = testing::EnvironmentVariable;
 
 // Each test gets its own repository and a home folder of its own, so that neither the machine's
 // nor the user's git configuration plays a part.

@@ -1,0 +1,81 @@
+#include "app/comparison/side_file.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+
+#include <gtest/gtest.h>
+
+#include "app/comparison/comparison_test_support.h"
+#include "app/shell/test_application.h"
+#include "core/base/test_support.h"
+
+namespace brindleaf {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SideFileTest, OnlyTheLatestTicketIsCurrentAndNoTwoSidesShareOne) {
+    SideFile left;
+    SideFile right;
+    const std::uint64_t first = left.beginReplacement();
+    EXPECT_TRUE(left.isCurrent(first));
+    const std::uint64_t other = right.beginReplacement();
+    EXPECT_NE(other, first);
+    // After a swap each side meets the other's ticket: neither may take it for its own.
+    EXPECT_FALSE(right.isCurrent(first));
+    EXPECT_FALSE(left.isCurrent(other));
+    const std::uint64_t second = left.beginReplacement();
+    EXPECT_FALSE(left.isCurrent(first));
+    EXPECT_TRUE(left.isCurrent(second));
+    EXPECT_EQ(left.ticket(), second);
+}
+
+TEST(SideFileTest, AFailedReloadIsShownOnceUntilAReloadSucceeds) {
+    SideFile file;
+    const fs::path one = "/tmp/one.txt";
+    const fs::path two = "/tmp/two.txt";
+    EXPECT_TRUE(file.takeReloadFailure(one));
+    EXPECT_FALSE(file.takeReloadFailure(one));
+    // Another file is reported afresh, and then the first one again.
+    EXPECT_TRUE(file.takeReloadFailure(two));
+    EXPECT_TRUE(file.takeReloadFailure(one));
+    file.reloadSucceeded();
+    EXPECT_TRUE(file.takeReloadFailure(one));
+}
+
+TEST(SideFileTest, AReadGivesItsFileOrFailureOnlyWhileItIsCurrent) {
+    testing::application();
+    testing::TemporaryFolder folder;
+    const fs::path present = folder.write("present.txt", "text\n");
+    const fs::path absent = folder / "absent.txt";
+    struct Case {
+        const char* name;
+        bool exists;
+        bool current;
+        bool givesFile;
+        bool showsFailure;
+    };
+    const std::vector<Case> cases = {
+        {"current file", true, true, true, false},
+        {"superseded file", true, false, false, false},
+        {"current failure", false, true, false, true},
+        {"superseded failure", false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QObject owner;
+        int failures = 0;
+        std::optional<LoadedFile> loaded = testing::run(SideFile::read(
+            &owner, c.exists ? present : absent, std::nullopt, [&] { return c.current; },
+            [&](const Error&) { ++failures; }));
+        EXPECT_EQ(loaded.has_value(), c.givesFile);
+        EXPECT_EQ(failures, c.showsFailure ? 1 : 0);
+    }
+}
+
+}  // namespace
+}  // namespace brindleaf
