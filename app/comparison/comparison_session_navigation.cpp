@@ -172,6 +172,10 @@ void ComparisonSession::swapSides() {
     };
     SessionEditor::Document leftDocument = documentOf(PaneSide::left);
     SessionEditor::Document rightDocument = documentOf(PaneSide::right);
+    // Mirrored before the loads: the editor reports each as a whole-text edit, which drops them.
+    std::vector<SyncPoint> mirrored;
+    mirrored.reserve(m_syncPoints.size());
+    for (const SyncPoint& point : m_syncPoints) mirrored.push_back({.left = point.right, .right = point.left});
     // Loads and saves under way belong to the sides as they were: their results are dropped.
     beginReplacement(PaneSide::left);
     beginReplacement(PaneSide::right);
@@ -186,9 +190,6 @@ void ComparisonSession::swapSides() {
         m_editor->setReadOnly(
             pane.revision || pane.documentKind || pane.isLockedByUser || (pane.url && isArchiveCopy(*pane.url)), side);
     }
-    std::vector<SyncPoint> mirrored;
-    mirrored.reserve(m_syncPoints.size());
-    for (const SyncPoint& point : m_syncPoints) mirrored.push_back({.left = point.right, .right = point.left});
     setSyncPoints(std::move(mirrored));
     for (auto& file : m_files) file->watch(std::nullopt, this, {});
     for (PaneSide side : PaneSides::allCases) watchFile(side);

@@ -29,7 +29,7 @@ public:
                         const std::vector<MovedBlock>& movedBlocks,
                         std::optional<std::int64_t> currentDifference) override;
     void replaceText(const std::u16string& text, const std::string& actionName, PaneSide side) override;
-    void clearUndoHistory() override { m_controller->undoManager().clear(); }
+    void clearUndoHistory() override { m_controller->clearUndoHistory(); }
     std::optional<std::int64_t> differenceIndex(std::int64_t line, PaneSide side) const override {
         return m_controller->differenceIndex(line, side);
     }

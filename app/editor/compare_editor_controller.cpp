@@ -459,6 +459,12 @@ void CompareEditorController::paneSelectionDidChange(EditorPane& changed) {
     if (m_delegate) m_delegate->editorDidMoveCursor(*this, line, column, changed.side(), byUser);
 }
 
+void CompareEditorController::clearUndoHistory() {
+    m_undoStack.clear();
+    // A document would merge that typing into its last undo level, which no step undoes now.
+    for (EditorPane* pane : m_panes) pane->breakUndoCoalescing();
+}
+
 void CompareEditorController::pushUndoStep(EditorPane& changed, const QString& name) {
     // The other side's next typing must start a step of its own, or undo would take it back out
     // of order together with its earlier typing.

@@ -52,6 +52,8 @@ public:
     const EditorMetrics& metrics() const noexcept { return m_metrics; }
     // The one undo stack of both panes: steps of either side in the order they were made.
     QUndoStack& undoManager() noexcept { return m_undoStack; }
+    // Empties the undo stack; the next typing on either side starts a step of its own.
+    void clearUndoHistory();
     CompareContainerView* containerView() const noexcept { return m_containerView; }
     EditorPane& pane(PaneSide side) const noexcept { return *m_panes[index(side)]; }
     EditorPane& leftPane() const noexcept { return pane(PaneSide::left); }

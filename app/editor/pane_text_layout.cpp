@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -31,19 +32,22 @@ constexpr std::size_t kLongLineWindowLimit = 64;
 }  // namespace
 
 // What a long line keeps while it is current: the columns of its text before each chunk (the line's
-// column count last) and the window last drawn.
+// column count last), where each chunk's text starts as drawn (the text's width last) and the window
+// last drawn. Columns count a unit above U+007F as two, but its glyph may be one column wide: windows
+// are placed by the advances, or a line of such text would show gaps between its windows.
 struct PaneTextLayout::LongLine : QTextBlockUserData {
     int generation = -1;
     std::vector<std::int64_t> columns;
+    std::vector<double> starts;
     int first = 0;  // the window's chunks
     int end = 0;
     std::unique_ptr<QTextLayout> window;
 
     int chunkCount() const noexcept { return static_cast<int>(columns.size()) - 1; }
-    // The chunk holding `column`.
-    int chunkAt(double column) const {
-        const auto last = columns.begin() + chunkCount();
-        const int chunk = static_cast<int>(std::upper_bound(columns.begin(), last, column) - columns.begin()) - 1;
+    // The chunk drawn at `x` from the line's start.
+    int chunkAt(double x) const {
+        const auto last = starts.begin() + chunkCount();
+        const int chunk = static_cast<int>(std::upper_bound(starts.begin(), last, x) - starts.begin()) - 1;
         return std::clamp(chunk, 0, chunkCount() - 1);
     }
 };
@@ -202,6 +206,34 @@ QString PaneTextLayout::lineText(const QTextBlock& block, int from, int to) cons
     return part;
 }
 
+void PaneTextLayout::keepAdvancesCurrent() const {
+    const QFont font = document()->defaultFont();
+    if (!m_advances.empty() && m_advanceFont == font) return;
+    m_advanceFont = font;
+    m_advances.assign(0x10000, -1);
+    m_pairAdvances.clear();
+}
+
+double PaneTextLayout::advance(char16_t unit) const {
+    float& known = m_advances[unit];
+    if (known < 0) {
+        // Drawn as its stand-in, if it has one.
+        const auto standIn = PlaceholderCharacters::placeholder(unit);
+        known = static_cast<float>(QFontMetricsF(m_advanceFont).horizontalAdvance(QChar(standIn ? *standIn : unit)));
+    }
+    return known;
+}
+
+double PaneTextLayout::pairAdvance(char16_t high, char16_t low) const {
+    const char32_t codePoint = QChar::surrogateToUcs4(high, low);
+    const auto known = m_pairAdvances.find(codePoint);
+    if (known != m_pairAdvances.end()) return known->second;
+    const QChar units[] = {QChar(high), QChar(low)};
+    const double width = QFontMetricsF(m_advanceFont).horizontalAdvance(QString(units, 2));
+    m_pairAdvances.emplace(codePoint, width);
+    return width;
+}
+
 PaneTextLayout::LongLine& PaneTextLayout::longLine(const QTextBlock& block) const {
     auto* line = dynamic_cast<LongLine*>(block.userData());
     if (!line) {
@@ -215,6 +247,10 @@ PaneTextLayout::LongLine& PaneTextLayout::longLine(const QTextBlock& block) cons
     const std::int64_t tab = std::max<std::int64_t>(std::lround(m_option.tabStopDistance() / m_characterWidth), 1);
     line->columns.clear();
     line->columns.reserve(static_cast<std::size_t>(length / longLineChunk + 2));
+    line->starts.clear();
+    line->starts.reserve(line->columns.capacity());
+    const double stop = m_option.tabStopDistance();
+    keepAdvancesCurrent();
     QString copy;
     std::u16string_view text;
     const std::u16string_view all = m_textSource ? m_textSource() : std::u16string_view();
@@ -225,16 +261,29 @@ PaneTextLayout::LongLine& PaneTextLayout::longLine(const QTextBlock& block) cons
         text = std::u16string_view(reinterpret_cast<const char16_t*>(copy.utf16()), static_cast<std::size_t>(length));
     }
     std::int64_t column = 0;
+    double x = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (i % longLineChunk == 0) line->columns.push_back(column);
+        if (i % longLineChunk == 0) {
+            line->columns.push_back(column);
+            line->starts.push_back(x);
+        }
         const char16_t unit = text[i];
-        if (unit == u'\t')
+        if (unit == u'\t') {
             column = (column / tab + 1) * tab;
-        else if (unit < 0xDC00 || unit > 0xDFFF)
+            x = stop > 0 ? (std::floor(x / stop + 1e-9) + 1) * stop : x + advance(unit);
+        } else if (unit < 0xDC00 || unit > 0xDFFF) {
             column += unit > 127 ? 2 : 1;
+            const bool pair = unit >= 0xD800 && unit < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+                              text[i + 1] <= 0xDFFF;
+            x += pair ? pairAdvance(unit, text[i + 1]) : advance(unit);
+        }
     }
-    if (line->columns.empty()) line->columns.push_back(0);
+    if (line->columns.empty()) {
+        line->columns.push_back(0);
+        line->starts.push_back(0);
+    }
     line->columns.push_back(column);
+    line->starts.push_back(x);
     line->window.reset();
     line->generation = m_generation;
     return *line;
@@ -244,12 +293,17 @@ std::unique_ptr<QTextLayout> PaneTextLayout::makeWindow(const QTextBlock& block,
                                                         int end) const {
     const int from = first * longLineChunk;
     const int to = std::min(end * longLineChunk, block.length() - 1);
-    auto window = std::make_unique<QTextLayout>(lineText(block, from, to), document()->defaultFont());
+    QString text = lineText(block, from, to);
+    // A chunk's edge may part a surrogate pair, whose glyph the window before it draws: the halves
+    // become zero-width, keeping every unit's place.
+    if (!text.isEmpty() && text.front().isLowSurrogate() && from > 0) text.front() = QChar(0x200B);
+    if (!text.isEmpty() && text.back().isHighSurrogate() && to < block.length() - 1) text.back() = QChar(0x200B);
+    auto window = std::make_unique<QTextLayout>(text, document()->defaultFont());
     window->setTextOption(m_option);
     window->setCacheEnabled(true);
     // Tab stops stay those of the whole line: the window starts at the stop before its first
     // column and its line at the rest.
-    const double x = static_cast<double>(line.columns[static_cast<std::size_t>(first)]) * m_characterWidth;
+    const double x = line.starts[static_cast<std::size_t>(first)];
     const double stop = m_option.tabStopDistance();
     const double origin = stop > 0 ? std::floor(x / stop) * stop : x;
     window->setPosition(QPointF(m_insets.width() + origin, lineTop(block.blockNumber())));
@@ -273,8 +327,8 @@ PaneTextLayout::ShownLayout PaneTextLayout::shownLayout(const QTextBlock& block,
         return ShownLayout{block.layout(), 0};
     }
     LongLine& line = longLine(block);
-    const int first = line.chunkAt((rect.left() - m_insets.width()) / m_characterWidth);
-    const int last = line.chunkAt((rect.right() - m_insets.width()) / m_characterWidth);
+    const int first = line.chunkAt(rect.left() - m_insets.width());
+    const int last = line.chunkAt(rect.right() - m_insets.width());
     const int end = std::min(last + 1, first + kWindowChunks);
     if (!line.window || line.first > first || line.end < end) {
         line.window = makeWindow(block, line, first, end);
@@ -309,7 +363,8 @@ std::int64_t PaneTextLayout::lineColumns(const QTextBlock& block) const {
 }
 
 double PaneTextLayout::longLineWidth(const QTextBlock& block) const {
-    return static_cast<double>(lineColumns(block)) * m_characterWidth;
+    const LongLine& line = longLine(block);
+    return std::max(static_cast<double>(line.columns.back()) * m_characterWidth, line.starts.back());
 }
 
 std::optional<QRectF> PaneTextLayout::longLineCursorRect(int position) const {
@@ -329,10 +384,16 @@ int PaneTextLayout::hitTestLongLine(const QTextBlock& block, const QPointF& poin
     const LongLine& line = longLine(block);
     if (accuracy == Qt::ExactHit && local.x() > longLineWidth(block)) return -1;
     std::unique_ptr<QTextLayout> made;
-    const auto [window, offset] = windowAt(block, line.chunkAt(local.x() / m_characterWidth), made);
+    const auto [window, offset] = windowAt(block, line.chunkAt(local.x()), made);
     const QTextLine textLine = window->lineAt(0);
     const int inWindow = textLine.xToCursor(point.x() - window->position().x(), QTextLine::CursorBetweenCharacters);
-    return block.position() + offset + inWindow;
+    const int position = block.position() + offset + inWindow;
+    // Never between the halves of a pair parted by a window's edge.
+    const QTextDocument* text = document();
+    if (position > block.position() && text->characterAt(position).isLowSurrogate() &&
+        text->characterAt(position - 1).isHighSurrogate())
+        return position - 1;
+    return position;
 }
 
 void PaneTextLayout::ensureLayout(const QTextBlock& block) const {

@@ -6,9 +6,11 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include <QAbstractTextDocumentLayout>
+#include <QFont>
 #include <QList>
 #include <QPalette>
 #include <QSizeF>
@@ -29,7 +31,7 @@ namespace brindleaf {
 // scrolling through a long text keeps memory flat. A line longer than `longLineLength` is never laid
 // out whole, as shaping millions of characters stalls every window and takes gigabytes: while not
 // wrapping, only a window of whole chunks around what is shown is laid out and drawn, placed by the
-// columns of the text before it, and the line's width is its column count.
+// advances of the text before it, and the line is as wide as its column count (or its text, if wider).
 class PaneTextLayout : public QAbstractTextDocumentLayout {
     Q_OBJECT
 
@@ -120,6 +122,11 @@ private:
     std::unique_ptr<QTextLayout> makeWindow(const QTextBlock& block, const LongLine& line, int first, int end) const;
     void layOutWindow(QTextLayout& window, double indent) const;
     double longLineWidth(const QTextBlock& block) const;
+    // The advance of a unit, or of a surrogate pair, in the document's font, once the table is
+    // made current for that font.
+    void keepAdvancesCurrent() const;
+    double advance(char16_t unit) const;
+    double pairAdvance(char16_t high, char16_t low) const;
     int hitTestLongLine(const QTextBlock& block, const QPointF& point, Qt::HitTestAccuracy accuracy) const;
 
     double m_lineHeight = 16;
@@ -143,6 +150,10 @@ private:
     std::function<std::u16string_view()> m_textSource;
     // Long lines with a window laid out, least recently used first; their data hangs on the block.
     mutable std::deque<QTextBlock> m_longLines;
+    // Advances by unit (negative while unknown), and of the pairs met, in `m_advanceFont`.
+    mutable std::vector<float> m_advances;
+    mutable std::unordered_map<char32_t, double> m_pairAdvances;
+    mutable QFont m_advanceFont;
 };
 
 }  // namespace brindleaf

@@ -202,12 +202,15 @@ TEST_F(PaneTextLayoutTest, ColumnsOfALongLineAreThoseOfTheWidestLineMeasure) {
     struct Case {
         const char* name;
         std::u16string unit;
+        // Qt lays a window's tabs out from the window's own start, so after glyphs of fractional
+        // widths two windows may place a tab differently.
+        bool windowsAgree = true;
     };
     const std::vector<Case> cases = {
         {"tabs", u"\tab"},
         {"wide", u"\u4E2D\u6587 "},
         {"surrogate pairs", u"\U0001F600x"},
-        {"mixed", u"a\t\u00E9\U0001F600\t\u4E2D"},
+        {"mixed", u"a\t\u00E9\U0001F600\t\u4E2D", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,13 +221,57 @@ TEST_F(PaneTextLayoutTest, ColumnsOfALongLineAreThoseOfTheWidestLineMeasure) {
             longLine, IndexRange{0, static_cast<std::int64_t>(longLine.size())}, pane().metrics().tabWidth);
         EXPECT_EQ(layout().lineColumns(line(0)), columns);
         EXPECT_DOUBLE_EQ(pane().contentWidth(), (columns + 1) * characterWidth() + 2 * inset());
-        // A window starts where the columns before it put it.
+        // A window starts where the text before it ends, as a window holding both draws it.
         const int chunk = 5 * PaneTextLayout::longLineChunk;
-        const std::int64_t columnsBefore =
-            EditorPane::widestLineColumns(longLine, IndexRange{0, chunk}, pane().metrics().tabWidth);
         const std::optional<QRectF> caret = layout().longLineCursorRect(chunk);
         ASSERT_TRUE(caret.has_value());
-        EXPECT_NEAR(caret->left(), inset() + static_cast<double>(columnsBefore) * characterWidth(), 0.5);
+        const auto [window, offset] = layout().shownLayout(line(0), QRectF(caret->left() - 50, 0, 100, 10));
+        ASSERT_LT(offset, chunk);
+        if (c.windowsAgree) {
+            EXPECT_NEAR(window->position().x() + window->lineAt(0).cursorToX(chunk - offset), caret->left(), 0.5);
+        }
+        // A point at a window's edge never hits between the halves of a surrogate pair.
+        for (int at = PaneTextLayout::longLineChunk; at < 8 * PaneTextLayout::longLineChunk;
+             at += PaneTextLayout::longLineChunk) {
+            const QPointF point(layout().longLineCursorRect(at)->left() + 0.5, layout().lineHeight() / 2);
+            const int hit = layout().hitTest(point, Qt::FuzzyHit);
+            EXPECT_FALSE(QChar::isLowSurrogate(longLine[static_cast<std::size_t>(hit)]) &&
+                         QChar::isHighSurrogate(longLine[static_cast<std::size_t>(hit) - 1]))
+                << hit;
+        }
+    }
+}
+
+TEST_F(PaneTextLayoutTest, TextNarrowerThanItsColumnsIsDrawnWithoutGaps) {
+    // Counted two columns a unit, drawn one column wide.
+    const std::vector<std::pair<const char*, std::u16string>> cases = {
+        {"cyrillic", u"\u0436\u0438\u0437\u043D\u044C "},
+        {"accented", u"caf\u00E9 na\u00EFve "},
+    };
+    for (const auto& [name, unit] : cases) {
+        SCOPED_TRACE(name);
+        std::u16string longLine;
+        while (longLine.size() < 100'000) longLine += unit;
+        load(longLine);
+        const double end = layout().longLineCursorRect(static_cast<int>(longLine.size()))->left();
+        QScrollBar* bar = pane().textView()->horizontalScrollBar();
+        for (int step = 0; step < 20; ++step) {
+            const int value = static_cast<int>((end - inset()) * step / 20);
+            SCOPED_TRACE(value);
+            bar->setValue(value);
+            paint();
+            const QRectF shown = visibleRect();
+            const auto [window, offset] = layout().shownLayout(line(0), shown);
+            const double left = window->position().x() + window->lineAt(0).x();
+            const double right = left + window->lineAt(0).naturalTextWidth();
+            EXPECT_LE(left, std::max(shown.left(), inset()));
+            EXPECT_GE(right, std::min(shown.right(), end));
+            // Hit-testing finds the character drawn under the point.
+            const QPointF point(shown.center().x(), layout().lineTop(0) + layout().lineHeight() / 2);
+            const int hit = layout().hitTest(point, Qt::FuzzyHit);
+            const double x = window->position().x() + window->lineAt(0).cursorToX(hit - offset);
+            EXPECT_NEAR(x, point.x(), characterWidth());
+        }
     }
 }
 
