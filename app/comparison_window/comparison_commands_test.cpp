@@ -72,7 +72,7 @@ std::string walk(QMenu& menu, const std::string& indent) {
             action->objectName().isEmpty() && action->menu() ? action->menu()->objectName() : action->objectName();
         // The window list names the open windows, which are the test's and not the menu's.
         if (id.isEmpty()) continue;
-        lines += indent + id.toStdString() + " " + action->text().toStdString();
+        lines += indent + id.toStdString() + " " + testing::withoutMnemonic(action->text()).toStdString();
         if (!action->shortcut().isEmpty()) lines += " [" + action->shortcut().toString().toStdString() + "]";
         lines += action->isEnabled() ? " on" : " off";
         if (action->isCheckable() && action->isChecked()) lines += " (x)";
@@ -87,7 +87,7 @@ std::string walk(MenuBar& bar) {
     bar.refresh();
     std::string lines;
     for (QAction* top : bar.bar()->actions()) {
-        lines += top->text().toStdString() + ":\n";
+        lines += testing::withoutMnemonic(top->text()).toStdString() + ":\n";
         lines += walk(*top->menu(), "  ");
     }
     return lines;
@@ -1002,7 +1002,7 @@ TEST_F(ComparisonCommandsTest, AWindowsMenuBarFollowsItsSession) {
     auto* bar =
         new MenuBar(window->menuBar(), window.get(), std::make_shared<MenuEnvironment>(MenuEnvironment::standard()));
     EXPECT_FALSE(bar->action("save")->isEnabled());
-    EXPECT_EQ(bar->action("find")->text(), "Find in Both Panes…");
+    EXPECT_EQ(testing::withoutMnemonic(bar->action("find")->text()), "Find in Both Panes…");
     window->editor().pane(PaneSide::left).replaceText(u"three\n", "Typing", window->editor().undoManager());
     ASSERT_TRUE(testing::processEventsUntil([&] { return bar->action("save")->isEnabled(); }));
     bar->action("save")->trigger();

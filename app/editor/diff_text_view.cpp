@@ -125,6 +125,12 @@ void DiffTextView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    // Alt with a letter is a menu's mnemonic or nothing, never typing.
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if ((modifiers & Qt::AltModifier) && !(modifiers & Qt::ControlModifier) && !event->text().isEmpty()) {
+        event->ignore();
+        return;
+    }
     if (!event->text().isEmpty() && !isReadOnly()) {
         // Typed text takes the format of the character before it; after a stand-in that would
         // make it look like one, so it gets the plain format.

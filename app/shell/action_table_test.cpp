@@ -479,15 +479,15 @@ TEST_F(ActionTableTest, AWindowsMenuBarFollowsItsSession) {
     ASSERT_NE(bar->action("useLeftForConflict"), nullptr);
     EXPECT_FALSE(bar->action("save")->isEnabled());
     EXPECT_FALSE(bar->action("useLeftForConflict")->isVisible());
-    EXPECT_EQ(bar->action("nextDifference")->text(), "Next Difference");
+    EXPECT_EQ(testing::withoutMnemonic(bar->action("nextDifference")->text()), "Next Difference");
 
     FocusedSessions::shared().publish(&main, &session);
     ASSERT_TRUE(testing::processEventsUntil([&] { return bar->action("save")->isEnabled(); }));
-    EXPECT_EQ(bar->action("nextDifference")->text(), "Next Conflict");
+    EXPECT_EQ(testing::withoutMnemonic(bar->action("nextDifference")->text()), "Next Conflict");
     EXPECT_TRUE(bar->action("useLeftForConflict")->isVisible());
     EXPECT_FALSE(bar->action("useLeftForConflict")->isEnabled());
     // A title with "&" is shown as it is, not as a mnemonic.
-    EXPECT_EQ(bar->action("alignLines")->text(), "Align A&&B");
+    EXPECT_EQ(testing::withoutMnemonic(bar->action("alignLines")->text()), "Align A&&B");
 
     // A shortcut that arrives before the refresh does nothing for a disabled command.
     session.loaded = false;

@@ -1,6 +1,7 @@
 #include "app/shell/menu_bar.h"
 
 #include <algorithm>
+#include <map>
 
 #include <QAction>
 #include <QActionGroup>
@@ -18,6 +19,7 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/command_line_tool_installer.h"
 #include "app/shell/file_panels.h"
+#include "app/shell/menu_mnemonics.h"
 #include "app/shell/report_exporter.h"
 #include "app/shell/text_finder.h"
 #include "app/shell/updater.h"
@@ -136,10 +138,24 @@ MenuEnvironment MenuEnvironment::standard() {
 MenuBar::MenuBar(QMenuBar* bar, QWidget* window, std::shared_ptr<const MenuEnvironment> environment)
     : QObject(bar), m_bar(bar), m_window(window), m_environment(std::move(environment)) {
     m_menus = ActionTable::menus(m_environment);
-    for (const Menu& menu : m_menus) {
-        QMenu* qmenu = m_bar->addMenu(menuTitle(menu.title));
-        qmenu->setObjectName(QString::fromStdString(menu.id));
-        addItems(qmenu, menu.items);
+    std::vector<QString> titles;
+    for (const Menu& menu : m_menus) titles.push_back(QString::fromStdString(menu.title));
+    const std::vector<int> mnemonics = MenuMnemonics::place(titles);
+    for (std::size_t i = 0; i < m_menus.size(); ++i) {
+        QMenu* qmenu = m_bar->addMenu(MenuMnemonics::text(titles[i], mnemonics[i]));
+        qmenu->setObjectName(QString::fromStdString(m_menus[i].id));
+        addItems(qmenu, m_menus[i].items);
+    }
+    // F10 opens the first menu, as on the desktops' own windows.
+    if (m_window) {
+        auto* openMenus = new QAction(m_bar);
+        openMenus->setObjectName("openMenuBar");
+        openMenus->setShortcut(QKeySequence(Qt::Key_F10));
+        openMenus->setShortcutContext(Qt::WindowShortcut);
+        connect(openMenus, &QAction::triggered, this, [this] {
+            if (!m_bar->actions().isEmpty()) m_bar->setActiveAction(m_bar->actions().first());
+        });
+        m_window->addAction(openMenus);
     }
     connect(&FocusedSessions::shared(), &FocusedSessions::invalidated, this, &MenuBar::refresh);
     connect(qApp, &QApplication::focusChanged, this, &MenuBar::refresh);
@@ -154,7 +170,7 @@ void MenuBar::addItems(QMenu* menu, const std::vector<MenuItem>& items) {
                 QMenu* submenu = menu->addMenu(QString());
                 submenu->setObjectName(QString::fromStdString(item.id));
                 submenu->menuAction()->setObjectName(QString::fromStdString(item.id));
-                m_entries.push_back({&item, submenu->menuAction()});
+                m_entries.push_back({&item, submenu->menuAction(), menu});
                 addItems(submenu, item.children);
                 // A submenu of switches only is a picker: one row on at a time, shown as such.
                 bool picker = !item.children.empty() &&
@@ -170,6 +186,8 @@ void MenuBar::addItems(QMenu* menu, const std::vector<MenuItem>& items) {
             case MenuItem::Kind::recentItems: {
                 QMenu* submenu = menu->addMenu(menuTitle(item.title(context())));
                 submenu->setObjectName(QString::fromStdString(item.id));
+                submenu->menuAction()->setObjectName(QString::fromStdString(item.id));
+                m_entries.push_back({&item, submenu->menuAction(), menu});
                 connect(submenu, &QMenu::aboutToShow, this, [this, submenu] { fillRecent(submenu); });
                 fillRecent(submenu);
                 break;
@@ -187,7 +205,7 @@ void MenuBar::addItems(QMenu* menu, const std::vector<MenuItem>& items) {
                 action->setShortcutContext(Qt::WindowShortcut);
                 action->setCheckable(item.kind == MenuItem::Kind::toggle);
                 connect(action, &QAction::triggered, this, [this, &item](bool checked) { run(item, checked); });
-                m_entries.push_back({&item, action});
+                m_entries.push_back({&item, action, menu});
                 break;
             }
         }
@@ -244,12 +262,29 @@ void MenuBar::run(const MenuItem& item, bool checked) {
 
 void MenuBar::refresh() {
     MenuContext current = context();
+    // The shown items of each menu, in order, share out its mnemonics.
+    std::map<QMenu*, std::vector<const Entry*>> shown;
     for (const Entry& entry : m_entries) {
         const MenuItem& item = *entry.item;
-        entry.action->setText(menuTitle(item.title ? item.title(current) : std::string()));
         entry.action->setVisible(item.isVisible(current));
         entry.action->setEnabled(item.isEnabled(current));
         if (item.checked) entry.action->setChecked(item.checked(current));
+        if (entry.action->isVisible()) shown[entry.menu].push_back(&entry);
+    }
+    for (const Entry& entry : m_entries) {
+        if (!entry.action->isVisible() && entry.item->title)
+            entry.action->setText(menuTitle(entry.item->title(current)));
+    }
+    for (const auto& [menu, entries] : shown) {
+        std::vector<QString> titles;
+        std::vector<bool> hasKeys;
+        for (const Entry* entry : entries) {
+            titles.push_back(QString::fromStdString(entry->item->title ? entry->item->title(current) : std::string()));
+            hasKeys.push_back(!entry->item->shortcut.isEmpty());
+        }
+        const std::vector<int> mnemonics = MenuMnemonics::place(titles, hasKeys);
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            entries[i]->action->setText(MenuMnemonics::text(titles[i], mnemonics[i]));
     }
 }
 

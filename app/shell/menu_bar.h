@@ -42,6 +42,7 @@ private:
     struct Entry {
         const MenuItem* item;
         QAction* action;
+        QMenu* menu;  // the menu it is shown in
     };
     void addItems(QMenu* menu, const std::vector<MenuItem>& items);
     void fillRecent(QMenu* menu);

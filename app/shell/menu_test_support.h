@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include <QString>
+
 #include "app/shell/action_table.h"
 
 namespace brindleaf::testing {
@@ -90,6 +92,31 @@ inline std::set<std::string> words(std::string_view text) {
     std::istringstream in{std::string(text)};
     for (std::string word; in >> word;) set.insert(word);
     return set;
+}
+
+// A menu entry's text without its mnemonic mark: the title as shown, "&" still doubled.
+inline QString withoutMnemonic(const QString& text) {
+    QString result;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&')) {
+            if (i + 1 < text.size() && text.at(i + 1) == QLatin1Char('&'))
+                result += text.at(++i);
+            else
+                continue;
+        }
+        result += text.at(i);
+    }
+    return result;
+}
+
+// The mnemonic letter of a menu entry's text, lower case; none without one.
+inline QChar mnemonicOf(const QString& text) {
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text.at(i) != QLatin1Char('&')) continue;
+        if (text.at(i + 1) != QLatin1Char('&')) return text.at(i + 1).toLower();
+        ++i;
+    }
+    return {};
 }
 
 }  // namespace brindleaf::testing
