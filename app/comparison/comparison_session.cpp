@@ -8,7 +8,6 @@
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMimeData>
-#include <QWidget>
 
 #include "app/base/assign_property.h"
 #include "app/base/current_result.h"
@@ -332,9 +331,8 @@ void ComparisonSession::updateSyntaxLanguages() {
 // --- Window -----------------------------------------------------------------------------------------
 
 void ComparisonSession::attach(QWidget* window) {
-    if (m_window == window) return;
+    if (ComparisonSession::window() == window) return;
     delete m_closeGuard.data();
-    m_window = window;
     // Windows open separately here: the platform has no window tabs, so "PreferTabs" is not read.
     QPointer<ComparisonSession> self(this);
     m_closeGuard = new WindowCloseGuard(
@@ -344,15 +342,15 @@ void ComparisonSession::attach(QWidget* window) {
 }
 
 QWidget* ComparisonSession::window() const {
-    return m_window.data();
+    // The guard lives as long as the window it guards.
+    return m_closeGuard ? m_closeGuard->window() : nullptr;
 }
 
 void ComparisonSession::refreshWindowState() {
-    if (!m_window) return;
-    m_window->setWindowModified(left().isDirty || right().isDirty);
+    if (!window()) return;
     const std::optional<Path>& focused = m_panes[index(m_focusedSide)].url;
     const std::optional<Path>& represented = focused ? focused : left().url ? left().url : right().url;
-    m_window->setWindowFilePath(represented ? QString::fromStdString(represented->string()) : QString());
+    WindowState::show(window(), left().isDirty || right().isDirty, represented);
 }
 
 bool ComparisonSession::windowShouldClose() {
@@ -366,7 +364,7 @@ bool ComparisonSession::windowShouldClose() {
 }
 
 void ComparisonSession::closeWindow() {
-    if (m_window) m_window->close();
+    WindowState::close(window());
 }
 
 QCoro::Task<> ComparisonSession::confirmClose() {
@@ -378,7 +376,7 @@ QCoro::Task<> ComparisonSession::confirmClose() {
     }
     QPointer<ComparisonSession> self(this);
     std::vector<std::string> buttons = {"Save", "Cancel", "Don't Save"};
-    int answer = co_await Alerts::shared().choose(m_window.data(), "Do you want to save the changes to " + names + "?",
+    int answer = co_await Alerts::shared().choose(window(), "Do you want to save the changes to " + names + "?",
                                                   "Your changes will be lost if you don't save them.",
                                                   std::move(buttons), std::nullopt);
     if (!self) co_return;
@@ -519,7 +517,7 @@ QCoro::Task<> ComparisonSession::load(Path url, PaneSide side, std::optional<Str
 }
 
 void ComparisonSession::showFailure(const std::exception& failure) {
-    Alerts::shared().showError(failure, m_window.data());
+    Alerts::shared().showError(failure, window());
 }
 
 QCoro::Task<> ComparisonSession::loadDocument(Path url, PaneSide side) {
@@ -637,13 +635,13 @@ QCoro::Task<> ComparisonSession::pasteText(PaneSide side) {
 QCoro::Task<> ComparisonSession::pasteText(std::optional<std::u16string> text, PaneSide side) {
     if (!text) {
         Alerts::shared().showMessage("The clipboard doesn't contain text.", "Copy some text, then try again.",
-                                     m_window.data());
+                                     window());
         co_return;
     }
     // Pasted text is held to the limit of a file.
     if (utf8Length(*text) > kPastedTextLimit) {
         Alerts::shared().showMessage("The text on the clipboard is too large to compare.",
-                                     "Texts of up to 64 MB can be compared.", m_window.data());
+                                     "Texts of up to 64 MB can be compared.", window());
         co_return;
     }
     TextFileContent content(std::move(*text), TextEncoding::utf8());
@@ -708,7 +706,7 @@ void ComparisonSession::chooseFile(PaneSide side) {
     const std::optional<Path>& other = m_panes[index(PaneSides::opposite(side))].url;
     if (own || other) request.folder = (own ? *own : *other).parent_path();
     QPointer<ComparisonSession> self(this);
-    FilePanels::shared().chooseToOpen(m_window.data(), request).then([self, side](std::vector<Path> chosen) {
+    FilePanels::shared().chooseToOpen(window(), request).then([self, side](std::vector<Path> chosen) {
         if (self && !chosen.empty()) self->open(std::move(chosen), side);
     });
 }
@@ -756,7 +754,7 @@ QCoro::Task<> ComparisonSession::revertToSaved(PaneSide side) {
     if (m_panes[index(side)].isDirty) {
         std::vector<std::string> buttons = {"Revert", "Cancel"};
         int answer = co_await Alerts::shared().choose(
-            m_window.data(), "Revert “" + m_panes[index(side)].displayName() + "” to the version on disk?",
+            window(), "Revert “" + m_panes[index(side)].displayName() + "” to the version on disk?",
             "Your unsaved changes will be lost. You can't undo this action.", std::move(buttons), 0);
         if (!self || answer != 0) co_return;
     }
@@ -767,7 +765,7 @@ QCoro::Task<bool> ComparisonSession::confirmDiscardingChanges(PaneSide side, std
     if (!m_panes[index(side)].isDirty) co_return true;
     std::vector<std::string> buttons = {"Discard Changes", "Cancel"};
     int answer = co_await Alerts::shared().choose(
-        m_window.data(), "Discard unsaved changes to “" + m_panes[index(side)].displayName() + "”?",
+        window(), "Discard unsaved changes to “" + m_panes[index(side)].displayName() + "”?",
         reason + " on the " + sideWord(side) + " side will discard your edits.", std::move(buttons), 0);
     co_return answer == 0;
 }
@@ -1072,12 +1070,12 @@ QCoro::Task<std::optional<std::string>> ComparisonSession::patchOrAlert() {
     } catch (const CancellationError&) {
         co_return std::nullopt;
     } catch (const Error& error) {
-        if (self) Alerts::shared().showError(error, m_window.data());
+        if (self) Alerts::shared().showError(error, window());
         co_return std::nullopt;
     }
     if (!self) co_return std::nullopt;
     if (patch.empty()) {
-        Alerts::shared().showMessage("There is no patch to make.", "The two texts are identical.", m_window.data());
+        Alerts::shared().showMessage("There is no patch to make.", "The two texts are identical.", window());
         co_return std::nullopt;
     }
     co_return patch;
@@ -1087,7 +1085,7 @@ QCoro::Task<> ComparisonSession::exportPatch() {
     QPointer<ComparisonSession> self(this);
     std::optional<std::string> patch = co_await patchOrAlert();
     if (!self || !patch) co_return;
-    m_textExporter(*patch, stem(left().displayName()) + ".diff", "diff", m_window.data());
+    m_textExporter(*patch, stem(left().displayName()) + ".diff", "diff", window());
 }
 
 QCoro::Task<> ComparisonSession::copyPatch() {
@@ -1096,7 +1094,7 @@ QCoro::Task<> ComparisonSession::copyPatch() {
     if (!self || !patch) co_return;
     QGuiApplication::clipboard()->clear();
     QGuiApplication::clipboard()->setText(QString::fromStdString(*patch));
-    Accessibility::announce("Patch copied", m_window.data());
+    Accessibility::announce("Patch copied", window());
 }
 
 void ComparisonSession::exportReport() {
@@ -1105,7 +1103,7 @@ void ComparisonSession::exportReport() {
         beep();
         return;
     }
-    m_textExporter(*html, stem(left().displayName()) + " comparison.html", "html", m_window.data());
+    m_textExporter(*html, stem(left().displayName()) + " comparison.html", "html", window());
 }
 
 bool ComparisonSession::canSaveSession() const {
@@ -1123,7 +1121,7 @@ void ComparisonSession::saveSession() {
                                 .left = left().url->string(),
                                 .right = right().url->string(),
                                 .diffOptions = m_options},
-                   m_window.data());
+                   window());
 }
 
 }  // namespace brindleaf

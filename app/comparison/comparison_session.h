@@ -525,7 +525,6 @@ private:
     std::function<void()> m_beeper;
 
     std::optional<WindowOpener> m_windowOpener;
-    QPointer<QWidget> m_window;
     QPointer<WindowCloseGuard> m_closeGuard;  // owned by the window
     std::int64_t m_textGeneration = 0;
     bool m_allowsWindowClose = false;

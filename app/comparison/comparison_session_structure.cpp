@@ -2,13 +2,13 @@
 
 #include <QPointer>
 #include <QUndoStack>
-#include <QWidget>
 
 #include "app/base/assign_property.h"
 #include "app/base/current_result.h"
 #include "app/base/run_in_background.h"
 #include "app/comparison/comparison_session.h"
 #include "app/shell/alerts.h"
+#include "app/shell/window_helpers.h"
 #include "core/base/error.h"
 #include "core/base/unicode.h"
 #include "core/structured/json_document.h"
@@ -20,10 +20,8 @@ void ComparisonSession::setViewMode(ViewMode mode) {
     if (!assignProperty(this, m_viewMode, mode, &ComparisonSession::viewModeChanged)) return;
     // Back in the text view the structure state and a running job stay as they are.
     if (mode != ViewMode::structure) return;
-    if (m_window) {
-        // No text pane keeps the keyboard focus behind the structure view.
-        if (QWidget* focused = m_window->focusWidget()) focused->clearFocus();
-    }
+    // No text pane keeps the keyboard focus behind the structure view.
+    WindowState::clearFocus(window());
     refreshStructure();
 }
 

@@ -65,4 +65,27 @@ bool WindowCloseGuard::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+QWidget* WindowCloseGuard::window() const {
+    return m_window.data();
+}
+
+namespace WindowState {
+
+void show(QWidget* window, bool isModified, const std::optional<std::filesystem::path>& representedFile) {
+    if (!window) return;
+    window->setWindowModified(isModified);
+    window->setWindowFilePath(representedFile ? QString::fromStdString(representedFile->string()) : QString());
+}
+
+void close(QWidget* window) {
+    if (window) window->close();
+}
+
+void clearFocus(QWidget* window) {
+    if (!window) return;
+    if (QWidget* focused = window->focusWidget()) focused->clearFocus();
+}
+
+}  // namespace WindowState
+
 }  // namespace brindleaf

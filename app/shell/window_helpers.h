@@ -1,6 +1,8 @@
 #pragma once
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include <QObject>
@@ -47,6 +49,8 @@ public:
 
     // The session's undo stack for the window's Undo and Redo commands.
     QUndoStack* undoStack() const { return m_undoStack ? m_undoStack() : nullptr; }
+    // The guarded window, absent once it is gone.
+    QWidget* window() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -56,5 +60,17 @@ private:
     std::function<bool()> m_shouldClose;
     std::function<QUndoStack*()> m_undoStack;
 };
+
+// What a session does to the window it is attached to, so that it needs no widget header of its
+// own. Each does nothing without a window.
+namespace WindowState {
+
+// The modified mark of the title and the file the title bar stands for.
+void show(QWidget* window, bool isModified, const std::optional<std::filesystem::path>& representedFile);
+void close(QWidget* window);
+// Takes the keyboard focus from whatever widget of the window holds it.
+void clearFocus(QWidget* window);
+
+}  // namespace WindowState
 
 }  // namespace brindleaf
