@@ -88,16 +88,6 @@ void saveWithPanel(const std::string& text, const std::string& suggestedName, co
                          fileType == "diff" ? ReportExporter::FileType::patch : ReportExporter::FileType::html, window);
 }
 
-void promptForSessionName(const SavedSession& session, QWidget* window) {
-    Alerts::NamePrompt prompt{.message = SavedSessions::promptMessage(),
-                              .information = SavedSessions::promptInformation(session.kind),
-                              .name = session.name,
-                              .acceptButton = "Save"};
-    Alerts::shared().askForName(window, prompt).then([session](std::optional<std::string> name) {
-        if (name) SavedSessions::saveNamed(session, *name, [](const std::string&) { return true; });
-    });
-}
-
 }  // namespace
 
 std::string ComparisonSession::Pane::displayName() const {
@@ -140,7 +130,12 @@ ComparisonSession::ComparisonSession(std::unique_ptr<SessionEditor> editor, QObj
     connect(&m_search, &ComparisonSearch::searchFocusRequestChanged, this,
             &ComparisonSession::searchFocusRequestChanged);
     m_textExporter = saveWithPanel;
-    m_sessionSaver = promptForSessionName;
+    m_sessionSaver = [this](const SavedSession& session, QWidget* window) {
+        QPointer<ComparisonSession> self(this);
+        (void)SavedSessions::promptAndSave(session, window, [self] {
+            if (self) self->beep();
+        });
+    };
     SessionRegistry::shared().registerSession(this);
 }
 

@@ -1,6 +1,8 @@
 // The session's open and save panels and its name prompt, answered through the shared panels and
 // alerts as a real run shows them.
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "app/comparison/comparison_test_support.h"
@@ -11,6 +13,7 @@ namespace brindleaf {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::RecordingAlerts;
 using testing::run;
 
 class ComparisonSessionPanelsTest : public testing::ComparisonSessionFixture {
@@ -74,6 +77,53 @@ TEST_F(ComparisonSessionPanelsTest, SavingASessionAsksForItsName) {
     ASSERT_EQ(saved.size(), 1u);
     EXPECT_EQ(saved[0].name, "Work");
     EXPECT_EQ(saved[0].left, (folder / "a.txt").string());
+}
+
+TEST_F(ComparisonSessionPanelsTest, SavingUnderATakenNameAsksBeforeReplacing) {
+    auto saveAs = [&](const std::string& left, const std::string& right, std::string name) {
+        auto session = makePlainSession();
+        run(session->load(folder.write(left, "l\n"), PaneSide::left));
+        run(session->load(folder.write(right, "r\n"), PaneSide::right));
+        alerts.names = {std::move(name)};
+        session->saveSession();
+        ASSERT_TRUE(testing::processEventsUntil([&] { return alerts.names.empty(); }));
+    };
+    auto questions = [&] {
+        return std::count_if(alerts.shown.begin(), alerts.shown.end(),
+                             [](const RecordingAlerts::Shown& shown) { return shown.kind == "choose"; });
+    };
+    saveAs("a.txt", "b.txt", "Work");
+    EXPECT_EQ(questions(), 0);
+
+    alerts.answers = {1};  // "Cancel"
+    saveAs("c.txt", "d.txt", "Work");
+    ASSERT_EQ(questions(), 1);
+    EXPECT_EQ(alerts.shown.back(), (RecordingAlerts::Shown{"choose",
+                                                           "A session named \u201CWork\u201D already exists.",
+                                                           "Saving replaces it.",
+                                                           {"Replace", "Cancel"}}));
+    std::vector<SavedSession> saved = SavedSessions::load();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].left, (folder / "a.txt").string());
+
+    alerts.answers = {0};  // "Replace"
+    saveAs("c.txt", "d.txt", "Work");
+    EXPECT_EQ(questions(), 2);
+    saved = SavedSessions::load();
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].left, (folder / "c.txt").string());
+}
+
+TEST_F(ComparisonSessionPanelsTest, SavingUnderAnEmptyNameBeepsAndSavesNothing) {
+    auto session = makePlainSession();
+    int beeps = 0;
+    session->setBeeper([&] { ++beeps; });
+    run(session->load(folder.write("a.txt", "a\n"), PaneSide::left));
+    run(session->load(folder.write("b.txt", "b\n"), PaneSide::right));
+    alerts.names = {std::string(" \t")};
+    session->saveSession();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return beeps == 1; }));
+    EXPECT_TRUE(SavedSessions::load().empty());
 }
 
 }  // namespace

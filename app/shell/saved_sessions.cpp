@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/shell/alerts.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/stored_path.h"
 #include "core/base/decoding_error.h"
@@ -146,6 +147,25 @@ SaveOutcome saveNamed(const SavedSession& session, std::string_view typedName,
     named.name = std::move(name);
     add(named);
     return SaveOutcome::saved;
+}
+
+QCoro::Task<> promptAndSave(SavedSession session, QWidget* window, std::function<void()> beep) {
+    Alerts::NamePrompt prompt{.message = promptMessage(),
+                              .information = promptInformation(session.kind),
+                              .name = session.name,
+                              .acceptButton = "Save"};
+    std::optional<std::string> typed = co_await Alerts::shared().askForName(window, prompt);
+    if (!typed) co_return;
+    std::string name = trimmedName(*typed);
+    bool replaces = false;
+    if (!name.empty() && hasSessionNamed(name)) {
+        std::vector<std::string> buttons = {"Replace", "Cancel"};
+        int answer = co_await Alerts::shared().choose(nullptr, replaceMessage(name), replaceInformation(),
+                                                      std::move(buttons), std::nullopt);
+        replaces = answer == 0;
+    }
+    SaveOutcome outcome = saveNamed(session, *typed, [replaces](const std::string&) { return replaces; });
+    if (outcome == SaveOutcome::emptyName && beep) beep();
 }
 
 }  // namespace SavedSessions

@@ -7,11 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include <qcoro/qcorotask.h>
 #include <nlohmann/json.hpp>
 
 #include "app/shell/folder_filter_preset.h"
 #include "core/base/uuid.h"
 #include "core/diff/diff_options.h"
+
+class QWidget;
 
 namespace brindleaf {
 
@@ -70,6 +73,11 @@ enum class SaveOutcome { saved, emptyName, notReplaced };
 // agrees; otherwise a copy of `session` under the trimmed name is added.
 SaveOutcome saveNamed(const SavedSession& session, std::string_view typedName,
                       const std::function<bool(const std::string& name)>& confirmReplace);
+
+// Asks for the name (starting with the session's) over `window` and saves under it: an empty name
+// sounds `beep`; a taken one is saved only when the user answers "Replace" to the question, which
+// is application-modal. Nothing need await it.
+QCoro::Task<> promptAndSave(SavedSession session, QWidget* window, std::function<void()> beep);
 
 }  // namespace SavedSessions
 

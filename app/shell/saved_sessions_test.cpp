@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "app/shell/app_defaults.h"
+#include "app/shell/recording_alerts.h"
 #include "core/base/test_support.h"
 
 namespace brindleaf {
 namespace {
 
 using SavedSessions::SaveOutcome;
+using Shown = testing::RecordingAlerts::Shown;
 
 SavedSession fileSession(std::string name = "Prepared") {
     return SavedSession{Uuid::random(), std::move(name), SavedSession::Kind::files, "/l/a.txt", "/r/a.txt", {}, {}};
@@ -151,6 +153,54 @@ TEST_F(SavedSessionsTest, SavingTheTypedName) {
     EXPECT_EQ(SavedSessions::replaceMessage("Work"), "A session named \u201CWork\u201D already exists.");
     EXPECT_EQ(SavedSessions::promptInformation(SavedSession::Kind::folders),
               "The session remembers both folders and the current options. Open it again from Home.");
+}
+
+TEST_F(SavedSessionsTest, ThePromptAsksBeforeReplacingAndBeepsOnAnEmptyName) {
+    const Shown prompt{"name",
+                       "Save Session",
+                       "The session remembers both files and the current options. Open it again from Home.",
+                       {"Save", "Cancel"}};
+    const Shown question{
+        "choose", "A session named \u201CWork\u201D already exists.", "Saving replaces it.", {"Replace", "Cancel"}};
+    struct Case {
+        const char* name;
+        std::optional<std::string> typed;  // none: the prompt was cancelled
+        std::optional<int> answer;         // to the question, when asked
+        std::vector<Shown> shown;
+        bool replaced;
+        int beeps;
+    };
+    const std::vector<Case> cases = {
+        {"a new name", "Other", {}, {prompt}, false, 0},
+        {"the taken name, replaced", " Work ", 0, {prompt, question}, true, 0},
+        {"the taken name, cancelled", "Work", 1, {prompt, question}, false, 0},
+        {"a name of blanks", " \t ", {}, {prompt}, false, 1},
+        {"the prompt cancelled", std::nullopt, {}, {prompt}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::RecordingAlerts alerts;
+        AppDefaults::shared().remove(SavedSessions::kSettingKey);
+        const SavedSession stored = fileSession("Work");
+        SavedSessions::add(stored);
+        alerts.names = {c.typed};
+        if (c.answer) alerts.answers = {*c.answer};
+        int beeps = 0;
+        const SavedSession prepared = fileSession("a.txt \u2194 b.txt");
+        QCoro::waitFor(SavedSessions::promptAndSave(prepared, nullptr, [&] { ++beeps; }));
+
+        EXPECT_EQ(alerts.shown, c.shown);
+        ASSERT_EQ(alerts.prompts.size(), 1u);
+        EXPECT_EQ(alerts.prompts[0].name, "a.txt \u2194 b.txt");
+        EXPECT_EQ(beeps, c.beeps);
+        std::vector<SavedSession> after = SavedSessions::load();
+        auto work = std::find_if(after.begin(), after.end(), [](const SavedSession& s) { return s.name == "Work"; });
+        ASSERT_NE(work, after.end());
+        EXPECT_EQ(work->id, c.replaced ? prepared.id : stored.id);
+        EXPECT_EQ(std::count_if(after.begin(), after.end(), [](const SavedSession& s) { return s.name == "Work"; }), 1);
+        const bool addsOther = c.typed == "Other";
+        EXPECT_EQ(after.size(), addsOther ? 2u : 1u);
+    }
 }
 
 }  // namespace
