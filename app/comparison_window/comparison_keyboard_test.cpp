@@ -8,15 +8,19 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QToolButton>
 
 #include "app/comparison/comparison_session.h"
 #include "app/comparison_window/comparison_window.h"
+#include "app/comparison_window/file_compare_view.h"
 #include "app/editor/diff_text_view.h"
 #include "app/editor/editor_pane.h"
 #include "app/shell/app_test.h"
 #include "app/shell/menu_bar.h"
 #include "app/shell/menu_test_support.h"
+#include "app/shell/reserved_shortcuts.h"
 #include "app/shell/window_manager.h"
+#include "app/ui/go_to_line_sheet.h"
 
 namespace brindleaf {
 namespace {
@@ -139,6 +143,86 @@ TEST_F(ComparisonKeyboardTest, F10OpensTheFirstMenu) {
     ASSERT_NE(shown, nullptr);
     EXPECT_EQ(shown->objectName().toStdString(), "file");
     closeMenus(*window);
+}
+
+// Every key the window answers, the menu bar's and its own, reaches it on the common desktops,
+// and no two of its commands share one.
+TEST_F(ComparisonKeyboardTest, TheWindowsKeysAreItsOwnAndEachOnce) {
+    auto window = openShown("one\n", "two\n");
+    std::map<QString, QString> seen;
+    for (QAction* action : window->findChildren<QAction*>()) {
+        for (const QKeySequence& keys : action->shortcuts()) {
+            EXPECT_FALSE(ReservedShortcuts::isReserved(keys)) << action->objectName().toStdString();
+            // The second keys of one command (Ctrl+Shift+Backtab beside Ctrl+Shift+Tab) are its own.
+            auto [at, inserted] = seen.emplace(keys.toString(), action->objectName());
+            EXPECT_TRUE(inserted || at->second == action->objectName())
+                << keys.toString().toStdString() << " of " << action->objectName().toStdString() << " and "
+                << at->second.toStdString();
+        }
+    }
+    for (const char* keys : {"F10", "Ctrl+Tab", "Ctrl+Shift+Tab", "Alt+PgDown", "Alt+PgUp", "Alt+Down", "Ctrl+S"})
+        EXPECT_TRUE(seen.contains(keys)) << keys;
+}
+
+// Ctrl+Tab leaves a text along the focus chain, by the other pane's header buttons to its text;
+// Ctrl+Shift+Tab comes back; Alt+PgDn and Alt+PgUp go straight to the other pane.
+TEST_F(ComparisonKeyboardTest, TheKeyboardMovesBetweenThePanes) {
+    auto window = openShown("one\ntwo\n", "one\nTWO\n");
+    DiffTextView* left = view(*window, PaneSide::left);
+    DiffTextView* right = view(*window, PaneSide::right);
+    left->setFocus();
+    auto steps = [&](Qt::KeyboardModifiers modifiers, DiffTextView* to) {
+        for (int step = 1; step <= 12; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
+            if (QApplication::focusWidget() == to) return step;
+        }
+        return 0;
+    };
+    EXPECT_GT(steps(Qt::ControlModifier, right), 0);
+    EXPECT_EQ(window->session().focusedSide(), PaneSide::right);
+    EXPECT_GT(steps(Qt::ControlModifier | Qt::ShiftModifier, left), 0);
+    EXPECT_EQ(left->toPlainText(), "one\ntwo\n");
+
+    QTest::keyClick(left, Qt::Key_PageDown, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), right);
+    QTest::keyClick(right, Qt::Key_PageUp, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), left);
+    QTest::keyClick(left, Qt::Key_PageUp, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), right);
+}
+
+// Escape in the find bar or in a sheet gives the focus back to the pane it came from.
+TEST_F(ComparisonKeyboardTest, EscapeGivesTheFocusBackToThePane) {
+    auto window = openShown("apple\npear\n", "apple\nplum\n");
+    DiffTextView* right = view(*window, PaneSide::right);
+    right->setFocus();
+    QCoreApplication::processEvents();
+    window->session().showSearch();
+    QWidget* bar = window->content().findBar();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isAncestorOf(QApplication::focusWidget()));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return bar->isVisible(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window->content().findBar() == nullptr; }));
+    EXPECT_EQ(QApplication::focusWidget(), right);
+
+    window->session().setGoToLineVisible(true);
+    QWidget* sheet = window->content().goToLineSheet();
+    ASSERT_NE(sheet, nullptr);
+    QTest::keyClick(sheet, Qt::Key_Escape);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return QApplication::focusWidget() == right; }));
+}
+
+// The header's borderless buttons show where the keyboard is.
+TEST_F(ComparisonKeyboardTest, AHeaderButtonShowsItsFocus) {
+    auto window = openShown("one\n", "two\n");
+    auto* open = window->findChildren<QToolButton*>("comparisonOpenFileButton").value(0);
+    ASSERT_NE(open, nullptr);
+    view(*window, PaneSide::left)->setFocus();
+    const QImage unfocused = open->grab().toImage();
+    open->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(open->hasFocus());
+    EXPECT_NE(open->grab().toImage(), unfocused);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/comparison_window/comparison_window.h"
 
+#include <QAction>
+
 #include "app/comparison/comparison_session.h"
 #include "app/comparison_window/compare_toolbar.h"
 #include "app/comparison_window/comparison_commands.h"
@@ -34,6 +36,7 @@ ComparisonWindow::ComparisonWindow(std::optional<ComparisonRequest> request, QWi
     m_content = new FileCompareView(*session, m_controller->containerView(), this);
     // The least size is the content's, below the toolbar; the window's follows from it.
     m_content->setMinimumSize(kMinimumWidth, kMinimumHeight);
+    m_content->setPaneFocuser([controller = m_controller](PaneSide side) { controller->focus(side); });
     setCentralWidget(m_content);
     addToolBar(Qt::TopToolBarArea, new CompareToolbar(*session, this));
     session->attach(this);
@@ -60,7 +63,30 @@ ComparisonWindow::ComparisonWindow(std::optional<ComparisonRequest> request, QWi
                 });
     }
 
+    addPaneKeys();
     if (request) session->handle(std::move(*request));
+}
+
+void ComparisonWindow::addPaneKeys() {
+    auto add = [this](const char* name, QList<QKeySequence> keys, std::function<void()> run) {
+        auto* action = new QAction(this);
+        action->setObjectName(name);
+        action->setShortcuts(keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, std::move(run));
+        addAction(action);
+    };
+    // Ctrl+Tab moves along the focus chain out of a text, where Tab types; with Shift, back.
+    add("comparisonFocusNext", {QKeySequence(Qt::CTRL | Qt::Key_Tab)}, [this] { focusNextChild(); });
+    add("comparisonFocusPrevious",
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab)},
+        [this] { focusPreviousChild(); });
+    // Alt+PgDn and Alt+PgUp go straight to the other pane's text.
+    auto otherPane = [this] {
+        m_controller->focus(m_session->focusedSide() == PaneSide::left ? PaneSide::right : PaneSide::left);
+    };
+    add("comparisonFocusNextPane", {QKeySequence(Qt::ALT | Qt::Key_PageDown)}, otherPane);
+    add("comparisonFocusPreviousPane", {QKeySequence(Qt::ALT | Qt::Key_PageUp)}, otherPane);
 }
 
 ComparisonWindow::~ComparisonWindow() {

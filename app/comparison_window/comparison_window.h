@@ -36,6 +36,9 @@ public:
     static void registerScene(WindowManager& manager);
 
 private:
+    // The keys that move the focus between the panes and along the window's focus chain.
+    void addPaneKeys();
+
     CompareEditorController* m_controller = nullptr;
     std::unique_ptr<ComparisonSession> m_session;
     FileCompareView* m_content = nullptr;

@@ -1,5 +1,6 @@
 #include "app/comparison_window/file_compare_view.h"
 
+#include <QApplication>
 #include <QFrame>
 #include <QLineEdit>
 #include <QTimer>
@@ -84,8 +85,12 @@ void FileCompareView::refresh() {
         bar->field()->setFocus(Qt::ShortcutFocusReason);
         bar->field()->selectAll();
     } else if (!m_session->isSearchVisible() && m_findBar) {
+        // Escape or Done in the bar: the focus goes back to the pane, not along the focus chain.
+        QWidget* focus = QApplication::focusWidget();
+        const bool hadFocus = focus && m_findBar->isAncestorOf(focus);
         delete m_findBar.data();
         m_findDivider->hide();
+        if (hadFocus) returnFocusToPane();
     }
 
     // The structure view takes the editor's place; the editor is only hidden, so its text, undo
@@ -112,8 +117,9 @@ void FileCompareView::refresh() {
         m_ignoreRules = new IgnoreRulesSheet(*m_session, window());
         m_ignoreRules->setAttribute(Qt::WA_DeleteOnClose);
         QPointer<ComparisonSession> session = m_session;
-        connect(m_ignoreRules, &QDialog::finished, this, [session] {
+        connect(m_ignoreRules, &QDialog::finished, this, [this, session] {
             if (session) session->setIgnoreRulesVisible(false);
+            returnFocusToPane();
         });
         m_ignoreRules->open();
     } else if (!m_session->isIgnoreRulesVisible() && m_ignoreRules) {
@@ -138,13 +144,18 @@ void FileCompareView::refresh() {
         };
         m_goToLine = new GoToLineSheet(std::move(target), window());
         m_goToLine->setAttribute(Qt::WA_DeleteOnClose);
-        connect(m_goToLine, &QDialog::finished, this, [session] {
+        connect(m_goToLine, &QDialog::finished, this, [this, session] {
             if (session) session->setGoToLineVisible(false);
+            returnFocusToPane();
         });
         m_goToLine->open();
     } else if (!m_session->isGoToLineVisible() && m_goToLine) {
         m_goToLine->close();
     }
+}
+
+void FileCompareView::returnFocusToPane() {
+    if (m_session && m_focusPane) m_focusPane(m_session->focusedSide());
 }
 
 }  // namespace brindleaf

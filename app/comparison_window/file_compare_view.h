@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include <QPointer>
@@ -43,8 +44,13 @@ public:
     StructureCompareView* structureView() const;
 
     void refresh();
+    // How the focus goes back to a pane when the find bar or a sheet closes.
+    void setPaneFocuser(std::function<void(PaneSide)> focusPane) { m_focusPane = std::move(focusPane); }
 
 private:
+    // Gives the focus back to the pane it came from: the session's focused side.
+    void returnFocusToPane();
+
     QPointer<ComparisonSession> m_session;
     QPointer<QWidget> m_editor;
     QPointer<QWidget> m_findBar;
@@ -53,6 +59,7 @@ private:
     StatusBarView* m_statusBar = nullptr;
     QPointer<IgnoreRulesSheet> m_ignoreRules;
     QPointer<GoToLineSheet> m_goToLine;
+    std::function<void(PaneSide)> m_focusPane;
 };
 
 }  // namespace brindleaf

@@ -66,10 +66,15 @@ QFont sized(QFont font, double points, QFont::Weight weight = QFont::Normal) {
     return font;
 }
 
+// Borderless buttons show no focus of their own; reached with the keyboard they need a ring.
+const QString kFocusRing =
+    QStringLiteral(" QToolButton:focus { border: 2px solid palette(highlight); border-radius: 4px; }");
+
 QToolButton* borderlessButton(QWidget* parent) {
     auto* button = new QToolButton(parent);
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::TabFocus);
+    button->setStyleSheet(kFocusRing);
     return button;
 }
 
@@ -201,7 +206,8 @@ PaneHeaderView::PaneHeaderView(ComparisonSession& session, PaneSide side, QWidge
     m_reloadBadge->setStyleSheet(
         QStringLiteral("QToolButton { color: rgb(255,149,0); background: rgba(255,149,0,38); border: none;"
                        " border-radius: 7px; padding: 1px 5px; }"
-                       " QToolButton:pressed { color: rgba(255,149,0,153); background: rgba(255,149,0,23); }"));
+                       " QToolButton:pressed { color: rgba(255,149,0,153); background: rgba(255,149,0,23); }") +
+        kFocusRing);
     connect(m_reloadBadge, &QToolButton::clicked, this, [this] {
         if (m_session) m_session->confirmReloadFromDisk(m_side);
     });
@@ -219,7 +225,8 @@ PaneHeaderView::PaneHeaderView(ComparisonSession& session, PaneSide side, QWidge
     m_formatButton = borderlessButton(this);
     name(m_formatButton, "comparisonFormatMenuButton", title + " file format");
     m_formatButton->setPopupMode(QToolButton::InstantPopup);
-    m_formatButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
+    m_formatButton->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }") +
+                                  kFocusRing);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(10);
     m_formatButton->setFont(mono);
