@@ -164,16 +164,7 @@ std::string HomeSession::tooltip(const SavedSession& session) {
 }
 
 std::string_view HomeSession::symbol(RecentItem::Kind kind) noexcept {
-    switch (kind) {
-        case RecentItem::Kind::files: return "doc.on.doc";
-        case RecentItem::Kind::images: return "photo.on.rectangle";
-        case RecentItem::Kind::tables: return "tablecells";
-        case RecentItem::Kind::folders: return "folder";
-        case RecentItem::Kind::merge:
-        case RecentItem::Kind::resolve: return "arrow.triangle.merge";
-        case RecentItem::Kind::patch: return "bandage";
-    }
-    return "doc.on.doc";
+    return RecentItem::symbol(kind);
 }
 
 std::string_view HomeSession::symbol(SavedSession::Kind kind) noexcept {

@@ -7,12 +7,16 @@
 #include <sstream>
 
 #include <QAction>
+#include <QImage>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
+#include <QWindow>
 
 #include "app/shell/menu_bar.h"
 #include "app/shell/menu_test_support.h"
 #include "app/shell/reserved_shortcuts.h"
+#include "app/shell/symbol_images.h"
 #include "app/shell/test_application.h"
 #include "app/shell/text_finder.h"
 
@@ -459,6 +463,74 @@ TEST_F(ActionTableTest, RecentEntriesEndWithClearMenu) {
     entries[1].run({}, false);
     entries[3].run({}, false);
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"openRecent " + recent[1].title(), "clearRecent"}));
+}
+
+// Each entry of Open Recent shows its kind's symbol; Clear Menu shows none.
+TEST_F(ActionTableTest, OpenRecentShowsEachEntrysKindSymbol) {
+    recorder.recent = {{.kind = RecentItem::Kind::files, .paths = {"/a/x.txt", "/b/y.txt"}},
+                       {.kind = RecentItem::Kind::folders, .paths = {"/old", "/new"}},
+                       {.kind = RecentItem::Kind::merge, .paths = {"/b", "/l", "/r", "/o"}},
+                       {.kind = RecentItem::Kind::patch, .paths = {"/p.diff"}}};
+    QMainWindow main;
+    auto* bar = new MenuBar(main.menuBar(), &main, recorder.environment());
+    auto* recent = main.menuBar()->findChild<QMenu*>("openRecent");
+    ASSERT_NE(recent, nullptr);
+    emit recent->aboutToShow();
+    const QImage cases[] = {
+        SymbolImages::icon("doc.on.doc", SymbolImages::Tone::secondary).pixmap(16).toImage(),
+        SymbolImages::icon("folder", SymbolImages::Tone::secondary).pixmap(16).toImage(),
+        SymbolImages::icon("arrow.triangle.merge", SymbolImages::Tone::secondary).pixmap(16).toImage(),
+        SymbolImages::icon("bandage", SymbolImages::Tone::secondary).pixmap(16).toImage()};
+    QList<QAction*> actions = recent->actions();
+    ASSERT_EQ(actions.size(), 6);  // four entries, a divider, Clear Menu
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_FALSE(actions[i]->icon().isNull());
+        EXPECT_EQ(actions[i]->icon().pixmap(16).toImage(), cases[i]);
+    }
+    EXPECT_TRUE(actions[5]->icon().isNull());
+    (void)bar;
+}
+
+// The window list shows titles as the title bars do: "[*]" is the modified mark or nothing, and
+// "[*][*]" a literal "[*]".
+TEST_F(ActionTableTest, TheWindowListShowsTitlesAsTheTitleBarDoes) {
+    struct Case {
+        const char* title;
+        bool modified;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"a.txt ↔ b.txt — 12 differences[*]", false, "a.txt ↔ b.txt — 12 differences"},
+        {"a.txt ↔ b.txt — 12 differences[*]", true, "a.txt ↔ b.txt — 12 differences*"},
+        {"odd[*][*].txt[*]", false, "odd[*].txt"},
+        {"odd[*][*].txt[*]", true, "odd[*].txt*"},
+        {"three[*][*][*]", true, "three[*]*"},
+        {"Home", true, "Home"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        QWidget window;
+        window.setWindowTitle(QString::fromUtf8(c.title));
+        window.setWindowModified(c.modified);
+        EXPECT_EQ(MenuBar::shownTitle(window).toStdString(), c.shown);
+    }
+
+    QMainWindow main;
+    main.setWindowTitle(QString::fromUtf8("x.txt ↔ y.txt — 2 differences[*]"));
+    main.setWindowModified(true);
+    auto* bar = new MenuBar(main.menuBar(), &main, recorder.environment());
+    main.show();
+    auto* windowMenu = main.menuBar()->findChild<QMenu*>("window");
+    ASSERT_NE(windowMenu, nullptr);
+    // The same text Qt gives the platform's title bar.
+    ASSERT_NE(main.windowHandle(), nullptr);
+    EXPECT_EQ(MenuBar::shownTitle(main), main.windowHandle()->title());
+    emit windowMenu->aboutToShow();
+    QStringList titles;
+    for (QAction* action : windowMenu->actions()) titles.push_back(action->text());
+    EXPECT_TRUE(titles.contains(QString::fromUtf8("x.txt ↔ y.txt — 2 differences*"))) << titles.join("|").toStdString();
+    (void)bar;
 }
 
 // The window's menu bar follows its published session; a registered kind's items are in it.

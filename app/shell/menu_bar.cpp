@@ -21,6 +21,7 @@
 #include "app/shell/file_panels.h"
 #include "app/shell/menu_mnemonics.h"
 #include "app/shell/report_exporter.h"
+#include "app/shell/symbol_images.h"
 #include "app/shell/text_finder.h"
 #include "app/shell/updater.h"
 #include "app/shell/window_helpers.h"
@@ -36,6 +37,36 @@ QString menuTitle(const std::string& title) {
     // "&" would make a mnemonic; file names in titles are shown as they are.
     return QString::fromStdString(title).replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
+
+}  // namespace
+
+// A window's title as its title bar shows it: a lone "[*]" is the modified mark ("*") or nothing,
+// "[*][*]" a literal "[*]" (Qt's placeholder rules).
+QString MenuBar::shownTitle(const QWidget& window) {
+    const QString placeholder = QStringLiteral("[*]");
+    QString title = window.windowTitle();
+    qsizetype index = title.indexOf(placeholder);
+    while (index != -1) {
+        index += placeholder.size();
+        int count = 1;
+        while (title.indexOf(placeholder, index) == index) {
+            ++count;
+            index += placeholder.size();
+        }
+        if (count % 2 == 1) {
+            // An odd run: its last placeholder is the mark. The search goes on where Qt's does.
+            qsizetype last = title.lastIndexOf(placeholder, index - 1);
+            if (window.isWindowModified())
+                title.replace(last, placeholder.size(), QStringLiteral("*"));
+            else
+                title.remove(last, placeholder.size());
+        }
+        index = title.indexOf(placeholder, index);
+    }
+    return title.replace(QStringLiteral("[*][*]"), placeholder);
+}
+
+namespace {
 
 // Modal: the command ends when the panel has closed.
 std::optional<Path> runOpenPanel(QWidget* window, const OpenPanelRequest& request) {
@@ -215,15 +246,20 @@ void MenuBar::addItems(QMenu* menu, const std::vector<MenuItem>& items) {
 
 void MenuBar::fillRecent(QMenu* menu) {
     menu->clear();
-    m_recent = ActionTable::recentEntries(m_environment->recentItems(), m_environment);
+    std::vector<RecentItem> recent = m_environment->recentItems();
+    m_recent = ActionTable::recentEntries(recent, m_environment);
     MenuContext current = context();
-    for (const MenuItem& item : m_recent) {
+    for (std::size_t i = 0; i < m_recent.size(); ++i) {
+        const MenuItem& item = m_recent[i];
         if (item.kind == MenuItem::Kind::separator) {
             menu->addSeparator();
             continue;
         }
         QAction* action = menu->addAction(menuTitle(item.title(current)));
         action->setObjectName(QString::fromStdString(item.id));
+        // The entries come first, one per recent item, each with its kind's symbol as the home window shows it.
+        if (i < recent.size())
+            action->setIcon(SymbolImages::icon(RecentItem::symbol(recent[i].kind), SymbolImages::Tone::secondary));
         action->setEnabled(item.isEnabled(current));
         connect(action, &QAction::triggered, this, [this, &item](bool checked) { run(item, checked); });
     }
@@ -234,7 +270,7 @@ void MenuBar::fillWindowList(QMenu* menu) {
     m_windowListActions.clear();
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!wantsMenuBar(window) || !window->isVisible()) continue;
-        QAction* action = menu->addAction(menuTitle(window->windowTitle().toStdString()));
+        QAction* action = menu->addAction(menuTitle(shownTitle(*window).toStdString()));
         action->setCheckable(true);
         action->setChecked(window == m_window);
         QPointer<QWidget> target(window);

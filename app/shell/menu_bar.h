@@ -35,6 +35,8 @@ public:
     void refresh();
     QMenuBar* bar() const { return m_bar; }
     QWidget* window() const { return m_window; }
+    // A window's title as its title bar shows it, for the window list.
+    static QString shownTitle(const QWidget& window);
     // The action of a table item by id (tests and the window list).
     QAction* action(const std::string& id) const;
 

@@ -32,6 +32,19 @@ std::string firstNonEmptyName(const std::vector<std::string>& paths) {
 
 }  // namespace
 
+std::string_view RecentItem::symbol(Kind kind) noexcept {
+    switch (kind) {
+        case Kind::files: return "doc.on.doc";
+        case Kind::images: return "photo.on.rectangle";
+        case Kind::tables: return "tablecells";
+        case Kind::folders: return "folder";
+        case Kind::merge:
+        case Kind::resolve: return "arrow.triangle.merge";
+        case Kind::patch: return "bandage";
+    }
+    return "doc.on.doc";
+}
+
 std::string_view RecentItem::rawValue(Kind kind) noexcept {
     switch (kind) {
         case Kind::files: return "files";

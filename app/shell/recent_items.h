@@ -29,6 +29,8 @@ struct RecentItem {
     std::string id() const;
     // The text the menu and the home window show, such as "a.txt ↔ b.txt" or "Merge mine.txt + theirs.txt".
     std::string title() const;
+    // The symbol name that stands for the kind in the menu and the home window ("doc.on.doc", "folder").
+    static std::string_view symbol(Kind kind) noexcept;
 
     static std::string_view rawValue(Kind kind) noexcept;
     static std::optional<Kind> kindFromRawValue(std::string_view raw) noexcept;
