@@ -186,6 +186,8 @@ ComparisonSession::~ComparisonSession() {
 
 void ComparisonSession::storePane(PaneSide side, Pane pane) {
     m_panes[index(side)] = std::move(pane);
+    m_jsonTexts = {};
+    m_xmlTexts = {};
     notifyPaneChanged(side);
 }
 

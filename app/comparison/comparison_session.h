@@ -331,9 +331,12 @@ public:
     void setStructureShowsOnlyDifferences(bool shows);
     std::optional<StructuredFormat> structuredFormat(PaneSide side) const;
     std::optional<std::string> structureSummaryText() const;
-    // Whether Format JSON and Format XML apply.
+    // Whether Format JSON and Format XML apply. The texts are read once per text generation: the
+    // toolbar and the menu ask on every refresh.
     bool isJSONComparison() const;
     bool isXMLComparison() const;
+    // How often those answers read the texts (for tests).
+    std::int64_t formatSniffCount() const noexcept { return m_formatSniffCount; }
     // Pretty-print both sides in place as one undo step; false when a side does not parse.
     bool formatJSON(bool sortKeys);
     bool formatXML();
@@ -478,7 +481,12 @@ private:
     std::optional<SyncPoint> alignmentAtCursor() const;
     bool formatBothSides(const std::string& format, const std::string& actionName,
                          const Formatting::Transform& transform);
-    bool matchesFormatRule(const SyntaxLanguage& language, bool (*sniff)(std::u16string_view)) const;
+    struct FormatSniff {
+        std::int64_t generation = -1;
+        bool matches = false;
+    };
+    bool matchesFormatRule(const SyntaxLanguage& language, bool (*sniff)(std::u16string_view),
+                           FormatSniff& remembered) const;
     void setStructureState(std::optional<StructureState> state);
     QCoro::Task<> runStructure(std::uint64_t generation, StructureView::JobInput left, StructureView::JobInput right,
                                std::stop_token token);
@@ -540,6 +548,11 @@ private:
         bool looksLikeJSON = false;
     };
     mutable std::array<JsonSniff, 2> m_jsonSniff{};
+    // Whether a loaded text looks like JSON, and like XML, for the text generation; forgotten when a
+    // pane is replaced, since a load stores its pane before its generation is counted.
+    mutable FormatSniff m_jsonTexts;
+    mutable FormatSniff m_xmlTexts;
+    mutable std::int64_t m_formatSniffCount = 0;
 };
 
 }  // namespace brindleaf

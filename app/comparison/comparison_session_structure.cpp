@@ -91,26 +91,35 @@ QCoro::Task<> ComparisonSession::runStructure(std::uint64_t generation, Structur
     if (result) setStructureState(std::move(result));
 }
 
-bool ComparisonSession::matchesFormatRule(const SyntaxLanguage& language, bool (*sniff)(std::u16string_view)) const {
+bool ComparisonSession::matchesFormatRule(const SyntaxLanguage& language, bool (*sniff)(std::u16string_view),
+                                          FormatSniff& remembered) const {
     if (m_isSyntaxHighlightingEnabled) {
         for (PaneSide side : PaneSides::allCases) {
             const SyntaxLanguage* found = this->language(side);
             if (found && found->id == language.id) return true;
         }
     }
-    for (PaneSide side : PaneSides::allCases) {
-        const Pane& pane = m_panes[index(side)];
-        if (pane.isLoaded() && !pane.binaryByteCount && sniff(m_editor->text(side))) return true;
+    if (remembered.generation != m_textGeneration) {
+        ++m_formatSniffCount;
+        remembered.matches = false;
+        for (PaneSide side : PaneSides::allCases) {
+            const Pane& pane = m_panes[index(side)];
+            if (pane.isLoaded() && !pane.binaryByteCount && sniff(m_editor->text(side))) {
+                remembered.matches = true;
+                break;
+            }
+        }
+        remembered.generation = m_textGeneration;
     }
-    return false;
+    return remembered.matches;
 }
 
 bool ComparisonSession::isJSONComparison() const {
-    return matchesFormatRule(SyntaxLanguage::json(), &JSONDocument::looksLikeJSON);
+    return matchesFormatRule(SyntaxLanguage::json(), &JSONDocument::looksLikeJSON, m_jsonTexts);
 }
 
 bool ComparisonSession::isXMLComparison() const {
-    return matchesFormatRule(SyntaxLanguage::xml(), &XMLFormatter::looksLikeXML);
+    return matchesFormatRule(SyntaxLanguage::xml(), &XMLFormatter::looksLikeXML, m_xmlTexts);
 }
 
 bool ComparisonSession::formatJSON(bool sortKeys) {

@@ -62,6 +62,41 @@ TEST_F(ComparisonSessionStructureTest, SidesWithoutAFormatAreUnsupported) {
     EXPECT_EQ(session->structureState(), std::optional<StructureState>(StructureStates::Unsupported{}));
 }
 
+// The toolbar and the menu ask on every refresh; the texts are read once per text generation, and
+// again after an edit or a load.
+TEST_F(ComparisonSessionStructureTest, TheFormatAnswersReadTheTextsOncePerTextGeneration) {
+    auto session = makeSession();
+    loadBoth(*session, "a.txt", "{\"a\": 1}", "b.txt", "{\"a\": 2}");
+    const std::int64_t before = session->formatSniffCount();
+    for (int refresh = 0; refresh < 5; ++refresh) {
+        EXPECT_TRUE(session->isJSONComparison());
+        EXPECT_FALSE(session->isXMLComparison());
+    }
+    EXPECT_EQ(session->formatSniffCount() - before, 2);
+
+    plain->edit(u"<?xml version=\"1.0\"?><a/>", PaneSide::left);
+    plain->edit(u"<svg/>", PaneSide::right);
+    for (int refresh = 0; refresh < 5; ++refresh) {
+        EXPECT_FALSE(session->isJSONComparison());
+        EXPECT_TRUE(session->isXMLComparison());
+    }
+    EXPECT_EQ(session->formatSniffCount() - before, 4);
+
+    // A load answers for its own text as soon as its pane is stored, before its generation is counted.
+    std::vector<bool> seenOnTheLoadedPane;
+    QObject::connect(session.get(), &ComparisonSession::leftChanged, session.get(), [&] {
+        bool loaded = session->left().url && session->left().url->filename() == "c.txt";
+        bool json = session->isJSONComparison();
+        if (loaded) seenOnTheLoadedPane.push_back(json);
+    });
+    run(session->load(folder.write("c.txt", "{\"c\": 1}"), PaneSide::left));
+    ASSERT_FALSE(seenOnTheLoadedPane.empty());
+    EXPECT_TRUE(seenOnTheLoadedPane.front());
+    run(session->load(folder.write("d.txt", "text"), PaneSide::right));
+    EXPECT_TRUE(session->isJSONComparison());
+    EXPECT_FALSE(session->isXMLComparison());
+}
+
 TEST_F(ComparisonSessionStructureTest, FormattingIsOneUndoStepAcrossTheSidesThatTakePart) {
     auto session = makeSession();
     loadBoth(*session, "a.json", "{\"b\":1}", "b.json", "[1,2]");

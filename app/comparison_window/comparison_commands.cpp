@@ -249,10 +249,8 @@ std::vector<MenuItem> changeItems(const Env& env) {
     items.push_back(sessionCommand("copyPatch", "Copy Patch", keys(Ctrl | Alt | Shift | Qt::Key_C),
                                    &Session::bothTextsLoaded, [](Session& s) { detach(s.copyPatch()); }));
     items.push_back(separator());
-    // Off in the menu; the toolbar's Format menu formats.
-    auto never = [](const Session&) { return false; };
-    items.push_back(
-        sessionCommand("formatJSON", "Format JSON", keys(Ctrl | Shift | Qt::Key_J), never, [](Session&) {}));
+    items.push_back(sessionCommand("formatJSON", "Format JSON", keys(Ctrl | Shift | Qt::Key_J),
+                                   &Session::isJSONComparison, [](Session& s) { s.formatJSON(/*sortKeys=*/false); }));
     items.push_back(toggle(
         "compareStructure", "Compare Structure", keys(Ctrl | Alt | Qt::Key_J),
         [](const MenuContext& c) {
@@ -265,7 +263,8 @@ std::vector<MenuItem> changeItems(const Env& env) {
         [](const MenuContext& c, bool on) {
             if (Session* s = of(c)) s->setViewMode(on ? ViewMode::structure : ViewMode::text);
         }));
-    items.push_back(sessionCommand("formatXML", "Format XML", keys(Ctrl | Shift | Qt::Key_X), never, [](Session&) {}));
+    items.push_back(sessionCommand("formatXML", "Format XML", keys(Ctrl | Shift | Qt::Key_X), &Session::isXMLComparison,
+                                   [](Session& s) { s.formatXML(); }));
     items.push_back(separator());
     items.push_back(sessionCommand("compareWithGitHead", "Compare with Git HEAD", keys(Ctrl | Alt | Qt::Key_G),
                                    &Session::canCompareWithGitHead, &Session::compareFocusedFileWithGitHead));

@@ -611,15 +611,15 @@ TEST_F(ComparisonTableTest, EveryItemFollowsTheKeyWindow) {
         {"comparison with a Git revision on the left and a selected difference",
          contextOf(*revision),
          comparisonShown + "save saveAs saveAll revertToSaved exportPatch exportReport print "
-                           "copyDifferenceToRight copyAllToRight swapSides lockRightSide copyPatch compareStructure "
-                           "compareWithGitHead showFileHistory goToLine",
+                           "copyDifferenceToRight copyAllToRight swapSides lockRightSide copyPatch formatJSON "
+                           "compareStructure compareWithGitHead showFileHistory goToLine",
          {{"find", "Find in Both Panes…"}},
          defaults + "contextLines5 compareStructure whitespace.ignoreLeading ignoreCase"},
         {"comparison with the focused side locked",
          contextOf(*locked),
          comparisonShown + "saveSession exportPatch exportReport print previousDifference copyDifferenceToRight "
                            "copyAllToRight alignLines swapSides lockLeftSide lockRightSide compareBytes copyPatch "
-                           "compareWithGitHead showFileHistory goToLine",
+                           "formatJSON compareWithGitHead showFileHistory goToLine",
          {{"find", "Find in Both Panes…"}, {"alignLines", "Align Left Line 1 with Right Line 1"}},
          defaults + "lockLeftSide contextLines3 whitespace.exact"},
     };
@@ -759,6 +759,38 @@ TEST_F(ComparisonTableTest, CompareStructureSwitchesTheViewMode) {
     mixed->setViewMode(ViewMode::structure);
     run(menus, "compareStructure", contextOf(*mixed), /*checked=*/false);
     EXPECT_EQ(mixed->viewMode(), ViewMode::text);
+}
+
+// Format JSON and Format XML follow what the texts look like, whatever the files are named, and
+// format both sides.
+TEST_F(ComparisonTableTest, TheFormatItemsFollowTheTextsAndFormat) {
+    struct Case {
+        const char* name;
+        std::string left, right, leftName, rightName;
+        bool json, xml;
+    };
+    const std::vector<Case> cases = {
+        {"JSON in text files", "{\"a\":1}", "{\"a\":2}", "a.txt", "b.txt", true, false},
+        {"JSON on one side", "{\"a\":1}", "plain", "a.txt", "b.txt", true, false},
+        {"XML in text files", "<?xml version=\"1.0\"?><a/>", "<svg/>", "a.txt", "b.txt", false, true},
+        {"plain text", "one", "two", "a.txt", "b.txt", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto session =
+            loaded(c.left, c.right, c.name + std::string("-") + c.leftName, c.name + std::string("-") + c.rightName);
+        MenuContext context = contextOf(*session);
+        EXPECT_EQ(item(menus, "formatJSON").isEnabled(context), c.json);
+        EXPECT_EQ(item(menus, "formatXML").isEnabled(context), c.xml);
+    }
+
+    auto json = loaded("{\"a\":1}", "[1]", "j1.txt", "j2.txt");
+    run(menus, "formatJSON", contextOf(*json));
+    EXPECT_EQ(plain->text(PaneSide::left), u"{\n  \"a\": 1\n}\n");
+    EXPECT_EQ(plain->text(PaneSide::right), u"[\n  1\n]\n");
+    auto xml = loaded("<?xml version=\"1.0\"?><a><b/></a>", "<svg/>", "x1.txt", "x2.txt");
+    run(menus, "formatXML", contextOf(*xml));
+    EXPECT_NE(plain->text(PaneSide::left), u"<?xml version=\"1.0\"?><a><b/></a>");
 }
 
 TEST_F(ComparisonTableTest, ViewSwitchesReadAndWriteTheSession) {
