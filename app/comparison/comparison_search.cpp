@@ -43,6 +43,15 @@ std::string status(const std::u16string& query, std::size_t count, std::optional
     return total + (count == 1 && !truncated ? " match" : " matches");
 }
 
+std::optional<std::size_t> firstFrom(const std::vector<SearchMatch>& matches, PaneSide side, std::int64_t row,
+                                     std::size_t offset) {
+    if (matches.empty()) return std::nullopt;
+    auto position = std::find_if(matches.begin(), matches.end(), [&](const SearchMatch& match) {
+        return std::tuple(match.row, match.side, match.range.lower) >= std::tuple(row, side, offset);
+    });
+    return position == matches.end() ? 0 : static_cast<std::size_t>(position - matches.begin());
+}
+
 std::optional<std::size_t> next(std::size_t count, std::optional<std::size_t> current) {
     if (count == 0) return std::nullopt;
     return current ? (*current + 1) % count : 0;
@@ -111,16 +120,32 @@ void ComparisonSearch::search(std::u16string text) {
 }
 
 void ComparisonSearch::findNext() {
-    auto index = ComparisonSearchRules::next(m_matches.size(), m_current);
-    if (!index) {
-        if (m_host.beep) m_host.beep();
-        return;
-    }
-    select(*index);
+    step(true);
 }
 
 void ComparisonSearch::findPrevious() {
-    auto index = ComparisonSearchRules::previous(m_matches.size(), m_current);
+    step(false);
+}
+
+void ComparisonSearch::step(bool forward) {
+    // Return right after typing: the query's hits are still to come, so the step waits for them
+    // and the search starts now.
+    if (m_visible && !m_query.empty() && isSearching()) {
+        m_pendingStep = forward;
+        if (m_delay.isActive()) m_delay.start(0);
+        return;
+    }
+    std::optional<std::size_t> index;
+    auto caret = !m_current && m_host.caret ? m_host.caret() : std::nullopt;
+    if (caret && m_host.rowOfOffset) {
+        // The first step goes to the hit after the caret, or before it going back.
+        const std::int64_t row = m_host.rowOfOffset(caret->first, caret->second);
+        index = ComparisonSearchRules::firstFrom(m_matches, caret->first, row, caret->second);
+        if (index && !forward) index = ComparisonSearchRules::previous(m_matches.size(), index);
+    } else {
+        index = forward ? ComparisonSearchRules::next(m_matches.size(), m_current)
+                        : ComparisonSearchRules::previous(m_matches.size(), m_current);
+    }
     if (!index) {
         if (m_host.beep) m_host.beep();
         return;
@@ -199,10 +224,15 @@ void ComparisonSearch::applyResults(const std::vector<TextRange>& left, const st
     setMatches(std::move(matches));
     setTruncated(left.size() >= TextSearch::maximumMatches || right.size() >= TextSearch::maximumMatches);
     setCurrent(current);
+    if (std::optional<bool> pending = std::exchange(m_pendingStep, std::nullopt)) {
+        step(*pending);
+        return;
+    }
     updateHighlights();
 }
 
 void ComparisonSearch::clearMatches() {
+    m_pendingStep.reset();
     bool hadHighlights = !m_matches.empty() || m_current;
     setCurrent(std::nullopt);
     setMatches({});

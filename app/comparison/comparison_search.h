@@ -41,6 +41,10 @@ std::optional<std::size_t> currentAfter(const std::vector<SearchMatch>& matches,
                                         const std::optional<SearchMatch>& previous);
 // The find bar's status: "", "No matches", "1 match", "12 matches", "10000+ matches", "3 of 12".
 std::string status(const std::u16string& query, std::size_t count, std::optional<std::size_t> current, bool truncated);
+// The first hit at or after a caret by position (row, then side, then start), else the first;
+// none without hits.
+std::optional<std::size_t> firstFrom(const std::vector<SearchMatch>& matches, PaneSide side, std::int64_t row,
+                                     std::size_t offset);
 // Stepping with wrap-around; none when there are no hits.
 std::optional<std::size_t> next(std::size_t count, std::optional<std::size_t> current);
 std::optional<std::size_t> previous(std::size_t count, std::optional<std::size_t> current);
@@ -60,6 +64,8 @@ struct ComparisonSearchHost {
     // Unfolds, selects, scrolls to and flashes one hit.
     std::function<void(PaneSide, TextRange)> reveal;
     std::function<void()> beep;
+    // The focused side and its caret's UTF-16 offset, where the first step of a search starts.
+    std::function<std::optional<std::pair<PaneSide, std::size_t>>()> caret{};
 };
 
 // The find bar's state of one comparison window: both panes searched together in the background,
@@ -120,6 +126,7 @@ private:
     void setTruncated(bool truncated);
     void updateHighlights();
     void select(std::size_t index);
+    void step(bool forward);
 
     ComparisonSearchHost m_host;
     bool m_visible = false;
@@ -129,6 +136,8 @@ private:
     std::optional<std::size_t> m_current;
     bool m_truncated = false;
     int m_focusRequest = 0;
+    // A step asked for while the query's search was still to come: taken when its hits are in.
+    std::optional<bool> m_pendingStep;
     QTimer m_delay;
     // Raised by every scheduling: a search whose generation is no longer the latest is dropped.
     std::uint64_t m_generation = 0;

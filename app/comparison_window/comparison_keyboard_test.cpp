@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QToolButton>
 
 #include "app/comparison/comparison_session.h"
@@ -223,6 +224,29 @@ TEST_F(ComparisonKeyboardTest, AHeaderButtonShowsItsFocus) {
     open->setFocus(Qt::TabFocusReason);
     ASSERT_TRUE(open->hasFocus());
     EXPECT_NE(open->grab().toImage(), unfocused);
+}
+
+// Return right after typing goes to the first hit after the caret; F3 and Shift+F3 step on.
+TEST_F(ComparisonKeyboardTest, TheFindBarFindsFromTheCaret) {
+    auto window = openShown("x\napple\nx\nx\napple\nx\nx\napple\n", "y\n");
+    DiffTextView* left = view(*window, PaneSide::left);
+    left->setFocus();
+    QTextCursor caret(left->document()->findBlockByNumber(5));
+    left->setTextCursor(caret);
+    QCoreApplication::processEvents();
+    window->session().showSearch();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window->content().findBar()->isVisible(); }));
+    QWidget* field = QApplication::focusWidget();
+    QTest::keyClicks(field, "apple");
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().currentSearchIndex().has_value(); }));
+    EXPECT_EQ(window->session().searchStatus(), "3 of 3");
+    QTest::keyClick(field, Qt::Key_F3);
+    EXPECT_EQ(window->session().searchStatus(), "1 of 3");
+    QTest::keyClick(field, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(window->session().searchStatus(), "3 of 3");
+    QTest::keyClick(field, Qt::Key_F3, Qt::ShiftModifier);
+    EXPECT_EQ(window->session().searchStatus(), "2 of 3");
 }
 
 }  // namespace

@@ -75,8 +75,10 @@ std::vector<MenuItem> findItems(const Env& env) {
     items.push_back(command("findAndReplace", "Find and Replace…", keys(Ctrl | Alt | Qt::Key_F), {},
                             finder(TextFinder::showReplaceInterface)));
     items.push_back(command("findNext", "Find Next", keys(Ctrl | Qt::Key_G), {}, finder(TextFinder::nextMatch)));
+    items.back().alternateShortcut = keys(Qt::Key_F3);
     items.push_back(command("findPrevious", "Find Previous", keys(Ctrl | Shift | Qt::Key_G), {},
                             finder(TextFinder::previousMatch)));
+    items.back().alternateShortcut = keys(Shift | Qt::Key_F3);
     items.push_back(command("useSelectionForFind", "Use Selection for Find", keys(Ctrl | Qt::Key_E), {},
                             finder(TextFinder::setSearchStringFromSelection)));
     items.push_back(command("jumpToSelection", "Jump to Selection", keys(Ctrl | Qt::Key_J), {},

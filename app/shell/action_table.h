@@ -66,6 +66,7 @@ struct MenuItem {
     Predicate checked{};  // toggles: whether the switch or picker row is on
     std::function<void(const MenuContext&, bool checked)> run{};
     std::vector<MenuItem> children{};  // submenus
+    QKeySequence alternateShortcut{};  // second keys of the same command (F3 beside Ctrl+G)
 
     bool isEnabled(const MenuContext& context) const { return !enabled || enabled(context); }
     bool isVisible(const MenuContext& context) const { return !visible || visible(context); }

@@ -232,7 +232,10 @@ void MenuBar::addItems(QMenu* menu, const std::vector<MenuItem>& items) {
             case MenuItem::Kind::toggle: {
                 QAction* action = menu->addAction(QString());
                 action->setObjectName(QString::fromStdString(item.id));
-                action->setShortcut(item.shortcut);
+                if (item.alternateShortcut.isEmpty())
+                    action->setShortcut(item.shortcut);
+                else
+                    action->setShortcuts({item.shortcut, item.alternateShortcut});
                 action->setShortcutContext(Qt::WindowShortcut);
                 action->setCheckable(item.kind == MenuItem::Kind::toggle);
                 connect(action, &QAction::triggered, this, [this, &item](bool checked) { run(item, checked); });
