@@ -249,5 +249,31 @@ TEST_F(ComparisonKeyboardTest, TheFindBarFindsFromTheCaret) {
     EXPECT_EQ(window->session().searchStatus(), "2 of 3");
 }
 
+// A found hit and a go-to-line target far away show in the middle of the pane, not on its edge.
+TEST_F(ComparisonKeyboardTest, AFoundHitAndALineTargetShowInTheMiddle) {
+    std::string text;
+    for (int line = 1; line <= 400; ++line) text += (line == 300 ? "needle " : "hay ") + std::to_string(line) + "\n";
+    auto window = openShown(text, "other\n");
+    DiffTextView* left = view(*window, PaneSide::left);
+    left->setFocus();
+    auto caretIsInTheMiddle = [&] {
+        const double y = left->cursorRect().center().y();
+        const double height = left->viewport()->height();
+        return y > 0.35 * height && y < 0.65 * height;
+    };
+    window->session().search(u"needle");
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().hasSearchMatches(); }));
+    window->session().findNext();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(left->textCursor().blockNumber(), 299);
+    EXPECT_TRUE(caretIsInTheMiddle()) << left->cursorRect().center().y() << " of " << left->viewport()->height();
+
+    window->session().hideSearch();
+    window->editor().goToLine(99, PaneSide::left);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(left->textCursor().blockNumber(), 99);
+    EXPECT_TRUE(caretIsInTheMiddle()) << left->cursorRect().center().y() << " of " << left->viewport()->height();
+}
+
 }  // namespace
 }  // namespace brindleaf

@@ -366,25 +366,29 @@ void CompareEditorController::goToLine(std::int64_t line, PaneSide side) {
     const auto lineCount = static_cast<std::int64_t>(p.lineIndex().lineCount());
     const std::int64_t target = std::clamp<std::int64_t>(line, 0, std::max<std::int64_t>(lineCount - 1, 0));
     expandFolds(target, side);
-    placeCaret(target, side);
     std::int64_t targetRow = target;
     if (p.sideMap())
         if (auto mapped = p.sideMap()->row(target)) targetRow = *mapped;
-    if (!isRowFullyVisible(targetRow, side)) scroll(m_geometry.y(targetRow) + 0.5 * m_geometry.height(targetRow));
+    // Asked before the caret moves: placing it scrolls the line just into view, at an edge.
+    const bool wasVisible = isRowFullyVisible(targetRow, side);
+    placeCaret(target, side);
+    if (!wasVisible) scroll(m_geometry.y(targetRow) + 0.5 * m_geometry.height(targetRow));
 }
 
 void CompareEditorController::revealSearchMatch(IndexRange range, PaneSide side) {
     EditorPane& p = pane(side);
     if (range.lowerBound < 0 || static_cast<std::int64_t>(p.lineIndex().length) < range.upperBound) return;
     expandFolds(static_cast<std::int64_t>(p.lineIndex().line(range.lowerBound)), side);
+    const std::int64_t matchRow = row(range.lowerBound, side);
+    // Asked before the selection moves: selecting scrolls the hit just into view, at an edge.
+    const bool wasVisible = isRowFullyVisible(matchRow, side);
     m_isPerformingProgrammaticChange = true;
     QTextCursor cursor(p.document());
     cursor.setPosition(static_cast<int>(range.lowerBound));
     cursor.setPosition(static_cast<int>(range.upperBound), QTextCursor::KeepAnchor);
     p.textView()->setTextCursor(cursor);
     m_isPerformingProgrammaticChange = false;
-    const std::int64_t matchRow = row(range.lowerBound, side);
-    if (!isRowFullyVisible(matchRow, side)) scroll(m_geometry.y(matchRow) + 0.5 * m_geometry.height(matchRow));
+    if (!wasVisible) scroll(m_geometry.y(matchRow) + 0.5 * m_geometry.height(matchRow));
     p.textView()->revealCursor();
 }
 

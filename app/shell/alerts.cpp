@@ -131,7 +131,9 @@ QMessageBox* MessageBoxAlerts::makeChoice(QWidget* window, const std::string& me
         button->setProperty(kIndexProperty, static_cast<int>(i));
         button->setObjectName(QStringLiteral("alertButton%1").arg(i));
         button->setAccessibleName(text(title));
-        if (i == 0) box->setDefaultButton(button);
+        // Return answers the first choice that loses nothing: never Overwrite, Don't Save or Stop and Quit.
+        const bool losesWork = destructive || title == "Don't Save" || title == "Stop and Quit";
+        if (!losesWork && !box->defaultButton()) box->setDefaultButton(button);
         if (title == "Cancel") {
             box->setEscapeButton(button);
             fallback = static_cast<int>(i);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,6 +94,41 @@ TEST(AlertsTest, TheDestructiveButtonIsMarkedOnlyInsideTheList) {
             EXPECT_EQ(box->buttonRole(box->findChild<QPushButton*>("alertButton1")), QMessageBox::DestructiveRole);
         }
         delete box;
+    }
+}
+
+// Return never answers with the choice that loses work; Escape is Cancel.
+TEST(AlertsTest, ADestructiveChoiceIsNeverTheDefault) {
+    testing::application();
+    struct Case {
+        std::vector<std::string> buttons;
+        std::optional<int> destructive;
+        int defaultIndex;
+    };
+    const Case cases[] = {
+        {{"Overwrite", "Cancel"}, 0, 1},
+        {{"Save Anyway", "Cancel"}, 0, 1},
+        {{"Cancel", "Stop and Quit"}, std::nullopt, 0},
+        {{"Save", "Cancel", "Don't Save"}, std::nullopt, 0},
+        {{"Don't Save", "Save", "Cancel"}, std::nullopt, 1},
+        {{"Revert", "Cancel"}, 0, 1},
+        {{"Save as UTF-8", "Cancel"}, std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.buttons.front());
+        QMessageBox* box = MessageBoxAlerts::makeChoice(nullptr, "m", "i", c.buttons, c.destructive);
+        EXPECT_EQ(box->defaultButton(),
+                  box->findChild<QPushButton*>(QStringLiteral("alertButton%1").arg(c.defaultIndex)));
+        delete box;
+        EXPECT_EQ(
+            answer(
+                nullptr, c.buttons, [](QMessageBox* shown) { QTest::keyClick(shown, Qt::Key_Return); }, c.destructive),
+            c.defaultIndex);
+        const auto cancel = std::find(c.buttons.begin(), c.buttons.end(), "Cancel") - c.buttons.begin();
+        EXPECT_EQ(
+            answer(
+                nullptr, c.buttons, [](QMessageBox* shown) { QTest::keyClick(shown, Qt::Key_Escape); }, c.destructive),
+            cancel);
     }
 }
 
