@@ -86,7 +86,9 @@ bool canMakeReport(const Session& s) {
 }
 
 bool canCopyDifference(const Session& s, TransferDirection direction) {
-    return s.isDiffCurrent() && s.currentDifference().has_value() && s.bothTextsLoaded() && s.canCopy(direction);
+    // The structure view hides the text's selected difference: nothing to copy there.
+    return s.viewMode() == ViewMode::text && s.isDiffCurrent() && s.currentDifference().has_value() &&
+           s.bothTextsLoaded() && s.canCopy(direction);
 }
 
 // The alignment that "Remove Alignment" removes: one on the focused side's caret line.

@@ -611,7 +611,7 @@ TEST_F(ComparisonTableTest, EveryItemFollowsTheKeyWindow) {
         {"comparison with a Git revision on the left and a selected difference",
          contextOf(*revision),
          comparisonShown + "save saveAs saveAll revertToSaved exportPatch exportReport print "
-                           "copyDifferenceToRight copyAllToRight swapSides lockRightSide copyPatch formatJSON "
+                           "copyAllToRight swapSides lockRightSide copyPatch formatJSON "
                            "compareStructure compareWithGitHead showFileHistory goToLine",
          {{"find", "Find in Both Panes…"}},
          defaults + "contextLines5 compareStructure whitespace.ignoreLeading ignoreCase"},
@@ -974,6 +974,14 @@ TEST_F(ComparisonTableTest, CommandsFollowTheSessionState) {
              return s;
          },
          "saveAs exportPatch print copyAllToRight copyAllToLeft copyDifferenceToRight swapSides lockRightSide"},
+        {"a difference selected, the structure view shown",
+         [](ComparisonTableTest& t) {
+             auto s = t.loaded("{\"a\": 1}", "{\"a\": 2}", "s1.json", "s2.json");
+             s->selectDifference(0, /*reveal=*/false);
+             s->setViewMode(ViewMode::structure);
+             return s;
+         },
+         "saveAs exportPatch print copyAllToRight copyAllToLeft swapSides lockRightSide formatJSON compareStructure"},
         {"the focused right side edited, not yet compared again",
          [](ComparisonTableTest& t) {
              auto s = t.loaded("one\ntwo\n", "one\nTWO\n");
@@ -997,7 +1005,7 @@ TEST_F(ComparisonTableTest, CommandsFollowTheSessionState) {
         const std::set<std::string> enabled = words(c.enabled);
         for (const std::string& id : words(ids))
             EXPECT_EQ(item(menus, id).isEnabled(context), enabled.contains(id)) << id;
-        EXPECT_FALSE(item(menus, "compareStructure").checked(context));
+        EXPECT_EQ(item(menus, "compareStructure").checked(context), session->viewMode() == ViewMode::structure);
         EXPECT_EQ(item(menus, "lockRightSide").checked(context), session->right().isLockedByUser);
     }
 }
