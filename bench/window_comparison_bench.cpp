@@ -2,7 +2,8 @@
 // until the first comparison is shown, a keystroke in the left pane with everything the window does
 // at once in answer (session state, toolbar, status bar, pane header, repaint), and scrolling a page
 // with both panes repainted. The re-comparison that follows a pause in typing is not part of the
-// keystroke.
+// keystroke. A keystroke in a pair of JSON texts of about 1.5 MB a side in files not named .json
+// shows what the toolbar's and menu's Format answers cost.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -98,6 +99,47 @@ void BM_KeystrokeInWindow(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_KeystrokeInWindow)->Unit(benchmark::kMillisecond);
+
+struct JsonFiles {
+    std::filesystem::path left;
+    std::filesystem::path right;
+
+    JsonFiles() {
+        files();
+        std::string a = "[\n";
+        std::string b = "[\n";
+        for (int i = 0; i < 30'000; ++i) {
+            std::string record = "  {\"id\": " + std::to_string(i) + ", \"name\": \"item " + std::to_string(i) +
+                                 "\", \"tags\": [\"a\", \"b\"]}";
+            const char* end = i + 1 < 30'000 ? ",\n" : "\n";
+            a += record + end;
+            b += (i % 997 == 3 ? std::string("  {\"id\": 0}") : record) + end;
+        }
+        a += "]\n";
+        b += "]\n";
+        left = files().folder.write("left-data.txt", a);
+        right = files().folder.write("right-data.txt", b);
+    }
+};
+
+void BM_KeystrokeInJSONLikeTexts(benchmark::State& state) {
+    static const JsonFiles json;
+    auto window = std::make_unique<ComparisonWindow>(ComparisonRequest{.left = json.left, .right = json.right});
+    window->resize(1400, 900);
+    window->show();
+    testing::processEventsUntil([&] { return window->session().isDiffCurrent(); }, std::chrono::seconds(120));
+    QCoreApplication::processEvents();
+    EditorPane& pane = window->editor().leftPane();
+    pane.textView()->setFocus();
+    pane.textView()->setTextCursor(pane.textView()->cursorForPosition(QPoint(40, 200)));
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(pane.textView(), &press);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+BENCHMARK(BM_KeystrokeInJSONLikeTexts)->Unit(benchmark::kMillisecond);
 
 void BM_ScrollPageInWindow(benchmark::State& state) {
     files();
