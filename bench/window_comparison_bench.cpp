@@ -81,22 +81,26 @@ void BM_OpenWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_KeystrokeInWindow(benchmark::State& state) {
-    files();
-    auto window = openWindow();
-    EditorPane& pane = window->editor().leftPane();
-    pane.textView()->verticalScrollBar()->setValue(pane.textView()->verticalScrollBar()->maximum() / 2);
+// Types "x" into the pane once per iteration: the keystroke and what is posted in answer to the
+// edit, the repaint of what it changed included (the window is shown, so its dirty regions are
+// painted into its backing store), but not the timers that wait for a pause.
+void typeKeystrokes(benchmark::State& state, EditorPane& pane) {
     pane.textView()->setFocus();
     pane.textView()->setTextCursor(pane.textView()->cursorForPosition(QPoint(40, 200)));
     QCoreApplication::processEvents();
     for (auto _ : state) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
         QApplication::sendEvent(pane.textView(), &press);
-        // What is posted in answer to the edit, the repaint of what it changed included (the window is
-        // shown, so its dirty regions are painted into its backing store), but not the timers that
-        // wait for a pause.
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
+}
+
+void BM_KeystrokeInWindow(benchmark::State& state) {
+    files();
+    auto window = openWindow();
+    EditorPane& pane = window->editor().leftPane();
+    pane.textView()->verticalScrollBar()->setValue(pane.textView()->verticalScrollBar()->maximum() / 2);
+    typeKeystrokes(state, pane);
 }
 BENCHMARK(BM_KeystrokeInWindow)->Unit(benchmark::kMillisecond);
 
@@ -129,15 +133,7 @@ void BM_KeystrokeInJSONLikeTexts(benchmark::State& state) {
     window->show();
     testing::processEventsUntil([&] { return window->session().isDiffCurrent(); }, std::chrono::seconds(120));
     QCoreApplication::processEvents();
-    EditorPane& pane = window->editor().leftPane();
-    pane.textView()->setFocus();
-    pane.textView()->setTextCursor(pane.textView()->cursorForPosition(QPoint(40, 200)));
-    QCoreApplication::processEvents();
-    for (auto _ : state) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-        QApplication::sendEvent(pane.textView(), &press);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    }
+    typeKeystrokes(state, window->editor().leftPane());
 }
 BENCHMARK(BM_KeystrokeInJSONLikeTexts)->Unit(benchmark::kMillisecond);
 
