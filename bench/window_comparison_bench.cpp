@@ -18,10 +18,13 @@
 #include "app/editor/editor_pane.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/test_application.h"
+#include "bench/window_bench_support.h"
 #include "core/base/test_support.h"
 
 namespace brindleaf {
 namespace {
+
+using benchmarks::repaint;
 
 constexpr int kLines = 200'000;
 
@@ -54,18 +57,7 @@ const Files& files() {
 }
 
 std::unique_ptr<ComparisonWindow> openWindow() {
-    auto window = std::make_unique<ComparisonWindow>(ComparisonRequest{.left = files().left, .right = files().right});
-    window->resize(1400, 900);
-    window->show();
-    testing::processEventsUntil([&] { return window->session().isDiffCurrent(); }, std::chrono::seconds(120));
-    QCoreApplication::processEvents();
-    return window;
-}
-
-void repaint(ComparisonWindow& window) {
-    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
-    window.render(&image);
-    benchmark::DoNotOptimize(image.bits());
+    return benchmarks::openComparisonWindow(files().left, files().right, std::chrono::seconds(120));
 }
 
 void BM_OpenWindow(benchmark::State& state) {
@@ -128,11 +120,7 @@ struct JsonFiles {
 
 void BM_KeystrokeInJSONLikeTexts(benchmark::State& state) {
     static const JsonFiles json;
-    auto window = std::make_unique<ComparisonWindow>(ComparisonRequest{.left = json.left, .right = json.right});
-    window->resize(1400, 900);
-    window->show();
-    testing::processEventsUntil([&] { return window->session().isDiffCurrent(); }, std::chrono::seconds(120));
-    QCoreApplication::processEvents();
+    auto window = benchmarks::openComparisonWindow(json.left, json.right, std::chrono::seconds(120));
     typeKeystrokes(state, window->editor().leftPane());
 }
 BENCHMARK(BM_KeystrokeInJSONLikeTexts)->Unit(benchmark::kMillisecond);

@@ -23,10 +23,13 @@
 #include "app/editor/editor_pane.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/test_application.h"
+#include "bench/window_bench_support.h"
 #include "core/base/test_support.h"
 
 namespace brindleaf {
 namespace {
+
+using benchmarks::repaint;
 
 struct Files {
     testing::TemporaryFolder folder;
@@ -77,18 +80,7 @@ private:
 
 std::unique_ptr<ComparisonWindow> openWindow(std::int64_t megabytes) {
     const Files& made = files(megabytes);
-    auto window = std::make_unique<ComparisonWindow>(ComparisonRequest{.left = made.left, .right = made.right});
-    window->resize(1400, 900);
-    window->show();
-    testing::processEventsUntil([&] { return window->session().isDiffCurrent(); }, std::chrono::seconds(600));
-    QCoreApplication::processEvents();
-    return window;
-}
-
-void repaint(ComparisonWindow& window) {
-    QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
-    window.render(&image);
-    benchmark::DoNotOptimize(image.bits());
+    return benchmarks::openComparisonWindow(made.left, made.right, std::chrono::seconds(600));
 }
 
 void BM_OpenLongLineWindow(benchmark::State& state) {
