@@ -155,6 +155,39 @@ TEST_F(ComparisonWindowTest, TwoFilesShowTheirNamesFormatsCountsAndTitle) {
     EXPECT_EQ(child<QToolButton>(*bar, "comparisonSyntaxLanguageMenu")->text(), "Plain Text");
 }
 
+// The language menu is made when it opens: caret moves and other session changes add nothing to the
+// bar, and each opening replaces what the last one made.
+TEST_F(ComparisonWindowTest, TheStatusBarGrowsNoObjectsAsTheSessionChanges) {
+    std::string text;
+    for (int line = 1; line <= 40; ++line) text += "line " + std::to_string(line) + "\n";
+    auto window = openCompared(folder.write("a.txt", text), folder.write("b.txt", text + "more\n"));
+    StatusBarView* bar = window->content().statusBar();
+    auto* language = child<QToolButton>(*bar, "comparisonSyntaxLanguageMenu");
+    ASSERT_NE(language, nullptr);
+    QMenu* menu = language->menu();
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    const auto made = bar->findChildren<QObject*>().size();
+
+    for (int move = 0; move < 1000; ++move) window->editor().goToLine(1 + move % 40, PaneSide::left);
+    ASSERT_TRUE(window->session().left().cursor.has_value());
+    EXPECT_EQ(window->session().left().cursor->line, 40);
+    EXPECT_EQ(bar->findChildren<QObject*>().size(), made);
+
+    for (int opening = 0; opening < 3; ++opening) emit menu->aboutToShow();
+    EXPECT_EQ(bar->findChildren<QObject*>().size(), made);
+    QStringList checked;
+    for (QAction* item : menu->actions())
+        if (item->isChecked()) checked << item->text();
+    EXPECT_EQ(checked.join(", ").toStdString(), "Syntax Highlighting, Automatic");
+    window->session().setSyntaxLanguageOverride(SyntaxLanguageChoice::plainText());
+    emit menu->aboutToShow();
+    checked.clear();
+    for (QAction* item : menu->actions())
+        if (item->isChecked()) checked << item->text();
+    EXPECT_EQ(checked.join(", ").toStdString(), "Syntax Highlighting, Plain Text");
+}
+
 TEST_F(ComparisonWindowTest, AnEditSavedWithTheKeyKeepsTheFilesEncodingAndLineEnding) {
     std::string utf16 = "\xFF\xFE";
     for (char c : std::string("one\r\ntwo\r\n")) utf16 += std::string{c, '\0'};

@@ -266,13 +266,14 @@ void StatusBarView::refresh() {
     QString languageName = q(session.syntaxLanguageName());
     m_language->setText(actionTitle(session.syntaxLanguageName()));
     m_language->setAccessibleName("Syntax language: " + languageName);
-    // An open menu is left alone; it is built afresh each time it opens.
-    if (!m_languageMenu->isVisible()) rebuildLanguageMenu();
 }
 
+// Built each time the menu opens, replacing what the last opening made: a refresh on every session
+// change would pile up items and groups.
 void StatusBarView::rebuildLanguageMenu() {
     ComparisonSession& session = *m_session;
     m_languageMenu->clear();
+    delete m_languageGroup;
     QAction* highlighting = m_languageMenu->addAction("Syntax Highlighting");
     highlighting->setObjectName("comparisonSyntaxHighlightingToggle");
     highlighting->setCheckable(true);
@@ -285,6 +286,7 @@ void StatusBarView::rebuildLanguageMenu() {
 
     bool enabled = session.isSyntaxHighlightingEnabled();
     auto* group = new QActionGroup(m_languageMenu);
+    m_languageGroup = group;
     auto addChoice = [&](const QString& title, SyntaxLanguageChoice choice) {
         QAction* item = m_languageMenu->addAction(title);
         item->setCheckable(true);

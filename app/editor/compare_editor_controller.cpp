@@ -46,6 +46,9 @@ private:
 };
 
 constexpr int kRewrapDelayMilliseconds = 120;
+// The font sizes the settings allow.
+constexpr double kSmallestFontSize = 9;
+constexpr double kLargestFontSize = 28;
 
 }  // namespace
 
@@ -63,7 +66,7 @@ CompareEditorController::CompareEditorController(QObject* parent)
 
     m_rewrapTimer.setSingleShot(true);
     m_rewrapTimer.setInterval(kRewrapDelayMilliseconds);
-    connect(&m_rewrapTimer, &QTimer::timeout, this, &CompareEditorController::rebuildGeometry);
+    connect(&m_rewrapTimer, &QTimer::timeout, this, &CompareEditorController::rebuildKeepingTopRow);
 
     for (PaneSide side : PaneSides::allCases) {
         EditorPane* pane = m_panes[index(side)];
@@ -84,12 +87,31 @@ void CompareEditorController::settingsDidChange(const QString& key) {
     if (key.toStdString() != EditorMetrics::kFontNameKey && key.toStdString() != EditorMetrics::kFontSizeKey &&
         key.toStdString() != EditorMetrics::kTabWidthKey)
         return;
+    applyMetrics(zoomedMetrics());
+}
+
+EditorMetrics CompareEditorController::zoomedMetrics() const {
     EditorMetrics metrics = EditorMetrics::fromSettings(AppDefaults::shared());
+    if (m_zoomPoints == 0) return metrics;
+    QFont font = metrics.font;
+    font.setPointSizeF(std::clamp(font.pointSizeF() + m_zoomPoints, kSmallestFontSize, kLargestFontSize));
+    return EditorMetrics(font, metrics.tabWidth);
+}
+
+void CompareEditorController::applyMetrics(const EditorMetrics& metrics) {
     if (metrics.font == m_metrics.font && metrics.tabWidth == m_metrics.tabWidth) return;
     m_metrics = metrics;
     for (EditorPane* pane : m_panes) pane->apply(m_metrics);
-    rebuildGeometry();
+    rebuildKeepingTopRow();
     syncScroll(PaneSide::left);
+}
+
+void CompareEditorController::zoom(int steps) {
+    const double base = EditorMetrics::fromSettings(AppDefaults::shared()).font.pointSizeF();
+    // Steps beyond the limits are dropped, so the way back starts at once.
+    const double size = std::clamp(base + m_zoomPoints + steps, kSmallestFontSize, kLargestFontSize);
+    m_zoomPoints = size - base;
+    applyMetrics(zoomedMetrics());
 }
 
 const std::u16string& CompareEditorController::text(PaneSide side) const {
@@ -184,7 +206,20 @@ void CompareEditorController::setShowsOnlyDifferences(bool shows) {
 void CompareEditorController::setWrapsLines(bool wraps) {
     if (wraps == m_wrapsLines) return;
     m_wrapsLines = wraps;
+    rebuildKeepingTopRow();
+}
+
+void CompareEditorController::rebuildKeepingTopRow() {
+    EditorPane& left = leftPane();
+    const double offset = left.verticalOffset();
+    const std::int64_t top = m_geometry.row(offset);
+    const double height = m_geometry.height(top);
+    const double fraction = height > 0 ? std::clamp((offset - m_geometry.y(top)) / height, 0.0, 1.0) : 0.0;
+    // Above the first row (the top inset) the offset is kept as it is.
+    const bool aboveRows = offset <= m_geometry.y(0);
     rebuildGeometry();
+    // The right pane follows through the scroll sync.
+    left.scroll(aboveRows ? offset : m_geometry.y(top) + fraction * m_geometry.height(top), left.horizontalOffset());
 }
 
 void CompareEditorController::setShowsInvisibles(bool shows) {
