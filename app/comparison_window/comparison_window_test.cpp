@@ -219,6 +219,26 @@ TEST_F(ComparisonWindowTest, AnEditSavedWithTheKeyKeepsTheFilesEncodingAndLineEn
     EXPECT_TRUE(alerts.shown.empty());
 }
 
+// A window opened for two files names them from its first title on, while they still load, and
+// never shows the bare application name; one that fails to load falls back to it.
+TEST_F(ComparisonWindowTest, TheTitleNamesTheFilesWhileTheyLoad) {
+    const std::filesystem::path left = folder.write("a.txt", std::string(200'000, 'x') + "\n");
+    const std::filesystem::path right = folder.write("b.txt", "y\n");
+    auto window = std::make_unique<ComparisonWindow>(ComparisonRequest{.left = left, .right = right});
+    EXPECT_EQ(window->windowTitle().toStdString().rfind("a.txt ↔ b.txt", 0), 0u) << window->windowTitle().toStdString();
+    std::vector<std::string> titles;
+    QObject::connect(window.get(), &QWidget::windowTitleChanged,
+                     [&](const QString& title) { titles.push_back(title.toStdString()); });
+    window->show();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().isDiffCurrent(); }));
+    for (const std::string& title : titles) EXPECT_EQ(title.rfind("a.txt ↔ b.txt", 0), 0u) << title;
+
+    auto missing = std::make_unique<ComparisonWindow>(ComparisonRequest{.left = folder / "gone.txt", .right = right});
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !missing->session().left().isLoading; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(missing->windowTitle().toStdString().find("gone.txt"), std::string::npos);
+}
+
 TEST_F(ComparisonWindowTest, ABinaryFileShowsItsSizeAndNoTextControls) {
     std::string bytes("\x00\x01\x02binary\x00", 10);
     auto window =
