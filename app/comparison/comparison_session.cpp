@@ -1035,6 +1035,11 @@ std::optional<std::string> ComparisonSession::optionsSummary() const {
 }
 
 std::optional<std::string> ComparisonSession::differencePositionText() const {
+    if (m_viewMode == ViewMode::structure) {
+        if (!m_structureSteps.current) return std::nullopt;
+        return std::to_string(*m_structureSteps.current + 1) + " of " +
+               std::to_string(m_structureSteps.differences.size());
+    }
     if (!m_diff || m_diff->differences().empty() || !m_currentDifference) return std::nullopt;
     return std::to_string(*m_currentDifference + 1) + " of " + std::to_string(m_diff->differences().size());
 }

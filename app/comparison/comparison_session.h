@@ -329,6 +329,13 @@ public:
     const std::optional<StructureState>& structureState() const noexcept { return m_structureState; }
     bool structureShowsOnlyDifferences() const noexcept { return m_structureShowsOnlyDifferences; }
     void setStructureShowsOnlyDifferences(bool shows);
+    // The row marked in the structure view (its node's id): the view shows it, Previous and Next
+    // Difference step from it, and the status bar counts it. None again whenever the view mode
+    // changes; kept by id across re-comparisons.
+    const std::optional<std::string>& structureSelection() const noexcept { return m_structureSelection; }
+    void setStructureSelection(std::optional<std::string> id);
+    // The differences of the shown structure result and where the marked row stands among them.
+    const StructureView::DifferenceSteps& structureSteps() const noexcept { return m_structureSteps; }
     std::optional<StructuredFormat> structuredFormat(PaneSide side) const;
     std::optional<std::string> structureSummaryText() const;
     // Whether Format JSON and Format XML apply. The texts are read once per text generation: the
@@ -407,6 +414,7 @@ signals:
     void viewModeChanged();
     void structureStateChanged();
     void structureShowsOnlyDifferencesChanged();
+    void structureSelectionChanged();
 
 private:
     struct ComparisonSnapshot;
@@ -488,11 +496,17 @@ private:
     bool matchesFormatRule(const SyntaxLanguage& language, bool (*sniff)(std::u16string_view),
                            FormatSniff& remembered) const;
     void setStructureState(std::optional<StructureState> state);
+    // Marks a structure difference, shows it and announces it.
+    void selectStructureDifference(std::size_t index);
     QCoro::Task<> runStructure(std::uint64_t generation, StructureView::JobInput left, StructureView::JobInput right,
                                std::stop_token token);
     ViewMode m_viewMode = ViewMode::text;
     std::optional<StructureState> m_structureState;
     bool m_structureShowsOnlyDifferences = false;
+    std::optional<std::string> m_structureSelection;
+    // Derived from the state and the selection; made before either is stored, so that observers
+    // of their signals read it up to date.
+    StructureView::DifferenceSteps m_structureSteps;
     std::stop_source m_structureStop;
     std::uint64_t m_structureGeneration = 0;
     int m_structureRunning = 0;

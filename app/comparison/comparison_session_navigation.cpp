@@ -28,7 +28,10 @@ void ComparisonSession::selectDifference(std::int64_t index, bool reveal) {
     }
 }
 
+// While the structure view shows, the steps go through its differences and leave the text's
+// selected difference alone: the text is hidden there.
 bool ComparisonSession::canGoToPreviousDifference() const {
+    if (m_viewMode == ViewMode::structure) return m_structureSteps.previous.has_value();
     return m_diff && !m_diff->differences().empty() && (!m_currentDifference || *m_currentDifference > 0);
 }
 
@@ -37,11 +40,16 @@ void ComparisonSession::goToPreviousDifference() {
         beep();
         return;
     }
+    if (m_viewMode == ViewMode::structure) {
+        selectStructureDifference(*m_structureSteps.previous);
+        return;
+    }
     const auto count = static_cast<std::int64_t>(m_diff->differences().size());
     selectDifference(m_currentDifference ? *m_currentDifference - 1 : count - 1, /*reveal=*/true);
 }
 
 bool ComparisonSession::canGoToNextDifference() const {
+    if (m_viewMode == ViewMode::structure) return m_structureSteps.next.has_value();
     return m_diff && !m_diff->differences().empty() &&
            m_currentDifference.value_or(-1) < static_cast<std::int64_t>(m_diff->differences().size()) - 1;
 }
@@ -49,6 +57,10 @@ bool ComparisonSession::canGoToNextDifference() const {
 void ComparisonSession::goToNextDifference() {
     if (!canGoToNextDifference()) {
         beep();
+        return;
+    }
+    if (m_viewMode == ViewMode::structure) {
+        selectStructureDifference(*m_structureSteps.next);
         return;
     }
     selectDifference(m_currentDifference.value_or(-1) + 1, /*reveal=*/true);
