@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -21,6 +22,7 @@
 #include "app/shell/menu_test_support.h"
 #include "app/shell/reserved_shortcuts.h"
 #include "app/shell/window_manager.h"
+#include "app/ui/find_bar.h"
 #include "app/ui/go_to_line_sheet.h"
 
 namespace brindleaf {
@@ -247,6 +249,53 @@ TEST_F(ComparisonKeyboardTest, TheFindBarFindsFromTheCaret) {
     EXPECT_EQ(window->session().searchStatus(), "3 of 3");
     QTest::keyClick(field, Qt::Key_F3, Qt::ShiftModifier);
     EXPECT_EQ(window->session().searchStatus(), "2 of 3");
+}
+
+// Find and Replace from the keyboard: the replace row under the query, Return replacing hit by hit
+// in the focused pane, Replace All as one step to undo, Escape back to the pane.
+TEST_F(ComparisonKeyboardTest, FindAndReplaceWorksFromTheKeyboard) {
+    auto window = openShown("apple pie\nplum\napple tart\napple jam\n", "apple\n");
+    ComparisonSession& session = window->session();
+    DiffTextView* left = view(*window, PaneSide::left);
+    left->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(left, Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window->content().findBar() != nullptr; }));
+    auto* bar = qobject_cast<FindBar*>(window->content().findBar());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return bar->replaceField()->isVisible(); }));
+    EXPECT_EQ(QApplication::focusWidget(), bar->field());
+    EXPECT_EQ(left->toPlainText(), "apple pie\nplum\napple tart\napple jam\n");  // nothing typed into the pane
+
+    QTest::keyClicks(bar->field(), "apple");
+    QTest::keyClick(bar->field(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), bar->replaceField());
+    QTest::keyClicks(bar->replaceField(), "pear");
+    ASSERT_TRUE(testing::processEventsUntil([&] { return session.searchMatches().size() == 4; }));
+
+    // The first Return shows the hit it will take; each further one replaces and moves on.
+    QTest::keyClick(bar->replaceField(), Qt::Key_Return);
+    EXPECT_EQ(left->toPlainText(), "apple pie\nplum\napple tart\napple jam\n");
+    QTest::keyClick(bar->replaceField(), Qt::Key_Return);
+    EXPECT_EQ(left->toPlainText(), "pear pie\nplum\napple tart\napple jam\n");
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !session.isSearching(); }));
+    EXPECT_EQ(left->textCursor().selectedText(), "apple");
+    EXPECT_EQ(left->textCursor().blockNumber(), 2);
+    EXPECT_TRUE(session.left().isDirty);
+
+    // Replace All through its button, reached with Tab.
+    QTest::keyClick(bar->replaceField(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), "replaceAllButton");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(left->toPlainText(), "pear pie\nplum\npear tart\npear jam\n");
+    EXPECT_EQ(view(*window, PaneSide::right)->toPlainText(), "apple\n");
+    window->editor().undoManager().undo();
+    EXPECT_EQ(left->toPlainText(), "pear pie\nplum\napple tart\napple jam\n");
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window->content().findBar() == nullptr; }));
+    EXPECT_EQ(QApplication::focusWidget(), left);
 }
 
 // A found hit and a go-to-line target far away show in the middle of the pane, not on its edge.
