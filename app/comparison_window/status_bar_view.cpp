@@ -224,8 +224,9 @@ void StatusBarView::refresh() {
     if (session.viewMode() == ComparisonSession::ViewMode::structure) structure = session.structureSummaryText();
     m_summary->setText(oneLine(structure ? *structure : session.summaryText()));
 
+    // The line counts are the hidden text's while the structure view shows its own counts.
     const std::optional<LineDiffResult>& diff = session.diff();
-    m_chips->setVisible(diff && !diff->isIdentical());
+    m_chips->setVisible(diff && !diff->isIdentical() && !structure);
     if (diff && !diff->isIdentical())
         m_chips->show(diff->statistics(), static_cast<std::int64_t>(session.movedBlocks().size()));
 
