@@ -119,6 +119,9 @@ TEST_F(CommandLine, RunsTheBuiltExecutable) {
 // comparison needs none of them. The dynamic loader names each library it loads.
 TEST_F(CommandLine, LoadsLibrariesOnlyWhenARunNeedsThem) {
     if (!testing::haveExecutable()) GTEST_SKIP() << "no Brindleaf executable in this build";
+#ifndef BRINDLEAF_DEFERS_LIBRARIES
+    GTEST_SKIP() << "this build links the libraries at start-up";
+#endif
     write("a.txt", "one\ntwo\n");
     write("b.txt", "one\nTWO\n");
     write("a.plist", "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict><key>k</key><true/></dict></plist>\n");
