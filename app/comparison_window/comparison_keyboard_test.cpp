@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -14,6 +16,8 @@
 #include "app/comparison/comparison_session.h"
 #include "app/comparison_window/comparison_window.h"
 #include "app/comparison_window/file_compare_view.h"
+#include "app/comparison_window/status_bar_view.h"
+#include "app/comparison_window/structure_compare_view.h"
 #include "app/editor/diff_text_view.h"
 #include "app/editor/editor_pane.h"
 #include "app/shell/app_test.h"
@@ -273,6 +277,77 @@ TEST_F(ComparisonKeyboardTest, AFoundHitAndALineTargetShowInTheMiddle) {
     QCoreApplication::processEvents();
     EXPECT_EQ(left->textCursor().blockNumber(), 99);
     EXPECT_TRUE(caretIsInTheMiddle()) << left->cursorRect().center().y() << " of " << left->viewport()->height();
+}
+
+// In the structure view Alt+Down and Alt+Up step through its differences, opening the branch a
+// difference is in and scrolling to it; the text stays as it was, and the copy keys do nothing.
+TEST_F(ComparisonKeyboardTest, TheStructureViewsStepKeysMarkItsRowsAndLeaveTheText) {
+    std::string left = "{\n";
+    std::string right = "{\n";
+    for (int key = 10; key < 70; ++key) {
+        left += "\"k" + std::to_string(key) + "\": 1,\n";
+        right += "\"k" + std::to_string(key) + "\": 1,\n";
+    }
+    left += "\"z\": {\"x\": 1, \"y\": 1}\n}\n";
+    right += "\"z\": {\"x\": 1, \"y\": 2}\n}\n";
+    auto window = std::make_unique<ComparisonWindow>(
+        ComparisonRequest{.left = folder.write("a.json", left), .right = folder.write("b.json", right)});
+    window->resize(1100, 700);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ComparisonSession& session = window->session();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return session.isDiffCurrent(); }));
+    MenuBar::attach(window.get());
+    session.selectDifference(0, /*reveal=*/false);
+    session.setViewMode(ViewMode::structure);
+    StructureCompareView* structure = window->content().structureView();
+    ASSERT_NE(structure, nullptr);
+    ASSERT_TRUE(
+        testing::processEventsUntil([&] { return structure->display() == StructureCompareView::Display::table; }));
+    structure->collapseAll();
+    QListView* list = structure->list();
+    list->setFocus();
+    QCoreApplication::processEvents();
+    StatusBarView* bar = window->content().statusBar();
+    auto* position = bar->findChild<QLabel*>("positionLabel");
+    ASSERT_NE(position, nullptr);
+    EXPECT_TRUE(position->isHidden());
+    EXPECT_TRUE(bar->findChild<QWidget*>("comparisonDiffStatChips")->isHidden()) << "the text's line counts";
+
+    QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier);
+    const std::vector<StructureView::Difference>& differences = session.structureSteps().differences;
+    ASSERT_EQ(differences.size(), 1u);
+    EXPECT_EQ(differences[0].path, "$.z.y");
+    EXPECT_EQ(session.structureSelection(), differences[0].id);
+    const std::vector<StructureCompareView::Row>& rows = structure->rows();
+    const auto marked =
+        std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row.node->id == differences[0].id; });
+    ASSERT_NE(marked, rows.end()) << "its closed branch opened";
+    const QModelIndex index = list->model()->index(static_cast<int>(marked - rows.begin()), 0);
+    EXPECT_TRUE(list->selectionModel()->isSelected(index));
+    EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(index))) << "scrolled into view";
+    EXPECT_FALSE(position->isHidden());
+    EXPECT_EQ(position->text(), "Current: 1 of 1");
+
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Right, Qt::Key_Left}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        QTest::keyClick(list, key, Qt::AltModifier);
+        EXPECT_EQ(session.structureSelection(), differences[0].id) << "nothing before or after the only one";
+    }
+    EXPECT_EQ(session.currentDifference(), 0);
+    EXPECT_EQ(window->editor().currentDifference(), 0);
+    EXPECT_EQ(window->editor().text(PaneSide::left), QString::fromStdString(left).toStdU16String());
+    EXPECT_EQ(window->editor().text(PaneSide::right), QString::fromStdString(right).toStdU16String());
+    EXPECT_FALSE(session.left().isDirty);
+    EXPECT_FALSE(session.right().isDirty);
+
+    // A row clicked is the one the steps go from.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    EXPECT_EQ(session.structureSelection(), rows.front().node->id);
+    EXPECT_TRUE(position->isHidden()) << "an unchanged row is no difference";
+    QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(session.structureSelection(), differences[0].id);
 }
 
 }  // namespace

@@ -64,7 +64,11 @@ ComparisonWindow::ComparisonWindow(std::optional<ComparisonRequest> request, QWi
     }
 
     addPaneKeys();
-    if (request) session->handle(std::move(*request));
+    if (request) {
+        if (!request->isTextComparison && !request->gitFile && !request->patchPreview)
+            m_content->setLoadingFiles(request->left, request->right);
+        session->handle(std::move(*request));
+    }
 }
 
 void ComparisonWindow::addPaneKeys() {

@@ -581,6 +581,25 @@ std::u16string caseFoldedSimple(std::u16string_view text) {
     return out;
 }
 
+std::string foldedIgnoringCaseAndDiacritics(std::string_view utf8) {
+    const bool ascii =
+        std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii) {
+        std::string folded(utf8);
+        for (char& c : folded) {
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        return folded;
+    }
+    const std::u16string decomposed = nfd(std::u16string_view(toUtf16(utf8)));
+    std::u16string bare;
+    bare.reserve(decomposed.size());
+    decodeUtf16(decomposed, false, [&](char32_t c) {
+        if (!isMark(c)) appendUtf16(bare, c);
+    });
+    return toUtf8(std::u16string_view(lowercased(std::u16string_view(bare))));
+}
+
 bool isWhiteSpace(char32_t c) noexcept {
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
 }
