@@ -36,6 +36,7 @@
 #include "core/media/document_text.h"
 #include "core/text/file_snapshot.h"
 #include "core/text/line_ending.h"
+#include "core/text/shared_text.h"
 #include "core/text/text_encoding.h"
 #include "core/text/text_file_loader.h"
 
@@ -95,9 +96,11 @@ public:
         TextEncoding encoding = TextEncoding::utf8();
         LineEnding lineEnding = LineEnding::lf;
         bool hasMixedLineEndings = false;
-        std::u16string savedText{};
+        // The text last loaded or saved, sharing its storage with what the side shows until an edit.
+        SharedText savedText{};
         std::optional<std::int64_t> binaryByteCount{};
         bool isDirty = false;
+        // Reading the file, or building the document that shows it; the side takes no edits or saves.
         bool isLoading = false;
         std::optional<CursorPosition> cursor{};
         std::optional<Path> revisionOf{};
@@ -173,6 +176,7 @@ public:
     // "No matches", "1 match", "3 of 12" and the like; "" without a query.
     std::string searchStatus() const override { return m_search.searchStatus(); }
     bool isSearching() const noexcept { return m_search.isSearching(); }
+    bool isReplaceVisible() const noexcept override { return m_search.isReplaceVisible(); }
     const std::optional<FolderLink>& folderLink() const noexcept { return m_folderLink; }
     std::int64_t textGeneration() const noexcept { return m_textGeneration; }
     bool allowsWindowClose() const noexcept { return m_allowsWindowClose; }
@@ -247,6 +251,14 @@ public:
     void showSearch() { m_search.showSearch(); }
     // Hides the bar and drops the hits and their highlights.
     void hideSearch() override { m_search.hideSearch(); }
+    // "Find and Replace…": the bar with its replace row.
+    void showReplace() { m_search.showReplace(); }
+    // Replacing acts on the focused side, which must take edits and hold a hit; else it beeps.
+    // Replaces the current hit when it lies on that side, then selects the side's next hit;
+    // without such a hit, selects the side's first hit after the caret (replacing nothing).
+    void replaceMatch(std::string replacement) override;
+    // Every hit of the query on the focused side, as one undoable edit.
+    void replaceAllMatches(std::string replacement) override;
     // "Use Selection for Find"; beeps for an empty text.
     void search(std::u16string text) { m_search.search(std::move(text)); }
     // The next or previous hit with wrap-around; beeps without hits.
@@ -329,6 +341,13 @@ public:
     const std::optional<StructureState>& structureState() const noexcept { return m_structureState; }
     bool structureShowsOnlyDifferences() const noexcept { return m_structureShowsOnlyDifferences; }
     void setStructureShowsOnlyDifferences(bool shows);
+    // The row marked in the structure view (its node's id): the view shows it, Previous and Next
+    // Difference step from it, and the status bar counts it. None again whenever the view mode
+    // changes; kept by id across re-comparisons.
+    const std::optional<std::string>& structureSelection() const noexcept { return m_structureSelection; }
+    void setStructureSelection(std::optional<std::string> id);
+    // The differences of the shown structure result and where the marked row stands among them.
+    const StructureView::DifferenceSteps& structureSteps() const noexcept { return m_structureSteps; }
     std::optional<StructuredFormat> structuredFormat(PaneSide side) const;
     std::optional<std::string> structureSummaryText() const;
     // Whether Format JSON and Format XML apply. The texts are read once per text generation: the
@@ -400,6 +419,7 @@ signals:
     void currentSearchIndexChanged();
     void searchTruncatedChanged();
     void searchFocusRequestChanged();
+    void replaceVisibleChanged();
     // Also sent when the linked folder comparison closes, which ends the link.
     void folderLinkChanged();
     // A comparison result was applied (counted by tests and announced by the window).
@@ -407,6 +427,7 @@ signals:
     void viewModeChanged();
     void structureStateChanged();
     void structureShowsOnlyDifferencesChanged();
+    void structureSelectionChanged();
 
 private:
     struct ComparisonSnapshot;
@@ -443,6 +464,7 @@ private:
     bool editorDidReceiveDrop(const std::vector<Path>& files, PaneSide side) override {
         return handleDrop(files, side);
     }
+    void editorDocumentDidBecomeReady(PaneSide side) override;
 
     void updateSyntaxLanguages();
     bool untitledTextLooksLikeJSON(PaneSide side) const;
@@ -456,6 +478,8 @@ private:
     bool isCurrentLoad(PaneSide side, std::uint64_t generation) const;
     QCoro::Task<> loadDocument(Path url, PaneSide side);
     void apply(LoadedFile file, PaneSide side, std::optional<StringEncoding> chosenEncoding);
+    // After the editor was handed a side's document: the side stays loading while it is built.
+    void followDocumentBuilding(PaneSide side);
     void setUntitledText(std::u16string text, PaneSide side, LineEnding lineEnding);
     void finishReplacement(PaneSide side, bool addsRecentItem);
 
@@ -488,18 +512,31 @@ private:
     bool matchesFormatRule(const SyntaxLanguage& language, bool (*sniff)(std::u16string_view),
                            FormatSniff& remembered) const;
     void setStructureState(std::optional<StructureState> state);
+    // Marks a structure difference, shows it and announces it.
+    void selectStructureDifference(std::size_t index);
     QCoro::Task<> runStructure(std::uint64_t generation, StructureView::JobInput left, StructureView::JobInput right,
                                std::stop_token token);
     ViewMode m_viewMode = ViewMode::text;
     std::optional<StructureState> m_structureState;
     bool m_structureShowsOnlyDifferences = false;
+    std::optional<std::string> m_structureSelection;
+    // Derived from the state and the selection; made before either is stored, so that observers
+    // of their signals read it up to date.
+    StructureView::DifferenceSteps m_structureSteps;
     std::stop_source m_structureStop;
     std::uint64_t m_structureGeneration = 0;
     int m_structureRunning = 0;
     bool isEditableTarget(PaneSide side) const;
+    // The focused side's caret as an offset into its text; none at the very start.
+    std::optional<std::size_t> caretOffset() const;
+    // The side replacing acts on, when it can take the edit.
+    std::optional<PaneSide> replaceTarget() const;
     // Each side's file: its load ticket, watcher, save in flight and shown reload failure. A swap
     // exchanges them with their panes; they never move in memory, as work in flight points at them.
     std::array<std::unique_ptr<SideFile>, 2> m_files;
+    // The load ticket each side's document was handed to the editor under: a document that becomes
+    // ready after a newer load began ends no loading.
+    std::array<std::uint64_t, 2> m_documentTickets{};
     SaveLocationChooser m_saveLocationChooser;
 
     std::unique_ptr<SessionEditor> m_editor;

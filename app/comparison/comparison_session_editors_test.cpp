@@ -105,6 +105,76 @@ TEST_P(ComparisonSessionEditorsTest, TypingAfterTheOtherSideIsReplacedIsOneUndoS
     }
 }
 
+// While the structure view shows, Previous and Next Difference mark its differences one by one
+// and leave the hidden text, its selected difference, its scroll position and its undo alone.
+TEST_P(ComparisonSessionEditorsTest, TheStructureViewsStepsChangeNothingInTheText) {
+    auto session = makeSession();
+    int beeps = 0;
+    session->setBeeper([&] { ++beeps; });
+    // Two differences in the text, four in the structure.
+    run(session->load(folder.write("a.json", "{\n\"a\": 1,\n\"b\": {\"c\": 1, \"d\": 2},\n\"e\": 0,\n\"f\": 0\n}\n"),
+                      PaneSide::left));
+    run(session->load(folder.write("b.json", "{\n\"a\": 2,\n\"b\": {\"c\": 1, \"d\": 3},\n\"e\": 0,\n\"g\": 0\n}\n"),
+                      PaneSide::right));
+    settle(*session);
+    session->selectDifference(0, /*reveal=*/false);
+    const std::u16string left = text(PaneSide::left);
+    const std::u16string right = text(PaneSide::right);
+    const int undoSteps = undoStack().count();
+    const double scrolled = widget ? widget->leftPane().verticalOffset() : 0;
+    const std::size_t revealed = plain ? plain->revealedDifferences().size() : 0;
+
+    session->setViewMode(ViewMode::structure);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !session->isComparingStructure(); }));
+    EXPECT_EQ(session->structureSelection(), std::nullopt);
+    EXPECT_EQ(session->differencePositionText(), std::nullopt) << "the text's difference is hidden";
+    ASSERT_EQ(session->structureSteps().differences.size(), 4u);
+
+    struct Step {
+        bool forward;
+        const char* path;  // the marked row afterwards; none: refused with a beep
+        const char* position;
+    };
+    const std::vector<Step> steps = {
+        {true, "$.a", "1 of 4"},   {true, "$.b.d", "2 of 4"}, {true, "$.g", "3 of 4"},    {true, "$.f", "4 of 4"},
+        {true, nullptr, "4 of 4"}, {false, "$.g", "3 of 4"},  {false, "$.b.d", "2 of 4"},
+    };
+    int expectedBeeps = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::string(step.forward ? "next to " : "previous to ") + (step.path ? step.path : "nothing"));
+        EXPECT_EQ(step.forward ? session->canGoToNextDifference() : session->canGoToPreviousDifference(),
+                  step.path != nullptr);
+        step.forward ? session->goToNextDifference() : session->goToPreviousDifference();
+        if (!step.path) ++expectedBeeps;
+        EXPECT_EQ(beeps, expectedBeeps);
+        ASSERT_TRUE(session->structureSteps().current.has_value());
+        if (step.path) {
+            EXPECT_EQ(session->structureSteps().differences[*session->structureSteps().current].path, step.path);
+        }
+        EXPECT_EQ(session->differencePositionText(), step.position);
+        EXPECT_EQ(session->currentDifference(), 0);
+    }
+    EXPECT_EQ(text(PaneSide::left), left);
+    EXPECT_EQ(text(PaneSide::right), right);
+    EXPECT_EQ(undoStack().count(), undoSteps);
+    if (widget) {
+        EXPECT_EQ(widget->currentDifference(), 0);
+        EXPECT_EQ(widget->leftPane().verticalOffset(), scrolled);
+    } else {
+        EXPECT_EQ(plain->currentDifference(), 0);
+        EXPECT_EQ(plain->revealedDifferences().size(), revealed);
+    }
+
+    // Back in the text the steps are the text's again, and the next entry starts unmarked.
+    session->setViewMode(ViewMode::text);
+    EXPECT_EQ(session->structureSelection(), std::nullopt);
+    EXPECT_EQ(session->differencePositionText(), "1 of 2");
+    session->goToNextDifference();
+    EXPECT_EQ(session->currentDifference(), 1);
+    session->setViewMode(ViewMode::structure);
+    EXPECT_EQ(session->structureSelection(), std::nullopt);
+}
+
 INSTANTIATE_TEST_SUITE_P(Editors, ComparisonSessionEditorsTest,
                          ::testing::Values(EditorKind::plain, EditorKind::widget), testing::editorKindName);
 

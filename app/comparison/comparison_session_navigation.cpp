@@ -28,7 +28,10 @@ void ComparisonSession::selectDifference(std::int64_t index, bool reveal) {
     }
 }
 
+// While the structure view shows, the steps go through its differences and leave the text's
+// selected difference alone: the text is hidden there.
 bool ComparisonSession::canGoToPreviousDifference() const {
+    if (m_viewMode == ViewMode::structure) return m_structureSteps.previous.has_value();
     return m_diff && !m_diff->differences().empty() && (!m_currentDifference || *m_currentDifference > 0);
 }
 
@@ -37,11 +40,16 @@ void ComparisonSession::goToPreviousDifference() {
         beep();
         return;
     }
+    if (m_viewMode == ViewMode::structure) {
+        selectStructureDifference(*m_structureSteps.previous);
+        return;
+    }
     const auto count = static_cast<std::int64_t>(m_diff->differences().size());
     selectDifference(m_currentDifference ? *m_currentDifference - 1 : count - 1, /*reveal=*/true);
 }
 
 bool ComparisonSession::canGoToNextDifference() const {
+    if (m_viewMode == ViewMode::structure) return m_structureSteps.next.has_value();
     return m_diff && !m_diff->differences().empty() &&
            m_currentDifference.value_or(-1) < static_cast<std::int64_t>(m_diff->differences().size()) - 1;
 }
@@ -51,12 +59,17 @@ void ComparisonSession::goToNextDifference() {
         beep();
         return;
     }
+    if (m_viewMode == ViewMode::structure) {
+        selectStructureDifference(*m_structureSteps.next);
+        return;
+    }
     selectDifference(m_currentDifference.value_or(-1) + 1, /*reveal=*/true);
 }
 
 bool ComparisonSession::isEditableTarget(PaneSide side) const {
     const Pane& pane = m_panes[index(side)];
-    return !pane.revision && !pane.documentKind && !pane.isLockedByUser && !(pane.url && isArchiveCopy(*pane.url));
+    return !pane.revision && !pane.documentKind && !pane.isLockedByUser && !(pane.url && isArchiveCopy(*pane.url)) &&
+           !pane.isLoading;
 }
 
 bool ComparisonSession::canCopy(TransferDirection direction) const {
@@ -167,7 +180,7 @@ void ComparisonSession::swapSides() {
         const Pane& pane = m_panes[index(side)];
         if (pane.binaryByteCount) return {.kind = SessionEditor::Document::Kind::binary};
         if (pane.isLoaded() || pane.isDirty)
-            return {.kind = SessionEditor::Document::Kind::text, .text = m_editor->text(side)};
+            return {.kind = SessionEditor::Document::Kind::text, .text = m_editor->sharedText(side)};
         return {.kind = SessionEditor::Document::Kind::empty};
     };
     SessionEditor::Document leftDocument = documentOf(PaneSide::left);
@@ -190,6 +203,7 @@ void ComparisonSession::swapSides() {
         m_editor->setReadOnly(
             pane.revision || pane.documentKind || pane.isLockedByUser || (pane.url && isArchiveCopy(*pane.url)), side);
     }
+    for (PaneSide side : PaneSides::allCases) followDocumentBuilding(side);
     setSyncPoints(std::move(mirrored));
     for (auto& file : m_files) file->watch(std::nullopt, this, {});
     for (PaneSide side : PaneSides::allCases) watchFile(side);

@@ -7,6 +7,7 @@
 #include "app/base/current_result.h"
 #include "app/base/run_in_background.h"
 #include "app/comparison/comparison_session.h"
+#include "app/shell/accessibility.h"
 #include "app/shell/alerts.h"
 #include "app/shell/window_helpers.h"
 #include "core/base/error.h"
@@ -17,7 +18,10 @@
 namespace brindleaf {
 
 void ComparisonSession::setViewMode(ViewMode mode) {
-    if (!assignProperty(this, m_viewMode, mode, &ComparisonSession::viewModeChanged)) return;
+    if (mode == m_viewMode) return;
+    // Each entry into the structure view starts without a marked row.
+    setStructureSelection(std::nullopt);
+    assignProperty(this, m_viewMode, mode, &ComparisonSession::viewModeChanged);
     // Back in the text view the structure state and a running job stay as they are.
     if (mode != ViewMode::structure) return;
     // No text pane keeps the keyboard focus behind the structure view.
@@ -31,7 +35,23 @@ void ComparisonSession::setStructureShowsOnlyDifferences(bool shows) {
 }
 
 void ComparisonSession::setStructureState(std::optional<StructureState> state) {
+    m_structureSteps = StructureView::differenceSteps(state, m_structureSelection);
     assignProperty(this, m_structureState, std::move(state), &ComparisonSession::structureStateChanged);
+}
+
+void ComparisonSession::setStructureSelection(std::optional<std::string> id) {
+    if (id == m_structureSelection) return;
+    m_structureSteps = StructureView::differenceSteps(m_structureState, id);
+    assignProperty(this, m_structureSelection, std::move(id), &ComparisonSession::structureSelectionChanged);
+}
+
+void ComparisonSession::selectStructureDifference(std::size_t index) {
+    if (index >= m_structureSteps.differences.size()) return;
+    const StructureView::Difference difference = m_structureSteps.differences[index];
+    setStructureSelection(difference.id);
+    Accessibility::announce(difference.path + ", " + std::to_string(index + 1) + " of " +
+                                std::to_string(m_structureSteps.differences.size()),
+                            window());
 }
 
 std::optional<StructuredFormat> ComparisonSession::structuredFormat(PaneSide side) const {

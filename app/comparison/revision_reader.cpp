@@ -14,6 +14,10 @@ bool namesCommit(const GitClient& client, const std::string& revision) {
                .status == 0;
 }
 
+bool isUnbornHead(const GitClient& client) {
+    return GitClient::run(client.executable, {"symbolic-ref", "--quiet", "HEAD"}, client.repositoryRoot).status == 0;
+}
+
 void verify(const GitClient& client, const std::string& revision) {
     if (revision.empty()) return;  // the index
     GitClient::validate(revision);
@@ -23,6 +27,9 @@ void verify(const GitClient& client, const std::string& revision) {
         namesCommit(client, revision.substr(0, revision.size() - 1))) {
         return;
     }
+    // HEAD of a repository without commits names the branch still to be born: a revision that
+    // holds no file yet.
+    if (revision == "HEAD" && isUnbornHead(client)) return;
     throw GitError::invalidRevision(revision);
 }
 

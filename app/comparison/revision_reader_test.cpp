@@ -98,6 +98,27 @@ TEST_F(RevisionReaderTest, AMisspeltRevisionIsInvalidNotAMissingFile) {
     EXPECT_STREQ(error.what(), "“HAED” isn't a branch, tag or commit in this repository.");
 }
 
+TEST_F(RevisionReaderTest, HeadWithoutCommitsHoldsNoFile) {
+    fs::path file = write("a.txt", "staged\n");
+    git({"add", "a.txt"});
+    EXPECT_EQ(RevisionReader::read(file, std::nullopt, "HEAD"), (RevisionContent{"", true}));
+    EXPECT_EQ(RevisionReader::read(file, std::nullopt, ""), (RevisionContent{"staged\n", false}));
+    // Other names of a missing commit are still refused.
+    GitError error = gitErrorOf([&] { RevisionReader::read(file, std::nullopt, "main"); });
+    EXPECT_EQ(error, GitError::invalidRevision("main"));
+}
+
+TEST_F(RevisionReaderTest, ATrackedSymbolicLinkReadsAsTheLinkItself) {
+    write("a.txt", "target text\n");
+    m_folder.write("outside.txt", "outside\n");
+    fs::create_symlink("a.txt", m_root / "inside");
+    fs::create_symlink(m_folder.path() / "outside.txt", m_root / "outside");
+    commit();
+    EXPECT_EQ(RevisionReader::read(m_root / "inside", std::nullopt, "HEAD"), (RevisionContent{"a.txt", false}));
+    RevisionContent outside = RevisionReader::read(m_root / "outside", std::nullopt, "HEAD");
+    EXPECT_EQ(outside.bytes, (m_folder.path() / "outside.txt").string());
+}
+
 TEST_F(RevisionReaderTest, AFileOutsideAnyRepositoryIsReported) {
     fs::path outside = m_folder.write("elsewhere/b.txt", "b\n");
     GitError error = gitErrorOf([&] { RevisionReader::read(outside, std::nullopt, "HEAD"); });

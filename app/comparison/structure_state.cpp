@@ -122,6 +122,73 @@ std::optional<std::string> summaryText(const std::optional<StructureState>& stat
     return text;
 }
 
+namespace {
+
+bool isComparedByParts(const StructuredDiffNode& node) {
+    if (!node.children || !node.left || !node.right) return false;
+    return (node.left->isDictionary() && node.right->isDictionary()) || (node.left->isArray() && node.right->isArray());
+}
+
+// A place the summary counts; nothing below it is counted again.
+bool isDifference(const StructuredDiffNode& node) {
+    using Status = StructuredDiffNode::Status;
+    return node.status == Status::added || node.status == Status::removed ||
+           (node.status == Status::changed && !isComparedByParts(node));
+}
+
+}  // namespace
+
+DifferenceSteps differenceSteps(const std::optional<StructureState>& state, const std::optional<std::string>& marked) {
+    DifferenceSteps steps;
+    const auto* compared = state ? std::get_if<StructureStates::Compared>(&*state) : nullptr;
+    if (!compared) return steps;
+    // Differences counted up to and including the marked row, and whether it is one of them.
+    std::optional<std::size_t> seenAtMark;
+    bool markIsDifference = false;
+    // Depth is bounded by the readers' nesting limits. Every node is visited, also below a
+    // difference, since the marked row may be inside an added or removed subtree.
+    auto visit = [&](auto& self, const StructuredDiffNode& node, bool insideDifference) -> void {
+        const bool counted = !insideDifference && isDifference(node);
+        if (counted) steps.differences.push_back({.id = node.id, .path = node.path});
+        if (marked && !seenAtMark && node.id == *marked) {
+            seenAtMark = steps.differences.size();
+            markIsDifference = counted;
+        }
+        if (!node.children) return;
+        for (const StructuredDiffNode& child : *node.children) self(self, child, insideDifference || counted);
+    };
+    visit(visit, compared->comparison.root, false);
+    const std::size_t count = steps.differences.size();
+    if (count == 0) return steps;
+    if (!seenAtMark) {
+        steps.previous = count - 1;
+        steps.next = 0;
+        return steps;
+    }
+    const std::size_t seen = *seenAtMark;
+    if (markIsDifference) steps.current = seen - 1;
+    // Above the mark: the difference before it, or the one whose subtree holds it.
+    const std::size_t above = markIsDifference ? seen - 1 : seen;
+    if (above > 0) steps.previous = above - 1;
+    if (seen < count) steps.next = seen;
+    return steps;
+}
+
+std::optional<std::vector<std::string>> ancestors(const StructuredDiffNode& root, std::string_view id) {
+    std::vector<std::string> path;
+    auto find = [&](auto& self, const StructuredDiffNode& node) -> bool {
+        if (node.id == id) return true;
+        if (!node.children) return false;
+        path.push_back(node.id);
+        for (const StructuredDiffNode& child : *node.children)
+            if (self(self, child)) return true;
+        path.pop_back();
+        return false;
+    };
+    if (!find(find, root)) return std::nullopt;
+    return path;
+}
+
 }  // namespace StructureView
 
 namespace Formatting {

@@ -88,6 +88,28 @@ StructureState run(const JobInput& left, const JobInput& right);
 // compared.
 std::optional<std::string> summaryText(const std::optional<StructureState>& state);
 
+// Where the structure view's marked row stands among the differences: the places the summary
+// counts (changed values compared whole, the top of each added or removed subtree), in the order
+// of the rows.
+struct Difference {
+    std::string id;
+    std::string path;
+    bool operator==(const Difference&) const = default;
+};
+struct DifferenceSteps {
+    std::vector<Difference> differences;
+    std::optional<std::size_t> current;   // the marked row is this difference
+    std::optional<std::size_t> previous;  // the difference above the marked row (the last without one)
+    std::optional<std::size_t> next;      // the difference below it (the first without one)
+    bool operator==(const DifferenceSteps&) const = default;
+};
+// Nothing to step through unless compared. A marked row that the result no longer holds counts as
+// none.
+DifferenceSteps differenceSteps(const std::optional<StructureState>& state, const std::optional<std::string>& marked);
+
+// The ids of the nodes above the node `id`, the root first; none when no node has that id.
+std::optional<std::vector<std::string>> ancestors(const StructuredDiffNode& root, std::string_view id);
+
 }  // namespace StructureView
 
 // The Format JSON and Format XML commands over both sides.

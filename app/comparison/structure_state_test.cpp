@@ -142,6 +142,102 @@ private:
     std::u16string m_old, m_new;
 };
 
+std::optional<StructureState> compared(std::string_view left, std::string_view right) {
+    return StructureStates::Compared{StructuredDiff::compare(left, StructuredFormat::json, right)};
+}
+
+// The steps count what the summary counts, once each, in the order of the rows.
+TEST(StructureViewTest, DifferencesAreThePlacesTheSummaryCounts) {
+    struct Case {
+        const char* left;
+        const char* right;
+        std::vector<std::string> paths;
+    };
+    const std::vector<Case> cases = {
+        {"{\"a\": 1, \"b\": {\"c\": 1, \"d\": 2}, \"f\": {\"x\": 1}}",
+         "{\"a\": 2, \"b\": {\"c\": 1, \"d\": 3}, \"g\": [true]}",
+         {"$.a", "$.b.d", "$.g", "$.f"}},
+        {"{\"a\": [1], \"b\": 1}", "{\"a\": {\"k\": 1}, \"b\": 1}", {"$.a"}},
+        {"1", "2", {"$"}},
+        {"{\"a\": 1}", "{\"a\": 1.0}", {}},
+        {"[1, 2, 3]", "[1, 3, 4]", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.left) + " / " + c.right);
+        const std::optional<StructureState> state = compared(c.left, c.right);
+        const StructureView::DifferenceSteps steps = StructureView::differenceSteps(state, std::nullopt);
+        const auto& summary = std::get<StructureStates::Compared>(*state).comparison.summary;
+        EXPECT_EQ(static_cast<std::int64_t>(steps.differences.size()), summary.differences());
+        if (c.paths.empty() && summary.differences() != 0) continue;  // arrays: counted, not named here
+        std::vector<std::string> paths;
+        for (const auto& difference : steps.differences) paths.push_back(difference.path);
+        EXPECT_EQ(paths, c.paths);
+    }
+    for (const std::optional<StructureState>& other :
+         {std::optional<StructureState>(), std::optional<StructureState>(StructureStates::Comparing{}),
+          std::optional<StructureState>(StructureStates::Unsupported{})}) {
+        EXPECT_EQ(StructureView::differenceSteps(other, std::nullopt), StructureView::DifferenceSteps{});
+    }
+}
+
+TEST(StructureViewTest, StepsGoFromTheMarkedRow) {
+    // Rows: a (changed), b (changed branch), b.c (same), b.d (changed), e (same), g (added), f
+    // (removed branch), f.x (inside it): the keys only on the left come last.
+    const std::optional<StructureState> state =
+        compared("{\"a\": 1, \"b\": {\"c\": 1, \"d\": 2}, \"e\": 0, \"f\": {\"x\": 1}}",
+                 "{\"a\": 2, \"b\": {\"c\": 1, \"d\": 3}, \"e\": 0, \"g\": true}");
+    const StructureView::DifferenceSteps all = StructureView::differenceSteps(state, std::nullopt);
+    ASSERT_EQ(all.differences.size(), 4u);
+    const auto& root = std::get<StructureStates::Compared>(*state).comparison.root;
+    auto idOf = [&](std::string_view path) {
+        auto find = [&](auto& self, const StructuredDiffNode& node) -> std::optional<std::string> {
+            if (node.path == path) return node.id;
+            if (node.children)
+                for (const auto& child : *node.children)
+                    if (auto found = self(self, child)) return found;
+            return std::nullopt;
+        };
+        return find(find, root);
+    };
+    using Index = std::optional<std::size_t>;
+    struct Case {
+        const char* marked;  // a path, or none
+        Index previous;
+        Index current;
+        Index next;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, 3, std::nullopt, 0},             // none marked: the last one back, the first one on
+        {"$.a", std::nullopt, 0, 1},               // the first difference
+        {"$.b", 0, std::nullopt, 1},               // a changed branch: its first difference is next
+        {"$.b.c", 0, std::nullopt, 1},             // an unchanged row between differences
+        {"$.b.d", 0, 1, 2},                        //
+        {"$.e", 1, std::nullopt, 2},               //
+        {"$.g", 1, 2, 3},                          //
+        {"$.f", 2, 3, std::nullopt},               // the last difference
+        {"$.f.x", 3, std::nullopt, std::nullopt},  // inside a removed branch: that branch is the one above
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.marked ? c.marked : "none");
+        std::optional<std::string> marked;
+        if (c.marked) {
+            marked = idOf(c.marked);
+            ASSERT_TRUE(marked.has_value());
+        }
+        const StructureView::DifferenceSteps steps = StructureView::differenceSteps(state, marked);
+        EXPECT_EQ(steps.differences, all.differences);
+        EXPECT_EQ(steps.previous, c.previous);
+        EXPECT_EQ(steps.current, c.current);
+        EXPECT_EQ(steps.next, c.next);
+    }
+    // A mark the result no longer holds counts as none.
+    EXPECT_EQ(StructureView::differenceSteps(state, std::string("gone")), all);
+
+    EXPECT_EQ(StructureView::ancestors(root, *idOf("$.f.x")), (std::vector<std::string>{"$", *idOf("$.f")}));
+    EXPECT_EQ(StructureView::ancestors(root, "$"), std::vector<std::string>{});
+    EXPECT_EQ(StructureView::ancestors(root, "gone"), std::nullopt);
+}
+
 TEST(FormattingTest, BothSidesChangeInOneUndoStep) {
     std::array<std::u16string, 2> texts = {u"{\"b\":1,\"a\":[2]}", u"{\"a\":1}"};
     auto plan = Formatting::plan("JSON", {{PaneSide::left, true, texts[0]}, {PaneSide::right, true, texts[1]}},

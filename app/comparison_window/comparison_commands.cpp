@@ -364,7 +364,7 @@ std::vector<MenuItem> answers(const Env& env) {
         answer("previousDifference", when(&Session::canGoToPreviousDifference), &Session::goToPreviousDifference));
     items.push_back(answer("nextDifference", when(&Session::canGoToNextDifference), [env](Session& s) {
         if (s.canGoToNextDifference())
-            s.selectDifference(s.currentDifference().value_or(-1) + 1, /*reveal=*/true);
+            s.goToNextDifference();
         else
             env->beep();
     }));
@@ -430,6 +430,9 @@ void publish(ComparisonSession& session, QWidget* window) {
         &ComparisonSession::ignoreRulesVisibleChanged,
         &ComparisonSession::searchQueryChanged,
         &ComparisonSession::folderLinkChanged,
+        &ComparisonSession::viewModeChanged,
+        &ComparisonSession::structureStateChanged,
+        &ComparisonSession::structureSelectionChanged,
     };
     for (Signal signal : kSignals) {
         QObject::connect(&session, signal, &FocusedSessions::shared(), &FocusedSessions::invalidate,

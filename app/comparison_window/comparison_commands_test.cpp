@@ -560,7 +560,8 @@ TEST_F(ComparisonTableTest, EveryItemFollowsTheKeyWindow) {
 
     // Made last: its display settings become the defaults of new sessions.
     // The left pane shows the committed JSON document, the right its edited working file, focused,
-    // in the structure view, with a selected difference.
+    // in the structure view, with a selected difference in the text and its one structure
+    // difference not yet stepped to.
     fs::path repo = fs::canonical(folder.path()) / "repo";
     fs::create_directories(repo);
     git({"init", "-q", "-b", "main"}, repo);
@@ -611,8 +612,8 @@ TEST_F(ComparisonTableTest, EveryItemFollowsTheKeyWindow) {
         {"comparison with a Git revision on the left and a selected difference",
          contextOf(*revision),
          comparisonShown + "save saveAs saveAll revertToSaved exportPatch exportReport print "
-                           "copyAllToRight swapSides lockRightSide copyPatch formatJSON "
-                           "compareStructure compareWithGitHead showFileHistory goToLine",
+                           "previousDifference nextDifference copyAllToRight swapSides lockRightSide copyPatch "
+                           "formatJSON compareStructure compareWithGitHead showFileHistory goToLine",
          {{"find", "Find in Both Panes…"}},
          defaults + "contextLines5 compareStructure whitespace.ignoreLeading ignoreCase"},
         {"comparison with the focused side locked",

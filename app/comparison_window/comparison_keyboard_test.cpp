@@ -5,6 +5,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -14,6 +17,9 @@
 #include "app/comparison/comparison_session.h"
 #include "app/comparison_window/comparison_window.h"
 #include "app/comparison_window/file_compare_view.h"
+#include "app/comparison_window/ignore_rules_sheet.h"
+#include "app/comparison_window/status_bar_view.h"
+#include "app/comparison_window/structure_compare_view.h"
 #include "app/editor/diff_text_view.h"
 #include "app/editor/editor_pane.h"
 #include "app/shell/app_test.h"
@@ -21,6 +27,7 @@
 #include "app/shell/menu_test_support.h"
 #include "app/shell/reserved_shortcuts.h"
 #include "app/shell/window_manager.h"
+#include "app/ui/find_bar.h"
 #include "app/ui/go_to_line_sheet.h"
 
 namespace brindleaf {
@@ -249,6 +256,119 @@ TEST_F(ComparisonKeyboardTest, TheFindBarFindsFromTheCaret) {
     EXPECT_EQ(window->session().searchStatus(), "2 of 3");
 }
 
+// Find and Replace from the keyboard: the replace row under the query, Return replacing hit by hit
+// in the focused pane, Replace All as one step to undo, Escape back to the pane.
+TEST_F(ComparisonKeyboardTest, FindAndReplaceWorksFromTheKeyboard) {
+    auto window = openShown("apple pie\nplum\napple tart\napple jam\n", "apple\n");
+    ComparisonSession& session = window->session();
+    DiffTextView* left = view(*window, PaneSide::left);
+    left->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(left, Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window->content().findBar() != nullptr; }));
+    auto* bar = qobject_cast<FindBar*>(window->content().findBar());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return bar->replaceField()->isVisible(); }));
+    EXPECT_EQ(QApplication::focusWidget(), bar->field());
+    EXPECT_EQ(left->toPlainText(), "apple pie\nplum\napple tart\napple jam\n");  // nothing typed into the pane
+
+    QTest::keyClicks(bar->field(), "apple");
+    QTest::keyClick(bar->field(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), bar->replaceField());
+    QTest::keyClicks(bar->replaceField(), "pear");
+    ASSERT_TRUE(testing::processEventsUntil([&] { return session.searchMatches().size() == 4; }));
+
+    // The first Return shows the hit it will take; each further one replaces and moves on.
+    QTest::keyClick(bar->replaceField(), Qt::Key_Return);
+    EXPECT_EQ(left->toPlainText(), "apple pie\nplum\napple tart\napple jam\n");
+    QTest::keyClick(bar->replaceField(), Qt::Key_Return);
+    EXPECT_EQ(left->toPlainText(), "pear pie\nplum\napple tart\napple jam\n");
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !session.isSearching(); }));
+    EXPECT_EQ(left->textCursor().selectedText(), "apple");
+    EXPECT_EQ(left->textCursor().blockNumber(), 2);
+    EXPECT_TRUE(session.left().isDirty);
+
+    // Replace All through its button, reached with Tab.
+    QTest::keyClick(bar->replaceField(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), "replaceAllButton");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(left->toPlainText(), "pear pie\nplum\npear tart\npear jam\n");
+    EXPECT_EQ(view(*window, PaneSide::right)->toPlainText(), "apple\n");
+    window->editor().undoManager().undo();
+    EXPECT_EQ(left->toPlainText(), "pear pie\nplum\napple tart\napple jam\n");
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window->content().findBar() == nullptr; }));
+    EXPECT_EQ(QApplication::focusWidget(), left);
+}
+
+// The ignore-rules sheet from the keyboard: it opens from a pane, Tab reaches every control, Return
+// in the new pattern adds it, Return elsewhere applies, Escape leaves the rules as they were; either
+// way the focus goes back to the pane.
+TEST_F(ComparisonKeyboardTest, TheIgnoreRulesSheetWorksFromTheKeyboard) {
+    auto window = openShown("Build 12\nsame\n", "Build 13\nsame\n");
+    ComparisonSession& session = window->session();
+    DiffTextView* right = view(*window, PaneSide::right);
+    right->setFocus();
+    QCoreApplication::processEvents();
+    auto openSheet = [&]() -> IgnoreRulesSheet* {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+        if (!testing::processEventsUntil([&] {
+                IgnoreRulesSheet* sheet = window->content().ignoreRulesSheet();
+                return sheet && sheet->isVisible() && sheet->isAncestorOf(QApplication::focusWidget());
+            }))
+            return nullptr;
+        return window->content().ignoreRulesSheet();
+    };
+
+    IgnoreRulesSheet* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(right->toPlainText(), "Build 13\nsame\n");  // the keys typed nothing into the pane
+    EXPECT_EQ(QApplication::focusWidget(), sheet->newPatternField());
+    QTest::keyClicks(sheet->newPatternField(), "Build \\d+");
+    QTest::keyClick(sheet->newPatternField(), Qt::Key_Return);
+    ASSERT_EQ(sheet->rules().size(), 1u);
+    EXPECT_TRUE(sheet->isVisible());
+    QTest::keyClicks(sheet->newPatternField(), "x");  // so that Add takes the focus too
+
+    // Tab goes round every control, and only to controls.
+    const std::set<QString> controls{"comparisonPatternField",    "comparisonRemoveRuleButton",
+                                     "comparisonNewPatternField", "comparisonAddPatternButton",
+                                     "comparisonCommonRulesMenu", "comparisonIgnoreRulesCancelButton",
+                                     "comparisonApplyButton"};
+    std::set<QString> reached;
+    for (int i = 0; i < 14; ++i) {
+        reached.insert(QApplication::focusWidget()->objectName());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(reached, controls);
+
+    // Return in a rule's own field applies.
+    sheet->newPatternField()->clear();
+    auto* rule = sheet->findChild<QLineEdit*>("comparisonPatternField");
+    ASSERT_NE(rule, nullptr);
+    rule->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(rule, Qt::Key_Return);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window->content().ignoreRulesSheet() == nullptr; }));
+    EXPECT_EQ(session.options().ignoredPatterns, std::vector<std::string>{"Build \\d+"});
+    // The window's focus (the offscreen platform leaves the window itself inactive after a sheet).
+    EXPECT_TRUE(testing::processEventsUntil([&] { return window->focusWidget() == right; }));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->newPatternField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(sheet->newPatternField(), "same");
+    QTest::keyClick(sheet->newPatternField(), Qt::Key_Return);
+    ASSERT_EQ(sheet->rules().size(), 2u);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window->content().ignoreRulesSheet() == nullptr; }));
+    EXPECT_EQ(session.options().ignoredPatterns, std::vector<std::string>{"Build \\d+"});
+    EXPECT_TRUE(testing::processEventsUntil([&] { return window->focusWidget() == right; }));
+}
+
 // A found hit and a go-to-line target far away show in the middle of the pane, not on its edge.
 TEST_F(ComparisonKeyboardTest, AFoundHitAndALineTargetShowInTheMiddle) {
     std::string text;
@@ -273,6 +393,77 @@ TEST_F(ComparisonKeyboardTest, AFoundHitAndALineTargetShowInTheMiddle) {
     QCoreApplication::processEvents();
     EXPECT_EQ(left->textCursor().blockNumber(), 99);
     EXPECT_TRUE(caretIsInTheMiddle()) << left->cursorRect().center().y() << " of " << left->viewport()->height();
+}
+
+// In the structure view Alt+Down and Alt+Up step through its differences, opening the branch a
+// difference is in and scrolling to it; the text stays as it was, and the copy keys do nothing.
+TEST_F(ComparisonKeyboardTest, TheStructureViewsStepKeysMarkItsRowsAndLeaveTheText) {
+    std::string left = "{\n";
+    std::string right = "{\n";
+    for (int key = 10; key < 70; ++key) {
+        left += "\"k" + std::to_string(key) + "\": 1,\n";
+        right += "\"k" + std::to_string(key) + "\": 1,\n";
+    }
+    left += "\"z\": {\"x\": 1, \"y\": 1}\n}\n";
+    right += "\"z\": {\"x\": 1, \"y\": 2}\n}\n";
+    auto window = std::make_unique<ComparisonWindow>(
+        ComparisonRequest{.left = folder.write("a.json", left), .right = folder.write("b.json", right)});
+    window->resize(1100, 700);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ComparisonSession& session = window->session();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return session.isDiffCurrent(); }));
+    MenuBar::attach(window.get());
+    session.selectDifference(0, /*reveal=*/false);
+    session.setViewMode(ViewMode::structure);
+    StructureCompareView* structure = window->content().structureView();
+    ASSERT_NE(structure, nullptr);
+    ASSERT_TRUE(
+        testing::processEventsUntil([&] { return structure->display() == StructureCompareView::Display::table; }));
+    structure->collapseAll();
+    QListView* list = structure->list();
+    list->setFocus();
+    QCoreApplication::processEvents();
+    StatusBarView* bar = window->content().statusBar();
+    auto* position = bar->findChild<QLabel*>("positionLabel");
+    ASSERT_NE(position, nullptr);
+    EXPECT_TRUE(position->isHidden());
+    EXPECT_TRUE(bar->findChild<QWidget*>("comparisonDiffStatChips")->isHidden()) << "the text's line counts";
+
+    QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier);
+    const std::vector<StructureView::Difference>& differences = session.structureSteps().differences;
+    ASSERT_EQ(differences.size(), 1u);
+    EXPECT_EQ(differences[0].path, "$.z.y");
+    EXPECT_EQ(session.structureSelection(), differences[0].id);
+    const std::vector<StructureCompareView::Row>& rows = structure->rows();
+    const auto marked =
+        std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row.node->id == differences[0].id; });
+    ASSERT_NE(marked, rows.end()) << "its closed branch opened";
+    const QModelIndex index = list->model()->index(static_cast<int>(marked - rows.begin()), 0);
+    EXPECT_TRUE(list->selectionModel()->isSelected(index));
+    EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(index))) << "scrolled into view";
+    EXPECT_FALSE(position->isHidden());
+    EXPECT_EQ(position->text(), "Current: 1 of 1");
+
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Right, Qt::Key_Left}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        QTest::keyClick(list, key, Qt::AltModifier);
+        EXPECT_EQ(session.structureSelection(), differences[0].id) << "nothing before or after the only one";
+    }
+    EXPECT_EQ(session.currentDifference(), 0);
+    EXPECT_EQ(window->editor().currentDifference(), 0);
+    EXPECT_EQ(window->editor().text(PaneSide::left), QString::fromStdString(left).toStdU16String());
+    EXPECT_EQ(window->editor().text(PaneSide::right), QString::fromStdString(right).toStdU16String());
+    EXPECT_FALSE(session.left().isDirty);
+    EXPECT_FALSE(session.right().isDirty);
+
+    // A row clicked is the one the steps go from.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
+    EXPECT_EQ(session.structureSelection(), rows.front().node->id);
+    EXPECT_TRUE(position->isHidden()) << "an unchanged row is no difference";
+    QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier);
+    EXPECT_EQ(session.structureSelection(), differences[0].id);
 }
 
 }  // namespace

@@ -155,6 +155,39 @@ TEST_F(ComparisonWindowTest, TwoFilesShowTheirNamesFormatsCountsAndTitle) {
     EXPECT_EQ(child<QToolButton>(*bar, "comparisonSyntaxLanguageMenu")->text(), "Plain Text");
 }
 
+// The language menu is made when it opens: caret moves and other session changes add nothing to the
+// bar, and each opening replaces what the last one made.
+TEST_F(ComparisonWindowTest, TheStatusBarGrowsNoObjectsAsTheSessionChanges) {
+    std::string text;
+    for (int line = 1; line <= 40; ++line) text += "line " + std::to_string(line) + "\n";
+    auto window = openCompared(folder.write("a.txt", text), folder.write("b.txt", text + "more\n"));
+    StatusBarView* bar = window->content().statusBar();
+    auto* language = child<QToolButton>(*bar, "comparisonSyntaxLanguageMenu");
+    ASSERT_NE(language, nullptr);
+    QMenu* menu = language->menu();
+    ASSERT_NE(menu, nullptr);
+    emit menu->aboutToShow();
+    const auto made = bar->findChildren<QObject*>().size();
+
+    for (int move = 0; move < 1000; ++move) window->editor().goToLine(1 + move % 40, PaneSide::left);
+    ASSERT_TRUE(window->session().left().cursor.has_value());
+    EXPECT_EQ(window->session().left().cursor->line, 40);
+    EXPECT_EQ(bar->findChildren<QObject*>().size(), made);
+
+    for (int opening = 0; opening < 3; ++opening) emit menu->aboutToShow();
+    EXPECT_EQ(bar->findChildren<QObject*>().size(), made);
+    QStringList checked;
+    for (QAction* item : menu->actions())
+        if (item->isChecked()) checked << item->text();
+    EXPECT_EQ(checked.join(", ").toStdString(), "Syntax Highlighting, Automatic");
+    window->session().setSyntaxLanguageOverride(SyntaxLanguageChoice::plainText());
+    emit menu->aboutToShow();
+    checked.clear();
+    for (QAction* item : menu->actions())
+        if (item->isChecked()) checked << item->text();
+    EXPECT_EQ(checked.join(", ").toStdString(), "Syntax Highlighting, Plain Text");
+}
+
 TEST_F(ComparisonWindowTest, AnEditSavedWithTheKeyKeepsTheFilesEncodingAndLineEnding) {
     std::string utf16 = "\xFF\xFE";
     for (char c : std::string("one\r\ntwo\r\n")) utf16 += std::string{c, '\0'};
@@ -184,6 +217,26 @@ TEST_F(ComparisonWindowTest, AnEditSavedWithTheKeyKeepsTheFilesEncodingAndLineEn
     EXPECT_EQ(readFile(folder / "left.txt"), "one\ntwo\n");
     EXPECT_TRUE(child<QWidget>(*header(*window, PaneSide::right), "comparisonEditedBadge")->isHidden());
     EXPECT_TRUE(alerts.shown.empty());
+}
+
+// A window opened for two files names them from its first title on, while they still load, and
+// never shows the bare application name; one that fails to load falls back to it.
+TEST_F(ComparisonWindowTest, TheTitleNamesTheFilesWhileTheyLoad) {
+    const std::filesystem::path left = folder.write("a.txt", std::string(200'000, 'x') + "\n");
+    const std::filesystem::path right = folder.write("b.txt", "y\n");
+    auto window = std::make_unique<ComparisonWindow>(ComparisonRequest{.left = left, .right = right});
+    EXPECT_EQ(window->windowTitle().toStdString().rfind("a.txt ↔ b.txt", 0), 0u) << window->windowTitle().toStdString();
+    std::vector<std::string> titles;
+    QObject::connect(window.get(), &QWidget::windowTitleChanged,
+                     [&](const QString& title) { titles.push_back(title.toStdString()); });
+    window->show();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().isDiffCurrent(); }));
+    for (const std::string& title : titles) EXPECT_EQ(title.rfind("a.txt ↔ b.txt", 0), 0u) << title;
+
+    auto missing = std::make_unique<ComparisonWindow>(ComparisonRequest{.left = folder / "gone.txt", .right = right});
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !missing->session().left().isLoading; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(missing->windowTitle().toStdString().find("gone.txt"), std::string::npos);
 }
 
 TEST_F(ComparisonWindowTest, ABinaryFileShowsItsSizeAndNoTextControls) {

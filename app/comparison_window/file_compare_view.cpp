@@ -57,7 +57,20 @@ StructureCompareView* FileCompareView::structureView() const {
 }
 
 std::string FileCompareView::title() const {
-    return m_session ? m_session->windowTitle() : "Brindleaf";
+    if (!m_session) return "Brindleaf";
+    // Until a side has loaded the file the window was opened for, that file's name stands in for
+    // it, so a window opened for two files never shows the bare application name meanwhile.
+    auto name = [this](PaneSide side) -> std::optional<std::string> {
+        const ComparisonSession::Pane& pane = m_session->pane(side);
+        if (pane.isLoaded()) return pane.displayName();
+        const std::optional<std::filesystem::path>& requested = m_loadingFiles[side == PaneSide::left ? 0 : 1].path;
+        if (requested) return ComparisonSession::Pane{.url = *requested}.displayName();
+        return std::nullopt;
+    };
+    const std::optional<std::string> left = name(PaneSide::left), right = name(PaneSide::right);
+    if (left && right) return *left + " ↔ " + *right;
+    if (left || right) return left ? *left : *right;
+    return m_session->windowTitle();
 }
 
 std::string FileCompareView::subtitle() const {
@@ -70,6 +83,13 @@ std::string FileCompareView::subtitle() const {
 
 void FileCompareView::refresh() {
     if (!m_session) return;
+    // A side's file stops standing in once it has loaded, or has failed to.
+    for (PaneSide side : PaneSides::allCases) {
+        LoadingFile& file = m_loadingFiles[side == PaneSide::left ? 0 : 1];
+        const ComparisonSession::Pane& pane = m_session->pane(side);
+        if (pane.isLoading) file.started = true;
+        if (pane.isLoaded() || (file.started && !pane.isLoading)) file.path.reset();
+    }
     if (QWidget* top = window(); top && top != this) {
         top->setWindowTitle(DisplayText::windowTitle(title(), subtitle()));
     }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <array>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <QPointer>
@@ -31,6 +34,10 @@ public:
 
     // "a.txt ↔ b.txt", "Brindleaf" …
     std::string title() const;
+    // The files the window was opened for, named in the title until their sides have loaded.
+    void setLoadingFiles(std::optional<std::filesystem::path> left, std::optional<std::filesystem::path> right) {
+        m_loadingFiles = {LoadingFile{std::move(left)}, LoadingFile{std::move(right)}};
+    }
     // The result in words once both sides are loaded; empty before.
     std::string subtitle() const;
 
@@ -60,6 +67,11 @@ private:
     QPointer<IgnoreRulesSheet> m_ignoreRules;
     QPointer<GoToLineSheet> m_goToLine;
     std::function<void(PaneSide)> m_focusPane;
+    struct LoadingFile {
+        std::optional<std::filesystem::path> path;
+        bool started = false;  // its side has been seen loading
+    };
+    std::array<LoadingFile, 2> m_loadingFiles;
 };
 
 }  // namespace brindleaf

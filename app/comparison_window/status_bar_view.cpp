@@ -224,8 +224,9 @@ void StatusBarView::refresh() {
     if (session.viewMode() == ComparisonSession::ViewMode::structure) structure = session.structureSummaryText();
     m_summary->setText(oneLine(structure ? *structure : session.summaryText()));
 
+    // The line counts are the hidden text's while the structure view shows its own counts.
     const std::optional<LineDiffResult>& diff = session.diff();
-    m_chips->setVisible(diff && !diff->isIdentical());
+    m_chips->setVisible(diff && !diff->isIdentical() && !structure);
     if (diff && !diff->isIdentical())
         m_chips->show(diff->statistics(), static_cast<std::int64_t>(session.movedBlocks().size()));
 
@@ -266,13 +267,14 @@ void StatusBarView::refresh() {
     QString languageName = q(session.syntaxLanguageName());
     m_language->setText(actionTitle(session.syntaxLanguageName()));
     m_language->setAccessibleName("Syntax language: " + languageName);
-    // An open menu is left alone; it is built afresh each time it opens.
-    if (!m_languageMenu->isVisible()) rebuildLanguageMenu();
 }
 
+// Built each time the menu opens, replacing what the last opening made: a refresh on every session
+// change would pile up items and groups.
 void StatusBarView::rebuildLanguageMenu() {
     ComparisonSession& session = *m_session;
     m_languageMenu->clear();
+    delete m_languageGroup;
     QAction* highlighting = m_languageMenu->addAction("Syntax Highlighting");
     highlighting->setObjectName("comparisonSyntaxHighlightingToggle");
     highlighting->setCheckable(true);
@@ -285,6 +287,7 @@ void StatusBarView::rebuildLanguageMenu() {
 
     bool enabled = session.isSyntaxHighlightingEnabled();
     auto* group = new QActionGroup(m_languageMenu);
+    m_languageGroup = group;
     auto addChoice = [&](const QString& title, SyntaxLanguageChoice choice) {
         QAction* item = m_languageMenu->addAction(title);
         item->setCheckable(true);

@@ -8,6 +8,7 @@
 #include "app/comparison/comparison_session.h"
 #include "core/diff/line_diff_result.h"
 
+class QActionGroup;
 class QHBoxLayout;
 class QLabel;
 class QMenu;
@@ -74,6 +75,7 @@ private:
     QToolButton* m_wrap = nullptr;
     QToolButton* m_language = nullptr;
     QMenu* m_languageMenu = nullptr;
+    QPointer<QActionGroup> m_languageGroup;
 };
 
 }  // namespace brindleaf

@@ -326,12 +326,13 @@ StructureCompareView::StructureCompareView(ComparisonSession& session, QWidget* 
         column->addWidget(m_list, 1);
         connect(m_list, &QWidget::customContextMenuRequested, this, &StructureCompareView::showContextMenu);
         connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-            if (m_updatingRows) return;
+            if (m_updatingRows || !m_session) return;
             const QModelIndexList chosen = m_list->selectionModel()->selectedIndexes();
             if (chosen.isEmpty())
-                m_selection.reset();
+                m_session->setStructureSelection(std::nullopt);
             else
-                m_selection = chosen.first().data(StructureRowModel::IdRole).toString().toStdString();
+                m_session->setStructureSelection(
+                    chosen.first().data(StructureRowModel::IdRole).toString().toStdString());
         });
     }
     m_pages->insertWidget(tablePage, m_tablePage);
@@ -372,6 +373,7 @@ StructureCompareView::StructureCompareView(ComparisonSession& session, QWidget* 
     connect(&session, &ComparisonSession::structureShowsOnlyDifferencesChanged, this,
             [this] { rebuildRows(/*keepRows=*/false); });
     connect(&session, &QObject::destroyed, this, [this] { m_model->setRows({}, /*keepRows=*/false); });
+    connect(&session, &ComparisonSession::structureSelectionChanged, this, &StructureCompareView::showSelection);
     new SessionObserver(&session, this, [this] { refresh(); });
 
     applyWidths();
@@ -466,14 +468,48 @@ void StructureCompareView::rebuildRows(bool keepRows) {
     std::vector<Row> made = shown ? visibleRows(shown->comparison.root) : std::vector<Row>();
     m_updatingRows = true;
     m_model->setRows(std::move(made), keepRows);
-    // The selection is kept by id, whether or not its row is shown now.
-    const int selected = m_selection ? m_model->rowOf(*m_selection) : -1;
-    if (selected >= 0)
-        m_list->selectionModel()->select(m_model->index(selected), QItemSelectionModel::ClearAndSelect);
-    else
-        m_list->selectionModel()->clearSelection();
+    markSelectedRow();
     m_updatingRows = false;
     refresh();
+}
+
+std::optional<std::string> StructureCompareView::selection() const {
+    if (!m_session) return std::nullopt;
+    return m_session->structureSelection();
+}
+
+void StructureCompareView::markSelectedRow() {
+    // The selection is kept by id, whether or not its row is shown now.
+    const std::optional<std::string> marked = selection();
+    const int selected = marked ? m_model->rowOf(*marked) : -1;
+    const bool wasUpdating = m_updatingRows;
+    m_updatingRows = true;
+    if (selected >= 0) {
+        m_list->selectionModel()->setCurrentIndex(m_model->index(selected), QItemSelectionModel::ClearAndSelect);
+    } else {
+        m_list->selectionModel()->clearSelection();
+    }
+    m_updatingRows = wasUpdating;
+}
+
+void StructureCompareView::showSelection() {
+    const StructureStates::Compared* shown = compared();
+    const std::optional<std::string> marked = selection();
+    if (!shown || !marked) {
+        markSelectedRow();
+        return;
+    }
+    // A difference stepped to inside a closed branch: the branches above it open. Only changed
+    // branches lie above a difference, and a closed changed branch is one in `closed`.
+    bool opened = false;
+    if (std::optional<std::vector<std::string>> above = StructureView::ancestors(shown->comparison.root, *marked))
+        for (const std::string& id : *above) opened = m_closed.erase(id) > 0 || opened;
+    if (opened)
+        rebuildRows(/*keepRows=*/true);
+    else
+        markSelectedRow();
+    const int row = m_model->rowOf(*marked);
+    if (row >= 0) m_list->scrollTo(m_model->index(row), QAbstractItemView::EnsureVisible);
 }
 
 void StructureCompareView::refresh() {

@@ -60,7 +60,8 @@ public:
     // Departures from the default expansion (changed open, everything else closed).
     const std::unordered_set<std::string>& opened() const noexcept { return m_opened; }
     const std::unordered_set<std::string>& closed() const noexcept { return m_closed; }
-    const std::optional<std::string>& selection() const noexcept { return m_selection; }
+    // The marked row, which the session keeps.
+    std::optional<std::string> selection() const;
 
     ColumnWidths widths() const noexcept { return m_widths; }
 
@@ -82,6 +83,9 @@ protected:
 private:
     void refresh();
     void structureChanged();
+    // Opens the branches above the session's marked row, marks it and scrolls it into view.
+    void showSelection();
+    void markSelectedRow();
     void rebuildRows(bool keepRows);
     void applyWidths();
     void applySecondaryColours();
@@ -91,7 +95,6 @@ private:
     QPointer<ComparisonSession> m_session;
     std::unordered_set<std::string> m_opened;
     std::unordered_set<std::string> m_closed;
-    std::optional<std::string> m_selection;
     Display m_display = Display::progress;
     bool m_updatingRows = false;
     ColumnWidths m_widths;

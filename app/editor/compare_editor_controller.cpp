@@ -25,6 +25,9 @@ namespace brindleaf {
 namespace {
 
 constexpr int kRewrapDelayMilliseconds = 120;
+// The font sizes the settings allow.
+constexpr double kSmallestFontSize = 9;
+constexpr double kLargestFontSize = 28;
 
 }  // namespace
 
@@ -42,7 +45,7 @@ CompareEditorController::CompareEditorController(QObject* parent)
 
     m_rewrapTimer.setSingleShot(true);
     m_rewrapTimer.setInterval(kRewrapDelayMilliseconds);
-    connect(&m_rewrapTimer, &QTimer::timeout, this, &CompareEditorController::rebuildGeometry);
+    connect(&m_rewrapTimer, &QTimer::timeout, this, &CompareEditorController::rebuildKeepingTopRow);
 
     for (PaneSide side : PaneSides::allCases) {
         EditorPane* pane = m_panes[index(side)];
@@ -63,16 +66,49 @@ void CompareEditorController::settingsDidChange(const QString& key) {
     if (key.toStdString() != EditorMetrics::kFontNameKey && key.toStdString() != EditorMetrics::kFontSizeKey &&
         key.toStdString() != EditorMetrics::kTabWidthKey)
         return;
+    applyMetrics(zoomedMetrics());
+}
+
+EditorMetrics CompareEditorController::zoomedMetrics() const {
     EditorMetrics metrics = EditorMetrics::fromSettings(AppDefaults::shared());
+    if (m_zoomPoints == 0) return metrics;
+    QFont font = metrics.font;
+    font.setPointSizeF(std::clamp(font.pointSizeF() + m_zoomPoints, kSmallestFontSize, kLargestFontSize));
+    return EditorMetrics(font, metrics.tabWidth);
+}
+
+void CompareEditorController::applyMetrics(const EditorMetrics& metrics) {
     if (metrics.font == m_metrics.font && metrics.tabWidth == m_metrics.tabWidth) return;
     m_metrics = metrics;
     for (EditorPane* pane : m_panes) pane->apply(m_metrics);
-    rebuildGeometry();
+    rebuildKeepingTopRow();
     syncScroll(PaneSide::left);
+}
+
+void CompareEditorController::zoom(int steps) {
+    const double base = EditorMetrics::fromSettings(AppDefaults::shared()).font.pointSizeF();
+    // Steps beyond the limits are dropped, so the way back starts at once.
+    const double size = std::clamp(base + m_zoomPoints + steps, kSmallestFontSize, kLargestFontSize);
+    m_zoomPoints = size - base;
+    applyMetrics(zoomedMetrics());
 }
 
 const std::u16string& CompareEditorController::text(PaneSide side) const {
     return pane(side).text();
+}
+
+SharedText CompareEditorController::sharedText(PaneSide side) const {
+    return pane(side).sharedText();
+}
+
+bool CompareEditorController::isDocumentReady(PaneSide side) const {
+    return pane(side).isDocumentReady();
+}
+
+void CompareEditorController::paneDocumentDidBecomeReady(EditorPane& pane) {
+    // Wrapped rows are measured on the document.
+    if (m_wrapsLines) rebuildGeometry();
+    if (m_delegate) m_delegate->editorDocumentDidBecomeReady(*this, pane.side());
 }
 
 void CompareEditorController::setDocument(const PaneDocument& document, PaneSide side) {
@@ -163,7 +199,20 @@ void CompareEditorController::setShowsOnlyDifferences(bool shows) {
 void CompareEditorController::setWrapsLines(bool wraps) {
     if (wraps == m_wrapsLines) return;
     m_wrapsLines = wraps;
+    rebuildKeepingTopRow();
+}
+
+void CompareEditorController::rebuildKeepingTopRow() {
+    EditorPane& left = leftPane();
+    const double offset = left.verticalOffset();
+    const std::int64_t top = m_geometry.row(offset);
+    const double height = m_geometry.height(top);
+    const double fraction = height > 0 ? std::clamp((offset - m_geometry.y(top)) / height, 0.0, 1.0) : 0.0;
+    // Above the first row (the top inset) the offset is kept as it is.
+    const bool aboveRows = offset <= m_geometry.y(0);
     rebuildGeometry();
+    // The right pane follows through the scroll sync.
+    left.scroll(aboveRows ? offset : m_geometry.y(top) + fraction * m_geometry.height(top), left.horizontalOffset());
 }
 
 void CompareEditorController::setShowsInvisibles(bool shows) {
@@ -315,6 +364,8 @@ void CompareEditorController::placeCaret(std::int64_t line, PaneSide side) {
     const auto& starts = p.lineIndex().starts;
     const std::int64_t clamped = std::min<std::int64_t>(line, static_cast<std::int64_t>(starts.size()) - 1);
     const std::size_t offset = std::min(p.lineIndex().start(clamped).value_or(0), p.lineIndex().length);
+    // A document still being built has no such position yet; its caret starts at the top.
+    if (!p.isDocumentReady()) return;
     m_isPerformingProgrammaticChange = true;
     QTextCursor cursor(p.document());
     cursor.setPosition(static_cast<int>(offset));
@@ -361,6 +412,10 @@ void CompareEditorController::revealSearchMatch(IndexRange range, PaneSide side)
     const std::int64_t matchRow = row(range.lowerBound, side);
     // Asked before the selection moves: selecting scrolls the hit just into view, at an edge.
     const bool wasVisible = isRowFullyVisible(matchRow, side);
+    if (!p.isDocumentReady()) {
+        if (!wasVisible) scroll(m_geometry.y(matchRow) + 0.5 * m_geometry.height(matchRow));
+        return;
+    }
     m_isPerformingProgrammaticChange = true;
     QTextCursor cursor(p.document());
     cursor.setPosition(static_cast<int>(range.lowerBound));

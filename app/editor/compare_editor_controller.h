@@ -86,10 +86,18 @@ public:
     // Wrapping is wanted but refused because a side is too long.
     bool isWrappingLimited() const noexcept { return m_isWrappingLimited; }
     bool isRewrapPending() const noexcept { return m_rewrapTimer.isActive(); }
+    // Ctrl + mouse wheel over either pane: both panes' text a point larger per step (smaller for a
+    // negative one), within the sizes the settings allow, keeping the top line. Lasts as long as
+    // the editor, on top of the font size setting.
+    void zoom(int steps);
+    double zoomPoints() const noexcept { return m_zoomPoints; }
 
     // Operations of the owner.
     const std::u16string& text(PaneSide side) const;
+    SharedText sharedText(PaneSide side) const;
+    // A long text's document is built in the background (`EditorPane::setDocument`).
     void setDocument(const PaneDocument& document, PaneSide side);
+    bool isDocumentReady(PaneSide side) const;
     void setReadOnly(bool readOnly, PaneSide side);
     void focus(PaneSide side);
     void showComparison(std::optional<DiffLayout> layout, std::vector<std::optional<InlineChanges>> inlineChanges,
@@ -125,11 +133,17 @@ public:
     // Calls of the panes.
     void paneTextDidChange(EditorPane& pane);
     void paneSelectionDidChange(EditorPane& pane);
+    void paneDocumentDidBecomeReady(EditorPane& pane);
     void pushUndoStep(EditorPane& pane, const QString& name);
 
 private:
     static constexpr std::size_t index(PaneSide side) noexcept { return side == PaneSide::left ? 0 : 1; }
     void settingsDidChange(const QString& key);
+    EditorMetrics zoomedMetrics() const;
+    void applyMetrics(const EditorMetrics& metrics);
+    // Re-lays out the same rows (wrapping, another width or font) with the row that was at the top
+    // of the panes still there, at the same fraction of its height.
+    void rebuildKeepingTopRow();
     void syncScroll(PaneSide from);
     void updateContentHeights();
     void scheduleRewrap();
@@ -164,6 +178,7 @@ private:
     // once the width has stayed put for a moment.
     QTimer m_rewrapTimer;
     bool m_isRebuildingGeometry = false;
+    double m_zoomPoints = 0;
 };
 
 }  // namespace brindleaf

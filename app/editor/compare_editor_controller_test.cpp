@@ -1,10 +1,12 @@
 #include "app/editor/compare_editor_controller.h"
 
+#include <QApplication>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QWheelEvent>
 
 #include "app/editor/compare_container_view.h"
 #include "app/editor/editor_pane.h"
@@ -54,6 +56,7 @@ protected:
         m_controller->setDocument(PaneDocument::makeText(left), PaneSide::left);
         m_controller->setDocument(PaneDocument::makeText(right), PaneSide::right);
         m_controller->showComparison(testing::compareLayout(left, right), {}, {}, std::nullopt);
+        ASSERT_TRUE(testing::waitForDocuments(*m_controller));
     }
 
     // Every line of both sides in rows `from ..< to` stands at its row's y, in the layout and
@@ -213,6 +216,111 @@ TEST_F(CompareEditorControllerTest, EveryResizeOfWrappedPanesWaitsForTheDebounce
     EXPECT_TRUE(testing::processEventsUntil([&] { return !m_controller->isRewrapPending(); }));
     EXPECT_LT(m_controller->geometry().height(0), tall);
     EXPECT_DOUBLE_EQ(m_controller->leftPane().textLayout()->lineTop(1), m_controller->geometry().y(1));
+}
+
+// The line at the top of the panes, found through the rows.
+std::int64_t topLine(const CompareEditorController& controller) {
+    const EditorPane& pane = controller.leftPane();
+    const std::int64_t row = controller.geometry().row(pane.verticalOffset());
+    return controller.layout()->map(PaneSide::left).line(row).value_or(-1);
+}
+
+// Every third line is long enough to wrap, so each re-wrap changes the heights of the rows above.
+std::pair<std::u16string, std::u16string> wrappingTexts(int lines) {
+    std::u16string left;
+    std::u16string right;
+    for (int i = 0; i < lines; ++i) {
+        std::u16string line = numberedLine(u"line ", i);
+        if (i % 3 == 0) line.insert(0, std::u16string(260 + i % 7 * 40, u'w') + u" ");
+        left += line;
+        right += i % 500 == 7 ? numberedLine(u"changed ", i) : line;
+    }
+    return {left, right};
+}
+
+TEST_F(CompareEditorControllerTest, WrappingAndResizingKeepTheTopLine) {
+    auto [left, right] = wrappingTexts(3000);
+    compare(left, right);
+    EditorPane& leftPane = m_controller->leftPane();
+    const std::int64_t line = 2345;
+    const std::int64_t row = *m_controller->layout()->map(PaneSide::left).row(line);
+    leftPane.scroll(m_controller->geometry().y(row) + 3, 0);
+    ASSERT_EQ(topLine(*m_controller), line);
+
+    m_controller->setWrapsLines(true);
+    ASSERT_TRUE(leftPane.wrapsLines());
+    EXPECT_EQ(topLine(*m_controller), line) << "wrapping on";
+    for (int width : {700, 1300, 560}) {
+        m_controller->containerView()->resize(width, 600);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(testing::processEventsUntil([&] { return !m_controller->isRewrapPending(); }));
+        EXPECT_EQ(topLine(*m_controller), line) << "width " << width;
+    }
+    EXPECT_EQ(m_controller->rightPane().verticalOffset(), leftPane.verticalOffset());
+    const RowGeometry& geometry = m_controller->geometry();
+    expectLinesAtTheirRows(geometry.row(leftPane.verticalOffset()), geometry.row(leftPane.verticalOffset()) + 30);
+    m_controller->setWrapsLines(false);
+    EXPECT_EQ(topLine(*m_controller), line) << "wrapping off";
+}
+
+// QTextEdit zooms a read-only text view on Ctrl + wheel by itself; both panes zoom together
+// instead, whichever the wheel turns over, and their rows stay level.
+TEST_F(CompareEditorControllerTest, CtrlWheelZoomsBothPanesAlike) {
+    auto [left, right] = longTexts(3000);
+    compare(left, right);
+    m_controller->setReadOnly(true, PaneSide::right);
+    EditorPane& leftPane = m_controller->leftPane();
+    EditorPane& rightPane = m_controller->rightPane();
+    const std::int64_t line = 1200;
+    leftPane.scroll(m_controller->geometry().y(*m_controller->layout()->map(PaneSide::left).row(line)), 0);
+    const double size = m_controller->metrics().font.pointSizeF();
+    const double lineHeight = m_controller->metrics().lineHeight;
+
+    auto turn = [&](EditorPane& pane, int delta) {
+        QWidget* viewport = pane.textView()->viewport();
+        const QPointF at(100, 100);
+        QWheelEvent event(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::ControlModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(viewport, &event);
+    };
+    struct Case {
+        const char* name;
+        PaneSide over;
+        int delta;
+        double points;
+    };
+    const Case cases[] = {
+        {"two steps over the locked pane", PaneSide::right, 240, 2},
+        {"half a step does nothing yet", PaneSide::right, 60, 2},
+        {"the other half makes the step", PaneSide::right, 60, 3},
+        {"back over the editable pane", PaneSide::left, -120, 2},
+        {"never below the smallest size", PaneSide::left, -120 * 40, 9 - size},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        turn(m_controller->pane(c.over), c.delta);
+        EXPECT_DOUBLE_EQ(m_controller->zoomPoints(), c.points);
+        EXPECT_DOUBLE_EQ(m_controller->metrics().font.pointSizeF(), size + c.points);
+        for (EditorPane* pane : {&leftPane, &rightPane}) {
+            EXPECT_DOUBLE_EQ(pane->textView()->font().pointSizeF(), size + c.points);
+            EXPECT_DOUBLE_EQ(pane->document()->defaultFont().pointSizeF(), size + c.points);
+        }
+        EXPECT_EQ(m_controller->geometry().lineHeight, m_controller->metrics().lineHeight);
+        EXPECT_EQ(leftPane.verticalOffset(), rightPane.verticalOffset());
+        EXPECT_EQ(topLine(*m_controller), line);
+        const RowGeometry& geometry = m_controller->geometry();
+        expectLinesAtTheirRows(geometry.row(leftPane.verticalOffset()),
+                               geometry.row(leftPane.verticalOffset() + leftPane.visibleHeight()) + 1);
+    }
+    EXPECT_LT(m_controller->metrics().lineHeight, lineHeight);
+    // A wheel without Ctrl scrolls both panes and zooms nothing.
+    QWidget* viewport = rightPane.textView()->viewport();
+    QWheelEvent plain(QPointF(100, 100), viewport->mapToGlobal(QPointF(100, 100)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    const double before = leftPane.verticalOffset();
+    QApplication::sendEvent(viewport, &plain);
+    EXPECT_DOUBLE_EQ(m_controller->zoomPoints(), 9 - size);
+    EXPECT_GT(leftPane.verticalOffset(), before);
 }
 
 TEST_F(CompareEditorControllerTest, HorizontalOffsetsFollowOnlyWhenAsked) {

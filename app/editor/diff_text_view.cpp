@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QUndoStack>
+#include <QWheelEvent>
 
 #include "app/editor/compare_editor_controller.h"
 #include "app/editor/editor_pane.h"
@@ -106,6 +107,22 @@ void DiffTextView::mouseMoveEvent(QMouseEvent* event) {
     const int offset = horizontalScrollBar()->value();
     QTextEdit::mouseMoveEvent(event);
     if (event->buttons() != Qt::NoButton) keepLongLineCursorInView(offset);
+}
+
+void DiffTextView::wheelEvent(QWheelEvent* event) {
+    // QTextEdit would zoom a read-only pane alone, out of line with the rows of the other pane.
+    if (!(event->modifiers() & Qt::ControlModifier)) {
+        m_zoomDelta = 0;
+        QTextEdit::wheelEvent(event);
+        return;
+    }
+    event->accept();
+    CompareEditorController* controller = m_pane ? m_pane->controller() : nullptr;
+    if (!controller) return;
+    m_zoomDelta += event->angleDelta().y();
+    const int steps = m_zoomDelta / QWheelEvent::DefaultDeltasPerStep;
+    m_zoomDelta -= steps * QWheelEvent::DefaultDeltasPerStep;
+    if (steps != 0) controller->zoom(steps);
 }
 
 void DiffTextView::focusInEvent(QFocusEvent* event) {

@@ -45,6 +45,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -65,6 +66,8 @@ private:
 
     EditorPane* m_pane = nullptr;  // cleared by the pane when it goes
     int m_rulerThickness = 0;
+    // What a fine-grained wheel turned with Ctrl held, short of a whole zoom step.
+    int m_zoomDelta = 0;
 };
 
 }  // namespace brindleaf

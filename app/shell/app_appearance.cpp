@@ -4,10 +4,9 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
-#include <QStyle>
-#include <QStyleFactory>
 
 #include "app/shell/app_defaults.h"
+#include "app/shell/app_style.h"
 
 namespace brindleaf::AppAppearances {
 
@@ -173,9 +172,7 @@ bool applySaved() {
     if (appearance == AppAppearance::system) scheme = systemColorScheme();
     Look target = look(appearance, scheme);
     if (appliedLook() == target) return false;
-    if (!appliedLook()) {
-        if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) QApplication::setStyle(fusion);
-    }
+    if (!appliedLook()) QApplication::setStyle(new AppStyle());
     QApplication::setPalette(palette(target));
     appliedLook() = target;
     return true;

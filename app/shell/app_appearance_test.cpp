@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QtDBus/QDBusVariant>
 
@@ -78,7 +79,9 @@ TEST(AppAppearanceTest, ApplyingChangesTheLookOnlyWhenTheChoiceChanges) {
     AppDefaults::useFileForShared(folder / "settings.json");
     AppDefaults::shared().setString("AppAppearance", "dark");
     AppAppearances::applySaved();
-    EXPECT_EQ(QApplication::style()->name().toLower(), "fusion");
+    auto* style = qobject_cast<QProxyStyle*>(QApplication::style());
+    ASSERT_NE(style, nullptr);
+    EXPECT_EQ(style->baseStyle()->name().toLower(), "fusion");
     EXPECT_LT(QApplication::palette().color(QPalette::Window).lightness(), 128);
     EXPECT_FALSE(AppAppearances::applySaved());
 

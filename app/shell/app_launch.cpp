@@ -41,20 +41,57 @@ std::filesystem::path processDirectory() {
     return error ? std::filesystem::path("/") : path;
 }
 
+std::function<void(QWidget*)>& welcomePresenter() {
+    static std::function<void(QWidget*)> presenter;
+    return presenter;
+}
+
+// The window the launch's request opened, or none when it opened nothing or only a notice that its
+// kind is not built yet.
+QWidget* openLaunchRequest(WindowManager& windows, const LaunchRequest& request) {
+    QWidget* opened = nullptr;
+    bool available = true;
+    WindowOpener opener = WindowOpener::fromOpenWindow([&](std::string_view scene, SceneValue value) {
+        available = available && windows.hasFactory(scene);
+        if (QWidget* window = windows.open(scene, std::move(value))) opened = window;
+    });
+    return opener.open(request) && available ? opened : nullptr;
+}
+
 }  // namespace
 
+void setWelcomePresenter(std::function<void(QWidget*)> presenter) {
+    welcomePresenter() = std::move(presenter);
+}
+
 void openInitialWindows() {
-    WindowManager& windows = WindowManager::shared();
+    openInitialWindows(WindowManager::shared());
+}
+
+void openInitialWindows(WindowManager& windows) {
     bool hasHome = windows.hasFactory(Scenes::home);
     if (!hasHome) AppRouter::shared().registerOpener(windows.opener());
 
     if (const std::vector<std::string>& process = LaunchArguments::processArguments();
         process.size() > 1 && process[1] == kCompareItemsOption) {
         LaunchArguments::markConsumed();
+        // As for items named on the command line: the home window only when no window came of them.
+        if (hasHome) AppRouter::shared().registerOpener(windows.opener());
+        const std::size_t before = windows.windowCount();
         compareItems(std::vector<std::string>(process.begin() + 2, process.end()), processDirectory(), nullptr);
-        if (hasHome) windows.open(Scenes::home);
+        if (hasHome && windows.windowCount() == before) windows.open(Scenes::home);
     } else if (hasHome) {
-        windows.open(Scenes::home);
+        // Items named: their window comes first, and no home window is shown in front of it.
+        if (std::optional<LaunchRequest> request = LaunchArguments::takeRequest()) {
+            AppRouter::shared().registerOpener(windows.opener());
+            if (QWidget* opened = openLaunchRequest(windows, *request)) {
+                if (welcomePresenter()) welcomePresenter()(opened);
+            } else {
+                windows.open(Scenes::home);
+            }
+        } else {
+            windows.open(Scenes::home);
+        }
     } else if (std::optional<LaunchRequest> request = LaunchArguments::takeRequest()) {
         AppRouter::shared().open(std::move(*request));
     } else {

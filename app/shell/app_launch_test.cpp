@@ -17,6 +17,13 @@
 #include <thread>
 #include <vector>
 
+#include <QPointer>
+#include <QWidget>
+
+#include "app/shell/app_scenes.h"
+#include "app/shell/launch_request.h"
+#include "app/shell/test_application.h"
+#include "app/shell/window_manager.h"
 #include "core/base/test_support.h"
 
 namespace brindleaf {
@@ -120,6 +127,64 @@ TEST_F(AppLaunchTest, AWaitingLauncherHoldsUpNoOtherLaunch) {
     // Both waiting launchers still wait for their windows.
     EXPECT_EQ(::waitpid(first, nullptr, WNOHANG), 0);
     EXPECT_EQ(::waitpid(second, nullptr, WNOHANG), 0);
+}
+
+// The first windows of a launch, in the order they appear, with window kinds of the test's own.
+TEST(InitialWindowsTest, ItemsNamedOpenTheirWindowFirstWithTheWelcomeAfterAndNoHomeWindow) {
+    brindleaf::testing::application();
+    testing::TemporaryFolder folder;
+    const fs::path left = folder.write("a.txt", "one\n");
+    const fs::path right = folder.write("b.txt", "two\n");
+    fs::create_directories(folder / "x");
+    fs::create_directories(folder / "y");
+    // The router keeps the manager's opener after the test: both live to the end of the run.
+    static WindowManager manager;
+    static std::vector<std::string> events;
+    static std::vector<QPointer<QWidget>> shown;
+    for (std::string_view scene : {Scenes::home, Scenes::comparison}) {
+        manager.registerFactory(scene, [scene = std::string(scene)](const SceneValue&) -> QWidget* {
+            events.push_back(scene);
+            auto* window = new QWidget;
+            window->setObjectName(QString::fromStdString(scene));
+            shown.emplace_back(window);
+            return window;
+        });
+    }
+    manager.setUnavailable([](const Scenes::Scene& scene) -> QWidget* {
+        events.push_back("notice " + std::string(scene.identifier));
+        return nullptr;
+    });
+    AppLaunch::setWelcomePresenter([](QWidget* window) {
+        events.push_back("welcome over " + window->objectName().toStdString() +
+                         (window->isVisible() ? "" : " (hidden)"));
+    });
+
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<std::string> expected;
+    };
+    for (const Case& c : {
+             Case{{left.string(), right.string()}, {"comparison", "welcome over comparison"}},
+             Case{{left.string()}, {"comparison", "welcome over comparison"}},
+             // Without items the home window reads the launch itself, as it always did.
+             Case{{}, {"home"}},
+             // A missing side is the comparison window's to tell.
+             Case{{(folder / "missing.txt").string(), right.string()}, {"comparison", "welcome over comparison"}},
+             // A kind not built yet opens only its notice: the home window follows.
+             Case{{(folder / "x").string(), (folder / "y").string()}, {"notice folders", "home"}},
+         }) {
+        SCOPED_TRACE(::testing::PrintToString(c.arguments));
+        std::vector<std::string> arguments{"Brindleaf"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        LaunchArguments::setProcessArguments(arguments);
+        events.clear();
+        AppLaunch::openInitialWindows(manager);
+        EXPECT_EQ(events, c.expected);
+        for (QPointer<QWidget>& window : shown) delete window.data();
+        shown.clear();
+    }
+    AppLaunch::setWelcomePresenter(nullptr);
+    LaunchArguments::setProcessArguments({});
 }
 
 }  // namespace

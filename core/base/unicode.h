@@ -79,6 +79,10 @@ std::string lowercased(std::string_view utf8);
 std::u16string uppercased(std::u16string_view text);
 // Simple case folding, code point by code point, so the length in code points is kept.
 std::u16string caseFoldedSimple(std::u16string_view text);
+// The text for matching that ignores case and diacritics: decomposed (NFD), combining marks
+// dropped, then lower-cased with the full mappings ("Résumé" and "RESUME" both give "resume").
+// ASCII text takes a fast path.
+std::string foldedIgnoringCaseAndDiacritics(std::string_view utf8);
 
 // --- Character properties.
 bool isWhiteSpace(char32_t c) noexcept;    // Unicode White_Space

@@ -199,6 +199,30 @@ TEST(Unicode, CaseMappingAndProperties) {
     EXPECT_TRUE(isPunctuation(U'\u201C'));
 }
 
+TEST(Unicode, FoldingIgnoresCaseAndDiacritics) {
+    struct Case {
+        std::string_view text;
+        std::string_view folded;
+    };
+    const Case cases[] = {
+        {"ReSUME", "resume"},
+        {"r\xC3\xA9sum\xC3\xA9.txt", "resume.txt"},  // precomposed é
+        {"re\xCC\x81sume\xCC\x81", "resume"},        // e and a combining acute accent
+        {"\xC3\x89"
+         "COLE",
+         "ecole"},  // É upper-case
+        {"Stra\xC3\x9F"
+         "e",
+         "stra\xC3\x9F"
+         "e"},                            // ß has no diacritic and stays
+        {"\xC4\xB0stanbul", "istanbul"},  // İ: the dot above is a mark
+        {"\xE2\x84\xAB", "a"},            // the angstrom sign decomposes to A and a ring
+        {"", ""},
+        {"1/2 \t", "1/2 \t"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(foldedIgnoringCaseAndDiacritics(c.text), c.folded) << c.text;
+}
+
 TEST(Unicode, CodePointStepping) {
     std::u16string text = u"a\U0001F600b";
     EXPECT_EQ(codePointAt(text, 1), U'\U0001F600');

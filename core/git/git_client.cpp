@@ -129,7 +129,10 @@ GitClient GitClient::repository(const fs::path& containing, std::optional<fs::pa
 std::optional<std::string> GitClient::relativePath(const fs::path& item) const {
     std::string root = resolvingLinks(repositoryRoot).native();
     std::error_code ignored;
-    std::string path = resolvingLinks(paths::absoluteStandardized(item, fs::current_path(ignored))).native();
+    fs::path absolute = paths::absoluteStandardized(item, fs::current_path(ignored));
+    // Only the folders are resolved: a tracked symbolic link is asked about as itself, not as the
+    // file it points to, which may lie elsewhere in the repository or outside it.
+    std::string path = (resolvingLinks(absolute.parent_path()) / absolute.filename()).native();
     if (root.empty() || root.back() != '/') root += '/';
     if (path.size() <= root.size() || !path.starts_with(root)) return std::nullopt;
     return path.substr(root.size());

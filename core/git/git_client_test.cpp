@@ -202,6 +202,19 @@ TEST_F(GitClientTest, RelativePaths) {
     EXPECT_EQ((GitClient{"/usr/bin/git", m_folder / "link"}).relativePath(m_root / "src/x.c"), "src/x.c");
 }
 
+TEST_F(GitClientTest, ASymbolicLinkIsItsOwnPath) {
+    write("src/x.c", "x\n");
+    m_folder.write("outside.txt", "o\n");
+    fs::create_symlink("src/x.c", m_root / "inside-link");
+    fs::create_symlink(m_folder / "outside.txt", m_root / "outside-link");
+    fs::create_directory_symlink(m_root / "src", m_root / "folder-link");
+    GitClient repo = client();
+    EXPECT_EQ(repo.relativePath(m_root / "inside-link"), "inside-link");
+    EXPECT_EQ(repo.relativePath(m_root / "outside-link"), "outside-link");
+    // Links among the folders above the item still resolve.
+    EXPECT_EQ(repo.relativePath(m_root / "folder-link/x.c"), "src/x.c");
+}
+
 TEST_F(GitClientTest, StatusOfAWorkingCopy) {
     write("file10.txt", "ten\n");
     write("file2.txt", "two\n");

@@ -1,0 +1,414 @@
+#include "app/folder_session/folder_comparison_session.h"
+
+#include <cmath>
+
+#include "app/base/assign_property.h"
+#include "app/base/system_beep.h"
+#include "app/folder_session/folder_filter_presets.h"
+#include "app/shell/alerts.h"
+#include "app/shell/app_defaults.h"
+
+namespace brindleaf {
+
+namespace {
+
+std::string trimmedOfSpacesAndTabs(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+// The alert behind the three confirmations: the first button goes on, "Cancel" (Escape) does not.
+QCoro::Task<bool> confirmWithAlert(QPointer<FolderComparisonSession> session, std::string message,
+                                   std::string information, std::string button) {
+    QWidget* window = session ? session->window() : nullptr;
+    std::vector<std::string> buttons{std::move(button), "Cancel"};
+    const int chosen =
+        co_await Alerts::shared().choose(window, std::move(message), std::move(information), std::move(buttons), 0);
+    co_return chosen == 0;
+}
+
+FolderComparisonSession::Confirmation alertConfirmation(FolderComparisonSession* session, std::string button) {
+    return [session = QPointer(session), button = std::move(button)](std::string message, std::string information) {
+        return confirmWithAlert(session, std::move(message), std::move(information), button);
+    };
+}
+
+void storeRecord(std::string_view key, const nlohmann::json& json) {
+    AppDefaults::shared().setValue(key, json);
+}
+
+// The last component of a root as the user chose it; a root given with a trailing slash too.
+std::string rootName(const std::filesystem::path& root) {
+    std::filesystem::path name = root.filename();
+    if (name.empty()) name = root.parent_path().filename();
+    return name.empty() ? root.string() : name.string();
+}
+
+}  // namespace
+
+FolderComparisonSession::FolderComparisonSession(QObject* parent) : QObject(parent) {
+    AppDefaults& defaults = AppDefaults::shared();
+    m_filterPresets = FolderFilterPresets::load(defaults);
+    const FolderSettings settings = FolderSettings::fromSettings(defaults);
+    m_showFilter = settings.showFilter;
+    m_compareMethod = settings.compareMethod;
+    m_dateTolerance = settings.dateTolerance;
+    m_ignoreLineEndings = settings.ignoreLineEndings;
+    m_followsSymbolicLinks = settings.followsSymbolicLinks;
+    m_skipsPackages = settings.skipsPackages;
+    m_comparesTags = settings.comparesTags;
+    m_comparesResourceForks = settings.comparesResourceForks;
+    m_exclusionRules = settings.exclusionRules;
+    m_textOptions = settings.textOptions;
+    m_excludedPatternsText = settings.excludedPatternsText;
+    m_layout = settings.layout;
+    m_sizeFilter = settings.sizeFilter;
+    m_dateFilter = settings.dateFilter;
+    m_confirmDestructiveSync = alertConfirmation(this, "Sync");
+    m_confirmMoveToTrash = alertConfirmation(this, "Move to Trash");
+    m_confirmMoveToFolder = alertConfirmation(this, "Move");
+    // Carries a method read from the older key over to the new one.
+    defaults.setString(FolderSettings::kCompareMethodKey, FolderCompareMethods::rawValue(m_compareMethod));
+    // Another window's (or process's) save or delete shows here too.
+    connect(&defaults, &AppDefaults::changed, this, [this](const QString& key) {
+        if (key == QLatin1String(FolderSettings::kFilterPresetsKey.data(), FolderSettings::kFilterPresetsKey.size())) {
+            reloadFilterPresets();
+        }
+    });
+    FolderSessionRegistry::shared().registerSession(this);
+}
+
+FolderComparisonSession::~FolderComparisonSession() = default;
+
+void FolderComparisonSession::attach(QWidget* window) {
+    m_windowGuard = new WindowCloseGuard(window, [] { return true; });
+}
+
+QWidget* FolderComparisonSession::window() const {
+    return m_windowGuard ? m_windowGuard->window() : nullptr;
+}
+
+void FolderComparisonSession::beep() const {
+    if (m_beeper) {
+        m_beeper();
+    } else {
+        systemBeep();
+    }
+}
+
+void FolderComparisonSession::setResult(std::optional<FolderComparisonResult> result) {
+    m_movedTo.clear();
+    m_movedFrom.clear();
+    if (result) {
+        for (const MovedFile& moved : result->movedFiles) {
+            m_movedTo.emplace(moved.leftPath, moved.rightPath);
+            m_movedFrom.emplace(moved.rightPath, moved.leftPath);
+        }
+    }
+    assignProperty(this, m_result, std::move(result), &FolderComparisonSession::resultChanged);
+}
+
+// --- Filters ---
+
+void FolderComparisonSession::setShowFilter(FolderShowFilter filter) {
+    if (!assignProperty(this, m_showFilter, filter, &FolderComparisonSession::showFilterChanged)) return;
+    AppDefaults::shared().setString(FolderSettings::kShowFilterKey, FolderShowFilters::rawValue(filter));
+    updateRows();
+}
+
+void FolderComparisonSession::setSizeFilter(FolderSizeFilter filter) {
+    assignProperty(this, m_sizeFilter, filter, &FolderComparisonSession::sizeFilterChanged);
+    AppDefaults::shared().setString(FolderSettings::kSizeFilterKey, FolderSizeFilters::rawValue(filter));
+    updateRows();
+}
+
+void FolderComparisonSession::setDateFilter(FolderDateFilter filter) {
+    assignProperty(this, m_dateFilter, filter, &FolderComparisonSession::dateFilterChanged);
+    AppDefaults::shared().setString(FolderSettings::kDateFilterKey, FolderDateFilters::rawValue(filter));
+    updateRows();
+}
+
+void FolderComparisonSession::setNameQuery(std::string query) {
+    if (assignProperty(this, m_nameQuery, std::move(query), &FolderComparisonSession::nameQueryChanged)) updateRows();
+}
+
+void FolderComparisonSession::setNameFilterFocusRequest(int request) {
+    assignProperty(this, m_nameFilterFocusRequest, request, &FolderComparisonSession::nameFilterFocusRequestChanged);
+}
+
+FolderComparisonSession::Nodes FolderComparisonSession::filteredRows(const Nodes& nodes, FolderShowFilter show,
+                                                                     FolderSizeFilter size, FolderDateFilter date,
+                                                                     const std::string& nameQuery,
+                                                                     std::chrono::system_clock::time_point now) {
+    const bool filtersItems = size != FolderSizeFilter::any || date != FolderDateFilter::any;
+    const std::string query = trimmedOfSpacesAndTabs(nameQuery);
+    if (!filtersItems && show == FolderShowFilter::all && query.empty()) return nodes;
+    // Each step copies only what survives, so the first one reads the nodes in place.
+    std::optional<Nodes> filtered;
+    const auto current = [&]() -> const Nodes& { return filtered ? *filtered : nodes; };
+    if (filtersItems) {
+        const FolderDateFilters::Range dates = FolderDateFilters::range(date, now);
+        filtered = FolderRowFilters::filesMatching(current(), [&](const FolderComparisonNode& node) {
+            return FolderSizeFilters::matches(size, node) && FolderDateFilters::matches(dates, node);
+        });
+    }
+    if (show != FolderShowFilter::all) filtered = FolderRowFilters::shown(show, current());
+    if (!query.empty()) filtered = FolderRowFilters::named(query, current());
+    return filtered ? std::move(*filtered) : nodes;
+}
+
+void FolderComparisonSession::updateRows() {
+    ++m_rowUpdateCount;
+    static const Nodes kNoNodes;
+    Nodes rows = filteredRows(m_result ? m_result->nodes : kNoNodes, m_showFilter, m_sizeFilter, m_dateFilter,
+                              m_nameQuery, std::chrono::system_clock::now());
+    assignProperty(this, m_rows, std::move(rows), &FolderComparisonSession::rowsChanged);
+}
+
+// --- Options ---
+
+void FolderComparisonSession::compareAfterOptionChange() {
+    if (!m_isApplyingFilter) compare();
+}
+
+void FolderComparisonSession::setCompareMethod(FolderCompareMethod method) {
+    if (!assignProperty(this, m_compareMethod, method, &FolderComparisonSession::compareMethodChanged)) return;
+    AppDefaults::shared().setString(FolderSettings::kCompareMethodKey, FolderCompareMethods::rawValue(method));
+    compareAfterOptionChange();
+}
+
+void FolderComparisonSession::setDateTolerance(double seconds) {
+    // Not a number never equals itself, so it always counts as a change.
+    if (!assignProperty(this, m_dateTolerance, seconds, &FolderComparisonSession::dateToleranceChanged)) return;
+    AppDefaults::shared().setDouble(FolderSettings::kDateToleranceKey, FolderSettings::storedTolerance(seconds));
+    if (FolderCompareMethods::usesDates(m_compareMethod)) compareAfterOptionChange();
+}
+
+void FolderComparisonSession::setIgnoreLineEndings(bool ignore) {
+    if (!assignProperty(this, m_ignoreLineEndings, ignore, &FolderComparisonSession::ignoreLineEndingsChanged)) return;
+    AppDefaults::shared().setBool(FolderSettings::kIgnoreLineEndingsKey, ignore);
+    compareAfterOptionChange();
+}
+
+void FolderComparisonSession::setFollowsSymbolicLinks(bool follows) {
+    if (!assignProperty(this, m_followsSymbolicLinks, follows, &FolderComparisonSession::followsSymbolicLinksChanged)) {
+        return;
+    }
+    AppDefaults::shared().setBool(FolderSettings::kFollowsSymbolicLinksKey, follows);
+    compareAfterOptionChange();
+}
+
+void FolderComparisonSession::setSkipsPackages(bool skips) {
+    if (!assignProperty(this, m_skipsPackages, skips, &FolderComparisonSession::skipsPackagesChanged)) return;
+    AppDefaults::shared().setBool(FolderSettings::kSkipsPackagesKey, skips);
+    compareAfterOptionChange();
+}
+
+void FolderComparisonSession::setComparesTags(bool compares) {
+    if (!assignProperty(this, m_comparesTags, compares, &FolderComparisonSession::comparesTagsChanged)) return;
+    AppDefaults::shared().setBool(FolderSettings::kComparesTagsKey, compares);
+    compareAfterOptionChange();
+}
+
+void FolderComparisonSession::setComparesResourceForks(bool compares) {
+    if (!assignProperty(this, m_comparesResourceForks, compares,
+                        &FolderComparisonSession::comparesResourceForksChanged)) {
+        return;
+    }
+    AppDefaults::shared().setBool(FolderSettings::kComparesResourceForksKey, compares);
+    compareAfterOptionChange();
+}
+
+void FolderComparisonSession::setExclusionRules(FolderRuleSet rules) {
+    if (!assignProperty(this, m_exclusionRules, std::move(rules), &FolderComparisonSession::exclusionRulesChanged)) {
+        return;
+    }
+    storeRecord(FolderSettings::kExclusionRulesKey, nlohmann::json(m_exclusionRules.toJson()));
+    compareAfterOptionChange();
+}
+
+void FolderComparisonSession::setEditingRules(bool editing) {
+    assignProperty(this, m_isEditingRules, editing, &FolderComparisonSession::isEditingRulesChanged);
+}
+
+void FolderComparisonSession::setTextOptions(DiffOptions options) {
+    if (!assignProperty(this, m_textOptions, std::move(options), &FolderComparisonSession::textOptionsChanged)) return;
+    storeRecord(FolderSettings::kTextOptionsKey, m_textOptions.toJson());
+    compareAfterOptionChange();
+}
+
+void FolderComparisonSession::setExcludedPatternsText(std::string text) {
+    AppDefaults::shared().setString(FolderSettings::kExcludedPatternsKey, text);
+    assignProperty(this, m_excludedPatternsText, std::move(text),
+                   &FolderComparisonSession::excludedPatternsTextChanged);
+}
+
+void FolderComparisonSession::setLayout(Layout layout) {
+    assignProperty(this, m_layout, layout, &FolderComparisonSession::layoutChanged);
+    AppDefaults::shared().setString(FolderSettings::kLayoutKey, FolderSettings::rawValue(layout));
+}
+
+FolderComparisonOptions FolderComparisonSession::options() const {
+    std::vector<std::string> excluded;
+    std::string_view rest = m_excludedPatternsText;
+    while (true) {
+        const std::size_t comma = rest.find(',');
+        std::string piece = trimmedOfSpacesAndTabs(rest.substr(0, comma));
+        if (!piece.empty()) excluded.push_back(std::move(piece));
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+    excluded.push_back(".DS_Store");
+    excluded.push_back("Icon\r");
+    return FolderComparisonOptions{
+        .method = m_compareMethod,
+        .dateTolerance = std::isnan(m_dateTolerance) || m_dateTolerance < 0 ? 0 : m_dateTolerance,
+        .ignoreLineEndings = m_ignoreLineEndings,
+        .excludedPatterns = std::move(excluded),
+        .textOptions = m_textOptions.comparesEverything() ? std::nullopt : std::optional(m_textOptions),
+        .followsSymbolicLinks = m_followsSymbolicLinks,
+        .skipsPackages = m_skipsPackages,
+        .comparesTags = m_comparesTags,
+        .comparesResourceForks = m_comparesResourceForks,
+        .exclusionRules = m_exclusionRules,
+    };
+}
+
+std::string FolderComparisonSession::comparisonDescription() const {
+    std::vector<std::string> parts{std::string(FolderCompareMethods::summary(m_compareMethod))};
+    const bool contents = m_compareMethod == FolderCompareMethod::contents;
+    if (FolderCompareMethods::usesDates(m_compareMethod) && m_dateTolerance > 0) {
+        parts.push_back("± " + FolderDateTolerance::title(m_dateTolerance));
+    }
+    if (contents && m_ignoreLineEndings) parts.emplace_back("Ignore Line Endings");
+    if (m_textOptions.whitespace != WhitespaceComparison::exact) {
+        parts.emplace_back(WhitespaceComparisons::title(m_textOptions.whitespace));
+    }
+    if (m_textOptions.ignoreCase) parts.emplace_back("Ignore Case");
+    if (m_textOptions.ignoreBlankLines) parts.emplace_back("Ignore Blank Lines");
+    if (m_textOptions.ignoreComments) parts.emplace_back("Ignore Comments");
+    if (m_comparesTags) parts.emplace_back("Tags");
+    if (m_comparesResourceForks && contents) parts.emplace_back("Resource Forks");
+    if (!m_exclusionRules.isEmpty()) {
+        const std::size_t count = m_exclusionRules.activeRules().size();
+        parts.push_back(std::to_string(count) + (count == 1 ? " Exclusion Rule" : " Exclusion Rules"));
+    }
+    if (m_followsSymbolicLinks) parts.emplace_back("Following Links");
+    if (m_skipsPackages) parts.emplace_back("Skipping Packages");
+    std::string description;
+    for (const std::string& part : parts) {
+        if (!description.empty()) description += " · ";
+        description += part;
+    }
+    return description;
+}
+
+std::string FolderComparisonSession::windowTitle() const {
+    if (m_leftURL && m_rightURL) return rootName(*m_leftURL) + " ↔ " + rootName(*m_rightURL);
+    if (m_leftURL) return rootName(*m_leftURL);
+    if (m_rightURL) return rootName(*m_rightURL);
+    return "Folder Comparison";
+}
+
+std::string FolderComparisonSession::defaultExcludedText() {
+    return FolderSettings::defaultExcludedText(AppDefaults::shared());
+}
+
+// --- Saved filter sets ---
+
+FolderFilterPreset FolderComparisonSession::currentFilter() const {
+    return FolderFilterPreset{
+        .name = {},
+        .excludedPatterns = m_excludedPatternsText,
+        .compareContents = m_compareMethod == FolderCompareMethod::contents,
+        .sizeFilter = m_sizeFilter,
+        .dateFilter = m_dateFilter,
+        .textOptions = m_textOptions,
+        .compareMethod = m_compareMethod,
+        .dateTolerance = m_dateTolerance,
+        .ignoreLineEndings = m_ignoreLineEndings,
+        .followsSymbolicLinks = m_followsSymbolicLinks,
+        .skipsPackages = m_skipsPackages,
+        .comparesTags = m_comparesTags,
+        .comparesResourceForks = m_comparesResourceForks,
+        .exclusionRules = m_exclusionRules,
+    };
+}
+
+namespace {
+
+FolderCompareMethod presetMethod(const FolderFilterPreset& preset) {
+    if (preset.compareMethod) return *preset.compareMethod;
+    return preset.compareContents ? FolderCompareMethod::contents : FolderCompareMethod::sizeAndDate;
+}
+
+}  // namespace
+
+bool FolderComparisonSession::isCurrent(const FolderFilterPreset& preset) const {
+    return preset.excludedPatterns == m_excludedPatternsText && presetMethod(preset) == m_compareMethod &&
+           preset.sizeFilter.value_or(FolderSizeFilter::any) == m_sizeFilter &&
+           preset.dateFilter.value_or(FolderDateFilter::any) == m_dateFilter &&
+           preset.textOptions.value_or(DiffOptions{}) == m_textOptions &&
+           preset.dateTolerance.value_or(0) == m_dateTolerance &&
+           preset.ignoreLineEndings.value_or(false) == m_ignoreLineEndings &&
+           preset.followsSymbolicLinks.value_or(false) == m_followsSymbolicLinks &&
+           preset.skipsPackages.value_or(false) == m_skipsPackages &&
+           preset.comparesTags.value_or(false) == m_comparesTags &&
+           preset.comparesResourceForks.value_or(false) == m_comparesResourceForks &&
+           preset.exclusionRules.value_or(FolderRuleSet{}) == m_exclusionRules;
+}
+
+void FolderComparisonSession::saveCurrentFilter(const std::string& name) {
+    std::string trimmed = trimmedOfSpacesAndTabs(name);
+    if (trimmed.empty()) return;
+    FolderFilterPreset preset = currentFilter();
+    preset.name = std::move(trimmed);
+    FolderFilterPresets::saveNamed(preset, AppDefaults::shared());
+    reloadFilterPresets();
+}
+
+void FolderComparisonSession::deleteFilter(const std::string& name) {
+    FolderFilterPresets::deleteNamed(name, AppDefaults::shared());
+    reloadFilterPresets();
+}
+
+void FolderComparisonSession::reloadFilterPresets() {
+    assignProperty(this, m_filterPresets, FolderFilterPresets::load(AppDefaults::shared()),
+                   &FolderComparisonSession::filterPresetsChanged);
+}
+
+void FolderComparisonSession::applyFilter(const FolderFilterPreset& preset) {
+    setExcludedPatternsText(preset.excludedPatterns);
+    setSizeFilter(preset.sizeFilter.value_or(FolderSizeFilter::any));
+    setDateFilter(preset.dateFilter.value_or(FolderDateFilter::any));
+    m_isApplyingFilter = true;
+    setTextOptions(preset.textOptions.value_or(DiffOptions{}));
+    setCompareMethod(presetMethod(preset));
+    setDateTolerance(preset.dateTolerance.value_or(0));
+    setIgnoreLineEndings(preset.ignoreLineEndings.value_or(false));
+    setFollowsSymbolicLinks(preset.followsSymbolicLinks.value_or(false));
+    setSkipsPackages(preset.skipsPackages.value_or(false));
+    setComparesTags(preset.comparesTags.value_or(false));
+    setComparesResourceForks(preset.comparesResourceForks.value_or(false));
+    setExclusionRules(preset.exclusionRules.value_or(FolderRuleSet{}));
+    m_isApplyingFilter = false;
+    compare();
+}
+
+// --- Comparing ---
+
+void FolderComparisonSession::compare() {
+    ++m_compareCount;
+}
+
+// --- The folder session registry ---
+
+void FolderComparisonSession::acceptFolder(const Path&, PaneSide) {}
+
+std::optional<FolderChangedFile> FolderComparisonSession::adjacentChangedFile(const std::string&, bool) const {
+    return std::nullopt;
+}
+
+}  // namespace brindleaf

@@ -1,0 +1,251 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+#include <QObject>
+#include <QPointer>
+
+#include "app/folder_session/folder_result_filters.h"
+#include "app/folder_session/folder_settings.h"
+#include "app/shell/folder_filter_preset.h"
+#include "app/shell/session_registries.h"
+#include "app/shell/window_helpers.h"
+#include "app/shell/window_opener.h"
+#include "core/base/pane_side.h"
+#include "core/base/uuid.h"
+#include "core/diff/diff_options.h"
+#include "core/folders/folder_comparison_options.h"
+#include "core/folders/folder_comparison_result.h"
+#include "core/folders/folder_rule.h"
+
+class QWidget;
+
+namespace brindleaf {
+
+// The model of one folder comparison window: its roots, the last result and the rows its filters
+// leave, the comparison options (each the default of the next window once changed) and the saved
+// filter sets. Views read its state (one change signal per property; writing an equal value does
+// not notify) and call its operations; the folder window's commands call them directly. Main
+// thread only.
+class FolderComparisonSession final : public QObject, public RegisteredFolderSession {
+    Q_OBJECT
+
+public:
+    using Path = std::filesystem::path;
+    using Layout = FolderLayout;
+    using Nodes = std::vector<FolderComparisonNode>;
+    // A question before files change: the message and information texts, answering true when the
+    // user agreed.
+    using Confirmation = std::function<QCoro::Task<bool>(std::string message, std::string information)>;
+
+    // Reads the options and filters from the settings (writing back only the compare method) and
+    // registers with the folder session registry; compares nothing.
+    explicit FolderComparisonSession(QObject* parent = nullptr);
+    ~FolderComparisonSession() override;
+
+    // --- Identity and window ---
+    Uuid sessionId() const override { return m_id; }
+    QWidget* sessionWindow() const override { return window(); }
+    // The window the session's alerts and panels are sheets on; it closes without asking.
+    void attach(QWidget* window);
+    QWidget* window() const;
+    void setWindowOpener(WindowOpener opener) { m_windowOpener = std::move(opener); }
+    const std::optional<WindowOpener>& windowOpener() const noexcept { return m_windowOpener; }
+    // What a refused command sounds like; the system beep by default.
+    void setBeeper(std::function<void()> beeper) { m_beeper = std::move(beeper); }
+    void beep() const;
+
+    // --- Roots and result ---
+    const std::optional<Path>& leftURL() const noexcept { return m_leftURL; }
+    const std::optional<Path>& rightURL() const noexcept { return m_rightURL; }
+    const std::optional<Path>& url(PaneSide side) const noexcept {
+        return side == PaneSide::left ? m_leftURL : m_rightURL;
+    }
+    const std::optional<FolderComparisonResult>& result() const noexcept { return m_result; }
+    // Rebuilds the moved-file maps; the rows follow at the next updateRows().
+    void setResult(std::optional<FolderComparisonResult> result);
+    // Each moved file's left path to its right path, and back; the first pair wins.
+    const std::map<std::string, std::string>& movedTo() const noexcept { return m_movedTo; }
+    const std::map<std::string, std::string>& movedFrom() const noexcept { return m_movedFrom; }
+    const Nodes& rows() const noexcept { return m_rows; }
+    bool isComparing() const noexcept { return m_isComparing; }
+    std::int64_t itemsCompared() const noexcept { return m_itemsCompared; }
+    const std::optional<std::string>& errorMessage() const noexcept { return m_errorMessage; }
+
+    // --- Filters ---
+    FolderShowFilter showFilter() const noexcept { return m_showFilter; }
+    FolderSizeFilter sizeFilter() const noexcept { return m_sizeFilter; }
+    FolderDateFilter dateFilter() const noexcept { return m_dateFilter; }
+    const std::string& nameQuery() const noexcept { return m_nameQuery; }
+    int nameFilterFocusRequest() const noexcept { return m_nameFilterFocusRequest; }
+    // A size or date filter is set.
+    bool hasItemFilter() const noexcept {
+        return m_sizeFilter != FolderSizeFilter::any || m_dateFilter != FolderDateFilter::any;
+    }
+    void setShowFilter(FolderShowFilter filter);
+    // Stores and re-filters also when the value is the current one.
+    void setSizeFilter(FolderSizeFilter filter);
+    void setDateFilter(FolderDateFilter filter);
+    // Not stored in the settings.
+    void setNameQuery(std::string query);
+    void setNameFilterFocusRequest(int request);
+
+    // --- Options ---
+    FolderCompareMethod compareMethod() const noexcept { return m_compareMethod; }
+    double dateTolerance() const noexcept { return m_dateTolerance; }
+    bool ignoreLineEndings() const noexcept { return m_ignoreLineEndings; }
+    bool followsSymbolicLinks() const noexcept { return m_followsSymbolicLinks; }
+    bool skipsPackages() const noexcept { return m_skipsPackages; }
+    bool comparesTags() const noexcept { return m_comparesTags; }
+    bool comparesResourceForks() const noexcept { return m_comparesResourceForks; }
+    const FolderRuleSet& exclusionRules() const noexcept { return m_exclusionRules; }
+    bool isEditingRules() const noexcept { return m_isEditingRules; }
+    bool isApplyingFilter() const noexcept { return m_isApplyingFilter; }
+    const DiffOptions& textOptions() const noexcept { return m_textOptions; }
+    const std::string& excludedPatternsText() const noexcept { return m_excludedPatternsText; }
+    Layout layout() const noexcept { return m_layout; }
+
+    // A changed comparing option is stored, then compared with (unless a filter set is being
+    // applied); the tolerance compares only under a method that uses dates.
+    void setCompareMethod(FolderCompareMethod method);
+    void setDateTolerance(double seconds);
+    void setIgnoreLineEndings(bool ignore);
+    void setFollowsSymbolicLinks(bool follows);
+    void setSkipsPackages(bool skips);
+    void setComparesTags(bool compares);
+    void setComparesResourceForks(bool compares);
+    void setExclusionRules(FolderRuleSet rules);
+    void setEditingRules(bool editing);
+    void setTextOptions(DiffOptions options);
+    // Stored at every assignment; takes effect at the next compare(), which the caller starts.
+    void setExcludedPatternsText(std::string text);
+    void setLayout(Layout layout);
+
+    // The options of the next comparison.
+    FolderComparisonOptions options() const;
+    // One status-bar line describing the options ("Comparing contents · Ignore Case").
+    std::string comparisonDescription() const;
+    // "Folder Comparison", one root's name, or "left ↔ right".
+    std::string windowTitle() const;
+    // The excluded names of a new window and of the reset of all filters.
+    static std::string defaultExcludedText();
+
+    // --- Saved filter sets ---
+    // The stored sets, kept up to date with every window's saves and deletes.
+    const std::vector<FolderFilterPreset>& filterPresets() const noexcept { return m_filterPresets; }
+    // The current settings as an unnamed set, every optional field present.
+    FolderFilterPreset currentFilter() const;
+    // Applying the set would leave every setting it covers unchanged.
+    bool isCurrent(const FolderFilterPreset& preset) const;
+    // Saves the current settings under the name trimmed of spaces and tabs; nothing for a blank name.
+    void saveCurrentFilter(const std::string& name);
+    void deleteFilter(const std::string& name);
+    // Makes the set's settings current and compares exactly once; the show filter and the name
+    // query stay.
+    void applyFilter(const FolderFilterPreset& preset);
+
+    // --- Comparing ---
+    // Compares the two roots again with `options()`, cancelling a running comparison.
+    void compare();
+    // Rebuilds `rows` from the result and the filters.
+    void updateRows();
+    // How often compare() and updateRows() ran (for tests).
+    std::int64_t compareCount() const noexcept { return m_compareCount; }
+    std::int64_t rowUpdateCount() const noexcept { return m_rowUpdateCount; }
+
+    // --- Confirmations before files change (settable; alerts by default) ---
+    const Confirmation& confirmDestructiveSync() const noexcept { return m_confirmDestructiveSync; }
+    const Confirmation& confirmMoveToTrash() const noexcept { return m_confirmMoveToTrash; }
+    const Confirmation& confirmMoveToFolder() const noexcept { return m_confirmMoveToFolder; }
+    void setConfirmDestructiveSync(Confirmation confirmation) { m_confirmDestructiveSync = std::move(confirmation); }
+    void setConfirmMoveToTrash(Confirmation confirmation) { m_confirmMoveToTrash = std::move(confirmation); }
+    void setConfirmMoveToFolder(Confirmation confirmation) { m_confirmMoveToFolder = std::move(confirmation); }
+
+    // --- The folder session registry ---
+    bool isAwaitingFolder() const override { return !m_leftURL || !m_rightURL; }
+    void acceptFolder(const Path& folder, PaneSide preferring) override;
+    std::optional<FolderChangedFile> adjacentChangedFile(const std::string& relativePath, bool forward) const override;
+
+    // The tree filters, over the clock's `now` for the date filter.
+    static Nodes filteredRows(const Nodes& nodes, FolderShowFilter show, FolderSizeFilter size, FolderDateFilter date,
+                              const std::string& nameQuery, std::chrono::system_clock::time_point now);
+
+signals:
+    void leftURLChanged();
+    void rightURLChanged();
+    void resultChanged();
+    void rowsChanged();
+    void isComparingChanged();
+    void itemsComparedChanged();
+    void errorMessageChanged();
+    void showFilterChanged();
+    void sizeFilterChanged();
+    void dateFilterChanged();
+    void nameQueryChanged();
+    void nameFilterFocusRequestChanged();
+    void compareMethodChanged();
+    void dateToleranceChanged();
+    void ignoreLineEndingsChanged();
+    void followsSymbolicLinksChanged();
+    void skipsPackagesChanged();
+    void comparesTagsChanged();
+    void comparesResourceForksChanged();
+    void exclusionRulesChanged();
+    void isEditingRulesChanged();
+    void textOptionsChanged();
+    void excludedPatternsTextChanged();
+    void layoutChanged();
+    void filterPresetsChanged();
+
+private:
+    // Compares after a changed comparing option, unless a filter set is being applied.
+    void compareAfterOptionChange();
+    void reloadFilterPresets();
+
+    Uuid m_id = Uuid::random();
+    std::optional<Path> m_leftURL;
+    std::optional<Path> m_rightURL;
+    std::optional<FolderComparisonResult> m_result;
+    std::map<std::string, std::string> m_movedTo;
+    std::map<std::string, std::string> m_movedFrom;
+    Nodes m_rows;
+    bool m_isComparing = false;
+    std::int64_t m_itemsCompared = 0;
+    std::optional<std::string> m_errorMessage;
+    FolderShowFilter m_showFilter = FolderShowFilter::all;
+    FolderSizeFilter m_sizeFilter = FolderSizeFilter::any;
+    FolderDateFilter m_dateFilter = FolderDateFilter::any;
+    std::string m_nameQuery;
+    int m_nameFilterFocusRequest = 0;
+    FolderCompareMethod m_compareMethod = FolderCompareMethod::contents;
+    double m_dateTolerance = 0;
+    bool m_ignoreLineEndings = false;
+    bool m_followsSymbolicLinks = false;
+    bool m_skipsPackages = false;
+    bool m_comparesTags = false;
+    bool m_comparesResourceForks = false;
+    FolderRuleSet m_exclusionRules;
+    bool m_isEditingRules = false;
+    bool m_isApplyingFilter = false;
+    DiffOptions m_textOptions;
+    std::string m_excludedPatternsText;
+    Layout m_layout = Layout::table;
+    std::vector<FolderFilterPreset> m_filterPresets;
+    Confirmation m_confirmDestructiveSync;
+    Confirmation m_confirmMoveToTrash;
+    Confirmation m_confirmMoveToFolder;
+    std::optional<WindowOpener> m_windowOpener;
+    QPointer<WindowCloseGuard> m_windowGuard;  // owned by the window
+    std::function<void()> m_beeper;
+    std::int64_t m_compareCount = 0;
+    std::int64_t m_rowUpdateCount = 0;
+};
+
+}  // namespace brindleaf

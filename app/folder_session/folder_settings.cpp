@@ -1,0 +1,114 @@
+#include "app/folder_session/folder_settings.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "app/shell/app_defaults.h"
+#include "core/base/error.h"
+#include "core/folders/folder_comparison_options.h"
+
+namespace brindleaf {
+
+namespace {
+
+template <class Enum, class Parse>
+std::optional<Enum> storedRawValue(const AppDefaults& defaults, std::string_view key, Parse parse) {
+    std::optional<std::string> text = defaults.stringValue(key);
+    if (!text) return std::nullopt;
+    return parse(*text);
+}
+
+// A stored record, or absent when it is missing or does not decode.
+template <class Record, class Decode>
+std::optional<Record> storedRecord(const AppDefaults& defaults, std::string_view key, Decode decode) {
+    std::optional<nlohmann::json> stored = defaults.value(key);
+    if (!stored) return std::nullopt;
+    try {
+        return decode(*stored);
+    } catch (const Error&) {
+        return std::nullopt;
+    } catch (const nlohmann::json::exception&) {
+        return std::nullopt;
+    }
+}
+
+}  // namespace
+
+FolderSettings FolderSettings::fromSettings(const AppDefaults& defaults) {
+    FolderSettings settings;
+    if (auto show = storedRawValue<FolderShowFilter>(defaults, kShowFilterKey, FolderShowFilters::fromRawValue)) {
+        settings.showFilter = *show;
+    } else if (defaults.boolValue(kShowsOnlyDifferencesKey, false)) {
+        settings.showFilter = FolderShowFilter::differences;
+    }
+    if (auto method =
+            storedRawValue<FolderCompareMethod>(defaults, kCompareMethodKey, FolderCompareMethods::fromRawValue)) {
+        settings.compareMethod = *method;
+    } else if (defaults.boolValue(kCompareContentsKey) == false) {
+        settings.compareMethod = FolderCompareMethod::sizeAndDate;
+    }
+    const double tolerance = defaults.doubleValue(kDateToleranceKey).value_or(0);
+    settings.dateTolerance = std::isnan(tolerance) || tolerance < 0 ? 0 : tolerance;
+    settings.ignoreLineEndings = defaults.boolValue(kIgnoreLineEndingsKey, false);
+    settings.followsSymbolicLinks = defaults.boolValue(kFollowsSymbolicLinksKey, false);
+    settings.skipsPackages = defaults.boolValue(kSkipsPackagesKey, false);
+    settings.comparesTags = defaults.boolValue(kComparesTagsKey, false);
+    settings.comparesResourceForks = defaults.boolValue(kComparesResourceForksKey, false);
+    settings.exclusionRules = storedRecord<FolderRuleSet>(defaults, kExclusionRulesKey, [](const nlohmann::json& json) {
+                                  return FolderRuleSet::fromJson(nlohmann::ordered_json(json));
+                              }).value_or(FolderRuleSet{});
+    settings.textOptions = storedRecord<DiffOptions>(defaults, kTextOptionsKey, [](const nlohmann::json& json) {
+                               return DiffOptions::fromJson(json);
+                           }).value_or(DiffOptions{});
+    settings.excludedPatternsText = defaults.stringValue(kExcludedPatternsKey).value_or(defaultExcludedText(defaults));
+    settings.layout = defaults.stringValue(kLayoutKey) == "sideBySide" ? FolderLayout::sideBySide : FolderLayout::table;
+    if (auto size = storedRawValue<FolderSizeFilter>(defaults, kSizeFilterKey, FolderSizeFilters::fromRawValue)) {
+        settings.sizeFilter = *size;
+    }
+    if (auto date = storedRawValue<FolderDateFilter>(defaults, kDateFilterKey, FolderDateFilters::fromRawValue)) {
+        settings.dateFilter = *date;
+    }
+    return settings;
+}
+
+std::string FolderSettings::defaultExcludedText(const AppDefaults& defaults) {
+    if (std::optional<std::string> text = defaults.stringValue(kDefaultExclusionsKey)) return *text;
+    std::string joined;
+    for (const std::string& name : FolderComparisonOptions::defaultExcludedPatterns()) {
+        if (name == "Icon\r") continue;
+        if (!joined.empty()) joined += ", ";
+        joined += name;
+    }
+    return joined;
+}
+
+std::string_view FolderSettings::rawValue(FolderLayout layout) noexcept {
+    return layout == FolderLayout::sideBySide ? "sideBySide" : "table";
+}
+
+double FolderSettings::storedTolerance(double seconds) noexcept {
+    return std::isfinite(seconds) ? seconds : 0;
+}
+
+namespace FolderDateTolerance {
+
+std::string title(double seconds) {
+    if (seconds == 0) return "Exact";
+    if (seconds == 3600) return "1 hour";
+    if (seconds == 60) return "1 minute";
+    if (seconds == 1) return "1 second";
+    char buffer[64];
+    std::to_chars_result written{};
+    // Whole numbers within a 64-bit integer are written without a fraction; others in their
+    // shortest exact decimal form.
+    if (std::isfinite(seconds) && std::trunc(seconds) == seconds && std::fabs(seconds) < 9.2e18) {
+        written = std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(seconds));
+    } else {
+        written = std::to_chars(buffer, buffer + sizeof buffer, seconds);
+    }
+    return std::string(buffer, written.ptr) + " seconds";
+}
+
+}  // namespace FolderDateTolerance
+
+}  // namespace brindleaf

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QProxyStyle>
+
+namespace brindleaf {
+
+// The style the application paints with: Fusion, with the check boxes of menus outlined so that an
+// unchecked item shows its box in the dark look too (Fusion draws the outline a shade darker than
+// the window, which a dark menu swallows).
+class AppStyle : public QProxyStyle {
+    Q_OBJECT
+
+public:
+    // Over Fusion; the style is given to the application, which owns it.
+    AppStyle();
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget = nullptr) const override;
+};
+
+}  // namespace brindleaf
