@@ -137,6 +137,10 @@ public:
     void findNext() override;
     void findPrevious() override;
     void hideSearch() override;
+    // The result has no replace row: its edits are resolutions and typing.
+    bool isReplaceVisible() const override { return false; }
+    void replaceMatch(std::string) override { beep(); }
+    void replaceAllMatches(std::string) override { beep(); }
     void showSearch();
     bool isSearchVisible() const;
     // Use Selection for Find: beeps for an empty text.
