@@ -1,9 +1,13 @@
-// The whole comparison window over two 200,000-line files (about 10 MB of text a side): opening it
-// until the first comparison is shown, a keystroke in the left pane with everything the window does
-// at once in answer (session state, toolbar, status bar, pane header, repaint), and scrolling a page
-// with both panes repainted. The re-comparison that follows a pause in typing is not part of the
-// keystroke. A keystroke in a pair of JSON texts of about 1.5 MB a side in files not named .json
-// shows what the toolbar's and menu's Format answers cost.
+// The whole comparison window over two 200,000-line files (about 10 MB of text a side; also
+// 1,000,000 lines where an argument says so): opening it until the first comparison is shown with
+// both documents built, the longest stall of the main thread meanwhile as the counter `stall_ms`, a
+// keystroke in the left pane with everything the window does at once in answer (session state,
+// toolbar, status bar, pane header, repaint), and scrolling a page with both panes repainted. The
+// re-comparison that follows a pause in typing is not part of the keystroke. A keystroke in a pair of
+// JSON texts of about 1.5 MB a side in files not named .json shows what the toolbar's and menu's
+// Format answers cost. Peak memory is window_comparison_memory_bench's.
+#include <map>
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -33,12 +37,12 @@ struct Files {
     std::filesystem::path left;
     std::filesystem::path right;
 
-    Files() {
+    explicit Files(int lines) {
         testing::application();
         AppDefaults::useFileForShared(folder / "settings.json");
         std::string a;
         std::string b;
-        for (int i = 0; i < kLines; ++i) {
+        for (int i = 0; i < lines; ++i) {
             std::string line = "    value_" + std::string(1, static_cast<char>('a' + i % 26)) + " = " +
                                std::to_string(i) + "; // a line of ordinary length\n";
             a += line;
@@ -51,27 +55,34 @@ struct Files {
     }
 };
 
-const Files& files() {
-    static const Files made;
-    return made;
+const Files& files(int lines = kLines) {
+    static std::map<int, std::unique_ptr<Files>> made;
+    auto& entry = made[lines];
+    if (!entry) entry = std::make_unique<Files>(lines);
+    return *entry;
 }
 
-std::unique_ptr<ComparisonWindow> openWindow() {
-    return benchmarks::openComparisonWindow(files().left, files().right, std::chrono::seconds(120));
+std::unique_ptr<ComparisonWindow> openWindow(int lines = kLines) {
+    return benchmarks::openComparisonWindow(files(lines).left, files(lines).right, std::chrono::seconds(120));
 }
 
 void BM_OpenWindow(benchmark::State& state) {
-    files();
+    const int lines = static_cast<int>(state.range(0));
+    files(lines);
+    double stall = 0;
     for (auto _ : state) {
-        auto window = openWindow();
+        benchmarks::StallMonitor monitor;
+        auto window = openWindow(lines);
         repaint(*window);
+        stall = std::max(stall, monitor.longestMilliseconds());
         state.PauseTiming();
         window.reset();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
+    state.counters["stall_ms"] = stall;
 }
-BENCHMARK(BM_OpenWindow)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OpenWindow)->Arg(kLines)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Types "x" into the pane once per iteration: the keystroke and what is posted in answer to the
 // edit, the repaint of what it changed included (the window is shown, so its dirty regions are

@@ -30,6 +30,7 @@ namespace brindleaf {
 namespace {
 
 using benchmarks::repaint;
+using benchmarks::StallMonitor;
 
 struct Files {
     testing::TemporaryFolder folder;
@@ -57,26 +58,6 @@ const Files& files(std::int64_t megabytes) {
     if (!entry) entry = std::make_unique<Files>(static_cast<std::size_t>(megabytes));
     return *entry;
 }
-
-// The longest time between two turns of the event loop while it runs.
-class StallMonitor {
-public:
-    StallMonitor() {
-        m_timer.setInterval(1);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] { m_longest = std::max(m_longest, m_clock.restart()); });
-        m_clock.start();
-        m_timer.start();
-    }
-    double longestMilliseconds() {
-        m_longest = std::max(m_longest, m_clock.elapsed());
-        return static_cast<double>(m_longest);
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_longest = 0;
-};
 
 std::unique_ptr<ComparisonWindow> openWindow(std::int64_t megabytes) {
     const Files& made = files(megabytes);

@@ -37,8 +37,8 @@
 namespace brindleaf {
 
 struct ComparisonSession::ComparisonSnapshot {
-    std::u16string left;
-    std::u16string right;
+    SharedText left;
+    SharedText right;
     TextComparison::Settings settings;  // languages are catalogue entries, never freed
     std::int64_t generation = 0;
 };
@@ -552,12 +552,12 @@ QCoro::Task<> ComparisonSession::loadDocument(Path url, PaneSide side) {
     } catch (const Error&) {
         pane.snapshot.reset();  // a document that cannot be looked at again simply has no snapshot
     }
-    pane.savedText = extracted->text;
+    pane.savedText = SharedText(std::move(extracted->text));
     pane.cursor = CursorPosition{};
     pane.documentKind = extracted->kind;
     pane.isLockedByUser = m_panes[index(side)].isLockedByUser;
     // An extracted document is never edited, whatever the lock says.
-    m_editor->setDocument({.kind = SessionEditor::Document::Kind::text, .text = extracted->text}, side);
+    m_editor->setDocument({.kind = SessionEditor::Document::Kind::text, .text = pane.savedText}, side);
     m_editor->setReadOnly(true, side);
     storePane(side, std::move(pane));
     finishReplacement(side, /*addsRecentItem=*/true);
@@ -578,12 +578,13 @@ void ComparisonSession::apply(LoadedFile file, PaneSide side, std::optional<Stri
     pane.isLockedByUser = locked;
     pane.chosenEncoding = effective;
     SessionEditor::Document document;
-    if (const TextFileContent* content = file.content.text()) {
+    if (TextFileContent* content = file.content.text()) {
         pane.encoding = content->encoding;
         pane.lineEnding = content->lineEnding;
         pane.hasMixedLineEndings = content->lineEndingStatistics.isMixed();
-        pane.savedText = content->text;
-        document = {.kind = SessionEditor::Document::Kind::text, .text = content->text};
+        // One copy of the text: the saved text and the editor's share what was loaded.
+        pane.savedText = SharedText(std::move(content->text));
+        document = {.kind = SessionEditor::Document::Kind::text, .text = pane.savedText};
     } else {
         pane.binaryByteCount = file.content.byteCount();
         document = {.kind = SessionEditor::Document::Kind::binary};
@@ -603,7 +604,7 @@ void ComparisonSession::setUntitledText(std::u16string text, PaneSide side, Line
     pane.isDirty = !text.empty();
     pane.cursor = CursorPosition{};
     m_editor->setReadOnly(false, side);
-    m_editor->setDocument({.kind = SessionEditor::Document::Kind::text, .text = std::move(text)}, side);
+    m_editor->setDocument({.kind = SessionEditor::Document::Kind::text, .text = SharedText(std::move(text))}, side);
     storePane(side, std::move(pane));
     finishReplacement(side, /*addsRecentItem=*/false);
 }
@@ -618,7 +619,18 @@ void ComparisonSession::clear(PaneSide side) {
     finishReplacement(side, /*addsRecentItem=*/false);
 }
 
+void ComparisonSession::followDocumentBuilding(PaneSide side) {
+    m_documentTickets[index(side)] = m_files[index(side)]->ticket();
+    if (!m_editor->isDocumentReady(side)) setPaneLoading(side, true);
+}
+
+void ComparisonSession::editorDocumentDidBecomeReady(PaneSide side) {
+    if (!isCurrentLoad(side, m_documentTickets[index(side)]) || !m_panes[index(side)].isLoading) return;
+    setPaneLoading(side, false);
+}
+
 void ComparisonSession::finishReplacement(PaneSide side, bool addsRecentItem) {
+    followDocumentBuilding(side);
     watchFile(side);
     assignProperty(this, m_syncPoints, std::vector<SyncPoint>{}, &ComparisonSession::syncPointsChanged);
     updateSyntaxLanguages();
@@ -658,6 +670,11 @@ QCoro::Task<> ComparisonSession::pasteText(std::optional<std::u16string> text, P
     }
     TextFileContent content(std::move(*text), TextEncoding::utf8());
     const Pane& pane = m_panes[index(side)];
+    // A side still loading takes no paste: the load would replace it.
+    if (pane.isLoading) {
+        beep();
+        co_return;
+    }
     const bool editable =
         pane.isLoaded() && !pane.binaryByteCount && !pane.revision && !pane.documentKind && !pane.isLockedByUser;
     if (editable) {
@@ -816,8 +833,8 @@ void ComparisonSession::scheduleComparison(std::optional<std::chrono::millisecon
     // every keystroke. The outcome is the same: each edit raises the generation and schedules anew,
     // so texts that changed since this call are never compared under this call's generation.
     ComparisonSnapshot snapshot{
-        .left = delay ? std::u16string() : m_editor->text(PaneSide::left),
-        .right = delay ? std::u16string() : m_editor->text(PaneSide::right),
+        .left = delay ? SharedText() : m_editor->sharedText(PaneSide::left),
+        .right = delay ? SharedText() : m_editor->sharedText(PaneSide::right),
         .settings = {.options = m_options,
                      .leftLanguage = m_options.ignoreComments ? language(PaneSide::left) : nullptr,
                      .rightLanguage = m_options.ignoreComments ? language(PaneSide::right) : nullptr,
@@ -837,8 +854,8 @@ void ComparisonSession::scheduleComparison(std::optional<std::chrono::millisecon
     auto pending = std::make_shared<ComparisonSnapshot>(std::move(snapshot));
     QTimer::singleShot(*delay, Qt::PreciseTimer, this, [this, pending, token] {
         if (token.stop_requested() || pending->generation != m_textGeneration) return;
-        pending->left = m_editor->text(PaneSide::left);
-        pending->right = m_editor->text(PaneSide::right);
+        pending->left = m_editor->sharedText(PaneSide::left);
+        pending->right = m_editor->sharedText(PaneSide::right);
         startComparison(std::move(*pending), token);
     });
 }
@@ -850,7 +867,7 @@ void ComparisonSession::startComparison(ComparisonSnapshot snapshot, std::stop_t
 QCoro::Task<> ComparisonSession::runComparison(ComparisonSnapshot snapshot, std::stop_token token) {
     const std::int64_t generation = snapshot.generation;
     auto compare = [snapshot = std::move(snapshot)] {
-        return TextComparison::compute(snapshot.left, snapshot.right, snapshot.settings);
+        return TextComparison::compute(snapshot.left.str(), snapshot.right.str(), snapshot.settings);
     };
     auto outputTask = currentResult<std::exception>(
         this, TaskPriority::userInitiated, token, std::move(compare), [token] { return !token.stop_requested(); },
@@ -923,8 +940,7 @@ void ComparisonSession::editorTextDidChange(PaneSide side) {
     updatePane(side, [&](Pane& pane) {
         // Sizes first, then one block compare: this runs on every keystroke over texts of any length.
         const std::u16string& text = m_editor->text(side);
-        pane.isDirty = text.size() != pane.savedText.size() ||
-                       std::memcmp(text.data(), pane.savedText.data(), text.size() * sizeof(char16_t)) != 0;
+        pane.isDirty = !(pane.savedText == text);
     });
     assignProperty(this, m_lastSaveMessage, std::optional<std::string>{}, &ComparisonSession::lastSaveMessageChanged);
     refreshWindowState();

@@ -36,6 +36,7 @@
 #include "core/media/document_text.h"
 #include "core/text/file_snapshot.h"
 #include "core/text/line_ending.h"
+#include "core/text/shared_text.h"
 #include "core/text/text_encoding.h"
 #include "core/text/text_file_loader.h"
 
@@ -95,9 +96,11 @@ public:
         TextEncoding encoding = TextEncoding::utf8();
         LineEnding lineEnding = LineEnding::lf;
         bool hasMixedLineEndings = false;
-        std::u16string savedText{};
+        // The text last loaded or saved, sharing its storage with what the side shows until an edit.
+        SharedText savedText{};
         std::optional<std::int64_t> binaryByteCount{};
         bool isDirty = false;
+        // Reading the file, or building the document that shows it; the side takes no edits or saves.
         bool isLoading = false;
         std::optional<CursorPosition> cursor{};
         std::optional<Path> revisionOf{};
@@ -451,6 +454,7 @@ private:
     bool editorDidReceiveDrop(const std::vector<Path>& files, PaneSide side) override {
         return handleDrop(files, side);
     }
+    void editorDocumentDidBecomeReady(PaneSide side) override;
 
     void updateSyntaxLanguages();
     bool untitledTextLooksLikeJSON(PaneSide side) const;
@@ -464,6 +468,8 @@ private:
     bool isCurrentLoad(PaneSide side, std::uint64_t generation) const;
     QCoro::Task<> loadDocument(Path url, PaneSide side);
     void apply(LoadedFile file, PaneSide side, std::optional<StringEncoding> chosenEncoding);
+    // After the editor was handed a side's document: the side stays loading while it is built.
+    void followDocumentBuilding(PaneSide side);
     void setUntitledText(std::u16string text, PaneSide side, LineEnding lineEnding);
     void finishReplacement(PaneSide side, bool addsRecentItem);
 
@@ -514,6 +520,9 @@ private:
     // Each side's file: its load ticket, watcher, save in flight and shown reload failure. A swap
     // exchanges them with their panes; they never move in memory, as work in flight points at them.
     std::array<std::unique_ptr<SideFile>, 2> m_files;
+    // The load ticket each side's document was handed to the editor under: a document that becomes
+    // ready after a newer load began ends no loading.
+    std::array<std::uint64_t, 2> m_documentTickets{};
     SaveLocationChooser m_saveLocationChooser;
 
     std::unique_ptr<SessionEditor> m_editor;

@@ -83,7 +83,7 @@ QCoro::Task<> ComparisonSession::reloadFromDisk(PaneSide side) {
     pane.encoding = content->encoding;
     pane.lineEnding = content->lineEnding;
     pane.hasMixedLineEndings = content->lineEndingStatistics.isMixed();
-    pane.savedText = content->text;
+    pane.savedText = SharedText(content->text);
     pane.diskChange.reset();
     storePane(side, std::move(pane));
     // One undoable step; the edit report re-compares and re-searches as for any edit. A side locked by

@@ -68,7 +68,8 @@ void ComparisonSession::goToNextDifference() {
 
 bool ComparisonSession::isEditableTarget(PaneSide side) const {
     const Pane& pane = m_panes[index(side)];
-    return !pane.revision && !pane.documentKind && !pane.isLockedByUser && !(pane.url && isArchiveCopy(*pane.url));
+    return !pane.revision && !pane.documentKind && !pane.isLockedByUser && !(pane.url && isArchiveCopy(*pane.url)) &&
+           !pane.isLoading;
 }
 
 bool ComparisonSession::canCopy(TransferDirection direction) const {
@@ -179,7 +180,7 @@ void ComparisonSession::swapSides() {
         const Pane& pane = m_panes[index(side)];
         if (pane.binaryByteCount) return {.kind = SessionEditor::Document::Kind::binary};
         if (pane.isLoaded() || pane.isDirty)
-            return {.kind = SessionEditor::Document::Kind::text, .text = m_editor->text(side)};
+            return {.kind = SessionEditor::Document::Kind::text, .text = m_editor->sharedText(side)};
         return {.kind = SessionEditor::Document::Kind::empty};
     };
     SessionEditor::Document leftDocument = documentOf(PaneSide::left);
@@ -202,6 +203,7 @@ void ComparisonSession::swapSides() {
         m_editor->setReadOnly(
             pane.revision || pane.documentKind || pane.isLockedByUser || (pane.url && isArchiveCopy(*pane.url)), side);
     }
+    for (PaneSide side : PaneSides::allCases) followDocumentBuilding(side);
     setSyncPoints(std::move(mirrored));
     for (auto& file : m_files) file->watch(std::nullopt, this, {});
     for (PaneSide side : PaneSides::allCases) watchFile(side);

@@ -114,8 +114,8 @@ QCoro::Task<> ComparisonSession::openRevision(Path file, std::optional<std::stri
         TextFileContent loaded(text->text, text->encoding);
         pane.encoding = text->encoding;
         pane.lineEnding = loaded.lineEnding;
-        pane.savedText = loaded.text;
-        document = {.kind = SessionEditor::Document::Kind::text, .text = loaded.text};
+        pane.savedText = SharedText(std::move(loaded.text));
+        document = {.kind = SessionEditor::Document::Kind::text, .text = pane.savedText};
     } else {
         pane.binaryByteCount = static_cast<std::int64_t>(content->bytes.size());
         document = {.kind = SessionEditor::Document::Kind::binary};

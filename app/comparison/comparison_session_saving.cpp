@@ -49,7 +49,7 @@ bool ComparisonSession::isSaving(PaneSide side) const noexcept {
 bool ComparisonSession::canSave(PaneSide side) const {
     const Pane& pane = m_panes[index(side)];
     return pane.isLoaded() && !pane.binaryByteCount && pane.isDirty && !pane.revision && !pane.documentKind &&
-           !pane.isLockedByUser && !saveRefusal(side) && !isSaving(side);
+           !pane.isLockedByUser && !pane.isLoading && !saveRefusal(side) && !isSaving(side);
 }
 
 QCoro::Task<bool> ComparisonSession::save(PaneSide side) {
@@ -115,8 +115,9 @@ void ComparisonSession::saveAllPanes() {
 
 QCoro::Task<bool> ComparisonSession::write(PaneSide side, Path target, TextEncoding encoding,
                                            std::optional<FileSnapshot> expecting) {
-    // One save per side at a time: a second would race the first one's snapshot check.
-    if (isSaving(side)) {
+    // One save per side at a time: a second would race the first one's snapshot check. A side still
+    // loading has no text of its own to save yet.
+    if (isSaving(side) || m_panes[index(side)].isLoading) {
         beep();
         co_return false;
     }
@@ -144,7 +145,7 @@ QCoro::Task<bool> ComparisonSession::write(PaneSide side, Path target, TextEncod
     pane.encoding = written->encoding;
     // A later reload reads the file in the encoding it now has.
     pane.chosenEncoding = written->encoding.encoding;
-    pane.savedText = *text;
+    pane.savedText = SharedText(*text);
     pane.isDirty = m_editor->text(side) != *text;
     pane.diskChange.reset();
     // The file holds one line ending now.

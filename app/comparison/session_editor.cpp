@@ -41,7 +41,12 @@ PlainSessionEditor::~PlainSessionEditor() {
 const std::u16string& PlainSessionEditor::text(PaneSide side) const {
     static const std::u16string empty;
     const Document& document = m_sides[index(side)].document;
-    return document.kind == Document::Kind::text ? document.text : empty;
+    return document.kind == Document::Kind::text ? document.text.str() : empty;
+}
+
+SharedText PlainSessionEditor::sharedText(PaneSide side) const {
+    const Document& document = m_sides[index(side)].document;
+    return document.kind == Document::Kind::text ? document.text : SharedText();
 }
 
 void PlainSessionEditor::setDocument(const Document& document, PaneSide side) {
@@ -86,7 +91,7 @@ std::optional<std::int64_t> PlainSessionEditor::differenceIndex(std::int64_t lin
 }
 
 std::int64_t PlainSessionEditor::rowOfOffset(std::size_t offset, PaneSide side) const {
-    const std::u16string shown = text(side);
+    const std::u16string& shown = text(side);
     const std::size_t end = std::min(offset, shown.size());
     const auto line =
         static_cast<std::int64_t>(std::count(shown.begin(), shown.begin() + static_cast<std::ptrdiff_t>(end), u'\n'));
@@ -119,7 +124,7 @@ void PlainSessionEditor::setWrapsLines(bool wraps) {
 void PlainSessionEditor::edit(const std::u16string& text, PaneSide side) {
     Document& document = m_sides[index(side)].document;
     document.kind = Document::Kind::text;
-    document.text = text;
+    document.text = SharedText(text);
     m_isOutdated = true;
     if (m_delegate) m_delegate->editorTextDidChange(side);
 }

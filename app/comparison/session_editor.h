@@ -12,6 +12,7 @@
 #include "core/diff/inline_differ.h"
 #include "core/diff/moved_lines.h"
 #include "core/diff/sync_point.h"
+#include "core/text/shared_text.h"
 #include "core/text/syntax_language.h"
 #include "core/text/text_range.h"
 
@@ -28,7 +29,7 @@ public:
     struct Document {
         enum class Kind { text, empty, binary };
         Kind kind = Kind::empty;
-        std::u16string text{};
+        SharedText text{};
         bool operator==(const Document&) const = default;
     };
     // The editor's calls back to the session, made after the change they report.
@@ -46,6 +47,8 @@ public:
         virtual void editorDidRequestCopy(std::int64_t index, TransferDirection direction) = 0;
         // Files dropped on a side; answers whether the drop was taken.
         virtual bool editorDidReceiveDrop(const std::vector<std::filesystem::path>& files, PaneSide side) = 0;
+        // A side's document, built in the background after `setDocument`, is shown and takes edits.
+        virtual void editorDocumentDidBecomeReady(PaneSide side) = 0;
     };
 
     virtual ~SessionEditor() = default;
@@ -54,7 +57,14 @@ public:
     // The side's current text; empty for an empty or binary side. The reference holds until the
     // side's text next changes: copy what must outlive an edit or a load.
     virtual const std::u16string& text(PaneSide side) const = 0;
+    // The same text as shared storage, for holders that outlive the next edit (a comparison's
+    // snapshot) without copying it.
+    virtual SharedText sharedText(PaneSide side) const = 0;
+    // The side's text is known at once; a large one is shown only once its document is built in the
+    // background, and until then the side takes no edits (`isDocumentReady`, then the delegate's
+    // `editorDocumentDidBecomeReady`). A later call supersedes a document still being built.
     virtual void setDocument(const Document& document, PaneSide side) = 0;
+    virtual bool isDocumentReady(PaneSide side) const = 0;
     virtual void setReadOnly(bool readOnly, PaneSide side) = 0;
     virtual void focus(PaneSide side) = 0;
     // A finished comparison, or none (no layout, empty lists) when there is nothing to compare.
@@ -105,7 +115,9 @@ public:
 
     void setDelegate(Delegate* delegate) override { m_delegate = delegate; }
     const std::u16string& text(PaneSide side) const override;
+    SharedText sharedText(PaneSide side) const override;
     void setDocument(const Document& document, PaneSide side) override;
+    bool isDocumentReady(PaneSide) const override { return true; }
     void setReadOnly(bool readOnly, PaneSide side) override { m_sides[index(side)].readOnly = readOnly; }
     void focus(PaneSide side) override;
     void showComparison(const std::optional<DiffLayout>& layout,

@@ -42,6 +42,10 @@ void ControllerSessionEditor::editorTextDidChange(CompareEditorController&, Pane
     if (m_delegate) m_delegate->editorTextDidChange(side);
 }
 
+void ControllerSessionEditor::editorDocumentDidBecomeReady(CompareEditorController&, PaneSide side) {
+    if (m_delegate) m_delegate->editorDocumentDidBecomeReady(side);
+}
+
 void ControllerSessionEditor::editorDidFocus(CompareEditorController&, PaneSide side) {
     if (m_delegate) m_delegate->editorDidFocus(side);
 }

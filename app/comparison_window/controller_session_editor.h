@@ -21,7 +21,9 @@ public:
 
     void setDelegate(Delegate* delegate) override { m_delegate = delegate; }
     const std::u16string& text(PaneSide side) const override { return m_controller->text(side); }
+    SharedText sharedText(PaneSide side) const override { return m_controller->sharedText(side); }
     void setDocument(const Document& document, PaneSide side) override;
+    bool isDocumentReady(PaneSide side) const override { return m_controller->isDocumentReady(side); }
     void setReadOnly(bool readOnly, PaneSide side) override { m_controller->setReadOnly(readOnly, side); }
     void focus(PaneSide side) override { m_controller->focus(side); }
     void showComparison(const std::optional<DiffLayout>& layout,
@@ -73,6 +75,7 @@ private:
     void selectDifference(std::int64_t index, bool reveal) override;
     void copyDifference(std::int64_t index, TransferDirection direction) override;
     bool handleDrop(const QList<QUrl>& files, PaneSide side) override;
+    void editorDocumentDidBecomeReady(CompareEditorController&, PaneSide side) override;
 
     std::unique_ptr<CompareEditorController> m_controller;
     Delegate* m_delegate = nullptr;

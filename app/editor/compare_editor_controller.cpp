@@ -118,6 +118,20 @@ const std::u16string& CompareEditorController::text(PaneSide side) const {
     return pane(side).text();
 }
 
+SharedText CompareEditorController::sharedText(PaneSide side) const {
+    return pane(side).sharedText();
+}
+
+bool CompareEditorController::isDocumentReady(PaneSide side) const {
+    return pane(side).isDocumentReady();
+}
+
+void CompareEditorController::paneDocumentDidBecomeReady(EditorPane& pane) {
+    // Wrapped rows are measured on the document.
+    if (m_wrapsLines) rebuildGeometry();
+    if (m_delegate) m_delegate->editorDocumentDidBecomeReady(*this, pane.side());
+}
+
 void CompareEditorController::setDocument(const PaneDocument& document, PaneSide side) {
     m_isPerformingProgrammaticChange = true;
     pane(side).setDocument(document);
@@ -371,6 +385,8 @@ void CompareEditorController::placeCaret(std::int64_t line, PaneSide side) {
     const auto& starts = p.lineIndex().starts;
     const std::int64_t clamped = std::min<std::int64_t>(line, static_cast<std::int64_t>(starts.size()) - 1);
     const std::size_t offset = std::min(p.lineIndex().start(clamped).value_or(0), p.lineIndex().length);
+    // A document still being built has no such position yet; its caret starts at the top.
+    if (!p.isDocumentReady()) return;
     m_isPerformingProgrammaticChange = true;
     QTextCursor cursor(p.document());
     cursor.setPosition(static_cast<int>(offset));
@@ -417,6 +433,10 @@ void CompareEditorController::revealSearchMatch(IndexRange range, PaneSide side)
     const std::int64_t matchRow = row(range.lowerBound, side);
     // Asked before the selection moves: selecting scrolls the hit just into view, at an edge.
     const bool wasVisible = isRowFullyVisible(matchRow, side);
+    if (!p.isDocumentReady()) {
+        if (!wasVisible) scroll(m_geometry.y(matchRow) + 0.5 * m_geometry.height(matchRow));
+        return;
+    }
     m_isPerformingProgrammaticChange = true;
     QTextCursor cursor(p.document());
     cursor.setPosition(static_cast<int>(range.lowerBound));

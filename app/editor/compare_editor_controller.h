@@ -94,7 +94,10 @@ public:
 
     // Operations of the owner.
     const std::u16string& text(PaneSide side) const;
+    SharedText sharedText(PaneSide side) const;
+    // A long text's document is built in the background (`EditorPane::setDocument`).
     void setDocument(const PaneDocument& document, PaneSide side);
+    bool isDocumentReady(PaneSide side) const;
     void setReadOnly(bool readOnly, PaneSide side);
     void focus(PaneSide side);
     void showComparison(std::optional<DiffLayout> layout, std::vector<std::optional<InlineChanges>> inlineChanges,
@@ -130,6 +133,7 @@ public:
     // Calls of the panes.
     void paneTextDidChange(EditorPane& pane);
     void paneSelectionDidChange(EditorPane& pane);
+    void paneDocumentDidBecomeReady(EditorPane& pane);
     void pushUndoStep(EditorPane& pane, const QString& name);
 
 private:

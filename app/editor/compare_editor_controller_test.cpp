@@ -56,6 +56,7 @@ protected:
         m_controller->setDocument(PaneDocument::makeText(left), PaneSide::left);
         m_controller->setDocument(PaneDocument::makeText(right), PaneSide::right);
         m_controller->showComparison(testing::compareLayout(left, right), {}, {}, std::nullopt);
+        ASSERT_TRUE(testing::waitForDocuments(*m_controller));
     }
 
     // Every line of both sides in rows `from ..< to` stands at its row's y, in the layout and

@@ -34,6 +34,8 @@ public:
     virtual void copyDifference(std::int64_t index, TransferDirection direction) = 0;
     // Files were dropped on a side; answers whether the drop was taken.
     virtual bool handleDrop(const QList<QUrl>& files, PaneSide side) = 0;
+    // A side's document, built in the background, is shown and takes edits.
+    virtual void editorDocumentDidBecomeReady(CompareEditorController& /*editor*/, PaneSide /*side*/) {}
 };
 
 }  // namespace brindleaf

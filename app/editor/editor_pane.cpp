@@ -12,6 +12,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QThread>
 #include <QUndoStack>
 
 #include "app/base/run_in_background.h"
@@ -37,14 +38,27 @@ constexpr double kMinimumWrapWidth = 40;
 constexpr std::size_t kWholeTextMeasure = 1 << 16;
 // Typing is coloured again once it has paused this long.
 constexpr std::chrono::milliseconds kHighlightDelay{200};
+// A document built in the background for less than this shows no progress.
+constexpr std::chrono::milliseconds kBuildingIndicatorDelay{300};
+
+// Lets a document go that no view shows any more. Freeing the blocks of a long text takes a while,
+// so a large document is freed off the main thread, detached from every thread's events first.
+void retire(QTextDocument* document) {
+    if (document->characterCount() < static_cast<int>(EditorPane::kBackgroundBuildLength)) {
+        delete document;
+        return;
+    }
+    document->setParent(nullptr);
+    document->moveToThread(nullptr);
+    runInBackground(TaskPriority::background, [document] { delete document; });
+}
 
 }  // namespace
 
 EditorPane::EditorPane(PaneSide side, const EditorMetrics& metrics, QObject* parent)
     : QObject(parent), m_side(side), m_metrics(metrics) {
-    m_document = new QTextDocument(this);
-    m_document->setUndoRedoEnabled(true);
-    m_document->setDefaultFont(m_metrics.font);
+    m_document = makeDocument(m_metrics.font, {});
+    m_document->setParent(this);
     m_layout = new PaneTextLayout(m_document);
     m_layout->setStyle(m_metrics.lineHeight, m_metrics.insets, m_metrics.paragraphStyle, m_metrics.characterWidth);
     m_layout->setSyntaxTokens(&m_syntaxTokens);
@@ -80,10 +94,17 @@ EditorPane::EditorPane(PaneSide side, const EditorMetrics& metrics, QObject* par
     m_highlightDelay.setSingleShot(true);
     m_highlightDelay.setInterval(kHighlightDelay);
     connect(&m_highlightDelay, &QTimer::timeout, this, &EditorPane::startHighlighting);
+    m_buildingIndicatorDelay.setSingleShot(true);
+    m_buildingIndicatorDelay.setInterval(kBuildingIndicatorDelay);
+    connect(&m_buildingIndicatorDelay, &QTimer::timeout, this, [this] {
+        m_container->setPlaceholderVisible(true);
+        if (QWidget* placeholder = m_container->placeholderView()) placeholder->setVisible(true);
+    });
 }
 
 EditorPane::~EditorPane() {
     m_highlightStop.request_stop();
+    m_buildStop.request_stop();
     // The container (and the text view in it) may still be hosted by a window.
     if (m_textView) m_textView->setPane(nullptr);
     if (m_ruler) m_ruler->setPane(nullptr);
@@ -91,9 +112,14 @@ EditorPane::~EditorPane() {
 
 const std::u16string& EditorPane::text() const {
     if (!m_text || m_textCachedVersion != m_textVersion) {
-        m_text = PlaceholderCharacters::text(*m_document);
+        m_text = SharedText(PlaceholderCharacters::text(*m_document));
         m_textCachedVersion = m_textVersion;
     }
+    return m_text->str();
+}
+
+SharedText EditorPane::sharedText() const {
+    text();
     return *m_text;
 }
 
@@ -110,7 +136,7 @@ bool EditorPane::setShowsInvisibles(bool shows) noexcept {
 
 void EditorPane::updateEditability() {
     if (!m_textView) return;
-    const bool editable = m_isEditableDocument && !m_isReadOnly;
+    const bool editable = m_isEditableDocument && !m_isReadOnly && !m_isBuilding;
     m_textView->setReadOnly(!editable);
     // A read-only side stays selectable and searchable.
     m_textView->setTextInteractionFlags(editable ? Qt::TextEditorInteraction
@@ -118,6 +144,12 @@ void EditorPane::updateEditability() {
 }
 
 void EditorPane::setDocument(const PaneDocument& document) {
+    // A document still being built for an earlier text is dropped when it arrives.
+    m_buildStop.request_stop();
+    m_buildStop = std::stop_source();
+    ++m_buildGeneration;
+    m_buildingIndicatorDelay.stop();
+    m_isBuilding = document.isText() && document.text().size() >= kBackgroundBuildLength;
     m_isEditableDocument = document.isText();
     m_contentWidth = 0;
     m_placement = PanePlacement{};
@@ -126,10 +158,17 @@ void EditorPane::setDocument(const PaneDocument& document) {
     // one replacement of the whole text it is.
     const LineIndex before = m_lineIndex;
     m_isLoading = true;
-    PlaceholderCharacters::setText(*m_document, document.text());
+    if (m_isBuilding || m_document->characterCount() >= static_cast<int>(kBackgroundBuildLength)) {
+        // Emptying a long document takes as long as filling one: a fresh one replaces it.
+        installDocument(makeDocument(m_metrics.font, m_isBuilding ? std::u16string_view() : document.text()));
+    } else {
+        PlaceholderCharacters::setText(*m_document, document.text());
+    }
     m_isLoading = false;
     ++m_textVersion;
-    m_text.reset();
+    // The document reads back as exactly this text, so it is kept, shared, rather than read out again.
+    m_text = document.sharedText();
+    m_textCachedVersion = m_textVersion;
     // The whole text was replaced: no token survives.
     m_syntaxTokens = SyntaxTokens{};
     if (m_controller && m_controller->delegate()) {
@@ -145,12 +184,111 @@ void EditorPane::setDocument(const PaneDocument& document) {
     scroll(0, 0);
     m_container->setPlaceholderVisible(!document.isText());
     if (QWidget* placeholder = m_container->placeholderView()) placeholder->setVisible(!document.isText());
+    if (m_isBuilding) {
+        m_buildingIndicatorDelay.start();
+        build(this, document.sharedText(), m_metrics.font, m_buildGeneration, m_buildStop.get_token());
+    }
     scheduleHighlighting(std::nullopt);
     m_textView->viewport()->update();
 }
 
+QTextDocument* EditorPane::makeDocument(const QFont& font, std::u16string_view text) {
+    auto* document = new QTextDocument();
+    document->setUndoRedoEnabled(true);
+    document->setDefaultFont(font);
+    if (!text.empty()) PlaceholderCharacters::setText(*document, text);
+    return document;
+}
+
+void EditorPane::installDocument(QTextDocument* document) {
+    QTextDocument* previous = m_document;
+    const PaneTextLayout* previousLayout = m_layout;
+    document->setParent(this);
+    // A layout belongs to one document: the new one is made here, on the main thread, and given
+    // what the pane set on the last one.
+    auto* layout = new PaneTextLayout(document);
+    layout->setStyle(m_metrics.lineHeight, m_metrics.insets,
+                     m_wrapsLines ? m_metrics.wrappingParagraphStyle : m_metrics.paragraphStyle,
+                     m_metrics.characterWidth);
+    layout->setSyntaxTokens(&m_syntaxTokens);
+    layout->setTextSource([this] { return std::u16string_view(text()); });
+    layout->setWrapWidth(previousLayout->wrapWidth());
+    layout->setPlacement(previousLayout->placement());
+    layout->setDocumentSize(previousLayout->givenDocumentSize());
+    document->setDocumentLayout(layout);
+    previous->disconnect(this);
+    m_document = document;
+    m_layout = layout;
+    connect(m_document, &QTextDocument::contentsChange, this, &EditorPane::contentsChanged);
+    connect(m_document, &QTextDocument::undoCommandAdded, this, &EditorPane::undoStepAdded);
+    // The view would scroll to its new caret at the top: the pane stays where it was.
+    const double top = verticalOffset();
+    const double left = horizontalOffset();
+    const bool wasLoading = m_isLoading;
+    m_isLoading = true;
+    m_textView->setDocument(m_document);
+    m_isLoading = wasLoading;
+    // The caret's width is kept by the layout.
+    m_textView->setCursorWidth(1);
+    updateEditability();
+    scroll(top, left);
+    retire(previous);
+}
+
+QCoro::Task<> EditorPane::build(QPointer<EditorPane> pane, SharedText text, QFont font, std::uint64_t generation,
+                                std::stop_token token) {
+    QThread* home = QThread::currentThread();
+    // Made on a worker with no layout (nothing there lays out or paints), then handed to this thread,
+    // where its layout is made.
+    auto work = [text, font, home] {
+        checkCancellation();
+        std::unique_ptr<QTextDocument> document(makeDocument(font, text));
+        document->moveToThread(home);
+        return document;
+    };
+    std::unique_ptr<QTextDocument> document;
+    bool failed = false;
+    try {
+        auto task = runInBackground(TaskPriority::userInitiated, token, std::move(work));
+        document = co_await task;
+    } catch (const CancellationError&) {
+        co_return;
+    } catch (const std::exception&) {
+        failed = true;
+    }
+    const bool current = pane && !token.stop_requested() && pane->m_buildGeneration == generation;
+    if (!current) {
+        if (document) retire(document.release());
+        co_return;
+    }
+    // Where the worker could not build it, the document is made here rather than never.
+    if (failed) document.reset(makeDocument(font, text));
+    pane->finishBuilding(document.release());
+}
+
+void EditorPane::finishBuilding(QTextDocument* document) {
+    const bool wasProgrammatic = m_controller && m_controller->isPerformingProgrammaticChange();
+    if (m_controller) m_controller->setPerformingProgrammaticChange(true);
+    m_isLoading = true;
+    installDocument(document);
+    m_isLoading = false;
+    m_isBuilding = false;
+    m_buildingIndicatorDelay.stop();
+    m_container->setPlaceholderVisible(false);
+    if (QWidget* placeholder = m_container->placeholderView()) placeholder->setVisible(false);
+    updateEditability();
+    const double top = verticalOffset();
+    const double left = horizontalOffset();
+    m_textView->setTextCursor(QTextCursor(m_document));
+    scroll(top, left);
+    if (m_controller) m_controller->setPerformingProgrammaticChange(wasProgrammatic);
+    m_textView->viewport()->update();
+    m_ruler->update();
+    if (m_controller) m_controller->paneDocumentDidBecomeReady(*this);
+}
+
 void EditorPane::replaceText(std::u16string_view newText, const QString& actionName, QUndoStack& undoStack) {
-    if (!m_isEditableDocument || m_isReadOnly) return;
+    if (!m_isEditableDocument || m_isReadOnly || m_isBuilding) return;
     const TextReplacement replacement = TextReplacement::minimal(text(), newText);
     if (replacement.length == 0 && replacement.replacement.empty()) return;
     undoStack.beginMacro(actionName);
@@ -207,7 +345,8 @@ void EditorPane::contentsChanged(int position, int charsRemoved, int charsAdded)
         std::u16string inserted = PlaceholderCharacters::text(*m_document, from, from + static_cast<int>(added));
         // A keystroke in a long text patches the text kept here instead of reading it all again.
         if (wasCurrent && static_cast<std::int64_t>(m_text->size()) == oldLength) {
-            m_text->replace(static_cast<std::size_t>(position), static_cast<std::size_t>(removed), inserted);
+            m_text->mutableText().replace(static_cast<std::size_t>(position), static_cast<std::size_t>(removed),
+                                          inserted);
             m_textCachedVersion = m_textVersion;
         }
         reportLineEdit(position, static_cast<int>(removed), std::move(inserted));
@@ -685,15 +824,15 @@ void EditorPane::startHighlighting() {
     if (!m_syntaxLanguage) return;
     ++m_highlightingPasses;
     // The text is taken once the delay is over: every change in between restarted it.
-    highlight(this, text(), m_syntaxLanguage, m_textVersion, m_highlightingPasses, m_highlightStop.get_token());
+    highlight(this, sharedText(), m_syntaxLanguage, m_textVersion, m_highlightingPasses, m_highlightStop.get_token());
 }
 
-QCoro::Task<> EditorPane::highlight(QPointer<EditorPane> pane, std::u16string text, const SyntaxLanguage* language,
+QCoro::Task<> EditorPane::highlight(QPointer<EditorPane> pane, SharedText text, const SyntaxLanguage* language,
                                     std::uint64_t version, std::uint64_t pass, std::stop_token token) {
     std::optional<SyntaxTokens> result;
     try {
         // Named, not a temporary in the co_await expression, which GCC 12 mishandles.
-        auto work = [text = std::move(text), language] { return SyntaxHighlighter::tokens(text, *language); };
+        auto work = [text = std::move(text), language] { return SyntaxHighlighter::tokens(text.str(), *language); };
         auto task = runInBackground(TaskPriority::utility, token, std::move(work));
         SyntaxTokens tokens = co_await task;
         result = std::move(tokens);

@@ -26,6 +26,7 @@
 #include "core/diff/diff_layout.h"
 #include "core/diff/index_range.h"
 #include "core/text/line_index.h"
+#include "core/text/shared_text.h"
 #include "core/text/syntax_language.h"
 #include "core/text/syntax_tokens.h"
 #include "core/text/text_range.h"
@@ -77,8 +78,17 @@ public:
 
     // The side's text: line feeds between lines, every character as loaded or typed.
     const std::u16string& text() const;
+    // The same text as storage shared with its other holders.
+    SharedText sharedText() const;
 
+    // Texts at least this long have their document built in the background.
+    static constexpr std::size_t kBackgroundBuildLength = 256 * 1024;
+    // The text is known at once. A long one shows an empty, read-only pane (with the placeholder's
+    // progress after a moment) until its document, built off the main thread, takes its place; a
+    // later call supersedes a document still being built.
     void setDocument(const PaneDocument& document);
+    // The document of the text is shown and takes edits.
+    bool isDocumentReady() const noexcept { return !m_isBuilding; }
     // Applies `text` as the smallest replacement of the current text, as one undo step named
     // `actionName` that never merges with typing before or after it.
     void replaceText(std::u16string_view text, const QString& actionName, QUndoStack& undoStack);
@@ -139,7 +149,7 @@ private:
     bool isLineVisible(std::int64_t line) const noexcept;
     void scheduleHighlighting(std::optional<std::chrono::milliseconds> delay);
     void startHighlighting();
-    static QCoro::Task<> highlight(QPointer<EditorPane> pane, std::u16string text, const SyntaxLanguage* language,
+    static QCoro::Task<> highlight(QPointer<EditorPane> pane, SharedText text, const SyntaxLanguage* language,
                                    std::uint64_t version, std::uint64_t pass, std::stop_token token);
     void contentsChanged(int position, int charsRemoved, int charsAdded);
     void textDidChange();
@@ -148,6 +158,14 @@ private:
     // Tells the delegate which lines an edit replaced; a negative location: the edit is unknown.
     void reportLineEdit(std::int64_t location, std::int64_t removedLength, std::u16string inserted);
     void updateEditability();
+    // A new document styled for this pane, made on the calling thread: empty, or holding `text`.
+    static QTextDocument* makeDocument(const QFont& font, std::u16string_view text);
+    // Shows `document` (taken over) with a layout of its own placed as the current one; the
+    // document shown before is let go.
+    void installDocument(QTextDocument* document);
+    static QCoro::Task<> build(QPointer<EditorPane> pane, SharedText text, QFont font, std::uint64_t generation,
+                               std::stop_token token);
+    void finishBuilding(QTextDocument* document);
 
     PaneSide m_side;
     EditorMetrics m_metrics;
@@ -181,8 +199,13 @@ private:
     std::uint64_t m_highlightingPasses = 0;
     std::vector<TextRange> m_searchMatches;
     std::optional<TextRange> m_currentSearchMatch;
-    mutable std::optional<std::u16string> m_text;
+    mutable std::optional<SharedText> m_text;
     mutable std::uint64_t m_textCachedVersion = 0;
+    // A long text's document being built in the background, and the pause before its progress shows.
+    bool m_isBuilding = false;
+    std::uint64_t m_buildGeneration = 0;
+    std::stop_source m_buildStop;
+    QTimer m_buildingIndicatorDelay;
 };
 
 }  // namespace brindleaf

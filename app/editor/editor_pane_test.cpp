@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
@@ -307,6 +308,83 @@ TEST_F(EditorPaneTest, DocumentsWithoutTextShowThePlaceholderAndRejectTyping) {
     EXPECT_TRUE(left().textView()->textInteractionFlags() & Qt::TextSelectableByKeyboard);
     left().replaceText(u"xyz", QStringLiteral("Paste"), m_controller->undoManager());
     EXPECT_EQ(left().text(), u"abc");
+}
+
+// Every UTF-16 code unit, lone surrogates and stand-in characters included, between short lines.
+std::u16string everyCodeUnit(int rounds) {
+    std::u16string text;
+    for (int round = 0; round < rounds; ++round) {
+        for (char32_t unit = 0; unit <= 0xFFFF; ++unit) {
+            text += static_cast<char16_t>(unit);
+            if (unit % 61 == 0) text += u'\n';
+        }
+    }
+    return text;
+}
+
+// The pane keeps the text it was given instead of reading its document back: sound only while the
+// document reads back as exactly that text, whether built at once or in the background.
+TEST_F(EditorPaneTest, TheDocumentHoldsExactlyTheTextGivenBuiltAtOnceOrInTheBackground) {
+    struct Case {
+        const char* name;
+        int rounds;
+        bool inBackground;
+    };
+    const Case cases[] = {{"at once", 1, false}, {"in the background", 5, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::u16string text = everyCodeUnit(c.rounds);
+        load(left(), text);
+        EXPECT_EQ(left().isDocumentReady(), !c.inBackground);
+        EXPECT_EQ(left().text(), text) << "known before the document is built";
+        ASSERT_TRUE(testing::waitForDocuments(*m_controller));
+        EXPECT_EQ(PlaceholderCharacters::text(*left().document()), text);
+        EXPECT_EQ(left().document()->blockCount(), static_cast<int>(left().lineIndex().lineCount()));
+    }
+}
+
+TEST_F(EditorPaneTest, ALongTextTakesNoEditsUntilItsDocumentIsShown) {
+    m_controller->containerView()->resize(800, 500);
+    m_controller->containerView()->show();
+    std::u16string text;
+    while (text.size() < EditorPane::kBackgroundBuildLength) text += u"a line of a long text\n";
+    load(left(), text);
+    ASSERT_FALSE(left().isDocumentReady());
+    EXPECT_TRUE(left().textView()->isReadOnly());
+    left().replaceText(u"replaced", QStringLiteral("Paste"), m_controller->undoManager());
+    EXPECT_EQ(left().text(), text);
+    EXPECT_EQ(m_controller->undoManager().count(), 0);
+    ASSERT_TRUE(testing::waitForDocuments(*m_controller));
+    EXPECT_FALSE(left().textView()->isReadOnly());
+    EXPECT_FALSE(left().container()->isPlaceholderVisible());
+    type(left(), 0, QStringLiteral("x"));
+    EXPECT_EQ(left().text(), u"x" + text);
+    EXPECT_EQ(m_delegate.textChanges, std::vector<PaneSide>{PaneSide::left});
+}
+
+TEST_F(EditorPaneTest, ALaterTextSupersedesADocumentStillBeingBuilt) {
+    std::u16string first;
+    while (first.size() < 4 * EditorPane::kBackgroundBuildLength) first += u"first text\n";
+    std::u16string second;
+    while (second.size() < EditorPane::kBackgroundBuildLength) second += u"second\n";
+    struct Case {
+        const char* name;
+        std::u16string later;
+    };
+    const Case cases[] = {{"a short text", u"short\n"}, {"another long text", second}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        load(left(), first);
+        load(left(), c.later);
+        ASSERT_TRUE(testing::waitForDocuments(*m_controller));
+        // The first document may still arrive: it is dropped, never shown.
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 300) QCoreApplication::processEvents();
+        EXPECT_EQ(left().text(), c.later);
+        EXPECT_EQ(PlaceholderCharacters::text(*left().document()), c.later);
+        EXPECT_TRUE(left().isDocumentReady());
+    }
 }
 
 TEST(EditorPaneMeasure, WidestLineColumns) {

@@ -147,6 +147,7 @@ TEST_F(EditorSyntaxTest, AResultForAnOlderTextIsDropped) {
     std::u16string text;
     for (int i = 0; i < 20'000; ++i) text += u"int value = 1; // comment\n";
     m_controller->setDocument(PaneDocument::makeText(text), PaneSide::left);
+    ASSERT_TRUE(testing::waitForDocuments(*m_controller));
     pane().setSyntaxLanguage(&SyntaxLanguage::cpp());
     const std::uint64_t passes = pane().highlightingPassCount();
     // An edit before the first pass came back: that pass's tokens never apply.

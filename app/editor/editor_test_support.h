@@ -28,6 +28,12 @@ protected:
     TemporaryFolder m_folder;
 };
 
+// Waits until both panes show their documents (a long text's is built in the background).
+inline bool waitForDocuments(const CompareEditorController& controller) {
+    return processEventsUntil(
+        [&] { return controller.isDocumentReady(PaneSide::left) && controller.isDocumentReady(PaneSide::right); });
+}
+
 // Remembers what the editor reported.
 class RecordingEditorDelegate : public CompareEditorDelegate {
 public:

@@ -3,6 +3,8 @@
 #include <string>
 #include <utility>
 
+#include "core/text/shared_text.h"
+
 namespace brindleaf {
 
 // What one side of the editor shows: a text, nothing (a cleared side) or a file that is not text.
@@ -11,22 +13,25 @@ class PaneDocument {
 public:
     enum class Kind { text, empty, binary };
 
-    static PaneDocument makeText(std::u16string text) { return PaneDocument(Kind::text, std::move(text)); }
+    static PaneDocument makeText(std::u16string text) { return PaneDocument(Kind::text, SharedText(std::move(text))); }
+    // The text shared with its other holders, not copied.
+    static PaneDocument makeText(SharedText text) { return PaneDocument(Kind::text, std::move(text)); }
     static PaneDocument makeEmpty() { return PaneDocument(Kind::empty, {}); }
     static PaneDocument makeBinary() { return PaneDocument(Kind::binary, {}); }
 
     Kind kind() const noexcept { return m_kind; }
     bool isText() const noexcept { return m_kind == Kind::text; }
     // The shown text: empty unless a text.
-    const std::u16string& text() const noexcept { return m_text; }
+    const std::u16string& text() const noexcept { return m_text.str(); }
+    const SharedText& sharedText() const noexcept { return m_text; }
 
     bool operator==(const PaneDocument&) const = default;
 
 private:
-    PaneDocument(Kind kind, std::u16string text) : m_kind(kind), m_text(std::move(text)) {}
+    PaneDocument(Kind kind, SharedText text) : m_kind(kind), m_text(std::move(text)) {}
 
     Kind m_kind;
-    std::u16string m_text;
+    SharedText m_text;
 };
 
 }  // namespace brindleaf

@@ -50,6 +50,8 @@ public:
     void setWrapWidth(std::optional<double> width);
     // The size the pane gives its text view; the natural size when not set.
     void setDocumentSize(QSizeF size);
+    // The size last set (invalid when none was).
+    QSizeF givenDocumentSize() const noexcept { return m_documentSize; }
     // Tokens whose colours the text is drawn in (owned by the pane; null for none). Colours are
     // applied while drawing, so new tokens need a redraw, never a relayout.
     void setSyntaxTokens(const SyntaxTokens* tokens) noexcept { m_tokens = tokens; }

@@ -48,6 +48,7 @@ protected:
 
     void load(std::u16string text) {
         m_controller->setDocument(PaneDocument::makeText(std::move(text)), PaneSide::left);
+        ASSERT_TRUE(testing::waitForDocuments(*m_controller));
         QCoreApplication::processEvents();
         paint();
     }

@@ -106,7 +106,10 @@ void insert(QTextCursor& cursor, std::u16string_view text) {
 
 void setText(QTextDocument& document, std::u16string_view text) {
     if (!needsPlaceholder(text)) {
-        document.setPlainText(toQString(text));
+        // The document copies the characters into its own buffer (which already holds its first
+        // block's separator), so the text is lent to it rather than copied once more.
+        document.setPlainText(
+            QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size())));
         return;
     }
     std::u16string shown(text);
