@@ -1,7 +1,9 @@
 #include "core/base/deferred_library.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "core/base/error.h"
@@ -29,3 +31,21 @@ void* symbol(const char* soname, const char* name) {
 }
 
 }  // namespace brindleaf::deferredLibrary
+
+// Called by the first call of a function made by the build, in its place: finds the real function
+// and sends this and every later call there.
+extern "C" __attribute__((visibility("hidden"))) void* brindleafResolveDeferred(
+    brindleaf::deferredLibrary::DeferredFunction* function) noexcept {
+    try {
+        void* address = brindleaf::deferredLibrary::symbol(function->soname, function->name);
+        // Threads that resolve the same function at once store the same address.
+        __atomic_store_n(&function->address, address, __ATOMIC_RELEASE);
+        return address;
+    } catch (const brindleaf::Error& error) {
+        // There is no caller to hand a failure to: without the library nothing can go on, as when
+        // the loader cannot find a library at start-up.
+        const std::string message = "brindleaf: " + error.description() + "\n";
+        [[maybe_unused]] ssize_t written = ::write(STDERR_FILENO, message.data(), message.size());
+        std::_Exit(2);
+    }
+}

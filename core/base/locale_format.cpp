@@ -6,6 +6,8 @@
 #include <unicode/numberformatter.h>
 #include <unicode/reldatefmt.h>
 
+#include "core/base/unicode.h"
+
 namespace brindleaf {
 
 using Date = std::chrono::system_clock::time_point;
@@ -16,10 +18,16 @@ icu::Locale localeNamed(const std::string& locale) {
     return locale.empty() ? icu::Locale::getDefault() : icu::Locale(locale.c_str());
 }
 
+// Not through `toUTF8String`: its sink derives from an ICU class, whose type information the core
+// cannot refer to before ICU is loaded (base/deferred_functions.txt).
 std::string utf8(const icu::UnicodeString& text) {
-    std::string result;
-    text.toUTF8String(result);
-    return result;
+    return unicode::toUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text.getBuffer()),
+                                               static_cast<std::size_t>(text.length())));
+}
+
+// Not the default constructor: being inline, it refers to ICU's vtable, as above.
+icu::UnicodeString emptyText() {
+    return icu::UnicodeString(u"", 0);
 }
 
 }  // namespace
@@ -42,7 +50,7 @@ DateFormatter& DateFormatter::operator=(DateFormatter&&) noexcept = default;
 
 std::string DateFormatter::format(Date date) const {
     if (!m_formatter) return {};
-    icu::UnicodeString text;
+    icu::UnicodeString text = emptyText();
     auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
     m_formatter->format(static_cast<UDate>(millis), text);
     return utf8(text);
@@ -79,7 +87,7 @@ std::string formatRelativeDate(Date date, Date now, const std::string& locale) {
     UErrorCode status = U_ZERO_ERROR;
     icu::RelativeDateTimeFormatter formatter(localeNamed(locale), nullptr, UDAT_STYLE_LONG,
                                              UDISPCTX_CAPITALIZATION_NONE, status);
-    icu::UnicodeString text;
+    icu::UnicodeString text = emptyText();
     if (U_SUCCESS(status)) formatter.format(seconds < 0 ? -count : count, unit, text, status);
     if (U_FAILURE(status)) return {};
     return utf8(text);

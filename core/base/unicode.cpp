@@ -112,6 +112,12 @@ icu::UnicodeString alias(std::u16string_view text) {
     return icu::UnicodeString(false, reinterpret_cast<const UChar*>(text.data()), static_cast<int32_t>(text.size()));
 }
 
+// Not the default constructor, nor the ICU calls that use it inline: it refers to ICU's vtable,
+// which the core cannot reach before ICU is loaded (deferred_functions.txt).
+icu::UnicodeString emptyText() {
+    return icu::UnicodeString(u"", 0);
+}
+
 std::u16string fromUnicodeString(const icu::UnicodeString& s) {
     return std::u16string(reinterpret_cast<const char16_t*>(s.getBuffer()), static_cast<std::size_t>(s.length()));
 }
@@ -266,7 +272,8 @@ std::u16string nfc(std::u16string_view text) {
     icu::UnicodeString source = alias(text);
     if (n.isNormalized(source, status) && U_SUCCESS(status)) return std::u16string(text);
     status = U_ZERO_ERROR;
-    icu::UnicodeString result = n.normalize(source, status);
+    icu::UnicodeString result = emptyText();
+    n.normalize(source, result, status);
     return fromUnicodeString(result);
 }
 
@@ -284,7 +291,8 @@ std::string nfc(std::string_view utf8) {
 
 std::u16string nfd(std::u16string_view text) {
     UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString result = nfdNormalizer().normalize(alias(text), status);
+    icu::UnicodeString result = emptyText();
+    nfdNormalizer().normalize(alias(text), result, status);
     return fromUnicodeString(result);
 }
 

@@ -115,6 +115,49 @@ TEST_F(CommandLine, RunsTheBuiltExecutable) {
                          2}));
 }
 
+// The libraries that only some runs need are loaded when a run needs them, and a plain text
+// comparison needs none of them. The dynamic loader names each library it loads.
+TEST_F(CommandLine, LoadsLibrariesOnlyWhenARunNeedsThem) {
+    if (!testing::haveExecutable()) GTEST_SKIP() << "no Brindleaf executable in this build";
+#ifndef BRINDLEAF_DEFERS_LIBRARIES
+    GTEST_SKIP() << "this build links the libraries at start-up";
+#endif
+    write("a.txt", "one\ntwo\n");
+    write("b.txt", "one\nTWO\n");
+    write("a.plist", "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict><key>k</key><true/></dict></plist>\n");
+    write("b.plist", "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict><key>k</key><false/></dict></plist>\n");
+    const std::vector<std::string> deferred = {"libicuuc.so",  "libicui18n.so", "libtbb.so",   "libxml2.so",
+                                               "libplist-2.0", "libarchive.so", "libcrypto.so"};
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::vector<std::string> needed;  // none: no deferred library may be loaded
+    };
+    const Case cases[] = {
+        {{"--brief", "a.txt", "b.txt"}, 1, {}},
+        {{"--quiet", "a.txt", "a.txt"}, 0, {}},
+        {{"--diff", "a.txt", "b.txt"}, 1, {}},
+        {{"--brief", "--ignore-case", "-w", "a.txt", "b.txt"}, 0, {}},
+        // Comments are found by the file's language, whose names are collated.
+        {{"--quiet", "--ignore-comments", "a.txt", "b.txt"}, 1, {"libicuuc.so", "libicui18n.so"}},
+        {{"--quiet", "--structure", "a.plist", "b.plist"}, 1, {"libxml2.so"}},
+    };
+    ASSERT_EQ(::setenv("LD_DEBUG", "files", 1), 0);
+    for (const Case& test : cases) {
+        SCOPED_TRACE(::testing::PrintToString(test.arguments));
+        CliResult result = run(test.arguments);
+        EXPECT_EQ(result.status, test.status) << result.err;
+        for (const std::string& library : deferred) {
+            const bool loaded = result.err.find("file=" + library) != std::string::npos;
+            const bool needed = std::find(test.needed.begin(), test.needed.end(), library) != test.needed.end();
+            if (test.needed.empty() || needed) {
+                EXPECT_EQ(loaded, needed) << library;
+            }
+        }
+    }
+    ::unsetenv("LD_DEBUG");
+}
+
 TEST_F(CommandLine, TextFiles) {
     std::string a = write("a.txt", "one\ntwo\nthree\n");
     std::string same = write("same.txt", "one\ntwo\nthree\n");

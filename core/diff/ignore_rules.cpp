@@ -117,11 +117,13 @@ std::u16string IgnoreRules::removingMatches(std::u16string_view line) const {
                                  static_cast<int32_t>(current.size()));
         matcher->reset(input);
         UErrorCode status = U_ZERO_ERROR;
-        icu::UnicodeString replaced;
-        const icu::UnicodeString nothing;
+        // Empty strings built out of line: the inline default constructor refers to ICU's vtable,
+        // which the core cannot reach before ICU is loaded (base/deferred_functions.txt).
+        icu::UnicodeString replaced(u"", 0);
+        const icu::UnicodeString nothing(u"", 0);
         while (matcher->find(status) && U_SUCCESS(status)) matcher->appendReplacement(replaced, nothing, status);
         if (U_SUCCESS(status)) matcher->appendTail(replaced);
-        matcher->reset(icu::UnicodeString());
+        matcher->reset(nothing);
         // Past the limit, or the engine's backtracking stack exhausted: either way the line's key
         // would be wrong.
         if (budget.exceeded || U_FAILURE(status)) throw SlowPatternError(m_compiled->sources[k]);

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -91,7 +92,7 @@ std::string listingMessage(int code, const fs::path& folder) {
 // Entries described in one go, and per thread of a wide folder's listing (about a millisecond of
 // file-system calls each).
 constexpr std::size_t kDescribeSlice = 256;
-constexpr std::size_t kDescribedPerThread = 4096;
+constexpr std::size_t kDescribedPerThread = 2048;
 
 bool isAscii(std::string_view name) {
     return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -142,26 +143,44 @@ std::variant<ListedNames, ListingError> readNames(const fs::path& folder, const 
     return listed;
 }
 
-// The entries of listed names. With `described`, only names it accepts are described; the others
-// get the kind the listing told, no size, no date and no location, which is all that the status
-// of an entry on one side only needs.
-FolderListing describeNames(const ListedNames& listed, const fs::path& folder, const FolderComparisonOptions& options,
-                            const AncestorSet& ancestors, const std::vector<bool>* described) {
-    int fd = ::dirfd(listed.dir.get());
+// One folder's listed names to describe. With `described`, only names it accepts are described;
+// the others get the kind the listing told, no size, no date and no location, which is all that the
+// status of an entry on one side only needs.
+struct NamesToDescribe {
+    const ListedNames& listed;
+    const fs::path& folder;
+    const std::vector<bool>* described = nullptr;
     FolderListing entries;
-    entries.reserve(listed.names.size());
-    for (const auto& named : listed.names) {
-        FolderItem::Kind kind = named.second == DT_REG   ? FolderItem::Kind::file
-                                : named.second == DT_LNK ? FolderItem::Kind::makeSymlink("")
-                                                         : FolderItem::Kind::other;
-        entries.emplace_back(named.first, FolderEntry{{}, FolderItem(std::move(kind), 0, std::nullopt)});
+};
+
+// Fills in the entries of one or two folders. Describing an entry is a file-system call or more:
+// wide folders are described in slices on a few threads, the two sides of a level together, so
+// that they share the threads; a narrow folder is described here.
+void describeNames(std::span<NamesToDescribe> folders, const FolderComparisonOptions& options,
+                   const AncestorSet& ancestors) {
+    struct Wanted {
+        NamesToDescribe* folder;
+        std::size_t index;
+    };
+    std::vector<Wanted> wanted;
+    for (NamesToDescribe& side : folders) {
+        side.entries.reserve(side.listed.names.size());
+        for (const auto& named : side.listed.names) {
+            FolderItem::Kind kind = named.second == DT_REG   ? FolderItem::Kind::file
+                                    : named.second == DT_LNK ? FolderItem::Kind::makeSymlink("")
+                                                             : FolderItem::Kind::other;
+            side.entries.emplace_back(named.first, FolderEntry{{}, FolderItem(std::move(kind), 0, std::nullopt)});
+        }
+        for (std::size_t i = 0; i < side.entries.size(); ++i) {
+            if (!side.described || (*side.described)[i]) wanted.push_back({&side, i});
+        }
     }
-    auto describeEntry = [&](std::pair<std::string, FolderEntry>& named) {
+    auto describeEntry = [&](const NamesToDescribe& side, std::pair<std::string, FolderEntry>& named) {
         // Made from one string, as `folder / name` would make it: appending to a copy of the
         // folder's path copies all of its components first.
-        const std::string& parent = folder.native();
+        const std::string& parent = side.folder.native();
         fs::path location(parent.empty() || parent.back() == '/' ? parent + named.first : parent + "/" + named.first);
-        FolderItem item = describe(fd, named.first.c_str(), location, options.comparesTags);
+        FolderItem item = describe(::dirfd(side.listed.dir.get()), named.first.c_str(), location, options.comparesTags);
         FolderEntry entry{location, std::move(item)};
         if (options.followsSymbolicLinks && entry.item.isSymlink()) {
             if (std::optional<fs::path> target = resolved(location)) {
@@ -172,16 +191,10 @@ FolderListing describeNames(const ListedNames& listed, const fs::path& folder, c
         }
         named.second = std::move(entry);
     };
-    std::vector<std::size_t> wanted;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (!described || (*described)[i]) wanted.push_back(i);
-    }
-    // Describing an entry is a file-system call or more: a wide folder is described in slices on a
-    // few threads, a narrow one here.
     SlicedWork::run(wanted.size(), kDescribeSlice, kDescribedPerThread, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) describeEntry(entries[wanted[i]]);
+        for (std::size_t i = begin; i < end; ++i)
+            describeEntry(*wanted[i].folder, wanted[i].folder->entries[wanted[i].index]);
     });
-    return entries;
 }
 
 // Which names of two listings must be described when only statuses are wanted: those with a
@@ -352,10 +365,15 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
     std::optional<std::pair<std::vector<bool>, std::vector<bool>>> needed;
     if (detail == ItemDetail::statusesOnly && !rules.hasActiveRules())
         needed = namesToDescribe(leftNames, rightNames, options);
+    std::vector<NamesToDescribe> sides;
+    sides.reserve(2);
+    if (left) sides.push_back({leftNames, *left, needed ? &needed->first : nullptr, {}});
+    if (right) sides.push_back({rightNames, *right, needed ? &needed->second : nullptr, {}});
+    describeNames(sides, options, ancestors);
     FolderListing leftEntries;
     FolderListing rightEntries;
-    if (left) leftEntries = describeNames(leftNames, *left, options, ancestors, needed ? &needed->first : nullptr);
-    if (right) rightEntries = describeNames(rightNames, *right, options, ancestors, needed ? &needed->second : nullptr);
+    if (left) leftEntries = std::move(sides.front().entries);
+    if (right) rightEntries = std::move(sides.back().entries);
 
     std::vector<NamedPair> pairs = pairNames(leftEntries, rightEntries);
     if (rules.hasActiveRules()) {
@@ -537,7 +555,9 @@ std::variant<FolderListing, ListingError> list(const fs::path& folder, const Fol
                                                const AncestorSet& ancestors) {
     auto listed = readNames(folder, options);
     if (auto* error = std::get_if<ListingError>(&listed)) return std::move(*error);
-    return describeNames(std::get<ListedNames>(listed), folder, options, ancestors, nullptr);
+    NamesToDescribe names{std::get<ListedNames>(listed), folder, nullptr, {}};
+    describeNames(std::span(&names, 1), options, ancestors);
+    return std::move(names.entries);
 }
 
 FolderComparisonResult compare(const fs::path& left, const fs::path& right, const FolderComparisonOptions& options,

@@ -1,9 +1,12 @@
 #include "core/folders/moved_file_detector.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <xxhash.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <map>
@@ -16,7 +19,6 @@
 #include "core/base/cancellation.h"
 #include "core/base/error.h"
 #include "core/base/files.h"
-#include "core/base/paths.h"
 #include "core/folders/file_content_comparer.h"
 #include "core/folders/sliced_work.h"
 
@@ -24,9 +26,15 @@ namespace brindleaf::MovedFileDetector {
 
 namespace {
 
+// The last component of a relative path, as a view of its tail (which ends in the string's zero).
+const char* lastComponent(const std::string& relativePath) {
+    std::size_t slash = relativePath.rfind('/');
+    return relativePath.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+}
+
 struct Candidate {
     const FolderComparisonNode* node;
-    std::string name;  // last component of the relative path
+    std::string_view name;  // last component of the relative path, in the node
 };
 
 void collect(const std::vector<FolderComparisonNode>& nodes, std::vector<Candidate>& left,
@@ -42,10 +50,10 @@ void collect(const std::vector<FolderComparisonNode>& nodes, std::vector<Candida
             continue;
         }
         if (status == FolderComparisonStatus::leftOnly && node.left && node.left->isFile() && node.left->size != 0) {
-            left.push_back({&node, paths::lastPathComponent(node.relativePath)});
+            left.push_back({&node, lastComponent(node.relativePath)});
         } else if (status == FolderComparisonStatus::rightOnly && node.right && node.right->isFile() &&
                    node.right->size != 0) {
-            right.push_back({&node, paths::lastPathComponent(node.path(PaneSide::right))});
+            right.push_back({&node, lastComponent(node.path(PaneSide::right))});
         }
     }
 }
@@ -72,18 +80,23 @@ struct Fingerprint {
 // The first block: enough to tell most files of one size apart with one small read each.
 constexpr std::size_t kFirstBlock = 4096;
 
+// As XXH128_isEqual, without a call into the library for every one of many comparisons.
+bool sameHash(const XXH128_hash_t& a, const XXH128_hash_t& b) {
+    return a.low64 == b.low64 && a.high64 == b.high64;
+}
+
 bool mayBeEqual(const Fingerprint& a, const Fingerprint& b) {
-    if (!a.firstBlock || !b.firstBlock || !XXH128_isEqual(*a.firstBlock, *b.firstBlock)) return false;
+    if (!a.firstBlock || !b.firstBlock || !sameHash(*a.firstBlock, *b.firstBlock)) return false;
     if (a.wholeFailed || b.wholeFailed) return false;
     if (!a.whole || !b.whole) return true;
-    return XXH128_isEqual(*a.whole, *b.whole) != 0;
+    return sameHash(*a.whole, *b.whole);
 }
 
 struct GroupKey {
     std::uint64_t size;
     XXH128_hash_t firstBlock;
     bool operator==(const GroupKey& other) const {
-        return size == other.size && XXH128_isEqual(firstBlock, other.firstBlock);
+        return size == other.size && sameHash(firstBlock, other.firstBlock);
     }
 };
 
@@ -104,8 +117,8 @@ struct PrintKey {
         return {size, *print.firstBlock, print.whole.value_or(XXH128_hash_t{}), print.whole.has_value()};
     }
     bool operator==(const PrintKey& other) const {
-        return size == other.size && XXH128_isEqual(firstBlock, other.firstBlock) &&
-               XXH128_isEqual(whole, other.whole) && hasWhole == other.hasWhole;
+        return size == other.size && sameHash(firstBlock, other.firstBlock) && sameHash(whole, other.whole) &&
+               hasWhole == other.hasWhole;
     }
 };
 
@@ -115,41 +128,106 @@ struct PrintKeyHash {
     }
 };
 
+// The folders of the candidates, each opened once, so that a file is opened by its name in its
+// folder: walking each file's whole path again is much of the cost of reading many small files.
+class Folders {
+public:
+    // The folder holding `relativePath` below `root`; both must outlive this.
+    std::size_t add(const std::filesystem::path& root, const std::string& relativePath) {
+        const std::size_t slash = relativePath.rfind('/');
+        const std::string_view parent(relativePath.data(), slash == std::string::npos ? 0 : slash);
+        // A folder's files are mostly listed one after another.
+        if (!m_keys.empty() && m_keys[m_last] == Key{&root, parent}) return m_last;
+        auto [found, added] = m_indices.try_emplace(Key{&root, parent}, m_keys.size());
+        if (added) {
+            m_keys.push_back({&root, parent});
+            // Only searched, never listed: a folder that may not be read but may be searched (as
+            // its files' full paths need) opens too.
+            const std::string folder = parent.empty() ? root.native() : root.native() + "/" + std::string(parent);
+            m_descriptors.emplace_back(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        }
+        m_last = found->second;
+        return m_last;
+    }
+    // -1 when the folder could not be opened, which opening a file in it then reports.
+    int descriptor(std::size_t folder) const { return m_descriptors[folder].get(); }
+
+private:
+    struct Key {
+        const std::filesystem::path* root;
+        std::string_view parent;
+        bool operator==(const Key&) const = default;
+        bool operator<(const Key& other) const {
+            return root != other.root ? std::less<>()(root, other.root) : parent < other.parent;
+        }
+    };
+    std::map<Key, std::size_t> m_indices;
+    std::vector<Key> m_keys;
+    std::vector<files::FileDescriptor> m_descriptors;
+    std::size_t m_last = 0;
+};
+
+// A candidate file: where to open it, and its path for comparing whole files.
+struct CandidateFile {
+    const std::filesystem::path* root;
+    const std::string* relativePath;
+    std::size_t folder;
+    const char* name;  // the tail of `relativePath`
+    std::filesystem::path path() const { return *root / *relativePath; }
+};
+
+struct OpenedCandidate {
+    files::FileDescriptor fd;
+    std::size_t size;  // as the file told when it was opened
+};
+
+// The candidate opened for reading, when it can be and is a regular file.
+std::optional<OpenedCandidate> openCandidate(const Folders& folders, const CandidateFile& file) {
+    files::FileDescriptor fd(
+        ::openat(folders.descriptor(file.folder), file.name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat status;
+    if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+    return OpenedCandidate{std::move(fd), static_cast<std::size_t>(status.st_size)};
+}
+
+// Reads until `capacity` bytes or the end of the file; nothing on a read error. Having read
+// `knownEnd` bytes, the size the file had when opened, it takes that for the end rather than
+// asking once more: for many small files that last empty read is a quarter of the calls.
+std::optional<std::size_t> readUpTo(int fd, char* buffer, std::size_t capacity, std::size_t knownEnd = SIZE_MAX) {
+    std::size_t filled = 0;
+    while (filled < capacity && !(filled > 0 && filled == knownEnd)) {
+        ssize_t n = ::read(fd, buffer + filled, capacity - filled);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return std::nullopt;
+        if (n == 0) break;
+        filled += static_cast<std::size_t>(n);
+    }
+    return filled;
+}
+
 // Hashes the first `limit` bytes of a file (all of it when `limit` is 0); nothing when it
 // cannot be read.
-std::optional<XXH128_hash_t> hashOf(const std::filesystem::path& path, std::size_t limit) {
+std::optional<XXH128_hash_t> hashOf(const Folders& folders, const CandidateFile& candidate, std::size_t limit) {
     thread_local std::vector<char> buffer(FileContentComparer::kChunkSize);
     try {
-        files::OpenedFile file = files::openForReading(path);
-        if (!S_ISREG(file.status.st_mode)) return std::nullopt;
-        std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> state(XXH3_createState(), XXH3_freeState);
+        checkCancellation();
+        std::optional<OpenedCandidate> file = openCandidate(folders, candidate);
+        if (!file) return std::nullopt;
+        thread_local std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> state(XXH3_createState(),
+                                                                                           XXH3_freeState);
         if (!state) return std::nullopt;
         XXH3_128bits_reset(state.get());
         std::size_t total = 0;
-        for (;;) {
-            checkCancellation();
+        for (bool first = true;; first = false) {
+            if (!first) checkCancellation();
             std::size_t want = limit ? std::min(buffer.size(), limit - total) : buffer.size();
-            std::size_t got = files::readUpTo(file.fd.get(), buffer.data(), want, path);
-            XXH3_128bits_update(state.get(), buffer.data(), got);
-            total += got;
-            if (got < want || (limit && total == limit)) break;
+            std::optional<std::size_t> got = readUpTo(file->fd.get(), buffer.data(), want);
+            if (!got) return std::nullopt;  // an unreadable file pairs with nothing
+            XXH3_128bits_update(state.get(), buffer.data(), *got);
+            total += *got;
+            if (*got < want || (limit && total == limit)) break;
         }
         return XXH3_128bits_digest(state.get());
-    } catch (const CancellationError&) {
-        throw;
-    } catch (const Error&) {
-        return std::nullopt;  // an unreadable file pairs with nothing
-    }
-}
-
-// Reads a file of at most a first block whole: its bytes (one more than a first block when it has
-// grown past one) and their number; nothing when it cannot be read, as `hashOf` tells.
-std::optional<std::size_t> readSmall(const std::filesystem::path& path, std::vector<char>& bytes) {
-    try {
-        checkCancellation();
-        files::OpenedFile file = files::openForReading(path);
-        if (!S_ISREG(file.status.st_mode)) return std::nullopt;
-        return files::readUpTo(file.fd.get(), bytes.data(), bytes.size(), path);
     } catch (const CancellationError&) {
         throw;
     } catch (const Error&) {
@@ -157,12 +235,21 @@ std::optional<std::size_t> readSmall(const std::filesystem::path& path, std::vec
     }
 }
 
+// Reads a file of at most a first block whole: its bytes (one more than a first block when it has
+// grown past one) and their number; nothing when it cannot be read, as `hashOf` tells.
+std::optional<std::size_t> readSmall(const Folders& folders, const CandidateFile& candidate, std::vector<char>& bytes) {
+    checkCancellation();
+    std::optional<OpenedCandidate> file = openCandidate(folders, candidate);
+    if (!file) return std::nullopt;
+    return readUpTo(file->fd.get(), bytes.data(), bytes.size(), file->size);
+}
+
 // Whether the file holds exactly `bytes`, as `sameContents` would find; a file that cannot be read
 // holds nothing.
-bool holds(const std::filesystem::path& path, std::string_view bytes) {
+bool holds(const Folders& folders, const CandidateFile& candidate, std::string_view bytes) {
     thread_local std::vector<char> buffer;
     buffer.resize(bytes.size() + 1);
-    std::optional<std::size_t> length = readSmall(path, buffer);
+    std::optional<std::size_t> length = readSmall(folders, candidate, buffer);
     return length && *length == bytes.size() && std::memcmp(buffer.data(), bytes.data(), bytes.size()) == 0;
 }
 
@@ -170,10 +257,18 @@ bool holds(const std::filesystem::path& path, std::string_view bytes) {
 // cancellation on. A file read is some ten microseconds: a thread gets two thousand of them.
 template <class Work>
 void forEachOnPool(std::size_t count, Work&& work) {
-    SlicedWork::run(count, /*slice=*/32, /*perThread=*/2048, [&](std::size_t begin, std::size_t end) {
+    SlicedWork::run(count, /*slice=*/32, /*perThread=*/1024, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) work(i);
     });
 }
+
+using SizeAndName = std::pair<std::uint64_t, std::string_view>;
+
+struct SizeAndNameHash {
+    std::size_t operator()(const SizeAndName& key) const noexcept {
+        return std::hash<std::string_view>()(key.second) ^ (key.first * 0x9E3779B97F4A7C15ull);
+    }
+};
 
 // Right positions in list order from which paired ones are removed; finding the next unpaired one
 // skips removed runs with path halving.
@@ -188,12 +283,16 @@ public:
         for (std::size_t i = 0; i < m_next.size(); ++i) m_next[i] = i;
     }
     void remove(std::size_t index) { m_next[index] = index + 1; }
-    // Appends unpaired positions accepted by `wanted`, in order, until `out` holds `limit`.
-    template <class Wanted>
-    void take(std::vector<std::size_t>& out, std::size_t limit, Wanted&& wanted) {
-        for (std::size_t i = next(0); i < m_positions.size() && out.size() < limit; i = next(i + 1)) {
-            if (wanted(m_positions[i])) out.push_back(m_positions[i]);
+    // Hands unpaired positions accepted by `wanted` to `visit` in order, each taking one of
+    // `budget`, until `visit` answers true (then so does this) or the budget is spent.
+    template <class Wanted, class Visit>
+    bool visit(std::size_t& budget, Wanted&& wanted, Visit&& visit) {
+        for (std::size_t i = next(0); i < m_positions.size() && budget > 0; i = next(i + 1)) {
+            if (!wanted(m_positions[i])) continue;
+            --budget;
+            if (visit(m_positions[i])) return true;
         }
+        return false;
     }
 
 private:
@@ -223,7 +322,7 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
     // than its first 64 unpaired candidates, so paired positions are skipped in near-constant time
     // rather than by going through every file of the same size again.
     std::unordered_map<std::uint64_t, UnpairedList> bySize;
-    std::map<std::pair<std::uint64_t, std::string_view>, UnpairedList> bySizeAndName;
+    std::unordered_map<SizeAndName, UnpairedList, SizeAndNameHash> bySizeAndName;
     std::vector<std::size_t> indexBySize(right.size());
     std::vector<std::size_t> indexBySizeAndName(right.size());
     for (std::size_t i = 0; i < right.size(); ++i) {
@@ -238,11 +337,12 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
     // pool: one small read per file tells most of them apart, and only files that share size and
     // first block with a file on the other side are read whole.
     struct Hashed {
-        std::filesystem::path path;
+        CandidateFile file;
         std::uint64_t size;
         bool isLeft;
         Fingerprint fingerprint;
     };
+    Folders folders;
     std::unordered_set<std::uint64_t> leftSizes;
     for (const Candidate& entry : left) leftSizes.insert(entry.node->left->size);
     std::vector<Hashed> hashed;
@@ -252,13 +352,17 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
         std::uint64_t size = left[i].node->left->size;
         if (!bySize.count(size)) continue;
         leftHashed[i] = hashed.size();
-        hashed.push_back({leftRoot / left[i].node->relativePath, size, true, {}});
+        const std::string& relative = left[i].node->relativePath;
+        hashed.push_back(
+            {{&leftRoot, &relative, folders.add(leftRoot, relative), left[i].name.data()}, size, true, {}});
     }
     for (std::size_t i = 0; i < right.size(); ++i) {
         std::uint64_t size = right[i].node->right->size;
         if (!leftSizes.count(size)) continue;
         rightHashed[i] = hashed.size();
-        hashed.push_back({rightRoot / right[i].node->path(PaneSide::right), size, false, {}});
+        const std::string& relative = right[i].node->path(PaneSide::right);
+        hashed.push_back(
+            {{&rightRoot, &relative, folders.add(rightRoot, relative), right[i].name.data()}, size, false, {}});
     }
     if (hashed.empty()) return moved;
     const std::size_t leftCount = static_cast<std::size_t>(
@@ -266,7 +370,7 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
     // The right files first, so that a small left file, read whole once, is hashed and compared
     // with the one small right file that shares its fingerprint while its bytes are at hand.
     forEachOnPool(hashed.size() - leftCount, [&](std::size_t i) {
-        hashed[leftCount + i].fingerprint.firstBlock = hashOf(hashed[leftCount + i].path, kFirstBlock);
+        hashed[leftCount + i].fingerprint.firstBlock = hashOf(folders, hashed[leftCount + i].file, kFirstBlock);
     });
     std::unordered_map<GroupKey, std::size_t, GroupKeyHash> smallRight;  // SIZE_MAX: more than one
     for (std::size_t i = leftCount; i < hashed.size(); ++i) {
@@ -280,17 +384,17 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
     forEachOnPool(leftCount, [&](std::size_t i) {
         Hashed& file = hashed[i];
         if (file.size > kFirstBlock) {
-            file.fingerprint.firstBlock = hashOf(file.path, kFirstBlock);
+            file.fingerprint.firstBlock = hashOf(folders, file.file, kFirstBlock);
             return;
         }
         thread_local std::vector<char> bytes(kFirstBlock + 1);
-        std::optional<std::size_t> length = readSmall(file.path, bytes);
+        std::optional<std::size_t> length = readSmall(folders, file.file, bytes);
         if (!length) return;
         file.fingerprint.firstBlock = XXH3_128bits(bytes.data(), std::min(*length, kFirstBlock));
         if (*length > kFirstBlock) return;  // grown since it was listed: confirmed the usual way
         auto found = smallRight.find({file.size, *file.fingerprint.firstBlock});
         if (found == smallRight.end() || found->second == SIZE_MAX) return;
-        confirmedEqual[i] = holds(hashed[found->second].path, std::string_view(bytes.data(), *length));
+        confirmedEqual[i] = holds(folders, hashed[found->second].file, std::string_view(bytes.data(), *length));
         confirmedRight[i] = found->second;
     });
     std::unordered_map<GroupKey, int, GroupKeyHash> sides;  // bit 1: on the left, bit 2: on the right
@@ -307,7 +411,7 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
     }
     forEachOnPool(wholeNeeded.size(), [&](std::size_t i) {
         Fingerprint& fingerprint = hashed[wholeNeeded[i]].fingerprint;
-        fingerprint.whole = hashOf(hashed[wholeNeeded[i]].path, 0);
+        fingerprint.whole = hashOf(folders, hashed[wholeNeeded[i]].file, 0);
         fingerprint.wholeFailed = !fingerprint.whole;
     });
 
@@ -339,39 +443,42 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
     }
     forEachOnPool(pairsToConfirm.size(), [&](std::size_t i) {
         auto [leftFile, rightFile] = pairsToConfirm[i];
-        confirmedEqual[leftFile] = sameContents(hashed[leftFile].path, hashed[rightFile].path);
+        confirmedEqual[leftFile] = sameContents(hashed[leftFile].file.path(), hashed[rightFile].file.path());
         confirmedRight[leftFile] = rightFile;
     });
 
-    std::vector<std::size_t> candidates;
-    candidates.reserve(kMaximumCandidates);
     for (std::size_t leftIndex = 0; leftIndex < left.size(); ++leftIndex) {
         const Candidate& entry = left[leftIndex];
         std::uint64_t size = entry.node->left->size;
         auto sameSize = bySize.find(size);
         if (sameSize == bySize.end()) continue;
-        const Fingerprint& leftPrint = hashed[leftHashed[leftIndex]].fingerprint;
-        candidates.clear();
-        // Same-named candidates first, then the others, each group in list order.
-        auto sameName = bySizeAndName.find({size, entry.name});
-        if (sameName != bySizeAndName.end())
-            sameName->second.take(candidates, kMaximumCandidates, [](std::size_t) { return true; });
-        sameSize->second.take(candidates, kMaximumCandidates,
-                              [&](std::size_t position) { return right[position].name != entry.name; });
-        for (std::size_t position : candidates) {
+        const std::size_t leftFile = leftHashed[leftIndex];
+        const Fingerprint& leftPrint = hashed[leftFile].fingerprint;
+        // Only a right file of the same size and first block may be equal: without one, every
+        // candidate below would be passed over.
+        if (!leftPrint.firstBlock || !(sides.find({size, *leftPrint.firstBlock})->second & 2)) continue;
+        auto pairsWith = [&](std::size_t position) {
             checkCancellation();
-            const FolderComparisonNode& candidate = *right[position].node;
-            if (!mayBeEqual(leftPrint, hashed[rightHashed[position]].fingerprint)) continue;
-            std::size_t leftFile = leftHashed[leftIndex], rightFile = rightHashed[position];
+            const std::size_t rightFile = rightHashed[position];
+            if (!mayBeEqual(leftPrint, hashed[rightFile].fingerprint)) return false;
             bool same = confirmedRight[leftFile] == rightFile
                             ? confirmedEqual[leftFile] != 0
-                            : sameContents(hashed[leftFile].path, hashed[rightFile].path);
-            if (!same) continue;
+                            : (sameContents(hashed[leftFile].file.path(), hashed[rightFile].file.path()));
+            if (!same) return false;
+            const FolderComparisonNode& candidate = *right[position].node;
             sameSize->second.remove(indexBySize[position]);
             bySizeAndName.find({size, right[position].name})->second.remove(indexBySizeAndName[position]);
             moved.push_back({entry.node->relativePath, candidate.relativePath, *entry.node->left, *candidate.right});
-            break;
-        }
+            return true;
+        };
+        // Same-named candidates first, then the others, each group in list order.
+        std::size_t budget = kMaximumCandidates;
+        auto sameName = bySizeAndName.find({size, entry.name});
+        if (sameName != bySizeAndName.end() && sameName->second.visit(
+                                                   budget, [](std::size_t) { return true; }, pairsWith))
+            continue;
+        sameSize->second.visit(
+            budget, [&](std::size_t position) { return right[position].name != entry.name; }, pairsWith);
     }
     return moved;
 }
