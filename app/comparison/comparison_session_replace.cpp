@@ -9,6 +9,41 @@
 
 namespace brindleaf {
 
+namespace {
+
+// Searches go this far before and after a place, so that a word's edge there (a character of up
+// to two UTF-16 units) is judged as in the whole text.
+constexpr std::size_t kContext = 2;
+
+// Whether `range` is a hit of the query in `text`; looks at the range and its edges only.
+bool holdsHit(std::u16string_view query, std::u16string_view text, const TextSearch::Options& options,
+              TextRange range) {
+    if (range.lower >= range.upper || range.upper > text.size()) return false;
+    const std::size_t start = range.lower >= kContext ? range.lower - kContext : 0;
+    const std::size_t end = std::min(text.size(), range.upper + kContext);
+    for (const TextRange& hit : TextSearch::ranges(query, text.substr(start, end - start), options, kContext + 1)) {
+        if (hit.lower + start == range.lower && hit.upper + start == range.upper) return true;
+    }
+    return false;
+}
+
+// The first hit at or after `from`, else the text's first; none without any. Stops at the first
+// it finds, so a step through a long text does not search all of it.
+std::optional<TextRange> firstHitFrom(std::u16string_view query, std::u16string_view text,
+                                      const TextSearch::Options& options, std::size_t from) {
+    from = std::min(from, text.size());
+    const std::size_t start = from >= kContext ? from - kContext : 0;
+    // Hits that start before `from` start within the context: at most kContext of them.
+    for (const TextRange& hit : TextSearch::ranges(query, text.substr(start), options, kContext + 1)) {
+        if (hit.lower + start >= from) return TextRange{hit.lower + start, hit.upper + start};
+    }
+    const std::vector<TextRange> first = TextSearch::ranges(query, text, options, 1);
+    if (first.empty()) return std::nullopt;
+    return first.front();
+}
+
+}  // namespace
+
 std::optional<std::size_t> ComparisonSession::caretOffset() const {
     const std::optional<CursorPosition>& cursor = pane(m_focusedSide).cursor;
     if (!cursor || *cursor == CursorPosition{}) return std::nullopt;
@@ -36,22 +71,20 @@ void ComparisonSession::replaceMatch(std::string replacement) {
     if (!side) return beep();
     const std::u16string& query = m_search.searchQuery();
     const TextSearch::Options& options = m_search.searchOptions();
-    // The hits of this moment: the session's may still be those of the text before an edit.
-    const std::u16string text = m_editor->text(*side);
-    const std::vector<TextRange> hits =
-        TextSearch::ranges(query, text, options, std::numeric_limits<std::size_t>::max());
-    if (hits.empty()) return beep();
+    const std::u16string& text = m_editor->text(*side);
 
+    // The session's hits may still be those of the text before an edit: its current one is
+    // replaced only where the text of this moment holds it.
     std::optional<TextRange> current;
-    if (std::optional<std::size_t> index = currentSearchIndex();
-        index && searchMatches()[*index].side == *side &&
-        std::ranges::find(hits, searchMatches()[*index].range) != hits.end())
-        current = searchMatches()[*index].range;
+    if (std::optional<std::size_t> index = currentSearchIndex(); index && searchMatches()[*index].side == *side) {
+        const TextRange& range = searchMatches()[*index].range;
+        if (holdsHit(query, text, options, range)) current = range;
+    }
     if (!current) {
         // Nothing of this side is current: show the hit that Replace would take.
-        const std::size_t caret = caretOffset().value_or(0);
-        auto first = std::ranges::find_if(hits, [caret](const TextRange& hit) { return hit.lower >= caret; });
-        m_search.selectMatch(*side, first != hits.end() ? *first : hits.front());
+        std::optional<TextRange> first = firstHitFrom(query, text, options, caretOffset().value_or(0));
+        if (!first) return beep();
+        m_search.selectMatch(*side, *first);
         return;
     }
 
@@ -59,12 +92,8 @@ void ComparisonSession::replaceMatch(std::string replacement) {
     std::u16string updated = text.substr(0, current->lower) + inserted + text.substr(current->upper);
     m_editor->replaceText(updated, "Replace", *side);
     // On to the next hit after the replaced text, wrapping round; none when that was the last.
-    const std::vector<TextRange> after =
-        TextSearch::ranges(query, updated, options, std::numeric_limits<std::size_t>::max());
-    const std::size_t end = current->lower + inserted.size();
-    auto next = std::ranges::find_if(after, [end](const TextRange& hit) { return hit.lower >= end; });
-    if (next == after.end()) next = after.begin();
-    if (next != after.end()) m_search.selectMatch(*side, *next);
+    if (std::optional<TextRange> next = firstHitFrom(query, updated, options, current->lower + inserted.size()))
+        m_search.selectMatch(*side, *next);
 }
 
 void ComparisonSession::replaceAllMatches(std::string replacement) {

@@ -107,6 +107,35 @@ TEST_P(ComparisonSessionReplaceTest, ReplaceStepsThroughTheFocusedSidesHits) {
     EXPECT_EQ(shown(PaneSide::right), "keep\nkeep\n");
 }
 
+// Replace right after Replace, before the search of the edited text is in: the session's current
+// hit is then that of the text before, and what stands there now is left alone.
+TEST_P(ComparisonSessionReplaceTest, AHitLeftOverFromBeforeAnEditIsNotReplaced) {
+    open("apple apple apple\n", "x\n");
+    find("apple");
+    session->replaceMatch("pear");
+    session->replaceMatch("pear");
+    ASSERT_EQ(shown(PaneSide::left), "pear apple apple\n");
+    ASSERT_TRUE(session->isSearching());
+    session->replaceMatch("pear");
+    EXPECT_EQ(shown(PaneSide::left), "pear apple apple\n");
+    settle();
+    session->replaceMatch("pear");
+    EXPECT_EQ(shown(PaneSide::left), "pear pear apple\n");
+}
+
+// Whole words: a step goes past the word inside another, as the search does.
+TEST_P(ComparisonSessionReplaceTest, ReplacingWholeWordsSkipsAWordInsideAnother) {
+    open("apple pineapple apple\n", "x\n");
+    find("apple", {.wholeWords = true});
+    for (int i = 0; i < 3; ++i) {
+        session->replaceMatch("pear");
+        settle();
+    }
+    EXPECT_EQ(shown(PaneSide::left), "pear pineapple pear\n");
+    session->replaceMatch("pear");
+    EXPECT_EQ(beeps, 1);
+}
+
 // A current hit on the other side is not replaced from this one: the focused side's own hit is
 // shown first.
 TEST_P(ComparisonSessionReplaceTest, TheCurrentHitOfTheOtherSideIsNotReplaced) {
