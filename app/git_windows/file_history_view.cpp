@@ -21,6 +21,7 @@
 #include "app/git_windows/file_history_session.h"
 #include "app/git_windows/git_list_view.h"
 #include "app/ui/capsule_label.h"
+#include "app/ui/shortened_text_label.h"
 #include "app/ui/view_text.h"
 #include "core/base/locale_format.h"
 
@@ -154,7 +155,7 @@ FileHistoryView::FileHistoryView(FileHistorySession& session, QWidget* parent) :
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(12, 8, 12, 8);
     barLayout->setSpacing(10);
-    m_hint = plainLabel(QString(), bar);
+    m_hint = new ShortenedTextLabel(Qt::ElideRight, bar);
     m_hint->setObjectName("historyHint");
     m_hint->setForegroundRole(QPalette::PlaceholderText);
     barLayout->addWidget(m_hint, 1);
@@ -165,9 +166,11 @@ FileHistoryView::FileHistoryView(FileHistorySession& session, QWidget* parent) :
     m_selected = statusButton("historyCompareSelected", "Compare Selected",
                               "Compare two versions: select two commits with Ctrl+click", bar);
     for (QPushButton* button : {m_previous, m_working, m_selected}) {
+        // Small controls, as a status bar holds.
         QFont font = button->font();
-        font.setPointSizeF(font.pointSizeF() * 0.9);
+        font.setPointSizeF(font.pointSizeF() * 0.85);
         button->setFont(font);
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         barLayout->addWidget(button);
     }
     layout->addWidget(bar);

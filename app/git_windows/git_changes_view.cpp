@@ -155,14 +155,20 @@ QWidget* progressState(const char* objectName, const QString& label, QWidget* pa
     return state;
 }
 
+// The name and path take the width the kind's label leaves. Set again whenever the model's
+// columns were cleared, which forgets it.
+void fitColumns(GitListView* list) {
+    list->header()->setStretchLastSection(false);
+    list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+}
+
 void setUpList(GitListView* list, QStandardItemModel* model) {
     model->setColumnCount(2);
     list->setModel(model);
     list->setItemDelegate(new ChangeRowDelegate(list));
     list->setUniformRowHeights(false);
-    list->header()->setStretchLastSection(false);
-    list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-    list->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    fitColumns(list);
 }
 
 }  // namespace
@@ -395,6 +401,7 @@ void GitChangesView::rebuildWorkingCopy() {
         for (const Row& row : group.rows) section->appendRow(rowItems(row, palette, font()));
         m_workingModel->appendRow({section, sectionItem(QString())});
     }
+    fitColumns(m_workingList);
     m_workingList->expandAll();
     for (int i = 0; i < m_workingModel->rowCount(); ++i) m_workingList->setFirstColumnSpanned(i, QModelIndex(), true);
     m_workingList->selectIds(m_selection);
@@ -405,6 +412,7 @@ void GitChangesView::rebuildRevisions() {
     m_restoringSelection = true;
     m_revisionModel->clear();
     m_revisionModel->setColumnCount(2);
+    fitColumns(m_revisionList);
     const auto& rows = m_session.revisionRows();
     if (!rows.empty()) {
         const QString count = QString::number(rows.size());
