@@ -1,5 +1,7 @@
-// A folder session recomputing its rows over a result of 100,000 files in 2,000 folders, as it
-// does when a filter or the name query changes: once per filter kind and for a name query.
+// A folder session over 100,000 files in 2,000 folders: recomputing its rows as it does when a
+// filter or the name query changes (once per filter kind and for a name query); comparing two
+// generated trees through the session until the rows are built, beside the core comparison of
+// the same trees; and stepping to the next changed file once the candidates are cached.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -8,7 +10,9 @@
 #include "app/folder_session/folder_comparison_session.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/test_application.h"
+#include "bench/folder_bench_trees.h"
 #include "core/base/test_support.h"
+#include "core/folders/folder_comparer.h"
 
 namespace brindleaf {
 namespace {
@@ -53,6 +57,14 @@ FolderComparisonResult makeResult() {
     return result;
 }
 
+std::size_t countRows(const std::vector<FolderComparisonNode>& nodes) {
+    std::size_t count = nodes.size();
+    for (const FolderComparisonNode& node : nodes) {
+        if (node.children) count += countRows(*node.children);
+    }
+    return count;
+}
+
 struct Fixture {
     testing::TemporaryFolder folder;
     std::unique_ptr<FolderComparisonSession> session;
@@ -95,11 +107,52 @@ void BM_UpdateRows(benchmark::State& state) {
         session.updateRows();
         benchmark::DoNotOptimize(session.rows().data());
     }
-    std::size_t rows = 0;
-    for (const FolderComparisonNode& node : session.rows()) rows += 1 + (node.children ? node.children->size() : 0);
-    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["rows"] = static_cast<double>(countRows(session.rows()));
 }
 BENCHMARK(BM_UpdateRows)->ArgName("filter")->DenseRange(none, asciiName)->Unit(benchmark::kMillisecond);
+
+// The core comparison of the generated trees with the options a new folder window uses.
+void BM_CompareTreesInTheCore(benchmark::State& state) {
+    const std::filesystem::path& root = benchmarks::trees();
+    const FolderComparisonOptions options = fixture().session->options();
+    for (auto _ : state) {
+        FolderComparisonProgress progress;
+        FolderComparisonResult result = FolderComparer::compare(root / "L", root / "R", options, progress);
+        benchmark::DoNotOptimize(result.summary);
+    }
+}
+BENCHMARK(BM_CompareTreesInTheCore)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The same through a session: from compare() until the rows of the result are built.
+void BM_CompareTreesThroughTheSession(benchmark::State& state) {
+    const std::filesystem::path& root = benchmarks::trees();
+    testing::application();
+    FolderComparisonSession session;
+    session.setFolders(root / "L", root / "R");
+    testing::processEventsUntil([&] { return session.finishedComparisonCount() == 1; }, std::chrono::minutes(5));
+    for (auto _ : state) {
+        const std::int64_t finished = session.finishedComparisonCount();
+        session.compare();
+        testing::processEventsUntil([&] { return session.finishedComparisonCount() > finished; },
+                                    std::chrono::minutes(5));
+    }
+    state.counters["rows"] = static_cast<double>(countRows(session.rows()));
+}
+BENCHMARK(BM_CompareTreesThroughTheSession)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Stepping from a changed file in the middle of the rows, the candidates already cached.
+void BM_AdjacentChangedFile(benchmark::State& state) {
+    FolderComparisonSession& session = *fixture().session;
+    session.setShowFilter(FolderShowFilter::all);
+    session.setSizeFilter(FolderSizeFilter::any);
+    session.setDateFilter(FolderDateFilter::any);
+    session.setNameQuery("");
+    const std::string from = "folder 1000/file 2.txt";  // a changed file
+    auto first = session.adjacentChangedFile(from, true);
+    state.SetLabel(first ? first->relativePath : "none");
+    for (auto _ : state) benchmark::DoNotOptimize(session.adjacentChangedFile(from, true));
+}
+BENCHMARK(BM_AdjacentChangedFile)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace brindleaf

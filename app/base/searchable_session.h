@@ -26,6 +26,14 @@ public:
     virtual void findNext() = 0;
     virtual void findPrevious() = 0;
     virtual void hideSearch() = 0;
+
+    // The bar's replace row, shown with "Find and Replace…".
+    virtual bool isReplaceVisible() const = 0;
+    // Replaces the current hit with `replacement` and goes on to the next; without a current hit
+    // to replace, goes to the one it would replace first.
+    virtual void replaceMatch(std::string replacement) = 0;
+    // Replaces every hit at once, as one step to undo.
+    virtual void replaceAllMatches(std::string replacement) = 0;
 };
 
 }  // namespace brindleaf

@@ -102,7 +102,33 @@ void ComparisonSearch::showSearch() {
     scheduleSearch();
 }
 
+void ComparisonSearch::showReplace() {
+    assignProperty(this, m_replaceVisible, true, &ComparisonSearch::replaceVisibleChanged);
+    showSearch();
+}
+
+void ComparisonSearch::selectMatch(PaneSide side, TextRange range) {
+    if (!m_visible || m_query.empty()) return;
+    if (!isSearching()) {
+        for (std::size_t index = 0; index < m_matches.size(); ++index) {
+            if (m_matches[index].side == side && m_matches[index].range == range) {
+                select(index);
+                return;
+            }
+        }
+    }
+    m_pendingStep.reset();
+    m_pendingSelection.emplace(side, range);
+    // An edit's search waits a moment for more typing; this one is wanted now.
+    if (m_delay.isActive()) {
+        m_delay.start(0);
+    } else if (!isSearching()) {
+        scheduleSearch();
+    }
+}
+
 void ComparisonSearch::hideSearch() {
+    assignProperty(this, m_replaceVisible, false, &ComparisonSearch::replaceVisibleChanged);
     setSearchVisible(false);
     ++m_generation;
     m_delay.stop();
@@ -224,6 +250,15 @@ void ComparisonSearch::applyResults(const std::vector<TextRange>& left, const st
     setMatches(std::move(matches));
     setTruncated(left.size() >= TextSearch::maximumMatches || right.size() >= TextSearch::maximumMatches);
     setCurrent(current);
+    if (auto wanted = std::exchange(m_pendingSelection, std::nullopt)) {
+        for (std::size_t index = 0; index < m_matches.size(); ++index) {
+            if (m_matches[index].side == wanted->first && m_matches[index].range == wanted->second) {
+                m_pendingStep.reset();
+                select(index);
+                return;
+            }
+        }
+    }
     if (std::optional<bool> pending = std::exchange(m_pendingStep, std::nullopt)) {
         step(*pending);
         return;
@@ -233,6 +268,7 @@ void ComparisonSearch::applyResults(const std::vector<TextRange>& left, const st
 
 void ComparisonSearch::clearMatches() {
     m_pendingStep.reset();
+    m_pendingSelection.reset();
     bool hadHighlights = !m_matches.empty() || m_current;
     setCurrent(std::nullopt);
     setMatches({});

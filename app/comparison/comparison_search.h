@@ -95,6 +95,14 @@ public:
 
     void showSearch();
     void hideSearch();
+    // The replace row of the bar: shown by showReplace(), gone when the bar hides.
+    bool isReplaceVisible() const noexcept { return m_replaceVisible; }
+    // "Find and Replace…": the bar as by showSearch(), with its replace row.
+    void showReplace();
+    // Makes the hit at `range` on `side` current and reveals it, once the hits of the texts of this
+    // moment are in (at once when they are); when no such hit is found, the current one follows by
+    // position as after any search.
+    void selectMatch(PaneSide side, TextRange range);
     // "Use Selection for Find": beeps for an empty text.
     void search(std::u16string text);
     void findNext();
@@ -113,6 +121,7 @@ signals:
     void currentSearchIndexChanged();
     void searchTruncatedChanged();
     void searchFocusRequestChanged();
+    void replaceVisibleChanged();
 
 private:
     void startSearch();
@@ -138,6 +147,9 @@ private:
     int m_focusRequest = 0;
     // A step asked for while the query's search was still to come: taken when its hits are in.
     std::optional<bool> m_pendingStep;
+    // A hit asked for while the search of the latest texts was still to come (see selectMatch).
+    std::optional<std::pair<PaneSide, TextRange>> m_pendingSelection;
+    bool m_replaceVisible = false;
     QTimer m_delay;
     // Raised by every scheduling: a search whose generation is no longer the latest is dropped.
     std::uint64_t m_generation = 0;

@@ -127,6 +127,7 @@ ComparisonSession::ComparisonSession(std::unique_ptr<SessionEditor> editor, QObj
     connect(&m_search, &ComparisonSearch::currentSearchIndexChanged, this,
             &ComparisonSession::currentSearchIndexChanged);
     connect(&m_search, &ComparisonSearch::searchTruncatedChanged, this, &ComparisonSession::searchTruncatedChanged);
+    connect(&m_search, &ComparisonSearch::replaceVisibleChanged, this, &ComparisonSession::replaceVisibleChanged);
     connect(&m_search, &ComparisonSearch::searchFocusRequestChanged, this,
             &ComparisonSession::searchFocusRequestChanged);
     m_textExporter = saveWithPanel;
@@ -152,18 +153,8 @@ ComparisonSearchHost ComparisonSession::searchHost() {
         .beep = [this] { beep(); },
         .caret = [this]() -> std::optional<std::pair<PaneSide, std::size_t>> {
             // A caret still at the start of its text searches from the top of both sides.
-            const std::optional<CursorPosition>& cursor = pane(m_focusedSide).cursor;
-            if (!cursor || *cursor == CursorPosition{}) return std::nullopt;
-            // The 1-based line and column as an offset into the side's text.
-            const std::u16string& text = m_editor->text(m_focusedSide);
-            std::size_t offset = 0;
-            for (std::int64_t line = 1; line < cursor->line && offset < text.size(); ++line) {
-                const std::size_t end = text.find(u'\n', offset);
-                if (end == std::u16string::npos) break;
-                offset = end + 1;
-            }
-            return std::pair(m_focusedSide,
-                             std::min(text.size(), offset + static_cast<std::size_t>(cursor->column - 1)));
+            if (std::optional<std::size_t> offset = caretOffset()) return std::pair(m_focusedSide, *offset);
+            return std::nullopt;
         },
     };
 }

@@ -176,6 +176,7 @@ public:
     // "No matches", "1 match", "3 of 12" and the like; "" without a query.
     std::string searchStatus() const override { return m_search.searchStatus(); }
     bool isSearching() const noexcept { return m_search.isSearching(); }
+    bool isReplaceVisible() const noexcept override { return m_search.isReplaceVisible(); }
     const std::optional<FolderLink>& folderLink() const noexcept { return m_folderLink; }
     std::int64_t textGeneration() const noexcept { return m_textGeneration; }
     bool allowsWindowClose() const noexcept { return m_allowsWindowClose; }
@@ -250,6 +251,14 @@ public:
     void showSearch() { m_search.showSearch(); }
     // Hides the bar and drops the hits and their highlights.
     void hideSearch() override { m_search.hideSearch(); }
+    // "Find and Replace…": the bar with its replace row.
+    void showReplace() { m_search.showReplace(); }
+    // Replacing acts on the focused side, which must take edits and hold a hit; else it beeps.
+    // Replaces the current hit when it lies on that side, then selects the side's next hit;
+    // without such a hit, selects the side's first hit after the caret (replacing nothing).
+    void replaceMatch(std::string replacement) override;
+    // Every hit of the query on the focused side, as one undoable edit.
+    void replaceAllMatches(std::string replacement) override;
     // "Use Selection for Find"; beeps for an empty text.
     void search(std::u16string text) { m_search.search(std::move(text)); }
     // The next or previous hit with wrap-around; beeps without hits.
@@ -410,6 +419,7 @@ signals:
     void currentSearchIndexChanged();
     void searchTruncatedChanged();
     void searchFocusRequestChanged();
+    void replaceVisibleChanged();
     // Also sent when the linked folder comparison closes, which ends the link.
     void folderLinkChanged();
     // A comparison result was applied (counted by tests and announced by the window).
@@ -517,6 +527,10 @@ private:
     std::uint64_t m_structureGeneration = 0;
     int m_structureRunning = 0;
     bool isEditableTarget(PaneSide side) const;
+    // The focused side's caret as an offset into its text; none at the very start.
+    std::optional<std::size_t> caretOffset() const;
+    // The side replacing acts on, when it can take the edit.
+    std::optional<PaneSide> replaceTarget() const;
     // Each side's file: its load ticket, watcher, save in flight and shown reload failure. A swap
     // exchanges them with their panes; they never move in memory, as work in flight points at them.
     std::array<std::unique_ptr<SideFile>, 2> m_files;

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
@@ -16,6 +17,7 @@
 #include "app/comparison/comparison_session.h"
 #include "app/comparison_window/comparison_window.h"
 #include "app/comparison_window/file_compare_view.h"
+#include "app/comparison_window/ignore_rules_sheet.h"
 #include "app/comparison_window/status_bar_view.h"
 #include "app/comparison_window/structure_compare_view.h"
 #include "app/editor/diff_text_view.h"
@@ -25,6 +27,7 @@
 #include "app/shell/menu_test_support.h"
 #include "app/shell/reserved_shortcuts.h"
 #include "app/shell/window_manager.h"
+#include "app/ui/find_bar.h"
 #include "app/ui/go_to_line_sheet.h"
 
 namespace brindleaf {
@@ -251,6 +254,119 @@ TEST_F(ComparisonKeyboardTest, TheFindBarFindsFromTheCaret) {
     EXPECT_EQ(window->session().searchStatus(), "3 of 3");
     QTest::keyClick(field, Qt::Key_F3, Qt::ShiftModifier);
     EXPECT_EQ(window->session().searchStatus(), "2 of 3");
+}
+
+// Find and Replace from the keyboard: the replace row under the query, Return replacing hit by hit
+// in the focused pane, Replace All as one step to undo, Escape back to the pane.
+TEST_F(ComparisonKeyboardTest, FindAndReplaceWorksFromTheKeyboard) {
+    auto window = openShown("apple pie\nplum\napple tart\napple jam\n", "apple\n");
+    ComparisonSession& session = window->session();
+    DiffTextView* left = view(*window, PaneSide::left);
+    left->setFocus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(left, Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window->content().findBar() != nullptr; }));
+    auto* bar = qobject_cast<FindBar*>(window->content().findBar());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return bar->replaceField()->isVisible(); }));
+    EXPECT_EQ(QApplication::focusWidget(), bar->field());
+    EXPECT_EQ(left->toPlainText(), "apple pie\nplum\napple tart\napple jam\n");  // nothing typed into the pane
+
+    QTest::keyClicks(bar->field(), "apple");
+    QTest::keyClick(bar->field(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), bar->replaceField());
+    QTest::keyClicks(bar->replaceField(), "pear");
+    ASSERT_TRUE(testing::processEventsUntil([&] { return session.searchMatches().size() == 4; }));
+
+    // The first Return shows the hit it will take; each further one replaces and moves on.
+    QTest::keyClick(bar->replaceField(), Qt::Key_Return);
+    EXPECT_EQ(left->toPlainText(), "apple pie\nplum\napple tart\napple jam\n");
+    QTest::keyClick(bar->replaceField(), Qt::Key_Return);
+    EXPECT_EQ(left->toPlainText(), "pear pie\nplum\napple tart\napple jam\n");
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !session.isSearching(); }));
+    EXPECT_EQ(left->textCursor().selectedText(), "apple");
+    EXPECT_EQ(left->textCursor().blockNumber(), 2);
+    EXPECT_TRUE(session.left().isDirty);
+
+    // Replace All through its button, reached with Tab.
+    QTest::keyClick(bar->replaceField(), Qt::Key_Tab);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), "replaceAllButton");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(left->toPlainText(), "pear pie\nplum\npear tart\npear jam\n");
+    EXPECT_EQ(view(*window, PaneSide::right)->toPlainText(), "apple\n");
+    window->editor().undoManager().undo();
+    EXPECT_EQ(left->toPlainText(), "pear pie\nplum\napple tart\napple jam\n");
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window->content().findBar() == nullptr; }));
+    EXPECT_EQ(QApplication::focusWidget(), left);
+}
+
+// The ignore-rules sheet from the keyboard: it opens from a pane, Tab reaches every control, Return
+// in the new pattern adds it, Return elsewhere applies, Escape leaves the rules as they were; either
+// way the focus goes back to the pane.
+TEST_F(ComparisonKeyboardTest, TheIgnoreRulesSheetWorksFromTheKeyboard) {
+    auto window = openShown("Build 12\nsame\n", "Build 13\nsame\n");
+    ComparisonSession& session = window->session();
+    DiffTextView* right = view(*window, PaneSide::right);
+    right->setFocus();
+    QCoreApplication::processEvents();
+    auto openSheet = [&]() -> IgnoreRulesSheet* {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_I, Qt::ControlModifier | Qt::AltModifier);
+        if (!testing::processEventsUntil([&] {
+                IgnoreRulesSheet* sheet = window->content().ignoreRulesSheet();
+                return sheet && sheet->isVisible() && sheet->isAncestorOf(QApplication::focusWidget());
+            }))
+            return nullptr;
+        return window->content().ignoreRulesSheet();
+    };
+
+    IgnoreRulesSheet* sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(right->toPlainText(), "Build 13\nsame\n");  // the keys typed nothing into the pane
+    EXPECT_EQ(QApplication::focusWidget(), sheet->newPatternField());
+    QTest::keyClicks(sheet->newPatternField(), "Build \\d+");
+    QTest::keyClick(sheet->newPatternField(), Qt::Key_Return);
+    ASSERT_EQ(sheet->rules().size(), 1u);
+    EXPECT_TRUE(sheet->isVisible());
+    QTest::keyClicks(sheet->newPatternField(), "x");  // so that Add takes the focus too
+
+    // Tab goes round every control, and only to controls.
+    const std::set<QString> controls{"comparisonPatternField",    "comparisonRemoveRuleButton",
+                                     "comparisonNewPatternField", "comparisonAddPatternButton",
+                                     "comparisonCommonRulesMenu", "comparisonIgnoreRulesCancelButton",
+                                     "comparisonApplyButton"};
+    std::set<QString> reached;
+    for (int i = 0; i < 14; ++i) {
+        reached.insert(QApplication::focusWidget()->objectName());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    EXPECT_EQ(reached, controls);
+
+    // Return in a rule's own field applies.
+    sheet->newPatternField()->clear();
+    auto* rule = sheet->findChild<QLineEdit*>("comparisonPatternField");
+    ASSERT_NE(rule, nullptr);
+    rule->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(rule, Qt::Key_Return);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window->content().ignoreRulesSheet() == nullptr; }));
+    EXPECT_EQ(session.options().ignoredPatterns, std::vector<std::string>{"Build \\d+"});
+    // The window's focus (the offscreen platform leaves the window itself inactive after a sheet).
+    EXPECT_TRUE(testing::processEventsUntil([&] { return window->focusWidget() == right; }));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    sheet = openSheet();
+    ASSERT_NE(sheet, nullptr);
+    sheet->newPatternField()->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(sheet->newPatternField(), "same");
+    QTest::keyClick(sheet->newPatternField(), Qt::Key_Return);
+    ASSERT_EQ(sheet->rules().size(), 2u);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window->content().ignoreRulesSheet() == nullptr; }));
+    EXPECT_EQ(session.options().ignoredPatterns, std::vector<std::string>{"Build \\d+"});
+    EXPECT_TRUE(testing::processEventsUntil([&] { return window->focusWidget() == right; }));
 }
 
 // A found hit and a go-to-line target far away show in the middle of the pane, not on its edge.

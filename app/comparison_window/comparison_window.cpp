@@ -49,8 +49,8 @@ ComparisonWindow::ComparisonWindow(std::optional<ComparisonRequest> request, QWi
         connect(m_controller->pane(side).textView(), &DiffTextView::textFinderActionRequested, this,
                 [this, session](int action) {
                     switch (action) {
-                        case TextFinder::showFindInterface:
-                        case TextFinder::showReplaceInterface: session->showSearch(); return;
+                        case TextFinder::showFindInterface: session->showSearch(); return;
+                        case TextFinder::showReplaceInterface: session->showReplace(); return;
                         case TextFinder::setSearchStringFromSelection:
                             if (std::optional<std::u16string> text = TextFinder::selectedText(this)) {
                                 session->search(*text);

@@ -51,8 +51,9 @@ TEST_F(FindBarTest, TheOptionsSitBetweenTheMatchButtonsAndDone) {
     EXPECT_EQ(matchCase->text(), "Match Case");
     EXPECT_EQ(wholeWords->text(), "Whole Words");
     EXPECT_EQ(matchCase->accessibleName(), "Match Case");
-    // Left to right in the row, with the flexible space only between Whole Words and Done.
-    QLayout* row = bar->layout();
+    // Left to right in the first row, with the flexible space only between Whole Words and Done.
+    QLayout* row = bar->layout()->itemAt(0)->layout();
+    ASSERT_NE(row, nullptr);
     const int nextAt = row->indexOf(next);
     EXPECT_EQ(row->indexOf(matchCase), nextAt + 1);
     EXPECT_EQ(row->indexOf(wholeWords), nextAt + 2);

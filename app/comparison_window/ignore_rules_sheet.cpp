@@ -68,6 +68,8 @@ IgnoreRulesSheet::IgnoreRulesSheet(ComparisonSession& session, QWidget* parent) 
     m_scroll->setWidgetResizable(true);
     m_scroll->setMaximumHeight(220);
     m_scroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes straight to the rules' fields, not to the list around them.
+    m_scroll->setFocusPolicy(Qt::NoFocus);
     m_rowsHost = new QWidget(m_scroll);
     m_rows = new QVBoxLayout(m_rowsHost);
     m_rows->setSpacing(6);

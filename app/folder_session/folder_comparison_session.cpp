@@ -4,9 +4,11 @@
 
 #include "app/base/assign_property.h"
 #include "app/base/system_beep.h"
+#include "app/folder_session/archive_expansions.h"
 #include "app/folder_session/folder_filter_presets.h"
 #include "app/shell/alerts.h"
 #include "app/shell/app_defaults.h"
+#include "app/shell/saved_sessions.h"
 
 namespace brindleaf {
 
@@ -48,7 +50,20 @@ std::string rootName(const std::filesystem::path& root) {
 
 }  // namespace
 
-FolderComparisonSession::FolderComparisonSession(QObject* parent) : QObject(parent) {
+namespace {
+
+SyncHistoryStore standardHistoryStore() {
+    // Test runs never touch the user's histories.
+    if (AppDefaults::isRunningTests()) {
+        return SyncHistoryStore(std::filesystem::temp_directory_path() / "brindleaf-test-sync-history");
+    }
+    return SyncHistoryStore::standard();
+}
+
+}  // namespace
+
+FolderComparisonSession::FolderComparisonSession(QObject* parent)
+    : QObject(parent), m_expansions(std::make_shared<ArchiveExpansions>()), m_syncHistoryStore(standardHistoryStore()) {
     AppDefaults& defaults = AppDefaults::shared();
     m_filterPresets = FolderFilterPresets::load(defaults);
     const FolderSettings settings = FolderSettings::fromSettings(defaults);
@@ -69,6 +84,12 @@ FolderComparisonSession::FolderComparisonSession(QObject* parent) : QObject(pare
     m_confirmDestructiveSync = alertConfirmation(this, "Sync");
     m_confirmMoveToTrash = alertConfirmation(this, "Move to Trash");
     m_confirmMoveToFolder = alertConfirmation(this, "Move");
+    m_sessionSaver = [this](const SavedSession& session, QWidget* window) {
+        QPointer<FolderComparisonSession> self(this);
+        (void)SavedSessions::promptAndSave(session, window, [self] {
+            if (self) self->beep();
+        });
+    };
     // Carries a method read from the older key over to the new one.
     defaults.setString(FolderSettings::kCompareMethodKey, FolderCompareMethods::rawValue(m_compareMethod));
     // Another window's (or process's) save or delete shows here too.
@@ -164,7 +185,9 @@ void FolderComparisonSession::updateRows() {
     static const Nodes kNoNodes;
     Nodes rows = filteredRows(m_result ? m_result->nodes : kNoNodes, m_showFilter, m_sizeFilter, m_dateFilter,
                               m_nameQuery, std::chrono::system_clock::now());
-    assignProperty(this, m_rows, std::move(rows), &FolderComparisonSession::rowsChanged);
+    if (assignProperty(this, m_rows, std::move(rows), &FolderComparisonSession::rowsChanged)) {
+        m_changedFileCandidates.reset();
+    }
 }
 
 // --- Options ---
@@ -395,20 +418,6 @@ void FolderComparisonSession::applyFilter(const FolderFilterPreset& preset) {
     setExclusionRules(preset.exclusionRules.value_or(FolderRuleSet{}));
     m_isApplyingFilter = false;
     compare();
-}
-
-// --- Comparing ---
-
-void FolderComparisonSession::compare() {
-    ++m_compareCount;
-}
-
-// --- The folder session registry ---
-
-void FolderComparisonSession::acceptFolder(const Path&, PaneSide) {}
-
-std::optional<FolderChangedFile> FolderComparisonSession::adjacentChangedFile(const std::string&, bool) const {
-    return std::nullopt;
 }
 
 }  // namespace brindleaf

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -7,6 +8,9 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <memory>
+#include <stop_token>
 
 #include <qcoro/qcorotask.h>
 #include <QObject>
@@ -24,10 +28,14 @@
 #include "core/folders/folder_comparison_options.h"
 #include "core/folders/folder_comparison_result.h"
 #include "core/folders/folder_rule.h"
+#include "core/sync/sync_history.h"
 
 class QWidget;
 
 namespace brindleaf {
+
+class ArchiveExpansions;
+struct SavedSession;
 
 // The model of one folder comparison window: its roots, the last result and the rows its filters
 // leave, the comparison options (each the default of the next window once changed) and the saved
@@ -56,7 +64,10 @@ public:
     // The window the session's alerts and panels are sheets on; it closes without asking.
     void attach(QWidget* window);
     QWidget* window() const;
-    void setWindowOpener(WindowOpener opener) { m_windowOpener = std::move(opener); }
+    void setWindowOpener(WindowOpener opener) {
+        m_windowOpener = std::move(opener);
+        m_changedFileCandidates.reset();
+    }
     const std::optional<WindowOpener>& windowOpener() const noexcept { return m_windowOpener; }
     // What a refused command sounds like; the system beep by default.
     void setBeeper(std::function<void()> beeper) { m_beeper = std::move(beeper); }
@@ -71,6 +82,30 @@ public:
     const std::optional<FolderComparisonResult>& result() const noexcept { return m_result; }
     // Rebuilds the moved-file maps; the rows follow at the next updateRows().
     void setResult(std::optional<FolderComparisonResult> result);
+    // Puts each given root on its side (an absent one leaves its side), adds the pair to the recent
+    // items when both are folders or archives, then compares.
+    void setFolders(std::optional<Path> left, std::optional<Path> right);
+    void setFolder(Path folder, PaneSide side);
+    // The open panel for folders and archives: two chosen fill both sides, one this side.
+    QCoro::Task<> chooseFolder(PaneSide side);
+    // Dropped folders or archives become roots; dropped files open a file comparison. False when
+    // nothing was used.
+    bool handleDrop(const std::vector<Path>& items, PaneSide side);
+    // The folder really compared on a side: the root, or for an archive the content of its copy
+    // (absent until a comparison of this window that expanded it was accepted).
+    std::optional<Path> comparedRoot(PaneSide side) const;
+    // A node's location on a side (folders too), absent without an item or a compared root there.
+    std::optional<Path> fileURL(const FolderComparisonNode& node, PaneSide side) const;
+    // This window's accepted archive copies: archive as chosen to its expansion folder.
+    const std::map<Path, Path>& extractions() const noexcept { return m_extractions; }
+    bool hasSyncHistory() const noexcept { return m_hasSyncHistory; }
+    // Where sync histories are kept; `SyncHistoryStore::standard()` (a temporary one under tests).
+    const SyncHistoryStore& syncHistoryStore() const noexcept { return m_syncHistoryStore; }
+    void setSyncHistoryStore(SyncHistoryStore store) { m_syncHistoryStore = std::move(store); }
+    // The archive copies of this window's comparisons (for tests).
+    const ArchiveExpansions& archiveExpansions() const noexcept { return *m_expansions; }
+    // Replaces how archives are expanded, for tests.
+    void setArchiveExpander(std::function<Path(const Path& archive)> expander);
     // Each moved file's left path to its right path, and back; the first pair wins.
     const std::map<std::string, std::string>& movedTo() const noexcept { return m_movedTo; }
     const std::map<std::string, std::string>& movedFrom() const noexcept { return m_movedFrom; }
@@ -152,12 +187,18 @@ public:
     void applyFilter(const FolderFilterPreset& preset);
 
     // --- Comparing ---
-    // Compares the two roots again with `options()`, cancelling a running comparison.
+    // Compares the two roots again with `options()`, cancelling a running comparison; without
+    // both roots it clears the result instead.
     void compare();
+    // Cancels the running comparison; the previous result and rows stay.
+    void stop();
+    // How often progress is copied from a running comparison.
+    static constexpr std::chrono::milliseconds kProgressInterval{150};
     // Rebuilds `rows` from the result and the filters.
     void updateRows();
-    // How often compare() and updateRows() ran (for tests).
+    // How often compare() and updateRows() ran, and comparison jobs ended (for tests).
     std::int64_t compareCount() const noexcept { return m_compareCount; }
+    std::int64_t finishedComparisonCount() const noexcept { return m_finishedComparisonCount; }
     std::int64_t rowUpdateCount() const noexcept { return m_rowUpdateCount; }
 
     // --- Confirmations before files change (settable; alerts by default) ---
@@ -170,8 +211,33 @@ public:
 
     // --- The folder session registry ---
     bool isAwaitingFolder() const override { return !m_leftURL || !m_rightURL; }
+    // A folder handed over by the shell goes into the preferred side when empty, else the other;
+    // nothing when both are set or the other side already holds it.
     void acceptFolder(const Path& folder, PaneSide preferring) override;
+    // The changed file after or before `relativePath` among the shown rows: depth first, folders
+    // giving way to their children, files of another kind left out while there is an opener.
     std::optional<FolderChangedFile> adjacentChangedFile(const std::string& relativePath, bool forward) const override;
+
+    // --- Opening compared items ---
+    // "Moved to …" or "Moved from …" for a moved file's one-sided rows.
+    std::optional<std::string> moveDescription(const FolderComparisonNode& node) const;
+    // A file comparison linked to this window, or an image or table comparison; beeps when no
+    // side is a file.
+    void openFiles(const FolderComparisonNode& node);
+    // Shows the item on a side in the file manager; the archive file itself for an archive side.
+    void reveal(const FolderComparisonNode& node, PaneSide side);
+
+    // --- Saved session and report ---
+    // Asks for a name and stores the saved session.
+    using SessionSaver = std::function<void(const SavedSession& session, QWidget* window)>;
+    void setSessionSaver(SessionSaver saver) { m_sessionSaver = std::move(saver); }
+    bool canSaveSession() const noexcept { return m_leftURL && m_rightURL; }
+    // Both roots with the current filter as a saved session; beeps without both roots.
+    void saveSession();
+    // The report page of the shown rows; absent without a result.
+    std::optional<std::string> reportHTML() const;
+    // Saves the report page where the user says; beeps without a result.
+    void exportReport();
 
     // The tree filters, over the clock's `now` for the date filter.
     static Nodes filteredRows(const Nodes& nodes, FolderShowFilter show, FolderSizeFilter size, FolderDateFilter date,
@@ -203,8 +269,24 @@ signals:
     void excludedPatternsTextChanged();
     void layoutChanged();
     void filterPresetsChanged();
+    void hasSyncHistoryChanged();
 
 private:
+    struct ChangedFileCandidate {
+        std::string relativePath;
+        std::optional<Path> left;
+        std::optional<Path> right;
+    };
+
+    void setRoot(PaneSide side, Path root);
+    void setIsComparing(bool comparing);
+    void setItemsCompared(std::int64_t count);
+    void setErrorMessage(std::optional<std::string> message);
+    void setHasSyncHistory(bool has);
+    QCoro::Task<> runComparison(std::int64_t generation, Path left, Path right, FolderComparisonOptions options,
+                                std::map<Path, Path> extractions, std::stop_token stop);
+    // The candidates of adjacentChangedFile, made once per rows.
+    const std::vector<ChangedFileCandidate>& changedFileCandidates() const;
     // Compares after a changed comparing option, unless a filter set is being applied.
     void compareAfterOptionChange();
     void reloadFilterPresets();
@@ -246,6 +328,16 @@ private:
     std::function<void()> m_beeper;
     std::int64_t m_compareCount = 0;
     std::int64_t m_rowUpdateCount = 0;
+    std::int64_t m_finishedComparisonCount = 0;
+    // The running comparison: its number and stop.
+    std::int64_t m_comparisonGeneration = 0;
+    std::stop_source m_comparisonStop;
+    std::map<Path, Path> m_extractions;
+    std::shared_ptr<ArchiveExpansions> m_expansions;
+    bool m_hasSyncHistory = false;
+    SyncHistoryStore m_syncHistoryStore;
+    SessionSaver m_sessionSaver;
+    mutable std::optional<std::vector<ChangedFileCandidate>> m_changedFileCandidates;
 };
 
 }  // namespace brindleaf

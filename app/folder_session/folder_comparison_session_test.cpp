@@ -260,7 +260,8 @@ TEST_F(FolderComparisonSessionTest, ChangeRulesStoreThenCompareOrRefilter) {
         c.change(session);
         EXPECT_EQ(store().value(c.key), c.stored);
         EXPECT_EQ(session.compareCount(), c.compares);
-        EXPECT_EQ(session.rowUpdateCount(), c.rowUpdates);
+        // Without roots, each comparison clears the result and re-filters too.
+        EXPECT_EQ(session.rowUpdateCount(), c.rowUpdates + c.compares);
     }
 }
 
@@ -446,6 +447,11 @@ TEST_F(FolderComparisonSessionTest, AConfirmationOfASessionThatIsGoneStillAsks) 
 TEST_F(FolderComparisonSessionTest, WindowTitleNamesTheRoots) {
     FolderComparisonSession session;
     EXPECT_EQ(session.windowTitle(), "Folder Comparison");
+    session.setFolder(folder / "backup.tar.gz", PaneSide::right);
+    EXPECT_EQ(session.windowTitle(), "backup.tar.gz");
+    session.setFolder(folder / "work/", PaneSide::left);
+    EXPECT_EQ(session.windowTitle(), "work ↔ backup.tar.gz");
+    session.stop();
 }
 
 TEST_F(FolderComparisonSessionTest, MovedFileMapsFollowTheResultAndTheFirstPairWins) {

@@ -69,7 +69,8 @@ TEST_F(FolderFilterPresetsTest, ASetOfTheThreeRequiredKeysAppliesTheDefaults) {
     const auto updates = session.rowUpdateCount();
     session.applyFilter(session.filterPresets()[0]);
     EXPECT_EQ(session.compareCount(), compares + 1);
-    EXPECT_EQ(session.rowUpdateCount(), updates + 2);  // the size and date filters re-filter first
+    // The size and date filters re-filter first, then the comparison (without roots) once more.
+    EXPECT_EQ(session.rowUpdateCount(), updates + 3);
     EXPECT_EQ(session.excludedPatternsText(), "build");
     EXPECT_EQ(session.compareMethod(), FolderCompareMethod::sizeAndDate);
     EXPECT_EQ(session.dateTolerance(), 0);

@@ -8,6 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <filesystem>
+#include <utility>
+
 #include <qcoro/qcorotask.h>
 
 #include "core/folders/folder_comparison_node.h"
@@ -67,6 +73,33 @@ inline std::vector<std::string> paths(const std::vector<FolderComparisonNode>& n
         }
     }
     return out;
+}
+
+// Writes a ZIP ("zip") or gzipped tar ("tar.gz") archive of files given as name and contents;
+// folders are implied by the names.
+inline void makeArchive(const std::filesystem::path& path, const std::string& format,
+                        const std::vector<std::pair<std::string, std::string>>& files) {
+    struct archive* a = archive_write_new();
+    if (format == "zip") {
+        archive_write_set_format_zip(a);
+    } else {
+        archive_write_set_format_pax_restricted(a);
+        archive_write_add_filter_gzip(a);
+    }
+    archive_write_open_filename(a, path.c_str());
+    for (const auto& [name, contents] : files) {
+        struct archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, name.c_str());
+        archive_entry_set_mtime(entry, 1000000000, 0);
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0644);
+        archive_entry_set_size(entry, static_cast<la_int64_t>(contents.size()));
+        archive_write_header(a, entry);
+        archive_write_data(a, contents.data(), contents.size());
+        archive_entry_free(entry);
+    }
+    archive_write_close(a);
+    archive_write_free(a);
 }
 
 }  // namespace brindleaf::testing

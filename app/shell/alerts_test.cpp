@@ -220,6 +220,57 @@ TEST(AlertsTest, NoticesShowOnceAndEachTakesTheKeys) {
     EXPECT_TRUE(testing::processEventsUntil([&] { return !first; }));
 }
 
+// An alert with no Cancel button of its own still goes from the keyboard: a notice or an error
+// closes with Escape and with Return (its one button, the default), also behind a details button.
+TEST(AlertsTest, ANoticeClosesWithEscapeOrReturn) {
+    testing::application();
+    QWidget window;
+    window.show();
+    MessageBoxAlerts alerts;
+    struct Case {
+        const char* name;
+        std::function<QWidget*()> show;
+    };
+    const Case kinds[] = {
+        {"notice", [&] { return alerts.showMessage("Saved.", "", &window); }},
+        {"notice with details", [&] { return alerts.showMessage("2 items failed.", "", &window, "a.txt\nb.txt"); }},
+        {"error", [&] { return alerts.showError(Error("Could not save.", "Try again."), &window); }},
+        {"without a window", [&] { return alerts.showMessage("Nothing to open.", "", nullptr); }},
+    };
+    for (const Case& kind : kinds) {
+        for (Qt::Key key : {Qt::Key_Escape, Qt::Key_Return}) {
+            SCOPED_TRACE(std::string(kind.name) + (key == Qt::Key_Escape ? " / Escape" : " / Return"));
+            QPointer<QWidget> shown = kind.show();
+            ASSERT_TRUE(shown);
+            auto* box = qobject_cast<QMessageBox*>(shown.data());
+            ASSERT_NE(box, nullptr);
+            ASSERT_TRUE(testing::processEventsUntil([&] { return box->isVisible(); }));
+            box->activateWindow();
+            QApplication::setActiveWindow(box);
+            QTest::keyClick(box, key);
+            EXPECT_TRUE(
+                testing::processEventsUntil([&] { return !shown || !shown->isVisible(); }, std::chrono::seconds(2)));
+            if (shown) shown->close();
+            QCoreApplication::processEvents();
+        }
+    }
+}
+
+// A question without "Cancel" (the command-line tool's "Copy Git Setup Commands" / "Done") closes
+// with Return on its first choice; Escape, which names no button there, leaves it up.
+TEST(AlertsTest, AQuestionWithoutCancelClosesWithReturn) {
+    const std::vector<std::string> buttons = {"Copy Git Setup Commands", "Done"};
+    EXPECT_EQ(answer(nullptr, buttons, [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }), 0);
+    EXPECT_EQ(answer(nullptr, buttons,
+                     [](QMessageBox* box) {
+                         QTest::keyClick(box, Qt::Key_Escape);
+                         QCoreApplication::processEvents();
+                         EXPECT_TRUE(box->isVisible());
+                         box->findChild<QPushButton*>("alertButton1")->click();
+                     }),
+              1);
+}
+
 TEST(AlertsTest, ALongListWaitsBehindTheDetailsButton) {
     testing::application();
     MessageBoxAlerts alerts;

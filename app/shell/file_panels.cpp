@@ -2,8 +2,10 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 
 #include "app/shell/dialog_awaiter.h"
+#include "core/folders/archive_extractor.h"
 
 namespace brindleaf {
 
@@ -38,8 +40,26 @@ std::vector<Path> chosenPaths(QDialog& dialog, int code) {
     return chosen;
 }
 
-QFileDialog* makePanel(QWidget* window, const std::string& message) {
-    auto* panel = new QFileDialog(window);
+// Qt's own panel in its several-files mode, which lists folders beside files: choosing takes the
+// selected folders and archives as they are, where the plain panel would step into a folder.
+class FoldersAndArchivesPanel : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+
+    void accept() override {
+        const QStringList chosen = selectedFiles();
+        if (chosen.isEmpty()) return;
+        for (const QString& item : chosen) {
+            const QFileInfo info(item);
+            if (!info.exists()) return;
+            if (!info.isDir() && !ArchiveExtractor::kind(item.toStdString())) return;
+        }
+        QDialog::accept();
+    }
+};
+
+QFileDialog* makePanel(QWidget* window, const std::string& message, bool foldersAndArchives = false) {
+    auto* panel = foldersAndArchives ? new FoldersAndArchivesPanel(window) : new QFileDialog(window);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     panel->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     if (!message.empty()) panel->setWindowTitle(text(message));
@@ -59,10 +79,16 @@ void FilePanels::setShared(FilePanels* panels) {
 }
 
 QFileDialog* DialogFilePanels::makeOpenPanel(QWidget* window, const OpenPanelRequest& request) {
-    QFileDialog* panel = makePanel(window, request.message);
+    const bool foldersAndArchives = request.chooseFolders && request.includesArchives;
+    QFileDialog* panel = makePanel(window, request.message, foldersAndArchives);
     panel->setObjectName(QStringLiteral("openPanel"));
     panel->setAcceptMode(QFileDialog::AcceptOpen);
-    if (request.chooseFolders) {
+    if (foldersAndArchives) {
+        panel->setOption(QFileDialog::DontUseNativeDialog, true);
+        panel->setFileMode(request.allowsMultipleSelection ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        panel->setNameFilter(
+            QStringLiteral("Folders and archives (*.zip *.tar *.tar.gz *.tgz *.tar.bz2 *.tbz *.tbz2 *.tar.xz *.txz)"));
+    } else if (request.chooseFolders) {
         panel->setFileMode(QFileDialog::Directory);
         panel->setOption(QFileDialog::ShowDirsOnly, true);
     } else {

@@ -20,6 +20,9 @@ struct OpenPanelRequest {
     std::string prompt{};                           // the choosing button's title; the panel's own when empty
     std::optional<std::filesystem::path> folder{};  // where it starts; the panel's own choice when absent
     std::vector<std::string> mimeTypes{};           // files of these types only ("text/x-patch"); any file when empty
+    // With `chooseFolders`: archive files (ZIP and tar) may be chosen beside folders. The system's
+    // panels cannot choose both kinds, so this panel is Qt's own.
+    bool includesArchives = false;
     bool operator==(const OpenPanelRequest&) const = default;
 };
 

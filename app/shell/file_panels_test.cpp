@@ -77,6 +77,37 @@ TEST(FilePanelsTest, OpenPanelsAskWhatTheRequestSays) {
     delete free;
 }
 
+TEST(FilePanelsTest, TheFoldersAndArchivesPanelTakesBothKindsAtOnce) {
+    testing::application();
+    testing::TemporaryFolder folder;
+    std::filesystem::create_directories(folder / "sub");
+    folder.write("a.zip", "");
+    folder.write("notes.txt", "");
+    QFileDialog* panel = DialogFilePanels::makeOpenPanel(nullptr, {.chooseFolders = true,
+                                                                   .allowsMultipleSelection = true,
+                                                                   .message = "Choose.",
+                                                                   .prompt = "Compare",
+                                                                   .includesArchives = true});
+    EXPECT_TRUE(panel->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_FALSE(panel->testOption(QFileDialog::ShowDirsOnly));
+    EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFiles);
+    EXPECT_TRUE(panel->nameFilters().join(' ').contains(QStringLiteral("*.tar.gz")));
+    EXPECT_EQ(panel->labelText(QFileDialog::Accept).toStdString(), "Compare");
+    panel->setDirectory(QString::fromStdString(folder.path().string()));
+    // A file that is no archive is refused; a folder and an archive are taken together.
+    panel->selectFile(QStringLiteral("notes.txt"));
+    static_cast<QDialog*>(panel)->accept();
+    EXPECT_NE(panel->result(), QDialog::Accepted);
+    panel->selectFile(QStringLiteral("\"sub\" \"a.zip\""));
+    static_cast<QDialog*>(panel)->accept();
+    EXPECT_EQ(panel->result(), QDialog::Accepted);
+    QStringList chosen = panel->selectedFiles();
+    chosen.sort();
+    EXPECT_EQ(chosen, (QStringList{QString::fromStdString((folder / "a.zip").string()),
+                                   QString::fromStdString((folder / "sub").string())}));
+    delete panel;
+}
+
 TEST(FilePanelsTest, SavePanelsSuggestANameInAFolder) {
     testing::application();
     testing::TemporaryFolder folder;

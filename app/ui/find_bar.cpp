@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include "app/base/session_observer.h"
 #include "app/shell/symbol_images.h"
@@ -23,9 +24,12 @@ FindBar::FindBar(QObject& object, SearchableSession& session, QWidget* parent)
     setAccessibleName("Find in both panes");
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
-    auto* row = new QHBoxLayout(this);
-    row->setContentsMargins(12, 6, 12, 6);
+    auto* rows = new QVBoxLayout(this);
+    rows->setContentsMargins(12, 6, 12, 6);
+    rows->setSpacing(6);
+    auto* row = new QHBoxLayout;
     row->setSpacing(8);
+    rows->addLayout(row);
 
     auto* glass = new QLabel(this);
     SymbolImages::showInLabel(glass, "magnifyingglass", 14, SymbolImages::Tone::secondary);
@@ -95,6 +99,44 @@ FindBar::FindBar(QObject& object, SearchableSession& session, QWidget* parent)
     });
     row->addWidget(done);
 
+    // The replace row, its field under the query's.
+    m_replaceRow = new QWidget(this);
+    auto* replaceRow = new QHBoxLayout(m_replaceRow);
+    replaceRow->setContentsMargins(0, 0, 0, 0);
+    replaceRow->setSpacing(8);
+    auto* indent = new QWidget(m_replaceRow);
+    indent->setFixedWidth(glass->sizeHint().width());
+    replaceRow->addWidget(indent);
+    m_replaceField = new QLineEdit(m_replaceRow);
+    name(m_replaceField, "replaceField", "Replace with");
+    m_replaceField->setPlaceholderText("Replace");
+    m_replaceField->setMaximumWidth(320);
+    replaceRow->addWidget(m_replaceField, 1);
+    auto replacing = [this](void (SearchableSession::*replace)(std::string)) {
+        return [this, replace] {
+            if (SearchableSession* session = this->session()) (session->*replace)(m_replaceField->text().toStdString());
+        };
+    };
+    connect(m_replaceField, &QLineEdit::returnPressed, this, replacing(&SearchableSession::replaceMatch));
+    m_replace = new QPushButton("Replace", m_replaceRow);
+    name(m_replace, "replaceButton", "Replace");
+    m_replace->setAutoDefault(false);
+    connect(m_replace, &QPushButton::clicked, this, replacing(&SearchableSession::replaceMatch));
+    replaceRow->addWidget(m_replace);
+    m_replaceAll = new QPushButton("Replace All", m_replaceRow);
+    name(m_replaceAll, "replaceAllButton", "Replace All");
+    m_replaceAll->setAutoDefault(false);
+    connect(m_replaceAll, &QPushButton::clicked, this, replacing(&SearchableSession::replaceAllMatches));
+    replaceRow->addWidget(m_replaceAll);
+    replaceRow->addStretch(1);
+    rows->addWidget(m_replaceRow);
+    m_replaceRow->hide();
+    // Tab goes from the query to its replacement and the replace buttons before the rest.
+    setTabOrder(m_field, m_replaceField);
+    setTabOrder(m_replaceField, m_replace);
+    setTabOrder(m_replace, m_replaceAll);
+    setTabOrder(m_replaceAll, m_previous);
+
     new SessionObserver(&object, this, [this] { refresh(); });
     refresh();
 }
@@ -132,6 +174,9 @@ void FindBar::refresh() {
     bool hasMatches = session->hasSearchMatches();
     m_previous->setEnabled(hasMatches);
     m_next->setEnabled(hasMatches);
+    m_replaceRow->setVisible(session->isReplaceVisible());
+    m_replace->setEnabled(hasMatches);
+    m_replaceAll->setEnabled(hasMatches);
     m_status->setText(q(session->searchStatus()));
     QPalette palette = m_status->palette();
     palette.setColor(QPalette::WindowText,

@@ -8,13 +8,15 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QToolButton;
 
 namespace brindleaf {
 
 // Searches the panes of a window: the query is the session's, the hits and their count come from
 // the session's search, as are its Match Case and Whole Words options; Return steps forward,
-// Shift+Return back, Done (Escape) hides the bar.
+// Shift+Return back, Done (Escape) hides the bar. While the session shows its replace row, a second
+// row holds the replacement with Replace (also Return in its field) and Replace All.
 class FindBar : public QWidget {
     Q_OBJECT
 
@@ -27,6 +29,7 @@ public:
     FindBar(QObject& object, SearchableSession& session, QWidget* parent);
 
     QLineEdit* field() const noexcept { return m_field; }
+    QLineEdit* replaceField() const noexcept { return m_replaceField; }
     void refresh();
 
 protected:
@@ -43,6 +46,10 @@ private:
     QToolButton* m_next = nullptr;
     QCheckBox* m_matchCase = nullptr;
     QCheckBox* m_wholeWords = nullptr;
+    QWidget* m_replaceRow = nullptr;
+    QLineEdit* m_replaceField = nullptr;
+    QPushButton* m_replace = nullptr;
+    QPushButton* m_replaceAll = nullptr;
     int m_focusRequest = -1;
 };
 

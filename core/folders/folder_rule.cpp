@@ -20,6 +20,7 @@
 #include "core/base/enum_table.h"
 #include "core/base/unicode.h"
 #include "core/base/uuid.h"
+#include "core/diff/ignore_rules.h"
 #include "core/folders/folder_comparison_error.h"
 
 namespace brindleaf {
@@ -115,6 +116,9 @@ bool regexMatches(const std::string& text, bool ignoringCase, std::string_view v
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(pattern->matcher(subject, status));
     if (U_FAILURE(status)) return false;
+    // The ignore rules' limit, so a pathological pattern cannot hold a comparison past Stop; a
+    // match that runs out counts as no match.
+    matcher->setTimeLimit(IgnoreRules::kMatchTimeLimit, status);
     bool found = matcher->find(status);
     return U_SUCCESS(status) && found;
 }

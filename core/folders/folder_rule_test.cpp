@@ -155,6 +155,17 @@ TEST(FolderRuleTest, TextRules) {
     }
 }
 
+TEST(FolderRuleTest, ARegularExpressionThatRunsOutOfTimeIsNoMatch) {
+    // Nested repetition backtracks through every split of the a's before failing at the "b":
+    // without a limit this runs for days; with it the match gives up and counts as no match.
+    FolderRule rule = FolderRule::make(Field::name, Comparison::matchesRegex, "^(a+)+$");
+    const std::string name = std::string(40, 'a') + "b";
+    EXPECT_FALSE(matchesUtc(rule, name, name, fileItem(1)));
+    // The limit leaves ordinary patterns alone.
+    const std::string plain(40, 'a');
+    EXPECT_TRUE(matchesUtc(rule, plain, plain, fileItem(1)));
+}
+
 // The day of a date in a zone as ICU's Gregorian calendar counts it.
 std::int32_t calendarDay(const icu::TimeZone& zone, FolderDate date) {
     UErrorCode status = U_ZERO_ERROR;
