@@ -41,7 +41,7 @@ void ComparisonSession::setStructureState(std::optional<StructureState> state) {
 
 void ComparisonSession::setStructureSelection(std::optional<std::string> id) {
     if (id == m_structureSelection) return;
-    m_structureSteps = StructureView::differenceSteps(m_structureState, id);
+    StructureView::locate(m_structureSteps, m_structureState, id);
     assignProperty(this, m_structureSelection, std::move(id), &ComparisonSession::structureSelectionChanged);
 }
 

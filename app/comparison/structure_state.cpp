@@ -142,36 +142,58 @@ DifferenceSteps differenceSteps(const std::optional<StructureState>& state, cons
     DifferenceSteps steps;
     const auto* compared = state ? std::get_if<StructureStates::Compared>(&*state) : nullptr;
     if (!compared) return steps;
-    // Differences counted up to and including the marked row, and whether it is one of them.
-    std::optional<std::size_t> seenAtMark;
-    bool markIsDifference = false;
-    // Depth is bounded by the readers' nesting limits. Every node is visited, also below a
-    // difference, since the marked row may be inside an added or removed subtree.
-    auto visit = [&](auto& self, const StructuredDiffNode& node, bool insideDifference) -> void {
-        const bool counted = !insideDifference && isDifference(node);
-        if (counted) steps.differences.push_back({.id = node.id, .path = node.path});
-        if (marked && !seenAtMark && node.id == *marked) {
-            seenAtMark = steps.differences.size();
-            markIsDifference = counted;
+    // Depth is bounded by the readers' nesting limits.
+    auto collect = [&](auto& self, const StructuredDiffNode& node) -> void {
+        if (isDifference(node)) {
+            steps.differences.push_back({.id = node.id, .path = node.path});
+            return;
         }
         if (!node.children) return;
-        for (const StructuredDiffNode& child : *node.children) self(self, child, insideDifference || counted);
+        for (const StructuredDiffNode& child : *node.children) self(self, child);
     };
-    visit(visit, compared->comparison.root, false);
+    collect(collect, compared->comparison.root);
+    locate(steps, state, marked);
+    return steps;
+}
+
+void locate(DifferenceSteps& steps, const std::optional<StructureState>& state,
+            const std::optional<std::string>& marked) {
+    steps.current.reset();
+    steps.previous.reset();
+    steps.next.reset();
     const std::size_t count = steps.differences.size();
-    if (count == 0) return steps;
+    const auto* compared = state ? std::get_if<StructureStates::Compared>(&*state) : nullptr;
+    if (!compared || count == 0) return;
+    // Differences counted up to and including the marked row, and whether it is one of them. Every
+    // node is visited, also below a difference, since the marked row may be inside an added or
+    // removed subtree.
+    std::optional<std::size_t> seenAtMark;
+    bool markIsDifference = false;
+    std::size_t seen = 0;
+    auto find = [&](auto& self, const StructuredDiffNode& node, bool insideDifference) -> bool {
+        const bool counted = !insideDifference && isDifference(node);
+        if (counted) ++seen;
+        if (node.id == *marked) {
+            seenAtMark = seen;
+            markIsDifference = counted;
+            return true;
+        }
+        if (!node.children) return false;
+        for (const StructuredDiffNode& child : *node.children)
+            if (self(self, child, insideDifference || counted)) return true;
+        return false;
+    };
+    if (marked) find(find, compared->comparison.root, false);
     if (!seenAtMark) {
         steps.previous = count - 1;
         steps.next = 0;
-        return steps;
+        return;
     }
-    const std::size_t seen = *seenAtMark;
-    if (markIsDifference) steps.current = seen - 1;
+    if (markIsDifference) steps.current = *seenAtMark - 1;
     // Above the mark: the difference before it, or the one whose subtree holds it.
-    const std::size_t above = markIsDifference ? seen - 1 : seen;
+    const std::size_t above = markIsDifference ? *seenAtMark - 1 : *seenAtMark;
     if (above > 0) steps.previous = above - 1;
-    if (seen < count) steps.next = seen;
-    return steps;
+    if (*seenAtMark < count) steps.next = *seenAtMark;
 }
 
 std::optional<std::vector<std::string>> ancestors(const StructuredDiffNode& root, std::string_view id) {

@@ -106,6 +106,9 @@ struct DifferenceSteps {
 // Nothing to step through unless compared. A marked row that the result no longer holds counts as
 // none.
 DifferenceSteps differenceSteps(const std::optional<StructureState>& state, const std::optional<std::string>& marked);
+// Finds a newly marked row among the same differences, without collecting them again.
+void locate(DifferenceSteps& steps, const std::optional<StructureState>& state,
+            const std::optional<std::string>& marked);
 
 // The ids of the nodes above the node `id`, the root first; none when no node has that id.
 std::optional<std::vector<std::string>> ancestors(const StructuredDiffNode& root, std::string_view id);

@@ -229,6 +229,10 @@ TEST(StructureViewTest, StepsGoFromTheMarkedRow) {
         EXPECT_EQ(steps.previous, c.previous);
         EXPECT_EQ(steps.current, c.current);
         EXPECT_EQ(steps.next, c.next);
+        // A new mark among the same differences is found as the whole count finds it.
+        StructureView::DifferenceSteps moved = all;
+        StructureView::locate(moved, state, marked);
+        EXPECT_EQ(moved, steps);
     }
     // A mark the result no longer holds counts as none.
     EXPECT_EQ(StructureView::differenceSteps(state, std::string("gone")), all);

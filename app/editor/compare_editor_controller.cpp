@@ -127,8 +127,8 @@ bool CompareEditorController::isDocumentReady(PaneSide side) const {
 }
 
 void CompareEditorController::paneDocumentDidBecomeReady(EditorPane& pane) {
-    // Wrapped rows are measured on the document.
-    if (m_wrapsLines) rebuildGeometry();
+    // Wrapped rows are measured on the document, and its width was measured with it.
+    rebuildGeometry();
     if (m_delegate) m_delegate->editorDocumentDidBecomeReady(*this, pane.side());
 }
 

@@ -171,14 +171,17 @@ void EditorPane::setDocument(const PaneDocument& document) {
     m_textCachedVersion = m_textVersion;
     // The whole text was replaced: no token survives.
     m_syntaxTokens = SyntaxTokens{};
+    LineIndex after(text());
     if (m_controller && m_controller->delegate()) {
-        const LineEdit edit = LineEdit::replacing(0, static_cast<std::int64_t>(before.length), before, text());
+        const LineEdit edit = LineEdit::replacing(0, static_cast<std::int64_t>(before.length), before, text(), after);
         m_controller->delegate()->editorDidEditLines(*m_controller, edit, m_side);
     }
-    m_lineIndex = LineIndex(text());
+    m_lineIndex = std::move(after);
     updateEditability();
     m_textView->setTextCursor(QTextCursor(m_document));
-    m_pendingEditedRange = IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(text().size())};
+    // A long text is measured where its document is built.
+    if (!m_isBuilding)
+        m_pendingEditedRange = IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(text().size())};
     recomputeLineIndex();
     m_sideMap.reset();
     scroll(0, 0);
@@ -186,7 +189,8 @@ void EditorPane::setDocument(const PaneDocument& document) {
     if (QWidget* placeholder = m_container->placeholderView()) placeholder->setVisible(!document.isText());
     if (m_isBuilding) {
         m_buildingIndicatorDelay.start();
-        build(this, document.sharedText(), m_metrics.font, m_buildGeneration, m_buildStop.get_token());
+        build(this, document.sharedText(), m_metrics.font, m_metrics.tabWidth, m_buildGeneration,
+              m_buildStop.get_token());
     }
     scheduleHighlighting(std::nullopt);
     m_textView->viewport()->update();
@@ -235,44 +239,51 @@ void EditorPane::installDocument(QTextDocument* document) {
     retire(previous);
 }
 
-QCoro::Task<> EditorPane::build(QPointer<EditorPane> pane, SharedText text, QFont font, std::uint64_t generation,
-                                std::stop_token token) {
+QCoro::Task<> EditorPane::build(QPointer<EditorPane> pane, SharedText text, QFont font, int tabWidth,
+                                std::uint64_t generation, std::stop_token token) {
     QThread* home = QThread::currentThread();
     // Made on a worker with no layout (nothing there lays out or paints), then handed to this thread,
-    // where its layout is made.
-    auto work = [text, font, home] {
+    // where its layout is made. The widest line is measured there too.
+    auto work = [text, font, tabWidth, home] {
         checkCancellation();
-        std::unique_ptr<QTextDocument> document(makeDocument(font, text));
-        document->moveToThread(home);
-        return document;
+        BuiltDocument built{
+            .document = std::unique_ptr<QTextDocument>(makeDocument(font, text)),
+            .widestLine = widestLineColumns(
+                text, IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(text.size())}, tabWidth)};
+        built.document->moveToThread(home);
+        return built;
     };
-    std::unique_ptr<QTextDocument> document;
-    bool failed = false;
+    std::optional<BuiltDocument> built;
     try {
         auto task = runInBackground(TaskPriority::userInitiated, token, std::move(work));
-        document = co_await task;
+        built = co_await task;
     } catch (const CancellationError&) {
         co_return;
     } catch (const std::exception&) {
-        failed = true;
+        // Where the worker could not build it, the document is made here rather than never.
     }
     const bool current = pane && !token.stop_requested() && pane->m_buildGeneration == generation;
     if (!current) {
-        if (document) retire(document.release());
+        if (built) retire(built->document.release());
         co_return;
     }
-    // Where the worker could not build it, the document is made here rather than never.
-    if (failed) document.reset(makeDocument(font, text));
-    pane->finishBuilding(document.release());
+    if (!built)
+        built = BuiltDocument{
+            .document = std::unique_ptr<QTextDocument>(makeDocument(font, text)),
+            .widestLine = widestLineColumns(
+                text, IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(text.size())}, tabWidth)};
+    pane->finishBuilding(std::move(*built));
 }
 
-void EditorPane::finishBuilding(QTextDocument* document) {
+void EditorPane::finishBuilding(BuiltDocument built) {
     const bool wasProgrammatic = m_controller && m_controller->isPerformingProgrammaticChange();
     if (m_controller) m_controller->setPerformingProgrammaticChange(true);
     m_isLoading = true;
-    installDocument(document);
+    installDocument(built.document.release());
     m_isLoading = false;
     m_isBuilding = false;
+    m_contentWidth = std::max(m_contentWidth, static_cast<double>(built.widestLine + 1) * m_metrics.characterWidth +
+                                                  2 * m_metrics.insets.width());
     m_buildingIndicatorDelay.stop();
     m_container->setPlaceholderVisible(false);
     if (QWidget* placeholder = m_container->placeholderView()) placeholder->setVisible(false);

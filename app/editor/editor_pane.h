@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -163,9 +164,13 @@ private:
     // Shows `document` (taken over) with a layout of its own placed as the current one; the
     // document shown before is let go.
     void installDocument(QTextDocument* document);
-    static QCoro::Task<> build(QPointer<EditorPane> pane, SharedText text, QFont font, std::uint64_t generation,
-                               std::stop_token token);
-    void finishBuilding(QTextDocument* document);
+    struct BuiltDocument {
+        std::unique_ptr<QTextDocument> document;
+        std::int64_t widestLine = 0;
+    };
+    static QCoro::Task<> build(QPointer<EditorPane> pane, SharedText text, QFont font, int tabWidth,
+                               std::uint64_t generation, std::stop_token token);
+    void finishBuilding(BuiltDocument built);
 
     PaneSide m_side;
     EditorMetrics m_metrics;

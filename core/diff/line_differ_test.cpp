@@ -398,6 +398,8 @@ TEST(SyncPointTest, LineEditsMovePoints) {
         SCOPED_TRACE(::testing::Message()
                      << c.location << "+" << c.length << " by " << ::testing::PrintToString(c.replacement));
         EXPECT_EQ(LineEdit::replacing(c.location, c.length, index, c.replacement), c.edit);
+        EXPECT_EQ(LineEdit::replacing(c.location, c.length, index, c.replacement, LineIndex(c.replacement)), c.edit)
+            << "with the replacement's lines counted beforehand";
     }
     const LineEdit returnAtStart{4, 0, 1}, wholeLine{4, 1, 0}, join{5, 1, 0};
     EXPECT_EQ((SyncPoint{5, 2}.adjusted(returnAtStart, PaneSide::left)), (SyncPoint{6, 2}));

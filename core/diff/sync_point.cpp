@@ -9,19 +9,34 @@
 
 namespace brindleaf {
 
-LineEdit LineEdit::replacing(std::int64_t location, std::int64_t length, const LineIndex& index,
-                             std::u16string_view replacement) {
+namespace {
+
+LineEdit replacingCounted(std::int64_t location, std::int64_t length, const LineIndex& index,
+                          std::u16string_view replacement, std::int64_t inserted) {
     const std::int64_t s = location;
     const std::int64_t e = location + length;
     const auto first = static_cast<std::int64_t>(index.line(s));
     const auto last = static_cast<std::int64_t>(index.line(e));
-    const auto inserted = static_cast<std::int64_t>(std::count(replacement.begin(), replacement.end(), u'\n'));
     const auto firstStart = index.start(first);
     const auto lastStart = index.start(last);
     const bool wholeLines = firstStart && lastStart && static_cast<std::int64_t>(*firstStart) == s &&
                             static_cast<std::int64_t>(*lastStart) == e &&
                             (replacement.empty() || replacement.back() == u'\n');
     return LineEdit{wholeLines ? first - 1 : first, last - first, inserted};
+}
+
+}  // namespace
+
+LineEdit LineEdit::replacing(std::int64_t location, std::int64_t length, const LineIndex& index,
+                             std::u16string_view replacement) {
+    return replacingCounted(location, length, index, replacement,
+                            static_cast<std::int64_t>(std::count(replacement.begin(), replacement.end(), u'\n')));
+}
+
+LineEdit LineEdit::replacing(std::int64_t location, std::int64_t length, const LineIndex& index,
+                             std::u16string_view replacement, const LineIndex& replacementIndex) {
+    return replacingCounted(location, length, index, replacement,
+                            static_cast<std::int64_t>(replacementIndex.starts.size()) - 1);
 }
 
 std::optional<std::int64_t> LineEdit::newLine(std::int64_t line) const noexcept {

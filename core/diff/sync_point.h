@@ -25,6 +25,10 @@ struct LineEdit {
     // The edit that replacing `location ..< location + length` of the indexed text with `replacement` makes.
     static LineEdit replacing(std::int64_t location, std::int64_t length, const LineIndex& index,
                               std::u16string_view replacement);
+    // The same with the replacement's line feeds known (`replacementIndex`), so that a long
+    // replacement is not read once more.
+    static LineEdit replacing(std::int64_t location, std::int64_t length, const LineIndex& index,
+                              std::u16string_view replacement, const LineIndex& replacementIndex);
 
     // Where a line before the change stands after it, or nothing when the change removed it.
     std::optional<std::int64_t> newLine(std::int64_t line) const noexcept;
