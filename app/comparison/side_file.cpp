@@ -62,7 +62,8 @@ QCoro::Task<std::optional<SideFile::Written>> SideFile::write(QObject* owner,
                                                               std::shared_ptr<const std::u16string> text,
                                                               LineEnding lineEnding, Path target, TextEncoding encoding,
                                                               std::optional<FileSnapshot> expecting,
-                                                              std::function<QWidget*()> window) {
+                                                              std::function<QWidget*()> window,
+                                                              SaveQuestions questions) {
     QPointer<QObject> alive(owner);
     m_isSaving = true;
     bool overwrite = false;
@@ -96,17 +97,37 @@ QCoro::Task<std::optional<SideFile::Written>> SideFile::write(QObject* owner,
             using Kind = FileOperationError::Kind;
             if ((error.kind() == Kind::modifiedExternally || error.kind() == Kind::missingOnDisk) && !askedOverwrite) {
                 question = Question::overwrite;
-                const bool deleted = error == FileOperationError::missingOnDisk(target);
-                message = error.description().empty() ? "The file changed on disk." : error.description();
-                information = error.recoverySuggestion().value_or("") +
-                              " Choose Cancel and then File ▸ Revert to Saved to load the version on disk instead.";
-                buttons = {deleted ? "Save Anyway" : "Overwrite", "Cancel"};
+                if (questions.changedOnDisk) {
+                    SideFile::Question asked = questions.changedOnDisk(target);
+                    message = std::move(asked.message);
+                    information = std::move(asked.information);
+                    buttons = {std::move(asked.action), "Cancel"};
+                } else {
+                    const bool deleted = error == FileOperationError::missingOnDisk(target);
+                    message = error.description().empty() ? "The file changed on disk." : error.description();
+                    information = error.recoverySuggestion().value_or("") +
+                                  " Choose Cancel and then File ▸ Revert to Saved to load the version on disk instead.";
+                    buttons = {deleted ? "Save Anyway" : "Overwrite", "Cancel"};
+                }
             } else if (error.kind() == Kind::unrepresentableText && !askedEncoding) {
-                question = Question::utf8;
-                message = error.description().empty() ? "The text can't be encoded." : error.description();
-                information = "Save “" + target.filename().string() +
-                              "” as UTF-8 instead? Other characters are kept as they are.";
-                buttons = {"Save as UTF-8", "Cancel"};
+                std::optional<SideFile::Question> asked;
+                if (questions.unrepresentable) {
+                    asked = questions.unrepresentable(encoding);
+                } else {
+                    asked = SideFile::Question{
+                        .message = error.description().empty() ? "The text can't be encoded." : error.description(),
+                        .information = "Save “" + target.filename().string() +
+                                       "” as UTF-8 instead? Other characters are kept as they are.",
+                        .action = "Save as UTF-8"};
+                }
+                if (asked) {
+                    question = Question::utf8;
+                    message = std::move(asked->message);
+                    information = std::move(asked->information);
+                    buttons = {std::move(asked->action), "Cancel"};
+                } else {
+                    Alerts::shared().showError(error, window());
+                }
             } else {
                 Alerts::shared().showError(error, window());
             }
@@ -114,15 +135,25 @@ QCoro::Task<std::optional<SideFile::Written>> SideFile::write(QObject* owner,
             Alerts::shared().showError(error, window());
         }
         int answer = 1;
+        if (question != Question::none) {
+            if (questions.confirm) {
+                SideFile::Question asked{.message = message, .information = information, .action = buttons.front()};
+                QCoro::Task<bool> confirming = questions.confirm(std::move(asked));
+                const bool yes = co_await std::move(confirming);
+                answer = yes ? 0 : 1;
+            } else {
+                const std::optional<int> destructive =
+                    question == Question::overwrite ? std::optional<int>(0) : std::nullopt;
+                QCoro::Task<int> choosing = Alerts::shared().choose(
+                    window(), std::move(message), std::move(information), std::move(buttons), destructive);
+                answer = co_await std::move(choosing);
+            }
+        }
         if (question == Question::overwrite) {
             askedOverwrite = true;
-            answer = co_await Alerts::shared().choose(window(), std::move(message), std::move(information),
-                                                      std::move(buttons), 0);
             if (answer == 0) overwrite = true;
         } else if (question == Question::utf8) {
             askedEncoding = true;
-            answer = co_await Alerts::shared().choose(window(), std::move(message), std::move(information),
-                                                      std::move(buttons), std::nullopt);
             if (answer == 0) encoding = TextEncoding::utf8();
         }
         if (!alive) co_return std::nullopt;

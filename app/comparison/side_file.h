@@ -36,6 +36,23 @@ public:
         TextEncoding encoding;
     };
 
+    // A question a save asks, and its one button besides "Cancel".
+    struct Question {
+        std::string message;
+        std::string information;
+        std::string action;
+    };
+    // How a window other than the comparison words and asks the save's two questions. Absent
+    // fields keep the comparison's own.
+    struct SaveQuestions {
+        // About a file changed or deleted on disk since `expecting`.
+        std::function<Question(const Path& target)> changedOnDisk;
+        // About a text that `encoding` cannot hold; none: fail without asking.
+        std::function<std::optional<Question>(const TextEncoding& encoding)> unrepresentable;
+        // Asks on the window; true for the action.
+        std::function<QCoro::Task<bool>(Question question)> confirm;
+    };
+
     SideFile() = default;
     SideFile(const SideFile&) = delete;
     SideFile& operator=(const SideFile&) = delete;
@@ -68,10 +85,12 @@ public:
     // Encodes `text` and writes it to `target` in the background. A file that changed on disk since
     // `expecting` asks before it is overwritten, a text the encoding cannot hold asks before it is
     // written as UTF-8; other failures are shown on the window `window` answers while `owner`
-    // lives. None when nothing was written, or when `owner` went away meanwhile.
+    // lives. None when nothing was written, or when `owner` went away meanwhile. Each question is
+    // asked once; the same failure after the user agreed is shown as an error.
     QCoro::Task<std::optional<Written>> write(QObject* owner, std::shared_ptr<const std::u16string> text,
                                               LineEnding lineEnding, Path target, TextEncoding encoding,
-                                              std::optional<FileSnapshot> expecting, std::function<QWidget*()> window);
+                                              std::optional<FileSnapshot> expecting, std::function<QWidget*()> window,
+                                              SaveQuestions questions = {});
 
 private:
     std::uint64_t m_ticket = 0;

@@ -16,34 +16,13 @@
 #include "app/editor/line_number_ruler_view.h"
 #include "app/editor/pane_container_view.h"
 #include "app/editor/pane_text_layout.h"
+#include "app/editor/pane_undo_step.h"
 #include "app/editor/row_alignment.h"
 #include "app/shell/app_defaults.h"
 
 namespace brindleaf {
 
 namespace {
-
-// One text-document undo level of a pane on the window's stack. The document made the change
-// already when it is pushed, so the first redo does nothing.
-class PaneUndoStep : public QUndoCommand {
-public:
-    PaneUndoStep(QTextDocument* document, const QString& name) : QUndoCommand(name), m_document(document) {}
-
-    void undo() override {
-        if (m_document) m_document->undo();
-    }
-    void redo() override {
-        if (m_isFirstRedo) {
-            m_isFirstRedo = false;
-            return;
-        }
-        if (m_document) m_document->redo();
-    }
-
-private:
-    QPointer<QTextDocument> m_document;
-    bool m_isFirstRedo = true;
-};
 
 constexpr int kRewrapDelayMilliseconds = 120;
 // The font sizes the settings allow.

@@ -149,21 +149,8 @@ void DiffTextView::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if (!event->text().isEmpty() && !isReadOnly()) {
-        // Typed text takes the format of the character before it; after a stand-in that would
-        // make it look like one, so it gets the plain format.
         QTextCursor cursor = textCursor();
-        QTextCursor before(document());
-        before.setPosition(cursor.selectionStart());
-        if (PlaceholderCharacters::isStandInFormat(before.charFormat())) {
-            if (cursor.hasSelection()) {
-                cursor.beginEditBlock();
-                cursor.removeSelectedText();
-                cursor.setCharFormat(QTextCharFormat());
-                cursor.endEditBlock();
-            }
-            cursor.setCharFormat(QTextCharFormat());
-            setTextCursor(cursor);
-        }
+        if (PlaceholderCharacters::prepareForTyping(cursor)) setTextCursor(cursor);
     }
     const int offset = horizontalScrollBar()->value();
     QTextEdit::keyPressEvent(event);
@@ -229,11 +216,7 @@ void DiffTextView::dropEvent(QDropEvent* event) {
 
 QMimeData* DiffTextView::createMimeDataFromSelection() const {
     const QTextCursor cursor = textCursor();
-    const std::u16string text =
-        PlaceholderCharacters::text(*document(), cursor.selectionStart(), cursor.selectionEnd());
-    auto* data = new QMimeData;
-    data->setText(QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size())));
-    return data;
+    return PlaceholderCharacters::mimeData(*document(), cursor.selectionStart(), cursor.selectionEnd());
 }
 
 bool DiffTextView::canInsertFromMimeData(const QMimeData* source) const {
@@ -241,14 +224,9 @@ bool DiffTextView::canInsertFromMimeData(const QMimeData* source) const {
 }
 
 void DiffTextView::insertFromMimeData(const QMimeData* source) {
-    if (isReadOnly() || !source->hasText()) return;
-    // Pasted line breaks of any convention become line feeds, as they do when a file is loaded.
-    QString text = source->text();
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (isReadOnly()) return;
     QTextCursor cursor = textCursor();
-    PlaceholderCharacters::insert(cursor, std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                                              static_cast<std::size_t>(text.size())));
+    if (!PlaceholderCharacters::insert(cursor, *source)) return;
     setTextCursor(cursor);
     revealCursor();
 }

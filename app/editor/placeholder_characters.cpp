@@ -1,5 +1,6 @@
 #include "app/editor/placeholder_characters.h"
 
+#include <QMimeData>
 #include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -144,6 +145,36 @@ std::u16string text(const QTextDocument& document, int from, int to) {
     std::u16string result = fromRaw(cursor.selectedText());
     restoreOriginals(document, std::min(from, to), result);
     return result;
+}
+
+QMimeData* mimeData(const QTextDocument& document, int from, int to) {
+    auto* data = new QMimeData;
+    data->setText(toQString(text(document, from, to)));
+    return data;
+}
+
+bool insert(QTextCursor& cursor, const QMimeData& source) {
+    if (!source.hasText()) return false;
+    QString pasted = source.text();
+    pasted.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    pasted.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    insert(cursor, std::u16string_view(reinterpret_cast<const char16_t*>(pasted.utf16()),
+                                       static_cast<std::size_t>(pasted.size())));
+    return true;
+}
+
+bool prepareForTyping(QTextCursor& cursor) {
+    QTextCursor before(cursor.document());
+    before.setPosition(cursor.selectionStart());
+    if (!isStandInFormat(before.charFormat())) return false;
+    if (cursor.hasSelection()) {
+        cursor.beginEditBlock();
+        cursor.removeSelectedText();
+        cursor.setCharFormat(QTextCharFormat());
+        cursor.endEditBlock();
+    }
+    cursor.setCharFormat(QTextCharFormat());
+    return true;
 }
 
 }  // namespace PlaceholderCharacters

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+class QMimeData;
 class QTextCharFormat;
 class QTextCursor;
 class QTextDocument;
@@ -41,6 +42,16 @@ void setText(QTextDocument& document, std::u16string_view text);
 std::u16string text(const QTextDocument& document);
 // The same for a range of document positions.
 std::u16string text(const QTextDocument& document, int from, int to);
+
+// Copy and paste of a text view over such a document. Copy gives the originals of the range as
+// plain text; paste inserts a clipboard's plain text at the cursor, its line breaks of any
+// convention as line feeds, as a loaded file's are (false when it holds no text).
+QMimeData* mimeData(const QTextDocument& document, int from, int to);
+bool insert(QTextCursor& cursor, const QMimeData& source);
+// Typed text takes the format of the character before it; after a stand-in that would make it
+// look like one. Gives the cursor the plain format there (removing its selection first); true when
+// it changed the cursor.
+bool prepareForTyping(QTextCursor& cursor);
 
 }  // namespace PlaceholderCharacters
 

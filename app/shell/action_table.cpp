@@ -2,7 +2,11 @@
 
 #include <utility>
 
+#include <QUndoStack>
+#include <QWidget>
+
 #include "app/shell/text_finder.h"
+#include "app/shell/window_helpers.h"
 
 namespace brindleaf::ActionTable {
 
@@ -86,6 +90,22 @@ std::vector<MenuItem> findItems(const Env& env) {
     return items;
 }
 
+// "Undo Use Left": the step the key window's undo stack would take back (or do again) next.
+std::function<std::string(const MenuContext&)> undoTitle(bool redo) {
+    return [redo](const MenuContext& c) -> std::string {
+        std::string title = redo ? "Redo" : "Undo";
+        if (!c.window) return title;
+        for (WindowCloseGuard* guard : c.window->findChildren<WindowCloseGuard*>(Qt::FindDirectChildrenOnly)) {
+            if (QUndoStack* stack = guard->undoStack()) {
+                const QString step = redo ? stack->redoText() : stack->undoText();
+                if (!step.isEmpty()) title += " " + step.toStdString();
+                break;
+            }
+        }
+        return title;
+    };
+}
+
 std::vector<MenuItem> editItems(const Env& env) {
     auto edit = [env](std::string id, std::string title, QKeySequence shortcut) {
         std::string name = id;
@@ -94,7 +114,9 @@ std::vector<MenuItem> editItems(const Env& env) {
     };
     std::vector<MenuItem> items;
     items.push_back(edit("undo", "Undo", keys(Ctrl | Qt::Key_Z)));
+    items.back().title = undoTitle(false);
     items.push_back(edit("redo", "Redo", keys(Ctrl | Shift | Qt::Key_Z)));
+    items.back().title = undoTitle(true);
     items.push_back(separator());
     items.push_back(edit("cut", "Cut", keys(Ctrl | Qt::Key_X)));
     items.push_back(edit("copy", "Copy", keys(Ctrl | Qt::Key_C)));

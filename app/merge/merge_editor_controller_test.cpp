@@ -1,0 +1,257 @@
+#include "app/merge/merge_editor_controller.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMainWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "app/merge/merge_line_number_ruler.h"
+#include "app/merge/merge_palette.h"
+#include "app/merge/merge_test_support.h"
+#include "app/merge/merge_text_view.h"
+#include "app/shell/action_table.h"
+#include "app/shell/focused_sessions.h"
+#include "app/shell/menu_test_support.h"
+#include "app/ui/diff_palette.h"
+#include "core/diff/conflict_markers.h"
+#include "core/text/line_index.h"
+
+namespace brindleaf {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The session's editor shown in a window of its own, as the merge window shows it.
+class MergeEditorTest : public testing::MergeTest {
+protected:
+    MergeEditorTest() {
+        window = std::make_unique<QMainWindow>();
+        window->setCentralWidget(editor->textView());
+        window->resize(800, 600);
+        session->attach(window.get());
+        FocusedSessions::shared().publish(window.get(), session.get());
+        window->show();
+        editor->textView()->setFocus();
+    }
+    ~MergeEditorTest() override {
+        // The editor owns its view.
+        window->takeCentralWidget();
+    }
+
+    struct Colour {
+        std::int64_t from;
+        std::int64_t to;
+        QColor background;
+        bool secondaryText;
+        bool operator==(const Colour&) const = default;
+    };
+
+    std::vector<Colour> colours() const {
+        std::vector<Colour> result;
+        const QColor secondary = editor->textView()->palette().color(QPalette::PlaceholderText);
+        for (const QTextEdit::ExtraSelection& selection : editor->textView()->extraSelections()) {
+            result.push_back({selection.cursor.selectionStart(), selection.cursor.selectionEnd(),
+                              selection.format.background().color(),
+                              selection.format.hasProperty(QTextFormat::ForegroundBrush) &&
+                                  selection.format.foreground().color() == secondary});
+        }
+        return result;
+    }
+
+    QColor palette(MergePalette::Colour colour, double alpha = 1) const {
+        const QColor plain = MergePalette::color(colour, DiffPalette::appearance(editor->textView()->palette()));
+        return alpha == 1 ? plain : DiffPalette::withAlpha(plain, alpha);
+    }
+
+    std::unique_ptr<QMainWindow> window;
+};
+
+TEST_F(MergeEditorTest, MarkerLinesSectionsAndOtherConflictsAreColouredByTheirRules) {
+    // Offsets: "<<<<<<< a\n" 0–10, "L\n" 10–12, "||||||| o\n" 12–22, "B\n" 22–24, "=======\n" 24–32,
+    // "R\n" 32–34, ">>>>>>> b\n" 34–44; the second block has an empty left section and no base.
+    const std::string text =
+        "<<<<<<< a\nL\n||||||| o\nB\n=======\nR\n>>>>>>> b\n"
+        "<<<<<<< a\n=======\nR\n>>>>>>> b\n";
+    ASSERT_EQ(resolve(folder.write("c.txt", text)), std::nullopt);
+    using C = MergePalette::Colour;
+    const QColor marker = palette(C::marker);
+    const std::vector<Colour> expected = {
+        {0, 10, marker, true},
+        {10, 12, palette(C::left), false},
+        {12, 22, marker, true},
+        {22, 24, palette(C::base), false},
+        {24, 32, marker, true},
+        {32, 34, palette(C::right), false},
+        {34, 44, marker, true},
+        // The other conflict: its empty left section gets nothing, its right one is dimmed.
+        {44, 54, marker, true},
+        {54, 62, marker, true},
+        {62, 64, palette(C::right, 0.55), false},
+        {64, 74, marker, true},
+    };
+    std::vector<Colour> shown = colours();
+    // The flash over the first block's start comes last and goes.
+    ASSERT_TRUE(testing::processEventsUntil([&] { return colours().size() == expected.size(); }));
+    EXPECT_EQ(colours(), expected);
+    session->goToConflict(1);
+    testing::processEventsUntil([&] { return colours().size() == expected.size(); });
+    shown = colours();
+    EXPECT_EQ(shown[1].background, palette(C::left, 0.55));
+    EXPECT_EQ(shown[3].background, palette(C::base, 0.55));
+    EXPECT_EQ(shown[9].background, palette(C::right));
+}
+
+TEST_F(MergeEditorTest, TextWithoutMarkersHasNoColoursAndTheRulerNumbersOnlyRealLines) {
+    ASSERT_EQ(resolve(folder.write("plain.txt", "one\ntwo\nthree\n")), std::nullopt);
+    EXPECT_TRUE(colours().empty());
+    EXPECT_EQ(session->currentConflict(), std::nullopt);
+    QWidget* ruler = editor->ruler();
+    EXPECT_EQ(ruler->width(), MergeLineNumberRuler::kThickness);
+    ruler->repaint();
+    EXPECT_EQ(editor->ruler()->paintedNumbers(), (std::vector<int>{1, 2, 3}));
+    ASSERT_EQ(resolve(folder.write("open.txt", "one\ntwo")), std::nullopt);
+    ruler->repaint();
+    EXPECT_EQ(editor->ruler()->paintedNumbers(), (std::vector<int>{1, 2}));
+    ASSERT_EQ(resolve(folder.write("empty.txt", "")), std::nullopt);
+    ruler->repaint();
+    EXPECT_TRUE(editor->ruler()->paintedNumbers().empty());
+}
+
+TEST_F(MergeEditorTest, EditsKeepTheConflictsAndLinesOfTheWholeText) {
+    // Each edit: where, how much it removes, what it types.
+    struct Edit {
+        const char* name;
+        std::function<int(const std::string&)> at;
+        int removed;
+        QString typed;
+    };
+    auto find = [](const char* what, int nth = 1) {
+        return [what, nth](const std::string& text) {
+            std::size_t at = std::string::npos;
+            for (int i = 0; i < nth; ++i) at = text.find(what, at == std::string::npos ? 0 : at + 1);
+            return static_cast<int>(at);
+        };
+    };
+    const std::vector<Edit> edits = {
+        {"typing inside a section", find("L2"), 0, "x"},
+        {"typing between blocks", find("same 3"), 0, "y"},
+        {"removing a closing marker", find(">>>>>>>", 2), 1, ""},
+        {"putting it back", find(">>>>>>", 2), 0, ">"},
+        {"an opening marker between blocks", find("same 2"), 0, "<<<<<<< new\n"},
+        {"a whole block typed", find("end"), 0, "<<<<<<< a\nA\n=======\nB\n>>>>>>> b\n"},
+        {"a line break at a block's end", find("same 3"), 1, "\n"},
+        {"removing everything from the first marker", find("<<<<<<<"), 60, ""},
+        {"the last line", find("end"), 3, "tail"},
+    };
+    ASSERT_EQ(resolve(folder.write("c.txt", testing::conflictedText(4))), std::nullopt);
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        const int at = edit.at(text());
+        ASSERT_GE(at, 0);
+        QTextCursor cursor(editor->textView()->document());
+        cursor.setPosition(at);
+        cursor.setPosition(std::min(at + edit.removed, editor->textView()->document()->characterCount() - 1),
+                           QTextCursor::KeepAnchor);
+        cursor.insertText(edit.typed);
+        EXPECT_EQ(editor->conflicts(), ConflictMarkers::conflicts(editor->text()));
+        EXPECT_EQ(editor->lineIndex(), LineIndex(editor->text()));
+        EXPECT_EQ(session->conflictCount(), static_cast<int>(editor->conflicts().size()));
+    }
+    while (editor->undoStack()->canUndo()) {
+        editor->undoStack()->undo();
+        EXPECT_EQ(editor->conflicts(), ConflictMarkers::conflicts(editor->text()));
+    }
+    EXPECT_EQ(text(), testing::conflictedText(4));
+}
+
+TEST_F(MergeEditorTest, RemovingTheMarkersOfTheCurrentLastConflictMakesTheNewLastOneCurrent) {
+    ASSERT_EQ(resolve(folder.write("c.txt", testing::conflictedText(3))), std::nullopt);
+    session->goToConflict(2);
+    const ConflictRegion last = editor->conflicts()[2];
+    QTextCursor cursor(editor->textView()->document());
+    cursor.setPosition(static_cast<int>(last.block.lowerBound));
+    cursor.setPosition(static_cast<int>(last.left.lowerBound), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    EXPECT_EQ(editor->conflicts().size(), 2u);
+    EXPECT_EQ(editor->currentConflict(), 1);
+    EXPECT_EQ(session->currentConflict(), 1);
+    QTextCursor all(editor->textView()->document());
+    all.select(QTextCursor::Document);
+    all.insertText("gone\n");
+    EXPECT_EQ(editor->currentConflict(), std::nullopt);
+    EXPECT_EQ(session->currentConflict(), std::nullopt);
+    EXPECT_EQ(session->conflictStatus(), "All conflicts resolved");
+}
+
+TEST_F(MergeEditorTest, AResolutionIsOneUndoStepAndTypingAfterItAnother) {
+    const std::string original = testing::conflictedText(2);
+    ASSERT_EQ(resolve(folder.write("c.txt", original)), std::nullopt);
+    // Loading leaves nothing to undo.
+    EXPECT_FALSE(editor->undoStack()->canUndo());
+    session->resolveCurrent(ConflictResolution::left);
+    const std::string resolved = text();
+    QTest::keyClicks(editor->textView(), "xy");
+    EXPECT_EQ(editor->undoStack()->undoText(), "Typing");
+    auto menus = ActionTable::menus(std::make_shared<MenuEnvironment>(MenuEnvironment::standard()));
+    const MenuContext context = FocusedSessions::shared().context(window.get());
+    EXPECT_EQ(testing::item(menus, "undo").title(context), "Undo Typing");
+    QTest::keyClick(editor->textView(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(text(), resolved);
+    EXPECT_EQ(testing::item(menus, "undo").title(context), "Undo Use Left");
+    EXPECT_EQ(testing::item(menus, "redo").title(context), "Redo Typing");
+    testing::run(menus, "undo", context);
+    EXPECT_EQ(text(), original);
+    EXPECT_EQ(session->conflictCount(), 2);
+    EXPECT_FALSE(session->isDirty());
+    EXPECT_EQ(testing::item(menus, "undo").title(context), "Undo");
+}
+
+TEST_F(MergeEditorTest, FindNextFromTheMenuStepsThroughTheResult) {
+    ASSERT_EQ(resolve(folder.write("c.txt", "alpha\nbeta\nalpha\n")), std::nullopt);
+    session->showSearch();
+    session->setSearchQuery("alpha");
+    ASSERT_TRUE(testing::processEventsUntil([&] { return session->hasSearchMatches(); }));
+    auto menus = ActionTable::menus(std::make_shared<MenuEnvironment>(MenuEnvironment::standard()));
+    const MenuContext context = FocusedSessions::shared().context(window.get());
+    editor->textView()->setFocus();
+    testing::run(menus, "findNext", context);
+    EXPECT_EQ(editor->textView()->textCursor().selectionStart(), 0);
+    EXPECT_EQ(editor->textView()->textCursor().selectionEnd(), 5);
+    testing::run(menus, "findNext", context);
+    EXPECT_EQ(editor->textView()->textCursor().selectionStart(), 11);
+    EXPECT_EQ(editor->textView()->textCursor().selectionEnd(), 16);
+    EXPECT_EQ(session->searchStatus(), "2 of 2");
+}
+
+TEST_F(MergeEditorTest, EveryByteSurvivesALoadASaveAndCopyAndPaste) {
+    const std::string bytes =
+        "a\xC2\xA0"
+        "b\r\nline\xE2\x80\xA8sep\xE2\x80\xA9para\r\n\tindent\r\nend\r\n";
+    const fs::path file = folder.write("special.txt", bytes);
+    ASSERT_EQ(resolve(file), std::nullopt);
+    // One block per line, as the ruler and the line index count them.
+    EXPECT_EQ(editor->textView()->document()->blockCount(), 5);
+    EXPECT_EQ(editor->lineIndex().lineCount(), 4u);
+    EXPECT_FALSE(session->isDirty());
+    EXPECT_TRUE(save());
+    EXPECT_EQ(bytesOf(file), bytes);
+
+    QTest::keyClick(editor->textView(), Qt::Key_A, Qt::ControlModifier);
+    editor->textView()->copy();
+    QTextCursor cursor = editor->textView()->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    editor->textView()->setTextCursor(cursor);
+    editor->textView()->paste();
+    EXPECT_TRUE(save());
+    EXPECT_EQ(bytesOf(file), bytes + bytes);
+}
+
+}  // namespace
+}  // namespace brindleaf

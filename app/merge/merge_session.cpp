@@ -1,0 +1,418 @@
+#include "app/merge/merge_session.h"
+
+#include <chrono>
+#include <exception>
+#include <map>
+#include <system_error>
+
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include "app/base/assign_property.h"
+#include "app/base/run_in_background.h"
+#include "app/base/system_beep.h"
+#include "app/comparison/comparison_search.h"
+#include "app/merge/merge_error.h"
+#include "app/shell/alerts.h"
+#include "app/shell/app_defaults.h"
+#include "app/shell/recent_items.h"
+#include "app/shell/text_finder.h"
+#include "app/shell/window_helpers.h"
+#include "core/base/unicode.h"
+#include "core/diff/three_way_merge.h"
+#include "core/text/text_file_content.h"
+#include "core/text/text_file_loader.h"
+
+namespace brindleaf {
+
+namespace {
+
+using Path = std::filesystem::path;
+
+std::string fileName(const Path& url) {
+    return url.filename().string();
+}
+
+// A label is written after a marker: a control character or line break in it would end the
+// marker line early and forge another one.
+std::string safeLabel(const std::string& label) {
+    QString text = QString::fromStdString(label);
+    for (QChar& character : text) {
+        const char16_t unit = character.unicode();
+        if (unit < 0x20 || (unit >= 0x7F && unit <= 0x9F) || unit == 0x2028 || unit == 0x2029) character = u'?';
+    }
+    return text.toStdString();
+}
+
+std::string label(const std::optional<MergeInput>& input, const char* word) {
+    if (!input) return word;
+    if (const Path* url = input->url()) return safeLabel(fileName(*url));
+    return std::string(word) + " (pasted)";
+}
+
+struct InputText {
+    std::u16string text;
+    TextEncoding encoding;
+    LineEnding lineEnding = LineEnding::lf;
+};
+
+InputText textOf(LoadedFile loaded) {
+    TextFileContent* content = loaded.content.text();
+    if (!content) throw MergeError::binaryFile(fileName(loaded.url));
+    return InputText{
+        .text = std::move(content->text), .encoding = content->encoding, .lineEnding = content->lineEnding};
+}
+
+InputText readInput(const MergeInput& input) {
+    if (const std::u16string* pasted = input.pastedText()) {
+        TextFileContent content(*pasted, TextEncoding::utf8());
+        return InputText{
+            .text = std::move(content.text), .encoding = content.encoding, .lineEnding = content.lineEnding};
+    }
+    return textOf(TextFileLoader::load(*input.url(), MergeSession::kSizeLimit, std::nullopt));
+}
+
+// An existing result file: its identity, and its encoding and line ending when it reads as text.
+struct OutputFile {
+    std::optional<FileSnapshot> snapshot;
+    std::optional<TextEncoding> encoding;
+    std::optional<LineEnding> lineEnding;
+};
+
+OutputFile readOutput(const std::optional<Path>& url) {
+    OutputFile output;
+    if (!url) return output;
+    // Only a file that is certainly not there is absent; one whose state cannot be read fails below.
+    std::error_code error;
+    if (!std::filesystem::exists(*url, error) && !error) return output;
+    output.snapshot = FileSnapshot::capture(*url);
+    try {
+        LoadedFile loaded = TextFileLoader::load(*url, MergeSession::kSizeLimit, std::nullopt);
+        if (const TextFileContent* content = loaded.content.text()) {
+            output.encoding = content->encoding;
+            output.lineEnding = content->lineEnding;
+        }
+    } catch (const Error&) {
+        // An unreadable result file is saved in the left input's encoding.
+    }
+    return output;
+}
+
+}  // namespace
+
+struct MergeSession::LoadedMerge {
+    std::u16string text;
+    TextEncoding encoding;
+    LineEnding lineEnding = LineEnding::lf;
+    OutputFile output;
+};
+
+MergeSession::MergeSession(std::unique_ptr<MergeSessionEditor> editor, QObject* parent)
+    : QObject(parent), m_editor(std::move(editor)) {
+    QPointer<MergeSession> self(this);
+    m_confirm = [self](std::string message, std::string information, std::string action) -> QCoro::Task<bool> {
+        QWidget* window = self ? self->window() : nullptr;
+        std::vector<std::string> buttons = {std::move(action), std::string("Cancel")};
+        QCoro::Task<int> task = Alerts::shared().choose(window, std::move(message), std::move(information),
+                                                        std::move(buttons), std::nullopt);
+        const int answer = co_await std::move(task);
+        co_return answer == 0;
+    };
+    m_editor->setOnTextChange([self] {
+        if (self) self->textDidChange();
+    });
+    m_search = std::make_unique<ComparisonSearch>(ComparisonSearchHost{
+        .searchableText = [self](PaneSide side) -> std::optional<std::u16string> {
+            if (!self || side != PaneSide::left) return std::nullopt;
+            return self->m_editor->text();
+        },
+        .rowOfOffset =
+            [self](PaneSide, std::size_t offset) {
+                return self ? static_cast<std::int64_t>(self->m_editor->lineOf(offset)) : std::int64_t{0};
+            },
+        .showMatches =
+            [self](const std::vector<TextRange>& matches, const std::vector<TextRange>&,
+                   std::optional<std::pair<PaneSide, TextRange>> current) {
+                if (!self) return;
+                self->m_editor->showMatches(matches,
+                                            current ? std::optional<TextRange>(current->second) : std::nullopt);
+            },
+        .reveal =
+            [self](PaneSide, TextRange range) {
+                if (self) self->m_editor->reveal(range);
+            },
+        .beep =
+            [self] {
+                if (self) self->beep();
+            },
+        .caret = [self]() -> std::optional<std::pair<PaneSide, std::size_t>> {
+            if (!self) return std::nullopt;
+            const std::size_t offset = self->m_editor->caretOffset();
+            if (offset == 0) return std::nullopt;
+            return std::pair(PaneSide::left, offset);
+        },
+    });
+    for (auto signal : {&ComparisonSearch::searchVisibleChanged, &ComparisonSearch::searchQueryChanged,
+                        &ComparisonSearch::searchOptionsChanged, &ComparisonSearch::searchMatchesChanged,
+                        &ComparisonSearch::currentSearchIndexChanged, &ComparisonSearch::searchFocusRequestChanged})
+        connect(m_search.get(), signal, this, &MergeSession::searchChanged);
+    m_editor->setOnFindAction([self](int action) {
+        if (!self) return;
+        switch (action) {
+            case TextFinder::showFindInterface:
+            case TextFinder::showReplaceInterface: self->showSearch(); return;
+            case TextFinder::nextMatch: self->findNext(); return;
+            case TextFinder::previousMatch: self->findPrevious(); return;
+            case TextFinder::setSearchStringFromSelection:
+                if (std::optional<std::u16string> selected = self->m_editor->selectedLine()) {
+                    self->search(std::move(*selected));
+                    return;
+                }
+                break;
+            default: break;
+        }
+        self->beep();
+    });
+    QuitParticipants::shared().registerParticipant(this);
+}
+
+MergeSession::~MergeSession() {
+    // The search's callbacks read the editor.
+    m_search.reset();
+}
+
+std::string MergeSession::windowTitle() const {
+    if (m_outputURL) return "Merge — " + fileName(*m_outputURL);
+    if (m_leftURL && m_rightURL) return "Merge — " + fileName(*m_leftURL) + " + " + fileName(*m_rightURL);
+    return "Merge";
+}
+
+void MergeSession::attach(QWidget* window) {
+    if (MergeSession::window() == window) return;
+    delete m_closeGuard.data();
+    // Windows open separately here: the platform has no window tabs, so "PreferTabs" is not read.
+    QPointer<MergeSession> self(this);
+    m_closeGuard = new WindowCloseGuard(
+        window, [self] { return self ? self->windowShouldClose() : true; },
+        [self]() -> QUndoStack* { return self ? self->m_editor->undoStack() : nullptr; });
+    refreshWindowState();
+}
+
+QWidget* MergeSession::window() const {
+    // The guard lives as long as the window it guards.
+    return m_closeGuard ? m_closeGuard->window() : nullptr;
+}
+
+void MergeSession::refreshWindowState() {
+    WindowState::show(window(), m_isDirty, m_outputURL);
+}
+
+void MergeSession::beep() const {
+    if (m_beep)
+        m_beep();
+    else
+        systemBeep();
+}
+
+QCoro::Task<bool> MergeSession::ask(std::string message, std::string information, std::string action) {
+    Confirm confirm = m_confirm;
+    QCoro::Task<bool> task = confirm(std::move(message), std::move(information), std::move(action));
+    const bool yes = co_await std::move(task);
+    co_return yes;
+}
+
+void MergeSession::setLoading(bool loading) {
+    assignProperty(this, m_isLoading, loading, &MergeSession::isLoadingChanged);
+}
+
+QCoro::Task<> MergeSession::start(std::optional<MergeInput> base, MergeInput left, MergeInput right,
+                                  std::optional<Path> output) {
+    const std::uint64_t generation = ++m_loadGeneration;
+    setLoading(true);
+    ConflictLabels labels{.left = label(left, "left"), .base = label(base, "base"), .right = label(right, "right")};
+    auto work = [base, left, right, output, labels] {
+        std::optional<InputText> baseText;
+        if (base) baseText = readInput(*base);
+        InputText leftText = readInput(left);
+        InputText rightText = readInput(right);
+        OutputFile outputFile = readOutput(output);
+        const ThreeWayMerge merge(baseText ? std::u16string_view(baseText->text) : std::u16string_view(), leftText.text,
+                                  rightText.text);
+        return LoadedMerge{.text = merge.text({}, labels),
+                           .encoding = outputFile.encoding.value_or(leftText.encoding),
+                           .lineEnding = outputFile.lineEnding.value_or(leftText.lineEnding),
+                           .output = std::move(outputFile)};
+    };
+    QPointer<MergeSession> self(this);
+    std::optional<LoadedMerge> loaded;
+    std::exception_ptr failure;
+    try {
+        auto task = runInBackground(TaskPriority::userInitiated, std::move(work));
+        loaded = co_await std::move(task);
+    } catch (const CancellationError&) {
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A newer load took over: it reports, and this one changes nothing.
+    if (!self || generation != m_loadGeneration) co_return;
+    setLoading(false);
+    if (failure) std::rethrow_exception(failure);
+
+    // Every step succeeded: the state changes all at once.
+    auto urlOf = [](const std::optional<MergeInput>& input) -> std::optional<Path> {
+        if (input && input->url()) return *input->url();
+        return std::nullopt;
+    };
+    assignProperty(this, m_baseURL, urlOf(base), &MergeSession::baseURLChanged);
+    assignProperty(this, m_leftURL, urlOf(left), &MergeSession::leftURLChanged);
+    assignProperty(this, m_rightURL, urlOf(right), &MergeSession::rightURLChanged);
+    assignProperty(this, m_baseLabel, labels.base, &MergeSession::baseLabelChanged);
+    assignProperty(this, m_leftLabel, labels.left, &MergeSession::leftLabelChanged);
+    assignProperty(this, m_rightLabel, labels.right, &MergeSession::rightLabelChanged);
+    m_encoding = loaded->encoding;
+    m_lineEnding = loaded->lineEnding;
+    assignProperty(this, m_outputURL, output, &MergeSession::outputURLChanged);
+    m_outputSnapshot = loaded->output.snapshot;
+    m_editor->setCurrentConflict(std::nullopt);
+    assignProperty(this, m_currentConflict, std::optional<int>(), &MergeSession::currentConflictChanged);
+    m_editor->setText(loaded->text);
+    // A new merge result counts as unsaved.
+    m_savedText.reset();
+    if (m_leftURL && m_rightURL) {
+        RecentItems::add(RecentItem{.kind = RecentItem::Kind::merge,
+                                    .paths = {m_baseURL ? m_baseURL->string() : std::string(), m_leftURL->string(),
+                                              m_rightURL->string(), output ? output->string() : std::string()},
+                                    .date = std::chrono::system_clock::now()},
+                         AppDefaults::shared());
+    }
+    finishLoading();
+}
+
+QCoro::Task<> MergeSession::resolveConflicts(Path url) {
+    const std::uint64_t generation = ++m_loadGeneration;
+    setLoading(true);
+    auto work = [url] {
+        LoadedFile loaded = TextFileLoader::load(url, kSizeLimit, std::nullopt);
+        const FileSnapshot snapshot = loaded.snapshot;
+        return std::pair(textOf(std::move(loaded)), snapshot);
+    };
+    QPointer<MergeSession> self(this);
+    std::optional<std::pair<InputText, FileSnapshot>> loaded;
+    std::exception_ptr failure;
+    try {
+        auto task = runInBackground(TaskPriority::userInitiated, std::move(work));
+        loaded = co_await std::move(task);
+    } catch (const CancellationError&) {
+        co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self || generation != m_loadGeneration) co_return;
+    setLoading(false);
+    if (failure) std::rethrow_exception(failure);
+
+    assignProperty(this, m_outputURL, std::optional<Path>(url), &MergeSession::outputURLChanged);
+    assignProperty(this, m_leftLabel, std::string(), &MergeSession::leftLabelChanged);
+    assignProperty(this, m_baseLabel, std::string(), &MergeSession::baseLabelChanged);
+    assignProperty(this, m_rightLabel, std::string(), &MergeSession::rightLabelChanged);
+    m_outputSnapshot = loaded->second;
+    m_encoding = loaded->first.encoding;
+    m_lineEnding = loaded->first.lineEnding;
+    m_editor->setCurrentConflict(std::nullopt);
+    assignProperty(this, m_currentConflict, std::optional<int>(), &MergeSession::currentConflictChanged);
+    m_editor->setText(loaded->first.text);
+    // The file as loaded is the saved result.
+    m_savedText = m_editor->text();
+    RecentItems::add(
+        RecentItem{
+            .kind = RecentItem::Kind::resolve, .paths = {url.string()}, .date = std::chrono::system_clock::now()},
+        AppDefaults::shared());
+    finishLoading();
+}
+
+void MergeSession::finishLoading() {
+    assignProperty(this, m_isLoaded, true, &MergeSession::isLoadedChanged);
+    assignProperty(this, m_lastSaveMessage, std::optional<std::string>(), &MergeSession::lastSaveMessageChanged);
+    assignProperty(this, m_initialConflictCount, static_cast<int>(m_editor->conflicts().size()),
+                   &MergeSession::initialConflictCountChanged);
+    textDidChange();
+    if (m_conflictCount > 0) goToConflict(0);
+}
+
+void MergeSession::textDidChange() {
+    const int count = static_cast<int>(m_editor->conflicts().size());
+    assignProperty(this, m_conflictCount, count, &MergeSession::conflictCountChanged);
+    if (m_currentConflict) {
+        std::optional<int> clamped =
+            count == 0 ? std::nullopt : std::optional<int>(std::min(*m_currentConflict, count - 1));
+        setCurrentConflict(clamped);
+    }
+    const std::u16string& text = m_editor->text();
+    assignProperty(this, m_isDirty, !m_savedText || *m_savedText != text, &MergeSession::isDirtyChanged);
+    refreshWindowState();
+    if (isSearchVisible() && !m_search->searchQuery().empty()) m_search->scheduleSearch(ComparisonSearch::kEditDelay);
+}
+
+void MergeSession::setCurrentConflict(std::optional<int> index) {
+    assignProperty(this, m_currentConflict, index, &MergeSession::currentConflictChanged);
+    m_editor->setCurrentConflict(index);
+    m_editor->applyHighlights();
+}
+
+// --- Find bar ------------------------------------------------------------------------------------
+
+std::string MergeSession::searchQuery() const {
+    return unicode::toUtf8(m_search->searchQuery());
+}
+
+void MergeSession::setSearchQuery(std::string query) {
+    m_search->setSearchQuery(unicode::toUtf16(query));
+}
+
+const TextSearch::Options& MergeSession::searchOptions() const {
+    return m_search->searchOptions();
+}
+
+void MergeSession::setSearchOptions(TextSearch::Options options) {
+    m_search->setSearchOptions(options);
+}
+
+bool MergeSession::hasSearchMatches() const {
+    return !m_search->searchMatches().empty();
+}
+
+std::string MergeSession::searchStatus() const {
+    return m_search->searchStatus();
+}
+
+int MergeSession::searchFocusRequest() const {
+    return m_search->searchFocusRequest();
+}
+
+void MergeSession::findNext() {
+    m_search->findNext();
+}
+
+void MergeSession::findPrevious() {
+    m_search->findPrevious();
+}
+
+void MergeSession::hideSearch() {
+    m_search->hideSearch();
+}
+
+void MergeSession::showSearch() {
+    m_search->showSearch();
+}
+
+bool MergeSession::isSearchVisible() const {
+    return m_search->isSearchVisible();
+}
+
+void MergeSession::search(std::u16string text) {
+    m_search->search(std::move(text));
+}
+
+}  // namespace brindleaf

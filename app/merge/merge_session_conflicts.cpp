@@ -1,0 +1,116 @@
+// Moving through the conflicts of a merge result and resolving them.
+
+#include <algorithm>
+
+#include "app/merge/merge_session.h"
+#include "app/shell/accessibility.h"
+#include "core/diff/change_transfer.h"
+#include "core/diff/conflict_markers.h"
+
+namespace brindleaf {
+
+std::string MergeSession::actionName(ConflictResolution resolution) {
+    switch (resolution) {
+        case ConflictResolution::left: return "Use Left";
+        case ConflictResolution::right: return "Use Right";
+        case ConflictResolution::leftThenRight: return "Use Left Then Right";
+        case ConflictResolution::rightThenLeft: return "Use Right Then Left";
+        case ConflictResolution::base: return "Use Base";
+    }
+    return {};
+}
+
+void MergeSession::goToConflict(int index) {
+    const std::vector<ConflictRegion>& conflicts = m_editor->conflicts();
+    if (index < 0 || index >= static_cast<int>(conflicts.size())) return;
+    setCurrentConflict(index);
+    m_editor->showConflict(conflicts[static_cast<std::size_t>(index)].block);
+    Accessibility::announce("Conflict " + std::to_string(index + 1) + " of " + std::to_string(m_conflictCount),
+                            window());
+}
+
+void MergeSession::goToPreviousConflict() {
+    const int count = m_conflictCount;
+    if (count <= 0) {
+        beep();
+        return;
+    }
+    const int current = m_currentConflict.value_or(count);
+    goToConflict((current + count - 1) % count);
+}
+
+void MergeSession::goToNextConflict() {
+    const int count = m_conflictCount;
+    if (count <= 0) {
+        beep();
+        return;
+    }
+    const int current = m_currentConflict.value_or(-1);
+    goToConflict((current + 1) % count);
+}
+
+void MergeSession::resolveCurrent(ConflictResolution resolution) {
+    const std::vector<ConflictRegion>& conflicts = m_editor->conflicts();
+    if (!m_currentConflict || *m_currentConflict < 0 || *m_currentConflict >= static_cast<int>(conflicts.size())) {
+        beep();
+        return;
+    }
+    const int index = *m_currentConflict;
+    const ConflictRegion region = conflicts[static_cast<std::size_t>(index)];
+    std::optional<std::u16string> replacement = ConflictMarkers::replacement(region, m_editor->text(), resolution);
+    if (!replacement) {
+        beep();
+        return;
+    }
+    m_editor->replace(region.block, *replacement, actionName(resolution));
+    // The conflict that followed takes the resolved one's place; the refused edit keeps it.
+    if (m_conflictCount > 0) goToConflict(std::min(m_conflictCount - 1, index));
+}
+
+bool MergeSession::canResolveAllWithBase() const {
+    const std::vector<ConflictRegion>& conflicts = m_editor->conflicts();
+    return !conflicts.empty() &&
+           std::all_of(conflicts.begin(), conflicts.end(), [](const ConflictRegion& region) { return region.base; });
+}
+
+void MergeSession::resolveAll(ConflictResolution resolution) {
+    // Without a base section "Use Base" would empty the block.
+    if (m_conflictCount < 1 || (resolution == ConflictResolution::base && !canResolveAllWithBase())) {
+        beep();
+        return;
+    }
+    const std::u16string& text = m_editor->text();
+    const std::u16string resolved = ConflictMarkers::resolvingAll(text, resolution);
+    const TextReplacement change = TextReplacement::minimal(text, resolved);
+    m_editor->replace(IndexRange{.lowerBound = change.location, .upperBound = change.location + change.length},
+                      change.replacement, actionName(resolution) + " for All");
+}
+
+std::string MergeSession::conflictStatus() const {
+    if (m_conflictCount == 1) return "1 conflict left";
+    if (m_conflictCount > 1) return std::to_string(m_conflictCount) + " conflicts left";
+    return m_initialConflictCount != 0 ? "All conflicts resolved" : "No conflicts";
+}
+
+std::optional<ConflictSections> MergeSession::currentSections() const {
+    const std::vector<ConflictRegion>& conflicts = m_editor->conflicts();
+    if (!m_currentConflict || *m_currentConflict < 0 || *m_currentConflict >= static_cast<int>(conflicts.size()))
+        return std::nullopt;
+    const ConflictRegion& region = conflicts[static_cast<std::size_t>(*m_currentConflict)];
+    const std::u16string& text = m_editor->text();
+    auto part = [&text](const IndexRange& range) {
+        return text.substr(static_cast<std::size_t>(range.lowerBound), static_cast<std::size_t>(range.count()));
+    };
+    return ConflictSections{.left = part(region.left),
+                            .base = region.base ? std::optional<std::u16string>(part(*region.base)) : std::nullopt,
+                            .right = part(region.right),
+                            .leftLabel = region.leftLabel,
+                            .rightLabel = region.rightLabel};
+}
+
+void MergeSession::compareLeftAndRight() {
+    if (!m_leftURL || !m_rightURL || !m_windowOpener) return;
+    m_windowOpener->openFiles(*m_leftURL, *m_rightURL);
+}
+
+}  // namespace brindleaf
