@@ -193,6 +193,10 @@ TEST_F(FileHistoryWindowTest, HintsButtonsAndMenusFollowTheSelection) {
     // "Copy Commit Hash" copies the full hash over what the clipboard held.
     QGuiApplication::clipboard()->setText("something else");
     select(*window, {1});
+    // A selected row's texts take the highlighted text colour, and give it back.
+    EXPECT_EQ(label(view.rowWidget(1), "historyShortHash")->foregroundRole(), QPalette::HighlightedText);
+    EXPECT_EQ(label(view.rowWidget(0), "historyShortHash")->foregroundRole(), QPalette::PlaceholderText);
+    EXPECT_NE(label(view.rowWidget(0), "historySubject")->foregroundRole(), QPalette::HighlightedText);
     std::unique_ptr<QMenu> menu = view.contextMenu(view.list().selectedIds());
     menu->actions()[3]->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), hashes[1]);
