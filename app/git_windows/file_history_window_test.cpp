@@ -216,6 +216,18 @@ TEST_F(FileHistoryWindowTest, HintsButtonsAndMenusFollowTheSelection) {
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
 
+TEST_F(FileHistoryWindowTest, TheHintCountsOneCommitAndTwoCommits) {
+    repo.write("f.txt", "1\n");
+    repo.commit("one");
+    auto one = open(repo.root() / "f.txt");
+    EXPECT_EQ(one->content().hint().text(), "1 commit · double-click one to see what it changed");
+    repo.write("f.txt", "2\n");
+    repo.commit("two");
+    one->refreshButton().click();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return one->session().revisions().size() == 2; }));
+    EXPECT_EQ(one->content().hint().text(), "2 commits · double-click one to see what it changed");
+}
+
 TEST_F(FileHistoryWindowTest, WithoutTheWorkingFileItsComparisonIsOff) {
     makeHistory();
     auto window = open(repo.root() / "f.txt");
