@@ -11,7 +11,10 @@
 #include <QApplication>
 
 #include "app/comparison_window/comparison_window.h"
+#include "app/git_windows/file_history_window.h"
+#include "app/git_windows/git_changes_window.h"
 #include "app/home/home_view.h"
+#include "app/patch_window/patch_window.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/app_launch.h"
@@ -103,6 +106,9 @@ extern "C" __attribute__((visibility("default"))) int brindleafAppMain(int argc,
     MenuBar::installForAllWindows();
     AutomationService::start();
     ComparisonWindow::registerScene(WindowManager::shared());
+    GitChangesWindow::registerScene(WindowManager::shared());
+    FileHistoryWindow::registerScene(WindowManager::shared());
+    PatchWindow::registerScene(WindowManager::shared());
     AppLaunch::openInitialWindows();
     AppLaunch::showSettingsNotices(AppDefaults::shared());
     return application.exec();
