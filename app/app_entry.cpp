@@ -12,6 +12,7 @@
 
 #include "app/comparison_window/comparison_window.h"
 #include "app/home/home_view.h"
+#include "app/merge/merge_window.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/app_launch.h"
@@ -103,6 +104,7 @@ extern "C" __attribute__((visibility("default"))) int brindleafAppMain(int argc,
     MenuBar::installForAllWindows();
     AutomationService::start();
     ComparisonWindow::registerScene(WindowManager::shared());
+    MergeWindow::registerScene(WindowManager::shared());
     AppLaunch::openInitialWindows();
     AppLaunch::showSettingsNotices(AppDefaults::shared());
     return application.exec();
