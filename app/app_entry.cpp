@@ -11,6 +11,8 @@
 #include <QApplication>
 
 #include "app/comparison_window/comparison_window.h"
+#include "app/git_windows/file_history_window.h"
+#include "app/git_windows/git_changes_window.h"
 #include "app/home/home_view.h"
 #include "app/merge/merge_window.h"
 #include "app/shell/app_defaults.h"
@@ -105,6 +107,8 @@ extern "C" __attribute__((visibility("default"))) int brindleafAppMain(int argc,
     AutomationService::start();
     ComparisonWindow::registerScene(WindowManager::shared());
     MergeWindow::registerScene(WindowManager::shared());
+    GitChangesWindow::registerScene(WindowManager::shared());
+    FileHistoryWindow::registerScene(WindowManager::shared());
     AppLaunch::openInitialWindows();
     AppLaunch::showSettingsNotices(AppDefaults::shared());
     return application.exec();

@@ -546,6 +546,39 @@ void drawMinus(QPainter& p) {
     p.drawLine(QPointF(5, 12), QPointF(19, 12));
 }
 
+void drawPencilCircle(QPainter& p) {
+    p.drawEllipse(QPointF(12, 12), 9, 9);
+    p.drawLine(QPointF(8.5, 15.5), QPointF(14.5, 9.5));
+    p.drawLine(QPointF(13, 8), QPointF(16, 11));
+}
+
+void drawPlusCircle(QPainter& p) {
+    p.drawEllipse(QPointF(12, 12), 9, 9);
+    p.drawLine(QPointF(12, 7.5), QPointF(12, 16.5));
+    p.drawLine(QPointF(7.5, 12), QPointF(16.5, 12));
+}
+
+void drawQuestionmarkCircle(QPainter& p) {
+    p.drawEllipse(QPointF(12, 12), 9, 9);
+    QPainterPath hook;
+    hook.moveTo(9.3, 9.8);
+    hook.cubicTo(9.3, 6.6, 14.7, 6.6, 14.7, 9.8);
+    hook.cubicTo(14.7, 11.8, 12, 11.8, 12, 14);
+    p.drawPath(hook);
+    fillWithPen(p);
+    p.drawEllipse(QPointF(12, 16.8), 0.6, 0.6);
+}
+
+void drawArrowRightCircle(QPainter& p) {
+    p.drawEllipse(QPointF(12, 12), 9, 9);
+    arrow(p, QPointF(7.5, 12), QPointF(16.5, 12), 3.5);
+}
+
+void drawClock(QPainter& p) {
+    p.drawEllipse(QPointF(12, 12), 9, 9);
+    polyline(p, {QPointF(12, 6.5), QPointF(12, 12), QPointF(15.5, 14)});
+}
+
 struct Entry {
     std::string_view symbol;
     // Symbolic names where the freedesktop naming has one; empty where no theme icon means the same.
@@ -606,6 +639,12 @@ constexpr std::array kTable = {
     Entry{"pencil", "document-edit-symbolic", drawPencil},
     Entry{"plus", "list-add-symbolic", drawPlus},
     Entry{"minus", "list-remove-symbolic", drawMinus},
+    // The Git windows' rows and empty states.
+    Entry{"pencil.circle", "", drawPencilCircle},
+    Entry{"plus.circle", "", drawPlusCircle},
+    Entry{"questionmark.circle", "", drawQuestionmarkCircle},
+    Entry{"arrow.right.circle", "", drawArrowRightCircle},
+    Entry{"clock", "", drawClock},
 };
 
 constexpr auto kNames = [] {

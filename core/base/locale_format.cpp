@@ -36,6 +36,14 @@ DateFormatter::DateFormatter(icu::DateFormat::EStyle dateStyle, icu::DateFormat:
                              const std::string& locale)
     : m_formatter(icu::DateFormat::createDateTimeInstance(dateStyle, timeStyle, localeNamed(locale))) {}
 
+DateFormatter DateFormatter::withSkeleton(const std::string& skeleton, const std::string& locale) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::DateFormat> formatter(icu::DateFormat::createInstanceForSkeleton(
+        icu::UnicodeString::fromUTF8(skeleton), localeNamed(locale), status));
+    if (U_FAILURE(status)) formatter.reset();
+    return DateFormatter(std::move(formatter));
+}
+
 DateFormatter::~DateFormatter() = default;
 DateFormatter::DateFormatter(DateFormatter&&) noexcept = default;
 DateFormatter& DateFormatter::operator=(DateFormatter&&) noexcept = default;

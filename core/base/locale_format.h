@@ -17,6 +17,9 @@ class DateFormatter {
 public:
     explicit DateFormatter(icu::DateFormat::EStyle dateStyle,
                            icu::DateFormat::EStyle timeStyle = icu::DateFormat::kShort, const std::string& locale = {});
+    // The fields an ICU skeleton names ("yMMMdjmm": year, abbreviated month, day, the locale's hour
+    // and minutes), in the order and with the separators the locale writes them.
+    static DateFormatter withSkeleton(const std::string& skeleton, const std::string& locale = {});
     ~DateFormatter();
     DateFormatter(DateFormatter&&) noexcept;
     DateFormatter& operator=(DateFormatter&&) noexcept;
@@ -25,6 +28,8 @@ public:
     std::string format(std::chrono::system_clock::time_point date) const;
 
 private:
+    explicit DateFormatter(std::unique_ptr<icu::DateFormat> formatter) : m_formatter(std::move(formatter)) {}
+
     std::unique_ptr<icu::DateFormat> m_formatter;
 };
 

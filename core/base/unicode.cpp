@@ -5,12 +5,14 @@
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/uniset.h>
 #include <unicode/unistr.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -424,8 +426,95 @@ struct KeyEntry {
     std::uint32_t index;   // of the text
 };
 
+// Keys for texts of ASCII alone that order as the collator's keys do, made without it. In the
+// file manager's order such texts differ only in their characters' primary weights: every
+// character that is not ignored carries the common secondary weight, and case is not looked at. So
+// a key of each character's primary weight, as the collator gives it for that character alone, and
+// of each digit run's value (digits count by value, leading zeros aside) orders like the
+// collator's key. The weights are asked of the collator once; a collator with tailored characters
+// (which may join letters, as Czech "ch") or with weights of another make is not imitated.
+struct AsciiKeys {
+    bool usable = false;
+    std::uint8_t digitLead = 0;  // the first byte of every number's weight
+    std::array<std::array<std::uint8_t, 3>, 128> primary{};
+    std::array<std::uint8_t, 128> length{};  // 0: ignored
+};
+
+// The collator's digit runs are read in pieces of this many digits; longer runs are left to it.
+constexpr std::size_t kLongestAsciiRun = 254;
+
+AsciiKeys makeAsciiKeys(icu::Collator& collator) {
+    AsciiKeys keys;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::UnicodeSet> tailored(collator.getTailoredSet(status));
+    if (U_FAILURE(status) || !tailored || !tailored->isEmpty()) return keys;
+    for (char16_t c = 0; c < 128; ++c) {
+        std::uint8_t key[16];
+        const int32_t size = collator.getSortKey(&c, 1, key, sizeof key);
+        // Primary bytes, the level separator, the secondary weights, the final zero.
+        const std::uint8_t* separator = std::find(key, key + std::max<int32_t>(size, 0), std::uint8_t{1});
+        const auto primaryLength = static_cast<std::size_t>(separator - key);
+        const bool ignored = size == 2 && primaryLength == 0;
+        const bool common = size == static_cast<int32_t>(primaryLength) + 3 && separator[1] == 0x05 &&
+                            primaryLength > 0 && primaryLength <= 3;
+        if (!ignored && !common) return keys;
+        std::copy(key, key + primaryLength, keys.primary[c].begin());
+        keys.length[c] = static_cast<std::uint8_t>(primaryLength);
+    }
+    keys.digitLead = keys.primary['0'][0];
+    for (int c = 0; c < 128; ++c) {
+        const bool digit = c >= '0' && c <= '9';
+        if (digit != (keys.length[c] > 0 && keys.primary[c][0] == keys.digitLead)) return keys;
+        // One character's weight must not begin another's, or joined weights would not compare
+        // weight by weight.
+        for (int d = 0; d < 128 && !digit; ++d) {
+            const std::size_t shorter = std::min(keys.length[c], keys.length[d]);
+            if (d != c && keys.length[c] != keys.length[d] && shorter > 0 &&
+                std::equal(keys.primary[c].begin(), keys.primary[c].begin() + shorter, keys.primary[d].begin()))
+                return keys;
+        }
+    }
+    keys.usable = true;
+    return keys;
+}
+
+// Whether every text is ASCII with no digit run longer than the collator reads in one piece.
+bool asciiTexts(const std::vector<std::string_view>& texts) {
+    for (std::string_view text : texts) {
+        std::size_t run = 0;
+        for (char c : text) {
+            if (static_cast<unsigned char>(c) >= 0x80) return false;
+            run = c >= '0' && c <= '9' ? run + 1 : 0;
+            if (run > kLongestAsciiRun) return false;
+        }
+    }
+    return true;
+}
+
+// The key of an ASCII text into `bytes` (with room for eight more), its length returned. No byte is
+// zero: digits are written one above their value.
+std::size_t asciiKey(const AsciiKeys& keys, std::string_view text, std::vector<std::uint8_t>& bytes) {
+    bytes.resize(text.size() * 3 + 2 + 8);
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < '0' || c > '9') {
+            for (std::size_t k = 0; k < keys.length[c]; ++k) bytes[length++] = keys.primary[c][k];
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+        while (i + 1 < end && text[i] == '0') ++i;
+        bytes[length++] = keys.digitLead;
+        bytes[length++] = static_cast<std::uint8_t>(end - i);
+        for (; i < end; ++i) bytes[length++] = static_cast<std::uint8_t>(text[i] - '0' + 1);
+    }
+    return length;
+}
+
 void makeKeys(const std::vector<std::string_view>& texts, std::size_t begin, std::size_t end,
-              std::vector<KeyEntry>& entries, std::vector<std::uint64_t>& words) {
+              std::vector<KeyEntry>& entries, std::vector<std::uint64_t>& words, const AsciiKeys* ascii) {
     icu::Collator* collator = fileManagerCollator();
     std::u16string utf16;
     // Room for the key's padding to whole words past what the collator writes.
@@ -436,7 +525,9 @@ void makeKeys(const std::vector<std::string_view>& texts, std::size_t begin, std
         entry.offset = words.size();
         entry.index = static_cast<std::uint32_t>(i);
         std::size_t length = 0;
-        if (collator) {
+        if (ascii) {
+            length = asciiKey(*ascii, texts[i], bytes);
+        } else if (collator) {
             utf16Into(texts[i], utf16);
             const auto* text = reinterpret_cast<const UChar*>(utf16.data());
             auto size = static_cast<int32_t>(utf16.size());
@@ -474,8 +565,17 @@ std::vector<std::size_t> localizedStandardOrder(const std::vector<std::string_vi
     std::size_t chunks = texts.size() < kKeysOnThePool ? 1 : (texts.size() + kKeyChunk - 1) / kKeyChunk;
     std::size_t chunkSize = texts.size() < kKeysOnThePool ? texts.size() : kKeyChunk;
     std::vector<std::vector<std::uint64_t>> chunkWords(chunks);
+    // Keys made in one go may be ASCII keys: they never meet another thread's collator's keys.
+    const AsciiKeys* ascii = nullptr;
+    if (chunks == 1 && asciiTexts(texts)) {
+        thread_local const std::pair<icu::Collator*, AsciiKeys> asciiKeys = [] {
+            icu::Collator* collator = fileManagerCollator();
+            return std::pair(collator, collator ? makeAsciiKeys(*collator) : AsciiKeys());
+        }();
+        if (asciiKeys.second.usable) ascii = &asciiKeys.second;
+    }
     auto chunk = [&](std::size_t c) {
-        makeKeys(texts, c * chunkSize, std::min(texts.size(), (c + 1) * chunkSize), entries, chunkWords[c]);
+        makeKeys(texts, c * chunkSize, std::min(texts.size(), (c + 1) * chunkSize), entries, chunkWords[c], ascii);
     };
     if (chunks <= 1) {
         if (chunks == 1) chunk(0);

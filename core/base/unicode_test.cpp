@@ -147,6 +147,129 @@ TEST(Unicode, FileManagerOrderOfRandomTextsIsTheCollatorsOrder) {
     }
 }
 
+// Texts of ASCII alone get keys made from each character's weight (in locales that tailor no
+// character); they must still order as the collator does.
+TEST(Unicode, FileManagerOrderOfAsciiTextsIsTheCollatorsOrder) {
+    std::string allAscii;
+    for (int c = 1; c < 128; ++c) allAscii += static_cast<char>(c);
+    std::vector<std::string> tricky = {"Item 2",
+                                       "Item 10",
+                                       "item 02",
+                                       "Item 002",
+                                       "Item 0",
+                                       "Item 00",
+                                       "Item",
+                                       "item",
+                                       "Item 1.10",
+                                       "Item 1.9",
+                                       "file1.txt",
+                                       "file01.txt",
+                                       "file001.txt",
+                                       "file1a",
+                                       "file 1",
+                                       "file-1",
+                                       "file_1",
+                                       "File10",
+                                       "10",
+                                       "9",
+                                       "0",
+                                       "000",
+                                       "0001",
+                                       "1",
+                                       "v1.2.10",
+                                       "v1.2.9",
+                                       "99999999999999999999999",
+                                       "99999999999999999999998",
+                                       std::string(254, '7'),
+                                       std::string(254, '7') + "a",
+                                       std::string(255, '7'),
+                                       std::string(253, '0') + "1",
+                                       "",
+                                       " ",
+                                       "  ",
+                                       "\t",
+                                       "a\tb",
+                                       "a b",
+                                       "a\x01"
+                                       "b",
+                                       "ab",
+                                       "a\x7F",
+                                       "\x01",
+                                       ".hidden",
+                                       "_x",
+                                       "-x",
+                                       "~x",
+                                       "x-",
+                                       "x_",
+                                       "!",
+                                       "\"",
+                                       "#",
+                                       "$",
+                                       "%",
+                                       "&",
+                                       "'",
+                                       "(",
+                                       ")",
+                                       "*",
+                                       "+",
+                                       ",",
+                                       "/",
+                                       ":",
+                                       ";",
+                                       "<",
+                                       "=",
+                                       ">",
+                                       "?",
+                                       "@",
+                                       "[",
+                                       "\\",
+                                       "]",
+                                       "^",
+                                       "`",
+                                       "{",
+                                       "|",
+                                       "}",
+                                       "A",
+                                       "a",
+                                       "B",
+                                       "b",
+                                       "Z",
+                                       "z",
+                                       "a1",
+                                       "a01",
+                                       "a1b",
+                                       "a10b",
+                                       "a1 b",
+                                       allAscii,
+                                       "Item 2",
+                                       "a",
+                                       ""};
+    std::vector<std::string> reversed(tricky.rbegin(), tricky.rend());
+    std::mt19937 random(27122026);
+    std::vector<std::string> texts;
+    for (int i = 0; i < 20'000; ++i) {
+        std::string text;
+        int count = static_cast<int>(random() % 8);
+        for (int k = 0; k < count; ++k) {
+            switch (random() % 4) {
+                case 0: text += static_cast<char>(random() % 128); break;
+                case 1: text += static_cast<char>('0' + random() % 10); break;
+                case 2: text += std::string(random() % 3, '0') + std::to_string(random() % 1000); break;
+                default: text += static_cast<char>((random() % 2 ? 'a' : 'A') + random() % 26); break;
+            }
+        }
+        texts.push_back(std::move(text));
+    }
+    for (const char* locale : {"en", "de", "sv"}) {
+        SCOPED_TRACE(locale);
+        inLocale(locale, [&] {
+            expectCollatorOrder(tricky);
+            expectCollatorOrder(reversed);
+            expectCollatorOrder(texts);
+        });
+    }
+}
+
 // Where a locale's own rules leave digits of other scripts out, the collator's comparison of two
 // texts that share leading digits can go round in a circle ("_00B" before "_001" before "_00１"
 // before "_00B" in Swedish), so sorting with it depends on where the texts start. The keys give one

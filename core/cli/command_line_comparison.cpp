@@ -561,39 +561,55 @@ std::string folderDiff(const FolderComparisonNode& node, const Command& command)
 
 std::string briefRows(const FolderComparisonResult& result, const std::vector<const FolderComparisonNode*>& items) {
     // Moved files are listed once, as moves, rather than as a left-only and a right-only row.
-    std::unordered_set<std::string_view> movedLeft;
-    std::unordered_set<std::string_view> movedRight;
+    std::vector<std::string_view> movedLeft;
+    std::vector<std::string_view> movedRight;
     for (const MovedFile& moved : result.movedFiles) {
-        movedLeft.insert(moved.leftPath);
-        movedRight.insert(moved.rightPath);
+        movedLeft.push_back(moved.leftPath);
+        movedRight.push_back(moved.rightPath);
     }
-    std::vector<std::pair<std::string, std::string>> rows;
-    for (const FolderComparisonNode* node : items) {
-        const FolderComparisonStatus::Type type = node->status.type;
-        if (type == FolderComparisonStatus::leftOnly && movedLeft.count(node->relativePath)) continue;
-        if (type == FolderComparisonStatus::rightOnly && movedRight.count(node->path(PaneSide::right))) continue;
-        std::string title;
-        switch (type) {
-            case FolderComparisonStatus::different: title = "Different"; break;
-            case FolderComparisonStatus::leftOnly: title = "Left only"; break;
-            case FolderComparisonStatus::rightOnly: title = "Right only"; break;
-            case FolderComparisonStatus::kindMismatch: title = "File vs. folder"; break;
-            case FolderComparisonStatus::unreadable: title = "Can't read"; break;
-            case FolderComparisonStatus::identical: continue;
+    std::sort(movedLeft.begin(), movedLeft.end());
+    std::sort(movedRight.begin(), movedRight.end());
+    auto titleOf = [&](const FolderComparisonNode& node) -> std::string_view {
+        switch (node.status.type) {
+            case FolderComparisonStatus::different: return "Different";
+            case FolderComparisonStatus::leftOnly:
+                return std::binary_search(movedLeft.begin(), movedLeft.end(), node.relativePath) ? "" : "Left only";
+            case FolderComparisonStatus::rightOnly:
+                return std::binary_search(movedRight.begin(), movedRight.end(), node.path(PaneSide::right))
+                           ? ""
+                           : "Right only";
+            case FolderComparisonStatus::kindMismatch: return "File vs. folder";
+            case FolderComparisonStatus::unreadable: return "Can't read";
+            case FolderComparisonStatus::identical: return "";
         }
-        rows.emplace_back(title, shown(node->relativePath) + (node->children ? "/" : ""));
+        return "";
+    };
+    // Every title is padded to the longest one shown.
+    std::vector<std::string_view> titles;
+    titles.reserve(items.size());
+    std::size_t width = result.movedFiles.empty() ? 0 : std::string_view("Moved").size();
+    for (const FolderComparisonNode* node : items) {
+        titles.push_back(titleOf(*node));
+        width = std::max(width, titles.back().size());
     }
-    for (const MovedFile& moved : result.movedFiles)
-        rows.emplace_back("Moved", shown(moved.leftPath) + " → " + shown(moved.rightPath));
-    std::size_t width = 0;
-    for (const auto& row : rows) width = std::max(width, row.first.size());
     width += 2;
     std::string out;
-    for (const auto& [title, path] : rows) {
-        std::string head = title + ":";
-        head.resize(std::max(head.size(), width), ' ');
-        out += head + path + "\n";
+    auto appendRow = [&](std::string_view title, auto&& appendPath) {
+        const std::size_t start = out.size();
+        out.append(title).append(1, ':');
+        out.append(width - (out.size() - start), ' ');
+        appendPath();
+        out += '\n';
+    };
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (titles[i].empty()) continue;
+        appendRow(titles[i], [&] {
+            out += shown(items[i]->relativePath);
+            if (items[i]->children) out += '/';
+        });
     }
+    for (const MovedFile& moved : result.movedFiles)
+        appendRow("Moved", [&] { out.append(shown(moved.leftPath)).append(" → ").append(shown(moved.rightPath)); });
     return out;
 }
 

@@ -126,8 +126,9 @@ TEST_F(CommandLine, LoadsLibrariesOnlyWhenARunNeedsThem) {
     write("b.txt", "one\nTWO\n");
     write("a.plist", "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict><key>k</key><true/></dict></plist>\n");
     write("b.plist", "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict><key>k</key><false/></dict></plist>\n");
-    const std::vector<std::string> deferred = {"libicuuc.so",  "libicui18n.so", "libtbb.so",   "libxml2.so",
-                                               "libplist-2.0", "libarchive.so", "libcrypto.so"};
+    const std::vector<std::string> deferred = {"libicuuc.so",  "libicui18n.so", "libtbb.so",    "libxml2.so",
+                                               "libplist-2.0", "libarchive.so", "libcrypto.so", "libxxhash.so",
+                                               "libuuid.so",   "libacl.so"};
     struct Case {
         std::vector<std::string> arguments;
         int status;

@@ -147,7 +147,7 @@ std::variant<ListedNames, ListingError> readNames(const fs::path& folder, const 
 // the others get the kind the listing told, no size, no date and no location, which is all that the
 // status of an entry on one side only needs.
 struct NamesToDescribe {
-    const ListedNames& listed;
+    ListedNames& listed;  // its names move into the entries
     const fs::path& folder;
     const std::vector<bool>* described = nullptr;
     FolderListing entries;
@@ -165,11 +165,12 @@ void describeNames(std::span<NamesToDescribe> folders, const FolderComparisonOpt
     std::vector<Wanted> wanted;
     for (NamesToDescribe& side : folders) {
         side.entries.reserve(side.listed.names.size());
-        for (const auto& named : side.listed.names) {
+        for (auto& named : side.listed.names) {
             FolderItem::Kind kind = named.second == DT_REG   ? FolderItem::Kind::file
                                     : named.second == DT_LNK ? FolderItem::Kind::makeSymlink("")
                                                              : FolderItem::Kind::other;
-            side.entries.emplace_back(named.first, FolderEntry{{}, FolderItem(std::move(kind), 0, std::nullopt)});
+            side.entries.emplace_back(std::move(named.first),
+                                      FolderEntry{{}, FolderItem(std::move(kind), 0, std::nullopt)});
         }
         for (std::size_t i = 0; i < side.entries.size(); ++i) {
             if (!side.described || (*side.described)[i]) wanted.push_back({&side, i});
@@ -323,8 +324,9 @@ struct Walk {
                                                      const std::string& relativePath,
                                                      const std::string& rightRelativePath,
                                                      const AncestorSet& inherited) const;
-    FolderComparisonNode compareItem(const NamedPair& pair, const std::string& path, const std::string& rightPath,
-                                     const AncestorSet& ancestors) const;
+    // Fills in `node`, whose relative path is set.
+    void compareItem(const NamedPair& pair, const std::string& rightPath, const AncestorSet& ancestors,
+                     FolderComparisonNode& node) const;
 
     // Whether judging the pair reads from the disk: a folder is listed, two files may be read.
     bool reads(const NamedPair& pair) const {
@@ -394,11 +396,13 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
     const bool sameParents = rightRelativePath == relativePath;
     auto compareAt = [&](std::size_t position) {
         const NamedPair& pair = pairs[order[position]];
-        std::string path = joined(relativePath, pair.name);
+        // Filled in where it stays: a node is large.
+        FolderComparisonNode& node = nodes[position];
+        node.relativePath = joined(relativePath, pair.name);
         if (sameParents && pair.rightName == pair.name) {
-            nodes[position] = compareItem(pair, path, path, ancestors);
+            compareItem(pair, node.relativePath, ancestors, node);
         } else {
-            nodes[position] = compareItem(pair, path, joined(rightRelativePath, pair.rightName), ancestors);
+            compareItem(pair, joined(rightRelativePath, pair.rightName), ancestors, node);
         }
     };
     // Entries that read nothing are judged here: a task costs more than such an entry, and a pool
@@ -430,10 +434,9 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
     return nodes;
 }
 
-FolderComparisonNode Walk::compareItem(const NamedPair& pair, const std::string& path, const std::string& rightPath,
-                                       const AncestorSet& ancestors) const {
-    FolderComparisonNode node;
-    node.relativePath = path;
+void Walk::compareItem(const NamedPair& pair, const std::string& rightPath, const AncestorSet& ancestors,
+                       FolderComparisonNode& node) const {
+    const std::string& path = node.relativePath;
     node.name = pair.name;
     if (pair.left) node.left = pair.left->item;
     if (pair.right) node.right = pair.right->item;
@@ -455,12 +458,12 @@ FolderComparisonNode Walk::compareItem(const NamedPair& pair, const std::string&
             }
         }
         progress.advance();
-        return node;
+        return;
     }
     if (pair.left && pair.right && leftFolder != rightFolder) {
         node.status = FolderComparisonStatus::kindMismatch;
         progress.advance();
-        return node;
+        return;
     }
     try {
         std::optional<fs::path> left;
@@ -471,7 +474,7 @@ FolderComparisonNode Walk::compareItem(const NamedPair& pair, const std::string&
     } catch (const FolderUnreadable& unreadable) {
         node.status = FolderComparisonStatus::makeUnreadable(unreadable.message());
         node.children = std::vector<FolderComparisonNode>{};
-        return node;
+        return;
     }
     if (!pair.left) {
         node.status = FolderComparisonStatus::rightOnly;
@@ -483,7 +486,6 @@ FolderComparisonNode Walk::compareItem(const NamedPair& pair, const std::string&
         });
         node.status = allSame ? FolderComparisonStatus::identical : FolderComparisonStatus::different;
     }
-    return node;
 }
 
 void tally(const std::vector<FolderComparisonNode>& nodes, FolderComparisonSummary& summary) {

@@ -9,8 +9,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -318,17 +320,38 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
     std::vector<MovedFile> moved;
     if (left.empty() || right.empty()) return moved;
 
+    // The tables below live as long as this run, and many small entries go into them: one arena
+    // holds them, which makes filling them, looking them up in order and dropping them cheap.
+    std::pmr::monotonic_buffer_resource arena;
+
     // Right positions by size and by size and name, in list order. Each left file looks at no more
     // than its first 64 unpaired candidates, so paired positions are skipped in near-constant time
-    // rather than by going through every file of the same size again.
-    std::unordered_map<std::uint64_t, UnpairedList> bySize;
-    std::unordered_map<SizeAndName, UnpairedList, SizeAndNameHash> bySizeAndName;
+    // rather than by going through every file of the same size again. Only a name found on both
+    // sides can give same-named candidates, so only such names get a list.
+    std::vector<std::string_view> leftNames, rightNames, commonNames;
+    for (const Candidate& entry : left) leftNames.push_back(entry.name);
+    for (const Candidate& entry : right) rightNames.push_back(entry.name);
+    std::sort(leftNames.begin(), leftNames.end());
+    std::sort(rightNames.begin(), rightNames.end());
+    std::set_intersection(leftNames.begin(), leftNames.end(), rightNames.begin(), rightNames.end(),
+                          std::back_inserter(commonNames));
+    commonNames.erase(std::unique(commonNames.begin(), commonNames.end()), commonNames.end());
+    auto isCommon = [&](std::string_view name) {
+        return !commonNames.empty() && std::binary_search(commonNames.begin(), commonNames.end(), name);
+    };
+    std::pmr::unordered_map<std::uint64_t, UnpairedList> bySize(&arena);
+    std::pmr::unordered_map<SizeAndName, UnpairedList, SizeAndNameHash> bySizeAndName(&arena);
+    std::vector<UnpairedList*> sizeListOf(right.size()), nameListOf(right.size(), nullptr);
     std::vector<std::size_t> indexBySize(right.size());
     std::vector<std::size_t> indexBySizeAndName(right.size());
     for (std::size_t i = 0; i < right.size(); ++i) {
         std::uint64_t size = right[i].node->right->size;
-        indexBySize[i] = bySize[size].add(i);
-        indexBySizeAndName[i] = bySizeAndName[{size, right[i].name}].add(i);
+        sizeListOf[i] = &bySize[size];
+        indexBySize[i] = sizeListOf[i]->add(i);
+        if (isCommon(right[i].name)) {
+            nameListOf[i] = &bySizeAndName[{size, right[i].name}];
+            indexBySizeAndName[i] = nameListOf[i]->add(i);
+        }
     }
     for (auto& [size, list] : bySize) list.seal();
     for (auto& [key, list] : bySizeAndName) list.seal();
@@ -343,7 +366,7 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
         Fingerprint fingerprint;
     };
     Folders folders;
-    std::unordered_set<std::uint64_t> leftSizes;
+    std::pmr::unordered_set<std::uint64_t> leftSizes(&arena);
     for (const Candidate& entry : left) leftSizes.insert(entry.node->left->size);
     std::vector<Hashed> hashed;
     std::vector<std::size_t> leftHashed(left.size(), SIZE_MAX);
@@ -372,7 +395,7 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
     forEachOnPool(hashed.size() - leftCount, [&](std::size_t i) {
         hashed[leftCount + i].fingerprint.firstBlock = hashOf(folders, hashed[leftCount + i].file, kFirstBlock);
     });
-    std::unordered_map<GroupKey, std::size_t, GroupKeyHash> smallRight;  // SIZE_MAX: more than one
+    std::pmr::unordered_map<GroupKey, std::size_t, GroupKeyHash> smallRight(&arena);  // SIZE_MAX: more than one
     for (std::size_t i = leftCount; i < hashed.size(); ++i) {
         const Hashed& file = hashed[i];
         if (file.size > kFirstBlock || !file.fingerprint.firstBlock) continue;
@@ -397,17 +420,22 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
         confirmedEqual[i] = holds(folders, hashed[found->second].file, std::string_view(bytes.data(), *length));
         confirmedRight[i] = found->second;
     });
-    std::unordered_map<GroupKey, int, GroupKeyHash> sides;  // bit 1: on the left, bit 2: on the right
-    for (const Hashed& file : hashed) {
-        if (file.fingerprint.firstBlock) sides[{file.size, *file.fingerprint.firstBlock}] |= file.isLeft ? 1 : 2;
+    // For every file, the sides of the files that share its size and first block: bit 1 the left,
+    // bit 2 the right.
+    std::vector<char> sidesOf(hashed.size(), 0);
+    {
+        std::pmr::unordered_map<GroupKey, int, GroupKeyHash> sides(&arena);
+        for (const Hashed& file : hashed) {
+            if (file.fingerprint.firstBlock) sides[{file.size, *file.fingerprint.firstBlock}] |= file.isLeft ? 1 : 2;
+        }
+        for (std::size_t i = 0; i < hashed.size(); ++i) {
+            if (hashed[i].fingerprint.firstBlock)
+                sidesOf[i] = static_cast<char>(sides.find({hashed[i].size, *hashed[i].fingerprint.firstBlock})->second);
+        }
     }
     std::vector<std::size_t> wholeNeeded;
     for (std::size_t i = 0; i < hashed.size(); ++i) {
-        const Hashed& file = hashed[i];
-        if (file.size <= kFirstBlock || !file.fingerprint.firstBlock) continue;
-        if (auto found = sides.find({file.size, *file.fingerprint.firstBlock}); found->second == 3) {
-            wholeNeeded.push_back(i);
-        }
+        if (hashed[i].size > kFirstBlock && sidesOf[i] == 3) wholeNeeded.push_back(i);
     }
     forEachOnPool(wholeNeeded.size(), [&](std::size_t i) {
         Fingerprint& fingerprint = hashed[wholeNeeded[i]].fingerprint;
@@ -423,7 +451,7 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
         int lefts = 0;
         int rights = 0;
     };
-    std::unordered_map<PrintKey, PrintGroup, PrintKeyHash> groups;
+    std::pmr::unordered_map<PrintKey, PrintGroup, PrintKeyHash> groups(&arena);
     for (std::size_t i = 0; i < hashed.size(); ++i) {
         const Fingerprint& print = hashed[i].fingerprint;
         if (!print.firstBlock || print.wholeFailed) continue;
@@ -456,7 +484,7 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
         const Fingerprint& leftPrint = hashed[leftFile].fingerprint;
         // Only a right file of the same size and first block may be equal: without one, every
         // candidate below would be passed over.
-        if (!leftPrint.firstBlock || !(sides.find({size, *leftPrint.firstBlock})->second & 2)) continue;
+        if (!(sidesOf[leftFile] & 2)) continue;
         auto pairsWith = [&](std::size_t position) {
             checkCancellation();
             const std::size_t rightFile = rightHashed[position];
@@ -466,14 +494,14 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
                             : (sameContents(hashed[leftFile].file.path(), hashed[rightFile].file.path()));
             if (!same) return false;
             const FolderComparisonNode& candidate = *right[position].node;
-            sameSize->second.remove(indexBySize[position]);
-            bySizeAndName.find({size, right[position].name})->second.remove(indexBySizeAndName[position]);
+            sizeListOf[position]->remove(indexBySize[position]);
+            if (nameListOf[position]) nameListOf[position]->remove(indexBySizeAndName[position]);
             moved.push_back({entry.node->relativePath, candidate.relativePath, *entry.node->left, *candidate.right});
             return true;
         };
         // Same-named candidates first, then the others, each group in list order.
         std::size_t budget = kMaximumCandidates;
-        auto sameName = bySizeAndName.find({size, entry.name});
+        auto sameName = isCommon(entry.name) ? bySizeAndName.find({size, entry.name}) : bySizeAndName.end();
         if (sameName != bySizeAndName.end() && sameName->second.visit(
                                                    budget, [](std::size_t) { return true; }, pairsWith))
             continue;
