@@ -419,14 +419,6 @@ void drawCheckmarkCircle(QPainter& p) {
     polyline(p, {QPointF(7.8, 12.3), QPointF(10.8, 15.3), QPointF(16.3, 8.8)});
 }
 
-void drawCheckmarkCircleFill(QPainter& p) {
-    p.save();
-    fillWithPen(p);
-    p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
-    p.restore();
-    cutOut(p, [&] { polyline(p, {QPointF(7.8, 12.3), QPointF(10.8, 15.3), QPointF(16.3, 8.8)}); });
-}
-
 void drawDocText(QPainter& p) {
     pageShape(p, QRectF(5.5, 2.5, 13, 19));
     for (qreal y : {10.0, 13.5, 17.0}) p.drawLine(QPointF(8.5, y), QPointF(15.5, y));
@@ -653,7 +645,6 @@ constexpr std::array kTable = {
     Entry{"cpu", "", drawCpu},
     Entry{"checkmark", "object-select-symbolic", drawCheckmark},
     Entry{"checkmark.circle", "emblem-ok-symbolic", drawCheckmarkCircle},
-    Entry{"checkmark.circle.fill", "", drawCheckmarkCircleFill},
     Entry{"doc.text", "text-x-generic-symbolic", drawDocText},
     Entry{"checklist", "", drawChecklist},
     Entry{"rectangle.split.2x1", "", drawRectangleSplit2x1},
