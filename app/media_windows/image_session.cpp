@@ -179,10 +179,19 @@ QCoro::Task<> ImageSession::open(Path url, PaneSide side) {
     setErrorMessage(std::nullopt);
     const std::uint64_t ticket = ++m_openTickets[index(side)];
     QPointer<ImageSession> self(this);
-    std::optional<std::pair<QImage, ImageInfo>> loaded;
+    struct Loaded {
+        QImage image;
+        ImageInfo info;
+        QImage canvas;
+    };
+    std::optional<Loaded> loaded;
     std::optional<std::string> failure;
     try {
-        auto task = runInBackground(TaskPriority::userInitiated, [loader = m_loader, url] { return loader(url); });
+        auto task = runInBackground(TaskPriority::userInitiated, [loader = m_loader, url] {
+            auto [image, info] = loader(url);
+            QImage canvas = ImageComparer::canvasForm(image);
+            return Loaded{std::move(image), std::move(info), std::move(canvas)};
+        });
         loaded = co_await std::move(task);
     } catch (const std::exception& error) {
         failure = describe(error);
@@ -193,7 +202,8 @@ QCoro::Task<> ImageSession::open(Path url, PaneSide side) {
         setErrorMessage(std::move(failure));
         co_return;
     }
-    setSide(side, Side{.url = url, .image = std::move(loaded->first), .info = std::move(loaded->second)});
+    m_canvases[index(side)] = std::move(loaded->canvas);
+    setSide(side, Side{.url = url, .image = std::move(loaded->image), .info = std::move(loaded->info)});
     if (left().url && right().url) {
         RecentItems::add(RecentItem{.kind = RecentItem::Kind::images,
                                     .paths = {left().url->string(), right().url->string()},
@@ -242,7 +252,7 @@ void ImageSession::compare() {
     }
     ++m_comparisonsStarted;
     setComparing(true);
-    (void)runComparison(*left().image, *right().image, m_tolerance, fileName(*left().url), fileName(*right().url),
+    (void)runComparison(m_canvases[0], m_canvases[1], m_tolerance, fileName(*left().url), fileName(*right().url),
                         m_comparisonStop.get_token());
 }
 
@@ -251,11 +261,14 @@ QCoro::Task<> ImageSession::runComparison(QImage left, QImage right, int toleran
     QPointer<ImageSession> self(this);
     std::optional<ImageDifference> result;
     try {
-        auto task = runInBackground(TaskPriority::userInitiated, token,
-                                    [left = std::move(left), right = std::move(right), tolerance,
-                                     leftName = std::move(leftName), rightName = std::move(rightName)] {
-                                        return ImageComparer::compare(left, right, tolerance, leftName, rightName);
-                                    });
+        auto task =
+            runInBackground(TaskPriority::userInitiated, token,
+                            [left = std::move(left), right = std::move(right), tolerance,
+                             leftName = std::move(leftName), rightName = std::move(rightName)] {
+                                // A run superseded while it waited for a thread costs nothing.
+                                checkCancellation();
+                                return ImageComparer::compareCanvases(left, right, tolerance, leftName, rightName);
+                            });
         result = co_await std::move(task);
     } catch (const CancellationError&) {
         co_return;

@@ -134,6 +134,8 @@ private:
     void setErrorMessage(std::optional<std::string> message);
 
     std::array<Side, 2> m_sides;
+    // Each side's image as the comparer works on it, converted once when it loads.
+    std::array<QImage, 2> m_canvases;
     std::optional<ImageDifference> m_difference;
     bool m_isComparing = false;
     bool m_comparisonFailed = false;
