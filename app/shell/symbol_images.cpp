@@ -459,6 +459,26 @@ void drawXmarkCircleFill(QPainter& p) {
     });
 }
 
+// The folder merge window's result slot and its report.
+void drawFolderBadgePlus(QPainter& p) {
+    folderShape(p);
+    const QPointF centre(17, 16.5);
+    cutOut(p, [&] {
+        p.setBrush(Qt::black);
+        p.drawEllipse(centre, 5.5, 5.5);
+    });
+    p.drawLine(centre - QPointF(0, 3.5), centre + QPointF(0, 3.5));
+    p.drawLine(centre - QPointF(3.5, 0), centre + QPointF(3.5, 0));
+}
+
+void drawCheckmarkCircleFill(QPainter& p) {
+    p.save();
+    fillWithPen(p);
+    p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
+    p.restore();
+    cutOut(p, [&] { polyline(p, {QPointF(7.8, 12.3), QPointF(10.8, 15.3), QPointF(16.3, 8.8)}); });
+}
+
 void drawArrowRight(QPainter& p) {
     arrow(p, QPointF(4, 12), QPointF(20, 12), 5.5);
 }
@@ -616,6 +636,9 @@ constexpr std::array kTable = {
     Entry{"questionmark.circle", "", drawQuestionmarkCircle},
     Entry{"arrow.right.circle", "", drawArrowRightCircle},
     Entry{"clock", "", drawClock},
+    // The folder merge window.
+    Entry{"folder.badge.plus", "folder-new-symbolic", drawFolderBadgePlus},
+    Entry{"checkmark.circle.fill", "emblem-ok-symbolic", drawCheckmarkCircleFill},
 };
 
 constexpr auto kNames = [] {
