@@ -7,6 +7,7 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QItemSelection>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -41,6 +42,22 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     return label;
+}
+
+constexpr const char* kRestingRole = "historyRestingRole";
+
+// A row's texts in the highlighted text colour while it is selected, in their own otherwise.
+void showSelected(QWidget* row, bool selected) {
+    for (QLabel* label : row->findChildren<QLabel*>()) {
+        if (qobject_cast<CapsuleLabel*>(label)) continue;
+        QVariant resting = label->property(kRestingRole);
+        if (!resting.isValid()) {
+            resting = static_cast<int>(label->foregroundRole());
+            label->setProperty(kRestingRole, resting);
+        }
+        label->setForegroundRole(selected ? QPalette::HighlightedText
+                                          : static_cast<QPalette::ColorRole>(resting.toInt()));
+    }
 }
 
 QColor secondary(const QWidget& widget) {
@@ -201,6 +218,15 @@ FileHistoryView::FileHistoryView(FileHistorySession& session, QWidget* parent) :
         m_selection = m_list->selectedIds();
         describe();
     });
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected, const QItemSelection& deselected) {
+                for (const QModelIndex& index : deselected.indexes()) {
+                    if (QWidget* row = m_list->indexWidget(index)) showSelected(row, false);
+                }
+                for (const QModelIndex& index : selected.indexes()) {
+                    if (QWidget* row = m_list->indexWidget(index)) showSelected(row, true);
+                }
+            });
 
     connect(&m_session, &FileHistorySession::revisionsChanged, this, &FileHistoryView::rebuild);
     new SessionObserver(&m_session, this, [this] { describe(); });

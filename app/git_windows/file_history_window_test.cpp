@@ -193,6 +193,10 @@ TEST_F(FileHistoryWindowTest, HintsButtonsAndMenusFollowTheSelection) {
     // "Copy Commit Hash" copies the full hash over what the clipboard held.
     QGuiApplication::clipboard()->setText("something else");
     select(*window, {1});
+    // A selected row's texts take the highlighted text colour, and give it back.
+    EXPECT_EQ(label(view.rowWidget(1), "historyShortHash")->foregroundRole(), QPalette::HighlightedText);
+    EXPECT_EQ(label(view.rowWidget(0), "historyShortHash")->foregroundRole(), QPalette::PlaceholderText);
+    EXPECT_NE(label(view.rowWidget(0), "historySubject")->foregroundRole(), QPalette::HighlightedText);
     std::unique_ptr<QMenu> menu = view.contextMenu(view.list().selectedIds());
     menu->actions()[3]->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), hashes[1]);
@@ -210,6 +214,18 @@ TEST_F(FileHistoryWindowTest, HintsButtonsAndMenusFollowTheSelection) {
     QCoreApplication::processEvents();
     QTest::mousePress(view.list().viewport(), Qt::RightButton, {}, QPoint(5, view.list().viewport()->height() - 2));
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+}
+
+TEST_F(FileHistoryWindowTest, TheHintCountsOneCommitAndTwoCommits) {
+    repo.write("f.txt", "1\n");
+    repo.commit("one");
+    auto one = open(repo.root() / "f.txt");
+    EXPECT_EQ(one->content().hint().text(), "1 commit · double-click one to see what it changed");
+    repo.write("f.txt", "2\n");
+    repo.commit("two");
+    one->refreshButton().click();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return one->session().revisions().size() == 2; }));
+    EXPECT_EQ(one->content().hint().text(), "2 commits · double-click one to see what it changed");
 }
 
 TEST_F(FileHistoryWindowTest, WithoutTheWorkingFileItsComparisonIsOff) {

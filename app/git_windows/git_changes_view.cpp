@@ -1,6 +1,7 @@
 #include "app/git_windows/git_changes_view.h"
 
 #include <filesystem>
+#include <map>
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -93,6 +94,8 @@ public:
         painter->restore();
     }
 
+    // Every row, section titles included, is as tall as a two-line row, so the list can take
+    // uniform row heights: a working copy may hold tens of thousands of files.
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
         QFontMetrics nameMetrics(option.font);
@@ -111,16 +114,31 @@ QStandardItem* sectionItem(const QString& title) {
     return item;
 }
 
-QList<QStandardItem*> rowItems(const Row& row, const QPalette& palette, const QFont& font) {
+// The kind symbols of one rebuild, made once each.
+class KindIcons {
+public:
+    const QIcon& operator()(const GitChange::Kind& kind) {
+        std::string_view symbol = symbolOf(kind);
+        auto found = m_icons.find(symbol);
+        if (found != m_icons.end()) return found->second;
+        const bool conflict = kind.is(GitChange::Kind::Case::conflicted);
+        QIcon icon = conflict ? SymbolImages::icon(symbol, ViewText::orange())
+                              : SymbolImages::icon(symbol, SymbolImages::Tone::secondary);
+        return m_icons.emplace(symbol, std::move(icon)).first->second;
+    }
+
+private:
+    std::map<std::string_view, QIcon> m_icons;
+};
+
+QList<QStandardItem*> rowItems(const Row& row, const QPalette& palette, const QFont& font, KindIcons& icons) {
     const GitChange& change = row.change;
     auto* file = new QStandardItem(q(DisplayText::visible(std::filesystem::path(change.path).filename().string())));
     file->setData(q(DisplayText::visible(change.path)), kPathRole);
     file->setData(q(row.id()), GitListView::kIdRole);
     file->setToolTip(ViewText::plainToolTip(q(DisplayText::visible(row.help()))));
-    const bool conflict = change.kind.is(GitChange::Kind::Case::conflicted);
     file->setData(q(symbolOf(change.kind)), GitListView::kSymbolRole);
-    file->setIcon(conflict ? SymbolImages::icon(symbolOf(change.kind), ViewText::orange())
-                           : SymbolImages::icon(symbolOf(change.kind), SymbolImages::Tone::secondary));
+    file->setIcon(icons(change.kind));
     file->setAccessibleText(file->text());
     file->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
 
@@ -167,7 +185,7 @@ void setUpList(GitListView* list, QStandardItemModel* model) {
     model->setColumnCount(2);
     list->setModel(model);
     list->setItemDelegate(new ChangeRowDelegate(list));
-    list->setUniformRowHeights(false);
+    list->setUniformRowHeights(true);
     fitColumns(list);
 }
 
@@ -395,10 +413,11 @@ void GitChangesView::rebuildWorkingCopy() {
     m_workingModel->clear();
     m_workingModel->setColumnCount(2);
     const QPalette palette = this->palette();
+    KindIcons icons;
     for (const GitChangesSession::Group& group : m_session.groups()) {
         QStandardItem* section = sectionItem(q(group.title) + QStringLiteral(" (") +
                                              QString::number(group.rows.size()) + QStringLiteral(")"));
-        for (const Row& row : group.rows) section->appendRow(rowItems(row, palette, font()));
+        for (const Row& row : group.rows) section->appendRow(rowItems(row, palette, font(), icons));
         m_workingModel->appendRow({section, sectionItem(QString())});
     }
     fitColumns(m_workingList);
@@ -419,7 +438,8 @@ void GitChangesView::rebuildRevisions() {
         QStandardItem* section = sectionItem(
             count + (rows.size() == 1 ? QStringLiteral(" changed file") : QStringLiteral(" changed files")));
         const QPalette palette = this->palette();
-        for (const Row& row : rows) section->appendRow(rowItems(row, palette, font()));
+        KindIcons icons;
+        for (const Row& row : rows) section->appendRow(rowItems(row, palette, font(), icons));
         m_revisionModel->appendRow({section, sectionItem(QString())});
         m_revisionList->expandAll();
         m_revisionList->setFirstColumnSpanned(0, QModelIndex(), true);

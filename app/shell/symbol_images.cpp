@@ -459,7 +459,42 @@ void drawXmarkCircleFill(QPainter& p) {
     });
 }
 
-// The folder merge window's result slot and its report.
+// A filled circle with a mark cut out of it.
+template <typename Mark>
+void filledCircleWith(QPainter& p, Mark mark) {
+    p.save();
+    fillWithPen(p);
+    p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
+    p.restore();
+    cutOut(p, mark);
+}
+
+void drawCheckmarkCircleFill(QPainter& p) {
+    filledCircleWith(p, [&] { polyline(p, {QPointF(7.8, 12.3), QPointF(10.8, 15.3), QPointF(16.3, 8.8)}); });
+}
+
+void drawPlusCircleFill(QPainter& p) {
+    filledCircleWith(p, [&] {
+        p.drawLine(QPointF(12, 7.5), QPointF(12, 16.5));
+        p.drawLine(QPointF(7.5, 12), QPointF(16.5, 12));
+    });
+}
+
+void drawTrashCircleFill(QPainter& p) {
+    filledCircleWith(p, [&] {
+        p.drawLine(QPointF(8, 8.5), QPointF(16, 8.5));
+        p.drawLine(QPointF(10.5, 7), QPointF(13.5, 7));
+        p.drawPolyline(QPolygonF{QPointF(9, 10), QPointF(9.6, 17), QPointF(14.4, 17), QPointF(15, 10)});
+    });
+}
+
+void drawXmarkCircle(QPainter& p) {
+    p.drawEllipse(QPointF(12, 12), 9, 9);
+    p.drawLine(QPointF(8.8, 8.8), QPointF(15.2, 15.2));
+    p.drawLine(QPointF(15.2, 8.8), QPointF(8.8, 15.2));
+}
+
+// The folder merge window's result slot.
 void drawFolderBadgePlus(QPainter& p) {
     folderShape(p);
     const QPointF centre(17, 16.5);
@@ -469,14 +504,6 @@ void drawFolderBadgePlus(QPainter& p) {
     });
     p.drawLine(centre - QPointF(0, 3.5), centre + QPointF(0, 3.5));
     p.drawLine(centre - QPointF(3.5, 0), centre + QPointF(3.5, 0));
-}
-
-void drawCheckmarkCircleFill(QPainter& p) {
-    p.save();
-    fillWithPen(p);
-    p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
-    p.restore();
-    cutOut(p, [&] { polyline(p, {QPointF(7.8, 12.3), QPointF(10.8, 15.3), QPointF(16.3, 8.8)}); });
 }
 
 void drawArrowRight(QPainter& p) {
@@ -636,9 +663,14 @@ constexpr std::array kTable = {
     Entry{"questionmark.circle", "", drawQuestionmarkCircle},
     Entry{"arrow.right.circle", "", drawArrowRightCircle},
     Entry{"clock", "", drawClock},
-    // The folder merge window.
+    // The patch window's plan rows; the filled ones are ours in every theme, so that each status
+    // keeps a shape of its own.
+    Entry{"checkmark.circle.fill", "", drawCheckmarkCircleFill},
+    Entry{"plus.circle.fill", "", drawPlusCircleFill},
+    Entry{"trash.circle.fill", "", drawTrashCircleFill},
+    Entry{"xmark.circle", "", drawXmarkCircle},
+    // The folder merge window's result slot.
     Entry{"folder.badge.plus", "folder-new-symbolic", drawFolderBadgePlus},
-    Entry{"checkmark.circle.fill", "emblem-ok-symbolic", drawCheckmarkCircleFill},
 };
 
 constexpr auto kNames = [] {
