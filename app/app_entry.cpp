@@ -11,9 +11,11 @@
 #include <QApplication>
 
 #include "app/comparison_window/comparison_window.h"
+#include "app/folder_merge_window/folder_merge_window.h"
 #include "app/git_windows/file_history_window.h"
 #include "app/git_windows/git_changes_window.h"
 #include "app/home/home_view.h"
+#include "app/merge/merge_window.h"
 #include "app/patch_window/patch_window.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_delegate.h"
@@ -106,9 +108,11 @@ extern "C" __attribute__((visibility("default"))) int brindleafAppMain(int argc,
     MenuBar::installForAllWindows();
     AutomationService::start();
     ComparisonWindow::registerScene(WindowManager::shared());
+    MergeWindow::registerScene(WindowManager::shared());
     GitChangesWindow::registerScene(WindowManager::shared());
     FileHistoryWindow::registerScene(WindowManager::shared());
     PatchWindow::registerScene(WindowManager::shared());
+    FolderMergeWindow::registerScene(WindowManager::shared());
     AppLaunch::openInitialWindows();
     AppLaunch::showSettingsNotices(AppDefaults::shared());
     return application.exec();
