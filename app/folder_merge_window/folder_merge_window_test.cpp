@@ -267,6 +267,12 @@ TEST_F(FolderMergeWindowTest, PlanListSectionsAndPickers) {
               (std::vector<std::string>{"left.txt | Changed on the left", "right.txt | Changed on the right"}));
     EXPECT_EQ(shown[2].first, "1 unchanged files");
     EXPECT_EQ(shown[2].second, std::vector<std::string>{"same.txt"});
+    // The sections' rows are on screen, the unchanged ones only once disclosed.
+    for (int section : {0, 1}) {
+        SCOPED_TRACE(section);
+        EXPECT_FALSE(list.visualItemRect(list.topLevelItem(section)->child(0)).isEmpty());
+    }
+    EXPECT_TRUE(list.visualItemRect(list.unchangedGroup()->child(0)).isEmpty());
 
     // The choices and the default of each kind shown.
     const std::tuple<const char*, std::vector<std::string>, const char*> pickers[] = {
@@ -297,8 +303,10 @@ TEST_F(FolderMergeWindowTest, PlanListSectionsAndPickers) {
 
     // The disclosure writes and follows showsUnchanged.
     EXPECT_FALSE(list.unchangedGroup()->isExpanded());
-    list.expandItem(list.unchangedGroup());
+    const QRect group = list.visualItemRect(list.unchangedGroup());
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, group.center());
     EXPECT_TRUE(session().showsUnchanged());
+    EXPECT_FALSE(list.visualItemRect(list.unchangedGroup()->child(0)).isEmpty());
     session().setShowsUnchanged(false);
     EXPECT_FALSE(list.unchangedGroup()->isExpanded());
 }
@@ -339,6 +347,7 @@ TEST_F(FolderMergeWindowTest, ReportSectionsSymbolsAndResolve) {
     EXPECT_EQ(shown[2].first, "Need resolving — these contain conflict markers");
     EXPECT_EQ(shown[3].first, "Kept both versions");
     EXPECT_EQ(shown[3].second, std::vector<std::string>{"bin.dat"});
+    EXPECT_FALSE(list.visualItemRect(list.topLevelItem(3)->child(0)).isEmpty());
 
     auto* resolve = list.findChild<QPushButton*>("folderMergeResolve");
     ASSERT_NE(resolve, nullptr);
