@@ -511,6 +511,18 @@ void drawXmarkCircle(QPainter& p) {
     p.drawLine(QPointF(15.2, 8.8), QPointF(8.8, 15.2));
 }
 
+// The folder merge window's result slot.
+void drawFolderBadgePlus(QPainter& p) {
+    folderShape(p);
+    const QPointF centre(17, 16.5);
+    cutOut(p, [&] {
+        p.setBrush(Qt::black);
+        p.drawEllipse(centre, 5.5, 5.5);
+    });
+    p.drawLine(centre - QPointF(0, 3.5), centre + QPointF(0, 3.5));
+    p.drawLine(centre - QPointF(3.5, 0), centre + QPointF(3.5, 0));
+}
+
 void drawArrowRight(QPainter& p) {
     arrow(p, QPointF(4, 12), QPointF(20, 12), 5.5);
 }
@@ -677,6 +689,8 @@ constexpr std::array kTable = {
     Entry{"plus.circle.fill", "", drawPlusCircleFill},
     Entry{"trash.circle.fill", "", drawTrashCircleFill},
     Entry{"xmark.circle", "", drawXmarkCircle},
+    // The folder merge window's result slot.
+    Entry{"folder.badge.plus", "folder-new-symbolic", drawFolderBadgePlus},
 };
 
 constexpr auto kNames = [] {
