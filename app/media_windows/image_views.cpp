@@ -16,9 +16,9 @@
 #include <QVBoxLayout>
 
 #include "app/comparison_window/pane_header_view.h"
-#include "app/git_windows/empty_state_view.h"
 #include "app/shell/symbol_images.h"
 #include "app/ui/diff_palette.h"
+#include "app/ui/empty_state_view.h"
 #include "app/ui/view_text.h"
 #include "core/base/byte_count.h"
 

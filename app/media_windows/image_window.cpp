@@ -17,12 +17,12 @@
 
 #include "app/base/display_text.h"
 #include "app/base/session_observer.h"
-#include "app/git_windows/empty_state_view.h"
 #include "app/media_windows/image_placement.h"
 #include "app/media_windows/image_views.h"
 #include "app/media_windows/metadata_panel.h"
 #include "app/shell/symbol_images.h"
 #include "app/shell/window_manager.h"
+#include "app/ui/empty_state_view.h"
 #include "app/ui/view_text.h"
 
 namespace brindleaf {

@@ -7,7 +7,6 @@
 #include <QSlider>
 #include <QToolButton>
 
-#include "app/git_windows/empty_state_view.h"
 #include "app/media_windows/image_placement.h"
 #include "app/media_windows/image_views.h"
 #include "app/media_windows/media_test_support.h"
@@ -15,6 +14,7 @@
 #include "app/shell/app_appearance.h"
 #include "app/shell/app_test.h"
 #include "app/shell/symbol_images.h"
+#include "app/ui/empty_state_view.h"
 
 namespace brindleaf {
 namespace {

@@ -11,7 +11,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/git_windows/empty_state_view.h"
+#include "app/ui/empty_state_view.h"
 #include "app/ui/view_text.h"
 
 namespace brindleaf {
