@@ -11,6 +11,7 @@
 #include <QApplication>
 
 #include "app/comparison_window/comparison_window.h"
+#include "app/folder_window/folder_window.h"
 #include "app/home/home_view.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_delegate.h"
@@ -103,6 +104,7 @@ extern "C" __attribute__((visibility("default"))) int brindleafAppMain(int argc,
     MenuBar::installForAllWindows();
     AutomationService::start();
     ComparisonWindow::registerScene(WindowManager::shared());
+    FolderWindow::registerScene(WindowManager::shared());
     AppLaunch::openInitialWindows();
     AppLaunch::showSettingsNotices(AppDefaults::shared());
     return application.exec();

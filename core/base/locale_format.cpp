@@ -5,6 +5,7 @@
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 #include <unicode/reldatefmt.h>
+#include <unicode/timezone.h>
 
 #include "core/base/unicode.h"
 
@@ -35,6 +36,20 @@ icu::UnicodeString emptyText() {
 DateFormatter::DateFormatter(icu::DateFormat::EStyle dateStyle, icu::DateFormat::EStyle timeStyle,
                              const std::string& locale)
     : m_formatter(icu::DateFormat::createDateTimeInstance(dateStyle, timeStyle, localeNamed(locale))) {}
+
+DateFormatter DateFormatter::withSkeleton(std::u16string_view skeleton, const std::string& locale,
+                                          std::u16string_view timeZone) {
+    DateFormatter formatter;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::UnicodeString pattern(skeleton.data(), static_cast<int32_t>(skeleton.size()));
+    formatter.m_formatter.reset(icu::DateFormat::createInstanceForSkeleton(pattern, localeNamed(locale), status));
+    if (U_FAILURE(status)) formatter.m_formatter.reset();
+    if (formatter.m_formatter && !timeZone.empty()) {
+        icu::UnicodeString zone(timeZone.data(), static_cast<int32_t>(timeZone.size()));
+        formatter.m_formatter->adoptTimeZone(icu::TimeZone::createTimeZone(zone));
+    }
+    return formatter;
+}
 
 DateFormatter::~DateFormatter() = default;
 DateFormatter::DateFormatter(DateFormatter&&) noexcept = default;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <unicode/datefmt.h>
 
@@ -21,10 +22,16 @@ public:
     DateFormatter(DateFormatter&&) noexcept;
     DateFormatter& operator=(DateFormatter&&) noexcept;
 
+    // The fields of an ICU skeleton ("yMMMdjmm") in the locale's order and hour cycle; `timeZone`
+    // is an Olson name, empty for ICU's default zone.
+    static DateFormatter withSkeleton(std::u16string_view skeleton, const std::string& locale = {},
+                                      std::u16string_view timeZone = {});
+
     // Empty when ICU has no formatter for the locale.
     std::string format(std::chrono::system_clock::time_point date) const;
 
 private:
+    DateFormatter() = default;
     std::unique_ptr<icu::DateFormat> m_formatter;
 };
 
