@@ -12,6 +12,8 @@
 
 #include "app/comparison_window/comparison_window.h"
 #include "app/folder_window/folder_window.h"
+#include "app/git_windows/file_history_window.h"
+#include "app/git_windows/git_changes_window.h"
 #include "app/home/home_view.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_delegate.h"
@@ -105,6 +107,8 @@ extern "C" __attribute__((visibility("default"))) int brindleafAppMain(int argc,
     AutomationService::start();
     ComparisonWindow::registerScene(WindowManager::shared());
     FolderWindow::registerScene(WindowManager::shared());
+    GitChangesWindow::registerScene(WindowManager::shared());
+    FileHistoryWindow::registerScene(WindowManager::shared());
     AppLaunch::openInitialWindows();
     AppLaunch::showSettingsNotices(AppDefaults::shared());
     return application.exec();

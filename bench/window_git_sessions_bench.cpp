@@ -1,7 +1,7 @@
 // The Git windows' sessions on large repositories: the history of a file touched by 10,000 commits
 // (its 500 newest listed, git included), and a working copy of 20,000 untracked files turned into
 // groups, with real git and with a git that only replays the saved status (the time after git
-// returns), plus reading the groups again.
+// returns), plus reading the groups again and the window listing them.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
@@ -13,9 +13,13 @@
 #include <vector>
 
 #include <qcoro/qcorotask.h>
+#include <QCoreApplication>
+#include <QImage>
 
 #include "app/git_windows/file_history_session.h"
 #include "app/git_windows/git_changes_session.h"
+#include "app/git_windows/git_changes_view.h"
+#include "app/git_windows/git_changes_window.h"
 #include "app/shell/test_application.h"
 #include "core/base/test_support.h"
 #include "core/git/git_client.h"
@@ -143,6 +147,26 @@ void BM_UntrackedFilesGroupedAfterGitReturns(benchmark::State& state) {
     refreshAndGroup(state, manyUntracked().replayingGit);
 }
 BENCHMARK(BM_UntrackedFilesGroupedAfterGitReturns)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The window over the same working copy: the status replayed, grouped and turned into the list's
+// 20,000 rows, then painted once.
+void BM_WindowListsTwentyThousandUntrackedFiles(benchmark::State& state) {
+    testing::application();
+    ManyUntracked& copy = manyUntracked();
+    for (auto _ : state) {
+        GitChangesWindow window(std::nullopt);
+        window.resize(760, 560);
+        window.show();
+        window.session().setFolder(copy.root);
+        window.session().setGitExecutable(copy.replayingGit);
+        QCoro::waitFor(window.session().refresh());
+        QCoreApplication::processEvents();
+        QImage image(window.size(), QImage::Format_ARGB32_Premultiplied);
+        window.render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+}
+BENCHMARK(BM_WindowListsTwentyThousandUntrackedFiles)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The window reads the groups on every redraw; they are built once per change.
 void BM_ReadingTheGroupsAgain(benchmark::State& state) {

@@ -48,7 +48,7 @@ Cell sizeCell(const std::optional<FolderItem>& item);
 Cell dateCell(const std::optional<FolderItem>& item, const DateFormatter& formatter);
 
 // Year, short month, day, hour in the locale's cycle and minute.
-inline constexpr std::u16string_view kDateSkeleton = u"yMMMdjmm";
+inline constexpr const char* kDateSkeleton = "yMMMdjmm";
 
 }  // namespace FolderCells
 

@@ -94,13 +94,13 @@ TEST_F(FolderCellsTest, SizesShowDashesEmptinessBytesAndLinkDestinations) {
 }
 
 TEST_F(FolderCellsTest, DatesFollowThePinnedLocaleAndZoneAndShowDashOnlyWithoutAnItem) {
-    DateFormatter formatter = DateFormatter::withSkeleton(FolderCells::kDateSkeleton, "en_US", u"UTC");
+    DateFormatter formatter = DateFormatter::withSkeleton(FolderCells::kDateSkeleton, "en_US", "UTC");
     // 2024-03-05 14:07:00 UTC.
     const FolderDate date{std::chrono::seconds(1709647620)};
     FolderCells::Cell cell = FolderCells::dateCell(FolderItem(FolderItem::Kind::file, 1, date), formatter);
     EXPECT_EQ(cell.text, "Mar 5, 2024, 2:07\u202fPM");
     EXPECT_EQ(cell.tint, Tint::secondary);
-    DateFormatter german = DateFormatter::withSkeleton(FolderCells::kDateSkeleton, "de_DE", u"Europe/Berlin");
+    DateFormatter german = DateFormatter::withSkeleton(FolderCells::kDateSkeleton, "de_DE", "Europe/Berlin");
     EXPECT_EQ(FolderCells::dateCell(FolderItem(FolderItem::Kind::file, 1, date), german).text, "5. März 2024, 15:07");
     EXPECT_EQ(FolderCells::dateCell(std::nullopt, formatter).text, "—");
     EXPECT_EQ(FolderCells::dateCell(FolderItem(FolderItem::Kind::file, 1, std::nullopt), formatter).text, "");

@@ -75,11 +75,20 @@ void openInitialWindows(WindowManager& windows) {
     if (const std::vector<std::string>& process = LaunchArguments::processArguments();
         process.size() > 1 && process[1] == kCompareItemsOption) {
         LaunchArguments::markConsumed();
-        // As for items named on the command line: the home window only when no window came of them.
-        if (hasHome) AppRouter::shared().registerOpener(windows.opener());
-        const std::size_t before = windows.windowCount();
+        // As for items named on the command line: their window first, then the welcome when due;
+        // the home window only when no window came of them.
+        QWidget* opened = nullptr;
+        AppRouter::shared().registerOpener(WindowOpener::fromOpenWindow([&](std::string_view scene, SceneValue value) {
+            if (QWidget* window = windows.open(scene, std::move(value))) opened = window;
+        }));
         compareItems(std::vector<std::string>(process.begin() + 2, process.end()), processDirectory(), nullptr);
-        if (hasHome && windows.windowCount() == before) windows.open(Scenes::home);
+        // The router keeps its opener beyond this call.
+        AppRouter::shared().registerOpener(windows.opener());
+        if (opened) {
+            if (welcomePresenter()) welcomePresenter()(opened);
+        } else if (hasHome) {
+            windows.open(Scenes::home);
+        }
     } else if (hasHome) {
         // Items named: their window comes first, and no home window is shown in front of it.
         if (std::optional<LaunchRequest> request = LaunchArguments::takeRequest()) {

@@ -166,6 +166,8 @@ TEST(InitialWindowsTest, ItemsNamedOpenTheirWindowFirstWithTheWelcomeAfterAndNoH
     for (const Case& c : {
              Case{{left.string(), right.string()}, {"comparison", "welcome over comparison"}},
              Case{{left.string()}, {"comparison", "welcome over comparison"}},
+             // The desktop entry's "Compare with Brindleaf" names items too.
+             Case{{"--compare-items", left.string(), right.string()}, {"comparison", "welcome over comparison"}},
              // Without items the home window reads the launch itself, as it always did.
              Case{{}, {"home"}},
              // A missing side is the comparison window's to tell.

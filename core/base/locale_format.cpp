@@ -37,18 +37,15 @@ DateFormatter::DateFormatter(icu::DateFormat::EStyle dateStyle, icu::DateFormat:
                              const std::string& locale)
     : m_formatter(icu::DateFormat::createDateTimeInstance(dateStyle, timeStyle, localeNamed(locale))) {}
 
-DateFormatter DateFormatter::withSkeleton(std::u16string_view skeleton, const std::string& locale,
-                                          std::u16string_view timeZone) {
-    DateFormatter formatter;
+DateFormatter DateFormatter::withSkeleton(const std::string& skeleton, const std::string& locale,
+                                          const std::string& timeZone) {
     UErrorCode status = U_ZERO_ERROR;
-    icu::UnicodeString pattern(skeleton.data(), static_cast<int32_t>(skeleton.size()));
-    formatter.m_formatter.reset(icu::DateFormat::createInstanceForSkeleton(pattern, localeNamed(locale), status));
-    if (U_FAILURE(status)) formatter.m_formatter.reset();
-    if (formatter.m_formatter && !timeZone.empty()) {
-        icu::UnicodeString zone(timeZone.data(), static_cast<int32_t>(timeZone.size()));
-        formatter.m_formatter->adoptTimeZone(icu::TimeZone::createTimeZone(zone));
-    }
-    return formatter;
+    std::unique_ptr<icu::DateFormat> formatter(icu::DateFormat::createInstanceForSkeleton(
+        icu::UnicodeString::fromUTF8(skeleton), localeNamed(locale), status));
+    if (U_FAILURE(status)) formatter.reset();
+    if (formatter && !timeZone.empty())
+        formatter->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)));
+    return DateFormatter(std::move(formatter));
 }
 
 DateFormatter::~DateFormatter() = default;

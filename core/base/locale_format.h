@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include <unicode/datefmt.h>
 
@@ -18,20 +17,21 @@ class DateFormatter {
 public:
     explicit DateFormatter(icu::DateFormat::EStyle dateStyle,
                            icu::DateFormat::EStyle timeStyle = icu::DateFormat::kShort, const std::string& locale = {});
+    // The fields an ICU skeleton names ("yMMMdjmm": year, abbreviated month, day, the locale's hour
+    // and minutes), in the order and with the separators the locale writes them; in the Olson zone
+    // `timeZone`, or ICU's default zone when it is empty.
+    static DateFormatter withSkeleton(const std::string& skeleton, const std::string& locale = {},
+                                      const std::string& timeZone = {});
     ~DateFormatter();
     DateFormatter(DateFormatter&&) noexcept;
     DateFormatter& operator=(DateFormatter&&) noexcept;
-
-    // The fields of an ICU skeleton ("yMMMdjmm") in the locale's order and hour cycle; `timeZone`
-    // is an Olson name, empty for ICU's default zone.
-    static DateFormatter withSkeleton(std::u16string_view skeleton, const std::string& locale = {},
-                                      std::u16string_view timeZone = {});
 
     // Empty when ICU has no formatter for the locale.
     std::string format(std::chrono::system_clock::time_point date) const;
 
 private:
-    DateFormatter() = default;
+    explicit DateFormatter(std::unique_ptr<icu::DateFormat> formatter) : m_formatter(std::move(formatter)) {}
+
     std::unique_ptr<icu::DateFormat> m_formatter;
 };
 

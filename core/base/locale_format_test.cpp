@@ -48,6 +48,11 @@ TEST_F(LocaleFormatTest, DatesInTheStylesTheWindowsUse) {
     }
 }
 
+TEST_F(LocaleFormatTest, SkeletonsGiveTheirFieldsInTheLocalesOrder) {
+    EXPECT_EQ(DateFormatter::withSkeleton("yMMMdjmm", "en_US").format(kFifthOfJanuary), "Jan 5, 2024, 3:04\u202FPM");
+    EXPECT_EQ(DateFormatter::withSkeleton("yMMMdjmm", "de_DE").format(kFifthOfJanuary), "5. Jan. 2024, 15:04");
+}
+
 TEST_F(LocaleFormatTest, RelativeDatesTakeTheLargestWholeUnit) {
     const Date now = Date(std::chrono::hours(24 * 20000));
     using std::chrono::hours;

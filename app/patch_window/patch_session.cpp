@@ -1,0 +1,517 @@
+#include "app/patch_window/patch_session.h"
+
+#include <chrono>
+#include <exception>
+#include <system_error>
+#include <utility>
+
+#include "app/base/assign_property.h"
+#include "app/base/file_manager.h"
+#include "app/base/run_in_background.h"
+#include "app/base/system_beep.h"
+#include "app/shell/accessibility.h"
+#include "app/shell/alerts.h"
+#include "app/shell/app_defaults.h"
+#include "app/shell/file_panels.h"
+#include "app/shell/focused_sessions.h"
+#include "app/shell/recent_items.h"
+#include "core/base/error.h"
+#include "core/git/git_client.h"
+#include "core/text/text_file_loader.h"
+
+namespace brindleaf {
+
+namespace {
+
+using Kind = PatchFilePlan::Status::Kind;
+
+std::string failureText(const std::exception& error) {
+    if (const auto* own = dynamic_cast<const Error*>(&error)) return own->description();
+    return error.what();
+}
+
+std::string count(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+std::string joined(const std::vector<std::string>& parts, const char* separator) {
+    std::string text;
+    for (const std::string& part : parts) {
+        if (!text.empty()) text += separator;
+        text += part;
+    }
+    return text;
+}
+
+// Files found by a plan made on a candidate folder: everything but a missing file counts.
+int foundCount(const Patch& patch, const std::filesystem::path& folder) {
+    const int strip = PatchPlanner::detectStripLevel(patch, folder);
+    int found = 0;
+    for (const PatchFilePlan& plan : PatchPlanner::plan(patch, folder, strip, false))
+        if (plan.status.kind != Kind::missing) ++found;
+    return found;
+}
+
+std::filesystem::path standardized(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    std::filesystem::path normal = (error ? path : absolute).lexically_normal();
+    if (normal.has_relative_path() && normal.filename().empty()) normal = normal.parent_path();
+    return normal;
+}
+
+}  // namespace
+
+PatchSession::PatchSession(QObject* parent)
+    : QObject(parent),
+      m_trash([](const Path& item) { Trash::moveToTrash(item); }),
+      m_planner([](const Patch& patch, const Path& base, std::int64_t strip, bool reverse) {
+          return PatchPlanner::plan(patch, base, strip, reverse);
+      }),
+      m_executor([](const std::vector<PatchFilePlan>& plans, const Trash::Function& trash) {
+          return PatchExecutor::apply(plans, trash);
+      }) {
+    QuitParticipants::shared().registerParticipant(this);
+    // The menu bar's items follow the state while the window is key.
+    for (auto signal : {&PatchSession::patchChanged, &PatchSession::plansChanged, &PatchSession::isWorkingChanged,
+                        &PatchSession::errorMessageChanged})
+        connect(this, signal, &FocusedSessions::shared(), &FocusedSessions::invalidate);
+}
+
+PatchSession::~PatchSession() = default;
+
+void PatchSession::attach(QWidget* window) {
+    // Nothing is lost by closing: work that runs finishes on its own.
+    m_windowGuard = new WindowCloseGuard(window, [] { return true; });
+}
+
+QWidget* PatchSession::window() const {
+    return m_windowGuard ? m_windowGuard->window() : nullptr;
+}
+
+void PatchSession::beep() const {
+    if (m_beeper)
+        m_beeper();
+    else
+        systemBeep();
+}
+
+// --- State
+
+void PatchSession::setStripLevel(int level) {
+    if (!assignProperty(this, m_stripLevel, level, &PatchSession::stripLevelChanged)) return;
+    (void)plan();
+}
+
+void PatchSession::setReversed(bool reversed) {
+    if (!assignProperty(this, m_isReversed, reversed, &PatchSession::isReversedChanged)) return;
+    (void)plan();
+}
+
+void PatchSession::setPlans(std::vector<PatchFilePlan> plans) {
+    m_plans = std::move(plans);
+    emit plansChanged();
+}
+
+void PatchSession::setErrorMessage(std::optional<std::string> message) {
+    assignProperty(this, m_errorMessage, std::move(message), &PatchSession::errorMessageChanged);
+}
+
+void PatchSession::setResult(std::optional<std::string> message, bool hasFailures) {
+    const bool flagChanged = m_resultHasFailures != hasFailures;
+    m_resultHasFailures = hasFailures;
+    if (!assignProperty(this, m_resultMessage, std::move(message), &PatchSession::resultMessageChanged) && flagChanged)
+        emit resultMessageChanged();
+}
+
+void PatchSession::updateWorking() {
+    assignProperty(this, m_isWorking, m_newestPlanRunning || m_applyRuns > 0, &PatchSession::isWorkingChanged);
+}
+
+std::optional<PatchSession::PlanKey> PatchSession::currentKey() const {
+    if (!m_patch || !m_base) return std::nullopt;
+    return PlanKey{m_patchGeneration, *m_base, m_stripLevel, m_isReversed};
+}
+
+bool PatchSession::plansAreCurrent() const {
+    return m_plansKey && m_plansKey == currentKey();
+}
+
+std::vector<PatchFilePlan> PatchSession::applicable() const {
+    std::vector<PatchFilePlan> result;
+    if (!plansAreCurrent()) return result;
+    for (const PatchFilePlan& plan : m_plans)
+        if (plan.status.canApply()) result.push_back(plan);
+    return result;
+}
+
+bool PatchSession::canApply() const {
+    if (m_isWorking || m_errorMessage || !plansAreCurrent()) return false;
+    for (const PatchFilePlan& plan : m_plans)
+        if (plan.status.canApply()) return true;
+    return false;
+}
+
+std::string PatchSession::summary() const {
+    return summary(m_patch != nullptr, m_plans, m_planningFailure);
+}
+
+std::string PatchSession::summary(bool hasPatch, const std::vector<PatchFilePlan>& plans,
+                                  const std::optional<std::string>& planningFailure) {
+    if (!hasPatch) return {};
+    if (planningFailure) return "The files couldn't be checked: " + *planningFailure;
+    if (plans.empty()) return "The patch contains no changes Brindleaf can read";
+    std::size_t ready = 0;
+    std::size_t already = 0;
+    for (const PatchFilePlan& plan : plans) {
+        if (plan.status.canApply())
+            ++ready;
+        else if (plan.status.kind == Kind::alreadyApplied)
+            ++already;
+    }
+    std::vector<std::string> parts{count(plans.size(), "file", "files")};
+    if (ready > 0) parts.push_back(std::to_string(ready) + " ready to apply");
+    if (already > 0) parts.push_back(std::to_string(already) + " already applied");
+    if (const std::size_t rest = plans.size() - ready - already; rest > 0)
+        parts.push_back(std::to_string(rest) + " can't be applied");
+    return joined(parts, " \u00B7 ");
+}
+
+std::string PatchSession::windowTitle() const {
+    return m_patchURL ? m_patchURL->filename().string() : "Patch";
+}
+
+std::string PatchSession::windowSubtitle() const {
+    return m_base ? m_base->string() : std::string();
+}
+
+// --- Opening
+
+QCoro::Task<> PatchSession::open(Path patchFile, std::optional<Path> base) {
+    QPointer<PatchSession> self(this);
+    setErrorMessage(std::nullopt);
+    setResult(std::nullopt, false);
+    const std::uint64_t ticket = ++m_openTicket;
+
+    // Parsing a large patch takes as long as reading it, so both run in the background.
+    struct Read {
+        std::shared_ptr<const Patch> patch;  // none for a binary file
+    };
+    std::optional<Read> read;
+    std::optional<std::string> failure;
+    try {
+        auto reading = runInBackground(TaskPriority::userInitiated, [patchFile] {
+            LoadedFile loaded = TextFileLoader::load(patchFile, kSizeLimit);
+            const TextFileContent* text = loaded.content.text();
+            if (!text) return Read{};
+            return Read{std::make_shared<const Patch>(Patch::parse(std::u16string_view(text->text)))};
+        });
+        read = co_await std::move(reading);
+    } catch (const std::exception& error) {
+        failure = failureText(error);
+    }
+    // A newer opening has the last word.
+    if (!self || ticket != m_openTicket) co_return;
+    const std::string name = patchFile.filename().string();
+    if (failure) {
+        setErrorMessage(std::move(failure));
+        co_return;
+    }
+    if (!read->patch) {
+        setErrorMessage("\u201C" + name + "\u201D isn't a text file.");
+        co_return;
+    }
+
+    // Everything changes before anyone is told, so that no view (and no Return key) ever meets the
+    // new patch beside the plans of the previous one.
+    const bool urlChanged = m_patchURL != patchFile;
+    const bool patchChanges = !m_patch || !(*m_patch == *read->patch);
+    const bool failureChanges = m_planningFailure.has_value();
+    m_patchURL = patchFile;
+    m_patch = std::move(read->patch);
+    ++m_patchGeneration;
+    m_plansKey.reset();
+    m_planningFailure.reset();
+    m_plans.clear();
+    if (urlChanged) emit patchURLChanged();
+    if (patchChanges) emit patchChanged();
+    if (failureChanges) emit planningFailureChanged();
+    emit plansChanged();
+
+    if (m_patch->files.empty()) {
+        setErrorMessage("\u201C" + name +
+                        "\u201D doesn't contain a unified diff (lines starting with ---, +++ and @@).");
+        co_return;
+    }
+    const std::shared_ptr<const Patch> patch = m_patch;
+    Path folder;
+    if (base) {
+        folder = *base;
+    } else {
+        auto guessing = likelyBase(patch, patchFile.parent_path());
+        folder = co_await std::move(guessing);
+    }
+    if (!self || ticket != m_openTicket) co_return;
+    auto settling = setBase(std::move(folder));
+    co_await std::move(settling);
+    if (!self) co_return;
+    RecentItems::add(
+        RecentItem{
+            .kind = RecentItem::Kind::patch, .paths = {patchFile.string()}, .date = std::chrono::system_clock::now()},
+        AppDefaults::shared());
+}
+
+QCoro::Task<PatchSession::Path> PatchSession::likelyBase(std::shared_ptr<const Patch> patch, Path near) {
+    try {
+        auto guessing = runInBackground(TaskPriority::userInitiated, [patch, near] {
+            std::vector<Path> candidates{near};
+            try {
+                const Path top = GitClient::repository(near).repositoryRoot;
+                if (standardized(top) != standardized(near)) candidates.push_back(top);
+            } catch (const std::exception&) {
+                // No git, or not a working copy: the patch's folder alone.
+            }
+            Path chosen = candidates.front();
+            int bestScore = foundCount(*patch, chosen);
+            for (std::size_t i = 1; i < candidates.size(); ++i) {
+                const int score = foundCount(*patch, candidates[i]);
+                if (score > bestScore) {
+                    bestScore = score;
+                    chosen = candidates[i];
+                }
+            }
+            return chosen;
+        });
+        Path best = co_await std::move(guessing);
+        co_return best;
+    } catch (const std::exception&) {
+        co_return near;
+    }
+}
+
+QCoro::Task<> PatchSession::setBase(Path folder) {
+    QPointer<PatchSession> self(this);
+    assignProperty(this, m_base, std::optional<Path>(folder), &PatchSession::baseChanged);
+    if (!m_patch) {
+        auto planning = plan();
+        co_await std::move(planning);
+        co_return;
+    }
+    const std::shared_ptr<const Patch> patch = m_patch;
+    int detected = m_stripLevel;
+    try {
+        auto detecting = runInBackground(TaskPriority::userInitiated,
+                                         [patch, folder] { return PatchPlanner::detectStripLevel(*patch, folder); });
+        detected = co_await std::move(detecting);
+    } catch (const std::exception&) {
+        // The current level stands.
+    }
+    if (!self) co_return;
+    if (detected == m_stripLevel) {
+        auto planning = plan();
+        co_await std::move(planning);
+        co_return;
+    }
+    // The level's own change plans, in a task of its own.
+    setStripLevel(detected);
+}
+
+// --- Planning
+
+QCoro::Task<> PatchSession::plan() {
+    const std::optional<PlanKey> key = currentKey();
+    if (!key) co_return;
+    QPointer<PatchSession> self(this);
+    const std::uint64_t run = ++m_planRun;
+    m_newestPlanRunning = true;
+    updateWorking();
+
+    std::vector<PatchFilePlan> plans;
+    std::optional<std::string> failure;
+    try {
+        auto planning =
+            runInBackground(TaskPriority::userInitiated, [patch = m_patch, key = *key, planner = m_planner] {
+                return planner(*patch, key.base, key.strip, key.reverse);
+            });
+        plans = co_await std::move(planning);
+    } catch (const std::exception& error) {
+        failure = failureText(error);
+    }
+    // A newer run replaces this one's result, and keeps the session busy until it ends.
+    if (!self || run != m_planRun) co_return;
+    m_newestPlanRunning = false;
+    if (currentKey() == key) {
+        m_plansKey = key;
+        assignProperty(this, m_planningFailure, std::move(failure), &PatchSession::planningFailureChanged);
+        setPlans(std::move(plans));
+    }
+    updateWorking();
+}
+
+// --- Panels
+
+void PatchSession::choosePatch() {
+    OpenPanelRequest request{.message = "Choose a patch (.diff or .patch file).",
+                             .mimeTypes = {"text/x-patch", "text/x-diff", "text/plain"}};
+    QPointer<PatchSession> self(this);
+    FilePanels::shared().chooseToOpen(window(), request).then([self](std::vector<Path> chosen) {
+        if (self && !chosen.empty()) (void)self->open(chosen.front());
+    });
+}
+
+void PatchSession::chooseFolder() {
+    OpenPanelRequest request{
+        .chooseFolders = true,
+        .message = "Choose the folder the patch's file paths start from (usually the project's top folder).",
+        .prompt = "Choose",
+        .folder = m_base};
+    QPointer<PatchSession> self(this);
+    FilePanels::shared().chooseToOpen(window(), request).then([self](std::vector<Path> chosen) {
+        if (self && !chosen.empty()) (void)self->setBase(chosen.front());
+    });
+}
+
+// --- Previews and reveal
+
+bool PatchSession::canPreview(const PatchFilePlan& plan) {
+    switch (plan.status.kind) {
+        // Without a patched text the file would show against an empty one, as if deleted.
+        case Kind::missing:
+        case Kind::binary:
+        case Kind::partial:
+        case Kind::unreadable:
+        case Kind::createExists: return false;
+        default: return true;
+    }
+}
+
+void PatchSession::preview(const PatchFilePlan& plan) {
+    if (!canPreview(plan)) {
+        beep();
+        return;
+    }
+    std::optional<Path> file;
+    if (plan.file.oldPath)
+        file = plan.source;
+    else if (plan.status.kind == Kind::alreadyApplied)
+        file = plan.destination;
+    std::optional<std::u16string> text = plan.status.kind == Kind::alreadyApplied ? plan.original : plan.patched;
+    if (!plan.file.newPath && plan.status.kind == Kind::deleteFile) text.reset();
+    if (!m_windowOpener) return;
+    m_windowOpener->openComparison(ComparisonRequest{
+        .patchPreview = PatchPreview{.file = file, .patchedText = std::move(text), .baseSnapshot = plan.snapshot}});
+}
+
+void PatchSession::revealInFinder(const PatchFilePlan& plan) {
+    const std::optional<Path>& file = plan.url();
+    std::error_code error;
+    if (!file || !std::filesystem::exists(std::filesystem::symlink_status(*file, error))) {
+        beep();
+        return;
+    }
+    FileManager::reveal({*file});
+}
+
+// --- Applying
+
+PatchSession::Confirmation PatchSession::confirmation(const std::vector<PatchFilePlan>& plans,
+                                                      const std::optional<Path>& base, bool reversed) {
+    std::size_t applicable = 0;
+    std::size_t trashed = 0;
+    std::size_t already = 0;
+    for (const PatchFilePlan& plan : plans) {
+        if (plan.status.canApply()) {
+            ++applicable;
+            // A rename that changes lines writes the new file and trashes the old one; a pure
+            // rename moves the file itself, and nothing goes to the trash.
+            if (plan.status.kind == Kind::deleteFile || (plan.file.isRename && !plan.file.isWholeFileMove())) ++trashed;
+        } else if (plan.status.kind == Kind::alreadyApplied) {
+            ++already;
+        }
+    }
+    const std::size_t unmatched = plans.size() - applicable - already;
+    std::string information = count(applicable, "file is", "files are") + " changed in \u201C" +
+                              (base ? base->filename().string() : std::string()) + "\u201D.";
+    if (trashed > 0) information += " " + count(trashed, "file goes", "files go") + " to the Trash.";
+    if (unmatched > 0)
+        information +=
+            " " + count(unmatched, "file that doesn't match is", "files that don't match are") + " left alone.";
+    return Confirmation{.message = reversed ? "Undo the patch?" : "Apply the patch?",
+                        .information = std::move(information),
+                        .buttons = {reversed ? "Undo Patch" : "Apply Patch", "Cancel"},
+                        .destructiveIndex = trashed > 0 ? std::optional<int>(0) : std::nullopt};
+}
+
+std::string PatchSession::resultText(const PatchExecutor::Report& report, bool reversed) {
+    std::string text;
+    if (!report.failed.empty()) {
+        std::vector<std::string> failures;
+        for (const PatchExecutor::Report::Failure& failure : report.failed)
+            failures.push_back(failure.path + " (" + failure.message + ")");
+        text = std::to_string(report.applied.size()) + " applied, " + std::to_string(report.failed.size()) +
+               " failed: " + joined(failures, "; ");
+        if (!report.savedAsUTF8.empty()) text += ".";
+    } else {
+        text = std::string(reversed ? "Undid" : "Applied") + " changes to " +
+               count(report.applied.size(), "file", "files") + ".";
+    }
+    if (!report.savedAsUTF8.empty()) text += " Saved as UTF-8: " + joined(report.savedAsUTF8, ", ");
+    return text;
+}
+
+QCoro::Task<> PatchSession::confirmAndApply() {
+    if (!canApply()) {
+        beep();
+        co_return;
+    }
+    QPointer<PatchSession> self(this);
+    // What is confirmed is what is applied: these plans, from this run.
+    std::vector<PatchFilePlan> plans = applicable();
+    const std::uint64_t run = m_planRun;
+    Confirmation question = confirmation(m_plans, m_base, m_plansKey->reverse);
+    auto asking = Alerts::shared().choose(window(), question.message, question.information, question.buttons,
+                                          question.destructiveIndex);
+    const int answer = co_await std::move(asking);
+    if (!self || answer != 0) co_return;
+    auto applying = apply(std::move(plans), run);
+    co_await std::move(applying);
+}
+
+QCoro::Task<> PatchSession::apply() {
+    auto applying = apply(applicable(), m_planRun);
+    co_await std::move(applying);
+}
+
+QCoro::Task<> PatchSession::apply(std::vector<PatchFilePlan> plans, std::uint64_t planRun) {
+    // Plans from a run that a newer one replaced (or is replacing) no longer say what is on disk.
+    if (plans.empty() || planRun != m_planRun || m_newestPlanRunning || m_applyRuns > 0 || !plansAreCurrent()) {
+        beep();
+        co_return;
+    }
+    QPointer<PatchSession> self(this);
+    const bool reversed = m_plansKey->reverse;
+    ++m_applyRuns;
+    updateWorking();
+    PatchExecutor::Report report;
+    std::optional<std::string> failure;
+    try {
+        auto applying = runInBackground(
+            TaskPriority::userInitiated,
+            [plans = std::move(plans), trash = m_trash, executor = m_executor] { return executor(plans, trash); });
+        report = co_await std::move(applying);
+    } catch (const std::exception& error) {
+        failure = failureText(error);
+    }
+    if (!self) co_return;
+    --m_applyRuns;
+    updateWorking();
+    if (failure)
+        setResult("The patch couldn't be applied: " + *failure, true);
+    else
+        setResult(resultText(report, reversed), !report.failed.empty());
+    Accessibility::announce(m_resultMessage.value_or(std::string()), window());
+    auto planning = plan();
+    co_await std::move(planning);
+}
+
+}  // namespace brindleaf
