@@ -459,6 +459,41 @@ void drawXmarkCircleFill(QPainter& p) {
     });
 }
 
+// A filled circle with a mark cut out of it.
+template <typename Mark>
+void filledCircleWith(QPainter& p, Mark mark) {
+    p.save();
+    fillWithPen(p);
+    p.drawEllipse(QPointF(12, 12), 9.5, 9.5);
+    p.restore();
+    cutOut(p, mark);
+}
+
+void drawCheckmarkCircleFill(QPainter& p) {
+    filledCircleWith(p, [&] { polyline(p, {QPointF(7.8, 12.3), QPointF(10.8, 15.3), QPointF(16.3, 8.8)}); });
+}
+
+void drawPlusCircleFill(QPainter& p) {
+    filledCircleWith(p, [&] {
+        p.drawLine(QPointF(12, 7.5), QPointF(12, 16.5));
+        p.drawLine(QPointF(7.5, 12), QPointF(16.5, 12));
+    });
+}
+
+void drawTrashCircleFill(QPainter& p) {
+    filledCircleWith(p, [&] {
+        p.drawLine(QPointF(8, 8.5), QPointF(16, 8.5));
+        p.drawLine(QPointF(10.5, 7), QPointF(13.5, 7));
+        p.drawPolyline(QPolygonF{QPointF(9, 10), QPointF(9.6, 17), QPointF(14.4, 17), QPointF(15, 10)});
+    });
+}
+
+void drawXmarkCircle(QPainter& p) {
+    p.drawEllipse(QPointF(12, 12), 9, 9);
+    p.drawLine(QPointF(8.8, 8.8), QPointF(15.2, 15.2));
+    p.drawLine(QPointF(15.2, 8.8), QPointF(8.8, 15.2));
+}
+
 void drawArrowRight(QPainter& p) {
     arrow(p, QPointF(4, 12), QPointF(20, 12), 5.5);
 }
@@ -519,6 +554,39 @@ void drawPlus(QPainter& p) {
 
 void drawMinus(QPainter& p) {
     p.drawLine(QPointF(5, 12), QPointF(19, 12));
+}
+
+void drawPencilCircle(QPainter& p) {
+    p.drawEllipse(QPointF(12, 12), 9, 9);
+    p.drawLine(QPointF(8.5, 15.5), QPointF(14.5, 9.5));
+    p.drawLine(QPointF(13, 8), QPointF(16, 11));
+}
+
+void drawPlusCircle(QPainter& p) {
+    p.drawEllipse(QPointF(12, 12), 9, 9);
+    p.drawLine(QPointF(12, 7.5), QPointF(12, 16.5));
+    p.drawLine(QPointF(7.5, 12), QPointF(16.5, 12));
+}
+
+void drawQuestionmarkCircle(QPainter& p) {
+    p.drawEllipse(QPointF(12, 12), 9, 9);
+    QPainterPath hook;
+    hook.moveTo(9.3, 9.8);
+    hook.cubicTo(9.3, 6.6, 14.7, 6.6, 14.7, 9.8);
+    hook.cubicTo(14.7, 11.8, 12, 11.8, 12, 14);
+    p.drawPath(hook);
+    fillWithPen(p);
+    p.drawEllipse(QPointF(12, 16.8), 0.6, 0.6);
+}
+
+void drawArrowRightCircle(QPainter& p) {
+    p.drawEllipse(QPointF(12, 12), 9, 9);
+    arrow(p, QPointF(7.5, 12), QPointF(16.5, 12), 3.5);
+}
+
+void drawClock(QPainter& p) {
+    p.drawEllipse(QPointF(12, 12), 9, 9);
+    polyline(p, {QPointF(12, 6.5), QPointF(12, 12), QPointF(15.5, 14)});
 }
 
 // The folder window's symbols.
@@ -619,283 +687,257 @@ void drawLink(QPainter& p) {
     p.rotate(-45);
     p.drawRoundedRect(QRectF(-9.5, -3.5, 10, 7), 3.5, 3.5);
     p.drawRoundedRect(QRectF(-0.5, -3.5, 10, 7), 3.5, 3.5);
-    void drawPencilCircle(QPainter & p) {
-        p.drawEllipse(QPointF(12, 12), 9, 9);
-        p.drawLine(QPointF(8.5, 15.5), QPointF(14.5, 9.5));
-        p.drawLine(QPointF(13, 8), QPointF(16, 11));
+}
+
+struct Entry {
+    std::string_view symbol;
+    // Symbolic names where the freedesktop naming has one; empty where no theme icon means the same.
+    std::string_view themeName;
+    Draw draw;
+};
+
+constexpr std::array kTable = {
+    // The home and welcome windows.
+    Entry{"doc.on.doc", "edit-copy-symbolic", drawDocOnDoc},
+    Entry{"doc.on.clipboard", "edit-paste-symbolic", drawDocOnClipboard},
+    Entry{"curlybraces", "text-x-script-symbolic", drawCurlyBraces},
+    Entry{"tablecells", "x-office-spreadsheet-symbolic", drawTableCells},
+    Entry{"photo.on.rectangle", "image-x-generic-symbolic", drawPhotoOnRectangle},
+    Entry{"folder", "folder-symbolic", folderShape},
+    Entry{"arrow.triangle.merge", "object-merge-symbolic", drawArrowTriangleMerge},
+    Entry{"folder.badge.gearshape", "folder-templates-symbolic", drawFolderBadgeGearshape},
+    Entry{"point.3.connected.trianglepath.dotted", "network-workgroup-symbolic", drawConnectedPoints},
+    Entry{"clock.arrow.circlepath", "document-open-recent-symbolic", drawClockArrowCirclePath},
+    Entry{"bandage", "applications-engineering-symbolic", drawBandage},
+    Entry{"square.and.arrow.down.on.square", "document-save-symbolic", drawSquareAndArrowDownOnSquare},
+    Entry{"cursorarrow.click.2", "input-mouse-symbolic", drawCursorArrowClick},
+    Entry{"lock.shield", "security-high-symbolic", drawLockShield},
+    Entry{"wifi.slash", "network-wireless-offline-symbolic", drawWifiSlash},
+    // The comparison windows: toolbar, pane headers, status bar, find bar, placeholders, structure view.
+    Entry{"square.and.arrow.down", "document-save-symbolic", drawSquareAndArrowDown},
+    Entry{"lock.fill", "changes-prevent-symbolic", drawLockFill},
+    Entry{"lock.open", "changes-allow-symbolic", drawLockOpen},
+    Entry{"doc", "text-x-generic-symbolic", drawDoc},
+    Entry{"doc.text.magnifyingglass", "", drawDocTextMagnifyingGlass},
+    Entry{"doc.badge.plus", "document-new-symbolic", drawDocBadgePlus},
+    Entry{"doc.badge.arrow.up", "", drawDocBadgeArrowUp},
+    Entry{"doc.badge.arrow.down", "", drawDocBadgeArrowDown},
+    Entry{"arrow.clockwise", "view-refresh-symbolic", drawArrowClockwise},
+    Entry{"exclamationmark.triangle.fill", "dialog-warning-symbolic", drawExclamationMarkTriangleFill},
+    Entry{"exclamationmark.triangle", "dialog-warning-symbolic", drawExclamationMarkTriangle},
+    Entry{"cpu", "", drawCpu},
+    Entry{"checkmark", "object-select-symbolic", drawCheckmark},
+    Entry{"checkmark.circle", "emblem-ok-symbolic", drawCheckmarkCircle},
+    Entry{"text.word.spacing", "", drawTextWordSpacing},
+    Entry{"magnifyingglass", "edit-find-symbolic", drawMagnifyingGlass},
+    Entry{"chevron.up", "go-up-symbolic", drawChevronUp},
+    Entry{"chevron.down", "go-down-symbolic", drawChevronDown},
+    Entry{"chevron.right", "go-next-symbolic", drawChevronRight},
+    Entry{"chevron.up.chevron.down", "", drawChevronUpChevronDown},
+    Entry{"xmark.circle.fill", "edit-clear-symbolic", drawXmarkCircleFill},
+    Entry{"arrow.right", "go-next-symbolic", drawArrowRight},
+    Entry{"arrow.left", "go-previous-symbolic", drawArrowLeft},
+    Entry{"arrow.left.arrow.right", "", drawArrowLeftArrowRight},
+    Entry{"line.3.horizontal.decrease", "view-filter-symbolic", drawLineThreeHorizontalDecrease},
+    Entry{"slider.horizontal.3", "", drawSliderHorizontalThree},
+    Entry{"minus.circle", "list-remove-symbolic", drawMinusCircle},
+    Entry{"equal", "", drawEqual},
+    Entry{"pencil", "document-edit-symbolic", drawPencil},
+    Entry{"plus", "list-add-symbolic", drawPlus},
+    Entry{"minus", "list-remove-symbolic", drawMinus},
+    // The Git windows' rows and empty states.
+    Entry{"pencil.circle", "", drawPencilCircle},
+    Entry{"plus.circle", "", drawPlusCircle},
+    Entry{"questionmark.circle", "", drawQuestionmarkCircle},
+    Entry{"arrow.right.circle", "", drawArrowRightCircle},
+    Entry{"clock", "", drawClock},
+    // The patch window's plan rows; the filled ones are ours in every theme, so that each status
+    // keeps a shape of its own.
+    Entry{"checkmark.circle.fill", "", drawCheckmarkCircleFill},
+    Entry{"plus.circle.fill", "", drawPlusCircleFill},
+    Entry{"trash.circle.fill", "", drawTrashCircleFill},
+    Entry{"xmark.circle", "", drawXmarkCircle},
+    // The folder window.
+    Entry{"notequal", "", drawNotEqual},
+    Entry{"arrow.left.to.line", "", drawArrowLeftToLine},
+    Entry{"arrow.right.to.line", "", drawArrowRightToLine},
+    Entry{"questionmark.folder", "", drawQuestionmarkFolder},
+    Entry{"folder.fill", "", drawFolderFill},
+    Entry{"arrow.up.right.square", "", drawArrowUpRightSquare},
+    Entry{"arrow.turn.down.right", "", drawArrowTurnDownRight},
+    Entry{"tag", "", drawTag},
+    Entry{"doc.zipper", "package-x-generic-symbolic", drawDocZipper},
+    Entry{"folder.badge.plus", "folder-new-symbolic", drawFolderBadgePlus},
+    Entry{"folder.badge.questionmark", "", drawFolderBadgeQuestionmark},
+    Entry{"link", "insert-link-symbolic", drawLink},
+};
+
+constexpr auto kNames = [] {
+    std::array<std::string_view, kTable.size()> names{};
+    for (std::size_t i = 0; i < kTable.size(); ++i) names[i] = kTable[i].symbol;
+    return names;
+}();
+
+const Entry* find(std::string_view symbol) noexcept {
+    auto found = std::find_if(kTable.begin(), kTable.end(), [&](const Entry& entry) { return entry.symbol == symbol; });
+    return found == kTable.end() ? nullptr : &*found;
+}
+
+int devicePixels(int size, qreal devicePixelRatio) {
+    return std::max(1, static_cast<int>(std::ceil(size * devicePixelRatio)));
+}
+
+QPixmap drawn(const Entry& entry, int pixels, const QColor& color) {
+    const QString key = QStringLiteral("brindleaf.symbol/%1/%2/%3")
+                            .arg(QLatin1String(entry.symbol.data(), entry.symbol.size()))
+                            .arg(pixels)
+                            .arg(color.rgba(), 8, 16, QLatin1Char('0'));
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached)) return cached;
+
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(pixels / 24.0, pixels / 24.0);
+    // At small sizes a thin line turns into grey smear: keep strokes at least 1.25 device pixels wide.
+    const qreal width = std::max(1.7, 1.25 * 24.0 / pixels);
+    // Drawn opaque, then made translucent as a whole, so that crossing strokes do not darken.
+    painter.setPen(QPen(QColor(color.rgb()), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    entry.draw(painter);
+    if (color.alpha() < 255) {
+        painter.resetTransform();
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        painter.fillRect(image.rect(), QColor(0, 0, 0, color.alpha()));
+    }
+    painter.end();
+    QPixmap result = QPixmap::fromImage(std::move(image));
+    QPixmapCache::insert(key, result);
+    return result;
+}
+
+// The theme's icon for the entry in `color`; null when the theme has none.
+QPixmap themed(const Entry& entry, int pixels, const QColor& color) {
+    if (entry.themeName.empty()) return {};
+    const QIcon icon = QIcon::fromTheme(QString::fromLatin1(entry.themeName.data(), entry.themeName.size()));
+    if (icon.isNull()) return {};
+    const QPixmap source = icon.pixmap(QSize(pixels, pixels), 1.0);
+    if (source.isNull()) return {};
+    // The theme's pixmaps are cached by Qt, so their key names the recoloured result too.
+    const QString key = QStringLiteral("brindleaf.themed/%1/%2/%3")
+                            .arg(source.cacheKey())
+                            .arg(pixels)
+                            .arg(color.rgba(), 8, 16, QLatin1Char('0'));
+    QPixmap cached;
+    if (QPixmapCache::find(key, &cached)) return cached;
+    QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(QRect(0, 0, pixels, pixels), source);
+    // Symbolic icons are one-colour shapes: keep the shape, take our colour.
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), color);
+    painter.end();
+    QPixmap result = QPixmap::fromImage(std::move(image));
+    QPixmapCache::insert(key, result);
+    return result;
+}
+
+QPixmap render(const Entry& entry, int pixels, const QColor& color) {
+    QPixmap result = themed(entry, pixels, color);
+    return result.isNull() ? drawn(entry, pixels, color) : result;
+}
+
+// Paints a table entry in the palette's colour for the mode at whatever size and pixel ratio it is asked for.
+class SymbolIconEngine final : public QIconEngine {
+public:
+    SymbolIconEngine(const Entry& entry, Tone tone, std::optional<QColor> fixed = std::nullopt)
+        : m_entry(entry), m_tone(tone), m_fixed(fixed) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State /*state*/) override {
+        const int side = std::min(rect.width(), rect.height());
+        if (side <= 0) return;
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        QPixmap image = render(m_entry, devicePixels(side, ratio), colorFor(mode));
+        image.setDevicePixelRatio(ratio);
+        QRect target(0, 0, side, side);
+        target.moveCenter(rect.center());
+        painter->drawPixmap(target, image);
     }
 
-    void drawPlusCircle(QPainter & p) {
-        p.drawEllipse(QPointF(12, 12), 9, 9);
-        p.drawLine(QPointF(12, 7.5), QPointF(12, 16.5));
-        p.drawLine(QPointF(7.5, 12), QPointF(16.5, 12));
+    // `size` is in device pixels here; QIcon sets the pixel ratio on what it returns.
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State /*state*/) override {
+        const int side = std::min(size.width(), size.height());
+        if (side <= 0) return {};
+        return render(m_entry, side, colorFor(mode));
     }
 
-    void drawQuestionmarkCircle(QPainter & p) {
-        p.drawEllipse(QPointF(12, 12), 9, 9);
-        QPainterPath hook;
-        hook.moveTo(9.3, 9.8);
-        hook.cubicTo(9.3, 6.6, 14.7, 6.6, 14.7, 9.8);
-        hook.cubicTo(14.7, 11.8, 12, 11.8, 12, 14);
-        p.drawPath(hook);
-        fillWithPen(p);
-        p.drawEllipse(QPointF(12, 16.8), 0.6, 0.6);
-    }
-
-    void drawArrowRightCircle(QPainter & p) {
-        p.drawEllipse(QPointF(12, 12), 9, 9);
-        arrow(p, QPointF(7.5, 12), QPointF(16.5, 12), 3.5);
-    }
-
-    void drawClock(QPainter & p) {
-        p.drawEllipse(QPointF(12, 12), 9, 9);
-        polyline(p, {QPointF(12, 6.5), QPointF(12, 12), QPointF(15.5, 14)});
-    }
-
-    struct Entry {
-        std::string_view symbol;
-        // Symbolic names where the freedesktop naming has one; empty where no theme icon means the same.
-        std::string_view themeName;
-        Draw draw;
-    };
-
-    constexpr std::array kTable = {
-        // The home and welcome windows.
-        Entry{"doc.on.doc", "edit-copy-symbolic", drawDocOnDoc},
-        Entry{"doc.on.clipboard", "edit-paste-symbolic", drawDocOnClipboard},
-        Entry{"curlybraces", "text-x-script-symbolic", drawCurlyBraces},
-        Entry{"tablecells", "x-office-spreadsheet-symbolic", drawTableCells},
-        Entry{"photo.on.rectangle", "image-x-generic-symbolic", drawPhotoOnRectangle},
-        Entry{"folder", "folder-symbolic", folderShape},
-        Entry{"arrow.triangle.merge", "object-merge-symbolic", drawArrowTriangleMerge},
-        Entry{"folder.badge.gearshape", "folder-templates-symbolic", drawFolderBadgeGearshape},
-        Entry{"point.3.connected.trianglepath.dotted", "network-workgroup-symbolic", drawConnectedPoints},
-        Entry{"clock.arrow.circlepath", "document-open-recent-symbolic", drawClockArrowCirclePath},
-        Entry{"bandage", "applications-engineering-symbolic", drawBandage},
-        Entry{"square.and.arrow.down.on.square", "document-save-symbolic", drawSquareAndArrowDownOnSquare},
-        Entry{"cursorarrow.click.2", "input-mouse-symbolic", drawCursorArrowClick},
-        Entry{"lock.shield", "security-high-symbolic", drawLockShield},
-        Entry{"wifi.slash", "network-wireless-offline-symbolic", drawWifiSlash},
-        // The comparison windows: toolbar, pane headers, status bar, find bar, placeholders, structure view.
-        Entry{"square.and.arrow.down", "document-save-symbolic", drawSquareAndArrowDown},
-        Entry{"lock.fill", "changes-prevent-symbolic", drawLockFill},
-        Entry{"lock.open", "changes-allow-symbolic", drawLockOpen},
-        Entry{"doc", "text-x-generic-symbolic", drawDoc},
-        Entry{"doc.text.magnifyingglass", "", drawDocTextMagnifyingGlass},
-        Entry{"doc.badge.plus", "document-new-symbolic", drawDocBadgePlus},
-        Entry{"doc.badge.arrow.up", "", drawDocBadgeArrowUp},
-        Entry{"doc.badge.arrow.down", "", drawDocBadgeArrowDown},
-        Entry{"arrow.clockwise", "view-refresh-symbolic", drawArrowClockwise},
-        Entry{"exclamationmark.triangle.fill", "dialog-warning-symbolic", drawExclamationMarkTriangleFill},
-        Entry{"exclamationmark.triangle", "dialog-warning-symbolic", drawExclamationMarkTriangle},
-        Entry{"cpu", "", drawCpu},
-        Entry{"checkmark", "object-select-symbolic", drawCheckmark},
-        Entry{"checkmark.circle", "emblem-ok-symbolic", drawCheckmarkCircle},
-        Entry{"text.word.spacing", "", drawTextWordSpacing},
-        Entry{"magnifyingglass", "edit-find-symbolic", drawMagnifyingGlass},
-        Entry{"chevron.up", "go-up-symbolic", drawChevronUp},
-        Entry{"chevron.down", "go-down-symbolic", drawChevronDown},
-        Entry{"chevron.right", "go-next-symbolic", drawChevronRight},
-        Entry{"chevron.up.chevron.down", "", drawChevronUpChevronDown},
-        Entry{"xmark.circle.fill", "edit-clear-symbolic", drawXmarkCircleFill},
-        Entry{"arrow.right", "go-next-symbolic", drawArrowRight},
-        Entry{"arrow.left", "go-previous-symbolic", drawArrowLeft},
-        Entry{"arrow.left.arrow.right", "", drawArrowLeftArrowRight},
-        Entry{"line.3.horizontal.decrease", "view-filter-symbolic", drawLineThreeHorizontalDecrease},
-        Entry{"slider.horizontal.3", "", drawSliderHorizontalThree},
-        Entry{"minus.circle", "list-remove-symbolic", drawMinusCircle},
-        Entry{"equal", "", drawEqual},
-        Entry{"pencil", "document-edit-symbolic", drawPencil},
-        Entry{"plus", "list-add-symbolic", drawPlus},
-        Entry{"minus", "list-remove-symbolic", drawMinus},
-        // The folder window.
-        Entry{"notequal", "", drawNotEqual},
-        Entry{"arrow.left.to.line", "", drawArrowLeftToLine},
-        Entry{"arrow.right.to.line", "", drawArrowRightToLine},
-        Entry{"questionmark.folder", "", drawQuestionmarkFolder},
-        Entry{"folder.fill", "", drawFolderFill},
-        Entry{"arrow.up.right.square", "", drawArrowUpRightSquare},
-        Entry{"arrow.turn.down.right", "", drawArrowTurnDownRight},
-        Entry{"tag", "", drawTag},
-        Entry{"doc.zipper", "package-x-generic-symbolic", drawDocZipper},
-        Entry{"folder.badge.plus", "folder-new-symbolic", drawFolderBadgePlus},
-        Entry{"folder.badge.questionmark", "", drawFolderBadgeQuestionmark},
-        Entry{"link", "insert-link-symbolic", drawLink},
-        // The Git windows' rows and empty states.
-        Entry{"pencil.circle", "", drawPencilCircle},
-        Entry{"plus.circle", "", drawPlusCircle},
-        Entry{"questionmark.circle", "", drawQuestionmarkCircle},
-        Entry{"arrow.right.circle", "", drawArrowRightCircle},
-        Entry{"clock", "", drawClock},
-    };
-
-    constexpr auto kNames = [] {
-        std::array<std::string_view, kTable.size()> names{};
-        for (std::size_t i = 0; i < kTable.size(); ++i) names[i] = kTable[i].symbol;
-        return names;
-    }();
-
-    const Entry* find(std::string_view symbol) noexcept {
-        auto found =
-            std::find_if(kTable.begin(), kTable.end(), [&](const Entry& entry) { return entry.symbol == symbol; });
-        return found == kTable.end() ? nullptr : &*found;
-    }
-
-    int devicePixels(int size, qreal devicePixelRatio) {
-        return std::max(1, static_cast<int>(std::ceil(size * devicePixelRatio)));
-    }
-
-    QPixmap drawn(const Entry& entry, int pixels, const QColor& color) {
-        const QString key = QStringLiteral("brindleaf.symbol/%1/%2/%3")
-                                .arg(QLatin1String(entry.symbol.data(), entry.symbol.size()))
-                                .arg(pixels)
-                                .arg(color.rgba(), 8, 16, QLatin1Char('0'));
-        QPixmap cached;
-        if (QPixmapCache::find(key, &cached)) return cached;
-
-        QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.scale(pixels / 24.0, pixels / 24.0);
-        // At small sizes a thin line turns into grey smear: keep strokes at least 1.25 device pixels wide.
-        const qreal width = std::max(1.7, 1.25 * 24.0 / pixels);
-        // Drawn opaque, then made translucent as a whole, so that crossing strokes do not darken.
-        painter.setPen(QPen(QColor(color.rgb()), width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        painter.setBrush(Qt::NoBrush);
-        entry.draw(painter);
-        if (color.alpha() < 255) {
-            painter.resetTransform();
-            painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            painter.fillRect(image.rect(), QColor(0, 0, 0, color.alpha()));
-        }
-        painter.end();
-        QPixmap result = QPixmap::fromImage(std::move(image));
-        QPixmapCache::insert(key, result);
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        QPixmap result = pixmap(size, mode, state);
+        result.setDevicePixelRatio(scale);
         return result;
     }
 
-    // The theme's icon for the entry in `color`; null when the theme has none.
-    QPixmap themed(const Entry& entry, int pixels, const QColor& color) {
-        if (entry.themeName.empty()) return {};
-        const QIcon icon = QIcon::fromTheme(QString::fromLatin1(entry.themeName.data(), entry.themeName.size()));
-        if (icon.isNull()) return {};
-        const QPixmap source = icon.pixmap(QSize(pixels, pixels), 1.0);
-        if (source.isNull()) return {};
-        // The theme's pixmaps are cached by Qt, so their key names the recoloured result too.
-        const QString key = QStringLiteral("brindleaf.themed/%1/%2/%3")
-                                .arg(source.cacheKey())
-                                .arg(pixels)
-                                .arg(color.rgba(), 8, 16, QLatin1Char('0'));
-        QPixmap cached;
-        if (QPixmapCache::find(key, &cached)) return cached;
-        QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawPixmap(QRect(0, 0, pixels, pixels), source);
-        // Symbolic icons are one-colour shapes: keep the shape, take our colour.
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(image.rect(), color);
-        painter.end();
-        QPixmap result = QPixmap::fromImage(std::move(image));
-        QPixmapCache::insert(key, result);
+    QSize actualSize(const QSize& size, QIcon::Mode /*mode*/, QIcon::State /*state*/) override {
+        const int side = std::min(size.width(), size.height());
+        return {side, side};
+    }
+
+    QString key() const override { return QStringLiteral("brindleaf.symbol"); }
+    QIconEngine* clone() const override { return new SymbolIconEngine(m_entry, m_tone, m_fixed); }
+    QString iconName() override { return QString::fromLatin1(m_entry.symbol.data(), m_entry.symbol.size()); }
+    bool isNull() override { return false; }
+
+private:
+    QColor colorFor(QIcon::Mode mode) const {
+        if (!m_fixed) return color(mode, m_tone);
+        QColor result = *m_fixed;
+        if (mode == QIcon::Disabled) result.setAlphaF(result.alphaF() * 0.45f);
         return result;
     }
 
-    QPixmap render(const Entry& entry, int pixels, const QColor& color) {
-        QPixmap result = themed(entry, pixels, color);
-        return result.isNull() ? drawn(entry, pixels, color) : result;
+    const Entry& m_entry;
+    Tone m_tone;
+    std::optional<QColor> m_fixed;
+};
+
+// Keeps a label's symbol pixmap in step with the look; a child of the label.
+class LabelSymbol final : public QObject {
+public:
+    static constexpr QLatin1StringView kObjectName{"brindleafLabelSymbol"};
+
+    LabelSymbol(QLabel* label, const Entry& entry, int size, Tone tone)
+        : QObject(label), m_label(label), m_icon(new SymbolIconEngine(entry, tone)), m_size(size) {
+        setObjectName(kObjectName);
+        label->installEventFilter(this);
+        update();
     }
 
-    // Paints a table entry in the palette's colour for the mode at whatever size and pixel ratio it is asked for.
-    class SymbolIconEngine final : public QIconEngine {
-    public:
-        SymbolIconEngine(const Entry& entry, Tone tone, std::optional<QColor> fixed = std::nullopt)
-            : m_entry(entry), m_tone(tone), m_fixed(fixed) {}
+    void update() {
+        m_label->setPixmap(m_icon.pixmap(QSize(m_size, m_size), m_label->devicePixelRatioF(),
+                                         m_label->isEnabled() ? QIcon::Normal : QIcon::Disabled));
+    }
 
-        void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State /*state*/) override {
-            const int side = std::min(rect.width(), rect.height());
-            if (side <= 0) return;
-            const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-            QPixmap image = render(m_entry, devicePixels(side, ratio), colorFor(mode));
-            image.setDevicePixelRatio(ratio);
-            QRect target(0, 0, side, side);
-            target.moveCenter(rect.center());
-            painter->drawPixmap(target, image);
-        }
-
-        // `size` is in device pixels here; QIcon sets the pixel ratio on what it returns.
-        QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State /*state*/) override {
-            const int side = std::min(size.width(), size.height());
-            if (side <= 0) return {};
-            return render(m_entry, side, colorFor(mode));
-        }
-
-        QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
-            QPixmap result = pixmap(size, mode, state);
-            result.setDevicePixelRatio(scale);
-            return result;
-        }
-
-        QSize actualSize(const QSize& size, QIcon::Mode /*mode*/, QIcon::State /*state*/) override {
-            const int side = std::min(size.width(), size.height());
-            return {side, side};
-        }
-
-        QString key() const override { return QStringLiteral("brindleaf.symbol"); }
-        QIconEngine* clone() const override { return new SymbolIconEngine(m_entry, m_tone, m_fixed); }
-        QString iconName() override { return QString::fromLatin1(m_entry.symbol.data(), m_entry.symbol.size()); }
-        bool isNull() override { return false; }
-
-    private:
-        QColor colorFor(QIcon::Mode mode) const {
-            if (!m_fixed) return color(mode, m_tone);
-            QColor result = *m_fixed;
-            if (mode == QIcon::Disabled) result.setAlphaF(result.alphaF() * 0.45f);
-            return result;
-        }
-
-        const Entry& m_entry;
-        Tone m_tone;
-        std::optional<QColor> m_fixed;
-    };
-
-    // Keeps a label's symbol pixmap in step with the look; a child of the label.
-    class LabelSymbol final : public QObject {
-    public:
-        static constexpr QLatin1StringView kObjectName{"brindleafLabelSymbol"};
-
-        LabelSymbol(QLabel* label, const Entry& entry, int size, Tone tone)
-            : QObject(label), m_label(label), m_icon(new SymbolIconEngine(entry, tone)), m_size(size) {
-            setObjectName(kObjectName);
-            label->installEventFilter(this);
-            update();
-        }
-
-        void update() {
-            m_label->setPixmap(m_icon.pixmap(QSize(m_size, m_size), m_label->devicePixelRatioF(),
-                                             m_label->isEnabled() ? QIcon::Normal : QIcon::Disabled));
-        }
-
-        bool eventFilter(QObject* watched, QEvent* event) override {
-            if (watched == m_label) {
-                switch (event->type()) {
-                    case QEvent::ApplicationPaletteChange:
-                    case QEvent::PaletteChange:
-                    case QEvent::EnabledChange:
-                    case QEvent::ScreenChangeInternal: update(); break;
-                    default: break;
-                }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == m_label) {
+            switch (event->type()) {
+                case QEvent::ApplicationPaletteChange:
+                case QEvent::PaletteChange:
+                case QEvent::EnabledChange:
+                case QEvent::ScreenChangeInternal: update(); break;
+                default: break;
             }
-            return QObject::eventFilter(watched, event);
         }
+        return QObject::eventFilter(watched, event);
+    }
 
-    private:
-        QLabel* m_label;
-        QIcon m_icon;
-        int m_size;
-    };
+private:
+    QLabel* m_label;
+    QIcon m_icon;
+    int m_size;
+};
 
 }  // namespace
 
