@@ -61,6 +61,20 @@ void BM_OrderNamesWithKeys(benchmark::State& state) {
 }
 BENCHMARK(BM_OrderNamesWithKeys)->Unit(benchmark::kMillisecond);
 
+// Names of ASCII alone (most build outputs and many photo folders), which get keys made from each
+// character's weight.
+void BM_OrderAsciiNames(benchmark::State& state) {
+    std::vector<std::string> texts = names();
+    std::erase_if(texts, [](const std::string& text) {
+        return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    });
+    while (texts.size() < kNames) texts.push_back(texts[texts.size() % 1000] + "-" + std::to_string(texts.size()));
+    std::vector<std::string_view> views(texts.begin(), texts.end());
+    for (auto _ : state) benchmark::DoNotOptimize(unicode::localizedStandardOrder(views));
+    state.SetItemsProcessed(state.iterations() * kNames);
+}
+BENCHMARK(BM_OrderAsciiNames)->Unit(benchmark::kMillisecond);
+
 // The order made by collating the two names at every comparison, for reference.
 void BM_OrderNamesByCollatingEachComparison(benchmark::State& state) {
     std::vector<std::string> texts = names();

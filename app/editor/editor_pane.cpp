@@ -540,7 +540,8 @@ void EditorPane::scroll(double verticalOffset, double horizontalOffset) {
 }
 
 void EditorPane::drawDecorations(QPainter& painter, const QRectF& rect) {
-    if (!m_controller) return;
+    // Until its document is shown, a long text has no rows to mark.
+    if (!m_controller || m_isBuilding) return;
     using namespace DiffPalette;
     const CompareEditorController& controller = *m_controller;
     const Appearance look = appearance(m_textView->palette());

@@ -94,7 +94,8 @@ void LineNumberRulerView::paintEvent(QPaintEvent* event) {
     const Appearance look = appearance(palette());
     const QRectF bounds = rect();
     painter.fillRect(bounds, color(Colour::gutterBackground, look));
-    if (!m_pane || !m_pane->controller() || !m_textView) return;
+    // Numbers of a text whose document is still being built would stand beside nothing.
+    if (!m_pane || !m_pane->controller() || !m_textView || !m_pane->isDocumentReady()) return;
     const QRectF drawn = event->rect();
     const QColor separator = color(Colour::separator, look);
     const CompareEditorController& controller = *m_pane->controller();

@@ -562,18 +562,20 @@ constexpr std::size_t kKeyChunk = 4096;
 
 std::vector<std::size_t> localizedStandardOrder(const std::vector<std::string_view>& texts) {
     std::vector<KeyEntry> entries(texts.size());
-    std::size_t chunks = texts.size() < kKeysOnThePool ? 1 : (texts.size() + kKeyChunk - 1) / kKeyChunk;
-    std::size_t chunkSize = texts.size() < kKeysOnThePool ? texts.size() : kKeyChunk;
-    std::vector<std::vector<std::uint64_t>> chunkWords(chunks);
-    // Keys made in one go may be ASCII keys: they never meet another thread's collator's keys.
+    // ASCII keys cost the collator nothing per text: they are made here, in one go, and so never
+    // meet the keys of another thread's collator.
     const AsciiKeys* ascii = nullptr;
-    if (chunks == 1 && asciiTexts(texts)) {
+    if (asciiTexts(texts)) {
         thread_local const std::pair<icu::Collator*, AsciiKeys> asciiKeys = [] {
             icu::Collator* collator = fileManagerCollator();
             return std::pair(collator, collator ? makeAsciiKeys(*collator) : AsciiKeys());
         }();
         if (asciiKeys.second.usable) ascii = &asciiKeys.second;
     }
+    const bool onePiece = ascii || texts.size() < kKeysOnThePool;
+    std::size_t chunks = onePiece ? 1 : (texts.size() + kKeyChunk - 1) / kKeyChunk;
+    std::size_t chunkSize = onePiece ? texts.size() : kKeyChunk;
+    std::vector<std::vector<std::uint64_t>> chunkWords(chunks);
     auto chunk = [&](std::size_t c) {
         makeKeys(texts, c * chunkSize, std::min(texts.size(), (c + 1) * chunkSize), entries, chunkWords[c], ascii);
     };

@@ -247,7 +247,8 @@ TEST(Unicode, FileManagerOrderOfAsciiTextsIsTheCollatorsOrder) {
     std::vector<std::string> reversed(tricky.rbegin(), tricky.rend());
     std::mt19937 random(27122026);
     std::vector<std::string> texts;
-    for (int i = 0; i < 20'000; ++i) {
+    // More texts than the collator's keys would be made from on several threads.
+    for (int i = 0; i < 40'000; ++i) {
         std::string text;
         int count = static_cast<int>(random() % 8);
         for (int k = 0; k < count; ++k) {
