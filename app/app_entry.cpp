@@ -15,6 +15,7 @@
 #include "app/git_windows/file_history_window.h"
 #include "app/git_windows/git_changes_window.h"
 #include "app/home/home_view.h"
+#include "app/merge/merge_window.h"
 #include "app/patch_window/patch_window.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_delegate.h"
@@ -108,6 +109,7 @@ extern "C" __attribute__((visibility("default"))) int brindleafAppMain(int argc,
     AutomationService::start();
     ComparisonWindow::registerScene(WindowManager::shared());
     FolderWindow::registerScene(WindowManager::shared());
+    MergeWindow::registerScene(WindowManager::shared());
     GitChangesWindow::registerScene(WindowManager::shared());
     FileHistoryWindow::registerScene(WindowManager::shared());
     PatchWindow::registerScene(WindowManager::shared());

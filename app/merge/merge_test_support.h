@@ -33,6 +33,22 @@ inline std::string conflictedText(int blocks, bool withBase = true, const std::s
     return text + "end" + lineEnd;
 }
 
+// Waiting on a task that throws would never return, so the failure is caught inside a coroutine.
+inline QCoro::Task<std::optional<std::string>> catching(QCoro::Task<> task) {
+    std::optional<std::string> failure;
+    try {
+        co_await std::move(task);
+    } catch (const Error& error) {
+        failure = error.description();
+    }
+    co_return failure;
+}
+
+// Runs a load to its end: the failure's description, or none.
+inline std::optional<std::string> failureOf(QCoro::Task<> task) {
+    return QCoro::waitFor(catching(std::move(task)));
+}
+
 class MergeTest : public AppTest {
 protected:
     struct Question {
@@ -59,20 +75,7 @@ protected:
             });
     }
 
-    // Runs a load to its end: the failure's description, or none. (Waiting on a task that throws
-    // would never return, so the failure is caught inside a coroutine.)
-    static QCoro::Task<std::optional<std::string>> catching(QCoro::Task<> task) {
-        std::optional<std::string> failure;
-        try {
-            co_await std::move(task);
-        } catch (const Error& error) {
-            failure = error.description();
-        }
-        co_return failure;
-    }
-    static std::optional<std::string> failureOf(QCoro::Task<> task) {
-        return QCoro::waitFor(catching(std::move(task)));
-    }
+    static std::optional<std::string> failureOf(QCoro::Task<> task) { return testing::failureOf(std::move(task)); }
 
     std::optional<std::string> startFiles(std::optional<std::filesystem::path> base, std::filesystem::path left,
                                           std::filesystem::path right,

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/base/assign_property.h"
+#include "app/base/current_result.h"
 #include "app/base/file_manager.h"
 #include "app/base/run_in_background.h"
 #include "app/base/system_beep.h"
@@ -197,26 +198,20 @@ QCoro::Task<> PatchSession::open(Path patchFile, std::optional<Path> base) {
     struct Read {
         std::shared_ptr<const Patch> patch;  // none for a binary file
     };
-    std::optional<Read> read;
-    std::optional<std::string> failure;
-    try {
-        auto reading = runInBackground(TaskPriority::userInitiated, [patchFile] {
+    auto reading = currentResult<std::exception>(
+        this, TaskPriority::userInitiated,
+        [patchFile] {
             LoadedFile loaded = TextFileLoader::load(patchFile, kSizeLimit);
             const TextFileContent* text = loaded.content.text();
             if (!text) return Read{};
             return Read{std::make_shared<const Patch>(Patch::parse(std::u16string_view(text->text)))};
-        });
-        read = co_await std::move(reading);
-    } catch (const std::exception& error) {
-        failure = failureText(error);
-    }
-    // A newer opening has the last word.
-    if (!self || ticket != m_openTicket) co_return;
+        },
+        // A newer opening has the last word.
+        [this, ticket] { return ticket == m_openTicket; },
+        [this](const std::exception& error) { setErrorMessage(failureText(error)); });
+    std::optional<Read> read = co_await std::move(reading);
+    if (!read) co_return;
     const std::string name = patchFile.filename().string();
-    if (failure) {
-        setErrorMessage(std::move(failure));
-        co_return;
-    }
     if (!read->patch) {
         setErrorMessage("\u201C" + name + "\u201D isn't a text file.");
         co_return;
@@ -298,15 +293,13 @@ QCoro::Task<> PatchSession::setBase(Path folder) {
         co_return;
     }
     const std::shared_ptr<const Patch> patch = m_patch;
-    int detected = m_stripLevel;
-    try {
-        auto detecting = runInBackground(TaskPriority::userInitiated,
-                                         [patch, folder] { return PatchPlanner::detectStripLevel(*patch, folder); });
-        detected = co_await std::move(detecting);
-    } catch (const std::exception&) {
-        // The current level stands.
-    }
+    auto detecting = currentResult<std::exception>(
+        this, TaskPriority::userInitiated, [patch, folder] { return PatchPlanner::detectStripLevel(*patch, folder); },
+        [] { return true; }, [](const std::exception&) {});
+    const std::optional<int> found = co_await std::move(detecting);
     if (!self) co_return;
+    // After a failure the current level stands.
+    const int detected = found.value_or(m_stripLevel);
     if (detected == m_stripLevel) {
         auto planning = plan();
         co_await std::move(planning);
@@ -326,24 +319,22 @@ QCoro::Task<> PatchSession::plan() {
     m_newestPlanRunning = true;
     updateWorking();
 
-    std::vector<PatchFilePlan> plans;
     std::optional<std::string> failure;
-    try {
-        auto planning =
-            runInBackground(TaskPriority::userInitiated, [patch = m_patch, key = *key, planner = m_planner] {
-                return planner(*patch, key.base, key.strip, key.reverse);
-            });
-        plans = co_await std::move(planning);
-    } catch (const std::exception& error) {
-        failure = failureText(error);
-    }
+    auto planning = currentResult<std::exception>(
+        this, TaskPriority::userInitiated,
+        [patch = m_patch, key = *key, planner = m_planner] {
+            return planner(*patch, key.base, key.strip, key.reverse);
+        },
+        [this, run] { return run == m_planRun; },
+        [&failure](const std::exception& error) { failure = failureText(error); });
+    std::optional<std::vector<PatchFilePlan>> plans = co_await std::move(planning);
     // A newer run replaces this one's result, and keeps the session busy until it ends.
     if (!self || run != m_planRun) co_return;
     m_newestPlanRunning = false;
     if (currentKey() == key) {
         m_plansKey = key;
         assignProperty(this, m_planningFailure, std::move(failure), &PatchSession::planningFailureChanged);
-        setPlans(std::move(plans));
+        setPlans(plans ? std::move(*plans) : std::vector<PatchFilePlan>());
     }
     updateWorking();
 }
@@ -492,23 +483,19 @@ QCoro::Task<> PatchSession::apply(std::vector<PatchFilePlan> plans, std::uint64_
     const bool reversed = m_plansKey->reverse;
     ++m_applyRuns;
     updateWorking();
-    PatchExecutor::Report report;
     std::optional<std::string> failure;
-    try {
-        auto applying = runInBackground(
-            TaskPriority::userInitiated,
-            [plans = std::move(plans), trash = m_trash, executor = m_executor] { return executor(plans, trash); });
-        report = co_await std::move(applying);
-    } catch (const std::exception& error) {
-        failure = failureText(error);
-    }
+    auto applying = currentResult<std::exception>(
+        this, TaskPriority::userInitiated,
+        [plans = std::move(plans), trash = m_trash, executor = m_executor] { return executor(plans, trash); },
+        [] { return true; }, [&failure](const std::exception& error) { failure = failureText(error); });
+    const std::optional<PatchExecutor::Report> report = co_await std::move(applying);
     if (!self) co_return;
     --m_applyRuns;
     updateWorking();
-    if (failure)
-        setResult("The patch couldn't be applied: " + *failure, true);
+    if (report)
+        setResult(resultText(*report, reversed), !report->failed.empty());
     else
-        setResult(resultText(report, reversed), !report.failed.empty());
+        setResult("The patch couldn't be applied: " + failure.value_or(std::string()), true);
     Accessibility::announce(m_resultMessage.value_or(std::string()), window());
     auto planning = plan();
     co_await std::move(planning);

@@ -19,6 +19,7 @@
 #include "app/patch_window/patch_test_support.h"
 #include "app/patch_window/patch_view.h"
 #include "app/patch_window/plan_row.h"
+#include "app/shell/accessibility.h"
 #include "app/shell/app_test.h"
 #include "app/shell/symbol_images.h"
 #include "app/shell/window_manager.h"
@@ -291,6 +292,7 @@ TEST_F(PatchWindowTest, TheResultReplacesTheSummaryWithItsSymbol) {
               "1 applied, 1 failed: b.c (\u201Cb.c\u201D was changed by another application.)");
     EXPECT_EQ(find<QLabel>("patchResultSymbol")->property("symbol").toString(),
               QStringLiteral("exclamationmark.triangle"));
+    EXPECT_EQ(Accessibility::lastAnnouncement(), find<QLabel>("patchResult")->text().toStdString());
 
     find<QPushButton>("patchApply")->click();  // b.c no longer matches: nothing to apply
     EXPECT_EQ(alerts.shown.size(), 1u);

@@ -419,6 +419,23 @@ void drawCheckmarkCircle(QPainter& p) {
     polyline(p, {QPointF(7.8, 12.3), QPointF(10.8, 15.3), QPointF(16.3, 8.8)});
 }
 
+void drawDocText(QPainter& p) {
+    pageShape(p, QRectF(5.5, 2.5, 13, 19));
+    for (qreal y : {10.0, 13.5, 17.0}) p.drawLine(QPointF(8.5, y), QPointF(15.5, y));
+}
+
+void drawChecklist(QPainter& p) {
+    for (qreal y : {6.0, 12.0, 18.0}) {
+        polyline(p, {QPointF(3, y), QPointF(5, y + 2), QPointF(8.5, y - 2)});
+        p.drawLine(QPointF(11.5, y), QPointF(21, y));
+    }
+}
+
+void drawRectangleSplit2x1(QPainter& p) {
+    p.drawRoundedRect(QRectF(2.5, 5, 19, 14), 2.5, 2.5);
+    p.drawLine(QPointF(12, 5), QPointF(12, 19));
+}
+
 void drawTextWordSpacing(QPainter& p) {
     p.drawLine(QPointF(4, 5), QPointF(20, 5));
     p.drawLine(QPointF(4, 19), QPointF(20, 19));
@@ -728,6 +745,9 @@ constexpr std::array kTable = {
     Entry{"cpu", "", drawCpu},
     Entry{"checkmark", "object-select-symbolic", drawCheckmark},
     Entry{"checkmark.circle", "emblem-ok-symbolic", drawCheckmarkCircle},
+    Entry{"doc.text", "text-x-generic-symbolic", drawDocText},
+    Entry{"checklist", "", drawChecklist},
+    Entry{"rectangle.split.2x1", "", drawRectangleSplit2x1},
     Entry{"text.word.spacing", "", drawTextWordSpacing},
     Entry{"magnifyingglass", "edit-find-symbolic", drawMagnifyingGlass},
     Entry{"chevron.up", "go-up-symbolic", drawChevronUp},

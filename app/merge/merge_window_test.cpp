@@ -1,0 +1,338 @@
+#include "app/merge/merge_window.h"
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSplitter>
+#include <QToolButton>
+#include <QUndoStack>
+
+#include <gtest/gtest.h>
+
+#include "app/comparison_window/comparison_commands.h"
+#include "app/merge/conflict_panel.h"
+#include "app/merge/merge_commands.h"
+#include "app/merge/merge_editor_controller.h"
+#include "app/merge/merge_session.h"
+#include "app/merge/merge_setup.h"
+#include "app/merge/merge_sources_bar.h"
+#include "app/merge/merge_test_support.h"
+#include "app/merge/merge_toolbar.h"
+#include "app/merge/merge_view.h"
+#include "app/shell/action_table.h"
+#include "app/shell/focused_sessions.h"
+#include "app/shell/menu_test_support.h"
+#include "app/shell/symbol_images.h"
+#include "app/shell/window_manager.h"
+
+namespace brindleaf {
+namespace {
+
+namespace fs = std::filesystem;
+
+class MergeWindowTest : public testing::AppTest {
+protected:
+    ~MergeWindowTest() override {
+        for (auto& window : windows) delete window.data();
+    }
+
+    MergeWindow& open(std::optional<MergeRequest> request = std::nullopt) {
+        auto* window = new MergeWindow(std::move(request));
+        window->session().setConfirm(
+            [](std::string, std::string, std::string) -> QCoro::Task<bool> { co_return true; });
+        window->resize(1200, 800);
+        window->show();
+        windows.push_back(window);
+        return *window;
+    }
+
+    MergeWindow& resolved(const std::string& text) {
+        MergeWindow& window = open(MergeRequest{.conflictedFile = folder.write("conflicted.txt", text)});
+        EXPECT_TRUE(testing::processEventsUntil([&] { return window.session().isLoaded(); }));
+        return window;
+    }
+
+    static QString textOf(QWidget& root, const char* name) { return root.findChild<QLabel*>(name)->text(); }
+
+    static std::vector<QString> sideTitles(MergeWindow& window) {
+        std::vector<QString> titles;
+        for (QLabel* label : window.content().conflictPanel()->findChildren<QLabel*>("mergeSideTitle"))
+            titles.push_back(label->text());
+        return titles;
+    }
+    static std::vector<QString> sideTexts(MergeWindow& window) {
+        std::vector<QString> texts;
+        for (QLabel* label : window.content().conflictPanel()->findChildren<QLabel*>("mergeSideText"))
+            texts.push_back(label->text());
+        return texts;
+    }
+
+    std::vector<QPointer<MergeWindow>> windows;
+};
+
+TEST_F(MergeWindowTest, TheSceneOpensAMergeWindowOnceRegistered) {
+    WindowManager manager;
+    MergeWindow::registerScene(manager);
+    const fs::path conflicted = folder.write("c.txt", testing::conflictedText(1));
+    QWidget* window = manager.open(MergeRequest::kScene, MergeRequest{.conflictedFile = conflicted});
+    ASSERT_NE(qobject_cast<MergeWindow*>(window), nullptr);
+    windows.push_back(static_cast<MergeWindow*>(window));
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_GE(window->minimumSizeHint().width(), MergeWindow::kMinimumWidth);
+}
+
+TEST_F(MergeWindowTest, TheTitleNamesTheResultAndTheConflictsLeft) {
+    const fs::path base = folder.write("base.txt", "a\nb\nc\n");
+    const fs::path left = folder.write("left.txt", "a\nL\nc\n");
+    const fs::path right = folder.write("right.txt", "a\nR\nc\n");
+    MergeWindow& window = open(MergeRequest{.base = base, .left = left, .right = right, .output = folder / "out.txt"});
+    EXPECT_EQ(window.windowTitle(), "Merge[*]");
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window.session().isLoaded(); }));
+    EXPECT_EQ(window.windowTitle(), "Merge — out.txt — 1 conflict left[*]");
+    EXPECT_TRUE(window.isWindowModified());
+    window.session().resolveCurrent(ConflictResolution::left);
+    EXPECT_EQ(window.windowTitle(), "Merge — out.txt — All conflicts resolved[*]");
+}
+
+TEST_F(MergeWindowTest, ARequestRunsOnlyTheResolutionButFillsTheSetup) {
+    const fs::path left = folder.write("left.txt", "L\n");
+    const fs::path right = folder.write("right.txt", "R\n");
+    const fs::path conflicted = folder.write("c.txt", testing::conflictedText(2));
+    MergeWindow& window =
+        open(MergeRequest{.left = left, .right = right, .output = folder / "o.txt", .conflictedFile = conflicted});
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window.session().isLoaded(); }));
+    EXPECT_EQ(window.session().outputURL(), conflicted);
+    EXPECT_EQ(window.session().leftURL(), std::nullopt);
+    EXPECT_EQ(window.setup().input(MergeSetup::Slot::left), MergeInput::file(left));
+    EXPECT_EQ(window.setup().input(MergeSetup::Slot::right), MergeInput::file(right));
+    EXPECT_EQ(window.setup().output(), folder / "o.txt");
+
+    // A left file without a right one loads nothing.
+    MergeWindow& alone = open(MergeRequest{.left = left});
+    testing::processEventsUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_FALSE(alone.session().isLoaded());
+    EXPECT_FALSE(alone.session().isLoading());
+    EXPECT_EQ(alone.setup().input(MergeSetup::Slot::left), MergeInput::file(left));
+
+    // A failing start puts its description into the setup's message.
+    MergeWindow& failing = open(MergeRequest{.left = left, .right = folder / "absent.txt"});
+    ASSERT_TRUE(testing::processEventsUntil([&] { return failing.setup().errorMessage().has_value(); }));
+    EXPECT_NE(failing.setup().errorMessage()->find("absent.txt"), std::string::npos);
+    EXPECT_EQ(textOf(failing, "mergeSetupError").toStdString(), *failing.setup().errorMessage());
+}
+
+TEST_F(MergeWindowTest, ThePanelShowsTheCurrentConflictsSides) {
+    const std::string text =
+        "<<<<<<< mine\nL1\n||||||| old\n=======\nR1\n>>>>>>> theirs\n"
+        "<<<<<<< mine\n=======\nR2\n>>>>>>> theirs\n"
+        "<<<<<<<\nL3\n|||||||\nB3\n=======\nR3\n>>>>>>>\n";
+    MergeWindow& window = resolved(text);
+    ConflictPanel& panel = *window.content().conflictPanel();
+    EXPECT_EQ(textOf(panel, "mergeConflictTitle"), "Conflict 1 of 3");
+    EXPECT_EQ(sideTitles(window), (std::vector<QString>{"Left — mine", "Base", "Right — theirs"}));
+    EXPECT_EQ(sideTexts(window), (std::vector<QString>{"L1", "(nothing)", "R1"}));
+    EXPECT_TRUE(panel.findChild<QPushButton*>("mergeUseBase")->isEnabled());
+
+    panel.findChild<QToolButton*>("mergePanelNext")->click();
+    EXPECT_EQ(textOf(panel, "mergeConflictTitle"), "Conflict 2 of 3");
+    EXPECT_EQ(sideTitles(window), (std::vector<QString>{"Left — mine", "Right — theirs"}));
+    EXPECT_EQ(sideTexts(window), (std::vector<QString>{"(nothing)", "R2"}));
+    EXPECT_FALSE(panel.findChild<QPushButton*>("mergeUseBase")->isEnabled());
+
+    panel.findChild<QPushButton*>("mergeRightThenLeft")->click();
+    EXPECT_EQ(textOf(panel, "mergeConflictTitle"), "Conflict 2 of 2");
+    EXPECT_EQ(sideTitles(window), (std::vector<QString>{"Left — ", "Base", "Right — "}));
+    EXPECT_EQ(panel.findChild<QToolButton*>("mergePanelPrevious")->toolTip(), "Previous conflict (Alt+Up)");
+    EXPECT_EQ(textOf(panel, "mergeReviewText"), "Review the result, then save it (Ctrl+S).");
+
+    for (int i = 0; i < 2; ++i) panel.findChild<QPushButton*>("mergeUseLeft")->click();
+    EXPECT_EQ(textOf(panel, "mergeConflictTitle"), "All conflicts resolved");
+    EXPECT_EQ(textOf(panel, "mergeDoneText"), "Every conflict is resolved.");
+    EXPECT_FALSE(panel.findChild<QToolButton*>("mergePanelNext")->isEnabled());
+}
+
+TEST_F(MergeWindowTest, AMergeWithoutConflictsSaysSo) {
+    MergeWindow& window = resolved("plain\n");
+    ConflictPanel& panel = *window.content().conflictPanel();
+    EXPECT_EQ(textOf(panel, "mergeConflictTitle"), "No conflicts");
+    EXPECT_EQ(textOf(panel, "mergeDoneText"), "The versions merged without conflicts.");
+    EXPECT_TRUE(panel.findChild<QLabel*>("mergeDoneText")->isVisible());
+    EXPECT_FALSE(window.toolbar().action("mergeNextConflict")->isEnabled());
+    EXPECT_FALSE(window.toolbar().action("mergeResolveAll")->isEnabled());
+}
+
+TEST_F(MergeWindowTest, TheToolbarFollowsTheSession) {
+    MergeWindow& window = resolved(testing::conflictedText(1) + testing::conflictedText(1, false));
+    MergeToolbar& toolbar = window.toolbar();
+    EXPECT_TRUE(toolbar.isVisible());
+    EXPECT_TRUE(toolbar.action("mergePreviousConflict")->isEnabled());
+    EXPECT_TRUE(toolbar.action("mergeNextConflict")->isEnabled());
+    EXPECT_TRUE(toolbar.action("mergeResolveAll")->isEnabled());
+    EXPECT_TRUE(toolbar.action("mergeUseLeftForAll")->isEnabled());
+    // One block has no base section: "Use Base" for all would empty it.
+    EXPECT_FALSE(toolbar.action("mergeUseBaseForAll")->isEnabled());
+    EXPECT_FALSE(toolbar.action("mergeCompareSides")->isEnabled());
+    EXPECT_TRUE(toolbar.action("mergeSave")->isEnabled());
+    EXPECT_EQ(toolbar.action("mergeSave")->toolTip(), "Save the merge result (Ctrl+S)");
+    window.session().goToConflict(1);
+    window.session().resolveCurrent(ConflictResolution::left);
+    EXPECT_TRUE(toolbar.action("mergeUseBaseForAll")->isEnabled());
+    toolbar.action("mergeUseBaseForAll")->trigger();
+    EXPECT_EQ(window.session().conflictCount(), 0);
+    EXPECT_FALSE(toolbar.action("mergeResolveAll")->isEnabled());
+    EXPECT_FALSE(toolbar.action("mergeNextConflict")->isEnabled());
+    for (std::string_view symbol :
+         {"chevron.up", "chevron.down", "checklist", "rectangle.split.2x1", "square.and.arrow.down",
+          "exclamationmark.triangle", "checkmark.circle", "checkmark.circle.fill", "doc.text"})
+        EXPECT_TRUE(SymbolImages::isKnown(symbol)) << symbol;
+}
+
+TEST_F(MergeWindowTest, TheSourcesBarShowsABadgePerSource) {
+    const fs::path left = folder.write("left.txt", "L\n");
+    const fs::path right = folder.write("right.txt", "R\n");
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<>(MergeSession&)> load;
+        std::vector<QString> badges;  // name and tooltip of each badge shown
+        QString location;
+    };
+    const QString leftPath = QString::fromStdString(left.string());
+    const QString rightPath = QString::fromStdString(right.string());
+    const std::vector<Case> cases = {
+        {"two files",
+         [&](MergeSession& s) {
+             return s.start(std::nullopt, MergeInput::file(left), MergeInput::file(right), std::nullopt);
+         },
+         {"left.txt", leftPath, "base", "Pasted text", "right.txt", rightPath},
+         "Result not saved yet"},
+        {"pasted texts",
+         [](MergeSession& s) {
+             return s.start(MergeInput::text(u"b\n"), MergeInput::text(u"l\n"), MergeInput::text(u"r\n"), std::nullopt);
+         },
+         {"left (pasted)", "Pasted text", "base (pasted)", "Pasted text", "right (pasted)", "Pasted text"},
+         "Result not saved yet"},
+        {"a conflicted file",
+         [&](MergeSession& s) { return s.resolveConflicts(folder.write("c.txt", testing::conflictedText(1))); },
+         {},
+         QString::fromStdString((folder / "c.txt").string())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MergeWindow& window = open();
+        testing::failureOf(c.load(window.session()));
+        MergeSourcesBar& bar = *window.content().sourcesBar();
+        std::vector<QString> shown;
+        for (const char* badge : {"mergeLeftBadge", "mergeBaseBadge", "mergeRightBadge"}) {
+            QWidget* widget = bar.findChild<QWidget*>(badge);
+            if (!widget->isVisible()) continue;
+            shown.push_back(widget->findChild<QLabel*>()->text());
+            QString tip = widget->toolTip();
+            tip.remove(QRegularExpression("<[^>]*>"));
+            shown.push_back(tip);
+        }
+        EXPECT_EQ(shown, c.badges);
+        EXPECT_EQ(textOf(bar, "mergeResultLocation"), c.location);
+    }
+}
+
+TEST_F(MergeWindowTest, TheStatusBarShowsTheConflictsLeftAndTheSaveState) {
+    MergeWindow& window = open();
+    testing::failureOf(window.session().start(MergeInput::text(u"a\nb\nc\n"), MergeInput::text(u"a\nL\nc\n"),
+                                              MergeInput::text(u"a\nR\nc\n"), folder / "out.txt"));
+    QWidget& bar = *window.findChild<QWidget*>("mergeStatusBar");
+    auto symbol = [&] { return bar.findChild<QLabel*>("mergeStatusSymbol")->property("symbol").toString(); };
+    EXPECT_EQ(textOf(bar, "mergeConflictStatus"), "1 conflict left");
+    EXPECT_EQ(symbol(), "exclamationmark.triangle");
+    EXPECT_EQ(textOf(bar, "mergeSaveState"), "Not saved");
+    window.session().resolveCurrent(ConflictResolution::left);
+    EXPECT_EQ(textOf(bar, "mergeConflictStatus"), "All conflicts resolved");
+    EXPECT_EQ(symbol(), "checkmark.circle");
+    EXPECT_TRUE(QCoro::waitFor(window.session().save()));
+    EXPECT_EQ(textOf(bar, "mergeSaveState"), "Saved “out.txt”");
+
+    MergeWindow& clean = resolved("plain\n");
+    QWidget& cleanBar = *clean.findChild<QWidget*>("mergeStatusBar");
+    EXPECT_EQ(textOf(cleanBar, "mergeConflictStatus"), "No conflicts");
+    EXPECT_FALSE(cleanBar.findChild<QLabel*>("mergeSaveState")->isVisible());
+}
+
+TEST_F(MergeWindowTest, TheSplitViewKeepsItsLimitsAsTheWindowNarrows) {
+    MergeWindow& window = resolved(testing::conflictedText(1));
+    QSplitter& splitter = *window.content().splitter();
+    QCoreApplication::processEvents();
+    EXPECT_NEAR(splitter.sizes()[1], ConflictPanel::kIdealWidth, 2);
+    for (int width : {1600, 1000, 700}) {
+        SCOPED_TRACE(width);
+        window.resize(width, 800);
+        QCoreApplication::processEvents();
+        EXPECT_GE(splitter.sizes()[0], MergeView::kEditorMinimumWidth);
+        EXPECT_GE(splitter.sizes()[1], ConflictPanel::kMinimumWidth);
+        EXPECT_LE(splitter.sizes()[1], ConflictPanel::kMaximumWidth);
+    }
+    // The user drags the divider far to the left.
+    splitter.setSizes({100, splitter.width() - 100});
+    QCoreApplication::processEvents();
+    EXPECT_GE(splitter.sizes()[0], MergeView::kEditorMinimumWidth);
+    EXPECT_LE(splitter.sizes()[1], ConflictPanel::kMaximumWidth);
+}
+
+TEST_F(MergeWindowTest, TheCompareMenuStepsAndResolvesThroughTheSession) {
+    MergeWindow& window = resolved(testing::conflictedText(3));
+    auto env = std::make_shared<MenuEnvironment>(MenuEnvironment::standard());
+    // The comparison's copy items share the keys of the merge's resolution items.
+    const std::vector<Menu> menus = ActionTable::menus(env, {ComparisonCommands::make(env), MergeCommands::make(env)});
+    const MenuContext context = FocusedSessions::shared().context(&window);
+    struct Expected {
+        const char* id;
+        const char* title;
+        QKeySequence keys;
+    };
+    const std::vector<Expected> items = {
+        {"previousDifference", "Previous Conflict", QKeySequence(Qt::ALT | Qt::Key_Up)},
+        {"nextDifference", "Next Conflict", QKeySequence(Qt::ALT | Qt::Key_Down)},
+        {"useLeftForConflict", "Use Left for This Conflict", QKeySequence(Qt::ALT | Qt::Key_Left)},
+        {"useRightForConflict", "Use Right for This Conflict", QKeySequence(Qt::ALT | Qt::Key_Right)},
+        {"useBothLeftFirst", "Use Both, Left First", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Down)},
+        {"useLeftForAll", "Use Left for All Conflicts", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Left)},
+        {"useRightForAll", "Use Right for All Conflicts", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Right)},
+    };
+    for (const Expected& e : items) {
+        SCOPED_TRACE(e.id);
+        const MenuItem& item = testing::item(menus, e.id);
+        EXPECT_EQ(item.title(context), e.title);
+        EXPECT_EQ(item.shortcut, e.keys);
+        EXPECT_TRUE(item.isVisible(context));
+        EXPECT_TRUE(item.isEnabled(context));
+    }
+    EXPECT_FALSE(testing::item(menus, "copyAllToRight").isVisible(context));
+    MergeSession& session = window.session();
+    testing::run(menus, "previousDifference", context);
+    EXPECT_EQ(session.currentConflict(), 2);
+    testing::run(menus, "nextDifference", context);
+    EXPECT_EQ(session.currentConflict(), 0);
+    testing::run(menus, "useRightForConflict", context);
+    EXPECT_EQ(session.conflictCount(), 2);
+    testing::run(menus, "useBothLeftFirst", context);
+    EXPECT_EQ(session.conflictCount(), 1);
+    testing::run(menus, "useLeftForConflict", context);
+    EXPECT_EQ(session.conflictCount(), 0);
+    EXPECT_FALSE(testing::item(menus, "useLeftForAll").isEnabled(context));
+    EXPECT_FALSE(testing::item(menus, "nextDifference").isEnabled(context));
+    EXPECT_EQ(window.session().editor().text(), u"same 1\nR1\nsame 2\nL2\nR2\nsame 3\nL3\nend\n");
+    while (window.editor().undoStack()->canUndo()) window.editor().undoStack()->undo();
+    EXPECT_EQ(session.conflictCount(), 3);
+    testing::run(menus, "useRightForAll", context);
+    EXPECT_EQ(session.conflictCount(), 0);
+    EXPECT_TRUE(testing::item(menus, "save").isEnabled(context));
+}
+
+}  // namespace
+}  // namespace brindleaf
