@@ -18,17 +18,23 @@ ArchiveExpansions::ArchiveExpansions(Expander expander) : m_expander(std::move(e
 
 ArchiveExpansions::~ArchiveExpansions() = default;
 
-std::filesystem::path ArchiveExpansions::expand(const std::filesystem::path& archive, Holds& holds) {
-    std::unique_lock lock(m_mutex);
+void ArchiveExpansions::reserve(const std::filesystem::path& archive, Holds& holds) {
+    std::lock_guard lock(m_mutex);
     std::shared_ptr<Entry>& slot = m_entries[archive];
-    const bool makes = !slot;
-    if (makes) slot = std::make_shared<Entry>();
-    std::shared_ptr<Entry> entry = slot;
+    if (!slot) slot = std::make_shared<Entry>();
     // An archive on both sides is held once.
     if (std::find(holds.archives.begin(), holds.archives.end(), archive) == holds.archives.end()) {
-        ++entry->holders;
+        ++slot->holders;
         holds.archives.push_back(archive);
     }
+}
+
+std::filesystem::path ArchiveExpansions::expand(const std::filesystem::path& archive, Holds& holds) {
+    reserve(archive, holds);
+    std::unique_lock lock(m_mutex);
+    std::shared_ptr<Entry> entry = m_entries[archive];
+    const bool makes = !entry->started;
+    entry->started = true;
     if (makes) {
         lock.unlock();
         std::optional<std::filesystem::path> folder;
@@ -77,7 +83,8 @@ void ArchiveExpansions::release(const Holds& holds) {
             if (found == m_entries.end()) continue;
             Entry& entry = *found->second;
             if (--entry.holders > 0 || entry.accepted) continue;
-            // Released only after its worker returned, so an entry nobody holds has finished.
+            // Released only after its worker returned, so an entry nobody holds has finished or
+            // was never started.
             if (entry.folder) unwanted.push_back(*entry.folder);
             m_entries.erase(found);
         }

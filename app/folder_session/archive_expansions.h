@@ -33,6 +33,9 @@ public:
     explicit ArchiveExpansions(Expander expander = {});
     ~ArchiveExpansions();
 
+    // Holds `archive` for a comparison about to start, so that a copy under way for an earlier
+    // comparison stays for it even before its worker asks. Main thread.
+    void reserve(const std::filesystem::path& archive, Holds& holds);
     // The expansion folder of `archive`, made now or by a comparison already at it, and held by
     // `holds`. Throws what the expansion threw, or CancellationError when the calling work is
     // stopped while it waits for another comparison's expansion.
@@ -50,6 +53,7 @@ public:
 private:
     struct Entry {
         int holders = 0;
+        bool started = false;
         bool finished = false;
         bool accepted = false;
         std::optional<std::filesystem::path> folder;

@@ -4,11 +4,13 @@
 
 #include "app/base/assign_property.h"
 #include "app/base/system_beep.h"
+#include "app/base/trash.h"
 #include "app/folder_session/archive_expansions.h"
 #include "app/folder_session/folder_filter_presets.h"
 #include "app/shell/alerts.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/saved_sessions.h"
+#include "core/base/xdg.h"
 
 namespace brindleaf {
 
@@ -63,7 +65,11 @@ SyncHistoryStore standardHistoryStore() {
 }  // namespace
 
 FolderComparisonSession::FolderComparisonSession(QObject* parent)
-    : QObject(parent), m_expansions(std::make_shared<ArchiveExpansions>()), m_syncHistoryStore(standardHistoryStore()) {
+    : QObject(parent),
+      m_expansions(std::make_shared<ArchiveExpansions>()),
+      m_syncHistoryStore(standardHistoryStore()),
+      m_syncTrash(Trash::moveToTrash),
+      m_syncLogDirectory(xdg::logsFolder()) {
     AppDefaults& defaults = AppDefaults::shared();
     m_filterPresets = FolderFilterPresets::load(defaults);
     const FolderSettings settings = FolderSettings::fromSettings(defaults);
@@ -99,6 +105,7 @@ FolderComparisonSession::FolderComparisonSession(QObject* parent)
         }
     });
     FolderSessionRegistry::shared().registerSession(this);
+    QuitParticipants::shared().registerParticipant(this);
 }
 
 FolderComparisonSession::~FolderComparisonSession() = default;

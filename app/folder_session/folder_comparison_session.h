@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,12 @@
 #include "core/diff/diff_options.h"
 #include "core/folders/folder_comparison_options.h"
 #include "core/folders/folder_comparison_result.h"
+#include "core/folders/folder_item_operations.h"
 #include "core/folders/folder_rule.h"
+#include "core/sync/sync_executor.h"
 #include "core/sync/sync_history.h"
+#include "core/sync/sync_model.h"
+#include "core/sync/sync_report.h"
 
 class QWidget;
 
@@ -42,7 +47,7 @@ struct SavedSession;
 // filter sets. Views read its state (one change signal per property; writing an equal value does
 // not notify) and call its operations; the folder window's commands call them directly. Main
 // thread only.
-class FolderComparisonSession final : public QObject, public RegisteredFolderSession {
+class FolderComparisonSession final : public QObject, public RegisteredFolderSession, public QuitParticipant {
     Q_OBJECT
 
 public:
@@ -52,6 +57,24 @@ public:
     // A question before files change: the message and information texts, answering true when the
     // user agreed.
     using Confirmation = std::function<QCoro::Task<bool>(std::string message, std::string information)>;
+
+    // The state of the sync sheet.
+    struct SyncPhase {
+        enum class Kind { preview, running, finished };
+        Kind kind = Kind::preview;
+        SyncPlan plan{};
+        // The roots the plan was made for, as compared.
+        Path left{};
+        Path right{};
+        // preview: the identifiers of the operations that will run.
+        std::set<std::string> selected{};
+        // running: the number of chosen operations.
+        int total = 0;
+        // finished: the report, and the log written (absent when writing it failed).
+        std::optional<SyncReport> report{};
+        std::optional<Path> logURL{};
+        bool operator==(const SyncPhase&) const = default;
+    };
 
     // Reads the options and filters from the settings (writing back only the compare method) and
     // registers with the folder session registry; compares nothing.
@@ -229,6 +252,62 @@ public:
     // Shows the item on a side in the file manager; the archive file itself for an archive side.
     void reveal(const FolderComparisonNode& node, PaneSide side);
 
+    // --- Sync ---
+    // A result, no comparison or preparation running, no sync sheet, no archive side, links not
+    // followed, and neither root inside the other.
+    bool canSync() const;
+    // Why sync and file operations are off for this pair, when a setting or the roots say so.
+    std::optional<std::string> changesUnavailableReason() const;
+    const std::optional<SyncPhase>& syncPhase() const noexcept { return m_syncPhase; }
+    int syncCompleted() const noexcept { return m_syncCompleted; }
+    const std::string& syncCurrentPath() const noexcept { return m_syncCurrentPath; }
+    bool isPreparingSync() const noexcept { return m_isPreparingSync; }
+    // Loads the pair's history and plans off the main thread, then shows the preview with every
+    // operation chosen; beeps when a sync cannot be prepared now.
+    QCoro::Task<> prepareSync(SyncMode mode);
+    void setOperation(const std::string& id, bool included);
+    void setAllOperations(bool included);
+    // Asks before replacing or trashing, then runs the chosen operations; returns once the run
+    // has started or was refused or declined.
+    QCoro::Task<> startSync();
+    // Stops a running sync after its current operation.
+    void stopSync();
+    // Ends the sheet unless a sync runs.
+    void closeSync();
+    // Deletes the pair's stored history once records under way are written; a failure is shown.
+    QCoro::Task<> forgetSyncHistory();
+    // Where sync runs put replaced and removed items; the shared trash by default.
+    void setSyncTrash(TrashFunction trash) { m_syncTrash = std::move(trash); }
+    const TrashFunction& syncTrash() const noexcept { return m_syncTrash; }
+    // Where sync logs are written; `xdg::logsFolder()` by default.
+    void setSyncLogDirectory(Path folder) { m_syncLogDirectory = std::move(folder); }
+    const Path& syncLogDirectory() const noexcept { return m_syncLogDirectory; }
+    // History records and forgets of this session not yet done (for tests).
+    int pendingHistoryWork() const noexcept { return m_pendingHistoryWork; }
+    // A sync is running.
+    bool isRunningWork() const override;
+    static constexpr std::chrono::milliseconds kSyncProgressInterval{100};
+
+    // --- File operations on compared items ---
+    // The shown node with that relative path, depth first.
+    const FolderComparisonNode* node(const std::string& id) const;
+    // Items on that side may be trashed, renamed, re-dated, tagged, moved or get a new folder.
+    bool canChangeItems(PaneSide side) const;
+    // Items of that side may be copied (or moved) into another folder.
+    bool canTransfer(PaneSide from, bool moving) const;
+    QCoro::Task<> moveToTrash(std::set<std::string> ids, PaneSide side);
+    bool rename(const std::string& id, PaneSide side, const std::string& newName);
+    std::optional<Path> folderForNewItem(const std::optional<std::string>& near, PaneSide side) const;
+    bool createFolder(const std::string& name, const std::optional<std::string>& near, PaneSide side);
+    void copyModificationDates(const std::set<std::string>& ids, TransferDirection direction);
+    void copyTags(const std::set<std::string>& ids, TransferDirection direction);
+    // Including contents walks the folders off the main thread.
+    QCoro::Task<> setModificationDate(FolderDate date, std::set<std::string> ids, PaneSide side,
+                                      bool includingContents);
+    QCoro::Task<std::optional<FolderItemOperations::TransferReport>> transfer(std::set<std::string> ids, PaneSide side,
+                                                                              Path destination, bool keepingFolders,
+                                                                              bool moving);
+
     // --- Saved session and report ---
     // Asks for a name and stores the saved session.
     using SessionSaver = std::function<void(const SavedSession& session, QWidget* window)>;
@@ -272,6 +351,10 @@ signals:
     void layoutChanged();
     void filterPresetsChanged();
     void hasSyncHistoryChanged();
+    void syncPhaseChanged();
+    void syncCompletedChanged();
+    void syncCurrentPathChanged();
+    void isPreparingSyncChanged();
 
 private:
     struct ChangedFileCandidate {
@@ -285,6 +368,16 @@ private:
     void setItemsCompared(std::int64_t count);
     void setErrorMessage(std::optional<std::string> message);
     void setHasSyncHistory(bool has);
+    void setSyncPhase(std::optional<SyncPhase> phase);
+    void setSyncCompleted(int completed);
+    void setSyncCurrentPath(std::string path);
+    QCoro::Task<> runSync(SyncPhase running, std::set<std::string> selected, SyncExecutor executor);
+    void recordSyncHistory(const FolderComparisonResult& result);
+    // Whether the real path of one root is or holds the other's.
+    bool rootsNest() const;
+    // The chosen items that exist on a side, outermost only, by relative path.
+    std::vector<const FolderComparisonNode*> chosenItems(const std::set<std::string>& ids, PaneSide side) const;
+    void copyFromPairs(const std::set<std::string>& ids, TransferDirection direction, bool tags);
     QCoro::Task<> runComparison(std::int64_t generation, Path left, Path right, FolderComparisonOptions options,
                                 std::map<Path, Path> extractions, std::stop_token stop);
     // The candidates of adjacentChangedFile, made once per rows.
@@ -340,6 +433,19 @@ private:
     SyncHistoryStore m_syncHistoryStore;
     SessionSaver m_sessionSaver;
     mutable std::optional<std::vector<ChangedFileCandidate>> m_changedFileCandidates;
+    std::optional<SyncPhase> m_syncPhase;
+    int m_syncCompleted = 0;
+    std::string m_syncCurrentPath;
+    bool m_isPreparingSync = false;
+    bool m_isAskingToSync = false;
+    std::stop_source m_syncStop;
+    TrashFunction m_syncTrash;
+    Path m_syncLogDirectory;
+    // After a sync, the next result of the synced pair records the history.
+    std::optional<std::pair<Path, Path>> m_recordsHistoryFor;
+    int m_pendingHistoryWork = 0;
+    // The latest record or forget: only its read-back shows, whichever finishes first.
+    std::int64_t m_historyGeneration = 0;
 };
 
 }  // namespace brindleaf

@@ -43,6 +43,8 @@ void FolderComparisonSession::setArchiveExpander(std::function<Path(const Path& 
 
 void FolderComparisonSession::setRoot(PaneSide side, Path root) {
     m_changedFileCandidates.reset();
+    // Another pair was never synced: its comparison records no history.
+    if (url(side) != root) m_recordsHistoryFor.reset();
     if (side == PaneSide::left) {
         assignProperty(this, m_leftURL, std::optional(std::move(root)), &FolderComparisonSession::leftURLChanged);
     } else {
@@ -181,6 +183,9 @@ QCoro::Task<> FolderComparisonSession::runComparison(std::int64_t generation, Pa
     const std::shared_ptr<ArchiveExpansions> expansions = m_expansions;
     auto progress = std::make_shared<FolderComparisonProgress>();
     auto holds = std::make_shared<ArchiveExpansions::Holds>();
+    for (const Path& root : {left, right}) {
+        if (!extractions.contains(root) && ArchiveExtractor::isArchive(root)) expansions->reserve(root, *holds);
+    }
 
     // The count is copied at once, then every interval while the job runs.
     QTimer poll;
@@ -238,6 +243,11 @@ QCoro::Task<> FolderComparisonSession::runComparison(std::int64_t generation, Pa
     const Path comparedRight = result->right;
     self->setResult(std::move(result));
     self->setHasSyncHistory(self->m_syncHistoryStore.hasHistory(comparedLeft, comparedRight));
+    // The comparison after a sync records its history, for the pair that was synced only.
+    if (self->m_recordsHistoryFor == std::make_pair(comparedLeft, comparedRight)) {
+        self->m_recordsHistoryFor.reset();
+        self->recordSyncHistory(*self->m_result);
+    }
     self->setItemsCompared(progress->itemsCompared());
     self->setIsComparing(false);
     self->updateRows();

@@ -1,0 +1,296 @@
+#include <climits>
+#include <cstdlib>
+
+#include <QPointer>
+#include <QTimer>
+
+#include "app/base/assign_property.h"
+#include "app/base/run_in_background.h"
+#include "app/base/trash.h"
+#include "app/folder_session/folder_comparison_session.h"
+#include "app/folder_session/sync_history_queue.h"
+#include "app/shell/alerts.h"
+#include "core/base/error.h"
+#include "core/base/paths.h"
+#include "core/folders/archive_extractor.h"
+#include "core/sync/sync_planner.h"
+#include "core/sync/sync_progress.h"
+
+namespace brindleaf {
+
+namespace {
+
+using Path = std::filesystem::path;
+
+// The real path, or the path as given when it cannot be resolved.
+std::string realPath(const Path& path) {
+    char buffer[PATH_MAX];
+    return ::realpath(path.c_str(), buffer) ? std::string(buffer) : path.string();
+}
+
+bool isSameOrInside(const std::string& inner, const std::string& outer) {
+    if (inner == outer) return true;
+    const std::string prefix = outer.ends_with('/') ? outer : outer + "/";
+    return inner.starts_with(prefix);
+}
+
+std::string counted(int count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+}  // namespace
+
+void FolderComparisonSession::setSyncPhase(std::optional<SyncPhase> phase) {
+    assignProperty(this, m_syncPhase, std::move(phase), &FolderComparisonSession::syncPhaseChanged);
+}
+
+void FolderComparisonSession::setSyncCompleted(int completed) {
+    assignProperty(this, m_syncCompleted, completed, &FolderComparisonSession::syncCompletedChanged);
+}
+
+void FolderComparisonSession::setSyncCurrentPath(std::string path) {
+    assignProperty(this, m_syncCurrentPath, std::move(path), &FolderComparisonSession::syncCurrentPathChanged);
+}
+
+bool FolderComparisonSession::rootsNest() const {
+    if (!m_leftURL || !m_rightURL) return false;
+    const std::string left = realPath(*m_leftURL);
+    const std::string right = realPath(*m_rightURL);
+    return isSameOrInside(left, right) || isSameOrInside(right, left);
+}
+
+bool FolderComparisonSession::canSync() const {
+    if (!m_result || m_isComparing || m_isPreparingSync || m_syncPhase) return false;
+    for (const std::optional<Path>& root : {m_leftURL, m_rightURL}) {
+        if (root && ArchiveExtractor::isArchive(*root)) return false;
+    }
+    return !m_followsSymbolicLinks && !rootsNest();
+}
+
+std::optional<std::string> FolderComparisonSession::changesUnavailableReason() const {
+    if (m_followsSymbolicLinks) return "Sync and file operations are off while symbolic links are followed.";
+    for (const std::optional<Path>& root : {m_leftURL, m_rightURL}) {
+        if (root && ArchiveExtractor::isArchive(*root)) return "Archives are compared read-only.";
+    }
+    if (rootsNest()) return "Sync is off because one folder is inside the other.";
+    return std::nullopt;
+}
+
+QCoro::Task<> FolderComparisonSession::prepareSync(SyncMode mode) {
+    if (!canSync()) {
+        beep();
+        co_return;
+    }
+    QPointer<FolderComparisonSession> self(this);
+    const FolderComparisonResult result = *m_result;
+    const SyncHistoryStore store = m_syncHistoryStore;
+    assignProperty(this, m_isPreparingSync, true, &FolderComparisonSession::isPreparingSyncChanged);
+    // Loading a large history and planning a large result take a while: off the main thread.
+    auto work = runInBackground(TaskPriority::userInitiated, [result, store, mode] {
+        return SyncPlanner::plan(result, mode, store.load(result.left, result.right));
+    });
+    SyncPlan plan = co_await std::move(work);
+    if (!self) co_return;
+    assignProperty(self.data(), self->m_isPreparingSync, false, &FolderComparisonSession::isPreparingSyncChanged);
+    SyncPhase preview{
+        .kind = SyncPhase::Kind::preview, .plan = std::move(plan), .left = result.left, .right = result.right};
+    for (const SyncOperation& operation : preview.plan.operations) preview.selected.insert(operation.id());
+    self->setSyncPhase(std::move(preview));
+}
+
+void FolderComparisonSession::setOperation(const std::string& id, bool included) {
+    if (!m_syncPhase || m_syncPhase->kind != SyncPhase::Kind::preview) return;
+    SyncPhase phase = *m_syncPhase;
+    if (included) {
+        phase.selected.insert(id);
+    } else {
+        phase.selected.erase(id);
+    }
+    setSyncPhase(std::move(phase));
+}
+
+void FolderComparisonSession::setAllOperations(bool included) {
+    if (!m_syncPhase || m_syncPhase->kind != SyncPhase::Kind::preview) return;
+    SyncPhase phase = *m_syncPhase;
+    phase.selected.clear();
+    if (included) {
+        for (const SyncOperation& operation : phase.plan.operations) phase.selected.insert(operation.id());
+    }
+    setSyncPhase(std::move(phase));
+}
+
+QCoro::Task<> FolderComparisonSession::startSync() {
+    // One question at a time: a second start while the first asks does nothing.
+    if (m_isAskingToSync || !m_syncPhase || m_syncPhase->kind != SyncPhase::Kind::preview) co_return;
+    const SyncPhase preview = *m_syncPhase;
+    if (preview.selected.empty() || !m_leftURL || !m_rightURL) co_return;
+    // The plan runs on the roots it was made for, never on roots chosen since.
+    if (*m_leftURL != preview.left || *m_rightURL != preview.right) {
+        beep();
+        co_return;
+    }
+    int chosen = 0;
+    int replaced = 0;
+    int trashed = 0;
+    for (const SyncOperation& operation : preview.plan.operations) {
+        if (!preview.selected.contains(operation.id())) continue;
+        ++chosen;
+        if (operation.action == SyncOperation::Action::replace) ++replaced;
+        if (operation.action == SyncOperation::Action::moveToTrash) ++trashed;
+    }
+    QPointer<FolderComparisonSession> self(this);
+    if (replaced + trashed > 0) {
+        std::vector<std::string> parts;
+        if (replaced > 0) parts.push_back("replace " + counted(replaced, "file", "files"));
+        if (trashed > 0) parts.push_back("move " + counted(trashed, "item", "items") + " to the Trash");
+        std::string message = "This sync will " + parts[0] + (parts.size() > 1 ? " and " + parts[1] : "") + ".";
+        m_isAskingToSync = true;
+        const bool agreed = co_await m_confirmDestructiveSync(
+            std::move(message),
+            "Replaced and removed items are moved to the Trash, so you can restore them from there.");
+        if (!self) co_return;
+        self->m_isAskingToSync = false;
+        // Only while the sheet still shows that preview, on the same roots.
+        if (!agreed || self->m_syncPhase != preview || self->m_leftURL != preview.left ||
+            self->m_rightURL != preview.right) {
+            co_return;
+        }
+    }
+    SyncExecutor executor(paths::standardized(preview.left), paths::standardized(preview.right), self->m_syncTrash);
+    self->setSyncCompleted(0);
+    self->setSyncCurrentPath({});
+    SyncPhase running{.kind = SyncPhase::Kind::running,
+                      .plan = preview.plan,
+                      .left = preview.left,
+                      .right = preview.right,
+                      .selected = {},
+                      .total = chosen};
+    self->setSyncPhase(running);
+    self->m_syncStop = std::stop_source();
+    (void)self->runSync(std::move(running), preview.selected, std::move(executor));
+}
+
+QCoro::Task<> FolderComparisonSession::runSync(SyncPhase running, std::set<std::string> selected,
+                                               SyncExecutor executor) {
+    QPointer<FolderComparisonSession> self(this);
+    auto progress = std::make_shared<SyncProgress>(running.total);
+    const Path logFolder = m_syncLogDirectory;
+    const std::stop_token stop = m_syncStop.get_token();
+
+    QTimer poll;
+    const auto copyProgress = [self, progress] {
+        if (!self) return;
+        self->setSyncCompleted(progress->completed());
+        self->setSyncCurrentPath(progress->currentPath());
+    };
+    QObject::connect(&poll, &QTimer::timeout, copyProgress);
+    copyProgress();
+    poll.start(kSyncProgressInterval);
+
+    const SyncPlan plan = running.plan;
+    auto work = runInBackground(TaskPriority::userInitiated, stop, [plan, selected, executor, progress] {
+        return executor.run(plan, selected, progress.get());
+    });
+    SyncReport report = co_await std::move(work);
+    poll.stop();
+
+    std::optional<Path> logURL;
+    try {
+        logURL = report.writeLog(logFolder);
+    } catch (const std::exception&) {
+        // The run is over all the same; the sheet shows no log.
+    }
+    if (!self) co_return;
+    self->setSyncCompleted(progress->completed());
+    self->setSyncPhase(SyncPhase{.kind = SyncPhase::Kind::finished,
+                                 .plan = std::move(running.plan),
+                                 .left = running.left,
+                                 .right = running.right,
+                                 .selected = {},
+                                 .total = running.total,
+                                 .report = std::move(report),
+                                 .logURL = std::move(logURL)});
+    self->m_recordsHistoryFor = std::make_pair(running.left, running.right);
+    self->compare();
+}
+
+void FolderComparisonSession::stopSync() {
+    m_syncStop.request_stop();
+}
+
+void FolderComparisonSession::closeSync() {
+    if (m_syncPhase && m_syncPhase->kind == SyncPhase::Kind::running) return;
+    setSyncPhase(std::nullopt);
+}
+
+bool FolderComparisonSession::isRunningWork() const {
+    return m_syncPhase && m_syncPhase->kind == SyncPhase::Kind::running;
+}
+
+void FolderComparisonSession::recordSyncHistory(const FolderComparisonResult& result) {
+    QPointer<FolderComparisonSession> self(this);
+    const SyncHistoryStore store = m_syncHistoryStore;
+    SyncHistoryQueue::Ticket ticket = SyncHistoryQueue::shared().enqueue(store.file(result.left, result.right));
+    ++m_pendingHistoryWork;
+    const std::int64_t generation = ++m_historyGeneration;
+    // Taken by value into the coroutine, which outlives this call.
+    [](QPointer<FolderComparisonSession> self, SyncHistoryStore store, FolderComparisonResult result,
+       SyncHistoryQueue::Ticket ticket, std::int64_t generation) -> QCoro::Task<> {
+        const Path left = result.left;
+        const Path right = result.right;
+        auto work = runInBackground(TaskPriority::background, [store, result, ticket] {
+            SyncHistoryQueue::Turn turn(ticket);
+            try {
+                store.save(SyncHistory::recording(result, store.load(result.left, result.right),
+                                                  std::chrono::system_clock::now()));
+            } catch (const std::exception&) {
+                // Read back below: a history that was not saved does not show as kept.
+            }
+            return store.hasHistory(result.left, result.right);
+        });
+        const bool kept = co_await std::move(work);
+        if (!self) co_return;
+        --self->m_pendingHistoryWork;
+        // Only while the window still shows that pair and asked for nothing since.
+        if (generation == self->m_historyGeneration && self->m_result && self->m_result->left == left &&
+            self->m_result->right == right) {
+            self->setHasSyncHistory(kept);
+        }
+    }(self, store, result, std::move(ticket), generation);
+}
+
+QCoro::Task<> FolderComparisonSession::forgetSyncHistory() {
+    if (!m_result) co_return;
+    QPointer<FolderComparisonSession> self(this);
+    const SyncHistoryStore store = m_syncHistoryStore;
+    const Path left = m_result->left;
+    const Path right = m_result->right;
+    SyncHistoryQueue::Ticket ticket = SyncHistoryQueue::shared().enqueue(store.file(left, right));
+    ++m_pendingHistoryWork;
+    const std::int64_t generation = ++m_historyGeneration;
+    std::optional<Error> failure;
+    auto work = runInBackground(TaskPriority::userInitiated, [store, left, right, ticket]() -> std::optional<Error> {
+        SyncHistoryQueue::Turn turn(ticket);
+        try {
+            store.forget(left, right);
+        } catch (const Error& error) {
+            return error;
+        } catch (const std::exception& error) {
+            return Error(error.what());
+        }
+        return std::nullopt;
+    });
+    failure = co_await std::move(work);
+    if (!self) co_return;
+    --self->m_pendingHistoryWork;
+    if (failure) {
+        Alerts::shared().showError(*failure, self->window());
+        co_return;
+    }
+    if (generation == self->m_historyGeneration && self->m_result && self->m_result->left == left &&
+        self->m_result->right == right) {
+        self->setHasSyncHistory(store.hasHistory(left, right));
+    }
+}
+
+}  // namespace brindleaf

@@ -1,0 +1,92 @@
+// Preparing a sync in a folder session: loading the pair's history and planning, over a result of
+// 100,000 files in 2,000 folders with a history of the same size, until the preview is shown.
+#include <benchmark/benchmark.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <string>
+
+#include "app/folder_session/folder_comparison_session.h"
+#include "app/shell/app_defaults.h"
+#include "app/shell/test_application.h"
+#include "core/base/test_support.h"
+
+namespace brindleaf {
+namespace {
+
+constexpr int kFolders = 2'000;
+constexpr int kFilesPerFolder = 50;
+
+FolderComparisonResult makeResult(const std::filesystem::path& left, const std::filesystem::path& right) {
+    using Status = FolderComparisonStatus;
+    const auto now = std::chrono::system_clock::now();
+    FolderComparisonResult result;
+    result.left = left;
+    result.right = right;
+    for (int f = 0; f < kFolders; ++f) {
+        FolderComparisonNode folder;
+        folder.relativePath = "folder " + std::to_string(f);
+        folder.name = folder.relativePath;
+        folder.left = FolderItem(FolderItem::Kind::folder, 0, now);
+        folder.right = FolderItem(FolderItem::Kind::folder, 0, now);
+        folder.status = Status::different;
+        folder.children.emplace();
+        for (int i = 0; i < kFilesPerFolder; ++i) {
+            FolderComparisonNode file;
+            file.name = "file " + std::to_string(i) + ".txt";
+            file.relativePath = folder.relativePath + "/" + file.name;
+            const int kind = (f * kFilesPerFolder + i) % 10;
+            const auto date = now - std::chrono::hours(24 * (i % 20));
+            file.left = FolderItem(FolderItem::Kind::file, 1000 + i, date);
+            file.right = FolderItem(FolderItem::Kind::file, 1000 + i, date);
+            file.status = Status::identical;
+            if (kind == 1) {
+                file.status = Status::different;
+                file.right = FolderItem(FolderItem::Kind::file, 2000 + i, date - std::chrono::hours(1));
+            } else if (kind == 2) {
+                file.status = Status::leftOnly;
+                file.right.reset();
+            }
+            folder.children->push_back(std::move(file));
+        }
+        result.nodes.push_back(std::move(folder));
+    }
+    return result;
+}
+
+struct Fixture {
+    testing::TemporaryFolder folder;
+    std::unique_ptr<FolderComparisonSession> session;
+
+    Fixture() {
+        testing::application();
+        AppDefaults::useFileForShared(folder / "settings.json");
+        session = std::make_unique<FolderComparisonSession>();
+        const SyncHistoryStore store(folder / "history");
+        session->setSyncHistoryStore(store);
+        FolderComparisonResult result = makeResult(folder / "L", folder / "R");
+        store.save(SyncHistory::recording(result, std::nullopt, std::chrono::system_clock::now()));
+        session->setResult(std::move(result));
+    }
+};
+
+void BM_PrepareSync(benchmark::State& state) {
+    static Fixture fixture;
+    FolderComparisonSession& session = *fixture.session;
+    const SyncMode mode =
+        state.range(0) == 0 ? SyncMode::updateBoth() : SyncMode::mirror(TransferDirection::leftToRight);
+    std::size_t operations = 0;
+    for (auto _ : state) {
+        QCoro::waitFor(session.prepareSync(mode));
+        operations = session.syncPhase() ? session.syncPhase()->plan.operations.size() : 0;
+        state.PauseTiming();
+        session.closeSync();
+        state.ResumeTiming();
+    }
+    state.counters["operations"] = static_cast<double>(operations);
+}
+BENCHMARK(BM_PrepareSync)->ArgName("mirror")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+}  // namespace brindleaf
