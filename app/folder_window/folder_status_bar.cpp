@@ -48,9 +48,6 @@ void setChip(CapsuleLabel* label, long count, const char* title, DiffPalette::Co
     label->setColors(text, DiffPalette::withAlpha(text, 0.14));
 }
 
-// Why sync and the file operations are off (the only reason the status bar names).
-constexpr const char* kLinksFollowedReason = "Sync and file operations are off while symbolic links are followed.";
-
 }  // namespace
 
 FolderStatusBar::FolderStatusBar(FolderComparisonSession& session, QWidget* parent)
@@ -153,7 +150,7 @@ void FolderStatusBar::refresh() {
     const bool hasResult = s.result().has_value();
     m_syncOff->setVisible(hasResult && s.followsSymbolicLinks());
     m_syncOff->setColors(secondaryColor(*this), Qt::transparent);
-    m_syncOff->setToolTip(hasResult && s.followsSymbolicLinks() ? QString::fromUtf8(kLinksFollowedReason) : QString());
+    m_syncOff->setToolTip(plainToolTip(q(s.changesUnavailableReason().value_or(std::string()))));
     m_description->setVisible(hasResult);
     m_description->setText(hasResult ? q(s.comparisonDescription()) : QString());
 }
