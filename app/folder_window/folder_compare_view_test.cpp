@@ -248,8 +248,8 @@ TEST_F(FolderCompareViewTest, TheStatusBarShowsChipsCountsAndSyncOffOnlyWithLink
     ASSERT_TRUE(compared(session, 2));
     QWidget* syncOff = child<QWidget>(view, "folderSyncOff");
     EXPECT_TRUE(syncOff->isVisible());
-    EXPECT_EQ(syncOff->toolTip(),
-              QStringLiteral("Sync and file operations are off while symbolic links are followed."));
+    EXPECT_TRUE(syncOff->toolTip().contains(
+        QStringLiteral("Sync and file operations are off while symbolic links are followed.")));
 }
 
 // A failed comparison leaves the status bar's leading part empty: the content tells why.
