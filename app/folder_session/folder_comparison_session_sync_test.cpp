@@ -252,6 +252,63 @@ TEST_F(FolderSyncTest, OnePreparationAtATime) {
     EXPECT_EQ(session.syncPhase()->plan.mode, SyncMode::updateBoth());
 }
 
+TEST_F(FolderSyncTest, RunningAndFinishedIgnoreEverythingButTheirOwnEvents) {
+    makeTrees();
+    compareTrees();
+    std::atomic<bool> release = false;
+    session.setSyncTrash([&](const fs::path& item) {
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Trash::moveToDesktopTrash(item);
+    });
+    prepare(SyncMode::mirror(TransferDirection::leftToRight));
+    alerts.answers = {0};
+    testing::run(session.startSync());
+    struct Event {
+        const char* name;
+        std::function<void()> happen;
+        bool beeps;
+    };
+    const Event events[] = {
+        {"close", [&] { session.closeSync(); }, false},
+        {"choose one", [&] { session.setOperation("right:new.txt:copy", false); }, false},
+        {"choose none", [&] { session.setAllOperations(false); }, false},
+        {"start", [&] { testing::run(session.startSync()); }, false},
+        {"prepare", [&] { prepare(SyncMode::updateBoth()); }, true},
+    };
+    for (Kind kind : {Kind::running, Kind::finished}) {
+        for (const Event& event : events) {
+            SCOPED_TRACE(event.name);
+            if (kind == Kind::finished && std::string(event.name) == "close") continue;
+            const auto before = *session.syncPhase();
+            const int beepsBefore = beeps;
+            event.happen();
+            ASSERT_TRUE(session.syncPhase());
+            EXPECT_EQ(*session.syncPhase(), before);
+            EXPECT_EQ(beeps - beepsBefore, event.beeps ? 1 : 0);
+        }
+        release = true;
+        ASSERT_TRUE(waitForFinished());
+    }
+    EXPECT_EQ(questions().size(), 1u);
+    session.closeSync();
+    EXPECT_FALSE(session.syncPhase());
+    ASSERT_TRUE(waitForComparisons(2));
+}
+
+TEST_F(FolderSyncTest, FolderCreationsAndCopiesAskNothing) {
+    folder.write("L/sub/deeper/new.txt", "new\n");
+    folder.write("R/kept.txt", "kept\n");
+    compareTrees();
+    prepare(SyncMode::update(TransferDirection::leftToRight));
+    ASSERT_TRUE(session.syncPhase());
+    EXPECT_GT(session.syncPhase()->plan.count(SyncOperation::Action::createFolder), 0);
+    testing::run(session.startSync());
+    EXPECT_TRUE(questions().empty());
+    ASSERT_TRUE(waitForFinished());
+    EXPECT_EQ(readFile(folder / "R/sub/deeper/new.txt"), "new\n");
+    ASSERT_TRUE(waitForComparisons(2));
+}
+
 TEST_F(FolderSyncTest, AStopGivesAReportMarkedStopped) {
     makeTrees();
     compareTrees();

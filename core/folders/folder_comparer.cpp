@@ -199,8 +199,9 @@ void describeNames(std::span<NamesToDescribe> folders, const FolderComparisonOpt
 }
 
 // Which names of two listings must be described when only statuses are wanted: those with a
-// partner (an exact one, or possibly a canonically equivalent one, which only a non-ASCII name can
-// have on either side), folders, links to follow and whatever the listing did not tell.
+// partner (an exact one, or possibly a canonically equivalent one: a non-ASCII name, or an ASCII
+// name that is the normal form of a non-ASCII name on the other side, as K is the Kelvin sign's),
+// folders, links to follow and whatever the listing did not tell.
 std::pair<std::vector<bool>, std::vector<bool>> namesToDescribe(const ListedNames& left, const ListedNames& right,
                                                                 const FolderComparisonOptions& options) {
     auto needsItem = [&](const std::pair<std::string, unsigned char>& named) {
@@ -224,6 +225,21 @@ std::pair<std::vector<bool>, std::vector<bool>> namesToDescribe(const ListedName
             rightNeeded[r++] = true;
         }
     }
+    auto markKeysOf = [](const ListedNames& from, const ListedNames& to, std::vector<bool>& toNeeded) {
+        std::vector<std::string> keys;
+        for (const auto& named : from.names) {
+            if (isAscii(named.first) || !unicode::isValidUtf8(named.first)) continue;
+            std::string key = unicode::nfc(std::string_view(named.first));
+            if (isAscii(key)) keys.push_back(std::move(key));
+        }
+        if (keys.empty()) return;
+        std::sort(keys.begin(), keys.end());
+        for (std::size_t i = 0; i < to.names.size(); ++i) {
+            if (std::binary_search(keys.begin(), keys.end(), to.names[i].first)) toNeeded[i] = true;
+        }
+    };
+    markKeysOf(left, right, rightNeeded);
+    markKeysOf(right, left, leftNeeded);
     return {std::move(leftNeeded), std::move(rightNeeded)};
 }
 

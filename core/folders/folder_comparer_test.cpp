@@ -220,6 +220,11 @@ TEST(FolderComparerTest, StatusesOnlyGiveTheSameTreeAndCounts) {
     temp.write("R/only right", "y");
     temp.write("L/caf\xC3\xA9", "accent");
     temp.write("R/cafe\xCC\x81", "accent");
+    // An ASCII name pairs with a non-ASCII one whose normal form it is: K with the Kelvin sign.
+    temp.write("L/K", "kelvin");
+    temp.write("R/\xE2\x84\xAA", "kelvin");
+    temp.write("L/reversed/\xE2\x84\xAA", "kelvin");
+    temp.write("R/reversed/K", "kelvin");
     temp.write("L/folder/inside", "1");
     temp.write("R/folder/inside", "2");
     temp.write("L/left folder/deep/file", "3");
