@@ -11,6 +11,7 @@
 #include <QApplication>
 
 #include "app/comparison_window/comparison_window.h"
+#include "app/folder_merge_window/folder_merge_window.h"
 #include "app/folder_window/folder_window.h"
 #include "app/git_windows/file_history_window.h"
 #include "app/git_windows/git_changes_window.h"
@@ -113,6 +114,7 @@ extern "C" __attribute__((visibility("default"))) int brindleafAppMain(int argc,
     GitChangesWindow::registerScene(WindowManager::shared());
     FileHistoryWindow::registerScene(WindowManager::shared());
     PatchWindow::registerScene(WindowManager::shared());
+    FolderMergeWindow::registerScene(WindowManager::shared());
     AppLaunch::openInitialWindows();
     AppLaunch::showSettingsNotices(AppDefaults::shared());
     return application.exec();

@@ -511,6 +511,18 @@ void drawXmarkCircle(QPainter& p) {
     p.drawLine(QPointF(15.2, 8.8), QPointF(8.8, 15.2));
 }
 
+// The folder merge window's result slot.
+void drawFolderBadgePlus(QPainter& p) {
+    folderShape(p);
+    const QPointF centre(17, 16.5);
+    cutOut(p, [&] {
+        p.setBrush(Qt::black);
+        p.drawEllipse(centre, 5.5, 5.5);
+    });
+    p.drawLine(centre - QPointF(0, 3.5), centre + QPointF(0, 3.5));
+    p.drawLine(centre - QPointF(3.5, 0), centre + QPointF(3.5, 0));
+}
+
 void drawArrowRight(QPainter& p) {
     arrow(p, QPointF(4, 12), QPointF(20, 12), 5.5);
 }
@@ -683,12 +695,6 @@ void badgedFolder(QPainter& p) {
     });
 }
 
-void drawFolderBadgePlus(QPainter& p) {
-    badgedFolder(p);
-    p.drawLine(QPointF(18, 13.5), QPointF(18, 20.5));
-    p.drawLine(QPointF(14.5, 17), QPointF(21.5, 17));
-}
-
 void drawFolderBadgeQuestionmark(QPainter& p) {
     badgedFolder(p);
     QPainterPath mark;
@@ -787,9 +793,10 @@ constexpr std::array kTable = {
     Entry{"arrow.turn.down.right", "", drawArrowTurnDownRight},
     Entry{"tag", "", drawTag},
     Entry{"doc.zipper", "package-x-generic-symbolic", drawDocZipper},
-    Entry{"folder.badge.plus", "folder-new-symbolic", drawFolderBadgePlus},
     Entry{"folder.badge.questionmark", "", drawFolderBadgeQuestionmark},
     Entry{"link", "insert-link-symbolic", drawLink},
+    // The folder merge window's result slot.
+    Entry{"folder.badge.plus", "folder-new-symbolic", drawFolderBadgePlus},
 };
 
 constexpr auto kNames = [] {

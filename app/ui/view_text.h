@@ -44,6 +44,10 @@ inline QColor orange() {
     return QColor(0xFF, 0x95, 0x00);
 }
 
+inline QColor green() {
+    return QColor(0x34, 0xC7, 0x59);
+}
+
 // Names a control for tests and assistive technologies.
 inline void name(QWidget* widget, const char* objectName, const QString& accessibleName) {
     widget->setObjectName(QString::fromLatin1(objectName));

@@ -1,0 +1,135 @@
+#include "app/folder_merge_window/folder_slot_row.h"
+
+#include <sys/stat.h>
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+
+#include "app/base/display_text.h"
+#include "app/shell/symbol_images.h"
+#include "app/ui/shortened_text_label.h"
+#include "app/ui/view_text.h"
+
+namespace brindleaf {
+
+namespace {
+
+QString fromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+const char* objectNameOf(FolderMergeSession::Slot slot) {
+    switch (slot) {
+        case FolderMergeSession::Slot::base: return "folderMergeBaseSlot";
+        case FolderMergeSession::Slot::left: return "folderMergeLeftSlot";
+        case FolderMergeSession::Slot::right: return "folderMergeRightSlot";
+        case FolderMergeSession::Slot::output: return "folderMergeResultSlot";
+    }
+    return "";
+}
+
+}  // namespace
+
+FolderSlotRow::FolderSlotRow(FolderMergeSession& session, FolderMergeSession::Slot slot, QWidget* parent)
+    : QFrame(parent), m_session(session), m_slot(slot) {
+    const bool result = slot == FolderMergeSession::Slot::output;
+    ViewText::name(this, objectNameOf(slot), fromUtf8(FolderMergeSession::title(slot)));
+    setAcceptDrops(true);
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(10);
+
+    auto* symbol = new QLabel(this);
+    symbol->setFixedWidth(20);
+    symbol->setAlignment(Qt::AlignCenter);
+    SymbolImages::showInLabel(symbol, result ? "folder.badge.plus" : "folder", 16, SymbolImages::Tone::secondary);
+    layout->addWidget(symbol);
+
+    auto* title = new QLabel(fromUtf8(FolderMergeSession::title(slot)), this);
+    title->setTextFormat(Qt::PlainText);
+    QFont medium = title->font();
+    medium.setWeight(QFont::Medium);
+    title->setFont(medium);
+    title->setFixedWidth(210);
+    layout->addWidget(title);
+
+    m_path = new ShortenedTextLabel(Qt::ElideMiddle, this);
+    m_path->setObjectName("folderMergeSlotPath");
+    m_path->setTextFormat(Qt::PlainText);
+    m_path->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(m_path, 1);
+
+    m_choose = new QPushButton(result ? QStringLiteral("Choose…") : QStringLiteral("Choose Folder…"), this);
+    m_choose->setObjectName("folderMergeChoose");
+    connect(m_choose, &QPushButton::clicked, this, [this] { m_session.choose(m_slot); });
+    layout->addWidget(m_choose);
+    refresh();
+}
+
+std::optional<std::filesystem::path> FolderSlotRow::droppedFolder(const QList<QUrl>& urls) {
+    for (const QUrl& url : urls) {
+        if (!url.isLocalFile()) continue;
+        const QByteArray path = url.toLocalFile().toUtf8();
+        struct stat st;
+        if (::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode)) return std::filesystem::path(path.toStdString());
+    }
+    return std::nullopt;
+}
+
+QString FolderSlotRow::shownPath() const {
+    return m_path->text();
+}
+
+void FolderSlotRow::refresh() {
+    std::optional<std::filesystem::path> url = m_session.url(m_slot);
+    m_path->setText(url ? fromUtf8(DisplayText::visible(DisplayText::homeAbbreviated(*url)))
+                        : QStringLiteral("Drop or choose a folder"));
+    m_path->setForegroundRole(url ? QPalette::WindowText : QPalette::PlaceholderText);
+}
+
+void FolderSlotRow::paintEvent(QPaintEvent* event) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = m_isTargeted ? palette().color(QPalette::Highlight) : palette().color(QPalette::WindowText);
+    fill.setAlphaF(m_isTargeted ? 0.12 : 0.06);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), 8, 8);
+    painter.fillPath(shape, fill);
+    QFrame::paintEvent(event);
+}
+
+void FolderSlotRow::dragEnterEvent(QDragEnterEvent* event) {
+    if (!event->mimeData()->hasUrls()) return;
+    event->acceptProposedAction();
+    setTargeted(true);
+}
+
+void FolderSlotRow::dragLeaveEvent(QDragLeaveEvent* event) {
+    QFrame::dragLeaveEvent(event);
+    setTargeted(false);
+}
+
+void FolderSlotRow::dropEvent(QDropEvent* event) {
+    setTargeted(false);
+    std::optional<std::filesystem::path> folder = droppedFolder(event->mimeData()->urls());
+    if (!folder) {
+        event->ignore();
+        return;
+    }
+    m_session.set(std::move(folder), m_slot);
+    event->acceptProposedAction();
+}
+
+void FolderSlotRow::setTargeted(bool targeted) {
+    if (m_isTargeted == targeted) return;
+    m_isTargeted = targeted;
+    update();
+}
+
+}  // namespace brindleaf
