@@ -28,7 +28,7 @@
 #include "core/diff/unified_diff.h"
 #include "core/folders/file_content_comparer.h"
 #include "core/media/image_comparer.h"
-#include "core/media/workbook.h"
+#include "core/media/table_file.h"
 #include "core/reports/html_report.h"
 #include "core/structured/json_document.h"
 #include "core/text/text_file_content.h"
@@ -49,12 +49,6 @@ std::string fileName(const std::filesystem::path& path) {
     return path.filename().string();
 }
 
-std::string lowercased(std::string_view text) {
-    std::string result(text);
-    for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return result;
-}
-
 bool isHexadecimal(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
@@ -69,11 +63,6 @@ std::string plural(std::int64_t count, std::string_view one, std::string_view ma
 
 std::string sideWord(PaneSide side) {
     return std::string(PaneSides::rawValue(side));
-}
-
-bool isTable(const std::filesystem::path& path) {
-    std::string extension = lowercased(path.extension().string());
-    return extension == ".csv" || extension == ".tsv" || extension == ".tab" || Workbook::isWorkbook(path);
 }
 
 std::uint64_t utf8Length(std::u16string_view text) {
@@ -707,7 +696,7 @@ bool ComparisonSession::handleDrop(const std::vector<Path>& urls, PaneSide side)
         const auto& files = split.files;
         bool allImages =
             std::all_of(files.begin(), files.end(), [](const Path& p) { return ImageComparer::isImage(p); });
-        bool allTables = std::all_of(files.begin(), files.end(), [](const Path& p) { return isTable(p); });
+        bool allTables = std::all_of(files.begin(), files.end(), [](const Path& p) { return TableFile::isTable(p); });
         if (allImages || allTables) {
             m_windowOpener->openFilesByKind(files[0], files[1]);
             return true;

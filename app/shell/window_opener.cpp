@@ -9,7 +9,7 @@
 #include "core/base/unicode.h"
 #include "core/folders/archive_extractor.h"
 #include "core/media/image_comparer.h"
-#include "core/media/workbook.h"
+#include "core/media/table_file.h"
 #include "core/patches/patch.h"
 
 namespace brindleaf {
@@ -18,11 +18,6 @@ namespace {
 
 using Path = std::filesystem::path;
 using OptionalPath = WindowOpener::OptionalPath;
-
-bool isTable(const Path& path) {
-    std::string extension = unicode::lowercased(paths::pathExtension(path));
-    return extension == "csv" || extension == "tsv" || extension == "tab" || Workbook::isWorkbook(path);
-}
 
 std::vector<Path> present(const OptionalPath& left, const OptionalPath& right) {
     std::vector<Path> paths;
@@ -79,7 +74,7 @@ bool WindowOpener::opensAsText(const OptionalPath& left, const OptionalPath& rig
     if (paths.empty()) return true;
     if (std::all_of(paths.begin(), paths.end(), [](const Path& path) { return ImageComparer::isImage(path); }))
         return false;
-    return !std::all_of(paths.begin(), paths.end(), isTable);
+    return !std::all_of(paths.begin(), paths.end(), TableFile::isTable);
 }
 
 void WindowOpener::openFilesByKind(const OptionalPath& left, const OptionalPath& right) const {
@@ -88,7 +83,7 @@ void WindowOpener::openFilesByKind(const OptionalPath& left, const OptionalPath&
         openFiles(left, right);
     } else if (std::all_of(paths.begin(), paths.end(), [](const Path& path) { return ImageComparer::isImage(path); })) {
         openImages(left, right);
-    } else if (std::all_of(paths.begin(), paths.end(), isTable)) {
+    } else if (std::all_of(paths.begin(), paths.end(), TableFile::isTable)) {
         openTables(left, right);
     } else {
         openFiles(left, right);

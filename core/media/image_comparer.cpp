@@ -84,15 +84,6 @@ std::int64_t area(std::int64_t width, std::int64_t height) {
     return width * height;
 }
 
-QImage canvasForm(const QImage& source) {
-    if (source.isNull()) return source;
-    QImage image = source.convertToFormat(source.depth() > 32 ? QImage::Format_RGBA64 : QImage::Format_ARGB32);
-    if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb)) {
-        image.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
-    }
-    return image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
-}
-
 }  // namespace
 
 bool isImage(const std::filesystem::path& path) {
@@ -102,6 +93,17 @@ bool isImage(const std::filesystem::path& path) {
     QMimeType type = database.mimeTypeForFile(QStringLiteral("x.") + QString::fromStdString(extension),
                                               QMimeDatabase::MatchExtension);
     return isImageType(type) && hasReader(type);
+}
+
+QImage canvasForm(const QImage& source) {
+    checkCancellation();
+    if (source.isNull()) return source;
+    QImage image = source.convertToFormat(source.depth() > 32 ? QImage::Format_RGBA64 : QImage::Format_ARGB32);
+    if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb)) {
+        image.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
+    }
+    checkCancellation();
+    return image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
 }
 
 std::pair<QImage, ImageInfo> load(const std::filesystem::path& path) {
@@ -164,6 +166,18 @@ ImageDifference compare(const QImage& left, const QImage& right, int tolerance, 
     const QImage b = canvasForm(right);
     if ((!left.isNull() && a.isNull()) || (!right.isNull() && b.isNull()))
         throw ImageComparisonError::unreadable("image");
+    return compareCanvases(a, b, tolerance, leftName, rightName);
+}
+
+ImageDifference compareCanvases(const QImage& a, const QImage& b, int tolerance, const std::string& leftName,
+                                const std::string& rightName) {
+    const std::int64_t leftWidth = a.isNull() ? 0 : a.width();
+    const std::int64_t leftHeight = a.isNull() ? 0 : a.height();
+    const std::int64_t rightWidth = b.isNull() ? 0 : b.width();
+    const std::int64_t rightHeight = b.isNull() ? 0 : b.height();
+    const std::int64_t width = std::max(leftWidth, rightWidth);
+    const std::int64_t height = std::max(leftHeight, rightHeight);
+    if (area(width, height) > maximumPixels) throw ImageComparisonError::tooLargeTogether(leftName, rightName);
 
     QImage highlight(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGBA8888);
     if (highlight.isNull()) throw ImageComparisonError::unreadable("difference");

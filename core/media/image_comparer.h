@@ -91,6 +91,13 @@ std::pair<QImage, ImageInfo> load(const std::filesystem::path& path);
 ImageDifference compare(const QImage& left, const QImage& right, int tolerance, const std::string& leftName,
                         const std::string& rightName);
 
+// The form `compare` works on: premultiplied RGBA in sRGB. Converting each image once lets repeated
+// comparisons (a tolerance being dragged) skip the conversion. Throws CancellationError.
+QImage canvasForm(const QImage& image);
+// `compare` of two images already in `canvasForm`; the same results.
+ImageDifference compareCanvases(const QImage& left, const QImage& right, int tolerance, const std::string& leftName,
+                                const std::string& rightName);
+
 }  // namespace ImageComparer
 
 }  // namespace brindleaf

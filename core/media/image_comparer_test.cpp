@@ -100,6 +100,19 @@ TEST(ImageComparerTest, FullyTransparentPixelsAreEqualWhateverTheirColours) {
     EXPECT_EQ(pixelAt(d.highlight, 0, 0), (std::array<int, 4>{150, 150, 150, 255}));
 }
 
+TEST(ImageComparerTest, CanvasesConvertedOnceCompareTheSame) {
+    QImage left = filled(30, 20, QColor(10, 200, 30, 128));
+    QImage right = filled(25, 24, QColor(12, 190, 30, 128), QImage::Format_RGB32);
+    right.setPixelColor(3, 4, QColor(0, 0, 255));
+    const QImage leftCanvas = ImageComparer::canvasForm(left);
+    const QImage rightCanvas = ImageComparer::canvasForm(right);
+    for (int tolerance : {0, 5, 11, 255}) {
+        EXPECT_EQ(ImageComparer::compareCanvases(leftCanvas, rightCanvas, tolerance, "l", "r"),
+                  ImageComparer::compare(left, right, tolerance, "l", "r"))
+            << tolerance;
+    }
+}
+
 TEST(ImageComparerTest, ChangedBoundsHoldEveryDifferingPixel) {
     QImage left = filled(10, 8, Qt::white);
     QImage right = left;

@@ -1,0 +1,284 @@
+#include "app/media_windows/image_session.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include <QImageReader>
+
+#include "app/base/assign_property.h"
+#include "app/base/run_in_background.h"
+#include "app/shell/app_defaults.h"
+#include "app/shell/file_panels.h"
+#include "app/shell/recent_items.h"
+#include "app/shell/window_opener.h"
+#include "core/base/cancellation.h"
+#include "core/base/error.h"
+#include "core/base/locale_format.h"
+
+namespace brindleaf {
+
+namespace {
+
+std::size_t index(PaneSide side) {
+    return side == PaneSide::left ? 0 : 1;
+}
+
+std::string fileName(const std::filesystem::path& path) {
+    return path.filename().string();
+}
+
+std::string describe(const std::exception& error) {
+    if (const auto* own = dynamic_cast<const Error*>(&error)) return own->description();
+    return error.what();
+}
+
+}  // namespace
+
+std::string ImageSummary::percentage(std::int64_t differing, std::int64_t compared) {
+    // Decided in whole numbers so that exactly 1 in 10,000 is "0.01%" and no rounding moves the line.
+    if (compared <= 0 || differing * 10'000 < compared) return "under 0.01%";
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2f%%",
+                  static_cast<double>(differing) / static_cast<double>(compared) * 100.0);
+    return buffer;
+}
+
+std::string ImageSummary::text(const ImageDifference& difference, const std::optional<ImageInfo>& left,
+                               const std::optional<ImageInfo>& right, const std::string& locale) {
+    const bool sameSize = !difference.sizesDiffer;
+    if (difference.differingPixels == 0 && sameSize) return "The images are identical";
+    std::vector<std::string> parts;
+    if (difference.sizesDiffer && left && right) {
+        parts.push_back("Sizes differ (" + std::to_string(left->pixelWidth) + "\u00D7" +
+                        std::to_string(left->pixelHeight) + " vs " + std::to_string(right->pixelWidth) + "\u00D7" +
+                        std::to_string(right->pixelHeight) + ")");
+    }
+    if (difference.differingPixels == 0) {
+        parts.push_back("the overlapping area is identical");
+    } else {
+        parts.push_back(formatGroupedNumber(difference.differingPixels, locale) + " pixels differ (" +
+                        percentage(difference.differingPixels, difference.comparedPixels) + ")");
+    }
+    std::string joined;
+    for (const std::string& part : parts) joined += (joined.empty() ? "" : "; ") + part;
+    return joined;
+}
+
+std::string_view ImageSession::rawValue(Mode mode) noexcept {
+    switch (mode) {
+        case Mode::sideBySide: return "sideBySide";
+        case Mode::swipe: return "swipe";
+        case Mode::blend: return "blend";
+        case Mode::difference: return "difference";
+    }
+    return "sideBySide";
+}
+
+std::string_view ImageSession::label(Mode mode) noexcept {
+    switch (mode) {
+        case Mode::sideBySide: return "Side by Side";
+        case Mode::swipe: return "Swipe";
+        case Mode::blend: return "Blend";
+        case Mode::difference: return "Difference";
+    }
+    return "Side by Side";
+}
+
+ImageSession::ImageSession(QObject* parent) : QObject(parent), m_loader(ImageComparer::load) {}
+
+ImageSession::~ImageSession() {
+    // The running comparison finishes on its own; its result is dropped.
+    m_comparisonStop.request_stop();
+}
+
+void ImageSession::attach(QWidget* window) {
+    m_windowGuard = new WindowCloseGuard(window, [] { return true; });
+}
+
+QWidget* ImageSession::window() const {
+    return m_windowGuard ? m_windowGuard->window() : nullptr;
+}
+
+void ImageSession::setMode(Mode mode) {
+    assignProperty(this, m_mode, mode, &ImageSession::modeChanged);
+}
+
+void ImageSession::setSwipePosition(double position) {
+    assignProperty(this, m_swipePosition, position, &ImageSession::swipePositionChanged);
+}
+
+void ImageSession::setBlend(double blend) {
+    assignProperty(this, m_blend, blend, &ImageSession::blendChanged);
+}
+
+void ImageSession::setShowsMetadata(bool shows) {
+    assignProperty(this, m_showsMetadata, shows, &ImageSession::showsMetadataChanged);
+}
+
+void ImageSession::setMetadataShowsOnlyDifferences(bool only) {
+    assignProperty(this, m_metadataShowsOnlyDifferences, only, &ImageSession::metadataShowsOnlyDifferencesChanged);
+}
+
+void ImageSession::setTolerance(int tolerance) {
+    if (assignProperty(this, m_tolerance, tolerance, &ImageSession::toleranceChanged)) compare();
+}
+
+void ImageSession::setSide(PaneSide side, Side value) {
+    assignProperty(this, m_sides[index(side)], std::move(value),
+                   side == PaneSide::left ? &ImageSession::leftChanged : &ImageSession::rightChanged);
+}
+
+void ImageSession::setDifference(std::optional<ImageDifference> difference) {
+    assignProperty(this, m_difference, std::move(difference), &ImageSession::differenceChanged);
+}
+
+void ImageSession::setComparing(bool comparing) {
+    assignProperty(this, m_isComparing, comparing, &ImageSession::isComparingChanged);
+}
+
+void ImageSession::setComparisonFailed(bool failed) {
+    assignProperty(this, m_comparisonFailed, failed, &ImageSession::comparisonFailedChanged);
+}
+
+void ImageSession::setErrorMessage(std::optional<std::string> message) {
+    assignProperty(this, m_errorMessage, std::move(message), &ImageSession::errorMessageChanged);
+}
+
+std::string ImageSession::summary() const {
+    if (!left().image || !right().image) return "Open or drop an image on each side";
+    if (!m_difference) return m_comparisonFailed ? "The images couldn't be compared" : "Comparing…";
+    return ImageSummary::text(*m_difference, left().info, right().info);
+}
+
+std::string ImageSession::title() const {
+    if (left().url && right().url) return fileName(*left().url) + " \u2194 " + fileName(*right().url);
+    if (left().url) return fileName(*left().url);
+    if (right().url) return fileName(*right().url);
+    return "Image Comparison";
+}
+
+std::vector<ImageMetadata::Row> ImageSession::metadataRows() const {
+    static const std::map<std::string, std::string> none;
+    std::vector<ImageMetadata::Row> rows =
+        ImageMetadata::rows(left().info ? left().info->metadata : none, right().info ? right().info->metadata : none);
+    if (m_metadataShowsOnlyDifferences)
+        std::erase_if(rows, [](const ImageMetadata::Row& row) { return !row.differs(); });
+    return rows;
+}
+
+std::optional<std::int64_t> ImageSession::metadataDifferenceCount() const {
+    if (!left().info || !right().info) return std::nullopt;
+    std::int64_t count = 0;
+    for (const ImageMetadata::Row& row : ImageMetadata::rows(left().info->metadata, right().info->metadata)) {
+        if (row.differs()) ++count;
+    }
+    return count;
+}
+
+QCoro::Task<> ImageSession::open(Path url, PaneSide side) {
+    setErrorMessage(std::nullopt);
+    const std::uint64_t ticket = ++m_openTickets[index(side)];
+    QPointer<ImageSession> self(this);
+    struct Loaded {
+        QImage image;
+        ImageInfo info;
+        QImage canvas;
+    };
+    std::optional<Loaded> loaded;
+    std::optional<std::string> failure;
+    try {
+        auto task = runInBackground(TaskPriority::userInitiated, [loader = m_loader, url] {
+            auto [image, info] = loader(url);
+            QImage canvas = ImageComparer::canvasForm(image);
+            return Loaded{std::move(image), std::move(info), std::move(canvas)};
+        });
+        loaded = co_await std::move(task);
+    } catch (const std::exception& error) {
+        failure = describe(error);
+    }
+    // A later open of this side owns it now.
+    if (!self || m_openTickets[index(side)] != ticket) co_return;
+    if (failure) {
+        setErrorMessage(std::move(failure));
+        co_return;
+    }
+    m_canvases[index(side)] = std::move(loaded->canvas);
+    setSide(side, Side{.url = url, .image = std::move(loaded->image), .info = std::move(loaded->info)});
+    if (left().url && right().url) {
+        RecentItems::add(RecentItem{.kind = RecentItem::Kind::images,
+                                    .paths = {left().url->string(), right().url->string()},
+                                    .date = std::chrono::system_clock::now()},
+                         AppDefaults::shared());
+    }
+    compare();
+}
+
+void ImageSession::choose(PaneSide side) {
+    OpenPanelRequest request{.message =
+                                 std::string("Choose the ") + std::string(PaneSides::rawValue(side)) + " image."};
+    for (const QByteArray& type : QImageReader::supportedMimeTypes()) request.mimeTypes.push_back(type.toStdString());
+    QPointer<ImageSession> self(this);
+    FilePanels::shared().chooseToOpen(window(), request).then([self, side](std::vector<Path> chosen) {
+        if (self && !chosen.empty()) (void)self->open(chosen.front(), side);
+    });
+}
+
+bool ImageSession::handleDrop(const std::vector<Path>& urls, PaneSide side) {
+    std::vector<Path> images;
+    for (const Path& url : DroppedItems::split(urls).files) {
+        if (ImageComparer::isImage(url)) images.push_back(url);
+    }
+    if (images.empty()) return false;
+    if (images.size() == 1) {
+        (void)open(images.front(), side);
+    } else {
+        (void)openInOrder({images[0], images[1]});
+    }
+    return true;
+}
+
+QCoro::Task<> ImageSession::openInOrder(std::vector<Path> urls) {
+    co_await open(urls[0], PaneSide::left);
+    co_await open(urls[1], PaneSide::right);
+}
+
+void ImageSession::compare() {
+    m_comparisonStop.request_stop();
+    m_comparisonStop = std::stop_source();
+    setComparisonFailed(false);
+    if (!left().image || !right().image) {
+        setDifference(std::nullopt);
+        return;
+    }
+    ++m_comparisonsStarted;
+    setComparing(true);
+    (void)runComparison(m_canvases[0], m_canvases[1], m_tolerance, fileName(*left().url), fileName(*right().url),
+                        m_comparisonStop.get_token());
+}
+
+QCoro::Task<> ImageSession::runComparison(QImage left, QImage right, int tolerance, std::string leftName,
+                                          std::string rightName, std::stop_token token) {
+    QPointer<ImageSession> self(this);
+    std::optional<ImageDifference> result;
+    try {
+        auto task =
+            runInBackground(TaskPriority::userInitiated, token,
+                            [left = std::move(left), right = std::move(right), tolerance,
+                             leftName = std::move(leftName), rightName = std::move(rightName)] {
+                                // A run superseded while it waited for a thread costs nothing.
+                                checkCancellation();
+                                return ImageComparer::compareCanvases(left, right, tolerance, leftName, rightName);
+                            });
+        result = co_await std::move(task);
+    } catch (const CancellationError&) {
+        co_return;
+    } catch (const std::exception&) {
+    }
+    // A newer comparison owns the state now.
+    if (!self || token.stop_requested()) co_return;
+    setComparisonFailed(!result);
+    setDifference(std::move(result));
+    setComparing(false);
+}
+
+}  // namespace brindleaf
