@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include <QAction>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
@@ -12,6 +11,7 @@
 #include <QWheelEvent>
 
 #include "app/editor/compare_editor_controller.h"
+#include "app/editor/context_menu_undo.h"
 #include "app/editor/editor_pane.h"
 #include "app/editor/line_number_ruler_view.h"
 #include "app/editor/pane_text_layout.h"
@@ -160,21 +160,7 @@ void DiffTextView::keyPressEvent(QKeyEvent* event) {
 void DiffTextView::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = createStandardContextMenu(event->pos());
     CompareEditorController* controller = m_pane ? m_pane->controller() : nullptr;
-    if (controller) {
-        // The document's own undo would skip the other pane's steps.
-        QUndoStack* stack = &controller->undoManager();
-        for (QAction* action : menu->actions()) {
-            if (action->objectName() == QLatin1String("edit-undo")) {
-                action->disconnect();
-                action->setEnabled(stack->canUndo() && !isReadOnly());
-                connect(action, &QAction::triggered, stack, &QUndoStack::undo);
-            } else if (action->objectName() == QLatin1String("edit-redo")) {
-                action->disconnect();
-                action->setEnabled(stack->canRedo() && !isReadOnly());
-                connect(action, &QAction::triggered, stack, &QUndoStack::redo);
-            }
-        }
-    }
+    if (controller) ContextMenuUndo::useStack(*menu, controller->undoManager(), isReadOnly());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }

@@ -1,12 +1,12 @@
 #include "app/merge/merge_text_view.h"
 
-#include <QAction>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QUndoStack>
 
+#include "app/editor/context_menu_undo.h"
 #include "app/editor/placeholder_characters.h"
 
 namespace brindleaf {
@@ -67,19 +67,7 @@ void MergeTextView::keyPressEvent(QKeyEvent* event) {
 
 void MergeTextView::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = createStandardContextMenu(event->pos());
-    if (QUndoStack* stack = m_undoStack) {
-        for (QAction* action : menu->actions()) {
-            if (action->objectName() == QLatin1String("edit-undo")) {
-                action->disconnect();
-                action->setEnabled(stack->canUndo() && !isReadOnly());
-                connect(action, &QAction::triggered, stack, &QUndoStack::undo);
-            } else if (action->objectName() == QLatin1String("edit-redo")) {
-                action->disconnect();
-                action->setEnabled(stack->canRedo() && !isReadOnly());
-                connect(action, &QAction::triggered, stack, &QUndoStack::redo);
-            }
-        }
-    }
+    if (m_undoStack) ContextMenuUndo::useStack(*menu, *m_undoStack, isReadOnly());
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }

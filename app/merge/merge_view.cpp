@@ -1,6 +1,5 @@
 #include "app/merge/merge_view.h"
 
-#include <QFrame>
 #include <QSplitter>
 #include <QVBoxLayout>
 
@@ -13,21 +12,9 @@
 #include "app/merge/merge_status_bar.h"
 #include "app/merge/merge_text_view.h"
 #include "app/ui/find_bar.h"
+#include "app/ui/view_text.h"
 
 namespace brindleaf {
-
-namespace {
-
-QFrame* divider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedHeight(1);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
-}
-
-}  // namespace
 
 MergeView::MergeView(MergeSession& session, MergeSetup& setup, MergeEditorController& editor, QWidget* parent)
     : QStackedWidget(parent), m_session(&session), m_editor(&editor) {
@@ -42,7 +29,7 @@ MergeView::MergeView(MergeSession& session, MergeSetup& setup, MergeEditorContro
     column->setSpacing(0);
     m_sources = new MergeSourcesBar(session, m_merge);
     column->addWidget(m_sources);
-    column->addWidget(divider(m_merge));
+    column->addWidget(ViewText::divider(m_merge));
     m_findBar = new FindBar(session, m_merge);
     column->addWidget(m_findBar);
     m_splitter = new QSplitter(Qt::Horizontal, m_merge);
@@ -56,7 +43,7 @@ MergeView::MergeView(MergeSession& session, MergeSetup& setup, MergeEditorContro
     m_splitter->setStretchFactor(0, 1);
     m_splitter->setStretchFactor(1, 0);
     column->addWidget(m_splitter, 1);
-    column->addWidget(divider(m_merge));
+    column->addWidget(ViewText::divider(m_merge));
     m_status = new MergeStatusBar(session, m_merge);
     column->addWidget(m_status);
     addWidget(m_merge);
