@@ -29,8 +29,8 @@ void put(const fs::path& file, const std::string& bytes) {
     std::ofstream(file, std::ios::binary) << bytes;
 }
 
-// Every 100th file changed on both sides, every 10th only on the left, every 7th only on the
-// right; the rest the same everywhere. Files lie 100 to a folder.
+// Every 100th file changed on both sides, the other tenths only on the left, sevenths (not
+// tenths) only on the right; the rest the same everywhere. Files lie 100 to a folder.
 struct MergeTrees {
     testing::TemporaryFolder folder;
 
@@ -41,7 +41,7 @@ struct MergeTrees {
             put(folder / "base" / path, text);
             const bool both = i % 100 == 0;
             put(folder / "left" / path, both || i % 10 == 0 ? text + "left\n" : text);
-            put(folder / "right" / path, both || i % 7 == 0 ? "right\n" + text : text);
+            put(folder / "right" / path, both || (i % 7 == 0 && i % 10 != 0) ? "right\n" + text : text);
         }
     }
 };

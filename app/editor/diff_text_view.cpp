@@ -153,8 +153,38 @@ void DiffTextView::keyPressEvent(QKeyEvent* event) {
         if (PlaceholderCharacters::prepareForTyping(cursor)) setTextCursor(cursor);
     }
     const int offset = horizontalScrollBar()->value();
+    if (typeIntoLongLine(*event)) {
+        keepLongLineCursorInView(offset);
+        return;
+    }
     QTextEdit::keyPressEvent(event);
     keepLongLineCursorInView(offset);
+}
+
+bool DiffTextView::typeIntoLongLine(QKeyEvent& event) {
+    // The text view would measure the caret through the line's own layout after each edit, shaping
+    // all of a long line's text for every keystroke: plain typing there is inserted here instead, in
+    // an edit block (so the cursor leaves its measure for later), and the caret is shown by the
+    // line's windows.
+    const auto* layout = qobject_cast<const PaneTextLayout*>(document()->documentLayout());
+    QTextCursor cursor = textCursor();
+    if (!layout || isReadOnly() || overwriteMode() || !layout->isLongLine(cursor.block())) return false;
+    const QString text = event.text();
+    if (text.isEmpty() || !(text.front().isPrint() || text.front() == u'\t')) return false;
+    if (text.front() == u'\t' && tabChangesFocus()) return false;
+    if (event.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier | Qt::GroupSwitchModifier)) return false;
+    cursor.beginEditBlock();
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    event.accept();
+    if (const std::optional<QRectF> caret = layout->longLineCursorRect(textCursor().position())) {
+        QScrollBar* bar = verticalScrollBar();
+        if (caret->top() < bar->value())
+            bar->setValue(static_cast<int>(std::floor(caret->top())));
+        else if (caret->bottom() > bar->value() + viewport()->height())
+            bar->setValue(static_cast<int>(std::ceil(caret->bottom())) - viewport()->height());
+    }
+    return true;
 }
 
 void DiffTextView::contextMenuEvent(QContextMenuEvent* event) {

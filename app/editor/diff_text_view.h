@@ -63,6 +63,9 @@ private:
     // inside a long line the pane's layout knows the caret's place. `offset`: the horizontal
     // scroll offset before QTextEdit scrolled.
     void keepLongLineCursorInView(int offset);
+    // Inserts the text a key types when the caret is in a long line; false when the key is not
+    // plain typing there.
+    bool typeIntoLongLine(QKeyEvent& event);
 
     EditorPane* m_pane = nullptr;  // cleared by the pane when it goes
     int m_rulerThickness = 0;

@@ -31,24 +31,63 @@ constexpr std::size_t kLongLineWindowLimit = 64;
 
 }  // namespace
 
-// What a long line keeps while it is current: the columns of its text before each chunk (the line's
-// column count last), where each chunk's text starts as drawn (the text's width last) and the window
-// last drawn. Columns count a unit above U+007F as two, but its glyph may be one column wide: windows
-// are placed by the advances, or a line of such text would show gaps between its windows.
+// A chunk of a long line's share: units before its first tab add `before`; a tab moves to the next stop, after
+// which the rest adds `after` from there (as it does from any stop).
+struct PaneTextLayout::LongLineShare {
+    std::int64_t columnsBefore = 0;
+    std::int64_t columnsAfter = 0;
+    double widthBefore = 0;
+    double widthAfter = 0;
+    bool tab = false;
+    bool stale = true;
+};
+
+// What a long line keeps while it is current: where each chunk starts (the line's length last), what
+// each chunk adds to the columns and to the drawn width, their sums before each chunk (the line's
+// column count and the text's width last) and the window last drawn. An edit inside the line
+// rescans only the chunks it touched and adds the sums up again, chunk by chunk. Columns count a
+// unit above U+007F as two, but its glyph may be one column wide: windows are placed by the
+// advances, or a line of such text would show gaps between its windows.
 struct PaneTextLayout::LongLine : QTextBlockUserData {
+    using Share = LongLineShare;
     int generation = -1;
+    std::vector<int> offsets;
+    std::vector<Share> shares;
     std::vector<std::int64_t> columns;
     std::vector<double> starts;
+    bool sumsStale = true;
     int first = 0;  // the window's chunks
     int end = 0;
     std::unique_ptr<QTextLayout> window;
 
-    int chunkCount() const noexcept { return static_cast<int>(columns.size()) - 1; }
+    int chunkCount() const noexcept { return static_cast<int>(offsets.size()) - 1; }
     // The chunk drawn at `x` from the line's start.
     int chunkAt(double x) const {
         const auto last = starts.begin() + chunkCount();
         const int chunk = static_cast<int>(std::upper_bound(starts.begin(), last, x) - starts.begin()) - 1;
         return std::clamp(chunk, 0, chunkCount() - 1);
+    }
+    // The chunk holding the unit at `position` (the last one for the line's end).
+    int chunkOf(int position) const {
+        const auto last = offsets.begin() + chunkCount();
+        const int chunk = static_cast<int>(std::upper_bound(offsets.begin(), last, position) - offsets.begin()) - 1;
+        return std::clamp(chunk, 0, chunkCount() - 1);
+    }
+    // Units [from, from + removed) became `added` units; false when the summary must be made anew.
+    bool edit(int from, int removed, int added) {
+        if (offsets.size() < 2 || from < 0 || from + removed > offsets.back()) return false;
+        const int a = chunkOf(from);
+        const int b = chunkOf(from + removed);
+        // A pair's advance is counted where its first half is, so the chunk before may change too.
+        const int firstStale = std::max(a - 1, 0);
+        const int delta = added - removed;
+        offsets.erase(offsets.begin() + a + 1, offsets.begin() + b + 1);
+        shares.erase(shares.begin() + a + 1, shares.begin() + b + 1);
+        for (auto at = offsets.begin() + a + 1; at != offsets.end(); ++at) *at += delta;
+        for (int chunk = firstStale; chunk <= a; ++chunk) shares[static_cast<std::size_t>(chunk)].stale = true;
+        sumsStale = true;
+        if (window && firstStale < end) window.reset();
+        return true;
     }
 };
 
@@ -240,17 +279,18 @@ PaneTextLayout::LongLine& PaneTextLayout::longLine(const QTextBlock& block) cons
         line = new LongLine;
         QTextBlock(block).setUserData(line);
     }
-    if (line->generation == m_generation) return *line;
-    // Columns as the pane measures its widest line: tabs to the next stop, units above U+007F two
-    // columns, a surrogate pair one character.
     const int length = block.length() - 1;
-    const std::int64_t tab = std::max<std::int64_t>(std::lround(m_option.tabStopDistance() / m_characterWidth), 1);
-    line->columns.clear();
-    line->columns.reserve(static_cast<std::size_t>(length / longLineChunk + 2));
-    line->starts.clear();
-    line->starts.reserve(line->columns.capacity());
-    const double stop = m_option.tabStopDistance();
-    keepAdvancesCurrent();
+    if (line->generation != m_generation || line->offsets.empty() || line->offsets.back() != length) {
+        line->offsets.clear();
+        for (int at = 0; at < length; at += longLineChunk) line->offsets.push_back(at);
+        if (line->offsets.empty()) line->offsets.push_back(0);
+        line->offsets.push_back(length);
+        line->shares.assign(line->offsets.size() - 1, LongLine::Share{});
+        line->sumsStale = true;
+        line->window.reset();
+        line->generation = m_generation;
+    }
+    if (!line->sumsStale) return *line;
     QString copy;
     std::u16string_view text;
     const std::u16string_view all = m_textSource ? m_textSource() : std::u16string_view();
@@ -260,15 +300,67 @@ PaneTextLayout::LongLine& PaneTextLayout::longLine(const QTextBlock& block) cons
         copy = block.text();
         text = std::u16string_view(reinterpret_cast<const char16_t*>(copy.utf16()), static_cast<std::size_t>(length));
     }
+    keepAdvancesCurrent();
+    // Chunks an edit left far larger than the rest are parted again, so a window stays small.
+    for (int chunk = 0; chunk < line->chunkCount(); ++chunk) {
+        const int size = line->offsets[chunk + 1] - line->offsets[chunk];
+        if (!line->shares[chunk].stale || size <= 2 * longLineChunk) continue;
+        std::vector<int> parts;
+        for (int at = line->offsets[chunk] + longLineChunk; at < line->offsets[chunk + 1]; at += longLineChunk)
+            parts.push_back(at);
+        line->offsets.insert(line->offsets.begin() + chunk + 1, parts.begin(), parts.end());
+        line->shares.insert(line->shares.begin() + chunk + 1, parts.size(), LongLine::Share{});
+        line->window.reset();
+    }
+    for (int chunk = 0; chunk < line->chunkCount(); ++chunk) {
+        LongLine::Share& share = line->shares[chunk];
+        if (!share.stale) continue;
+        share = measureShare(text, line->offsets[chunk], line->offsets[chunk + 1]);
+    }
+    // Columns as the pane measures its widest line: tabs to the next stop, units above U+007F two
+    // columns, a surrogate pair one character.
+    const std::int64_t tab = std::max<std::int64_t>(std::lround(m_option.tabStopDistance() / m_characterWidth), 1);
+    const double stop = m_option.tabStopDistance();
+    line->columns.resize(line->offsets.size());
+    line->starts.resize(line->offsets.size());
     std::int64_t column = 0;
     double x = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (i % longLineChunk == 0) {
-            line->columns.push_back(column);
-            line->starts.push_back(x);
+    for (int chunk = 0; chunk < line->chunkCount(); ++chunk) {
+        line->columns[chunk] = column;
+        line->starts[chunk] = x;
+        const LongLine::Share& share = line->shares[chunk];
+        column += share.columnsBefore;
+        x += share.widthBefore;
+        if (share.tab) {
+            column = (column / tab + 1) * tab + share.columnsAfter;
+            x = (stop > 0 ? (std::floor(x / stop + 1e-9) + 1) * stop : x) + share.widthAfter;
         }
+    }
+    line->columns.back() = column;
+    line->starts.back() = x;
+    line->sumsStale = false;
+    return *line;
+}
+
+PaneTextLayout::LongLineShare PaneTextLayout::measureShare(std::u16string_view text, int from, int to) const {
+    const std::int64_t tab = std::max<std::int64_t>(std::lround(m_option.tabStopDistance() / m_characterWidth), 1);
+    const double stop = m_option.tabStopDistance();
+    LongLine::Share share;
+    share.stale = false;
+    std::int64_t column = 0;
+    double x = 0;
+    for (auto i = static_cast<std::size_t>(from); i < static_cast<std::size_t>(to); ++i) {
         const char16_t unit = text[i];
         if (unit == u'\t') {
+            if (!share.tab) {
+                share.tab = true;
+                share.columnsBefore = column;
+                share.widthBefore = x;
+                column = 0;
+                x = 0;
+                if (stop <= 0) x = advance(unit);  // no stops: a tab is a glyph
+                continue;
+            }
             column = (column / tab + 1) * tab;
             x = stop > 0 ? (std::floor(x / stop + 1e-9) + 1) * stop : x + advance(unit);
         } else if (unit < 0xDC00 || unit > 0xDFFF) {
@@ -278,21 +370,20 @@ PaneTextLayout::LongLine& PaneTextLayout::longLine(const QTextBlock& block) cons
             x += pair ? pairAdvance(unit, text[i + 1]) : advance(unit);
         }
     }
-    if (line->columns.empty()) {
-        line->columns.push_back(0);
-        line->starts.push_back(0);
+    if (share.tab) {
+        share.columnsAfter = column;
+        share.widthAfter = x;
+    } else {
+        share.columnsBefore = column;
+        share.widthBefore = x;
     }
-    line->columns.push_back(column);
-    line->starts.push_back(x);
-    line->window.reset();
-    line->generation = m_generation;
-    return *line;
+    return share;
 }
 
 std::unique_ptr<QTextLayout> PaneTextLayout::makeWindow(const QTextBlock& block, const LongLine& line, int first,
                                                         int end) const {
-    const int from = first * longLineChunk;
-    const int to = std::min(end * longLineChunk, block.length() - 1);
+    const int from = line.offsets[static_cast<std::size_t>(first)];
+    const int to = std::min(line.offsets[static_cast<std::size_t>(end)], block.length() - 1);
     QString text = lineText(block, from, to);
     // A chunk's edge may part a surrogate pair, whose glyph the window before it draws: the halves
     // become zero-width, keeping every unit's place.
@@ -343,7 +434,7 @@ PaneTextLayout::ShownLayout PaneTextLayout::shownLayout(const QTextBlock& block,
         }
     }
     line.window->setPosition(QPointF(line.window->position().x(), lineTop(block.blockNumber())));
-    return ShownLayout{line.window.get(), line.first * longLineChunk};
+    return ShownLayout{line.window.get(), line.offsets[static_cast<std::size_t>(line.first)]};
 }
 
 std::pair<const QTextLayout*, int> PaneTextLayout::windowAt(const QTextBlock& block, int chunk,
@@ -352,10 +443,10 @@ std::pair<const QTextLayout*, int> PaneTextLayout::windowAt(const QTextBlock& bl
     chunk = std::clamp(chunk, 0, line.chunkCount() - 1);
     if (line.window && line.first <= chunk && chunk < line.end) {
         line.window->setPosition(QPointF(line.window->position().x(), lineTop(block.blockNumber())));
-        return {line.window.get(), line.first * longLineChunk};
+        return {line.window.get(), line.offsets[static_cast<std::size_t>(line.first)]};
     }
     made = makeWindow(block, line, chunk, chunk + 1);
-    return {made.get(), chunk * longLineChunk};
+    return {made.get(), line.offsets[static_cast<std::size_t>(chunk)]};
 }
 
 std::int64_t PaneTextLayout::lineColumns(const QTextBlock& block) const {
@@ -372,7 +463,7 @@ std::optional<QRectF> PaneTextLayout::longLineCursorRect(int position) const {
     if (!block.isValid() || !isLongLine(block)) return std::nullopt;
     const int inBlock = position - block.position();
     std::unique_ptr<QTextLayout> made;
-    const auto [window, offset] = windowAt(block, inBlock / longLineChunk, made);
+    const auto [window, offset] = windowAt(block, longLine(block).chunkOf(inBlock), made);
     const QTextLine textLine = window->lineAt(0);
     const double x = window->position().x() + textLine.cursorToX(inBlock - offset);
     return QRectF(x, window->position().y(), 1, m_lineHeight);
@@ -578,7 +669,13 @@ void PaneTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
     const int oldAffected = newAffected - blockDelta;
     for (QTextBlock block = firstBlock; block.isValid(); block = block.next()) {
         block.setUserState(-1);
-        if (auto* line = dynamic_cast<LongLine*>(block.userData())) line->generation = -1;
+        if (auto* line = dynamic_cast<LongLine*>(block.userData())) {
+            // An edit inside a line that stays long updates its summary in place.
+            const bool inPlace = firstBlock == lastBlock && blockCount == m_blockCount && isLongLine(block) &&
+                                 line->generation == m_generation &&
+                                 line->edit(from - block.position(), charsRemoved, charsAdded);
+            if (!inPlace) line->generation = -1;
+        }
         if (block == lastBlock) break;
     }
     m_blockCount = blockCount;

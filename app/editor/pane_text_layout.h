@@ -117,7 +117,10 @@ private:
     // Units [from, to) of a block's text as drawn (stand-ins in place).
     QString lineText(const QTextBlock& block, int from, int to) const;
     struct LongLine;
+    struct LongLineShare;
     LongLine& longLine(const QTextBlock& block) const;
+    // What units [from, to) of a long line's text add to its columns and width.
+    LongLineShare measureShare(std::u16string_view text, int from, int to) const;
     // The window of a long line holding chunk `chunk`: the one drawn when it does, else a new one.
     std::pair<const QTextLayout*, int> windowAt(const QTextBlock& block, int chunk,
                                                 std::unique_ptr<QTextLayout>& made) const;

@@ -291,5 +291,96 @@ TEST_F(PaneTextLayoutTest, SyntaxColoursOfALongLineAreDrawnWithoutTouchingTheDoc
     EXPECT_EQ(line(0).layout()->lineCount(), 0);
 }
 
+TEST_F(PaneTextLayoutTest, EditsInsideALongLineKeepItsColumnsAndCaretAsAFreshLoadHasThem) {
+    // Each edit is applied where it says, then the line's columns, width and caret places are
+    // compared with those of the edited text loaded anew.
+    struct Edit {
+        const char* name;
+        int at;
+        int removed;
+        std::u16string added;
+    };
+    const int chunk = PaneTextLayout::longLineChunk;
+    const std::vector<Edit> edits = {
+        {"typing mid-line", 150'000, 0, u"x"},
+        {"a tab before tabs", 3, 0, u"\t"},
+        {"wide text", 7 * chunk + 5, 0, u"\u4E2D\u6587"},
+        {"a pair across a chunk's edge", 2 * chunk - 1, 0, u"\U0001F600"},
+        {"removal across chunks", chunk - 10, 3 * chunk, u""},
+        {"a long paste", 20, 0, std::u16string(5 * chunk, u'y')},
+        {"the line's end", -1, 0, u"end"},
+    };
+    std::u16string text;
+    for (int i = 0; text.size() < 200'000; ++i) text += i % 5 == 0 ? u"a\tb\u00E9 " : u"word ";
+    load(text);
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        const int at = edit.at < 0 ? static_cast<int>(text.size()) : edit.at;
+        QTextCursor cursor(pane().document());
+        cursor.setPosition(at);
+        cursor.setPosition(at + edit.removed, QTextCursor::KeepAnchor);
+        cursor.insertText(QString::fromStdU16String(edit.added));
+        QCoreApplication::processEvents();
+        paint();
+        text.replace(static_cast<std::size_t>(at), static_cast<std::size_t>(edit.removed), edit.added);
+        ASSERT_TRUE(pane().text() == text);
+        const std::int64_t columns = layout().lineColumns(line(0));
+        const double width = layout().blockBoundingRect(line(0)).width();
+        std::vector<double> carets;
+        for (int position = 0; position <= static_cast<int>(text.size()); position += 9'973)
+            carets.push_back(layout().longLineCursorRect(position)->left());
+
+        EditorPane& fresh = m_controller->rightPane();
+        m_controller->setDocument(PaneDocument::makeText(text), PaneSide::right);
+        ASSERT_TRUE(testing::waitForDocuments(*m_controller));
+        QCoreApplication::processEvents();
+        PaneTextLayout& measured = *fresh.textLayout();
+        const QTextBlock block = fresh.document()->firstBlock();
+        EXPECT_EQ(columns, measured.lineColumns(block));
+        EXPECT_NEAR(width, measured.blockBoundingRect(block).width(), 0.01);
+        // Qt places a window's tabs from the window's own start, and the two lines' windows may
+        // start at other units, so a caret after a tab may stand up to a stop apart.
+        const double stop = pane().metrics().tabWidth * characterWidth();
+        std::size_t index = 0;
+        for (int position = 0; position <= static_cast<int>(text.size()); position += 9'973, ++index)
+            EXPECT_NEAR(carets[index], measured.longLineCursorRect(position)->left(), stop) << position;
+        // What is drawn of the edited place is the text there.
+        const auto [window, offset] =
+            layout().shownLayout(line(0), QRectF(layout().longLineCursorRect(at)->left(), 0, 100, 10));
+        EXPECT_EQ(window->text().toStdU16String().substr(0, 1), text.substr(static_cast<std::size_t>(offset), 1));
+        EXPECT_LE(offset, at);
+        EXPECT_GE(offset + window->text().size(), std::min<std::size_t>(text.size(), at + 1));
+    }
+}
+
+TEST_F(PaneTextLayoutTest, TypingInALongLineInsertsAtTheCaretAndUndoTakesItBack) {
+    std::u16string text = asciiLine(kLong);
+    load(text);
+    QTextCursor cursor(pane().document());
+    cursor.setPosition(kLong / 2);
+    pane().textView()->setFocus();
+    pane().textView()->setTextCursor(cursor);
+    for (const char* key : {"a", "b", "\t", "C"}) {
+        QKeyEvent press(QEvent::KeyPress, key[0] == '\t' ? Qt::Key_Tab : Qt::Key_A, Qt::NoModifier,
+                        QString::fromLatin1(key));
+        QApplication::sendEvent(pane().textView(), &press);
+    }
+    QCoreApplication::processEvents();
+    text.insert(static_cast<std::size_t>(kLong / 2), u"ab\tC");
+    EXPECT_EQ(pane().text().substr(kLong / 2 - 2, 8), text.substr(kLong / 2 - 2, 8));
+    EXPECT_TRUE(pane().text() == text);
+    EXPECT_EQ(pane().textView()->textCursor().position(), kLong / 2 + 4);
+    // The caret is shown where it stands, inside the view.
+    const QRectF caret = *layout().longLineCursorRect(kLong / 2 + 4);
+    EXPECT_GE(caret.left(), pane().horizontalOffset());
+    EXPECT_LE(caret.right(), pane().horizontalOffset() + pane().textView()->viewport()->width());
+    for (int step = 0; step < 4 && m_controller->undoManager().canUndo(); ++step) {
+        m_controller->undoManager().undo();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(pane().text() == asciiLine(kLong));
+    EXPECT_EQ(layout().lineColumns(line(0)), kLong);
+}
+
 }  // namespace
 }  // namespace brindleaf

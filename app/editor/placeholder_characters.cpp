@@ -24,6 +24,21 @@ bool isStandIn(char16_t unit) noexcept {
     return false;
 }
 
+// The format a fresh cursor at `position` types in. Read from the fragments where the character it
+// takes the format of lies inside a line: placing a cursor measures its line, which for a long line
+// just edited shapes all of its text.
+QTextCharFormat formatTypedAt(const QTextDocument& document, int position) {
+    const QTextBlock block = document.findBlock(position);
+    const int at = position == block.position() && block.length() > 1 ? position : position - 1;
+    if (at >= block.position() && at < block.position() + block.length() - 1) {
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().contains(at)) return it.fragment().charFormat();
+    }
+    QTextCursor before(const_cast<QTextDocument*>(&document));
+    before.setPosition(position);
+    return before.charFormat();
+}
+
 QString toQString(std::u16string_view text) {
     return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
 }
@@ -164,9 +179,7 @@ bool insert(QTextCursor& cursor, const QMimeData& source) {
 }
 
 bool prepareForTyping(QTextCursor& cursor) {
-    QTextCursor before(cursor.document());
-    before.setPosition(cursor.selectionStart());
-    if (!isStandInFormat(before.charFormat())) return false;
+    if (!isStandInFormat(formatTypedAt(*cursor.document(), cursor.selectionStart()))) return false;
     if (cursor.hasSelection()) {
         cursor.beginEditBlock();
         cursor.removeSelectedText();

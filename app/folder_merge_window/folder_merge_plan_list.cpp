@@ -78,17 +78,24 @@ FolderMergePlanList::FolderMergePlanList(FolderMergeSession& session, QWidget* p
     setSelectionMode(QAbstractItemView::NoSelection);
     setTextElideMode(Qt::ElideMiddle);
     setIndentation(14);
+    // Sections stay open; only the unchanged files' group discloses, with a chevron of its own.
+    setRootIsDecorated(false);
     header()->setStretchLastSection(false);
     header()->setSectionResizeMode(0, QHeaderView::Stretch);
     header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    connect(this, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+        if (item == m_unchanged) m_unchanged->setExpanded(!m_unchanged->isExpanded());
+    });
     connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
-        if (item == m_unchanged && !m_rebuilding) m_session.setShowsUnchanged(true);
+        if (item != m_unchanged) return;
+        showDisclosure();
+        if (!m_rebuilding) m_session.setShowsUnchanged(true);
     });
     connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) {
-        if (m_rebuilding) return;
         if (item == m_unchanged) {
-            m_session.setShowsUnchanged(false);
-        } else {
+            showDisclosure();
+            if (!m_rebuilding) m_session.setShowsUnchanged(false);
+        } else if (!m_rebuilding) {
             item->setExpanded(true);  // the sections stay open
         }
     });
@@ -122,7 +129,6 @@ QTreeWidgetItem* FolderMergePlanList::section(const QString& title) {
     auto* item = new QTreeWidgetItem(this, {title});
     item->setFlags(Qt::ItemIsEnabled);
     item->setFirstColumnSpanned(true);
-    item->setChildIndicatorPolicy(QTreeWidgetItem::DontShowIndicator);
     QFont bold = font();
     bold.setBold(true);
     item->setFont(0, bold);
@@ -184,8 +190,8 @@ void FolderMergePlanList::rebuild() {
         row->setForeground(0, secondary);
     }
     m_unchanged->setText(0, QString::number(unchangedCount) + " unchanged files");
-    m_unchanged->setChildIndicatorPolicy(QTreeWidgetItem::ShowIndicator);
     m_unchanged->setExpanded(m_session.showsUnchanged());
+    showDisclosure();
     m_rebuilding = false;
     refreshPicks();
 }
@@ -203,6 +209,12 @@ void FolderMergePlanList::refreshPicks() {
         m_unchanged->setExpanded(m_session.showsUnchanged());
         m_rebuilding = false;
     }
+}
+
+void FolderMergePlanList::showDisclosure() {
+    if (m_unchanged)
+        m_unchanged->setIcon(0, SymbolImages::icon(m_unchanged->isExpanded() ? "chevron.down" : "chevron.right",
+                                                   SymbolImages::Tone::secondary));
 }
 
 QComboBox* FolderMergePlanList::picker(const std::string& relativePath) const {

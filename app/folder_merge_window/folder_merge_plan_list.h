@@ -34,6 +34,7 @@ public:
 
 private:
     QTreeWidgetItem* section(const QString& title);
+    void showDisclosure();
 
     FolderMergeSession& m_session;
     QTreeWidgetItem* m_unchanged = nullptr;

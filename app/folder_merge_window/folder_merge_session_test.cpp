@@ -262,6 +262,23 @@ TEST_F(FolderMergeSessionTest, AnalyzeAndWriteEndToEnd) {
     EXPECT_EQ(folders.inputs(), inputs);
 }
 
+// Keeping both versions never replaces an item: a name "notes (right).txt" already taken by
+// another file of the merge makes the right version "notes (right) 2.txt".
+TEST_F(FolderMergeSessionTest, KeepBothNamesThatCollideReplaceNothing) {
+    MergeFolders::put(folders.left, "notes (right).txt", "added on the left\n");
+    const auto inputs = folders.inputs();
+    ASSERT_NO_FATAL_FAILURE(analyzed());
+    session.setResolution("notes.txt", Resolution::keepBoth);
+    ASSERT_NO_FATAL_FAILURE(written(folder / "out"));
+    ASSERT_TRUE(session.report());
+    EXPECT_TRUE(session.report()->failed.empty());
+    std::map<std::string, std::string> tree = treeOf(folder / "out");
+    EXPECT_EQ(tree["notes.txt"], "a\nleft\nc\n");
+    EXPECT_EQ(tree["notes (right).txt"], "added on the left\n");
+    EXPECT_EQ(tree["notes (right) 2.txt"], "a\nright\nc\n");
+    EXPECT_EQ(folders.inputs(), inputs);
+}
+
 TEST_F(FolderMergeSessionTest, AnalyzingAndWritingAreToldApartByTheTotal) {
     std::vector<std::pair<bool, int>> states;
     QObject::connect(&session, &FolderMergeSession::isWorkingChanged,

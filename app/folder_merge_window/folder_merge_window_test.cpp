@@ -267,6 +267,12 @@ TEST_F(FolderMergeWindowTest, PlanListSectionsAndPickers) {
               (std::vector<std::string>{"left.txt | Changed on the left", "right.txt | Changed on the right"}));
     EXPECT_EQ(shown[2].first, "1 unchanged files");
     EXPECT_EQ(shown[2].second, std::vector<std::string>{"same.txt"});
+    // The sections' rows are on screen, the unchanged ones only once disclosed.
+    for (int section : {0, 1}) {
+        SCOPED_TRACE(section);
+        EXPECT_FALSE(list.visualItemRect(list.topLevelItem(section)->child(0)).isEmpty());
+    }
+    EXPECT_TRUE(list.visualItemRect(list.unchangedGroup()->child(0)).isEmpty());
 
     // The choices and the default of each kind shown.
     const std::tuple<const char*, std::vector<std::string>, const char*> pickers[] = {
@@ -297,10 +303,55 @@ TEST_F(FolderMergeWindowTest, PlanListSectionsAndPickers) {
 
     // The disclosure writes and follows showsUnchanged.
     EXPECT_FALSE(list.unchangedGroup()->isExpanded());
-    list.expandItem(list.unchangedGroup());
+    const QRect group = list.visualItemRect(list.unchangedGroup());
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, group.center());
     EXPECT_TRUE(session().showsUnchanged());
+    EXPECT_FALSE(list.visualItemRect(list.unchangedGroup()->child(0)).isEmpty());
     session().setShowsUnchanged(false);
     EXPECT_FALSE(list.unchangedGroup()->isExpanded());
+}
+
+TEST_F(FolderMergeWindowTest, ChoicesOfEveryConflictKind) {
+    // Deleted on the left and changed on the right; a file on the left facing a folder on the right.
+    MergeFolders::put(folders.base, "dropped.txt", "old\n");
+    MergeFolders::put(folders.right, "dropped.txt", "changed on the right\n");
+    MergeFolders::put(folders.left, "shape", "a file\n");
+    MergeFolders::put(folders.right, "shape/inside.txt", "in a folder\n");
+    ASSERT_NO_FATAL_FAILURE(analyzed());
+    struct Case {
+        const char* path;
+        std::vector<std::string> choices;
+        const char* shown;
+        const char* explanation;
+    };
+    const Case cases[] = {
+        {"notes.txt",
+         {"Merge text", "Use left", "Use right", "Keep both"},
+         "Merge text",
+         "Text changed on both sides. Merging keeps both changes and marks any overlap."},
+        {"bin.dat",
+         {"Keep both", "Use left", "Use right"},
+         "Keep both",
+         "Binary file changed on both sides. Keep both saves the right one as “… (right)”."},
+        {"dropped.txt", {"Use right", "Leave out"}, "Use right", "Deleted on the left, changed on the right."},
+        {"gone.txt", {"Use left", "Leave out"}, "Use left", "Changed on the left, deleted on the right."},
+        {"shape",
+         {"Keep both", "Leave out"},
+         "Keep both",
+         "A file on one side and a folder on the other. Keep both saves the file beside the folder."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        QComboBox* picker = view().planList().picker(c.path);
+        ASSERT_NE(picker, nullptr);
+        std::vector<std::string> offered;
+        for (int i = 0; i < picker->count(); ++i) offered.push_back(picker->itemText(i).toStdString());
+        EXPECT_EQ(offered, c.choices);
+        EXPECT_EQ(picker->currentText().toStdString(), c.shown);
+        auto* explanation = picker->parentWidget()->findChild<QLabel*>("folderMergeConflictExplanation");
+        ASSERT_NE(explanation, nullptr);
+        EXPECT_EQ(explanation->text().toStdString(), c.explanation);
+    }
 }
 
 TEST_F(FolderMergeWindowTest, ExplanationsPerConflictKind) {
@@ -339,6 +390,7 @@ TEST_F(FolderMergeWindowTest, ReportSectionsSymbolsAndResolve) {
     EXPECT_EQ(shown[2].first, "Need resolving — these contain conflict markers");
     EXPECT_EQ(shown[3].first, "Kept both versions");
     EXPECT_EQ(shown[3].second, std::vector<std::string>{"bin.dat"});
+    EXPECT_FALSE(list.visualItemRect(list.topLevelItem(3)->child(0)).isEmpty());
 
     auto* resolve = list.findChild<QPushButton*>("folderMergeResolve");
     ASSERT_NE(resolve, nullptr);
