@@ -18,6 +18,7 @@
 #include "app/home/home_view.h"
 #include "app/merge/merge_window.h"
 #include "app/patch_window/patch_window.h"
+#include "app/settings/settings_window.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/app_launch.h"
@@ -115,6 +116,7 @@ extern "C" __attribute__((visibility("default"))) int brindleafAppMain(int argc,
     FileHistoryWindow::registerScene(WindowManager::shared());
     PatchWindow::registerScene(WindowManager::shared());
     FolderMergeWindow::registerScene(WindowManager::shared());
+    SettingsWindow::registerScene(WindowManager::shared());
     AppLaunch::openInitialWindows();
     AppLaunch::showSettingsNotices(AppDefaults::shared());
     return application.exec();
