@@ -16,6 +16,7 @@
 #include "app/git_windows/file_history_window.h"
 #include "app/git_windows/git_changes_window.h"
 #include "app/home/home_view.h"
+#include "app/media_windows/byte_window.h"
 #include "app/media_windows/image_window.h"
 #include "app/merge/merge_window.h"
 #include "app/patch_window/patch_window.h"
@@ -119,6 +120,7 @@ extern "C" __attribute__((visibility("default"))) int brindleafAppMain(int argc,
     PatchWindow::registerScene(WindowManager::shared());
     FolderMergeWindow::registerScene(WindowManager::shared());
     ImageWindow::registerScene(WindowManager::shared());
+    ByteWindow::registerScene(WindowManager::shared());
     SettingsWindow::registerScene(WindowManager::shared());
     HelpWindow::registerScene(WindowManager::shared());
     AppLaunch::openInitialWindows();

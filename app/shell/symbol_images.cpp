@@ -595,6 +595,14 @@ void drawEqual(QPainter& p) {
     p.drawLine(QPointF(5, 15), QPointF(19, 15));
 }
 
+void drawNumber(QPainter& p) {
+    // A slanted hash sign.
+    p.drawLine(QPointF(10, 4), QPointF(8, 20));
+    p.drawLine(QPointF(16, 4), QPointF(14, 20));
+    p.drawLine(QPointF(5, 9), QPointF(19.5, 9));
+    p.drawLine(QPointF(4.5, 15), QPointF(19, 15));
+}
+
 void drawPencil(QPainter& p) {
     p.translate(12, 12);
     p.rotate(135);
@@ -804,6 +812,7 @@ constexpr std::array kTable = {
     Entry{"slider.horizontal.3", "", drawSliderHorizontalThree},
     Entry{"minus.circle", "list-remove-symbolic", drawMinusCircle},
     Entry{"equal", "", drawEqual},
+    Entry{"number", "", drawNumber},
     Entry{"pencil", "document-edit-symbolic", drawPencil},
     Entry{"plus", "list-add-symbolic", drawPlus},
     Entry{"minus", "list-remove-symbolic", drawMinus},
