@@ -47,7 +47,7 @@ public:
         : QStyledItemDelegate(&view), m_session(&session), m_view(&view) {}
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override {
-        const int least = ByteListView::kOffsetWidth + 2 * ByteListView::kSideMinimumWidth + 2 * ByteListView::kInset;
+        const int least = ByteListView::kOffsetWidth + 2 * m_view->sideMinimumWidth() + 2 * ByteListView::kInset;
         return {std::max(least, m_view->viewport()->width()), m_view->rowHeight()};
     }
 
@@ -73,7 +73,7 @@ public:
         int x = box.left() + ByteListView::kInset;
         painter->drawText(QPoint(x, baseline), ViewText::q(ByteTexts::offsetText(row)));
         x += ByteListView::kOffsetWidth;
-        const int side = ByteListView::sideWidth(box.width());
+        const int side = m_view->sideWidth(box.width());
         const bool differs =
             std::binary_search(comparison->differingRows.begin(), comparison->differingRows.end(), row);
         for (PaneSide paneSide : {PaneSide::left, PaneSide::right}) {
@@ -164,8 +164,14 @@ int ByteListView::rowHeight() const {
     return QFontMetrics(font()).height() + 2;
 }
 
-int ByteListView::sideWidth(int width) {
-    return std::max(kSideMinimumWidth, (width - 2 * kInset - kOffsetWidth) / 2);
+int ByteListView::sideMinimumWidth() const {
+    // Both texts at their natural size: 49 byte cells and separators, 16 characters, the gap and margin.
+    const int advance = QFontMetrics(font()).horizontalAdvance(QLatin1Char('0'));
+    return std::max(kSideMinimumWidth, advance * (3 * static_cast<int>(HexComparison::bytesPerRow) + 1 + 16) + 10 + 14);
+}
+
+int ByteListView::sideWidth(int width) const {
+    return std::max(sideMinimumWidth(), (width - 2 * kInset - kOffsetWidth) / 2);
 }
 
 void ByteListView::scrollToCurrent() {

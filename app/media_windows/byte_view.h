@@ -22,8 +22,10 @@ public:
     // Re-reads the rows listed (a new comparison, Only Differences turned on or off).
     void refresh();
     int rowHeight() const;
-    // The left edge and width of one side's columns in a row `width` wide.
-    static int sideWidth(int width);
+    // The least width of one side's columns: 454, or more where the font needs it.
+    int sideMinimumWidth() const;
+    // The width of one side's columns in a row `width` wide.
+    int sideWidth(int width) const;
 
 private:
     void scrollToCurrent();

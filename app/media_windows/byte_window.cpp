@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "app/base/display_text.h"
@@ -99,7 +100,8 @@ ByteWindow::ByteWindow(std::optional<HexRequest> request, QWidget* parent) : QMa
     header->setObjectName("byteHeader");
     auto* headerRow = new QHBoxLayout(header);
     // The header's columns line up with the rows'.
-    headerRow->setContentsMargins(ByteListView::kInset, 6, ByteListView::kInset, 6);
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    headerRow->setContentsMargins(ByteListView::kInset, 6, ByteListView::kInset + scrollBar, 6);
     headerRow->setSpacing(0);
     QFont headerFont = header->font();
     headerFont.setPointSizeF(11);
@@ -112,7 +114,6 @@ ByteWindow::ByteWindow(std::optional<HexRequest> request, QWidget* parent) : QMa
                                           std::tuple{&m_rightName, &m_rightSize, "byteRightFile"}}) {
         auto* block = new QWidget(header);
         block->setObjectName(objectName);
-        block->setMinimumWidth(ByteListView::kSideMinimumWidth);
         block->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         auto* lines = new QVBoxLayout(block);
         lines->setContentsMargins(0, 0, 14, 0);
@@ -135,6 +136,10 @@ ByteWindow::ByteWindow(std::optional<HexRequest> request, QWidget* parent) : QMa
     column->addWidget(header);
     column->addWidget(ViewText::divider(m_loaded));
     m_rows = new ByteListView(*session, m_loaded);
+    for (QWidget* block : {m_leftName->parentWidget(), m_rightName->parentWidget()})
+        block->setMinimumWidth(m_rows->sideMinimumWidth());
+    m_area->setMinimumWidth(std::max(kMinimumWidth, 2 * ByteListView::kInset + ByteListView::kOffsetWidth +
+                                                        2 * m_rows->sideMinimumWidth() + scrollBar));
     column->addWidget(m_rows, 1);
     column->addWidget(ViewText::divider(m_loaded));
     auto* status = new QWidget(m_loaded);
@@ -168,7 +173,7 @@ ByteWindow::ByteWindow(std::optional<HexRequest> request, QWidget* parent) : QMa
     m_onlyDifferences->setToolTip(QStringLiteral("Show only rows that contain differences"));
     connect(m_onlyDifferences, &QAction::toggled, this, [session](bool on) { session->setOnlyDifferences(on); });
     addToolBar(Qt::TopToolBarArea, toolbar);
-    resize(1120, 700);
+    resize(std::max(1120, m_area->minimumWidth()), 700);
 
     ByteCommands::publish(*session, this);
     connect(session, &ByteSession::comparisonChanged, m_rows, &ByteListView::refresh);

@@ -208,7 +208,7 @@ TEST_F(ByteWindowTest, MarksDifferingBytesInTheSidesAccents) {
     ByteListView& rows = *window.rows();
     const QImage image = rows.viewport()->grab().toImage();
     const int height = rows.rowHeight();
-    const int side = ByteListView::sideWidth(rows.viewport()->width());
+    const int side = rows.sideWidth(rows.viewport()->width());
     const int leftStart = ByteListView::kInset + ByteListView::kOffsetWidth;
     auto count = [&](QColor colour, int x0, int x1, int y0, int y1) {
         int found = 0;
