@@ -15,8 +15,10 @@
 #include "app/git_windows/file_history_window.h"
 #include "app/git_windows/git_changes_window.h"
 #include "app/home/home_view.h"
+#include "app/media_windows/image_window.h"
 #include "app/merge/merge_window.h"
 #include "app/patch_window/patch_window.h"
+#include "app/settings/settings_window.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/app_launch.h"
@@ -113,6 +115,8 @@ extern "C" __attribute__((visibility("default"))) int brindleafAppMain(int argc,
     FileHistoryWindow::registerScene(WindowManager::shared());
     PatchWindow::registerScene(WindowManager::shared());
     FolderMergeWindow::registerScene(WindowManager::shared());
+    ImageWindow::registerScene(WindowManager::shared());
+    SettingsWindow::registerScene(WindowManager::shared());
     AppLaunch::openInitialWindows();
     AppLaunch::showSettingsNotices(AppDefaults::shared());
     return application.exec();

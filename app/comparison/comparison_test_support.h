@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
+#include "app/base/task_test_support.h"
 #include "app/comparison/comparison_session.h"
 #include "app/comparison/file_watcher.h"
 #include "app/comparison_window/controller_session_editor.h"
@@ -22,15 +23,6 @@
 #include "core/base/test_support.h"
 
 namespace brindleaf::testing {
-
-// Runs a session operation to its end, processing events meanwhile.
-template <class T>
-T run(QCoro::Task<T> task) {
-    return QCoro::waitFor(task);
-}
-inline void run(QCoro::Task<> task) {
-    QCoro::waitFor(task);
-}
 
 // A temporary folder with its own settings store, recorded alerts, and sessions over the
 // widget-free editor.

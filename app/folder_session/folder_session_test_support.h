@@ -16,18 +16,10 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/base/task_test_support.h"
 #include "core/folders/folder_comparison_node.h"
 
 namespace brindleaf::testing {
-
-// Runs a session operation to its end, processing events meanwhile.
-template <class T>
-T run(QCoro::Task<T> task) {
-    return QCoro::waitFor(task);
-}
-inline void run(QCoro::Task<> task) {
-    QCoro::waitFor(task);
-}
 
 using Sizes = std::pair<std::optional<std::uint64_t>, std::optional<std::uint64_t>>;
 

@@ -18,10 +18,10 @@
 
 #include "app/base/display_text.h"
 #include "app/base/session_observer.h"
-#include "app/git_windows/empty_state_view.h"
 #include "app/git_windows/file_history_session.h"
 #include "app/git_windows/git_list_view.h"
 #include "app/ui/capsule_label.h"
+#include "app/ui/empty_state_view.h"
 #include "app/ui/shortened_text_label.h"
 #include "app/ui/view_text.h"
 #include "core/base/locale_format.h"

@@ -21,7 +21,6 @@
 #include <unicode/timezone.h>
 
 #include "app/comparison/comparison_test_support.h"
-#include "app/git_windows/empty_state_view.h"
 #include "app/git_windows/file_history_session.h"
 #include "app/git_windows/file_history_view.h"
 #include "app/git_windows/git_list_view.h"
@@ -30,6 +29,7 @@
 #include "app/shell/symbol_images.h"
 #include "app/shell/window_manager.h"
 #include "app/ui/capsule_label.h"
+#include "app/ui/empty_state_view.h"
 
 namespace brindleaf {
 namespace {

@@ -21,10 +21,10 @@
 
 #include "app/base/display_text.h"
 #include "app/base/session_observer.h"
-#include "app/git_windows/empty_state_view.h"
 #include "app/git_windows/git_changes_session.h"
 #include "app/git_windows/git_list_view.h"
 #include "app/shell/symbol_images.h"
+#include "app/ui/empty_state_view.h"
 #include "app/ui/view_text.h"
 
 namespace brindleaf {

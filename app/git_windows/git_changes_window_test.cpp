@@ -18,7 +18,6 @@
 #include <QWindow>
 
 #include "app/comparison/comparison_test_support.h"
-#include "app/git_windows/empty_state_view.h"
 #include "app/git_windows/git_changes_session.h"
 #include "app/git_windows/git_changes_view.h"
 #include "app/git_windows/git_list_view.h"
@@ -26,6 +25,7 @@
 #include "app/shell/app_test.h"
 #include "app/shell/symbol_images.h"
 #include "app/shell/window_manager.h"
+#include "app/ui/empty_state_view.h"
 
 namespace brindleaf {
 namespace {

@@ -18,25 +18,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include "app/base/task_test_support.h"
 #include "app/patch_window/patch_session.h"
 #include "core/text/tool_runner.h"
 
 namespace brindleaf::testing {
-
-inline void run(QCoro::Task<> task) {
-    QCoro::waitFor(task);
-}
-
-// Processes events until `done` holds; false after ten seconds without.
-inline bool waitUntil(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 10'000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // A planner held back until the test lets each of its runs go, so runs end in an order the test
 // chooses. Runs are counted from 0 in the order they start.

@@ -24,6 +24,7 @@
 #include "app/shell/symbol_images.h"
 #include "app/shell/window_opener.h"
 #include "app/ui/diff_palette.h"
+#include "app/ui/empty_state_view.h"
 #include "app/ui/shortened_text_label.h"
 #include "app/ui/view_text.h"
 
@@ -168,57 +169,6 @@ void PlanRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->restore();
 }
 
-// --- Empty states
-
-PatchStateView::PatchStateView(const char* objectName, std::string_view symbol, QWidget* parent) : QWidget(parent) {
-    setObjectName(QString::fromLatin1(objectName));
-    auto* layout = new QVBoxLayout(this);
-    layout->setAlignment(Qt::AlignCenter);
-    layout->setSpacing(10);
-    auto* icon = new QLabel(this);
-    icon->setAlignment(Qt::AlignCenter);
-    SymbolImages::showInLabel(icon, symbol, 44, SymbolImages::Tone::secondary);
-    m_title = plainLabel(this);
-    m_title->setObjectName(objectName + QStringLiteral("Title"));
-    m_title->setAlignment(Qt::AlignCenter);
-    QFont titleFont = m_title->font();
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.4);
-    titleFont.setWeight(QFont::DemiBold);
-    m_title->setFont(titleFont);
-    m_description = plainLabel(this);
-    m_description->setObjectName(objectName + QStringLiteral("Description"));
-    m_description->setAlignment(Qt::AlignCenter);
-    m_description->setWordWrap(true);
-    // Wide enough for a sentence a line; a word-wrapped label would otherwise take its narrowest.
-    m_description->setFixedWidth(420);
-    m_description->setForegroundRole(QPalette::PlaceholderText);
-    m_button = new QPushButton(this);
-    m_button->setObjectName(objectName + QStringLiteral("Button"));
-    layout->addWidget(icon, 0, Qt::AlignHCenter);
-    layout->addWidget(m_title, 0, Qt::AlignHCenter);
-    layout->addWidget(m_description, 0, Qt::AlignHCenter);
-    layout->addSpacing(4);
-    layout->addWidget(m_button, 0, Qt::AlignHCenter);
-}
-
-void PatchStateView::setTexts(const QString& title, const QString& description, const QString& button) {
-    m_title->setText(title);
-    m_description->setText(description);
-    m_button->setText(button);
-}
-
-void PatchStateView::setTinted(bool tinted) {
-    if (m_tinted == tinted) return;
-    m_tinted = tinted;
-    update();
-}
-
-void PatchStateView::paintEvent(QPaintEvent*) {
-    if (!m_tinted) return;
-    QPainter painter(this);
-    painter.fillRect(rect(), DiffPalette::withAlpha(palette().color(QPalette::Highlight), 0.08));
-}
-
 // --- The content
 
 PatchView::PatchView(PatchSession& session, QWidget* parent) : QWidget(parent), m_session(session) {
@@ -235,12 +185,11 @@ PatchView::PatchView(PatchSession& session, QWidget* parent) : QWidget(parent), 
 
     m_stack = new QStackedWidget(this);
     m_stack->setObjectName("patchStates");
-    m_emptyState = new PatchStateView("patchEmptyState", "bandage", m_stack);
-    m_emptyState->setTexts(
-        QStringLiteral("Open a Patch"),
-        QStringLiteral("Drop a .diff or .patch file here to see what it changes, then apply it to a folder."),
-        QStringLiteral("Choose Patch\u2026"));
-    m_errorState = new PatchStateView("patchErrorState", "exclamationmark.triangle", m_stack);
+    m_emptyState = new EmptyStateView("patchEmptyState", "bandage", QStringLiteral("Open a Patch"), m_stack);
+    m_emptyState->setDescription(
+        QStringLiteral("Drop a .diff or .patch file here to see what it changes, then apply it to a folder."));
+    m_emptyState->button()->setText(QStringLiteral("Choose Patch\u2026"));
+    m_errorState = new EmptyStateView("patchErrorState", "exclamationmark.triangle", {}, m_stack);
     connect(m_emptyState->button(), &QPushButton::clicked, this, [this] { m_session.choosePatch(); });
     connect(m_errorState->button(), &QPushButton::clicked, this, [this] { m_session.choosePatch(); });
 
@@ -392,8 +341,9 @@ void PatchView::refresh() {
     }
 
     if (failed) {
-        m_errorState->setTexts(QStringLiteral("Can't Read the Patch"), shown(*m_session.errorMessage()),
-                               QStringLiteral("Open Another Patch\u2026"));
+        m_errorState->setTitle(QStringLiteral("Can't Read the Patch"));
+        m_errorState->setDescription(shown(*m_session.errorMessage()));
+        m_errorState->button()->setText(QStringLiteral("Open Another Patch\u2026"));
         m_stack->setCurrentWidget(m_errorState);
     } else if (!hasPatch) {
         m_stack->setCurrentWidget(m_emptyState);

@@ -26,6 +26,7 @@ class QStackedWidget;
 namespace brindleaf {
 
 class ShortenedTextLabel;
+class EmptyStateView;
 
 // The session's plans as list rows, in the session's order.
 class PlanListModel : public QAbstractListModel {
@@ -60,28 +61,6 @@ public:
 
 private:
     PatchSession& m_session;
-};
-
-// A centred symbol, title, description and one button, for a window with nothing to list.
-class PatchStateView : public QWidget {
-    Q_OBJECT
-
-public:
-    PatchStateView(const char* objectName, std::string_view symbol, QWidget* parent = nullptr);
-    void setTexts(const QString& title, const QString& description, const QString& button);
-    QPushButton* button() const { return m_button; }
-    // The accent tint of a drag that would be taken.
-    void setTinted(bool tinted);
-    bool isTinted() const { return m_tinted; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    QLabel* m_title;
-    QLabel* m_description;
-    QPushButton* m_button;
-    bool m_tinted = false;
 };
 
 // The patch window's content: the folder bar, the plan list (or what stands in for it) and the
@@ -127,8 +106,8 @@ private:
     QComboBox* m_stripLevel = nullptr;
     QCheckBox* m_reverse = nullptr;
     QStackedWidget* m_stack = nullptr;
-    PatchStateView* m_emptyState = nullptr;
-    PatchStateView* m_errorState = nullptr;
+    EmptyStateView* m_emptyState = nullptr;
+    EmptyStateView* m_errorState = nullptr;
     QListView* m_list = nullptr;
     PlanListModel* m_model = nullptr;
     QProgressBar* m_progress = nullptr;

@@ -24,6 +24,7 @@
 #include "app/shell/symbol_images.h"
 #include "app/shell/window_manager.h"
 #include "app/ui/diff_palette.h"
+#include "app/ui/empty_state_view.h"
 #include "app/ui/view_text.h"
 
 namespace brindleaf {
@@ -143,7 +144,7 @@ TEST_F(PatchWindowTest, DropsTakeTheFirstPatchFileAnywhereOnTheContent) {
     for (const Case& c : cases) EXPECT_EQ(PatchView::patchFileIn(urls(c.dropped)), c.taken) << c.name;
 
     makeWindow();
-    auto* empty = find<PatchStateView>("patchEmptyState");
+    auto* empty = find<EmptyStateView>("patchEmptyState");
     QMimeData data;
     data.setUrls(urls({upper}));
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);

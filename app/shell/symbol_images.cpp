@@ -195,6 +195,39 @@ void drawPhotoOnRectangle(QPainter& p) {
     p.drawEllipse(QPointF(13, 11.3), 1.2, 1.2);
 }
 
+void drawPhoto(QPainter& p) {
+    p.drawRoundedRect(QRectF(3, 5, 18, 14), 2, 2);
+    QPainterPath hills;
+    hills.moveTo(4, 17.5);
+    hills.lineTo(9.5, 11.5);
+    hills.lineTo(13, 15);
+    hills.lineTo(15.5, 12.5);
+    hills.lineTo(20, 17);
+    p.drawPath(hills);
+    p.drawEllipse(QPointF(15.5, 8.8), 1.3, 1.3);
+}
+
+void drawPhotoBadgePlus(QPainter& p) {
+    p.drawRoundedRect(QRectF(3, 6, 14, 13), 2, 2);
+    QPainterPath hills;
+    hills.moveTo(4, 17.5);
+    hills.lineTo(8.5, 12.5);
+    hills.lineTo(11.5, 15.5);
+    hills.lineTo(13.5, 13.5);
+    hills.lineTo(16, 16.5);
+    p.drawPath(hills);
+    clearAndStroke(p, QRectF(14.5, 2.5, 8, 8), 4);
+    p.drawLine(QPointF(18.5, 4.3), QPointF(18.5, 8.7));
+    p.drawLine(QPointF(16.3, 6.5), QPointF(20.7, 6.5));
+}
+
+void drawInfoCircle(QPainter& p) {
+    p.drawEllipse(QPointF(12, 12), 9, 9);
+    p.drawLine(QPointF(12, 11), QPointF(12, 16.5));
+    fillWithPen(p);
+    p.drawEllipse(QPointF(12, 7.8), 0.6, 0.6);
+}
+
 void drawArrowTriangleMerge(QPainter& p) {
     QPainterPath path;
     path.moveTo(6, 21);
@@ -632,6 +665,9 @@ constexpr std::array kTable = {
     Entry{"curlybraces", "text-x-script-symbolic", drawCurlyBraces},
     Entry{"tablecells", "x-office-spreadsheet-symbolic", drawTableCells},
     Entry{"photo.on.rectangle", "image-x-generic-symbolic", drawPhotoOnRectangle},
+    Entry{"photo", "", drawPhoto},
+    Entry{"photo.badge.plus", "", drawPhotoBadgePlus},
+    Entry{"info.circle", "", drawInfoCircle},
     Entry{"folder", "folder-symbolic", folderShape},
     Entry{"arrow.triangle.merge", "object-merge-symbolic", drawArrowTriangleMerge},
     Entry{"folder.badge.gearshape", "folder-templates-symbolic", drawFolderBadgeGearshape},

@@ -3,8 +3,8 @@
 // Libraries that only some work needs (archives, SHA-256, and ICU, oneTBB, libxml2, libplist,
 // xxHash, libuuid and libacl) are loaded on first use instead of at start-up, so that the window-free mode starts
 // quickly. The core calls their functions as usual; small forwarding definitions resolve the real ones here: written
-// out for libarchive and libcrypto, made by the build from deferred_functions.txt for the others (see
-// cmake/DeferredFunctions.cmake).
+// out for libarchive and libcrypto, made by the build for every function of the others the core calls
+// (see cmake/DeferredFunctions.cmake).
 namespace brindleaf::deferredLibrary {
 
 // A function made by the build: where calls go (first to its resolution), and what to load.

@@ -2,8 +2,15 @@
 
 #include <archive.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <thread>
 
 #include "core/base/error.h"
+#include "core/sync/sync_history.h"
 
 namespace brindleaf {
 namespace {
@@ -30,6 +37,31 @@ TEST(DeferredLibrary, ForwardedArchiveFunctionsWork) {
     EXPECT_NE(archive_read_open_filename(reader, "/nonexistent/x.zip", 10240), ARCHIVE_OK);
     EXPECT_NE(archive_error_string(reader), nullptr);
     EXPECT_EQ(archive_read_free(reader), ARCHIVE_OK);
+}
+
+// A background job may still be hashing while the process exits (a sync history lookup when the
+// last window closes): the exit must not pull libcrypto's locks from under it.
+TEST(DeferredLibrary, ExitingWhileAThreadHashesEndsCleanly) {
+    for (int run = 0; run < 20; ++run) {
+        const pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            std::atomic<bool> started = false;
+            std::thread([&] {
+                const SyncHistoryStore store("/nonexistent/history");
+                for (unsigned i = 0;; ++i) {
+                    (void)store.hasHistory("/a" + std::to_string(i), "/b");
+                    started = true;
+                }
+            }).detach();
+            while (!started) std::this_thread::yield();
+            std::exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        // Exited rather than killed by a signal (a sanitizer run may add its own exit status).
+        EXPECT_TRUE(WIFEXITED(status)) << "run " << run << ": status " << status;
+    }
 }
 
 }  // namespace

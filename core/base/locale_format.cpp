@@ -19,7 +19,7 @@ icu::Locale localeNamed(const std::string& locale) {
 }
 
 // Not through `toUTF8String`: its sink derives from an ICU class, whose type information the core
-// cannot refer to before ICU is loaded (base/deferred_functions.txt).
+// cannot refer to before ICU is loaded (cmake/DeferredFunctions.cmake).
 std::string utf8(const icu::UnicodeString& text) {
     return unicode::toUtf8(std::u16string_view(reinterpret_cast<const char16_t*>(text.getBuffer()),
                                                static_cast<std::size_t>(text.length())));

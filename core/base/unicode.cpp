@@ -115,7 +115,7 @@ icu::UnicodeString alias(std::u16string_view text) {
 }
 
 // Not the default constructor, nor the ICU calls that use it inline: it refers to ICU's vtable,
-// which the core cannot reach before ICU is loaded (deferred_functions.txt).
+// which the core cannot reach before ICU is loaded (cmake/DeferredFunctions.cmake).
 icu::UnicodeString emptyText() {
     return icu::UnicodeString(u"", 0);
 }

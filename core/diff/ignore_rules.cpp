@@ -118,7 +118,7 @@ std::u16string IgnoreRules::removingMatches(std::u16string_view line) const {
         matcher->reset(input);
         UErrorCode status = U_ZERO_ERROR;
         // Empty strings built out of line: the inline default constructor refers to ICU's vtable,
-        // which the core cannot reach before ICU is loaded (base/deferred_functions.txt).
+        // which the core cannot reach before ICU is loaded (cmake/DeferredFunctions.cmake).
         icu::UnicodeString replaced(u"", 0);
         const icu::UnicodeString nothing(u"", 0);
         while (matcher->find(status) && U_SUCCESS(status)) matcher->appendReplacement(replaced, nothing, status);

@@ -1,12 +1,36 @@
 #include "core/folders/sliced_work.h"
 
-#include <tbb/task_arena.h>
-
 #include <algorithm>
+#include <atomic>
+#include <exception>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
 
+#include "core/base/cancellation.h"
+#include "core/base/error.h"
 #include "core/base/task_group.h"
 
 namespace brindleaf::SlicedWork {
+
+namespace {
+
+// Helper threads running sliced work right now, over every caller: jobs that run at once (the
+// folders of a level, nested levels) together start no more than the pool is wide.
+std::atomic<int> helpersRunning{0};
+
+int borrowHelpers(int wanted) {
+    const int limit = std::max(0, TaskGroup::concurrency() - 1);
+    int running = helpersRunning.load(std::memory_order_relaxed);
+    for (;;) {
+        int granted = std::min(wanted, limit - running);
+        if (granted <= 0) return 0;
+        if (helpersRunning.compare_exchange_weak(running, running + granted, std::memory_order_relaxed)) return granted;
+    }
+}
+
+}  // namespace
 
 void run(std::size_t count, std::size_t slice, std::size_t perThread,
          const std::function<void(std::size_t begin, std::size_t end)>& work) {
@@ -17,15 +41,39 @@ void run(std::size_t count, std::size_t slice, std::size_t perThread,
         work(0, count);
         return;
     }
-    // The groups made inside the arena use its threads only.
-    tbb::task_arena arena(static_cast<int>(threads));
-    arena.execute([&] {
-        TaskGroup group;
-        for (std::size_t begin = 0; begin < count; begin += slice) {
-            group.run([&work, begin, end = std::min(count, begin + slice)] { work(begin, end); });
+    // Threads of their own rather than the pool's: a pool's workers spin for more work after a short
+    // job ends, and file-system calls keep them waiting in the kernel anyway.
+    const int helpers = borrowHelpers(static_cast<int>(threads) - 1);
+    const std::stop_token token = currentStopToken();
+    std::atomic<std::size_t> next{0};
+    std::mutex errorLock;
+    std::exception_ptr firstError;
+    auto drain = [&] {
+        CancellationScope scope(token);
+        for (;;) {
+            const std::size_t begin = next.fetch_add(slice, std::memory_order_relaxed);
+            if (begin >= count) return;
+            try {
+                if (token.stop_requested()) throw CancellationError();
+                work(begin, std::min(count, begin + slice));
+            } catch (...) {
+                std::lock_guard lock(errorLock);
+                if (!firstError) firstError = std::current_exception();
+            }
         }
-        group.wait();
-    });
+    };
+    {
+        std::vector<std::jthread> started;
+        started.reserve(static_cast<std::size_t>(helpers));
+        try {
+            for (int i = 0; i < helpers; ++i) started.emplace_back(drain);
+        } catch (const std::system_error&) {
+            // Fewer threads than hoped for: the others do the work.
+        }
+        drain();
+    }
+    helpersRunning.fetch_sub(helpers, std::memory_order_relaxed);
+    if (firstError) std::rethrow_exception(firstError);
 }
 
 }  // namespace brindleaf::SlicedWork

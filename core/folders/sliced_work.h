@@ -6,10 +6,10 @@
 namespace brindleaf::SlicedWork {
 
 // Runs `work(begin, end)` over [0, count) in slices of `slice` items. Work of one slice runs on the
-// calling thread; more runs in an arena of the shared pool as wide as the work needs, one thread
-// per `perThread` items up to the pool's width, so that a short job wakes few workers and leaves
-// few to spin when it ends. Cancellation follows the calling thread's stop token; the first
-// failure of a slice is rethrown once every slice has ended.
+// calling thread; more runs on it and on helper threads started for the job, one thread per
+// `perThread` items up to the pool's width (counting every job running at once), which end with
+// it, so that nothing spins once it is done. Cancellation follows the calling thread's stop token;
+// the first failure of a slice is rethrown once every slice has ended.
 void run(std::size_t count, std::size_t slice, std::size_t perThread,
          const std::function<void(std::size_t begin, std::size_t end)>& work);
 

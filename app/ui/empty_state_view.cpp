@@ -1,15 +1,19 @@
-#include "app/git_windows/empty_state_view.h"
+#include "app/ui/empty_state_view.h"
 
 #include <QLabel>
+#include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include "app/shell/symbol_images.h"
+#include "app/ui/diff_palette.h"
 
 namespace brindleaf {
 
 EmptyStateView::EmptyStateView(const char* objectName, std::string_view symbol, const QString& title, QWidget* parent)
     : QWidget(parent) {
-    setObjectName(QString::fromLatin1(objectName));
+    const QString name = QString::fromLatin1(objectName);
+    setObjectName(name);
     auto* layout = new QVBoxLayout(this);
     layout->setSpacing(8);
     layout->addStretch(1);
@@ -19,7 +23,8 @@ EmptyStateView::EmptyStateView(const char* objectName, std::string_view symbol, 
     SymbolImages::showInLabel(image, symbol, 40, SymbolImages::Tone::secondary);
     layout->addWidget(image);
 
-    m_title = new QLabel(title, this);
+    m_title = new QLabel(this);
+    m_title->setObjectName(name + QStringLiteral("Title"));
     m_title->setTextFormat(Qt::PlainText);
     m_title->setAlignment(Qt::AlignCenter);
     QFont font = m_title->font();
@@ -29,6 +34,7 @@ EmptyStateView::EmptyStateView(const char* objectName, std::string_view symbol, 
     layout->addWidget(m_title);
 
     m_description = new QLabel(this);
+    m_description->setObjectName(name + QStringLiteral("Description"));
     m_description->setTextFormat(Qt::PlainText);
     m_description->setAlignment(Qt::AlignCenter);
     m_description->setWordWrap(true);
@@ -36,6 +42,11 @@ EmptyStateView::EmptyStateView(const char* objectName, std::string_view symbol, 
     m_description->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(m_description);
     layout->addStretch(1);
+    setTitle(title);
+}
+
+void EmptyStateView::setTitle(const QString& title) {
+    m_title->setText(title);
     setAccessibleName(title);
 }
 
@@ -50,6 +61,31 @@ QString EmptyStateView::title() const {
 
 QString EmptyStateView::description() const {
     return m_description->text();
+}
+
+QPushButton* EmptyStateView::button() {
+    if (!m_button) {
+        m_button = new QPushButton(this);
+        m_button->setObjectName(objectName() + QStringLiteral("Button"));
+        auto* layout = static_cast<QVBoxLayout*>(this->layout());
+        // Under the description, above the lower stretch.
+        const int index = layout->count() - 1;
+        layout->insertSpacing(index, 4);
+        layout->insertWidget(index + 1, m_button, 0, Qt::AlignHCenter);
+    }
+    return m_button;
+}
+
+void EmptyStateView::setTinted(bool tinted) {
+    if (m_tinted == tinted) return;
+    m_tinted = tinted;
+    update();
+}
+
+void EmptyStateView::paintEvent(QPaintEvent*) {
+    if (!m_tinted) return;
+    QPainter painter(this);
+    painter.fillRect(rect(), DiffPalette::withAlpha(palette().color(QPalette::Highlight), 0.08));
 }
 
 }  // namespace brindleaf

@@ -1,0 +1,123 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+#include "app/media_windows/image_placement.h"
+#include "app/media_windows/image_session.h"
+
+class QLabel;
+class QSlider;
+class QToolButton;
+
+namespace brindleaf {
+
+class EmptyStateView;
+
+// One side's image as a pixmap, converted once per image and scaled once per size.
+class ScaledPixmap {
+public:
+    const QPixmap& at(const QImage& image, QSize size);
+
+private:
+    qint64 m_key = 0;
+    QPixmap m_full;
+    QPixmap m_scaled;
+};
+
+// The strip above one side: badge, file name, image facts and the choose button; a drop target.
+class ImageSideHeader : public QWidget {
+    Q_OBJECT
+
+public:
+    ImageSideHeader(ImageSession& session, PaneSide side, QWidget* parent = nullptr);
+    void refresh();
+    QString nameText() const;
+    QString infoText() const;
+    // "640 × 480 · PNG · 12 KB", then " · 3 frames (first shown)" for several frames.
+    static QString infoLine(const std::optional<ImageInfo>& info);
+    // The badge's fill in the widget's current appearance.
+    QColor badgeColor() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    ImageSession& m_session;
+    PaneSide m_side;
+    QLabel* m_name = nullptr;
+    QLabel* m_info = nullptr;
+    bool m_isTargeted = false;
+};
+
+// One side in the side-by-side mode: the image fitted to the pane, or the placeholder.
+class ImagePane : public QWidget {
+    Q_OBJECT
+
+public:
+    ImagePane(ImageSession& session, PaneSide side, QWidget* parent = nullptr);
+    void refresh();
+    // Where the image is drawn: fitted into the pane less 12 points, aspect kept.
+    static QRectF fittedRect(QSizeF pane, QSize pixels);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    ImageSession& m_session;
+    PaneSide m_side;
+    QWidget* m_placeholder = nullptr;
+    ScaledPixmap m_pixmap;
+    bool m_isTargeted = false;
+};
+
+// The translucent box of a mode's controls at the bottom centre.
+class ControlsPanel : public QWidget {
+public:
+    explicit ControlsPanel(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// Swipe, blend and difference: both images (or the highlight) placed on one canvas.
+class PlacedImageView : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Kind { swipe, blend, difference };
+    PlacedImageView(ImageSession& session, Kind kind, QWidget* parent = nullptr);
+    void refresh();
+    ImagePlacement placement() const;
+    QSlider* slider() const { return m_slider; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    bool hasContent() const;
+    void swipeTo(double x);
+    void layoutControls();
+
+    ImageSession& m_session;
+    Kind m_kind;
+    bool m_isDragging = false;  // a press inside the box moves the line until release
+    EmptyStateView* m_empty = nullptr;
+    ControlsPanel* m_controls = nullptr;
+    QSlider* m_slider = nullptr;
+    ScaledPixmap m_left;
+    ScaledPixmap m_right;
+};
+
+}  // namespace brindleaf

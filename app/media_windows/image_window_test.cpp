@@ -1,0 +1,253 @@
+#include "app/media_windows/image_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPainter>
+#include <QSlider>
+#include <QToolButton>
+
+#include "app/media_windows/image_placement.h"
+#include "app/media_windows/image_views.h"
+#include "app/media_windows/media_test_support.h"
+#include "app/media_windows/metadata_panel.h"
+#include "app/shell/app_appearance.h"
+#include "app/shell/app_test.h"
+#include "app/shell/symbol_images.h"
+#include "app/ui/empty_state_view.h"
+
+namespace brindleaf {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::filledImage;
+using testing::run;
+using testing::waitUntil;
+
+TEST(ImagePlacement, PlacesTheCanvas) {
+    struct Case {
+        QSizeF area;
+        QSize canvas;
+        double scale;
+        QRectF box;
+    };
+    const Case cases[] = {
+        {{1000, 800}, {200, 200}, 0.95, {405, 305, 190, 190}},
+        {{1000, 600}, {4000, 3000}, 0.19, {120, 15, 760, 570}},
+        {{400, 400}, {10, 10}, 0.95, {195.25, 195.25, 9.5, 9.5}},
+    };
+    for (const Case& c : cases) {
+        ImagePlacement placement = ImagePlacement::place(c.area, c.canvas);
+        EXPECT_NEAR(placement.scale, c.scale, 1e-9);
+        EXPECT_NEAR(placement.box.x(), c.box.x(), 1e-6);
+        EXPECT_NEAR(placement.box.y(), c.box.y(), 1e-6);
+        EXPECT_NEAR(placement.box.width(), c.box.width(), 1e-6);
+        EXPECT_NEAR(placement.box.height(), c.box.height(), 1e-6);
+    }
+    ImagePlacement both = ImagePlacement::place({1000, 800}, {200, 200});
+    EXPECT_EQ(both.imageRect({200, 100}).size(), QSizeF(190, 95));
+    EXPECT_EQ(both.imageRect({100, 200}).size(), QSizeF(95, 190));
+    EXPECT_EQ(both.imageRect({100, 200}).topLeft(), both.box.topLeft());
+}
+
+TEST(ImageGeometry, SwipeBlendAndOutline) {
+    EXPECT_EQ(ImageGeometry::swipeFraction(50, 100), 0.5);
+    EXPECT_EQ(ImageGeometry::swipeFraction(-5, 100), 0.0);
+    EXPECT_EQ(ImageGeometry::swipeFraction(500, 100), 1.0);
+    EXPECT_EQ(ImageGeometry::swipeFraction(3, 0), std::nullopt);  // a collapsed box gives no position
+    struct Case {
+        double blend;
+        int percent;
+    };
+    for (Case c : {Case{0, 100}, Case{1, 0}, Case{0.5, 50}, Case{0.9, 10}, Case{0.333, 66}, Case{0.7, 30}}) {
+        EXPECT_EQ(ImageGeometry::blendPercentLeft(c.blend), c.percent) << c.blend;
+    }
+    EXPECT_EQ(ImageGeometry::changedOutline(QRectF(10, 20, 1, 1), 0.5), QRectF(2, 7, 12, 12));
+    EXPECT_EQ(ImageGeometry::changedOutline(QRectF(0, 0, 100, 10), 1), QRectF(-3, -3, 106, 16));
+}
+
+class ImageWindowTest : public testing::AppTest {
+protected:
+    fs::path save(const std::string& name, const QImage& image) {
+        fs::path path = folder / name;
+        EXPECT_TRUE(image.save(QString::fromStdString(path.string()), "PNG"));
+        return path;
+    }
+    static void settle(ImageWindow& window) {
+        ASSERT_TRUE(waitUntil([&] { return !window.session()->isComparing(); }));
+    }
+};
+
+TEST_F(ImageWindowTest, Checkerboard) {
+    QWidget widget;
+    QImage canvas(25, 12, QImage::Format_ARGB32);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    Checkerboard::paint(painter, QRectF(0, 0, 25, 12), widget);
+    painter.end();
+    const QColor base = widget.palette().color(QPalette::Base);
+    auto tinted = [&](int x, int y) { return canvas.pixelColor(x, y) != base; };
+    EXPECT_TRUE(tinted(5, 5));    // row 0, column 0
+    EXPECT_FALSE(tinted(15, 5));  // row 0, column 1
+    EXPECT_TRUE(tinted(22, 5));   // row 0, column 2
+    EXPECT_TRUE(tinted(15, 11));  // row 1, column 1
+    EXPECT_FALSE(tinted(5, 11));  // row 1, column 0
+}
+
+TEST_F(ImageWindowTest, EmptyAndOneSided) {
+    ImageWindow empty(std::nullopt);
+    EXPECT_EQ(empty.windowTitle(), "Image Comparison[*]");
+    EXPECT_EQ(empty.statusText(), "Open or drop an image on each side");
+    EXPECT_EQ(empty.statusSymbol(), "photo.on.rectangle");
+    EXPECT_TRUE(empty.metadataLink()->isHidden());
+    EXPECT_EQ(empty.header(PaneSide::left)->nameText(), "No Image");
+    EXPECT_EQ(empty.header(PaneSide::left)->infoText(), "Drop or choose an image");
+
+    ImageWindow oneSided(ImageRequest{.left = std::nullopt, .right = save("b.png", filledImage(640, 480))});
+    ASSERT_TRUE(waitUntil([&] { return oneSided.session()->right().image.has_value(); }));
+    EXPECT_EQ(oneSided.windowTitle(), "b.png[*]");
+    EXPECT_EQ(oneSided.session()->comparisonsStarted(), 0);
+    EXPECT_TRUE(oneSided.header(PaneSide::right)->infoText().startsWith(QString::fromUtf8("640 \u00D7 480 \u00B7 ")));
+}
+
+TEST_F(ImageWindowTest, TitleStatusAndSymbol) {
+    ImageWindow window(
+        ImageRequest{.left = save("a.png", filledImage(100, 100)),
+                     .right = save("b.png", filledImage(100, 100, Qt::white, {{1, 1}, {2, 2}, {3, 3}}))});
+    ASSERT_TRUE(waitUntil([&] { return window.session()->difference().has_value(); }));
+    EXPECT_EQ(window.windowTitle(), QString::fromUtf8("a.png \u2194 b.png — 3 pixels differ (0.03%)[*]"));
+    EXPECT_EQ(window.statusSymbol(), "photo.on.rectangle");
+    run(window.session()->open(folder / "a.png", PaneSide::right));
+    settle(window);
+    EXPECT_EQ(window.statusText(), "The images are identical");
+    EXPECT_EQ(window.statusSymbol(), "checkmark.circle");
+    run(window.session()->open(save("c.png", filledImage(100, 120)), PaneSide::right));
+    settle(window);
+    EXPECT_EQ(window.statusSymbol(), "photo.on.rectangle");
+    for (const char* symbol : {"photo.on.rectangle", "checkmark.circle", "photo", "photo.badge.plus", "info.circle",
+                               "exclamationmark.triangle"}) {
+        EXPECT_TRUE(SymbolImages::isKnown(symbol)) << symbol;
+    }
+}
+
+TEST_F(ImageWindowTest, InfoLine) {
+    ImageInfo info;
+    info.pixelWidth = 640;
+    info.pixelHeight = 480;
+    info.format = "PNG";
+    info.fileSize = 12'000;
+    EXPECT_EQ(ImageSideHeader::infoLine(info), QString::fromUtf8("640 \u00D7 480 \u00B7 PNG \u00B7 12 KB"));
+    info.frameCount = 3;
+    EXPECT_EQ(ImageSideHeader::infoLine(info),
+              QString::fromUtf8("640 \u00D7 480 \u00B7 PNG \u00B7 12 KB \u00B7 3 frames (first shown)"));
+}
+
+TEST_F(ImageWindowTest, FileTextsStayPlain) {
+    ImageWindow window(std::nullopt);
+    run(window.session()->open(save("<img src=x>.png", filledImage(4, 4)), PaneSide::left));
+    EXPECT_EQ(window.header(PaneSide::left)->nameText(), "<img src=x>.png");
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->text().contains("<img")) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+        }
+    }
+    MetadataModel model;
+    model.setRows({ImageMetadata::Row{.key = "Exif \u203A UserComment", .left = "<img src=x>", .right = std::nullopt}});
+    EXPECT_EQ(model.data(model.index(0, 1), Qt::ToolTipRole).toString().contains("&lt;img src=x&gt;"), true);
+    EXPECT_EQ(model.data(model.index(0, 2), Qt::ToolTipRole).toString(), "Not in this image");
+    EXPECT_EQ(model.data(model.index(0, 2), Qt::DisplayRole).toString(), QString::fromUtf8("\u2014"));
+}
+
+TEST_F(ImageWindowTest, ErrorPlaceholderInEveryMode) {
+    ImageWindow window(std::nullopt);
+    run(window.session()->open(folder.write("bad.png", "nope"), PaneSide::left));
+    for (ImageSession::Mode mode : ImageSession::kModes) {
+        window.session()->setMode(mode);
+        EXPECT_EQ(window.centreContent(), window.errorPlaceholder());
+        EXPECT_EQ(window.errorPlaceholder()->title(), "Can't Open the Image");
+        EXPECT_FALSE(window.header(PaneSide::left)->isHidden());
+    }
+    EXPECT_TRUE(window.errorPlaceholder()->description().contains("bad.png"));
+    run(window.session()->open(save("good.png", filledImage(4, 4)), PaneSide::left));
+    EXPECT_EQ(window.centreContent()->objectName(), "imageDifferenceView");
+    window.session()->setMode(ImageSession::Mode::swipe);
+    EXPECT_EQ(window.centreContent()->objectName(), "imageSwipeView");
+    auto* empty = window.centreContent()->findChild<EmptyStateView*>();
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->description(), "Swipe needs an image on each side.");
+}
+
+TEST_F(ImageWindowTest, MetadataLinkAndPanel) {
+    ImageWindow window(std::nullopt);
+    EXPECT_EQ(window.metadataPanel()->shownEmptyState()->title(), "No Images");
+    std::map<std::string, std::map<std::string, std::string>> metadata = {
+        {"a.png", {{"Exif \u203A ExposureTime", "1/60"}, {"Image \u203A DPI", "72"}}},
+        {"b.png", {{"Exif \u203A ExposureTime", "1/30"}, {"Image \u203A DPI", "72"}}},
+        {"c.png", {}},
+    };
+    window.session()->setLoader([metadata](const fs::path& path) {
+        ImageInfo info;
+        info.pixelWidth = 2;
+        info.pixelHeight = 2;
+        info.metadata = metadata.at(path.filename().string());
+        return std::pair(filledImage(2, 2), info);
+    });
+    run(window.session()->open(folder / "a.png", PaneSide::left));
+    run(window.session()->open(folder / "b.png", PaneSide::right));
+    EXPECT_EQ(window.metadataLink()->text(), "1 metadata field differs");
+    EXPECT_FALSE(window.metadataLink()->isHidden());
+    EXPECT_TRUE(window.metadataPanel()->isHidden());
+    window.metadataLink()->click();
+    EXPECT_TRUE(window.session()->showsMetadata());
+    EXPECT_FALSE(window.metadataPanel()->isHidden());
+    MetadataModel* model = window.metadataPanel()->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->data(model->index(0, 0), MetadataModel::kGroupRole).toString(), "");  // "Image" left out
+    EXPECT_EQ(model->data(model->index(1, 0), MetadataModel::kGroupRole).toString(), "Exif");
+    EXPECT_EQ(model->data(model->index(1, 0), Qt::DisplayRole).toString(), "ExposureTime");
+    EXPECT_TRUE(model->data(model->index(1, 0), Qt::ToolTipRole).toString().contains("Exif"));
+    run(window.session()->open(folder / "a.png", PaneSide::right));
+    window.session()->setMetadataShowsOnlyDifferences(true);
+    EXPECT_EQ(window.metadataPanel()->shownEmptyState()->title(), "Same Metadata");
+    run(window.session()->open(folder / "c.png", PaneSide::left));
+    run(window.session()->open(folder / "c.png", PaneSide::right));
+    window.session()->setMetadataShowsOnlyDifferences(false);
+    EXPECT_EQ(window.metadataPanel()->shownEmptyState()->title(), "No Metadata");
+}
+
+TEST_F(ImageWindowTest, BadgesFollowTheAppearance) {
+    ImageWindow window(std::nullopt);
+    window.setPalette(AppAppearances::palette(AppAppearances::Look::light));
+    const QColor light = window.header(PaneSide::left)->badgeColor();
+    window.setPalette(AppAppearances::palette(AppAppearances::Look::dark));
+    EXPECT_NE(window.header(PaneSide::left)->badgeColor(), light);
+    EXPECT_EQ(window.header(PaneSide::left)->badgeColor(), QColor(0x0A, 0x84, 0xFF));
+}
+
+TEST_F(ImageWindowTest, SwipePaintsTheLine) {
+    ImageWindow window(std::nullopt);
+    run(window.session()->open(save("a.png", filledImage(100, 100, Qt::red)), PaneSide::left));
+    run(window.session()->open(save("b.png", filledImage(100, 100, Qt::blue)), PaneSide::right));
+    settle(window);
+    window.session()->setMode(ImageSession::Mode::swipe);
+    auto* view = qobject_cast<PlacedImageView*>(window.centreContent());
+    ASSERT_NE(view, nullptr);
+    window.resize(1000, 700);
+    window.show();
+    QCoreApplication::processEvents();
+    window.session()->setSwipePosition(0.5);
+    const ImagePlacement place = view->placement();
+    QImage shot(view->size(), QImage::Format_ARGB32);
+    view->render(&shot);
+    const int y = static_cast<int>(place.box.center().y());
+    EXPECT_EQ(shot.pixelColor(static_cast<int>(place.box.left() + 10), y), QColor(Qt::red));
+    EXPECT_EQ(shot.pixelColor(static_cast<int>(place.box.right() - 10), y), QColor(Qt::blue));
+    EXPECT_EQ(shot.pixelColor(static_cast<int>(place.box.left() + place.box.width() / 2), y),
+              view->palette().color(QPalette::Highlight));
+    window.session()->setSwipePosition(0);
+    view->render(&shot);
+    EXPECT_EQ(shot.pixelColor(static_cast<int>(place.box.left() + 10), y), QColor(Qt::blue));
+}
+
+}  // namespace
+}  // namespace brindleaf

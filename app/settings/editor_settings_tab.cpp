@@ -1,0 +1,151 @@
+#include "app/settings/editor_settings_tab.h"
+
+#include <array>
+#include <cmath>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QPainter>
+#include <QSignalBlocker>
+#include <QSpinBox>
+
+#include "app/settings/settings_controls.h"
+#include "app/shell/app_defaults.h"
+#include "app/shell/comparison_settings.h"
+#include "app/ui/editor_metrics.h"
+
+namespace brindleaf {
+
+// The preview line in the editor font, on the text background in a rounded rectangle.
+class FontPreview : public QWidget {
+public:
+    explicit FontPreview(QWidget* parent) : QWidget(parent) {
+        setObjectName("settingsFontPreview");
+        setAccessibleName("Font preview");
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    static constexpr const char* kText = "let example = \"The quick brown fox\"\t// 123";
+
+    void setEditorMetrics(const EditorMetrics& metrics) {
+        m_metrics = metrics;
+        updateGeometry();
+        update();
+    }
+    const EditorMetrics& editorMetrics() const { return m_metrics; }
+
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(m_metrics.font);
+        return {metrics.horizontalAdvance(QString(kText)) + 12, metrics.height() + 12};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(palette().base());
+        painter.drawRoundedRect(QRectF(rect()), 6, 6);
+        painter.setFont(m_metrics.font);
+        painter.setPen(palette().color(QPalette::Text));
+        const QString text = QString(kText);
+        const int tab = text.indexOf('\t');
+        const QRect inner = rect().adjusted(6, 6, -6, -6);
+        // The tab stops of the editor itself.
+        const QFontMetricsF metrics(m_metrics.font);
+        const double before = metrics.horizontalAdvance(text.left(tab));
+        const double stop = m_metrics.characterWidth * m_metrics.tabWidth;
+        const double after = stop > 0 ? std::floor(before / stop + 1) * stop : before;
+        const double baseline = inner.top() + metrics.ascent();
+        painter.drawText(QPointF(inner.left(), baseline), text.left(tab));
+        painter.drawText(QPointF(inner.left() + after, baseline), text.mid(tab + 1));
+    }
+
+private:
+    EditorMetrics m_metrics;
+};
+
+namespace {
+
+constexpr std::array<int, 4> kTabWidths = {2, 3, 4, 8};
+constexpr std::array<int, 7> kContextLines = {0, 1, 2, 3, 5, 10, 20};
+
+}  // namespace
+
+std::vector<std::string> EditorSettingsTab::offeredFonts(const QStringList& families) {
+    std::vector<std::string> offered;
+    for (std::string_view name : EditorMetrics::fontChoices) {
+        if (name == EditorMetrics::kSystemFontName ||
+            families.contains(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())), Qt::CaseInsensitive))
+            offered.emplace_back(name);
+    }
+    return offered;
+}
+
+EditorSettingsTab::EditorSettingsTab(const QStringList& families, QWidget* parent) : SettingsForm(parent) {
+    QFormLayout* text = addSection({}, "Changes apply to open comparisons right away.");
+    m_font = SettingsControls::picker(this, "settingsFontPicker");
+    for (const std::string& name : offeredFonts(families)) {
+        const QString stored = QString::fromStdString(name);
+        m_font->addItem(name == EditorMetrics::kSystemFontName ? QString("System Monospaced") : stored, stored);
+    }
+    SettingsControls::bindStringPicker(m_font, EditorMetrics::kFontNameKey);
+    text->addRow("Font", m_font);
+
+    m_size = new QSpinBox(this);
+    m_size->setObjectName("settingsFontSize");
+    m_size->setRange(9, 28);
+    m_size->setSuffix(" pt");
+    connect(m_size, &QSpinBox::valueChanged, this,
+            [](int size) { AppDefaults::shared().setDouble(EditorMetrics::kFontSizeKey, static_cast<double>(size)); });
+    text->addRow("Size", m_size);
+
+    m_tabWidth = SettingsControls::picker(this, "settingsTabWidth");
+    for (int width : kTabWidths) m_tabWidth->addItem(QString::number(width) + " spaces", width);
+    SettingsControls::bindIntegerPicker(m_tabWidth, EditorMetrics::kTabWidthKey);
+    text->addRow("Tab width", m_tabWidth);
+
+    m_preview = new FontPreview(this);
+    text->addRow(m_preview);
+
+    QFormLayout* defaults = addSection("Defaults for new windows");
+    m_syntaxHighlighting = SettingsControls::toggle(this, "Syntax highlighting", "settingsSyntaxHighlighting",
+                                                    ComparisonSettings::kSyntaxHighlightingKey);
+    m_wrapLines = SettingsControls::toggle(this, "Wrap lines", "settingsWrapLines", ComparisonSettings::kWrapLinesKey);
+    m_syncScrolling = SettingsControls::toggle(this, "Synchronize horizontal scrolling", "settingsSyncScrolling",
+                                               ComparisonSettings::kSyncHorizontalScrollingKey);
+    defaults->addRow(m_syntaxHighlighting);
+    defaults->addRow(m_wrapLines);
+    defaults->addRow(m_syncScrolling);
+    m_contextLines = SettingsControls::picker(this, "settingsContextLines");
+    for (int lines : kContextLines)
+        m_contextLines->addItem(lines == 0 ? QString("None") : QString::number(lines), lines);
+    m_contextLines->setToolTip("How many unchanged lines Show Only Differences keeps around each difference");
+    SettingsControls::bindIntegerPicker(m_contextLines, ComparisonSettings::kFoldContextLinesKey);
+    defaults->addRow("Lines around differences", m_contextLines);
+
+    finishForm();
+}
+
+void EditorSettingsTab::refresh() {
+    const AppDefaults& store = AppDefaults::shared();
+    SettingsControls::showString(m_font,
+                                 store.stringValue(EditorMetrics::kFontNameKey, EditorMetrics::kSystemFontName));
+    {
+        // Shown whole, stored as it is: 12.7 shows as 12 pt and stays 12.7.
+        const QSignalBlocker blocker(m_size);
+        const double size = store.doubleValue(EditorMetrics::kFontSizeKey).value_or(12);
+        m_size->setValue(std::isfinite(size) ? static_cast<int>(std::clamp(std::trunc(size), 9.0, 28.0)) : 12);
+    }
+    SettingsControls::showInteger(m_tabWidth, store.value(EditorMetrics::kTabWidthKey), 4);
+    // Through the editors' own reading, which clamps the size, so the preview is what they show.
+    m_preview->setEditorMetrics(EditorMetrics::fromSettings(store));
+    const ComparisonSettings comparison = ComparisonSettings::fromSettings(store);
+    SettingsControls::showToggle(m_syntaxHighlighting, comparison.isSyntaxHighlightingEnabled);
+    SettingsControls::showToggle(m_wrapLines, comparison.wrapsLines);
+    SettingsControls::showToggle(m_syncScrolling, comparison.syncsHorizontalScrolling);
+    SettingsControls::showInteger(m_contextLines, store.value(ComparisonSettings::kFoldContextLinesKey), 3);
+}
+
+}  // namespace brindleaf

@@ -1,0 +1,38 @@
+#include "app/settings/settings_window.h"
+
+#include <QFontDatabase>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/settings/comparison_settings_tab.h"
+#include "app/settings/editor_settings_tab.h"
+#include "app/settings/folder_settings_tab.h"
+#include "app/settings/window_settings_tab.h"
+#include "app/shell/window_manager.h"
+#include "app/ui/symbol_icons.h"
+
+namespace brindleaf {
+
+SettingsWindow::SettingsWindow(const QStringList& families, QWidget* parent)
+    : QDialog(parent), m_tabs(new QTabWidget(this)) {
+    setObjectName("settingsWindow");
+    setWindowTitle("Settings");
+    m_tabs->setObjectName("settingsTabs");
+    m_tabs->setFixedWidth(500);
+    m_tabs->addTab(new EditorSettingsTab(families, m_tabs), symbolIcon("textformat"), "Editor");
+    m_tabs->addTab(new ComparisonSettingsTab(m_tabs), symbolIcon("rectangle.split.2x1"), "Comparison");
+    m_tabs->addTab(new FolderSettingsTab(m_tabs), symbolIcon("folder"), "Folders");
+    m_tabs->addTab(new WindowSettingsTab(m_tabs), symbolIcon("macwindow.on.rectangle"), "Windows");
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_tabs);
+    // The height follows the tallest tab; the width is the tabs' own.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+SettingsWindow::SettingsWindow() : SettingsWindow(QFontDatabase::families()) {}
+
+void SettingsWindow::registerScene(WindowManager& manager) {
+    manager.registerFactory(Scenes::settings, [](const SceneValue&) -> QWidget* { return new SettingsWindow(); });
+}
+
+}  // namespace brindleaf
