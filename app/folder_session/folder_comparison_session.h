@@ -375,6 +375,12 @@ private:
     bool rootsNest() const;
     // The chosen items that exist on a side, outermost only, by relative path.
     std::vector<const FolderComparisonNode*> chosenItems(const std::set<std::string>& ids, PaneSide side) const;
+    // The chosen items a change on a side acts on; none, with a beep, when that side can't be
+    // changed or none of them is there.
+    std::vector<const FolderComparisonNode*> changeableItems(const std::set<std::string>& ids, PaneSide side) const;
+    // Each item's relative path and its location on a side.
+    std::vector<std::pair<std::string, Path>> locations(const std::vector<const FolderComparisonNode*>& items,
+                                                        PaneSide side) const;
     void copyFromPairs(const std::set<std::string>& ids, TransferDirection direction, bool tags);
     QCoro::Task<> runComparison(std::int64_t generation, Path left, Path right, FolderComparisonOptions options,
                                 std::map<Path, Path> extractions, std::stop_token stop);

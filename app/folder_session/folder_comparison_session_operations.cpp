@@ -97,19 +97,26 @@ std::vector<const FolderComparisonNode*> FolderComparisonSession::chosenItems(co
     return outermost;
 }
 
-QCoro::Task<> FolderComparisonSession::moveToTrash(std::set<std::string> ids, PaneSide side) {
-    if (!canChangeItems(side)) {
-        beep();
-        co_return;
-    }
-    const std::vector<const FolderComparisonNode*> items = chosenItems(ids, side);
-    if (items.empty()) {
-        beep();
-        co_return;
-    }
-    // The locations are fixed before the question: a root changed meanwhile changes nothing here.
+std::vector<const FolderComparisonNode*> FolderComparisonSession::changeableItems(const std::set<std::string>& ids,
+                                                                                  PaneSide side) const {
+    std::vector<const FolderComparisonNode*> items;
+    if (canChangeItems(side)) items = chosenItems(ids, side);
+    if (items.empty()) beep();
+    return items;
+}
+
+std::vector<std::pair<std::string, Path>> FolderComparisonSession::locations(
+    const std::vector<const FolderComparisonNode*>& items, PaneSide side) const {
     std::vector<std::pair<std::string, Path>> targets;
     for (const FolderComparisonNode* item : items) targets.emplace_back(item->relativePath, *fileURL(*item, side));
+    return targets;
+}
+
+QCoro::Task<> FolderComparisonSession::moveToTrash(std::set<std::string> ids, PaneSide side) {
+    const std::vector<const FolderComparisonNode*> items = changeableItems(ids, side);
+    if (items.empty()) co_return;
+    // The locations are fixed before the question: a root changed meanwhile changes nothing here.
+    const std::vector<std::pair<std::string, Path>> targets = locations(items, side);
     std::string message = "Move " + itemWords(items) + " on the " + std::string(sideName(side)) + " side to the Trash?";
     std::string information =
         std::string("You can put ") + (items.size() == 1 ? "it" : "them") + " back from the Trash.";
@@ -227,17 +234,9 @@ void FolderComparisonSession::copyTags(const std::set<std::string>& ids, Transfe
 
 QCoro::Task<> FolderComparisonSession::setModificationDate(FolderDate date, std::set<std::string> ids, PaneSide side,
                                                            bool includingContents) {
-    if (!canChangeItems(side)) {
-        beep();
-        co_return;
-    }
-    const std::vector<const FolderComparisonNode*> items = chosenItems(ids, side);
-    if (items.empty()) {
-        beep();
-        co_return;
-    }
-    std::vector<std::pair<std::string, Path>> targets;
-    for (const FolderComparisonNode* item : items) targets.emplace_back(item->relativePath, *fileURL(*item, side));
+    const std::vector<const FolderComparisonNode*> items = changeableItems(ids, side);
+    if (items.empty()) co_return;
+    const std::vector<std::pair<std::string, Path>> targets = locations(items, side);
     QPointer<FolderComparisonSession> self(this);
     // A folder's contents may be many files: walked off the main thread, as a transfer is.
     auto work = runInBackground(TaskPriority::userInitiated, [targets, date, includingContents] {

@@ -222,6 +222,13 @@ TEST_F(ImageWindowTest, BadgesFollowTheAppearance) {
     window.setPalette(AppAppearances::palette(AppAppearances::Look::dark));
     EXPECT_NE(window.header(PaneSide::left)->badgeColor(), light);
     EXPECT_EQ(window.header(PaneSide::left)->badgeColor(), QColor(0x0A, 0x84, 0xFF));
+    // The checkerboard behind the images takes the dark text background at its next paint.
+    QWidget* area = window.findChild<QWidget*>("imageArea");
+    ASSERT_NE(area, nullptr);
+    area->resize(40, 40);
+    QImage shot(area->size(), QImage::Format_ARGB32);
+    area->render(&shot, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    EXPECT_EQ(shot.pixelColor(15, 5), AppAppearances::palette(AppAppearances::Look::dark).color(QPalette::Base));
 }
 
 TEST_F(ImageWindowTest, SwipePaintsTheLine) {

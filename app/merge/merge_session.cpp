@@ -226,6 +226,27 @@ void MergeSession::setLoading(bool loading) {
     assignProperty(this, m_isLoading, loading, &MergeSession::isLoadingChanged);
 }
 
+template <class Work>
+QCoro::Task<std::optional<std::invoke_result_t<Work&>>> MergeSession::loadInBackground(std::uint64_t generation,
+                                                                                       Work work) {
+    QPointer<MergeSession> self(this);
+    std::optional<std::invoke_result_t<Work&>> loaded;
+    std::exception_ptr failure;
+    try {
+        auto task = runInBackground(TaskPriority::userInitiated, std::move(work));
+        loaded = co_await std::move(task);
+    } catch (const CancellationError&) {
+        co_return std::nullopt;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // A newer load took over: it reports, and this one changes nothing.
+    if (!self || generation != m_loadGeneration) co_return std::nullopt;
+    setLoading(false);
+    if (failure) std::rethrow_exception(failure);
+    co_return loaded;
+}
+
 QCoro::Task<> MergeSession::start(std::optional<MergeInput> base, MergeInput left, MergeInput right,
                                   std::optional<Path> output) {
     const std::uint64_t generation = ++m_loadGeneration;
@@ -244,21 +265,8 @@ QCoro::Task<> MergeSession::start(std::optional<MergeInput> base, MergeInput lef
                            .lineEnding = outputFile.lineEnding.value_or(leftText.lineEnding),
                            .output = std::move(outputFile)};
     };
-    QPointer<MergeSession> self(this);
-    std::optional<LoadedMerge> loaded;
-    std::exception_ptr failure;
-    try {
-        auto task = runInBackground(TaskPriority::userInitiated, std::move(work));
-        loaded = co_await std::move(task);
-    } catch (const CancellationError&) {
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    // A newer load took over: it reports, and this one changes nothing.
-    if (!self || generation != m_loadGeneration) co_return;
-    setLoading(false);
-    if (failure) std::rethrow_exception(failure);
+    std::optional<LoadedMerge> loaded = co_await loadInBackground(generation, std::move(work));
+    if (!loaded) co_return;
 
     // Every step succeeded: the state changes all at once.
     auto urlOf = [](const std::optional<MergeInput>& input) -> std::optional<Path> {
@@ -298,20 +306,8 @@ QCoro::Task<> MergeSession::resolveConflicts(Path url) {
         const FileSnapshot snapshot = loaded.snapshot;
         return std::pair(textOf(std::move(loaded)), snapshot);
     };
-    QPointer<MergeSession> self(this);
-    std::optional<std::pair<InputText, FileSnapshot>> loaded;
-    std::exception_ptr failure;
-    try {
-        auto task = runInBackground(TaskPriority::userInitiated, std::move(work));
-        loaded = co_await std::move(task);
-    } catch (const CancellationError&) {
-        co_return;
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (!self || generation != m_loadGeneration) co_return;
-    setLoading(false);
-    if (failure) std::rethrow_exception(failure);
+    std::optional<std::pair<InputText, FileSnapshot>> loaded = co_await loadInBackground(generation, std::move(work));
+    if (!loaded) co_return;
 
     assignProperty(this, m_outputURL, std::optional<Path>(url), &MergeSession::outputURLChanged);
     assignProperty(this, m_leftLabel, std::string(), &MergeSession::leftLabelChanged);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <variant>
 
 #include <qcoro/qcorotask.h>
@@ -170,6 +171,10 @@ private:
     struct LoadedMerge;
 
     void setLoading(bool loading);
+    // Runs a load's work in the background. None when it was cancelled, the session went or a
+    // newer load took over (that one reports); otherwise loading ends and a failure is thrown.
+    template <class Work>
+    QCoro::Task<std::optional<std::invoke_result_t<Work&>>> loadInBackground(std::uint64_t generation, Work work);
     void finishLoading();
     void textDidChange();
     void setCurrentConflict(std::optional<int> index);
