@@ -9,20 +9,27 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeySequence>
 #include <QMenu>
 #include <QToolButton>
 
 #include "app/base/session_observer.h"
 #include "app/comparison_window/comparison_commands.h"
-#include "app/ui/symbol_icons.h"
 #include "app/ui/view_text.h"
 
 namespace brindleaf {
 
 using namespace ViewText;
 
-namespace {}  // namespace
+namespace {
+
+// The menu bar's table with the comparison's commands: the toolbar runs them, so that each is
+// written once.
+std::vector<Menu> comparisonCommands() {
+    auto environment = std::make_shared<MenuEnvironment>(MenuEnvironment::standard());
+    return ActionTable::menus(environment, {ComparisonCommands::make(environment)});
+}
+
+}  // namespace
 
 std::string CompareToolbar::onlyDifferencesHelp(std::int64_t contextLines) {
     std::string count = contextLines == 0   ? "no lines"
@@ -38,11 +45,7 @@ std::string CompareToolbar::ignoreRulesTitle(std::size_t patterns) {
 }
 
 CompareToolbar::CompareToolbar(ComparisonSession& session, QWidget* parent)
-    : QToolBar(QStringLiteral("Comparison"), parent), m_session(&session) {
-    // The toolbar runs the menu's commands, so that each is written once.
-    auto environment = std::make_shared<MenuEnvironment>(MenuEnvironment::standard());
-    m_commands = ActionTable::menus(environment, {ComparisonCommands::make(environment)});
-
+    : CommandToolbar(QStringLiteral("Comparison"), &session, comparisonCommands(), parent), m_session(&session) {
     // Qt toolbars cannot be rearranged by the user item by item, so this one is fixed.
     setObjectName("compare");
     setAccessibleName("Comparison toolbar");
@@ -159,47 +162,6 @@ void CompareToolbar::changeEvent(QEvent* event) {
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) refresh();
 }
 
-QAction* CompareToolbar::addItem(const char* objectName, const QString& title, std::string_view symbol,
-                                 const QString& help) {
-    QAction* item = addAction(symbolIcon(symbol), title);
-    item->setObjectName(QString::fromLatin1(objectName));
-    item->setToolTip(help.isEmpty() ? title : help);
-    if (QWidget* button = widgetForAction(item)) {
-        button->setObjectName(QString::fromLatin1(objectName) + QStringLiteral("Button"));
-        button->setAccessibleName(title);
-    }
-    return item;
-}
-
-QString CompareToolbar::keysOf(std::string_view id) const {
-    const MenuItem* item = ActionTable::find(m_commands, id);
-    if (!item || item->shortcut.isEmpty()) return QString();
-    return QStringLiteral(" (") + item->shortcut.toString(QKeySequence::NativeText) + QStringLiteral(")");
-}
-
-QAction* CompareToolbar::addCommand(const char* objectName, const QString& title, std::string_view symbol,
-                                    const QString& help, std::string_view command) {
-    QAction* item = addItem(objectName, title, symbol, help + keysOf(command));
-    connect(item, &QAction::triggered, this, [this, command](bool checked) { run(command, checked); });
-    m_commandItems.push_back({item, ActionTable::find(m_commands, command)});
-    return item;
-}
-
-MenuContext CompareToolbar::context() const {
-    return MenuContext{.window = window(), .sessionObject = m_session.data()};
-}
-
-void CompareToolbar::run(std::string_view command, bool checked) {
-    const MenuItem* item = ActionTable::find(m_commands, command);
-    MenuContext current = context();
-    if (!m_session || !item || !item->run || !item->isEnabled(current)) return;
-    item->run(current, checked);
-}
-
-QAction* CompareToolbar::action(const char* objectName) const {
-    return findChild<QAction*>(QString::fromLatin1(objectName));
-}
-
 bool CompareToolbar::bothSidesStructured() {
     // Finding a side's format reads its text (or a binary file's first bytes), and the toolbar
     // refreshes on every caret move, so the answer is kept until a text or a side changes.
@@ -230,8 +192,7 @@ void CompareToolbar::refresh() {
     m_viewPicker->findChild<QToolButton*>("textViewSegment")->setChecked(!inStructure);
     m_viewPicker->findChild<QToolButton*>("structureViewSegment")->setChecked(inStructure);
     const bool linked = session.isLinkedToFolder();
-    MenuContext current = context();
-    for (const auto& [item, command] : m_commandItems) item->setEnabled(command && command->isEnabled(current));
+    refreshCommands();
     for (const char* item : {"previousChangedFile", "nextChangedFile"}) action(item)->setVisible(linked);
     m_folderFilesSeparator->setVisible(linked);
     bool json = session.isJSONComparison();
@@ -259,7 +220,7 @@ void CompareToolbar::refresh() {
 void CompareToolbar::buildOptionsMenu() {
     // The menu bar's option items, laid out as the toolbar shows them; built once and kept up to date.
     auto addOption = [this](QMenu* menu, const std::string& id, const QString& title, const QString& help) {
-        const MenuItem* command = ActionTable::find(m_commands, id);
+        const MenuItem* command = ActionTable::find(commands(), id);
         QAction* item = menu->addAction(title.isEmpty() ? actionTitle(command->title(context())) : title);
         item->setCheckable(command->kind == MenuItem::Kind::toggle);
         item->setToolTip(help);

@@ -5,10 +5,10 @@
 #include <string>
 
 #include <QPointer>
-#include <QToolBar>
 
 #include "app/comparison/comparison_session.h"
 #include "app/shell/action_table.h"
+#include "app/ui/command_toolbar.h"
 
 class QAction;
 class QMenu;
@@ -20,7 +20,7 @@ namespace brindleaf {
 // opened the window, copy a difference across, format, find, show only differences, wrap,
 // compare again and the comparison options. Every control reads the session or calls it; the
 // toolbar keeps nothing of its own but a cache of what it last read.
-class CompareToolbar : public QToolBar {
+class CompareToolbar : public CommandToolbar {
     Q_OBJECT
 
 public:
@@ -31,8 +31,8 @@ public:
     // "Ignore Rules…", or with the number of patterns: "Ignore Rules (2)…".
     static std::string ignoreRulesTitle(std::size_t patterns);
 
-    // A toolbar item or menu entry by its object name; the view picker's item is "structure".
-    QAction* action(const char* objectName) const;
+    // The view picker's item is "structure".
+    using CommandToolbar::action;
     QMenu* optionsMenu() const noexcept { return m_optionsMenu; }
 
     void refresh();
@@ -41,13 +41,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    QAction* addItem(const char* objectName, const QString& title, std::string_view symbol, const QString& help);
-    // An item that runs a menu command and is enabled with it; the help text ends with its keys.
-    QAction* addCommand(const char* objectName, const QString& title, std::string_view symbol, const QString& help,
-                        std::string_view command);
-    QString keysOf(std::string_view command) const;
-    MenuContext context() const;
-    void run(std::string_view command, bool checked = false);
     void buildOptionsMenu();
     void refreshOptionsMenu();
     bool bothSidesStructured();
@@ -68,8 +61,6 @@ private:
     };
 
     QPointer<ComparisonSession> m_session;
-    std::vector<Menu> m_commands;  // the menu bar's table with this window's commands
-    std::vector<std::pair<QAction*, const MenuItem*>> m_commandItems;
     std::vector<std::pair<QAction*, const MenuItem*>> m_optionItems;
     QAction* m_ignoreRulesItem = nullptr;
     QMenu* m_formatMenu = nullptr;

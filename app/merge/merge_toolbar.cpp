@@ -6,15 +6,21 @@
 #include "app/base/session_observer.h"
 #include "app/merge/merge_commands.h"
 #include "app/merge/merge_session.h"
-#include "app/ui/symbol_icons.h"
 #include "app/ui/view_text.h"
 
 namespace brindleaf {
 
-MergeToolbar::MergeToolbar(MergeSession& session, QWidget* parent)
-    : QToolBar(QStringLiteral("Merge"), parent), m_session(&session) {
+namespace {
+
+std::vector<Menu> mergeCommands() {
     auto environment = std::make_shared<MenuEnvironment>(MenuEnvironment::standard());
-    m_commands = ActionTable::menus(environment, {MergeCommands::make(environment)});
+    return ActionTable::menus(environment, {MergeCommands::make(environment)});
+}
+
+}  // namespace
+
+MergeToolbar::MergeToolbar(MergeSession& session, QWidget* parent)
+    : CommandToolbar(QStringLiteral("Merge"), &session, mergeCommands(), parent), m_session(&session) {
     setObjectName("mergeToolbar");
     setAccessibleName("Merge toolbar");
     setMovable(false);
@@ -36,7 +42,7 @@ MergeToolbar::MergeToolbar(MergeSession& session, QWidget* parent)
         item->setObjectName(objectName);
         const std::string_view id = command;
         connect(item, &QAction::triggered, this, [this, id] { run(id); });
-        m_commandItems.push_back({item, ActionTable::find(m_commands, id)});
+        followCommand(item, id);
     }
     QAction* base = m_resolveAll->addAction("Use Base for All Conflicts");
     base->setObjectName("mergeUseBaseForAll");
@@ -57,51 +63,9 @@ MergeToolbar::MergeToolbar(MergeSession& session, QWidget* parent)
     refresh();
 }
 
-QAction* MergeToolbar::addItem(const char* objectName, const QString& title, std::string_view symbol,
-                               const QString& help) {
-    QAction* item = addAction(symbolIcon(symbol), title);
-    item->setObjectName(QString::fromLatin1(objectName));
-    item->setToolTip(help.isEmpty() ? title : help);
-    if (QWidget* button = widgetForAction(item)) {
-        button->setObjectName(QString::fromLatin1(objectName) + QStringLiteral("Button"));
-        button->setAccessibleName(title);
-    }
-    return item;
-}
-
-QString MergeToolbar::keysOf(std::string_view id) const {
-    const MenuItem* item = ActionTable::find(m_commands, id);
-    if (!item || item->shortcut.isEmpty()) return QString();
-    return QStringLiteral(" (") + item->shortcut.toString(QKeySequence::NativeText) + QStringLiteral(")");
-}
-
-QAction* MergeToolbar::addCommand(const char* objectName, const QString& title, std::string_view symbol,
-                                  const QString& help, std::string_view command) {
-    QAction* item = addItem(objectName, title, symbol, help.isEmpty() ? QString() : help + keysOf(command));
-    connect(item, &QAction::triggered, this, [this, command] { run(command); });
-    m_commandItems.push_back({item, ActionTable::find(m_commands, command)});
-    return item;
-}
-
-MenuContext MergeToolbar::context() const {
-    return MenuContext{.window = window(), .sessionObject = m_session.data()};
-}
-
-void MergeToolbar::run(std::string_view command) {
-    const MenuItem* item = ActionTable::find(m_commands, command);
-    const MenuContext current = context();
-    if (!m_session || !item || !item->run || !item->isEnabled(current)) return;
-    item->run(current, false);
-}
-
-QAction* MergeToolbar::action(const char* objectName) const {
-    return findChild<QAction*>(QString::fromLatin1(objectName));
-}
-
 void MergeToolbar::refresh() {
     if (!m_session) return;
-    const MenuContext current = context();
-    for (const auto& [item, command] : m_commandItems) item->setEnabled(command && command->isEnabled(current));
+    refreshCommands();
     const MergeSession& session = *m_session;
     action("mergeResolveAll")->setEnabled(session.conflictCount() != 0);
     // "Use Base" would empty a block without a base section.
