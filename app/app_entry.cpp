@@ -18,6 +18,7 @@
 #include "app/media_windows/image_window.h"
 #include "app/merge/merge_window.h"
 #include "app/patch_window/patch_window.h"
+#include "app/settings/help_window.h"
 #include "app/settings/settings_window.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_delegate.h"
@@ -117,6 +118,7 @@ extern "C" __attribute__((visibility("default"))) int brindleafAppMain(int argc,
     FolderMergeWindow::registerScene(WindowManager::shared());
     ImageWindow::registerScene(WindowManager::shared());
     SettingsWindow::registerScene(WindowManager::shared());
+    HelpWindow::registerScene(WindowManager::shared());
     AppLaunch::openInitialWindows();
     AppLaunch::showSettingsNotices(AppDefaults::shared());
     return application.exec();

@@ -1,0 +1,192 @@
+#include "app/settings/help_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QListWidget>
+#include <QScreen>
+
+#include <regex>
+#include <set>
+#include <string>
+
+#include "app/comparison_window/comparison_window.h"
+#include "app/folder_merge_window/folder_merge_window.h"
+#include "app/git_windows/file_history_window.h"
+#include "app/git_windows/git_changes_window.h"
+#include "app/merge/merge_window.h"
+#include "app/patch_window/patch_window.h"
+#include "app/settings/help_markdown.h"
+#include "app/settings/help_topic.h"
+#include "app/shell/action_table.h"
+#include "app/shell/app_test.h"
+#include "app/shell/window_manager.h"
+
+namespace brindleaf {
+namespace {
+
+TEST(HelpTopic, RawValuesAndTitles) {
+    const std::tuple<HelpTopic, std::string_view, std::string_view> table[] = {
+        {HelpTopic::gettingStarted, "gettingStarted", "Getting Started"},
+        {HelpTopic::files, "files", "Comparing Files"},
+        {HelpTopic::text, "text", "Comparing Pasted Text"},
+        {HelpTopic::rules, "rules", "Rules, Moves and Formats"},
+        {HelpTopic::media, "media", "Images and Tables"},
+        {HelpTopic::folders, "folders", "Comparing Folders"},
+        {HelpTopic::sync, "sync", "Syncing Folders"},
+        {HelpTopic::merge, "merge", "Three-Way Merge"},
+        {HelpTopic::git, "git", "Git and the Command Line"},
+        {HelpTopic::sharing, "sharing", "Reports, Patches and Sessions"},
+        {HelpTopic::shortcuts, "shortcuts", "Keyboard Shortcuts"},
+        {HelpTopic::safety, "safety", "Safety and Privacy"},
+    };
+    ASSERT_EQ(std::size(table), HelpTopics::allCases.size());
+    for (std::size_t i = 0; i < std::size(table); ++i) {
+        const auto& [topic, raw, title] = table[i];
+        EXPECT_EQ(HelpTopics::allCases[i], topic);
+        EXPECT_EQ(HelpTopics::rawValue(topic), raw);
+        EXPECT_EQ(HelpTopics::title(topic), title);
+        EXPECT_EQ(HelpTopics::fromRawValue(raw), topic);
+    }
+    EXPECT_EQ(HelpTopics::fromRawValue("files"), HelpTopic::files);
+    EXPECT_EQ(HelpTopics::fromRawValue("Files"), std::nullopt);
+    EXPECT_EQ(HelpTopics::fromRawValue(""), std::nullopt);
+}
+
+TEST(HelpMarkdown, ConvertsTheInlineMarksAndEscapesTheRest) {
+    const std::pair<std::string_view, std::string_view> table[] = {
+        {"**Save** now", "<b>Save</b> now"},
+        {"run `git apply` here", "run <code>git apply</code> here"},
+        {"• one\n• two", "• one<br>• two"},
+        {"line\nline\n\nnext", "line<br>line<br><br>next"},
+        {"a < b", "a &lt; b"},
+        {"this & that", "this &amp; that"},
+        {"`a<b & **c**`", "<code>a&lt;b &amp; **c**</code>"},
+        {"<b>not markup</b>", "&lt;b&gt;not markup&lt;/b&gt;"},
+        {"**open", "<b>open</b>"},
+    };
+    for (const auto& [markdown, html] : table) EXPECT_EQ(HelpMarkdown::toHtml(markdown), html) << markdown;
+}
+
+class HelpWindowTest : public testing::AppTest {
+protected:
+    std::vector<QString> shownTexts(const HelpWindow& window) {
+        std::vector<QString> texts;
+        for (QLabel* label : window.findChildren<QLabel*>()) texts.push_back(label->text());
+        return texts;
+    }
+};
+
+TEST_F(HelpWindowTest, ANewViewShowsGettingStartedAlsoWithTheSelectionCleared) {
+    HelpWindow window;
+    EXPECT_EQ(window.topic(), HelpTopic::gettingStarted);
+    ASSERT_EQ(window.sidebar()->count(), 12);
+    EXPECT_EQ(window.sidebar()->currentRow(), 0);
+    EXPECT_EQ(window.sidebar()->item(0)->text(), "Getting Started");
+    auto check = [&] {
+        EXPECT_EQ(window.findChild<QLabel*>("helpTitle")->text(), "Getting Started");
+        EXPECT_EQ(window.findChildren<QWidget*>("helpSection").size(), 3);
+        // The first section has no heading.
+        EXPECT_EQ(window.findChildren<QLabel*>("helpHeading").size(), 2);
+    };
+    check();
+    window.sidebar()->setCurrentRow(5);
+    EXPECT_EQ(window.topic(), HelpTopic::folders);
+    EXPECT_EQ(window.findChild<QLabel*>("helpTitle")->text(), "Comparing Folders");
+    window.sidebar()->clearSelection();
+    EXPECT_EQ(window.topic(), std::nullopt);
+    check();
+    for (QLabel* body : window.findChildren<QLabel*>("helpBody")) {
+        EXPECT_TRUE(body->wordWrap());
+        EXPECT_TRUE(body->textInteractionFlags() & Qt::TextSelectableByMouse);
+    }
+}
+
+// Registers every window kind's commands, as the application does, so that the table is whole.
+void registerEveryKind(WindowManager& manager) {
+    ComparisonWindow::registerScene(manager);
+    MergeWindow::registerScene(manager);
+    GitChangesWindow::registerScene(manager);
+    FileHistoryWindow::registerScene(manager);
+    PatchWindow::registerScene(manager);
+    FolderMergeWindow::registerScene(manager);
+}
+
+TEST_F(HelpWindowTest, EveryKeyAndMenuPathTheHelpNamesExists) {
+    WindowManager manager;
+    registerEveryKind(manager);
+    const auto menus = ActionTable::menus(std::make_shared<MenuEnvironment>());
+    std::set<std::string> paths;
+    std::set<std::string> ids;
+    const MenuContext context{};
+    std::function<void(const std::string&, const std::vector<MenuItem>&)> walk =
+        [&](const std::string& path, const std::vector<MenuItem>& items) {
+            for (const MenuItem& item : items) {
+                const std::string here = path + " ▸ " + (item.title ? item.title(context) : std::string());
+                paths.insert(here);
+                if (!item.id.empty()) ids.insert(item.id);
+                walk(here, item.children);
+            }
+        };
+    for (const Menu& menu : menus) walk(menu.title, menu.items);
+
+    const std::regex token(R"(\{(key|menu):([^}]*)\})");
+    int keys = 0, menuPaths = 0;
+    for (HelpTopic topic : HelpTopics::allCases) {
+        for (const HelpSection& section : HelpTopics::writtenSections(topic)) {
+            for (std::sregex_iterator it(section.body.begin(), section.body.end(), token), end; it != end; ++it) {
+                const std::string kind = (*it)[1], name = (*it)[2];
+                if (kind == "key") {
+                    ++keys;
+                    EXPECT_TRUE(ids.count(name)) << name;
+                    EXPECT_FALSE(ActionTable::shortcut(name).isEmpty()) << name << " has no keys";
+                } else {
+                    ++menuPaths;
+                    EXPECT_TRUE(paths.count(name)) << name;
+                }
+            }
+            for (const HelpSection& shown : HelpTopics::sections(topic))
+                EXPECT_EQ(shown.body.find('{'), std::string::npos) << shown.body;
+        }
+    }
+    EXPECT_GT(keys, 60);
+    EXPECT_GT(menuPaths, 20);
+    // Keys show in their native text.
+    const std::vector<HelpSection> shortcuts = HelpTopics::sections(HelpTopic::shortcuts);
+    EXPECT_NE(shortcuts.back().body.find("**Ctrl+,** Settings"), std::string::npos) << shortcuts.back().body;
+}
+
+TEST(HelpTexts, NameNothingOfAnotherPlatform) {
+    for (HelpTopic topic : HelpTopics::allCases) {
+        for (const HelpSection& section : HelpTopics::writtenSections(topic)) {
+            for (const std::string& text : {section.heading, section.body}) {
+                for (std::string_view foreign : {"⌘", "⌥", "⇧", "⌃", "Finder", "Mac", "xcode-select", "Library/Logs"})
+                    EXPECT_EQ(text.find(foreign), std::string::npos) << foreign << " in " << text;
+            }
+        }
+    }
+    // Each topic's number of sections.
+    const std::pair<HelpTopic, std::size_t> counts[] = {
+        {HelpTopic::gettingStarted, 3}, {HelpTopic::files, 9},     {HelpTopic::text, 1},
+        {HelpTopic::rules, 5},          {HelpTopic::media, 2},     {HelpTopic::folders, 3},
+        {HelpTopic::sync, 2},           {HelpTopic::merge, 1},     {HelpTopic::git, 3},
+        {HelpTopic::sharing, 5},        {HelpTopic::shortcuts, 8}, {HelpTopic::safety, 2},
+    };
+    for (const auto& [topic, count] : counts) EXPECT_EQ(HelpTopics::writtenSections(topic).size(), count);
+}
+
+TEST(HelpScene, RegistersAsTheSingleHelpWindow) {
+    testing::application();
+    WindowManager manager;
+    HelpWindow::registerScene(manager);
+    QWidget* first = manager.open(Scenes::help);
+    ASSERT_NE(qobject_cast<HelpWindow*>(first), nullptr);
+    EXPECT_EQ(first->windowTitle(), "Brindleaf Help");
+    // Within the screen's available area (the offscreen screen is smaller).
+    EXPECT_EQ(first->size(), QSize(820, 600).boundedTo(first->screen()->availableGeometry().size()));
+    EXPECT_EQ(manager.open(Scenes::help), first);
+    delete first;
+}
+
+}  // namespace
+}  // namespace brindleaf
