@@ -12,6 +12,7 @@
 
 #include "app/comparison_window/comparison_window.h"
 #include "app/folder_merge_window/folder_merge_window.h"
+#include "app/folder_window/folder_window.h"
 #include "app/git_windows/file_history_window.h"
 #include "app/git_windows/git_changes_window.h"
 #include "app/home/home_view.h"
@@ -111,6 +112,7 @@ extern "C" __attribute__((visibility("default"))) int brindleafAppMain(int argc,
     MenuBar::installForAllWindows();
     AutomationService::start();
     ComparisonWindow::registerScene(WindowManager::shared());
+    FolderWindow::registerScene(WindowManager::shared());
     MergeWindow::registerScene(WindowManager::shared());
     GitChangesWindow::registerScene(WindowManager::shared());
     FileHistoryWindow::registerScene(WindowManager::shared());

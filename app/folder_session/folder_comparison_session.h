@@ -154,6 +154,8 @@ public:
     // Not stored in the settings.
     void setNameQuery(std::string query);
     void setNameFilterFocusRequest(int request);
+    // Asks the window's name filter to take the focus (the Find command).
+    void requestNameFilterFocus() { setNameFilterFocusRequest(m_nameFilterFocusRequest + 1); }
 
     // --- Options ---
     FolderCompareMethod compareMethod() const noexcept { return m_compareMethod; }

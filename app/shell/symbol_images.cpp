@@ -651,6 +651,100 @@ void drawClock(QPainter& p) {
     polyline(p, {QPointF(12, 6.5), QPointF(12, 12), QPointF(15.5, 14)});
 }
 
+// The folder window's symbols.
+void drawNotEqual(QPainter& p) {
+    drawEqual(p);
+    p.drawLine(QPointF(15, 4.5), QPointF(9, 19.5));
+}
+
+void drawArrowLeftToLine(QPainter& p) {
+    arrow(p, QPointF(20, 12), QPointF(8, 12), 4.5);
+    p.drawLine(QPointF(4, 5), QPointF(4, 19));
+}
+
+void drawArrowRightToLine(QPainter& p) {
+    arrow(p, QPointF(4, 12), QPointF(16, 12), 4.5);
+    p.drawLine(QPointF(20, 5), QPointF(20, 19));
+}
+
+void drawQuestionmarkFolder(QPainter& p) {
+    folderShape(p);
+    QPainterPath mark;
+    mark.moveTo(9.8, 12);
+    mark.cubicTo(9.8, 9.8, 14.2, 9.8, 14.2, 12);
+    mark.cubicTo(14.2, 13.6, 12, 13.6, 12, 15.2);
+    p.drawPath(mark);
+    p.drawPoint(QPointF(12, 17.4));
+}
+
+void drawFolderFill(QPainter& p) {
+    fillWithPen(p);
+    folderShape(p);
+}
+
+void drawArrowUpRightSquare(QPainter& p) {
+    p.drawRoundedRect(QRectF(3.5, 3.5, 17, 17), 3.5, 3.5);
+    arrow(p, QPointF(8.5, 15.5), QPointF(15.5, 8.5), 4);
+}
+
+void drawArrowTurnDownRight(QPainter& p) {
+    QPainterPath bend;
+    bend.moveTo(5, 4);
+    bend.lineTo(5, 11);
+    bend.quadTo(5, 15, 9, 15);
+    bend.lineTo(19, 15);
+    p.drawPath(bend);
+    arrowHead(p, QPointF(19, 15), QPointF(1, 0), 4);
+}
+
+void drawTag(QPainter& p) {
+    QPainterPath label;
+    label.moveTo(3.5, 5);
+    label.quadTo(3.5, 3.5, 5, 3.5);
+    label.lineTo(11.5, 3.5);
+    label.lineTo(20.5, 12.5);
+    label.lineTo(12.5, 20.5);
+    label.lineTo(3.5, 11.5);
+    label.closeSubpath();
+    p.drawPath(label);
+    p.drawEllipse(QPointF(8, 8), 1.5, 1.5);
+}
+
+void drawDocZipper(QPainter& p) {
+    pageShape(p, QRectF(5.5, 2.5, 13, 19));
+    for (qreal y : {6.0, 9.0, 12.0}) {
+        p.drawLine(QPointF(10, y), QPointF(12, y));
+        p.drawLine(QPointF(12, y + 1.5), QPointF(14, y + 1.5));
+    }
+    p.drawRoundedRect(QRectF(10, 15, 4, 3.5), 1, 1);
+}
+
+// A folder with room cut at its lower right for a badge centred on (18, 17).
+void badgedFolder(QPainter& p) {
+    folderShape(p);
+    cutOut(p, [&] {
+        p.setBrush(Qt::black);
+        p.drawEllipse(QPointF(18, 17), 6, 6);
+    });
+}
+
+void drawFolderBadgeQuestionmark(QPainter& p) {
+    badgedFolder(p);
+    QPainterPath mark;
+    mark.moveTo(16, 15);
+    mark.cubicTo(16, 12.8, 20, 12.8, 20, 15);
+    mark.cubicTo(20, 16.4, 18, 16.4, 18, 18);
+    p.drawPath(mark);
+    p.drawPoint(QPointF(18, 21));
+}
+
+void drawLink(QPainter& p) {
+    p.translate(12, 12);
+    p.rotate(-45);
+    p.drawRoundedRect(QRectF(-9.5, -3.5, 10, 7), 3.5, 3.5);
+    p.drawRoundedRect(QRectF(-0.5, -3.5, 10, 7), 3.5, 3.5);
+}
+
 struct Entry {
     std::string_view symbol;
     // Symbolic names where the freedesktop naming has one; empty where no theme icon means the same.
@@ -725,6 +819,18 @@ constexpr std::array kTable = {
     Entry{"plus.circle.fill", "", drawPlusCircleFill},
     Entry{"trash.circle.fill", "", drawTrashCircleFill},
     Entry{"xmark.circle", "", drawXmarkCircle},
+    // The folder window.
+    Entry{"notequal", "", drawNotEqual},
+    Entry{"arrow.left.to.line", "", drawArrowLeftToLine},
+    Entry{"arrow.right.to.line", "", drawArrowRightToLine},
+    Entry{"questionmark.folder", "", drawQuestionmarkFolder},
+    Entry{"folder.fill", "", drawFolderFill},
+    Entry{"arrow.up.right.square", "", drawArrowUpRightSquare},
+    Entry{"arrow.turn.down.right", "", drawArrowTurnDownRight},
+    Entry{"tag", "", drawTag},
+    Entry{"doc.zipper", "package-x-generic-symbolic", drawDocZipper},
+    Entry{"folder.badge.questionmark", "", drawFolderBadgeQuestionmark},
+    Entry{"link", "insert-link-symbolic", drawLink},
     // The folder merge window's result slot.
     Entry{"folder.badge.plus", "folder-new-symbolic", drawFolderBadgePlus},
 };

@@ -5,6 +5,7 @@
 #include <unicode/locid.h>
 #include <unicode/numberformatter.h>
 #include <unicode/reldatefmt.h>
+#include <unicode/timezone.h>
 
 #include "core/base/unicode.h"
 
@@ -36,11 +37,14 @@ DateFormatter::DateFormatter(icu::DateFormat::EStyle dateStyle, icu::DateFormat:
                              const std::string& locale)
     : m_formatter(icu::DateFormat::createDateTimeInstance(dateStyle, timeStyle, localeNamed(locale))) {}
 
-DateFormatter DateFormatter::withSkeleton(const std::string& skeleton, const std::string& locale) {
+DateFormatter DateFormatter::withSkeleton(const std::string& skeleton, const std::string& locale,
+                                          const std::string& timeZone) {
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::DateFormat> formatter(icu::DateFormat::createInstanceForSkeleton(
         icu::UnicodeString::fromUTF8(skeleton), localeNamed(locale), status));
     if (U_FAILURE(status)) formatter.reset();
+    if (formatter && !timeZone.empty())
+        formatter->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(timeZone)));
     return DateFormatter(std::move(formatter));
 }
 

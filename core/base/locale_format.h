@@ -18,8 +18,10 @@ public:
     explicit DateFormatter(icu::DateFormat::EStyle dateStyle,
                            icu::DateFormat::EStyle timeStyle = icu::DateFormat::kShort, const std::string& locale = {});
     // The fields an ICU skeleton names ("yMMMdjmm": year, abbreviated month, day, the locale's hour
-    // and minutes), in the order and with the separators the locale writes them.
-    static DateFormatter withSkeleton(const std::string& skeleton, const std::string& locale = {});
+    // and minutes), in the order and with the separators the locale writes them; in the Olson zone
+    // `timeZone`, or ICU's default zone when it is empty.
+    static DateFormatter withSkeleton(const std::string& skeleton, const std::string& locale = {},
+                                      const std::string& timeZone = {});
     ~DateFormatter();
     DateFormatter(DateFormatter&&) noexcept;
     DateFormatter& operator=(DateFormatter&&) noexcept;

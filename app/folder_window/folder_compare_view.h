@@ -1,0 +1,68 @@
+#pragma once
+
+#include <functional>
+#include <set>
+#include <string>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "app/folder_session/folder_settings.h"
+
+class QLabel;
+class QProgressBar;
+class QStackedWidget;
+class QTreeView;
+
+namespace brindleaf {
+
+class FolderComparisonSession;
+class FolderPlaceholder;
+class FolderResultModel;
+class FolderStatusBar;
+
+// The whole content of a folder comparison window: the side headers, one of six states (drop
+// zones, the error, the first comparison's progress, no search results, the results, nothing to
+// show) and the status bar. It reads the session and calls its operations; it owns only the
+// selected and expanded paths, which survive every re-filter and layout switch.
+class FolderCompareView : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class State { dropZones, error, comparing, noSearchResults, results, empty };
+    using Paths = std::set<std::string, std::less<>>;
+
+    explicit FolderCompareView(FolderComparisonSession& session, QWidget* parent = nullptr);
+
+    // The state the session's fields call for, first match wins.
+    static State stateOf(const FolderComparisonSession& session);
+    State state() const noexcept { return m_state; }
+
+    QTreeView* table() const noexcept { return m_table; }
+    FolderResultModel* model() const noexcept { return m_model; }
+    // The selected rows' relative paths, hidden ones included; and the expanded folders'.
+    const Paths& selection() const noexcept { return m_selection; }
+    const Paths& expanded() const noexcept { return m_expanded; }
+    void select(Paths paths);
+
+private:
+    void refresh();
+    void reloadRows();
+    void applyColumnWidths(bool ideal);
+
+    QPointer<FolderComparisonSession> m_session;
+    State m_state = State::dropZones;
+    QStackedWidget* m_content = nullptr;
+    FolderPlaceholder* m_error = nullptr;
+    FolderPlaceholder* m_noSearchResults = nullptr;
+    FolderPlaceholder* m_empty = nullptr;
+    QLabel* m_progress = nullptr;
+    QTreeView* m_table = nullptr;
+    FolderResultModel* m_model = nullptr;
+    FolderStatusBar* m_statusBar = nullptr;
+    Paths m_selection;
+    Paths m_expanded;
+    bool m_restoring = false;
+};
+
+}  // namespace brindleaf

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include "core/base/pane_side.h"
+
+class QLabel;
+class QPushButton;
+
+namespace brindleaf {
+
+class FolderComparisonSession;
+
+// One side's half of the window while a folder is missing: what the side holds, an invitation to
+// drop or choose a folder, and a dashed outline while a drag with files is over it.
+class FolderDropZone : public QWidget {
+    Q_OBJECT
+
+public:
+    // The outline's dashes and gaps in pen widths (6 and 4 points at a width of 2).
+    static constexpr qreal kDash[] = {3, 2};
+
+    FolderDropZone(FolderComparisonSession& session, PaneSide side, QWidget* parent = nullptr);
+
+    bool isTargeted() const noexcept { return m_targeted; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void refresh();
+    void setTargeted(bool targeted);
+
+    QPointer<FolderComparisonSession> m_session;
+    PaneSide m_side;
+    bool m_targeted = false;
+    QLabel* m_symbol = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_hint = nullptr;
+    QPushButton* m_choose = nullptr;
+};
+
+}  // namespace brindleaf

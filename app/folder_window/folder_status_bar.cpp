@@ -1,0 +1,158 @@
+#include "app/folder_window/folder_status_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+
+#include "app/base/session_observer.h"
+#include "app/folder_session/folder_comparison_session.h"
+#include "app/shell/symbol_images.h"
+#include "app/ui/capsule_label.h"
+#include "app/ui/diff_palette.h"
+#include "app/ui/view_text.h"
+
+namespace brindleaf {
+
+using namespace ViewText;
+
+namespace {
+
+QFont sized(QFont font, int pixels, QFont::Weight weight = QFont::Normal) {
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    return font;
+}
+
+QLabel* plainLabel(const char* objectName, QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(sized(label->font(), 11));
+    return label;
+}
+
+CapsuleLabel* chip(const char* objectName, QWidget* parent) {
+    auto* label = new CapsuleLabel(parent);
+    label->setObjectName(QString::fromLatin1(objectName));
+    label->setFont(sized(label->font(), 10, QFont::DemiBold));
+    label->setContentsMargins(1, 0, 1, 0);
+    return label;
+}
+
+// A count badge: the count, a space and the title; none below 1.
+void setChip(CapsuleLabel* label, long count, const char* title, DiffPalette::Colour colour) {
+    label->setVisible(count > 0);
+    if (count < 1) return;
+    QColor text = DiffPalette::color(colour, *label);
+    label->setText(QString::number(count) + QLatin1Char(' ') + QString::fromUtf8(title));
+    label->setColors(text, DiffPalette::withAlpha(text, 0.14));
+}
+
+}  // namespace
+
+FolderStatusBar::FolderStatusBar(FolderComparisonSession& session, QWidget* parent)
+    : QWidget(parent), m_session(&session) {
+    setObjectName("folderStatusBar");
+    setFixedHeight(kHeight);
+    setAutoFillBackground(true);
+    setBackgroundRole(QPalette::Button);
+
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(12);
+    m_spinner = new QProgressBar(this);
+    m_spinner->setObjectName("folderStatusSpinner");
+    m_spinner->setRange(0, 0);
+    m_spinner->setTextVisible(false);
+    m_spinner->setFixedSize(48, 8);
+    row->addWidget(m_spinner);
+    m_leading = plainLabel("folderStatusLeading", this);
+    m_leading->setFont(sized(m_leading->font(), 11, QFont::Medium));
+    row->addWidget(m_leading);
+    m_different = chip("folderDifferentChip", this);
+    m_leftOnly = chip("folderLeftOnlyChip", this);
+    m_rightOnly = chip("folderRightOnlyChip", this);
+    m_moved = chip("folderMovedChip", this);
+    for (QWidget* badge : {m_different, m_leftOnly, m_rightOnly, m_moved}) row->addWidget(badge);
+    m_mismatched = plainLabel("folderMismatchedCount", this);
+    m_unreadable = plainLabel("folderUnreadableCount", this);
+    row->addWidget(m_mismatched);
+    row->addWidget(m_unreadable);
+    row->addStretch(1);
+    m_syncOff = new CapsuleLabel(this);
+    m_syncOff->setObjectName("folderSyncOff");
+    m_syncOff->setFont(sized(m_syncOff->font(), 11));
+    m_syncOff->setSymbol("link");
+    m_syncOff->setText(QStringLiteral("Sync off"));
+    row->addWidget(m_syncOff);
+    m_description = plainLabel("folderComparisonDescription", this);
+    m_description->setForegroundRole(QPalette::PlaceholderText);
+    m_description->setToolTip(
+        QStringLiteral("Text files that differ only in ignored ways show as Same, and Sync leaves them alone."));
+    row->addWidget(m_description);
+
+    new SessionObserver(&session, this, [this] { refresh(); });
+    refresh();
+}
+
+std::string FolderStatusBar::headline(const FolderComparisonSummary& summary) {
+    const long differing = summary.differences();
+    if (differing > 0) return std::to_string(differing) + " of " + std::to_string(summary.total()) + " files differ";
+    return "Folders are identical (" + std::to_string(summary.identical) + " files)";
+}
+
+std::string FolderStatusBar::subtitle(const std::optional<FolderComparisonResult>& result) {
+    if (!result) return {};
+    const long differing = result->summary.differences();
+    if (differing == 0) return "Identical";
+    return std::to_string(differing) + " of " + std::to_string(result->summary.total()) + " files differ";
+}
+
+std::string FolderStatusBar::progressText(std::int64_t itemsCompared) {
+    return "Comparing… " + std::to_string(itemsCompared) + " items";
+}
+
+void FolderStatusBar::refresh() {
+    if (!m_session) return;
+    const FolderComparisonSession& s = *m_session;
+    const bool comparing = s.isComparing();
+    const bool summarised = !comparing && s.result().has_value();
+    m_spinner->setVisible(comparing);
+    QFont leading = m_leading->font();
+    leading.setWeight(summarised ? QFont::Medium : QFont::Normal);
+    m_leading->setFont(leading);
+    if (comparing) {
+        m_leading->setText(q(progressText(s.itemsCompared())));
+    } else if (summarised) {
+        m_leading->setText(q(headline(s.result()->summary)));
+    } else if (s.errorMessage()) {
+        // Both folders are chosen; the content says why there is no result.
+        m_leading->setText({});
+    } else {
+        m_leading->setText(QStringLiteral("Choose or drop two folders to compare"));
+    }
+    const FolderComparisonSummary summary = summarised ? s.result()->summary : FolderComparisonSummary{};
+    setChip(m_different, summary.different, "different", DiffPalette::Colour::changedAccent);
+    setChip(m_leftOnly, summary.leftOnly, "left only", DiffPalette::Colour::deletedAccent);
+    setChip(m_rightOnly, summary.rightOnly, "right only", DiffPalette::Colour::insertedAccent);
+    setChip(m_moved, summary.moved, "moved", DiffPalette::Colour::movedAccent);
+    auto count = [](QLabel* label, long value, const char* suffix, QColor color) {
+        label->setVisible(value >= 1);
+        label->setText(QString::number(value) + QString::fromUtf8(suffix));
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, color);
+        label->setPalette(palette);
+    };
+    count(m_mismatched, summary.mismatched, " file/folder conflicts",
+          DiffPalette::color(DiffPalette::Colour::movedAccent, *this));
+    count(m_unreadable, summary.unreadable, " unreadable", ViewText::orange());
+
+    const bool hasResult = s.result().has_value();
+    m_syncOff->setVisible(hasResult && s.followsSymbolicLinks());
+    m_syncOff->setColors(secondaryColor(*this), Qt::transparent);
+    m_syncOff->setToolTip(plainToolTip(q(s.changesUnavailableReason().value_or(std::string()))));
+    m_description->setVisible(hasResult);
+    m_description->setText(hasResult ? q(s.comparisonDescription()) : QString());
+}
+
+}  // namespace brindleaf

@@ -1,0 +1,110 @@
+#include "app/folder_window/folder_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QToolBar>
+#include <QTreeView>
+
+#include "app/folder_session/folder_comparison_session.h"
+#include "app/folder_window/folder_commands.h"
+#include "app/folder_window/folder_compare_view.h"
+#include "app/folder_window/folder_name_filter_field.h"
+#include "app/shell/app_test.h"
+#include "app/shell/focused_sessions.h"
+#include "app/shell/menu_test_support.h"
+#include "app/shell/window_manager.h"
+
+namespace brindleaf {
+namespace {
+
+using State = FolderCompareView::State;
+
+class FolderWindowTest : public testing::AppTest {
+protected:
+    FolderWindowTest() {
+        folder.write("dirA/intro.txt", "hello");
+        folder.write("dirA/same.txt", "same");
+        folder.write("dirB/same.txt", "same");
+        folder.write("dirA/changed.txt", "one");
+        folder.write("dirB/changed.txt", "two");
+    }
+
+    bool compared(FolderComparisonSession& session, std::int64_t count = 1) {
+        return testing::processEventsUntil([&] { return session.finishedComparisonCount() >= count; });
+    }
+};
+
+TEST_F(FolderWindowTest, ARequestWithAFilterSetAndOneFolderAppliesTheSetAndComparesNothing) {
+    FolderFilterPreset preset{.name = "Sources", .excludedPatterns = "*.o", .followsSymbolicLinks = true};
+    FolderWindow window(FolderRequest{.left = folder / "dirA", .filter = preset});
+    EXPECT_TRUE(window.session().followsSymbolicLinks());
+    EXPECT_EQ(window.session().leftURL(), folder / "dirA");
+    EXPECT_FALSE(window.session().rightURL());
+    EXPECT_FALSE(window.session().isComparing());
+    EXPECT_EQ(window.content().state(), State::dropZones);
+    EXPECT_GE(window.content().minimumWidth(), FolderWindow::kMinimumWidth);
+    EXPECT_GE(window.content().minimumHeight(), FolderWindow::kMinimumHeight);
+}
+
+TEST_F(FolderWindowTest, TwoFoldersCompareAndTheTitleCarriesTheSummary) {
+    FolderWindow window(FolderRequest{.left = folder / "dirA", .right = folder / "dirB"});
+    window.show();
+    ASSERT_TRUE(compared(window.session()));
+    EXPECT_EQ(window.content().state(), State::results);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("dirA ↔ dirB — 2 of 3 files differ[*]"));
+    EXPECT_EQ(window.content().table()->model()->rowCount(), 3);
+
+    // Filtering by name narrows the table; clearing it restores it.
+    window.session().setNameQuery("intro");
+    EXPECT_EQ(window.content().table()->model()->rowCount(), 1);
+    window.session().setNameQuery("");
+    EXPECT_EQ(window.content().table()->model()->rowCount(), 3);
+}
+
+TEST_F(FolderWindowTest, TheCommandsFilterByNameAndActOnTheComparison) {
+    FolderWindow window(FolderRequest{.left = folder / "dirA", .right = folder / "dirB"});
+    testing::Recorder recorder;
+    std::shared_ptr<MenuEnvironment> env = recorder.environment();
+    std::vector<Menu> menus = ActionTable::menus(env, {FolderCommands::make(env)});
+    MenuContext context{.window = &window, .sessionObject = &window.session()};
+
+    const MenuItem& find = testing::item(menus, "find");
+    EXPECT_EQ(find.title(context), "Filter by Name…");
+    for (const char* id : {"findNext", "findPrevious", "useSelectionForFind", "findAndReplace"})
+        EXPECT_FALSE(testing::item(menus, id).isEnabled(context)) << id;
+    EXPECT_FALSE(testing::item(menus, "exportReport").isEnabled(context));
+    EXPECT_FALSE(testing::item(menus, "print").isEnabled(context));
+    EXPECT_TRUE(testing::item(menus, "saveSession").isEnabled(context));
+
+    ASSERT_TRUE(compared(window.session()));
+    EXPECT_TRUE(testing::item(menus, "exportReport").isEnabled(context));
+    testing::run(menus, "print", context);
+    ASSERT_EQ(recorder.printed.size(), 1u);
+    EXPECT_EQ(std::get<1>(recorder.printed.front()), "dirA ↔ dirB");
+
+    const int before = window.session().nameFilterFocusRequest();
+    testing::run(menus, "find", context);
+    EXPECT_EQ(window.session().nameFilterFocusRequest(), before + 1);
+
+    const std::int64_t compares = window.session().compareCount();
+    testing::run(menus, "recompare", context);
+    EXPECT_EQ(window.session().compareCount(), compares + 1);
+
+    // Without a folder window the items are off.
+    MenuContext none{};
+    EXPECT_FALSE(testing::item(menus, "recompare").isEnabled(none));
+}
+
+TEST_F(FolderWindowTest, TheSceneOpensAFolderWindowOnAPrivateManager) {
+    WindowManager manager;
+    FolderWindow::registerScene(manager);
+    EXPECT_TRUE(manager.hasFactory(FolderRequest::kScene));
+    QWidget* opened = manager.open(std::string(FolderRequest::kScene), FolderRequest{});
+    ASSERT_NE(opened, nullptr);
+    EXPECT_NE(qobject_cast<FolderWindow*>(opened), nullptr);
+    delete opened;
+}
+
+}  // namespace
+}  // namespace brindleaf
