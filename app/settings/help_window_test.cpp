@@ -117,6 +117,21 @@ TEST_F(HelpWindowTest, EveryTopicShowsASymbolOfTheSharedTable) {
     }
 }
 
+// The longest title in a wide desktop font was cut short ("Reports, Patches and Sessi…").
+TEST_F(HelpWindowTest, TheSidebarShowsEveryTitleWhole) {
+    HelpWindow window;
+    window.resize(820, 600);
+    window.show();
+    QListWidget* sidebar = window.sidebar();
+    EXPECT_GE(sidebar->width(), 210);
+    for (int row = 0; row < sidebar->count(); ++row) {
+        QListWidgetItem* item = sidebar->item(row);
+        SCOPED_TRACE(item->text().toStdString());
+        const int needed = sidebar->sizeHintForIndex(sidebar->model()->index(row, 0)).width();
+        EXPECT_LE(needed + 2 * sidebar->spacing(), sidebar->viewport()->width());
+    }
+}
+
 // Registers every window kind's commands, as the application does, so that the table is whole.
 void registerEveryKind(WindowManager& manager) {
     ComparisonWindow::registerScene(manager);

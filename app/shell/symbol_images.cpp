@@ -808,14 +808,12 @@ void drawSquareAndArrowUp(QPainter& p) {
 }
 
 void drawKeyboard(QPainter& p) {
-    p.drawRoundedRect(QRectF(2, 5.5, 20, 13), 2, 2);
-    p.save();
-    fillWithPen(p);
-    for (qreal y : {9.0, 12.0}) {
-        for (qreal x : {6.0, 9.0, 12.0, 15.0, 18.0}) p.drawEllipse(QPointF(x, y), 0.5, 0.5);
+    p.drawRoundedRect(QRectF(2, 5, 20, 14), 2, 2);
+    // Few keys, spaced apart: at 16 pixels a full row melts into one grey bar.
+    for (qreal y : {9.0, 12.5}) {
+        for (qreal x : {6.5, 10.2, 13.8, 17.5}) p.drawPoint(QPointF(x, y));
     }
-    p.restore();
-    p.drawLine(QPointF(8, 15.2), QPointF(16, 15.2));
+    p.drawLine(QPointF(8.5, 16), QPointF(15.5, 16));
 }
 
 struct Entry {
