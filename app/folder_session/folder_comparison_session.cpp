@@ -127,6 +127,7 @@ void FolderComparisonSession::beep() const {
 }
 
 void FolderComparisonSession::setResult(std::optional<FolderComparisonResult> result) {
+    m_resultExcludedText = m_comparingExcludedText.value_or(m_excludedPatternsText);
     m_movedTo.clear();
     m_movedFrom.clear();
     if (result) {
