@@ -94,13 +94,7 @@ protected:
         repo.write("d.txt", "d\n");
         repo.write("m.txt", "base\n");
         repo.commit("first");
-        repo.git({"checkout", "-q", "-b", "other"});
-        repo.write("m.txt", "theirs\n");
-        repo.commit("theirs");
-        repo.git({"checkout", "-q", "main"});
-        repo.write("m.txt", "ours\n");
-        repo.commit("ours");
-        repo.git({"merge", "-q", "other"}, 1);
+        repo.mergeWithConflict("m.txt");
         repo.write("a.txt", "staged\n");
         repo.git({"add", "a.txt"});
         repo.write("a.txt", "again\n");

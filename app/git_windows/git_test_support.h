@@ -57,6 +57,17 @@ public:
         return head();
     }
     std::string head() const { return git({"rev-parse", "HEAD"}).substr(0, 40); }
+    // Stops a merge on a conflict in `file`, committed before on "main": "ours" there against
+    // "theirs" on the branch "other".
+    void mergeWithConflict(const std::string& file) const {
+        git({"checkout", "-q", "-b", "other"});
+        write(file, "theirs\n");
+        commit("theirs");
+        git({"checkout", "-q", "main"});
+        write(file, "ours\n");
+        commit("ours");
+        git({"merge", "-q", "other"}, 1);
+    }
 
 private:
     std::filesystem::path m_root;

@@ -21,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = PatchFilePlan::Status::Kind;
 using Status = PatchFilePlan::Status;
+using testing::changeOf;
 using testing::run;
 using testing::waitUntil;
 
@@ -38,11 +39,6 @@ PatchFilePlan planOf(Status status, bool rename = false) {
 }
 PatchFilePlan planOf(Kind kind, bool rename = false) {
     return planOf(Status::of(kind), rename);
-}
-
-// A one-line change of a.c, as diff -u writes it between a/ and b/.
-std::string changeOf(const std::string& file, const std::string& from, const std::string& to) {
-    return "--- a/" + file + "\n+++ b/" + file + "\n@@ -1,3 +1,3 @@\n one\n-" + from + "\n+" + to + "\n three\n";
 }
 
 // Lets the events of the moment run, so that results already back from the background land.

@@ -24,6 +24,12 @@
 
 namespace brindleaf::testing {
 
+// A change of the second of three lines ("one", `from`, "three") of `file`, as diff -u writes it
+// between a/ and b/.
+inline std::string changeOf(const std::string& file, const std::string& from, const std::string& to) {
+    return "--- a/" + file + "\n+++ b/" + file + "\n@@ -1,3 +1,3 @@\n one\n-" + from + "\n+" + to + "\n three\n";
+}
+
 // A planner held back until the test lets each of its runs go, so runs end in an order the test
 // chooses. Runs are counted from 0 in the order they start.
 class PlannerGate {

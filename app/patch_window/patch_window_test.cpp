@@ -33,11 +33,8 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = PatchFilePlan::Status::Kind;
 using Status = PatchFilePlan::Status;
+using testing::changeOf;
 using testing::waitUntil;
-
-std::string changeOf(const std::string& file, const std::string& from, const std::string& to) {
-    return "--- a/" + file + "\n+++ b/" + file + "\n@@ -1,3 +1,3 @@\n one\n-" + from + "\n+" + to + "\n three\n";
-}
 
 // The title as the title bar shows it, without the place of the edited mark.
 std::string titleOf(const QWidget* window) {
