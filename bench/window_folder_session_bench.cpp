@@ -7,11 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "app/folder_session/folder_comparison_session.h"
-#include "app/shell/app_defaults.h"
-#include "app/shell/test_application.h"
 #include "bench/folder_bench_trees.h"
-#include "core/base/test_support.h"
+#include "bench/folder_session_bench_support.h"
 #include "core/folders/folder_comparer.h"
 
 namespace brindleaf {
@@ -25,13 +22,8 @@ FolderComparisonResult makeResult() {
     const auto now = std::chrono::system_clock::now();
     FolderComparisonResult result;
     for (int f = 0; f < kFolders; ++f) {
-        FolderComparisonNode folder;
-        folder.relativePath = "folder " + std::to_string(f);
-        folder.name = folder.relativePath;
-        folder.left = FolderItem(FolderItem::Kind::folder, 0, now);
-        folder.right = FolderItem(FolderItem::Kind::folder, 0, now);
-        folder.status = f % 3 == 0 ? Status::identical : Status::different;
-        folder.children.emplace();
+        FolderComparisonNode folder = benchmarks::generatedFolder(
+            "folder " + std::to_string(f), f % 3 == 0 ? Status::identical : Status::different, now);
         for (int i = 0; i < kFilesPerFolder; ++i) {
             FolderComparisonNode file;
             // Every tenth name is not ASCII, as accented names are in many trees.
@@ -65,16 +57,8 @@ std::size_t countRows(const std::vector<FolderComparisonNode>& nodes) {
     return count;
 }
 
-struct Fixture {
-    testing::TemporaryFolder folder;
-    std::unique_ptr<FolderComparisonSession> session;
-
-    Fixture() {
-        testing::application();
-        AppDefaults::useFileForShared(folder / "settings.json");
-        session = std::make_unique<FolderComparisonSession>();
-        session->setResult(makeResult());
-    }
+struct Fixture : benchmarks::FolderSessionFixture {
+    Fixture() { session->setResult(makeResult()); }
 };
 
 Fixture& fixture() {

@@ -7,10 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/folder_session/folder_comparison_session.h"
-#include "app/shell/app_defaults.h"
-#include "app/shell/test_application.h"
-#include "core/base/test_support.h"
+#include "bench/folder_session_bench_support.h"
 
 namespace brindleaf {
 namespace {
@@ -25,13 +22,8 @@ FolderComparisonResult makeResult(const std::filesystem::path& left, const std::
     result.left = left;
     result.right = right;
     for (int f = 0; f < kFolders; ++f) {
-        FolderComparisonNode folder;
-        folder.relativePath = "folder " + std::to_string(f);
-        folder.name = folder.relativePath;
-        folder.left = FolderItem(FolderItem::Kind::folder, 0, now);
-        folder.right = FolderItem(FolderItem::Kind::folder, 0, now);
-        folder.status = Status::different;
-        folder.children.emplace();
+        FolderComparisonNode folder =
+            benchmarks::generatedFolder("folder " + std::to_string(f), Status::different, now);
         for (int i = 0; i < kFilesPerFolder; ++i) {
             FolderComparisonNode file;
             file.name = "file " + std::to_string(i) + ".txt";
@@ -55,14 +47,8 @@ FolderComparisonResult makeResult(const std::filesystem::path& left, const std::
     return result;
 }
 
-struct Fixture {
-    testing::TemporaryFolder folder;
-    std::unique_ptr<FolderComparisonSession> session;
-
+struct Fixture : benchmarks::FolderSessionFixture {
     Fixture() {
-        testing::application();
-        AppDefaults::useFileForShared(folder / "settings.json");
-        session = std::make_unique<FolderComparisonSession>();
         const SyncHistoryStore store(folder / "history");
         session->setSyncHistoryStore(store);
         FolderComparisonResult result = makeResult(folder / "L", folder / "R");

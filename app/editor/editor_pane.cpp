@@ -189,8 +189,7 @@ void EditorPane::setDocument(const PaneDocument& document) {
     if (QWidget* placeholder = m_container->placeholderView()) placeholder->setVisible(!document.isText());
     if (m_isBuilding) {
         m_buildingIndicatorDelay.start();
-        build(this, document.sharedText(), m_metrics.font, m_metrics.tabWidth, m_buildGeneration,
-              m_buildStop.get_token());
+        build(this, document.sharedText(), m_metrics, m_buildGeneration, m_buildStop.get_token());
     }
     scheduleHighlighting(std::nullopt);
     m_textView->viewport()->update();
@@ -239,17 +238,26 @@ void EditorPane::installDocument(QTextDocument* document) {
     retire(previous);
 }
 
-QCoro::Task<> EditorPane::build(QPointer<EditorPane> pane, SharedText text, QFont font, int tabWidth,
+QCoro::Task<> EditorPane::build(QPointer<EditorPane> pane, SharedText text, EditorMetrics metrics,
                                 std::uint64_t generation, std::stop_token token) {
     QThread* home = QThread::currentThread();
+    const QFont font = metrics.font;
+    const int tabWidth = metrics.tabWidth;
     // Made on a worker with no layout (nothing there lays out or paints), then handed to this thread,
     // where its layout is made. The widest line is measured there too.
-    auto work = [text, font, tabWidth, home] {
+    auto work = [text, font, tabWidth, metrics, home] {
         checkCancellation();
         BuiltDocument built{
             .document = std::unique_ptr<QTextDocument>(makeDocument(font, text)),
             .widestLine = widestLineColumns(
                 text, IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(text.size())}, tabWidth)};
+        // The text view measures its caret through the line's own layout when it takes the
+        // document, which for a long line reads all of its text: done here, that stays off the
+        // main thread.
+        for (QTextBlock block = built.document->begin(); block.isValid(); block = block.next())
+            if (block.length() - 1 > PaneTextLayout::longLineLength) block.layout()->lineForTextPosition(0);
+        PaneTextLayout::measureLongLines(*built.document, text, metrics.paragraphStyle.tabStopDistance(),
+                                         metrics.characterWidth);
         built.document->moveToThread(home);
         return built;
     };

@@ -168,7 +168,7 @@ private:
         std::unique_ptr<QTextDocument> document;
         std::int64_t widestLine = 0;
     };
-    static QCoro::Task<> build(QPointer<EditorPane> pane, SharedText text, QFont font, int tabWidth,
+    static QCoro::Task<> build(QPointer<EditorPane> pane, SharedText text, EditorMetrics metrics,
                                std::uint64_t generation, std::stop_token token);
     void finishBuilding(BuiltDocument built);
 

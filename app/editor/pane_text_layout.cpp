@@ -50,7 +50,13 @@ struct PaneTextLayout::LongLineShare {
 // advances, or a line of such text would show gaps between its windows.
 struct PaneTextLayout::LongLine : QTextBlockUserData {
     using Share = LongLineShare;
-    int generation = -1;
+    // Cleared by an edit the summary was not updated for.
+    bool current = false;
+    // What the summary was measured with: the tab stops, the column's advance and the font.
+    std::pair<double, double> measuredWith;
+    QFont measuredFont;
+    // The layout generation the window was laid out in.
+    int windowGeneration = -1;
     std::vector<int> offsets;
     std::vector<Share> shares;
     std::vector<std::int64_t> columns;
@@ -61,6 +67,16 @@ struct PaneTextLayout::LongLine : QTextBlockUserData {
     std::unique_ptr<QTextLayout> window;
 
     int chunkCount() const noexcept { return static_cast<int>(offsets.size()) - 1; }
+    // Whole chunks over a text of `length` units, none measured.
+    void reset(int length) {
+        offsets.clear();
+        for (int at = 0; at < length; at += longLineChunk) offsets.push_back(at);
+        if (offsets.empty()) offsets.push_back(0);
+        offsets.push_back(length);
+        shares.assign(offsets.size() - 1, Share{});
+        sumsStale = true;
+        window.reset();
+    }
     // The chunk drawn at `x` from the line's start.
     int chunkAt(double x) const {
         const auto last = starts.begin() + chunkCount();
@@ -95,6 +111,8 @@ PaneTextLayout::PaneTextLayout(QTextDocument* document) : QAbstractTextDocumentL
     m_blockCount = document->blockCount();
     m_characterCount = document->characterCount();
 }
+
+PaneTextLayout::~PaneTextLayout() = default;
 
 void PaneTextLayout::setStyle(double lineHeight, QSizeF insets, const QTextOption& option, double characterWidth) {
     m_lineHeight = lineHeight;
@@ -245,32 +263,59 @@ QString PaneTextLayout::lineText(const QTextBlock& block, int from, int to) cons
     return part;
 }
 
-void PaneTextLayout::keepAdvancesCurrent() const {
-    const QFont font = document()->defaultFont();
-    if (!m_advances.empty() && m_advanceFont == font) return;
-    m_advanceFont = font;
-    m_advances.assign(0x10000, -1);
-    m_pairAdvances.clear();
-}
+// Advances by unit (negative while unknown), and of the pairs met, in one font; usable on any
+// thread, as the font's engine is.
+struct PaneTextLayout::Advances {
+    QFont font;
+    QFontMetricsF metrics;
+    std::vector<float> units;
+    std::unordered_map<char32_t, double> pairs;
 
-double PaneTextLayout::advance(char16_t unit) const {
-    float& known = m_advances[unit];
-    if (known < 0) {
-        // Drawn as its stand-in, if it has one.
-        const auto standIn = PlaceholderCharacters::placeholder(unit);
-        known = static_cast<float>(QFontMetricsF(m_advanceFont).horizontalAdvance(QChar(standIn ? *standIn : unit)));
+    explicit Advances(const QFont& font) : font(font), metrics(font), units(0x10000, -1) {}
+
+    double of(char16_t unit) {
+        float& known = units[unit];
+        if (known < 0) {
+            // Drawn as its stand-in, if it has one.
+            const auto standIn = PlaceholderCharacters::placeholder(unit);
+            known = static_cast<float>(metrics.horizontalAdvance(QChar(standIn ? *standIn : unit)));
+        }
+        return known;
     }
-    return known;
+    double ofPair(char16_t high, char16_t low) {
+        const char32_t codePoint = QChar::surrogateToUcs4(high, low);
+        const auto known = pairs.find(codePoint);
+        if (known != pairs.end()) return known->second;
+        const QChar halves[] = {QChar(high), QChar(low)};
+        const double width = metrics.horizontalAdvance(QString(halves, 2));
+        pairs.emplace(codePoint, width);
+        return width;
+    }
+};
+
+void PaneTextLayout::measureLongLines(const QTextDocument& document, std::u16string_view text, double tabStopDistance,
+                                      double characterWidth) {
+    std::unique_ptr<Advances> table;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const int length = block.length() - 1;
+        if (length <= longLineLength) continue;
+        if (static_cast<std::size_t>(block.position() + length) > text.size()) return;
+        if (!table) table = std::make_unique<Advances>(document.defaultFont());
+        auto* line = new LongLine;
+        line->reset(length);
+        summarize(*line, text.substr(static_cast<std::size_t>(block.position()), static_cast<std::size_t>(length)),
+                  *table, tabStopDistance, characterWidth > 0 ? characterWidth : 8);
+        line->current = true;
+        line->measuredWith = std::pair(tabStopDistance, characterWidth > 0 ? characterWidth : 8);
+        line->measuredFont = document.defaultFont();
+        block.setUserData(line);
+    }
 }
 
-double PaneTextLayout::pairAdvance(char16_t high, char16_t low) const {
-    const char32_t codePoint = QChar::surrogateToUcs4(high, low);
-    const auto known = m_pairAdvances.find(codePoint);
-    if (known != m_pairAdvances.end()) return known->second;
-    const QChar units[] = {QChar(high), QChar(low)};
-    const double width = QFontMetricsF(m_advanceFont).horizontalAdvance(QString(units, 2));
-    m_pairAdvances.emplace(codePoint, width);
-    return width;
+PaneTextLayout::Advances& PaneTextLayout::advances() const {
+    const QFont font = document()->defaultFont();
+    if (!m_advances || m_advances->font != font) m_advances = std::make_unique<Advances>(font);
+    return *m_advances;
 }
 
 PaneTextLayout::LongLine& PaneTextLayout::longLine(const QTextBlock& block) const {
@@ -280,15 +325,20 @@ PaneTextLayout::LongLine& PaneTextLayout::longLine(const QTextBlock& block) cons
         QTextBlock(block).setUserData(line);
     }
     const int length = block.length() - 1;
-    if (line->generation != m_generation || line->offsets.empty() || line->offsets.back() != length) {
-        line->offsets.clear();
-        for (int at = 0; at < length; at += longLineChunk) line->offsets.push_back(at);
-        if (line->offsets.empty()) line->offsets.push_back(0);
-        line->offsets.push_back(length);
-        line->shares.assign(line->offsets.size() - 1, LongLine::Share{});
-        line->sumsStale = true;
+    // The summary holds while the line's text, tab stops and font do (whoever measured it); a window
+    // is laid out again for any new style.
+    const std::pair measuring(m_option.tabStopDistance(), m_characterWidth);
+    const QFont font = document()->defaultFont();
+    if (!line->current || line->offsets.empty() || line->offsets.back() != length || line->measuredWith != measuring ||
+        line->measuredFont != font) {
+        line->reset(length);
+        line->current = true;
+        line->measuredWith = measuring;
+        line->measuredFont = font;
+    }
+    if (line->windowGeneration != m_generation) {
         line->window.reset();
-        line->generation = m_generation;
+        line->windowGeneration = m_generation;
     }
     if (!line->sumsStale) return *line;
     QString copy;
@@ -300,35 +350,39 @@ PaneTextLayout::LongLine& PaneTextLayout::longLine(const QTextBlock& block) cons
         copy = block.text();
         text = std::u16string_view(reinterpret_cast<const char16_t*>(copy.utf16()), static_cast<std::size_t>(length));
     }
-    keepAdvancesCurrent();
+    summarize(*line, text, advances(), m_option.tabStopDistance(), m_characterWidth);
+    return *line;
+}
+
+void PaneTextLayout::summarize(LongLine& line, std::u16string_view text, Advances& advances, double stop,
+                               double characterWidth) {
     // Chunks an edit left far larger than the rest are parted again, so a window stays small.
-    for (int chunk = 0; chunk < line->chunkCount(); ++chunk) {
-        const int size = line->offsets[chunk + 1] - line->offsets[chunk];
-        if (!line->shares[chunk].stale || size <= 2 * longLineChunk) continue;
+    for (int chunk = 0; chunk < line.chunkCount(); ++chunk) {
+        const int size = line.offsets[chunk + 1] - line.offsets[chunk];
+        if (!line.shares[chunk].stale || size <= 2 * longLineChunk) continue;
         std::vector<int> parts;
-        for (int at = line->offsets[chunk] + longLineChunk; at < line->offsets[chunk + 1]; at += longLineChunk)
+        for (int at = line.offsets[chunk] + longLineChunk; at < line.offsets[chunk + 1]; at += longLineChunk)
             parts.push_back(at);
-        line->offsets.insert(line->offsets.begin() + chunk + 1, parts.begin(), parts.end());
-        line->shares.insert(line->shares.begin() + chunk + 1, parts.size(), LongLine::Share{});
-        line->window.reset();
+        line.offsets.insert(line.offsets.begin() + chunk + 1, parts.begin(), parts.end());
+        line.shares.insert(line.shares.begin() + chunk + 1, parts.size(), LongLine::Share{});
+        line.window.reset();
     }
-    for (int chunk = 0; chunk < line->chunkCount(); ++chunk) {
-        LongLine::Share& share = line->shares[chunk];
+    for (int chunk = 0; chunk < line.chunkCount(); ++chunk) {
+        LongLine::Share& share = line.shares[chunk];
         if (!share.stale) continue;
-        share = measureShare(text, line->offsets[chunk], line->offsets[chunk + 1]);
+        share = measureShare(text, line.offsets[chunk], line.offsets[chunk + 1], advances, stop, characterWidth);
     }
     // Columns as the pane measures its widest line: tabs to the next stop, units above U+007F two
     // columns, a surrogate pair one character.
-    const std::int64_t tab = std::max<std::int64_t>(std::lround(m_option.tabStopDistance() / m_characterWidth), 1);
-    const double stop = m_option.tabStopDistance();
-    line->columns.resize(line->offsets.size());
-    line->starts.resize(line->offsets.size());
+    const std::int64_t tab = std::max<std::int64_t>(std::lround(stop / characterWidth), 1);
+    line.columns.resize(line.offsets.size());
+    line.starts.resize(line.offsets.size());
     std::int64_t column = 0;
     double x = 0;
-    for (int chunk = 0; chunk < line->chunkCount(); ++chunk) {
-        line->columns[chunk] = column;
-        line->starts[chunk] = x;
-        const LongLine::Share& share = line->shares[chunk];
+    for (int chunk = 0; chunk < line.chunkCount(); ++chunk) {
+        line.columns[chunk] = column;
+        line.starts[chunk] = x;
+        const LongLine::Share& share = line.shares[chunk];
         column += share.columnsBefore;
         x += share.widthBefore;
         if (share.tab) {
@@ -336,15 +390,14 @@ PaneTextLayout::LongLine& PaneTextLayout::longLine(const QTextBlock& block) cons
             x = (stop > 0 ? (std::floor(x / stop + 1e-9) + 1) * stop : x) + share.widthAfter;
         }
     }
-    line->columns.back() = column;
-    line->starts.back() = x;
-    line->sumsStale = false;
-    return *line;
+    line.columns.back() = column;
+    line.starts.back() = x;
+    line.sumsStale = false;
 }
 
-PaneTextLayout::LongLineShare PaneTextLayout::measureShare(std::u16string_view text, int from, int to) const {
-    const std::int64_t tab = std::max<std::int64_t>(std::lround(m_option.tabStopDistance() / m_characterWidth), 1);
-    const double stop = m_option.tabStopDistance();
+PaneTextLayout::LongLineShare PaneTextLayout::measureShare(std::u16string_view text, int from, int to,
+                                                           Advances& advances, double stop, double characterWidth) {
+    const std::int64_t tab = std::max<std::int64_t>(std::lround(stop / characterWidth), 1);
     LongLine::Share share;
     share.stale = false;
     std::int64_t column = 0;
@@ -358,16 +411,16 @@ PaneTextLayout::LongLineShare PaneTextLayout::measureShare(std::u16string_view t
                 share.widthBefore = x;
                 column = 0;
                 x = 0;
-                if (stop <= 0) x = advance(unit);  // no stops: a tab is a glyph
+                if (stop <= 0) x = advances.of(unit);  // no stops: a tab is a glyph
                 continue;
             }
             column = (column / tab + 1) * tab;
-            x = stop > 0 ? (std::floor(x / stop + 1e-9) + 1) * stop : x + advance(unit);
+            x = stop > 0 ? (std::floor(x / stop + 1e-9) + 1) * stop : x + advances.of(unit);
         } else if (unit < 0xDC00 || unit > 0xDFFF) {
             column += unit > 127 ? 2 : 1;
             const bool pair = unit >= 0xD800 && unit < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
                               text[i + 1] <= 0xDFFF;
-            x += pair ? pairAdvance(unit, text[i + 1]) : advance(unit);
+            x += pair ? advances.ofPair(unit, text[i + 1]) : advances.of(unit);
         }
     }
     if (share.tab) {
@@ -672,9 +725,8 @@ void PaneTextLayout::documentChanged(int from, int charsRemoved, int charsAdded)
         if (auto* line = dynamic_cast<LongLine*>(block.userData())) {
             // An edit inside a line that stays long updates its summary in place.
             const bool inPlace = firstBlock == lastBlock && blockCount == m_blockCount && isLongLine(block) &&
-                                 line->generation == m_generation &&
-                                 line->edit(from - block.position(), charsRemoved, charsAdded);
-            if (!inPlace) line->generation = -1;
+                                 line->current && line->edit(from - block.position(), charsRemoved, charsAdded);
+            if (!inPlace) line->current = false;
         }
         if (block == lastBlock) break;
     }

@@ -37,11 +37,20 @@ class PaneTextLayout : public QAbstractTextDocumentLayout {
 
 public:
     explicit PaneTextLayout(QTextDocument* document);
+    ~PaneTextLayout() override;
+
+    // Measures the long lines of a document being built, on any thread, in the font, tab stops and
+    // column advance its layout will be given, so that showing them first needs no pass over their
+    // text; `text` is the document's text as its pane keeps it.
+    static void measureLongLines(const QTextDocument& document, std::u16string_view text, double tabStopDistance,
+                                 double characterWidth);
 
     // Lines with more UTF-16 units than this are laid out only around what is shown.
     static constexpr int longLineLength = 20'000;
     // The unit of such a window: its start and end are multiples of this (or the line's end).
     static constexpr int longLineChunk = 4'096;
+
+    struct LongLineShare;
 
     // `characterWidth` is the advance of one column, which places the parts of a long line.
     void setStyle(double lineHeight, QSizeF insets, const QTextOption& option, double characterWidth);
@@ -117,21 +126,21 @@ private:
     // Units [from, to) of a block's text as drawn (stand-ins in place).
     QString lineText(const QTextBlock& block, int from, int to) const;
     struct LongLine;
-    struct LongLineShare;
+    struct Advances;
     LongLine& longLine(const QTextBlock& block) const;
     // What units [from, to) of a long line's text add to its columns and width.
-    LongLineShare measureShare(std::u16string_view text, int from, int to) const;
+    static LongLineShare measureShare(std::u16string_view text, int from, int to, Advances& advances, double stop,
+                                      double characterWidth);
     // The window of a long line holding chunk `chunk`: the one drawn when it does, else a new one.
     std::pair<const QTextLayout*, int> windowAt(const QTextBlock& block, int chunk,
                                                 std::unique_ptr<QTextLayout>& made) const;
     std::unique_ptr<QTextLayout> makeWindow(const QTextBlock& block, const LongLine& line, int first, int end) const;
     void layOutWindow(QTextLayout& window, double indent) const;
     double longLineWidth(const QTextBlock& block) const;
-    // The advance of a unit, or of a surrogate pair, in the document's font, once the table is
-    // made current for that font.
-    void keepAdvancesCurrent() const;
-    double advance(char16_t unit) const;
-    double pairAdvance(char16_t high, char16_t low) const;
+    // The advances in the document's font.
+    Advances& advances() const;
+    static void summarize(LongLine& line, std::u16string_view text, Advances& advances, double stop,
+                          double characterWidth);
     int hitTestLongLine(const QTextBlock& block, const QPointF& point, Qt::HitTestAccuracy accuracy) const;
 
     double m_lineHeight = 16;
@@ -155,10 +164,7 @@ private:
     std::function<std::u16string_view()> m_textSource;
     // Long lines with a window laid out, least recently used first; their data hangs on the block.
     mutable std::deque<QTextBlock> m_longLines;
-    // Advances by unit (negative while unknown), and of the pairs met, in `m_advanceFont`.
-    mutable std::vector<float> m_advances;
-    mutable std::unordered_map<char32_t, double> m_pairAdvances;
-    mutable QFont m_advanceFont;
+    mutable std::unique_ptr<Advances> m_advances;
 };
 
 }  // namespace brindleaf

@@ -382,5 +382,31 @@ TEST_F(PaneTextLayoutTest, TypingInALongLineInsertsAtTheCaretAndUndoTakesItBack)
     EXPECT_EQ(layout().lineColumns(line(0)), kLong);
 }
 
+TEST_F(PaneTextLayoutTest, ALongLineMeasuredWhileItsDocumentIsBuiltMeasuresAsOnTheMainThread) {
+    // Long enough to be built on a worker, where its summary is made too.
+    std::u16string text;
+    for (int i = 0; text.size() < 400'000; ++i) text += i % 3 == 0 ? u"a\tb\u00E9\U0001F600 " : u"\u4E2D word ";
+    load(text + u"\nshort");
+    ASSERT_TRUE(layout().isLongLine(line(0)));
+    const std::int64_t columns = layout().lineColumns(line(0));
+    const double width = layout().blockBoundingRect(line(0)).width();
+    std::vector<double> carets;
+    for (int position = 0; position <= static_cast<int>(text.size()); position += 7'919)
+        carets.push_back(layout().longLineCursorRect(position)->left());
+    EXPECT_EQ(columns, EditorPane::widestLineColumns(text, IndexRange{0, static_cast<std::int64_t>(text.size())},
+                                                     pane().metrics().tabWidth));
+
+    // Other tab stops and back make the layout measure the line itself.
+    const EditorMetrics original = pane().metrics();
+    pane().apply(EditorMetrics(original.font, original.tabWidth + 1));
+    EXPECT_NE(layout().lineColumns(line(0)), columns);
+    pane().apply(original);
+    EXPECT_EQ(layout().lineColumns(line(0)), columns);
+    EXPECT_DOUBLE_EQ(layout().blockBoundingRect(line(0)).width(), width);
+    std::size_t index = 0;
+    for (int position = 0; position <= static_cast<int>(text.size()); position += 7'919, ++index)
+        EXPECT_DOUBLE_EQ(layout().longLineCursorRect(position)->left(), carets[index]) << position;
+}
+
 }  // namespace
 }  // namespace brindleaf

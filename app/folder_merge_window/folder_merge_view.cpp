@@ -11,7 +11,7 @@
 #include "app/folder_merge_window/folder_merge_plan_list.h"
 #include "app/folder_merge_window/folder_merge_report_list.h"
 #include "app/folder_merge_window/folder_slot_row.h"
-#include "app/git_windows/empty_state_view.h"
+#include "app/ui/empty_state_view.h"
 #include "app/ui/view_text.h"
 
 namespace brindleaf {

@@ -26,10 +26,10 @@
 #include "app/folder_merge_window/folder_merge_test_support.h"
 #include "app/folder_merge_window/folder_merge_view.h"
 #include "app/folder_merge_window/folder_slot_row.h"
-#include "app/git_windows/empty_state_view.h"
 #include "app/shell/app_test.h"
 #include "app/shell/symbol_images.h"
 #include "app/shell/window_manager.h"
+#include "app/ui/empty_state_view.h"
 #include "core/base/paths.h"
 #include "core/folder_merge/folder_merger.h"
 

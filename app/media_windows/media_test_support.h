@@ -11,28 +11,14 @@
 #include <set>
 #include <string>
 
-#include <qcoro/qcorotask.h>
 #include <QColor>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 
+#include "app/base/task_test_support.h"
+
 namespace brindleaf::testing {
-
-inline void run(QCoro::Task<> task) {
-    QCoro::waitFor(task);
-}
-
-// Processes events until `done` holds; false after ten seconds without.
-inline bool waitUntil(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > 10'000) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
-}
 
 // Holds back background reads of the named files until released.
 class ReadGate {

@@ -1,5 +1,7 @@
 #include "app/settings/help_window.h"
 
+#include <algorithm>
+
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
@@ -84,7 +86,10 @@ HelpWindow::HelpWindow(QWidget* parent) : QMainWindow(parent) {
     split->addWidget(m_sidebar);
     split->addWidget(scroll);
     split->setStretchFactor(1, 1);
-    split->setSizes({210, 610});
+    // Ideally 210 wide, and wider where a title would be cut short in the font of the moment.
+    const int sidebarWidth =
+        std::max(210, m_sidebar->sizeHintForColumn(0) + 2 * (m_sidebar->frameWidth() + m_sidebar->spacing()));
+    split->setSizes({sidebarWidth, 820 - sidebarWidth});
     setCentralWidget(split);
 
     m_sidebar->setCurrentRow(0);

@@ -20,6 +20,7 @@
 #include "app/settings/help_topic.h"
 #include "app/shell/action_table.h"
 #include "app/shell/app_test.h"
+#include "app/shell/symbol_images.h"
 #include "app/shell/window_manager.h"
 
 namespace brindleaf {
@@ -99,6 +100,35 @@ TEST_F(HelpWindowTest, ANewViewShowsGettingStartedAlsoWithTheSelectionCleared) {
     for (QLabel* body : window.findChildren<QLabel*>("helpBody")) {
         EXPECT_TRUE(body->wordWrap());
         EXPECT_TRUE(body->textInteractionFlags() & Qt::TextSelectableByMouse);
+    }
+}
+
+// A symbol missing from the shared table leaves a blank where the topic's icon belongs.
+TEST_F(HelpWindowTest, EveryTopicShowsASymbolOfTheSharedTable) {
+    HelpWindow window;
+    ASSERT_EQ(window.sidebar()->count(), static_cast<int>(HelpTopics::allCases.size()));
+    for (std::size_t row = 0; row < HelpTopics::allCases.size(); ++row) {
+        const std::string_view symbol = HelpTopics::symbol(HelpTopics::allCases[row]);
+        SCOPED_TRACE(std::string(symbol));
+        EXPECT_TRUE(SymbolImages::isKnown(symbol));
+        const QIcon icon = window.sidebar()->item(static_cast<int>(row))->icon();
+        EXPECT_EQ(icon.name().toStdString(), symbol);
+        EXPECT_FALSE(icon.pixmap(window.sidebar()->iconSize()).isNull());
+    }
+}
+
+// The longest title in a wide desktop font was cut short ("Reports, Patches and Sessi…").
+TEST_F(HelpWindowTest, TheSidebarShowsEveryTitleWhole) {
+    HelpWindow window;
+    window.resize(820, 600);
+    window.show();
+    QListWidget* sidebar = window.sidebar();
+    EXPECT_GE(sidebar->width(), 210);
+    for (int row = 0; row < sidebar->count(); ++row) {
+        QListWidgetItem* item = sidebar->item(row);
+        SCOPED_TRACE(item->text().toStdString());
+        const int needed = sidebar->sizeHintForIndex(sidebar->model()->index(row, 0)).width();
+        EXPECT_LE(needed + 2 * sidebar->spacing(), sidebar->viewport()->width());
     }
 }
 

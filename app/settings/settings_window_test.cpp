@@ -20,6 +20,7 @@
 #include "app/shell/app_appearance.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_test.h"
+#include "app/shell/symbol_images.h"
 #include "app/shell/updater.h"
 #include "app/shell/window_manager.h"
 #include "app/ui/editor_metrics.h"
@@ -94,6 +95,18 @@ TEST_F(SettingsWindowTest, AnEmptyStoreShowsEveryDefaultAndWritesNothing) {
         EXPECT_NE(box->text(), "Open new windows as tabs");
     }
     EXPECT_FALSE(std::filesystem::exists(store().file())) << "showing wrote the store";
+}
+
+TEST_F(SettingsWindowTest, EveryTabShowsASymbolOfTheSharedTable) {
+    const std::string_view symbols[] = {"textformat", "rectangle.split.2x1", "folder", "macwindow.on.rectangle"};
+    ASSERT_EQ(window->tabs()->count(), static_cast<int>(std::size(symbols)));
+    for (int tab = 0; tab < window->tabs()->count(); ++tab) {
+        SCOPED_TRACE(window->tabs()->tabText(tab).toStdString());
+        EXPECT_TRUE(SymbolImages::isKnown(symbols[tab]));
+        const QIcon icon = window->tabs()->tabIcon(tab);
+        EXPECT_EQ(icon.name().toStdString(), symbols[tab]);
+        EXPECT_FALSE(icon.pixmap(QSize(16, 16)).isNull());
+    }
 }
 
 TEST_F(SettingsWindowTest, EachControlWritesItsKeyWithItsType) {

@@ -772,22 +772,80 @@ void drawLineThreeHorizontalDecreaseCircleFill(QPainter& p) {
     cutOut(p, [&] { filterLines(p); });
 }
 
-void drawArrowTriangleTwoCirclePath(QPainter& p) {
-    QPainterPath upper;
-    upper.arcMoveTo(QRectF(4, 4, 16, 16), 160);
-    upper.arcTo(QRectF(4, 4, 16, 16), 160, -150);
-    p.drawPath(upper);
-    arrowHead(p, upper.currentPosition(), QPointF(0.3, 0.95), 3.5);
-    QPainterPath lower;
-    lower.arcMoveTo(QRectF(4, 4, 16, 16), -20);
-    lower.arcTo(QRectF(4, 4, 16, 16), -20, -150);
-    p.drawPath(lower);
-    arrowHead(p, lower.currentPosition(), QPointF(-0.3, -0.95), 3.5);
-}
-
 void drawStopCircle(QPainter& p) {
     p.drawEllipse(QPointF(12, 12), 9, 9);
     p.drawRect(QRectF(9, 9, 6, 6));
+}
+
+// The settings tabs and the help topics.
+void drawTextFormat(QPainter& p) {
+    polyline(p, {QPointF(2.5, 19), QPointF(8, 5), QPointF(13.5, 19)});
+    p.drawLine(QPointF(4.6, 14.5), QPointF(11.4, 14.5));
+    p.drawEllipse(QPointF(17.5, 16.3), 2.7, 2.7);
+    p.drawLine(QPointF(20.2, 12.8), QPointF(20.2, 19));
+}
+
+void drawMacwindowOnRectangle(QPainter& p) {
+    p.drawRoundedRect(QRectF(8, 3, 13, 11), 2, 2);
+    clearAndStroke(p, QRectF(3, 8, 14, 12.5), 2);
+    p.drawLine(QPointF(3, 11.5), QPointF(17, 11.5));
+}
+
+void drawStar(QPainter& p) {
+    const QPointF centre(12, 12.8);
+    QPolygonF star;
+    for (int i = 0; i < 10; ++i) {
+        const qreal radius = i % 2 == 0 ? 9.5 : 4.2;
+        star << onCircle(centre, radius, 90 + i * 36);
+    }
+    p.drawPolygon(star);
+}
+
+// A solid arrow head whose base is centred on `base`, pointing along `direction` (a unit vector).
+void solidHead(QPainter& p, QPointF base, QPointF direction, qreal size) {
+    const QPointF normal(-direction.y(), direction.x());
+    p.save();
+    fillWithPen(p);
+    p.drawPolygon(QPolygonF{base + direction * size, base + normal * size * 0.85, base - normal * size * 0.85});
+    p.restore();
+}
+
+void drawArrowTriangleTwoCirclePath(QPainter& p) {
+    const QPointF centre(12, 12);
+    const qreal radius = 7.5;
+    const QRectF circle(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+    // Two halves, each turning clockwise into the start of the other.
+    for (qreal end : {25.0, 205.0}) {
+        p.drawArc(circle, static_cast<int>(end * 16), 125 * 16);
+        solidHead(p, onCircle(centre, radius, end), clockwiseAt(end), 3);
+    }
+}
+
+void drawTerminal(QPainter& p) {
+    p.drawRoundedRect(QRectF(3, 4, 18, 16), 2.5, 2.5);
+    polyline(p, {QPointF(7, 9), QPointF(10, 12), QPointF(7, 15)});
+    p.drawLine(QPointF(12, 15.5), QPointF(17, 15.5));
+}
+
+void drawSquareAndArrowUp(QPainter& p) {
+    QPainterPath tray;
+    tray.moveTo(8.5, 9.5);
+    tray.lineTo(5.5, 9.5);
+    tray.lineTo(5.5, 21);
+    tray.lineTo(18.5, 21);
+    tray.lineTo(18.5, 9.5);
+    tray.lineTo(15.5, 9.5);
+    p.drawPath(tray);
+    arrow(p, QPointF(12, 15), QPointF(12, 2.5), 3.5);
+}
+
+void drawKeyboard(QPainter& p) {
+    p.drawRoundedRect(QRectF(2, 5, 20, 14), 2, 2);
+    // Few keys, spaced apart: at 16 pixels a full row melts into one grey bar.
+    for (qreal y : {9.0, 12.5}) {
+        for (qreal x : {6.5, 10.2, 13.8, 17.5}) p.drawPoint(QPointF(x, y));
+    }
+    p.drawLine(QPointF(8.5, 16), QPointF(15.5, 16));
 }
 
 struct Entry {
@@ -883,7 +941,14 @@ constexpr std::array kTable = {
     Entry{"line.3.horizontal.decrease.circle", "", drawLineThreeHorizontalDecreaseCircle},
     Entry{"line.3.horizontal.decrease.circle.fill", "", drawLineThreeHorizontalDecreaseCircleFill},
     Entry{"stop.circle", "process-stop-symbolic", drawStopCircle},
-    Entry{"arrow.triangle.2.circlepath", "emblem-synchronizing-symbolic", drawArrowTriangleTwoCirclePath},
+    // The settings tabs and the help topics.
+    Entry{"textformat", "preferences-desktop-font-symbolic", drawTextFormat},
+    Entry{"macwindow.on.rectangle", "", drawMacwindowOnRectangle},
+    Entry{"star", "", drawStar},
+    Entry{"arrow.triangle.2.circlepath", "", drawArrowTriangleTwoCirclePath},
+    Entry{"terminal", "utilities-terminal-symbolic", drawTerminal},
+    Entry{"square.and.arrow.up", "document-send-symbolic", drawSquareAndArrowUp},
+    Entry{"keyboard", "input-keyboard-symbolic", drawKeyboard},
 };
 
 constexpr auto kNames = [] {
