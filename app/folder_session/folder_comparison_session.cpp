@@ -127,6 +127,7 @@ void FolderComparisonSession::beep() const {
 }
 
 void FolderComparisonSession::setResult(std::optional<FolderComparisonResult> result) {
+    m_resultExcludedText = m_comparingExcludedText.value_or(m_excludedPatternsText);
     m_movedTo.clear();
     m_movedFrom.clear();
     if (result) {
@@ -192,6 +193,8 @@ void FolderComparisonSession::updateRows() {
     static const Nodes kNoNodes;
     Nodes rows = filteredRows(m_result ? m_result->nodes : kNoNodes, m_showFilter, m_sizeFilter, m_dateFilter,
                               m_nameQuery, std::chrono::system_clock::now());
+    // Equal rows keep their storage: the window's table reads the shown nodes in place.
+    if (rows == m_rows) return;
     if (assignProperty(this, m_rows, std::move(rows), &FolderComparisonSession::rowsChanged)) {
         m_changedFileCandidates.reset();
     }

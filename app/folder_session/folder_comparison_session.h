@@ -256,6 +256,8 @@ public:
     // A result, no comparison or preparation running, no sync sheet, no archive side, links not
     // followed, and neither root inside the other.
     bool canSync() const;
+    // The Exclude text differs from the one the shown result was compared with.
+    bool hasUnappliedExclusions() const noexcept { return m_result && m_resultExcludedText != m_excludedPatternsText; }
     // Why sync and file operations are off for this pair, when a setting or the roots say so.
     std::optional<std::string> changesUnavailableReason() const;
     const std::optional<SyncPhase>& syncPhase() const noexcept { return m_syncPhase; }
@@ -419,6 +421,9 @@ private:
     bool m_isApplyingFilter = false;
     DiffOptions m_textOptions;
     std::string m_excludedPatternsText;
+    // The Exclude text of the running comparison, and of the one whose result is shown.
+    std::optional<std::string> m_comparingExcludedText;
+    std::string m_resultExcludedText;
     Layout m_layout = Layout::table;
     std::vector<FolderFilterPreset> m_filterPresets;
     Confirmation m_confirmDestructiveSync;

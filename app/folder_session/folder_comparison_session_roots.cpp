@@ -165,6 +165,7 @@ void FolderComparisonSession::compare() {
         return;
     }
     m_comparisonStop = std::stop_source();
+    m_comparingExcludedText = m_excludedPatternsText;
     setIsComparing(true);
     setItemsCompared(0);
     (void)runComparison(generation, *m_leftURL, *m_rightURL, options(), m_extractions, m_comparisonStop.get_token());

@@ -61,6 +61,8 @@ bool FolderComparisonSession::rootsNest() const {
 
 bool FolderComparisonSession::canSync() const {
     if (!m_result || m_isComparing || m_isPreparingSync || m_syncPhase) return false;
+    // A sync would plan from a result that still shows what the typed exclusions now leave out.
+    if (hasUnappliedExclusions()) return false;
     for (const std::optional<Path>& root : {m_leftURL, m_rightURL}) {
         if (root && ArchiveExtractor::isArchive(*root)) return false;
     }

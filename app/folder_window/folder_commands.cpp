@@ -76,7 +76,8 @@ void publish(FolderComparisonSession& session, QWidget* window) {
         &FolderComparisonSession::isComparingChanged,    &FolderComparisonSession::errorMessageChanged,
         &FolderComparisonSession::showFilterChanged,     &FolderComparisonSession::layoutChanged,
         &FolderComparisonSession::compareMethodChanged,  &FolderComparisonSession::filterPresetsChanged,
-        &FolderComparisonSession::isEditingRulesChanged,
+        &FolderComparisonSession::isEditingRulesChanged, &FolderComparisonSession::excludedPatternsTextChanged,
+        &FolderComparisonSession::syncPhaseChanged,
     };
     for (Signal signal : kSignals) {
         QObject::connect(&session, signal, &FocusedSessions::shared(), &FocusedSessions::invalidate,

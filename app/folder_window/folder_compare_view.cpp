@@ -6,6 +6,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -14,6 +15,7 @@
 #include "app/folder_session/folder_comparison_session.h"
 #include "app/folder_window/folder_drop_zone.h"
 #include "app/folder_window/folder_result_model.h"
+#include "app/folder_window/folder_rules_sheet.h"
 #include "app/folder_window/folder_side_header.h"
 #include "app/folder_window/folder_status_bar.h"
 #include "app/shell/symbol_images.h"
@@ -76,6 +78,20 @@ public:
 };
 
 namespace {
+
+// Texts of selected rows in the highlighted text colour, readable on the selection in both looks;
+// the status colours stay in the symbols.
+class SelectionDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->state & QStyle::State_Selected)
+            option->palette.setBrush(QPalette::Text, option->palette.brush(QPalette::HighlightedText));
+    }
+};
 
 enum Page { kDropZonesPage, kErrorPage, kComparingPage, kNoSearchResultsPage, kResultsPage, kEmptyPage };
 
@@ -177,6 +193,7 @@ FolderCompareView::FolderCompareView(FolderComparisonSession& session, QWidget* 
         return m_session ? m_session->moveDescription(node) : std::nullopt;
     });
     m_table->setModel(m_model);
+    m_table->setItemDelegate(new SelectionDelegate(m_table));
     m_table->setUniformRowHeights(true);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -234,8 +251,34 @@ FolderCompareView::State FolderCompareView::stateOf(const FolderComparisonSessio
     return State::empty;
 }
 
+FolderRulesSheet* FolderCompareView::rulesSheet() const {
+    return m_rulesSheet.data();
+}
+
+void FolderCompareView::presentSheets() {
+    // The sheet follows the session's flag both ways: closing it in any way lowers the flag.
+    if (m_session->isEditingRules() && !m_rulesSheet) {
+        QPointer<FolderComparisonSession> session = m_session;
+        m_rulesSheet = new FolderRulesSheet(
+            m_session->exclusionRules(),
+            [session](FolderRuleSet rules) {
+                if (session) session->setExclusionRules(std::move(rules));
+            },
+            window());
+        m_rulesSheet->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_rulesSheet, &QDialog::finished, this, [this, session] {
+            m_rulesSheet = nullptr;
+            if (session) session->setEditingRules(false);
+        });
+        m_rulesSheet->open();
+    } else if (!m_session->isEditingRules() && m_rulesSheet) {
+        m_rulesSheet->close();
+    }
+}
+
 void FolderCompareView::refresh() {
     if (!m_session) return;
+    presentSheets();
     const FolderComparisonSession& s = *m_session;
     m_state = stateOf(s);
     switch (m_state) {

@@ -19,6 +19,7 @@ namespace brindleaf {
 class FolderComparisonSession;
 class FolderPlaceholder;
 class FolderResultModel;
+class FolderRulesSheet;
 class FolderStatusBar;
 
 // The whole content of a folder comparison window: the side headers, one of six states (drop
@@ -44,11 +45,13 @@ public:
     const Paths& selection() const noexcept { return m_selection; }
     const Paths& expanded() const noexcept { return m_expanded; }
     void select(Paths paths);
+    FolderRulesSheet* rulesSheet() const;
 
 private:
     void refresh();
     void reloadRows();
     void applyColumnWidths(bool ideal);
+    void presentSheets();
 
     QPointer<FolderComparisonSession> m_session;
     State m_state = State::dropZones;
@@ -63,6 +66,7 @@ private:
     Paths m_selection;
     Paths m_expanded;
     bool m_restoring = false;
+    QPointer<FolderRulesSheet> m_rulesSheet;
 };
 
 }  // namespace brindleaf

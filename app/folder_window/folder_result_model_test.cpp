@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QTreeView>
 
@@ -133,6 +134,21 @@ TEST_F(FolderResultModelTest, SelectionAndExpansionSurviveARefilterAndALayoutSwi
     view.select({"gone.txt"});
     EXPECT_TRUE(selectedPaths().empty());
     EXPECT_EQ(view.selection(), (FolderCompareView::Paths{"gone.txt"}));
+}
+
+// The table reads the session's nodes in place: rows recomputed equal (a recompare of unchanged
+// folders) must not move them, or the table paints freed nodes.
+TEST_F(FolderResultModelTest, RowsRecomputedEqualStayWhereTheTableReadsThem) {
+    FolderCompareView view(session);
+    view.resize(900, 500);
+    view.show();
+    view.table()->expand(view.model()->index(0, 0));
+    const FolderComparisonNode* shown = session.rows().data();
+    session.setResult(resultOf(fixture()));
+    session.updateRows();
+    EXPECT_EQ(session.rows().data(), shown);
+    QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
+    view.render(&image);
 }
 
 TEST_F(FolderResultModelTest, ColumnsCannotBeNarrowedBelowTheirOwnMinimum) {

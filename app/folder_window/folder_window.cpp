@@ -1,13 +1,12 @@
 #include "app/folder_window/folder_window.h"
 
-#include <QToolBar>
-
 #include "app/base/display_text.h"
 #include "app/folder_session/folder_comparison_session.h"
 #include "app/folder_window/folder_commands.h"
 #include "app/folder_window/folder_compare_view.h"
 #include "app/folder_window/folder_name_filter_field.h"
 #include "app/folder_window/folder_status_bar.h"
+#include "app/folder_window/folder_toolbar.h"
 #include "app/shell/app_router.h"
 #include "app/shell/window_manager.h"
 
@@ -27,16 +26,8 @@ FolderWindow::FolderWindow(std::optional<FolderRequest> request, QWidget* parent
     m_content->setMinimumSize(kMinimumWidth, kMinimumHeight);
     setCentralWidget(m_content);
 
-    m_toolbar = new QToolBar(this);
-    m_toolbar->setObjectName("folderToolbar");
-    m_toolbar->setMovable(false);
-    m_toolbar->setFloatable(false);
-    m_toolbar->setContextMenuPolicy(Qt::PreventContextMenu);
-    auto* spacer = new QWidget(m_toolbar);
-    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    m_toolbar->addWidget(spacer);
-    m_nameFilter = new FolderNameFilterField(*session, m_toolbar);
-    m_toolbar->addWidget(m_nameFilter);
+    m_toolbar = new FolderToolbar(*session, this);
+    m_nameFilter = m_toolbar->nameFilter();
     addToolBar(Qt::TopToolBarArea, m_toolbar);
 
     session->attach(this);

@@ -7,13 +7,12 @@
 
 #include "app/shell/window_requests.h"
 
-class QToolBar;
-
 namespace brindleaf {
 
 class FolderCompareView;
 class FolderComparisonSession;
 class FolderNameFilterField;
+class FolderToolbar;
 class WindowManager;
 
 // A folder comparison window: it makes its session, connects it to window opening, the router,
@@ -32,7 +31,7 @@ public:
     FolderComparisonSession& session() noexcept { return *m_session; }
     FolderCompareView& content() noexcept { return *m_content; }
     FolderNameFilterField& nameFilter() noexcept { return *m_nameFilter; }
-    QToolBar& toolbar() noexcept { return *m_toolbar; }
+    FolderToolbar& toolbar() noexcept { return *m_toolbar; }
 
     // Makes the "folders" scene open these windows, and adds their commands to the menu bar.
     static void registerScene(WindowManager& manager);
@@ -42,7 +41,7 @@ private:
 
     std::unique_ptr<FolderComparisonSession> m_session;
     FolderCompareView* m_content = nullptr;
-    QToolBar* m_toolbar = nullptr;
+    FolderToolbar* m_toolbar = nullptr;
     FolderNameFilterField* m_nameFilter = nullptr;
 };
 

@@ -10,6 +10,7 @@
 #include "app/folder_window/folder_commands.h"
 #include "app/folder_window/folder_compare_view.h"
 #include "app/folder_window/folder_name_filter_field.h"
+#include "app/folder_window/folder_toolbar.h"
 #include "app/shell/app_test.h"
 #include "app/shell/focused_sessions.h"
 #include "app/shell/menu_test_support.h"

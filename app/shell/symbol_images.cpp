@@ -753,6 +753,38 @@ void drawLink(QPainter& p) {
     p.drawRoundedRect(QRectF(-0.5, -3.5, 10, 7), 3.5, 3.5);
 }
 
+// The folder toolbar's symbols.
+void drawListBullet(QPainter& p) {
+    for (qreal y : {6.5, 12.0, 17.5}) {
+        p.drawPoint(QPointF(5, y));
+        p.drawLine(QPointF(9, y), QPointF(20, y));
+    }
+}
+
+void filterLines(QPainter& p) {
+    p.drawLine(QPointF(7.5, 9), QPointF(16.5, 9));
+    p.drawLine(QPointF(9.5, 12.5), QPointF(14.5, 12.5));
+    p.drawLine(QPointF(11, 16), QPointF(13, 16));
+}
+
+void drawLineThreeHorizontalDecreaseCircle(QPainter& p) {
+    p.drawEllipse(QPointF(12, 12), 9, 9);
+    filterLines(p);
+}
+
+void drawLineThreeHorizontalDecreaseCircleFill(QPainter& p) {
+    p.save();
+    fillWithPen(p);
+    p.drawEllipse(QPointF(12, 12), 9, 9);
+    p.restore();
+    cutOut(p, [&] { filterLines(p); });
+}
+
+void drawStopCircle(QPainter& p) {
+    p.drawEllipse(QPointF(12, 12), 9, 9);
+    p.drawRect(QRectF(9, 9, 6, 6));
+}
+
 // The settings tabs and the help topics.
 void drawTextFormat(QPainter& p) {
     polyline(p, {QPointF(2.5, 19), QPointF(8, 5), QPointF(13.5, 19)});
@@ -913,6 +945,11 @@ constexpr std::array kTable = {
     Entry{"link", "insert-link-symbolic", drawLink},
     // The folder merge window's result slot.
     Entry{"folder.badge.plus", "folder-new-symbolic", drawFolderBadgePlus},
+    // The folder toolbar.
+    Entry{"list.bullet", "view-list-symbolic", drawListBullet},
+    Entry{"line.3.horizontal.decrease.circle", "", drawLineThreeHorizontalDecreaseCircle},
+    Entry{"line.3.horizontal.decrease.circle.fill", "", drawLineThreeHorizontalDecreaseCircleFill},
+    Entry{"stop.circle", "process-stop-symbolic", drawStopCircle},
     // The settings tabs and the help topics.
     Entry{"textformat", "preferences-desktop-font-symbolic", drawTextFormat},
     Entry{"macwindow.on.rectangle", "", drawMacwindowOnRectangle},
