@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QImage>
+#include <QLabel>
 #include <QToolBar>
 
 #include "app/media_windows/byte_commands.h"
@@ -81,6 +82,18 @@ TEST_F(ByteWindowTest, States) {
     EXPECT_EQ(missing.errorPlaceholder()->title(), "Can't Compare These Files");
     EXPECT_FALSE(missing.errorPlaceholder()->description().isEmpty());
     EXPECT_EQ(missing.windowTitle().toStdString(), "gone.bin \u2194 c.bin[*]");
+}
+
+TEST_F(ByteWindowTest, TwoEmptyFiles) {
+    ByteWindow window(HexRequest{.left = write("a.bin", {}), .right = write("b.bin", {})});
+    settle(window);
+    EXPECT_EQ(window.content()->objectName(), "byteComparison");
+    EXPECT_EQ(window.statusText(), "The files are identical");
+    EXPECT_EQ(window.rows()->model()->rowCount(), 0);
+    EXPECT_FALSE(window.toolbar()->findChild<QAction*>("byteNextDifference")->isEnabled());
+    window.toolbar()->findChild<QAction*>("byteOnlyDifferences")->trigger();
+    EXPECT_TRUE(window.session()->onlyDifferences());
+    EXPECT_EQ(window.rows()->model()->rowCount(), 0);
 }
 
 TEST_F(ByteWindowTest, FifoIsRefusedWithoutBlocking) {
@@ -231,6 +244,25 @@ TEST_F(ByteWindowTest, MarksDifferingBytesInTheSidesAccents) {
     EXPECT_GT(count(inserted, leftStart + side, leftStart + 2 * side, 0, height), 0);
     EXPECT_EQ(count(deleted, leftStart, leftStart + 2 * side, height, 2 * height), 0);
     EXPECT_EQ(count(inserted, leftStart, leftStart + 2 * side, height, 2 * height), 0);
+}
+
+// File names are shown as they are: no markup in labels or tooltips, a "[*]" kept in the title.
+TEST_F(ByteWindowTest, FileNamesStayPlain) {
+    Bytes bytes(8, 0x41);
+    ByteWindow window(HexRequest{.left = write("<img src=x>.bin", bytes), .right = write("a[*].bin", bytes)});
+    settle(window);
+    window.show();
+    EXPECT_TRUE(window.windowTitle().startsWith(QString::fromUtf8("<img src=x>.bin \u2194 a[*][*].bin")));
+    int named = 0;
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->text() == "<img src=x>.bin") {
+            ++named;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            EXPECT_TRUE(label->parentWidget()->toolTip().contains("&lt;img src=x&gt;.bin"));
+            EXPECT_FALSE(label->parentWidget()->toolTip().contains("<img"));
+        }
+    }
+    EXPECT_EQ(named, 1);
 }
 
 TEST_F(ByteWindowTest, RegistersItsScene) {
