@@ -1080,7 +1080,9 @@ public:
 
 private:
     QColor colorFor(QIcon::Mode mode) const {
-        if (!m_fixed) return color(mode, m_tone);
+        // On a selected row a symbol of its own colour could vanish into the selection (a blue
+        // folder on the blue highlight): it takes the selection's text colour there, as text does.
+        if (!m_fixed || mode == QIcon::Selected) return color(mode, m_tone);
         QColor result = *m_fixed;
         if (mode == QIcon::Disabled) result.setAlphaF(result.alphaF() * 0.45f);
         return result;

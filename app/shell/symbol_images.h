@@ -36,7 +36,8 @@ enum class Tone { primary, secondary, tertiary };
 // the light and dark looks; dimmed when disabled, in the highlighted text colour when selected. A null
 // icon for an unknown name.
 QIcon icon(std::string_view symbol, Tone tone = Tone::primary);
-// The symbol in one colour in every look, for badges in a colour of their own; dimmed when disabled.
+// The symbol in one colour in every look, for badges in a colour of their own; dimmed when disabled,
+// in the selection's text colour when selected.
 QIcon icon(std::string_view symbol, const QColor& color);
 // The colour `icon` paints a symbol in for a mode.
 QColor color(QIcon::Mode mode, Tone tone = Tone::primary);

@@ -242,6 +242,10 @@ TEST_F(SymbolImagesTest, AnIconOfItsOwnColourKeepsItInEveryLook) {
                 for (int x = 0; x < disabled.width(); ++x)
                     strongest = std::max(strongest, qAlpha(disabled.pixel(x, y)));
             EXPECT_NEAR(strongest, dimmed.alpha(), 2);
+            const QColor highlightedText = QApplication::palette().color(QPalette::Active, QPalette::HighlightedText);
+            const QPixmap selected = icon.pixmap(QSize(10, 10), ratio, QIcon::Selected);
+            EXPECT_EQ(paintOf(selected, highlightedText).offColour, 0);
+            EXPECT_GT(paintOf(selected, highlightedText).painted, 0);
         }
     }
 }
