@@ -131,7 +131,7 @@ TEST(PreviewProvider, AnswersEachKindOfFile) {
         {"PNG bytes",
          [](auto& dir) {
              return dir.write("image.patch",
-                              std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0", 33));
+                              std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x01\0\0\0\x01\x08\x06\0\0\0", 29));
          },
          BrindleafPreviewNotText,
          {},

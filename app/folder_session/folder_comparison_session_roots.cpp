@@ -184,9 +184,13 @@ QCoro::Task<> FolderComparisonSession::runComparison(std::int64_t generation, Pa
     const std::shared_ptr<ArchiveExpansions> expansions = m_expansions;
     auto progress = std::make_shared<FolderComparisonProgress>();
     auto holds = std::make_shared<ArchiveExpansions::Holds>();
-    for (const Path& root : {left, right}) {
+    // Two plain calls: GCC 12 frees a braced list's copies in a coroutine too early, and the worker
+    // then read one of them.
+    const auto reserve = [&](const Path& root) {
         if (!extractions.contains(root) && ArchiveExtractor::isArchive(root)) expansions->reserve(root, *holds);
-    }
+    };
+    reserve(left);
+    reserve(right);
 
     // The count is copied at once, then every interval while the job runs.
     QTimer poll;

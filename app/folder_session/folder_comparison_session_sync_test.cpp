@@ -138,9 +138,12 @@ TEST_F(FolderSyncTest, AMirrorLeavesTheRightEqualToTheLeftWithALogAndTheTrash) {
 // Chooses only the planned operations with that action.
 void chooseOnly(FolderComparisonSession& session, std::optional<SyncOperation::Action> action) {
     session.setAllOperations(false);
+    // Each choice replaces the phase, so the ids are taken first.
+    std::vector<std::string> chosen;
     for (const SyncOperation& operation : session.syncPhase()->plan.operations) {
-        if (operation.action == action) session.setOperation(operation.id(), true);
+        if (operation.action == action) chosen.push_back(operation.id());
     }
+    for (const std::string& id : chosen) session.setOperation(id, true);
 }
 
 TEST_F(FolderSyncTest, TheQuestionCountsOnlyChosenReplacesAndTrashSteps) {
