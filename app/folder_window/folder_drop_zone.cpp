@@ -102,9 +102,7 @@ void FolderDropZone::paintEvent(QPaintEvent* event) {
 }
 
 void FolderDropZone::dragEnterEvent(QDragEnterEvent* event) {
-    if (!FolderSideDrops::carriesFiles(*event->mimeData())) return event->ignore();
-    event->acceptProposedAction();
-    setTargeted(true);
+    if (FolderSideDrops::acceptEnter(event)) setTargeted(true);
 }
 
 void FolderDropZone::dragLeaveEvent(QDragLeaveEvent* event) {
@@ -114,10 +112,7 @@ void FolderDropZone::dragLeaveEvent(QDragLeaveEvent* event) {
 
 void FolderDropZone::dropEvent(QDropEvent* event) {
     setTargeted(false);
-    if (m_session && FolderSideDrops::drop(*m_session, *event->mimeData(), m_side))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    FolderSideDrops::takeDrop(m_session.data(), event, m_side);
 }
 
 }  // namespace brindleaf

@@ -32,6 +32,22 @@ bool drop(FolderComparisonSession& session, const QMimeData& data, PaneSide side
     return !paths.empty() && session.handleDrop(paths, side);
 }
 
+bool acceptEnter(QDragEnterEvent* event) {
+    if (!carriesFiles(*event->mimeData())) {
+        event->ignore();
+        return false;
+    }
+    event->acceptProposedAction();
+    return true;
+}
+
+void takeDrop(FolderComparisonSession* session, QDropEvent* event, PaneSide side) {
+    if (session && drop(*session, *event->mimeData(), side))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
 bool isArchive(const std::filesystem::path& path) {
     return ArchiveExtractor::kind(path).has_value();
 }
@@ -156,9 +172,7 @@ void FolderSideHeader::paintEvent(QPaintEvent*) {
 }
 
 void FolderSideHeader::dragEnterEvent(QDragEnterEvent* event) {
-    if (!FolderSideDrops::carriesFiles(*event->mimeData())) return event->ignore();
-    event->acceptProposedAction();
-    setTargeted(true);
+    if (FolderSideDrops::acceptEnter(event)) setTargeted(true);
 }
 
 void FolderSideHeader::dragLeaveEvent(QDragLeaveEvent* event) {
@@ -168,10 +182,7 @@ void FolderSideHeader::dragLeaveEvent(QDragLeaveEvent* event) {
 
 void FolderSideHeader::dropEvent(QDropEvent* event) {
     setTargeted(false);
-    if (m_session && FolderSideDrops::drop(*m_session, *event->mimeData(), m_side))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    FolderSideDrops::takeDrop(m_session.data(), event, m_side);
 }
 
 }  // namespace brindleaf

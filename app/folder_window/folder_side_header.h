@@ -12,6 +12,9 @@ class QLabel;
 class QMimeData;
 class QToolButton;
 
+class QDragEnterEvent;
+class QDropEvent;
+
 namespace brindleaf {
 
 class FolderComparisonSession;
@@ -22,6 +25,10 @@ class ShortenedTextLabel;
 namespace FolderSideDrops {
 bool carriesFiles(const QMimeData& data);
 bool drop(FolderComparisonSession& session, const QMimeData& data, PaneSide side);
+// The event handlers both targets share: whether the drag was accepted, and the drop handed over
+// (the session may be gone).
+bool acceptEnter(QDragEnterEvent* event);
+void takeDrop(FolderComparisonSession* session, QDropEvent* event, PaneSide side);
 // The side's root is an archive, by its name.
 bool isArchive(const std::filesystem::path& path);
 }  // namespace FolderSideDrops
