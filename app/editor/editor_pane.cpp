@@ -852,7 +852,9 @@ QCoro::Task<> EditorPane::highlight(QPointer<EditorPane> pane, SharedText text, 
     std::optional<SyntaxTokens> result;
     try {
         // Named, not a temporary in the co_await expression, which GCC 12 mishandles.
-        auto work = [text = std::move(text), language] { return SyntaxHighlighter::tokens(text.str(), *language); };
+        auto work = [text = std::move(text), language] {
+            return SyntaxHighlighter::tokens(text.str(), *language, SyntaxHighlighter::maximumLineLength);
+        };
         auto task = runInBackground(TaskPriority::utility, token, std::move(work));
         SyntaxTokens tokens = co_await task;
         result = std::move(tokens);
