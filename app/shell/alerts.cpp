@@ -7,6 +7,7 @@
 #include <QInputDialog>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -34,6 +35,8 @@ QString buttonTitle(const std::string& title) {
 
 constexpr const char* kIndexProperty = "brindleafAlertIndex";
 constexpr const char* kFallbackProperty = "brindleafAlertFallback";
+
+constexpr int kNameFieldWidth = 280;
 
 bool isShown(QWidget* window) {
     return window && window->isVisible() && !window->isMinimized();
@@ -209,6 +212,8 @@ QInputDialog* MessageBoxAlerts::makeNamePrompt(QWidget* window, const NamePrompt
     dialog->setTextValue(text(prompt.name));
     dialog->setOkButtonText(buttonTitle(prompt.acceptButton));
     dialog->setCancelButtonText(QStringLiteral("Cancel"));
+    // Room for a long file name at first.
+    if (auto* field = dialog->findChild<QLineEdit*>()) field->setMinimumWidth(kNameFieldWidth);
     // The texts may hold names of files: never taken as markup.
     for (QLabel* label : dialog->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
     return dialog;

@@ -370,6 +370,9 @@ TEST(AlertsTest, ANamePromptAnswersTheTypedNameOrNothing) {
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), "The session remembers both <b>files</b>.");
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    auto* field = dialog->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_GE(field->minimumWidth(), 280);
     delete dialog;
 }
 
