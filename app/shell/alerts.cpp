@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QInputDialog>
 #include <QKeySequence>
 #include <QLabel>
@@ -214,6 +215,16 @@ QInputDialog* MessageBoxAlerts::makeNamePrompt(QWidget* window, const NamePrompt
     dialog->setCancelButtonText(QStringLiteral("Cancel"));
     // Room for a long file name at first.
     if (auto* field = dialog->findChild<QLineEdit*>()) field->setMinimumWidth(kNameFieldWidth);
+    // A title bar cuts a long message short, so it shows above the information as well.
+    if (auto* column = qobject_cast<QBoxLayout*>(dialog->layout())) {
+        auto* message = new QLabel(text(prompt.message), dialog);
+        message->setObjectName(QStringLiteral("namePromptMessage"));
+        message->setWordWrap(true);
+        QFont bold = message->font();
+        bold.setWeight(QFont::DemiBold);
+        message->setFont(bold);
+        column->insertWidget(0, message);
+    }
     // The texts may hold names of files: never taken as markup.
     for (QLabel* label : dialog->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
     return dialog;

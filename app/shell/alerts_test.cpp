@@ -373,6 +373,10 @@ TEST(AlertsTest, ANamePromptAnswersTheTypedNameOrNothing) {
     auto* field = dialog->findChild<QLineEdit*>();
     ASSERT_NE(field, nullptr);
     EXPECT_GE(field->minimumWidth(), 280);
+    auto* message = dialog->findChild<QLabel*>("namePromptMessage");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), "Save Session");
+    EXPECT_EQ(message->textFormat(), Qt::PlainText);
     delete dialog;
 }
 
