@@ -617,6 +617,14 @@ void drawPencil(QPainter& p) {
     p.drawLine(QPointF(-5, -2.5), QPointF(-5, 2.5));
 }
 
+// The table window's row matching: a key lying flat, its bow at the left, two teeth below.
+void drawKey(QPainter& p) {
+    p.drawEllipse(QPointF(7, 12), 4, 4);
+    p.drawLine(QPointF(11, 12), QPointF(21, 12));
+    p.drawLine(QPointF(17, 12), QPointF(17, 16));
+    p.drawLine(QPointF(20.5, 12), QPointF(20.5, 15));
+}
+
 void drawPlus(QPainter& p) {
     p.drawLine(QPointF(12, 5), QPointF(12, 19));
     p.drawLine(QPointF(5, 12), QPointF(19, 12));
@@ -958,6 +966,7 @@ constexpr std::array kTable = {
     Entry{"pencil", "document-edit-symbolic", drawPencil},
     Entry{"plus", "list-add-symbolic", drawPlus},
     Entry{"minus", "list-remove-symbolic", drawMinus},
+    Entry{"key", "", drawKey},
     // The Git windows' rows and empty states.
     Entry{"pencil.circle", "", drawPencilCircle},
     Entry{"plus.circle", "", drawPlusCircle},
