@@ -76,8 +76,10 @@ public:
         if (std::optional<DiffPalette::Colour> fill = fillOf(status)) {
             painter->fillRect(box, DiffPalette::color(*fill, *m_view));
         }
-        painter->setPen(DiffPalette::color(DiffPalette::Colour::separator, *m_view));
-        painter->drawLine(box.bottomLeft(), box.bottomRight());
+        // A filled rectangle, not a line: the raster engine hands each translucent line to its
+        // thread pool, which costs more than the whole rest of the cell.
+        painter->fillRect(QRect(box.left(), box.bottom(), box.width(), 1),
+                          DiffPalette::color(DiffPalette::Colour::separator, *m_view));
         if (index.column() == 0) {
             paintStatus(*painter, box, status);
         } else if (index.data(TableGridModel::changedRole).toBool()) {
@@ -345,8 +347,8 @@ void TableGridHeader::paintEvent(QPaintEvent*) {
         if (x + width <= 0) continue;
         paintSection(&painter, QRect(x, 0, width, viewport()->height()), logical);
     }
-    painter.setPen(DiffPalette::color(DiffPalette::Colour::separator, *this));
-    painter.drawLine(0, viewport()->height() - 1, viewport()->width(), viewport()->height() - 1);
+    painter.fillRect(QRect(0, viewport()->height() - 1, viewport()->width(), 1),
+                     DiffPalette::color(DiffPalette::Colour::separator, *this));
 }
 
 // --- Grid
