@@ -21,6 +21,7 @@ class FolderPlaceholder;
 class FolderResultModel;
 class FolderRulesSheet;
 class FolderStatusBar;
+class FolderSyncSheet;
 
 // The whole content of a folder comparison window: the side headers, one of six states (drop
 // zones, the error, the first comparison's progress, no search results, the results, nothing to
@@ -46,6 +47,7 @@ public:
     const Paths& expanded() const noexcept { return m_expanded; }
     void select(Paths paths);
     FolderRulesSheet* rulesSheet() const;
+    FolderSyncSheet* syncSheet() const;
 
 private:
     void refresh();
@@ -67,6 +69,7 @@ private:
     Paths m_expanded;
     bool m_restoring = false;
     QPointer<FolderRulesSheet> m_rulesSheet;
+    QPointer<FolderSyncSheet> m_syncSheet;
 };
 
 }  // namespace brindleaf
