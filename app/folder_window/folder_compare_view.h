@@ -19,6 +19,7 @@ namespace brindleaf {
 class FolderComparisonSession;
 class FolderPlaceholder;
 class FolderResultModel;
+class FolderRowActions;
 class FolderRulesSheet;
 class FolderStatusBar;
 class FolderSyncSheet;
@@ -35,6 +36,7 @@ public:
     using Paths = std::set<std::string, std::less<>>;
 
     explicit FolderCompareView(FolderComparisonSession& session, QWidget* parent = nullptr);
+    ~FolderCompareView() override;
 
     // The state the session's fields call for, first match wins.
     static State stateOf(const FolderComparisonSession& session);
@@ -42,6 +44,8 @@ public:
 
     QTreeView* table() const noexcept { return m_table; }
     FolderResultModel* model() const noexcept { return m_model; }
+    // The table's context menu and double-click, with their dialogs.
+    FolderRowActions& rowActions() const noexcept { return *m_rowActions; }
     // The selected rows' relative paths, hidden ones included; and the expanded folders'.
     const Paths& selection() const noexcept { return m_selection; }
     const Paths& expanded() const noexcept { return m_expanded; }
@@ -64,6 +68,7 @@ private:
     QLabel* m_progress = nullptr;
     QTreeView* m_table = nullptr;
     FolderResultModel* m_model = nullptr;
+    FolderRowActions* m_rowActions = nullptr;
     FolderStatusBar* m_statusBar = nullptr;
     Paths m_selection;
     Paths m_expanded;
