@@ -487,8 +487,30 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
     }
     // Only names that may pair need a location; with rules every entry is described, since rules
     // look at items.
-    const auto needed = namesToDescribe(leftNames, rightNames, options);
+    auto needed = namesToDescribe(leftNames, rightNames, options);
     const bool allDescribed = detail == ItemDetail::full || rules.hasActiveRules();
+    unlisted = false;
+    if (detail == ItemDetail::summaryOnly && left && right && !rules.hasActiveRules()) {
+        // A name that pairs with nothing and is no folder is one-sided whatever it describes:
+        // counted here, it needs no entry at all.
+        auto countUnpaired = [&](ListedNames& listed, std::vector<bool>& neededHere, std::atomic<long>& count) {
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < listed.names.size(); ++i) {
+                if (!neededHere[i]) continue;
+                if (kept != i) listed.names[kept] = std::move(listed.names[i]);
+                ++kept;
+            }
+            const std::size_t dropped = listed.names.size() - kept;
+            if (dropped == 0) return;
+            listed.names.resize(kept);
+            neededHere.assign(kept, true);
+            count.fetch_add(static_cast<long>(dropped), std::memory_order_relaxed);
+            progress.advance(static_cast<long>(dropped));
+            unlisted = true;
+        };
+        countUnpaired(leftNames, needed.first, leftOnlyUnlisted);
+        countUnpaired(rightNames, needed.second, rightOnlyUnlisted);
+    }
     std::vector<NamesToDescribe> sides;
     sides.reserve(2);
     if (left) sides.push_back({leftNames, *left, allDescribed ? nullptr : &needed.first, &needed.first, {}});
@@ -507,7 +529,6 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
             return pair.right && rules.matches(pair.name, path, pair.right->item);
         });
     }
-    unlisted = false;
     std::vector<std::size_t> order;
     if (detail == ItemDetail::summaryOnly) {
         // Counted, not listed, and in no order: the status of such an entry is known already.
