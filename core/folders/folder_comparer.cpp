@@ -15,6 +15,8 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -94,6 +96,9 @@ std::string listingMessage(int code, const fs::path& folder) {
 // file-system calls each).
 constexpr std::size_t kDescribeSlice = 256;
 constexpr std::size_t kDescribedPerThread = 2048;
+// Entries judged without reading, in one go and per thread (some half a millisecond each).
+constexpr std::size_t kJudgedSlice = 1024;
+constexpr std::size_t kJudgedPerThread = 4096;
 
 bool isAscii(std::string_view name) {
     return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -565,16 +570,15 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
             compareItem(pair, joined(rightRelativePath, pair.rightName), ancestors, node);
         }
     };
-    // Entries that read nothing are judged here: a task costs more than such an entry, and a pool
-    // woken for a wide folder of them only spins.
-    std::vector<std::size_t> reading;
-    for (std::size_t position = 0; position < order.size(); ++position) {
-        if (reads(pairs[order[position]])) {
-            reading.push_back(position);
-        } else {
-            compareAt(position);
-        }
-    }
+    // Entries that read nothing are judged here, a wide folder's in slices on a few threads: a task
+    // costs more than such an entry, and a pool woken for a wide folder of them only spins.
+    std::vector<std::size_t> reading, judgedHere;
+    judgedHere.reserve(order.size());
+    for (std::size_t position = 0; position < order.size(); ++position)
+        (reads(pairs[order[position]]) ? reading : judgedHere).push_back(position);
+    SlicedWork::run(judgedHere.size(), kJudgedSlice, kJudgedPerThread, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) compareAt(judgedHere[i]);
+    });
     if (reading.size() == 1) {
         compareAt(reading.front());
     } else if (!reading.empty()) {
@@ -731,6 +735,16 @@ FolderComparisonResult compare(const fs::path& left, const fs::path& right, cons
     FolderRuleMatcher rules(options.exclusionRules);
     Walk walk{options, progress, rules,
               options.method == FolderCompareMethod::contents || options.textComparison().has_value(), detail};
+    // The display order's collator loads while the roots are listed, once per process.
+    static std::atomic<bool> collationLoading{false};
+    std::jthread collation;
+    if (detail != ItemDetail::summaryOnly && !collationLoading.exchange(true, std::memory_order_relaxed)) {
+        try {
+            collation = std::jthread([] { unicode::prepareLocalizedStandardOrder(); });
+        } catch (const std::system_error&) {
+            // Loaded when first needed instead.
+        }
+    }
     FolderComparisonResult result;
     result.left = left;
     result.right = right;
