@@ -54,7 +54,7 @@ public:
 
     // `characterWidth` is the advance of one column, which places the parts of a long line.
     void setStyle(double lineHeight, QSizeF insets, const QTextOption& option, double characterWidth);
-    void setPlacement(const PanePlacement& placement);
+    void setPlacement(PanePlacement placement);
     // Wrapping at `width` points, or none.
     void setWrapWidth(std::optional<double> width);
     // The size the pane gives its text view; the natural size when not set.
