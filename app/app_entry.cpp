@@ -19,6 +19,7 @@
 #include "app/home/home_view.h"
 #include "app/media_windows/byte_window.h"
 #include "app/media_windows/image_window.h"
+#include "app/media_windows/table_window.h"
 #include "app/merge/merge_window.h"
 #include "app/patch_window/patch_window.h"
 #include "app/settings/help_window.h"
@@ -122,6 +123,7 @@ extern "C" __attribute__((visibility("default"))) int brindleafAppMain(int argc,
     PatchWindow::registerScene(WindowManager::shared());
     FolderMergeWindow::registerScene(WindowManager::shared());
     ImageWindow::registerScene(WindowManager::shared());
+    TableWindow::registerScene(WindowManager::shared());
     ByteWindow::registerScene(WindowManager::shared());
     SettingsWindow::registerScene(WindowManager::shared());
     HelpWindow::registerScene(WindowManager::shared());

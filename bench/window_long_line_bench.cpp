@@ -1,8 +1,9 @@
 // The whole comparison window over two files of one long line each (argument: megabytes a side), the
 // sides differing in a few places: opening it until the comparison is shown, a keystroke in the left
-// pane's line, Home and End in turn, and scrolling along the line. The longest stall of the main
-// thread while opening and scrolling is reported as the counter `stall_ms`; peak memory is measured
-// from outside (`/usr/bin/time -v`, with `--benchmark_filter` picking one case).
+// pane's line, the pause after it, Home and End in turn, clicks along the line, and scrolling along
+// it. The longest stall of the main thread while opening, pausing, clicking and scrolling is
+// reported as the counter `stall_ms`; peak memory is measured from outside (`/usr/bin/time -v`, with
+// `--benchmark_filter` picking one case).
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTimer>
@@ -20,6 +22,7 @@
 #include "app/comparison/comparison_session.h"
 #include "app/comparison_window/comparison_window.h"
 #include "app/editor/compare_editor_controller.h"
+#include "app/editor/diff_text_view.h"
 #include "app/editor/editor_pane.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/test_application.h"
@@ -114,6 +117,51 @@ void BM_HomeEndInLongLine(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_HomeEndInLongLine)->Arg(5)->Unit(benchmark::kMillisecond);
+
+// A keystroke in the left pane's line, then a pause in typing in which the caret blinks and the
+// line is highlighted again; the longest stall of the main thread in that pause is `stall_ms`.
+void BM_PauseAfterTypingInLongLine(benchmark::State& state) {
+    auto window = openWindow(state.range(0));
+    EditorPane& pane = window->editor().leftPane();
+    placeCursorMidLine(pane);
+    double stall = 0;
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(pane.textView(), &press);
+        StallMonitor monitor;
+        QElapsedTimer pause;
+        pause.start();
+        while (pause.elapsed() < 1'200) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        stall = std::max(stall, monitor.longestMilliseconds());
+    }
+    state.counters["stall_ms"] = stall;
+}
+BENCHMARK(BM_PauseAfterTypingInLongLine)->Arg(5)->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A click in the left pane's line at another place each time, along a page, then a jump along the
+// line: the caret moves there and both panes are repainted.
+void BM_ClickAlongLongLine(benchmark::State& state) {
+    auto window = openWindow(state.range(0));
+    DiffTextView* view = window->editor().leftPane().textView();
+    QScrollBar* bar = view->horizontalScrollBar();
+    int step = 0;
+    StallMonitor monitor;
+    for (auto _ : state) {
+        if (step % 8 == 0) bar->setValue(bar->maximum() / 13 * (step / 8 % 13));
+        const QPoint at(40 + step % 8 * 90, 8);
+        QMouseEvent press(QEvent::MouseButtonPress, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &press);
+        QApplication::sendEvent(view->viewport(), &release);
+        ++step;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        repaint(*window);
+    }
+    state.counters["stall_ms"] = monitor.longestMilliseconds();
+}
+BENCHMARK(BM_ClickAlongLongLine)->Arg(5)->Arg(60)->Unit(benchmark::kMillisecond);
 
 // A page to the right, then a jump to another part of the line, in turn, both panes repainted.
 void BM_ScrollAlongLongLine(benchmark::State& state) {

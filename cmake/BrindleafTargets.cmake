@@ -7,7 +7,7 @@ function(brindleaf_add_directory_tests DIR NAME)
   endif()
   add_executable(${NAME} ${tests})
   target_link_libraries(${NAME} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${NAME} PRIVATE BRINDLEAF_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+  target_compile_definitions(${NAME} PRIVATE BRINDLEAF_TEST_PROGRAM=1 BRINDLEAF_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
     BRINDLEAF_BINARY_DIR="${PROJECT_BINARY_DIR}")
   gtest_discover_tests(${NAME} DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TZ=UTC")

@@ -29,6 +29,8 @@ public:
 
     // The bar's replace row, shown with "Find and Replace…".
     virtual bool isReplaceVisible() const = 0;
+    // Whether Replace and Replace All have a pane to act on: one that takes edits.
+    virtual bool canReplace() const = 0;
     // Replaces the current hit with `replacement` and goes on to the next; without a current hit
     // to replace, goes to the one it would replace first.
     virtual void replaceMatch(std::string replacement) = 0;

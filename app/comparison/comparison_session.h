@@ -177,6 +177,7 @@ public:
     std::string searchStatus() const override { return m_search.searchStatus(); }
     bool isSearching() const noexcept { return m_search.isSearching(); }
     bool isReplaceVisible() const noexcept override { return m_search.isReplaceVisible(); }
+    bool canReplace() const override { return replaceTarget().has_value(); }
     const std::optional<FolderLink>& folderLink() const noexcept { return m_folderLink; }
     std::int64_t textGeneration() const noexcept { return m_textGeneration; }
     bool allowsWindowClose() const noexcept { return m_allowsWindowClose; }

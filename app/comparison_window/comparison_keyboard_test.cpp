@@ -10,6 +10,7 @@
 #include <QListView>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
@@ -297,6 +298,19 @@ TEST_F(ComparisonKeyboardTest, FindAndReplaceWorksFromTheKeyboard) {
     EXPECT_EQ(view(*window, PaneSide::right)->toPlainText(), "apple\n");
     window->editor().undoManager().undo();
     EXPECT_EQ(left->toPlainText(), "pear pie\nplum\napple tart\napple jam\n");
+
+    // A locked pane takes no replacement: both buttons are off until it is unlocked.
+    auto* replaceButton = bar->findChild<QPushButton*>("replaceButton");
+    auto* replaceAllButton = bar->findChild<QPushButton*>("replaceAllButton");
+    ASSERT_TRUE(replaceButton && replaceAllButton);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return replaceAllButton->isEnabled(); }));
+    session.toggleLock(PaneSide::left);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !replaceAllButton->isEnabled(); }));
+    EXPECT_FALSE(replaceButton->isEnabled());
+    session.toggleLock(PaneSide::left);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return replaceAllButton->isEnabled(); }));
+    EXPECT_TRUE(replaceButton->isEnabled());
+    replaceAllButton->setFocus();
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     ASSERT_TRUE(testing::processEventsUntil([&] { return window->content().findBar() == nullptr; }));

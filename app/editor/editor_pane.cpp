@@ -250,11 +250,6 @@ QCoro::Task<> EditorPane::build(QPointer<EditorPane> pane, SharedText text, Edit
             .document = std::unique_ptr<QTextDocument>(makeDocument(font, text)),
             .widestLine = widestLineColumns(
                 text, IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(text.size())}, tabWidth)};
-        // The text view measures its caret through the line's own layout when it takes the
-        // document, which for a long line reads all of its text: done here, that stays off the
-        // main thread.
-        for (QTextBlock block = built.document->begin(); block.isValid(); block = block.next())
-            if (block.length() - 1 > PaneTextLayout::longLineLength) block.layout()->lineForTextPosition(0);
         PaneTextLayout::measureLongLines(*built.document, text, metrics.paragraphStyle.tabStopDistance(),
                                          metrics.characterWidth);
         built.document->moveToThread(home);
@@ -853,7 +848,9 @@ QCoro::Task<> EditorPane::highlight(QPointer<EditorPane> pane, SharedText text, 
     std::optional<SyntaxTokens> result;
     try {
         // Named, not a temporary in the co_await expression, which GCC 12 mishandles.
-        auto work = [text = std::move(text), language] { return SyntaxHighlighter::tokens(text.str(), *language); };
+        auto work = [text = std::move(text), language] {
+            return SyntaxHighlighter::tokens(text.str(), *language, SyntaxHighlighter::maximumLineLength);
+        };
         auto task = runInBackground(TaskPriority::utility, token, std::move(work));
         SyntaxTokens tokens = co_await task;
         result = std::move(tokens);

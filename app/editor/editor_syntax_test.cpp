@@ -189,6 +189,30 @@ TEST_F(EditorSyntaxTest, NoLanguageOrNoTextRemovesAllColoursAtOnce) {
     EXPECT_FALSE(pane().isHighlightingPending());
 }
 
+TEST_F(EditorSyntaxTest, ALineTooLongToColourIsShownPlainAndTheLinesAroundItAreColoured) {
+    std::u16string line;
+    while (line.size() <= SyntaxHighlighter::maximumLineLength) line += u"return 1; ";
+    const std::u16string text = u"int a;\n" + line + u"\nreturn b;\n";
+    load(text);
+    ASSERT_TRUE(testing::waitForDocuments(*m_controller));
+    const SyntaxTokens& tokens = pane().syntaxTokens();
+    const std::size_t lineStart = 7;
+    const std::size_t lineEnd = lineStart + line.size();
+    ASSERT_FALSE(tokens.isEmpty());
+    EXPECT_EQ(tokens.range(0), (TextRange{0, 3}));
+    // Nothing inside the long line; the keyword after it is coloured.
+    const std::size_t after = tokens.firstIndex(static_cast<std::int64_t>(lineStart));
+    ASSERT_LT(after, tokens.count());
+    EXPECT_EQ(tokens.range(after), (TextRange{lineEnd + 1, lineEnd + 7}));
+    EXPECT_EQ(tokens.kinds[after], SyntaxTokenKind::keyword);
+    // Typing in it keeps it plain after the next pass.
+    placeCaret(static_cast<int>(lineStart) + 3);
+    type(QStringLiteral("x"));
+    waitForColours();
+    EXPECT_EQ(pane().syntaxTokens().range(pane().syntaxTokens().firstIndex(static_cast<std::int64_t>(lineStart))),
+              (TextRange{lineEnd + 2, lineEnd + 8}));
+}
+
 TEST_F(EditorSyntaxTest, AFoldMarkerLineShowsNoTokenColour) {
     std::u16string left;
     std::u16string right;

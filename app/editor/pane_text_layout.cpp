@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -299,6 +300,13 @@ void PaneTextLayout::measureLongLines(const QTextDocument& document, std::u16str
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const int length = block.length() - 1;
         if (length <= longLineLength) continue;
+        {
+            // Qt's analysis takes a few bytes a character for a while: two documents built at once
+            // take turns, rather than holding twice that at the same time.
+            static std::mutex turn;
+            const std::lock_guard lock(turn);
+            block.layout()->lineForTextPosition(0);
+        }
         if (static_cast<std::size_t>(block.position() + length) > text.size()) return;
         if (!table) table = std::make_unique<Advances>(document.defaultFont());
         auto* line = new LongLine;

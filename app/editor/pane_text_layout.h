@@ -41,7 +41,9 @@ public:
 
     // Measures the long lines of a document being built, on any thread, in the font, tab stops and
     // column advance its layout will be given, so that showing them first needs no pass over their
-    // text; `text` is the document's text as its pane keeps it.
+    // text; `text` is the document's text as its pane keeps it. Also prepares what the text view
+    // reads when it first places its caret in such a line (Qt's analysis of all of the line's
+    // text), which would otherwise stall the main thread.
     static void measureLongLines(const QTextDocument& document, std::u16string_view text, double tabStopDistance,
                                  double characterWidth);
 

@@ -18,6 +18,7 @@
 #include "app/folder_window/folder_rules_sheet.h"
 #include "app/folder_window/folder_side_header.h"
 #include "app/folder_window/folder_status_bar.h"
+#include "app/folder_window/folder_sync_sheet.h"
 #include "app/shell/symbol_images.h"
 #include "app/ui/view_text.h"
 
@@ -255,6 +256,15 @@ FolderRulesSheet* FolderCompareView::rulesSheet() const {
     return m_rulesSheet.data();
 }
 
+FolderCompareView::~FolderCompareView() {
+    // The sheet is the window's child but reads the session, which goes right after this view.
+    delete m_syncSheet.data();
+}
+
+FolderSyncSheet* FolderCompareView::syncSheet() const {
+    return m_syncSheet.data();
+}
+
 void FolderCompareView::presentSheets() {
     // The sheet follows the session's flag both ways: closing it in any way lowers the flag.
     if (m_session->isEditingRules() && !m_rulesSheet) {
@@ -273,6 +283,17 @@ void FolderCompareView::presentSheets() {
         m_rulesSheet->open();
     } else if (!m_session->isEditingRules() && m_rulesSheet) {
         m_rulesSheet->close();
+    }
+    // The sync sheet closes itself when the phase ends; dismissed some other way, it ends it.
+    if (m_session->syncPhase() && !m_syncSheet) {
+        QPointer<FolderComparisonSession> session = m_session;
+        m_syncSheet = new FolderSyncSheet(*m_session, window());
+        m_syncSheet->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_syncSheet, &QDialog::finished, this, [this, session] {
+            m_syncSheet = nullptr;
+            if (session && !session->isRunningWork()) session->closeSync();
+        });
+        m_syncSheet->open();
     }
 }
 

@@ -21,6 +21,7 @@ class FolderPlaceholder;
 class FolderResultModel;
 class FolderRulesSheet;
 class FolderStatusBar;
+class FolderSyncSheet;
 
 // The whole content of a folder comparison window: the side headers, one of six states (drop
 // zones, the error, the first comparison's progress, no search results, the results, nothing to
@@ -34,6 +35,7 @@ public:
     using Paths = std::set<std::string, std::less<>>;
 
     explicit FolderCompareView(FolderComparisonSession& session, QWidget* parent = nullptr);
+    ~FolderCompareView() override;
 
     // The state the session's fields call for, first match wins.
     static State stateOf(const FolderComparisonSession& session);
@@ -46,6 +48,7 @@ public:
     const Paths& expanded() const noexcept { return m_expanded; }
     void select(Paths paths);
     FolderRulesSheet* rulesSheet() const;
+    FolderSyncSheet* syncSheet() const;
 
 private:
     void refresh();
@@ -67,6 +70,7 @@ private:
     Paths m_expanded;
     bool m_restoring = false;
     QPointer<FolderRulesSheet> m_rulesSheet;
+    QPointer<FolderSyncSheet> m_syncSheet;
 };
 
 }  // namespace brindleaf

@@ -328,6 +328,8 @@ void FolderToolbar::fillSyncMenu() {
     auto add = [&](const char* objectName, const QString& title, SyncMode mode) {
         QAction* action = m_syncMenu->addAction(title);
         action->setObjectName(QString::fromLatin1(objectName));
+        // Off with the menu: while a sync sheet shows, during a comparison, and so on.
+        action->setEnabled(m_session->canSync());
         connect(action, &QAction::triggered, this, [session, mode] {
             if (session) ActionTable::detach(session->prepareSync(mode));
         });
@@ -352,6 +354,8 @@ void FolderToolbar::fillSyncMenu() {
     if (history) {
         QAction* forget = m_syncMenu->addAction(QStringLiteral("Forget Last Sync"));
         forget->setObjectName("folderForgetSync");
+        // An open preview was planned with the history it would forget.
+        forget->setEnabled(!m_session->syncPhase() && !m_session->isPreparingSync());
         forget->setToolTip(QStringLiteral("The next Update Both Sides goes by dates again and deletes nothing."));
         connect(forget, &QAction::triggered, this, [session] {
             if (session) ActionTable::detach(session->forgetSyncHistory());

@@ -207,6 +207,21 @@ TEST_F(FolderToolbarTest, TheFiltersMenuFollowsTheSavedSets) {
     EXPECT_TRUE(window->session().filterPresets().empty());
 }
 
+// Without both folders there is nothing to compare: resetting the filters only resets them.
+TEST_F(FolderToolbarTest, ResetAllFiltersComparesNothingWhileAFolderIsMissing) {
+    FolderWindow window(FolderRequest{.left = folder / "L"});
+    FolderComparisonSession& session = window.session();
+    session.setSizeFilter(FolderSizeFilter::over1MB);
+    window.toolbar().fillFiltersMenu();
+    child<QAction>(*window.toolbar().filtersMenu(), "folderResetFilters")->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(session.sizeFilter(), FolderSizeFilter::any);
+    EXPECT_FALSE(session.isComparing());
+    EXPECT_EQ(session.finishedComparisonCount(), 0);
+    EXPECT_FALSE(session.result());
+    EXPECT_FALSE(session.errorMessage());
+}
+
 // A set saved in one window is in another window's menu the next time it opens.
 TEST_F(FolderToolbarTest, ASetSavedInAnotherWindowIsListedWhenTheMenuOpens) {
     auto first = open();

@@ -1,7 +1,5 @@
 #include "app/media_windows/table_session.h"
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include <QClipboard>
@@ -19,52 +17,8 @@ namespace fs = std::filesystem;
 using testing::run;
 using testing::waitUntil;
 
-struct SheetSpec {
-    std::string name;
-    bool hidden = false;
-    std::string cell;
-};
-
-// An Office Open XML workbook whose sheets each hold a header "value" and one cell.
-fs::path writeWorkbook(const fs::path& path, const std::vector<SheetSpec>& sheets) {
-    std::vector<std::pair<std::string, std::string>> members;
-    std::string list;
-    std::string relationships = "<Relationships xmlns='http://schemas.openxmlformats.org/package/2006/relationships'>";
-    for (std::size_t i = 0; i < sheets.size(); ++i) {
-        const std::string n = std::to_string(i + 1);
-        list += "<sheet name='" + sheets[i].name + "' sheetId='" + n + "'" +
-                (sheets[i].hidden ? " state='hidden'" : "") + " r:id='rId" + n + "'/>";
-        relationships += "<Relationship Id='rId" + n + "' Target='worksheets/sheet" + n + ".xml'/>";
-        members.emplace_back("xl/worksheets/sheet" + n + ".xml",
-                             "<worksheet xmlns='http://schemas.openxmlformats.org/spreadsheetml/2006/main'><sheetData>"
-                             "<row r='1'><c r='A1' t='inlineStr'><is><t>value</t></is></c></row>"
-                             "<row r='2'><c r='A2' t='inlineStr'><is><t>" +
-                                 sheets[i].cell + "</t></is></c></row></sheetData></worksheet>");
-    }
-    members.emplace_back("[Content_Types].xml", "<Types/>");
-    members.emplace_back("xl/workbook.xml",
-                         "<?xml version='1.0' encoding='UTF-8'?><workbook "
-                         "xmlns='http://schemas.openxmlformats.org/spreadsheetml/2006/main' "
-                         "xmlns:r='http://schemas.openxmlformats.org/officeDocument/2006/relationships'><sheets>" +
-                             list + "</sheets></workbook>");
-    members.emplace_back("xl/_rels/workbook.xml.rels", relationships + "</Relationships>");
-    archive* a = archive_write_new();
-    archive_write_set_format_zip(a);
-    EXPECT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
-    for (const auto& [member, bytes] : members) {
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, member.c_str());
-        archive_entry_set_size(entry, static_cast<la_int64_t>(bytes.size()));
-        archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
-        archive_write_header(a, entry);
-        archive_write_data(a, bytes.data(), bytes.size());
-        archive_entry_free(entry);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
-    return path;
-}
+using testing::SheetSpec;
+using testing::writeWorkbook;
 
 class TableSessionTest : public testing::AppTest {
 protected:

@@ -140,6 +140,7 @@ public:
     void hideSearch() override;
     // The result has no replace row: its edits are resolutions and typing.
     bool isReplaceVisible() const override { return false; }
+    bool canReplace() const override { return false; }
     void replaceMatch(std::string) override { beep(); }
     void replaceAllMatches(std::string) override { beep(); }
     void showSearch();

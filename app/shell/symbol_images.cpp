@@ -617,6 +617,14 @@ void drawPencil(QPainter& p) {
     p.drawLine(QPointF(-5, -2.5), QPointF(-5, 2.5));
 }
 
+// The table window's row matching: a key lying flat, its bow at the left, two teeth below.
+void drawKey(QPainter& p) {
+    p.drawEllipse(QPointF(7, 12), 4, 4);
+    p.drawLine(QPointF(11, 12), QPointF(21, 12));
+    p.drawLine(QPointF(17, 12), QPointF(17, 16));
+    p.drawLine(QPointF(20.5, 12), QPointF(20.5, 15));
+}
+
 void drawPlus(QPainter& p) {
     p.drawLine(QPointF(12, 5), QPointF(12, 19));
     p.drawLine(QPointF(5, 12), QPointF(19, 12));
@@ -703,6 +711,45 @@ void drawArrowTurnDownRight(QPainter& p) {
     bend.lineTo(19, 15);
     p.drawPath(bend);
     arrowHead(p, QPointF(19, 15), QPointF(1, 0), 4);
+}
+
+// A clipboard with an arrow leaving it towards the side a copy writes to.
+void clipboardWithArrow(QPainter& p, bool towardsRight) {
+    const qreal board = towardsRight ? 3 : 9;
+    p.drawRoundedRect(QRectF(board, 5, 12, 16), 2, 2);
+    clearAndStroke(p, QRectF(board + 3.5, 3, 5, 4), 1);
+    const QPointF from(towardsRight ? 10 : 14, 15.5);
+    const QPointF to(towardsRight ? 21.5 : 2.5, 15.5);
+    cutOut(p, [&] {
+        QPen wide = p.pen();
+        wide.setWidthF(wide.widthF() + 3);
+        p.setPen(wide);
+        arrow(p, from, to, 4);
+    });
+    arrow(p, from, to, 4);
+}
+
+void drawArrowRightDocOnClipboard(QPainter& p) {
+    clipboardWithArrow(p, /*towardsRight=*/true);
+}
+
+void drawArrowLeftDocOnClipboard(QPainter& p) {
+    clipboardWithArrow(p, /*towardsRight=*/false);
+}
+
+void drawTrash(QPainter& p) {
+    p.drawLine(QPointF(4, 6.5), QPointF(20, 6.5));
+    polyline(p, {QPointF(9, 6.5), QPointF(9.5, 3.5), QPointF(14.5, 3.5), QPointF(15, 6.5)});
+    QPainterPath bin;
+    bin.moveTo(6, 6.5);
+    bin.lineTo(7.2, 19.5);
+    bin.quadTo(7.4, 21, 9, 21);
+    bin.lineTo(15, 21);
+    bin.quadTo(16.6, 21, 16.8, 19.5);
+    bin.lineTo(18, 6.5);
+    p.drawPath(bin);
+    p.drawLine(QPointF(10, 10), QPointF(10.3, 17.5));
+    p.drawLine(QPointF(14, 10), QPointF(13.7, 17.5));
 }
 
 void drawTag(QPainter& p) {
@@ -919,6 +966,7 @@ constexpr std::array kTable = {
     Entry{"pencil", "document-edit-symbolic", drawPencil},
     Entry{"plus", "list-add-symbolic", drawPlus},
     Entry{"minus", "list-remove-symbolic", drawMinus},
+    Entry{"key", "", drawKey},
     // The Git windows' rows and empty states.
     Entry{"pencil.circle", "", drawPencilCircle},
     Entry{"plus.circle", "", drawPlusCircle},
@@ -950,6 +998,10 @@ constexpr std::array kTable = {
     Entry{"line.3.horizontal.decrease.circle", "", drawLineThreeHorizontalDecreaseCircle},
     Entry{"line.3.horizontal.decrease.circle.fill", "", drawLineThreeHorizontalDecreaseCircleFill},
     Entry{"stop.circle", "process-stop-symbolic", drawStopCircle},
+    // The sync sheet's steps.
+    Entry{"arrow.right.doc.on.clipboard", "", drawArrowRightDocOnClipboard},
+    Entry{"arrow.left.doc.on.clipboard", "", drawArrowLeftDocOnClipboard},
+    Entry{"trash", "user-trash-symbolic", drawTrash},
     // The settings tabs and the help topics.
     Entry{"textformat", "preferences-desktop-font-symbolic", drawTextFormat},
     Entry{"macwindow.on.rectangle", "", drawMacwindowOnRectangle},

@@ -175,8 +175,9 @@ void FindBar::refresh() {
     m_previous->setEnabled(hasMatches);
     m_next->setEnabled(hasMatches);
     m_replaceRow->setVisible(session->isReplaceVisible());
-    m_replace->setEnabled(hasMatches);
-    m_replaceAll->setEnabled(hasMatches);
+    const bool canReplace = hasMatches && session->canReplace();
+    m_replace->setEnabled(canReplace);
+    m_replaceAll->setEnabled(canReplace);
     m_status->setText(q(session->searchStatus()));
     QPalette palette = m_status->palette();
     palette.setColor(QPalette::WindowText,

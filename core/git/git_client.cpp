@@ -76,7 +76,9 @@ fs::path resolvingLinks(const fs::path& path) {
 }  // namespace
 
 std::optional<fs::path> GitClient::findGit() {
-    static const std::array<fs::path, 2> candidates = {fs::path("/usr/bin/git"), fs::path("/usr/local/bin/git")};
+    // Made on each call, not kept in a static: background work may still look for git while the
+    // program's statics are being destroyed at exit.
+    const std::array<fs::path, 2> candidates = {fs::path("/usr/bin/git"), fs::path("/usr/local/bin/git")};
     const char* searchPath = std::getenv("PATH");
     return findGit(candidates, searchPath ? std::optional<std::string_view>(searchPath) : std::nullopt);
 }

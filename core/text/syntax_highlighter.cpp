@@ -1,7 +1,9 @@
 #include "core/text/syntax_highlighter.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -64,7 +66,9 @@ struct Word {
 
 class Scanner {
 public:
-    Scanner(std::u16string_view text, const SyntaxLanguage& language) : m_text(text), m_language(language) {
+    Scanner(std::u16string_view text, const SyntaxLanguage& language, std::size_t longestLine)
+        : m_text(text), m_language(language) {
+        findLongLines(longestLine);
         for (const std::string& opener : language.lineComments) m_lineComments.push_back(unicode::toUtf16(opener));
         for (const auto& block : language.blockComments) {
             m_blockComments.emplace_back(unicode::toUtf16(block.open), unicode::toUtf16(block.close));
@@ -99,10 +103,58 @@ public:
         } else {
             scanCode();
         }
+        if (!m_longLines.empty()) cutLongLines();
         return std::move(m_tokens);
     }
 
 private:
+    // The lines over `longestLine` units, as [start, LF) ranges in text order.
+    void findLongLines(std::size_t longestLine) {
+        if (m_text.size() <= longestLine) return;
+        for (std::size_t start = 0; start < m_text.size();) {
+            const std::size_t end = lineEnd(start);
+            if (end - start > longestLine) m_longLines.emplace_back(start, end);
+            start = end + 1;
+        }
+        m_nextLongLine = m_longLines.empty() ? size() : m_longLines.front().first;
+    }
+
+    // Moves `position` to the end of the long line it stands in, if it does; true when it moved.
+    bool skipLongLine() {
+        std::size_t& p = m_position;
+        if (p < m_nextLongLine) return false;
+        while (m_longLineIndex < m_longLines.size() && m_longLines[m_longLineIndex].second <= p) ++m_longLineIndex;
+        if (m_longLineIndex == m_longLines.size()) {
+            m_nextLongLine = size();
+            return false;
+        }
+        const auto [start, end] = m_longLines[m_longLineIndex];
+        m_nextLongLine = start;
+        if (p < start) return false;
+        p = end;
+        return true;
+    }
+
+    // Drops what tokens cover inside long lines: a token running through one keeps its parts
+    // before and after it.
+    void cutLongLines() {
+        SyntaxTokens kept;
+        std::size_t line = 0;
+        for (std::size_t i = 0; i < m_tokens.count(); ++i) {
+            std::size_t from = static_cast<std::size_t>(m_tokens.starts[i]);
+            const std::size_t to = static_cast<std::size_t>(m_tokens.ends[i]);
+            const Kind kind = m_tokens.kinds[i];
+            while (line < m_longLines.size() && m_longLines[line].second <= from) ++line;
+            for (std::size_t cut = line; cut < m_longLines.size() && m_longLines[cut].first < to; ++cut) {
+                const auto [start, end] = m_longLines[cut];
+                if (from < start) kept.append({from, start}, kind);
+                from = std::max(from, end);
+            }
+            if (from < to) kept.append({from, to}, kind);
+        }
+        m_tokens = std::move(kept);
+    }
+
     void addWords(const std::set<std::string>& words, Kind kind) {
         for (const std::string& word : words) {
             std::u16string units = m_language.caseInsensitiveKeywords ? unicode::lowercased(unicode::toUtf16(word))
@@ -142,6 +194,7 @@ private:
         std::size_t& p = m_position;
         while (p < size()) {
             step();
+            if (skipLongLine()) continue;
             const char16_t c = m_text[p];
             if (c == u'\n') {
                 lineStart = true;
@@ -327,6 +380,7 @@ private:
         std::size_t& p = m_position;
         while (p < size()) {
             step();
+            if (skipLongLine()) continue;
             const char16_t c = m_text[p];
             if (startsWith(p, u"<!--")) {
                 const std::size_t close = m_text.find(u"-->", p + 4);
@@ -414,13 +468,17 @@ private:
     SyntaxTokens m_tokens;
     std::size_t m_position = 0;
     std::size_t m_steps = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> m_longLines;
+    std::size_t m_longLineIndex = 0;
+    // The start of the first long line at or after the position (the text's size when none is).
+    std::size_t m_nextLongLine = std::numeric_limits<std::size_t>::max();
 };
 
 }  // namespace
 
-SyntaxTokens tokens(std::u16string_view text, const SyntaxLanguage& language) {
+SyntaxTokens tokens(std::u16string_view text, const SyntaxLanguage& language, std::size_t longestLine) {
     if (text.size() > maximumLength) return {};
-    return Scanner(text, language).run();
+    return Scanner(text, language, longestLine).run();
 }
 
 }  // namespace brindleaf::SyntaxHighlighter

@@ -18,8 +18,9 @@ using Kind = SyntaxTokenKind;
 using Spans = std::vector<std::pair<std::string, Kind>>;
 
 // The tokens as (text, kind) pairs, which reads far better in a table than offsets.
-Spans spans(std::u16string_view text, const SyntaxLanguage& language) {
-    const SyntaxTokens tokens = SyntaxHighlighter::tokens(text, language);
+Spans spans(std::u16string_view text, const SyntaxLanguage& language,
+            std::size_t longestLine = SyntaxHighlighter::maximumLength) {
+    const SyntaxTokens tokens = SyntaxHighlighter::tokens(text, language, longestLine);
     Spans out;
     for (std::size_t i = 0; i < tokens.count(); ++i) {
         const TextRange range = *tokens.range(i);
@@ -274,6 +275,50 @@ TEST(SyntaxHighlighterTest, LengthLimit) {
     EXPECT_EQ(tokens.range(0), (TextRange{SyntaxHighlighter::maximumLength - 1, SyntaxHighlighter::maximumLength}));
     exact += u"2";
     EXPECT_TRUE(SyntaxHighlighter::tokens(exact, SyntaxLanguage::c()).isEmpty());
+}
+
+TEST(SyntaxHighlighterTest, LinesOverTheLongestLineStayPlain) {
+    // With lines of at most 10 units coloured.
+    const struct {
+        const char* name;
+        const SyntaxLanguage& language;
+        std::u16string text;
+        Spans expected;
+    } cases[] = {
+        {"the lines around a long one",
+         SyntaxLanguage::c(),
+         u"int a;\nint b = 1; int c;\nint d;",
+         {{"int", Kind::keyword}, {"int", Kind::keyword}}},
+        {"a line of exactly the length", SyntaxLanguage::c(), u"int abcdef\n", {{"int", Kind::keyword}}},
+        {"a long last line", SyntaxLanguage::c(), u"int a;\nint b; int c;", {{"int", Kind::keyword}}},
+        {"a long first line", SyntaxLanguage::c(), u"int b; int c;\n1", {{"1", Kind::number}}},
+        {"a comment through a long line keeps its ends",
+         SyntaxLanguage::c(),
+         u"/* a\nint b; int c;\nb */ int",
+         {{"/* a\n", Kind::comment}, {"\nb */", Kind::comment}, {"int", Kind::keyword}}},
+        {"a comment ending inside a long line",
+         SyntaxLanguage::c(),
+         u"/* a\nb */ int c; int d;\nint",
+         {{"/* a\n", Kind::comment}, {"int", Kind::keyword}}},
+        {"a string opened in a long line is not carried on",
+         SyntaxLanguage::python(),
+         u"x = 1 + '''abc\n''' 2",
+         {{"''' 2", Kind::string}}},
+        {"markup around a long line",
+         SyntaxLanguage::xml(),
+         u"<a>\n<b>text</b>\n</a>",
+         {{"<a", Kind::tag}, {">", Kind::tag}, {"</a", Kind::tag}, {">", Kind::tag}}},
+        {"a tag running through a long line",
+         SyntaxLanguage::xml(),
+         u"<a\nx=\"1\" y=\"2\"\n>",
+         {{"<a", Kind::tag}, {">", Kind::tag}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(spans(c.text, c.language, 10), c.expected);
+    }
+    // Without a limit on lines, every line is coloured.
+    EXPECT_EQ(spans(u"int a;\nint b = 1; int c;", SyntaxLanguage::c()).size(), 4u);
 }
 
 TEST(SyntaxHighlighterTest, CancellationIsPolledEvery16384Steps) {

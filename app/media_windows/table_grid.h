@@ -1,0 +1,107 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QTableView>
+
+#include "app/media_windows/table_session.h"
+
+namespace brindleaf {
+
+// What one data cell of the grid holds.
+struct TableCell {
+    std::optional<std::u16string> left;
+    std::optional<std::u16string> right;
+    bool isChanged = false;
+    // A removed row, or a column only the left table has.
+    bool isSecondary = false;
+
+    // The value shown: "old → new" for a changed cell, else the right value, else the left one.
+    QString text() const;
+    // A "Left: " line and a "Right: " line for the values present; empty with neither.
+    QString toolTip() const;
+    bool operator==(const TableCell&) const = default;
+};
+
+// One line per listed row and one column per compared column, behind a status column. Every size
+// is fixed, so nothing is measured from the cells and a large table costs only the lines in sight.
+class TableGridModel : public QAbstractTableModel {
+    Q_OBJECT
+
+public:
+    static constexpr int kStatusWidth = 28;
+    static constexpr int kCellWidth = 170;
+    static constexpr int kRowHeight = 24;
+    static constexpr int kHeaderHeight = 26;
+    // Longer values are cut before they are laid out: a column shows a few dozen characters.
+    static constexpr qsizetype kShownLength = 400;
+
+    enum Role {
+        statusRole = Qt::UserRole + 1,  // the row's status, as an int
+        leftTextRole,                   // the values as shown, on one line
+        rightTextRole,
+        changedRole,
+        secondaryRole,
+        captionRole,  // of a header section: "new", "removed" or nothing
+    };
+
+    explicit TableGridModel(const TableSession& session, QObject* parent = nullptr);
+
+    // Re-reads the comparison and the rows the session lists.
+    void refresh();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    const std::vector<TableComparer::Row>& rows() const noexcept { return m_rows; }
+    // The cell of a listed row in column `column` of the comparison.
+    TableCell cell(int row, std::size_t column) const;
+    static TableCell cell(const TableComparer::Row& row, std::size_t column,
+                          const TableComparer::TableComparison& comparison, const DataTable* leftTable,
+                          const DataTable* rightTable);
+    static QString statusLabel(TableComparer::Row::Status status);
+    static const char* statusSymbol(TableComparer::Row::Status status);
+    // A value on one line, with invisible characters shown and cut to `kShownLength`.
+    static QString shown(const std::u16string& value);
+
+private:
+    const TableSession* m_session;
+    std::vector<TableComparer::Row> m_rows;
+    std::vector<TableComparer::Column> m_columns;
+};
+
+// The pinned column header: each name, then "new" or "removed" for a column of one side only.
+class TableGridHeader : public QHeaderView {
+    Q_OBJECT
+
+public:
+    explicit TableGridHeader(QWidget* parent = nullptr);
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The comparison as one grid: a status column, then the paired columns, changed cells showing the
+// old and the new value together. No selection, no editing; a cell's tooltip gives both values.
+class TableGrid : public QTableView {
+    Q_OBJECT
+
+public:
+    explicit TableGrid(const TableSession& session, QWidget* parent = nullptr);
+
+    TableGridModel* gridModel() const { return m_model; }
+    void refresh();
+
+private:
+    TableGridModel* m_model;
+};
+
+}  // namespace brindleaf

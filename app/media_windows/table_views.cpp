@@ -1,0 +1,195 @@
+#include "app/media_windows/table_views.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+
+#include "app/base/display_text.h"
+#include "app/comparison_window/pane_header_view.h"
+#include "app/shell/action_table.h"
+#include "app/shell/symbol_images.h"
+#include "app/ui/diff_palette.h"
+#include "app/ui/view_text.h"
+
+namespace brindleaf {
+
+namespace {
+
+using ViewText::q;
+
+bool isDark(const QWidget& widget) {
+    const DiffPalette::Appearance appearance = DiffPalette::appearance(widget.palette());
+    return appearance == DiffPalette::Appearance::dark || appearance == DiffPalette::Appearance::highContrastDark;
+}
+
+// Sheet names come from files: shown as they are, "&" included.
+QString sheetTitle(const Workbook::Sheet& sheet) {
+    return ViewText::actionTitle(DisplayText::visible(sheet.name));
+}
+
+const Workbook::Sheet* selectedSheet(const TableSession::Side& side) {
+    if (!side.workbook || side.sheetIndex < 0 ||
+        side.sheetIndex >= static_cast<std::int64_t>(side.workbook->sheets.size())) {
+        return nullptr;
+    }
+    return &side.workbook->sheets[static_cast<std::size_t>(side.sheetIndex)];
+}
+
+}  // namespace
+
+// --- Sheet picker
+
+QString SheetPicker::title(const TableSession::Side& side) {
+    const Workbook::Sheet* selected = selectedSheet(side);
+    return selected ? sheetTitle(*selected) : QStringLiteral("Sheet");
+}
+
+SheetPicker::SheetPicker(TableSession& session, PaneSide side, QWidget* parent)
+    : QToolButton(parent), m_session(session), m_side(side) {
+    setObjectName("tableSheetPicker");
+    setAutoRaise(true);
+    setPopupMode(QToolButton::InstantPopup);
+    setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    setIcon(SymbolImages::icon("tablecells"));
+    setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    m_menu = new QMenu(this);
+    m_menu->setObjectName("tableSheetMenu");
+    setMenu(m_menu);
+    refresh();
+}
+
+void SheetPicker::refresh() {
+    const TableSession::Side& side = m_session.side(m_side);
+    if (side.workbook != m_workbook) {
+        m_workbook = side.workbook;
+        m_menu->clear();
+        if (m_workbook) {
+            for (std::size_t i = 0; i < m_workbook->sheets.size(); ++i) {
+                const Workbook::Sheet& sheet = m_workbook->sheets[i];
+                QAction* item =
+                    m_menu->addAction(sheetTitle(sheet) + (sheet.isHidden ? QStringLiteral(" (hidden)") : QString()));
+                item->setCheckable(true);
+                const auto index = static_cast<std::int64_t>(i);
+                connect(item, &QAction::triggered, this, [this, index] {
+                    m_session.selectSheet(index, m_side);
+                    // Choosing the sheet already on unchecks it; the side says what is on.
+                    refresh();
+                });
+            }
+        }
+    }
+    const QList<QAction*> items = m_menu->actions();
+    for (qsizetype i = 0; i < items.size(); ++i) items[i]->setChecked(i == side.sheetIndex);
+    const Workbook::Sheet* selected = selectedSheet(side);
+    setText(title(side));
+    const bool several = m_workbook && m_workbook->sheets.size() >= 2;
+    setEnabled(several);
+    setToolTip(several
+                   ? QStringLiteral(
+                         "Choose the sheet to compare. The other side follows when it has a sheet with the same name.")
+                   : QStringLiteral("This workbook has one sheet"));
+    setAccessibleName(q(ViewText::sideTitle(m_side) +
+                        " sheet: " + (selected ? DisplayText::visible(selected->name) : std::string())));
+}
+
+// --- Side header
+
+TableSideHeader::TableSideHeader(TableSession& session, PaneSide side, QWidget* parent)
+    : QWidget(parent), m_session(session), m_side(side) {
+    setObjectName(side == PaneSide::left ? "tableLeftHeader" : "tableRightHeader");
+    setAcceptDrops(true);
+    setFixedHeight(46);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(10 + 16 + 8, 0, 10, 0);  // the badge is painted in the margin
+    row->setSpacing(8);
+    m_name = new QLabel(this);
+    m_name->setObjectName("tableHeaderName");
+    // File names come from files: never rich text.
+    m_name->setTextFormat(Qt::PlainText);
+    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    QFont nameFont = m_name->font();
+    nameFont.setPointSizeF(12);
+    nameFont.setWeight(QFont::DemiBold);
+    m_name->setFont(nameFont);
+    row->addWidget(m_name, 1);
+    m_sheets = new SheetPicker(session, side, this);
+    row->addWidget(m_sheets);
+    auto* paste = new QToolButton(this);
+    paste->setObjectName("tablePasteButton");
+    paste->setAutoRaise(true);
+    paste->setText(QStringLiteral("Paste"));
+    paste->setToolTip(QStringLiteral("Use a table copied from a spreadsheet or text"));
+    connect(paste, &QToolButton::clicked, this, [this] { ActionTable::detach(m_session.paste(m_side)); });
+    row->addWidget(paste);
+    auto* choose = new QToolButton(this);
+    choose->setAutoRaise(true);
+    choose->setIcon(SymbolImages::icon("folder"));
+    choose->setToolTip(q("Choose the " + ViewText::lowerSideTitle(side) + " table"));
+    ViewText::name(choose, "tableChooseButton", q("Choose " + ViewText::sideTitle(side) + " Table"));
+    connect(choose, &QToolButton::clicked, this, [this] { m_session.choose(m_side); });
+    row->addWidget(choose);
+    refresh();
+}
+
+QString TableSideHeader::tableName(const TableSession::Side& side) {
+    if (side.url) return q(DisplayText::visible(side.url->filename().string()));
+    return side.isPasted ? QStringLiteral("Pasted table") : QStringLiteral("No Table");
+}
+
+void TableSideHeader::refresh() {
+    const TableSession::Side& side = m_session.side(m_side);
+    m_name->setText(tableName(side));
+    m_sheets->setVisible(side.workbook != nullptr);
+    m_sheets->refresh();
+}
+
+QString TableSideHeader::nameText() const {
+    return m_name->text();
+}
+
+void TableSideHeader::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    if (m_isTargeted) painter.fillRect(rect(), DiffPalette::withAlpha(palette().color(QPalette::Highlight), 0.12));
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF badge(10, (height() - 16) / 2.0, 16, 16);
+    const bool dark = isDark(*this);
+    const QColor fill = m_side == PaneSide::left ? (dark ? QColor(0x0A, 0x84, 0xFF) : QColor(0x00, 0x7A, 0xFF))
+                                                 : (dark ? QColor(0xBF, 0x5A, 0xF2) : QColor(0xAF, 0x52, 0xDE));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(badge, 4, 4);
+    QFont font = this->font();
+    font.setPointSizeF(9);
+    font.setWeight(QFont::Black);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(badge, Qt::AlignCenter, m_side == PaneSide::left ? QStringLiteral("L") : QStringLiteral("R"));
+}
+
+void TableSideHeader::dragEnterEvent(QDragEnterEvent* event) {
+    m_isTargeted = event->mimeData()->hasUrls();
+    if (m_isTargeted) event->acceptProposedAction();
+    update();
+}
+
+void TableSideHeader::dragLeaveEvent(QDragLeaveEvent*) {
+    m_isTargeted = false;
+    update();
+}
+
+void TableSideHeader::dropEvent(QDropEvent* event) {
+    m_isTargeted = false;
+    update();
+    if (m_session.handleDrop(droppedFilePaths(*event->mimeData()), m_side)) {
+        event->acceptProposedAction();
+    } else {
+        event->ignore();
+    }
+}
+
+}  // namespace brindleaf
