@@ -623,6 +623,12 @@ FolderSyncSheet::FolderSyncSheet(FolderComparisonSession& session, QWidget* pare
     connect(&session, &FolderComparisonSession::syncPhaseChanged, this, &FolderSyncSheet::refresh);
     connect(&session, &FolderComparisonSession::syncCompletedChanged, m_running, &SyncRunning::refreshProgress);
     connect(&session, &FolderComparisonSession::syncCurrentPathChanged, m_running, &SyncRunning::refreshProgress);
+    // Once closed, the sheet waits only to be deleted: a next sync is another sheet's.
+    connect(this, &QDialog::finished, this, [this] {
+        if (!m_session) return;
+        disconnect(m_session, nullptr, this, nullptr);
+        disconnect(m_session, nullptr, m_running, nullptr);
+    });
     refresh();
 }
 
