@@ -204,7 +204,7 @@ QTextDocument* EditorPane::makeDocument(const QFont& font, std::u16string_view t
 
 void EditorPane::installDocument(QTextDocument* document) {
     QTextDocument* previous = m_document;
-    const PaneTextLayout* previousLayout = m_layout;
+    PaneTextLayout* previousLayout = m_layout;
     document->setParent(this);
     // A layout belongs to one document: the new one is made here, on the main thread, and given
     // what the pane set on the last one.
@@ -215,7 +215,7 @@ void EditorPane::installDocument(QTextDocument* document) {
     layout->setSyntaxTokens(&m_syntaxTokens);
     layout->setTextSource([this] { return std::u16string_view(text()); });
     layout->setWrapWidth(previousLayout->wrapWidth());
-    layout->setPlacement(previousLayout->placement());
+    layout->setPlacement(previousLayout->takePlacement());
     layout->setDocumentSize(previousLayout->givenDocumentSize());
     document->setDocumentLayout(layout);
     previous->disconnect(this);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <QAbstractTextDocumentLayout>
@@ -76,6 +77,8 @@ public:
     void setTextSource(std::function<std::u16string_view()> source) { m_textSource = std::move(source); }
 
     const PanePlacement& placement() const noexcept { return m_placement; }
+    // Hands the placement to the layout of a document that replaces this one's, without a copy.
+    PanePlacement takePlacement() noexcept { return std::exchange(m_placement, PanePlacement{}); }
     std::optional<double> wrapWidth() const noexcept { return m_wrapWidth; }
     double lineHeight() const noexcept { return m_lineHeight; }
 
