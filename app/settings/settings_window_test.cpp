@@ -292,6 +292,35 @@ TEST_F(SettingsWindowTest, AnEmptiedExcludeFieldShowsItsPromptAndStoresEmpty) {
     EXPECT_EQ(field->cursorPosition(), 4);
 }
 
+TEST_F(SettingsWindowTest, CtrlTabAndCtrlPageKeysStepThroughTheTabsFromAnyControl) {
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    struct Step {
+        QKeyCombination key;
+        int tab;
+    };
+    const Step steps[] = {
+        {Qt::CTRL | Qt::Key_Tab, 1},
+        {Qt::CTRL | Qt::Key_PageDown, 2},
+        {Qt::CTRL | Qt::Key_Tab, 3},
+        {Qt::CTRL | Qt::Key_Tab, 0},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, 3},
+        {Qt::CTRL | Qt::Key_PageUp, 2},
+    };
+    // A focused picker takes Page Up and typed characters for itself.
+    QComboBox* tabWidth = control<QComboBox>("settingsTabWidth");
+    tabWidth->setFocus();
+    for (const Step& step : steps) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, step.key.key(), step.key.keyboardModifiers());
+        EXPECT_EQ(window->tabs()->currentIndex(), step.tab) << QKeySequence(step.key).toString().toStdString();
+    }
+    EXPECT_EQ(tabWidth->currentText(), "4 spaces");
+    EXPECT_FALSE(store().value(EditorMetrics::kTabWidthKey));
+}
+
 TEST_F(SettingsWindowTest, CheckNowSaysWhereUpdatesComeFrom) {
     control<QPushButton>("settingsCheckNow")->click();
     ASSERT_EQ(alerts.shown.size(), 1u);
