@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QUndoStack>
 #include <QWheelEvent>
 
@@ -28,6 +30,68 @@ DiffTextView::DiffTextView(QWidget* parent) : QTextEdit(parent) {
     setAcceptDrops(true);
     // The application's find commands reach the focused text view that uses the find bar.
     setProperty("usesFindBar", true);
+    for (QObject* child : children()) {
+        if (child->inherits("QWidgetTextControl")) {
+            m_control = child;
+            child->installEventFilter(this);
+            break;
+        }
+    }
+    connect(this, &QTextEdit::cursorPositionChanged, this, &DiffTextView::followLongLineCaret);
+}
+
+bool DiffTextView::isCaretBlink() const {
+    // The control's other timers run only while a button is held (to start a drag) or just after a
+    // double click (to catch a third click).
+    if (QApplication::mouseButtons() != Qt::NoButton) return false;
+    return !m_doubleClick.isValid() || m_doubleClick.elapsed() > QApplication::doubleClickInterval() + 250;
+}
+
+bool DiffTextView::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_control && event->type() == QEvent::Timer && isCaretBlink()) {
+        const auto* layout = qobject_cast<const PaneTextLayout*>(document()->documentLayout());
+        if (layout && layout->isLongLine(textCursor().block())) {
+            m_blinksLongLine = true;
+            blinkLongLineCaret(!m_longLineCaretShown);
+            return true;
+        }
+        if (m_blinksLongLine) stopLongLineBlink();
+    }
+    return QTextEdit::eventFilter(watched, event);
+}
+
+void DiffTextView::blinkLongLineCaret(bool shown) {
+    auto* layout = qobject_cast<PaneTextLayout*>(document()->documentLayout());
+    if (!layout) return;
+    // As the control does: no blinking over a selection where the style says so.
+    if (textCursor().hasSelection() && !style()->styleHint(QStyle::SH_BlinkCursorWhenTextSelected, nullptr, this))
+        shown = false;
+    m_longLineCaretShown = shown;
+    const int position = textCursor().position();
+    layout->setLongLineCaret(shown ? position : -1);
+    if (const std::optional<QRectF> caret = layout->longLineCursorRect(position)) {
+        const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+        viewport()->update(caret->translated(-offset).toAlignedRect().adjusted(-2, 0, 2, 0));
+    }
+}
+
+void DiffTextView::stopLongLineBlink() {
+    m_blinksLongLine = false;
+    if (auto* layout = qobject_cast<PaneTextLayout*>(document()->documentLayout()))
+        layout->setLongLineCaret(std::nullopt);
+    viewport()->update();
+}
+
+void DiffTextView::followLongLineCaret() {
+    if (!m_blinksLongLine) return;
+    const auto* layout = qobject_cast<const PaneTextLayout*>(document()->documentLayout());
+    if (layout && layout->isLongLine(textCursor().block())) {
+        // A caret that moved shows at once.
+        viewport()->update();
+        blinkLongLineCaret(true);
+    } else {
+        stopLongLineBlink();
+    }
 }
 
 void DiffTextView::setRulerThickness(int thickness) {
@@ -109,6 +173,11 @@ void DiffTextView::mouseMoveEvent(QMouseEvent* event) {
     if (event->buttons() != Qt::NoButton) keepLongLineCursorInView(offset);
 }
 
+void DiffTextView::mouseDoubleClickEvent(QMouseEvent* event) {
+    m_doubleClick.start();
+    QTextEdit::mouseDoubleClickEvent(event);
+}
+
 void DiffTextView::wheelEvent(QWheelEvent* event) {
     // QTextEdit would zoom a read-only pane alone, out of line with the rows of the other pane.
     if (!(event->modifiers() & Qt::ControlModifier)) {
@@ -128,6 +197,11 @@ void DiffTextView::wheelEvent(QWheelEvent* event) {
 void DiffTextView::focusInEvent(QFocusEvent* event) {
     QTextEdit::focusInEvent(event);
     if (m_pane) m_pane->textViewDidBecomeFirstResponder();
+}
+
+void DiffTextView::focusOutEvent(QFocusEvent* event) {
+    if (m_blinksLongLine) stopLongLineBlink();
+    QTextEdit::focusOutEvent(event);
 }
 
 void DiffTextView::keyPressEvent(QKeyEvent* event) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
 #include <QTextEdit>
@@ -45,8 +46,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -66,11 +70,22 @@ private:
     // Inserts the text a key types when the caret is in a long line; false when the key is not
     // plain typing there.
     bool typeIntoLongLine(QKeyEvent& event);
+    // Qt's text control measures the caret through the line's own layout at every blink, which in a
+    // long line just edited means analysing all of its text again: there the control's blink is
+    // taken over and the caret drawn by the line's windows.
+    bool isCaretBlink() const;
+    void blinkLongLineCaret(bool shown);
+    void stopLongLineBlink();
+    void followLongLineCaret();
 
     EditorPane* m_pane = nullptr;  // cleared by the pane when it goes
     int m_rulerThickness = 0;
     // What a fine-grained wheel turned with Ctrl held, short of a whole zoom step.
     int m_zoomDelta = 0;
+    QObject* m_control = nullptr;  // Qt's text control inside this view
+    bool m_blinksLongLine = false;
+    bool m_longLineCaretShown = false;
+    QElapsedTimer m_doubleClick;
 };
 
 }  // namespace brindleaf

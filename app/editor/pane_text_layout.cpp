@@ -661,7 +661,7 @@ void PaneTextLayout::draw(QPainter* painter, const PaintContext& context) {
             ranges = formatRanges(context, block, start, extent, true);
         }
         shown.layout->draw(painter, QPointF(0, 0), ranges, clip);
-        const int cursor = context.cursorPosition;
+        const int cursor = m_longLineCaret && isLongLine(block) ? *m_longLineCaret : context.cursorPosition;
         if (cursor >= start && cursor < blockStart + blockLength && cursor <= start + extent)
             shown.layout->drawCursor(painter, QPointF(0, 0), cursor - start, cursorWidth);
     }

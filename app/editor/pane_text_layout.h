@@ -67,6 +67,10 @@ public:
     // applied while drawing, so new tokens need a redraw, never a relayout.
     void setSyntaxTokens(const SyntaxTokens* tokens) noexcept { m_tokens = tokens; }
 
+    // The caret in a long line as its text view blinks it there, drawn at this position instead of
+    // where the paint context puts it (-1: hidden); nothing leaves it to the context.
+    void setLongLineCaret(std::optional<int> position) noexcept { m_longLineCaret = position; }
+
     // The document's whole text as its pane keeps it (line feeds between lines, every character as
     // loaded), which long lines are read from instead of copying them out of the document.
     void setTextSource(std::function<std::u16string_view()> source) { m_textSource = std::move(source); }
@@ -167,6 +171,7 @@ private:
     // Long lines with a window laid out, least recently used first; their data hangs on the block.
     mutable std::deque<QTextBlock> m_longLines;
     mutable std::unique_ptr<Advances> m_advances;
+    std::optional<int> m_longLineCaret;
 };
 
 }  // namespace brindleaf

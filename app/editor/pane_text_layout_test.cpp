@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QKeyEvent>
@@ -10,6 +11,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include "app/editor/diff_text_view.h"
 #include "app/editor/editor_pane.h"
 #include "app/editor/editor_test_support.h"
 #include "app/editor/placeholder_characters.h"
@@ -351,6 +353,55 @@ TEST_F(PaneTextLayoutTest, EditsInsideALongLineKeepItsColumnsAndCaretAsAFreshLoa
         EXPECT_LE(offset, at);
         EXPECT_GE(offset + window->text().size(), std::min<std::size_t>(text.size(), at + 1));
     }
+}
+
+TEST_F(PaneTextLayoutTest, TheCaretBlinksInALongLineAfterTypingWhereItNowStands) {
+    load(asciiLine(kLong) + u"\nnext");
+    DiffTextView* view = pane().textView();
+    view->activateWindow();
+    view->setFocus();
+    QTextCursor cursor(pane().document());
+    cursor.setPosition(1'000);
+    view->setTextCursor(cursor);
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+    QApplication::sendEvent(view, &typed);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(view->textCursor().position(), 1'001);
+    ASSERT_TRUE(view->hasFocus());
+
+    // The columns where the view differs between its frames over two blinks: the caret's only.
+    const QImage first = view->viewport()->grab().toImage();
+    int leftmost = first.width();
+    int rightmost = -1;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 2 * QApplication::cursorFlashTime()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        const QImage frame = view->viewport()->grab().toImage();
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                if (frame.pixel(x, y) != first.pixel(x, y)) {
+                    leftmost = std::min(leftmost, x);
+                    rightmost = std::max(rightmost, x);
+                }
+    }
+    ASSERT_GE(rightmost, 0) << "the caret never blinked";
+    const QRectF caret = *layout().longLineCursorRect(1'001);
+    const double x = caret.left() - pane().horizontalOffset();
+    EXPECT_GE(leftmost, static_cast<int>(x) - 2);
+    EXPECT_LE(rightmost, static_cast<int>(x) + 2);
+
+    // Away from the long line, Qt's own caret blinks again.
+    press(Qt::Key_Down);
+    EXPECT_EQ(view->textCursor().block().blockNumber(), 1);
+    const QImage away = view->viewport()->grab().toImage();
+    bool changed = false;
+    clock.restart();
+    while (!changed && clock.elapsed() < 2 * QApplication::cursorFlashTime()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        changed = view->viewport()->grab().toImage() != away;
+    }
+    EXPECT_TRUE(changed);
 }
 
 TEST_F(PaneTextLayoutTest, TypingInALongLineInsertsAtTheCaretAndUndoTakesItBack) {

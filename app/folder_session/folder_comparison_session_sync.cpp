@@ -100,25 +100,24 @@ QCoro::Task<> FolderComparisonSession::prepareSync(SyncMode mode) {
     self->setSyncPhase(std::move(preview));
 }
 
+// A tick changes the choice in place: copying and comparing a whole plan of tens of thousands of
+// steps for each one would make every click wait.
 void FolderComparisonSession::setOperation(const std::string& id, bool included) {
     if (!m_syncPhase || m_syncPhase->kind != SyncPhase::Kind::preview) return;
-    SyncPhase phase = *m_syncPhase;
-    if (included) {
-        phase.selected.insert(id);
-    } else {
-        phase.selected.erase(id);
-    }
-    setSyncPhase(std::move(phase));
+    std::set<std::string>& selected = m_syncPhase->selected;
+    const bool changed = included ? selected.insert(id).second : selected.erase(id) > 0;
+    if (changed) emit syncPhaseChanged();
 }
 
 void FolderComparisonSession::setAllOperations(bool included) {
     if (!m_syncPhase || m_syncPhase->kind != SyncPhase::Kind::preview) return;
-    SyncPhase phase = *m_syncPhase;
-    phase.selected.clear();
+    std::set<std::string> selected;
     if (included) {
-        for (const SyncOperation& operation : phase.plan.operations) phase.selected.insert(operation.id());
+        for (const SyncOperation& operation : m_syncPhase->plan.operations) selected.insert(operation.id());
     }
-    setSyncPhase(std::move(phase));
+    if (selected == m_syncPhase->selected) return;
+    m_syncPhase->selected = std::move(selected);
+    emit syncPhaseChanged();
 }
 
 QCoro::Task<> FolderComparisonSession::startSync() {

@@ -241,6 +241,29 @@ TEST_F(FolderSyncTest, ThePhaseMachine) {
     EXPECT_EQ(session.syncPhase()->kind, Kind::preview);
 }
 
+// A choice that changes nothing tells nobody; one that changes tells once.
+TEST_F(FolderSyncTest, AChoiceNotifiesOnlyWhenItChanges) {
+    makeTrees();
+    compareTrees();
+    prepare(SyncMode::mirror(TransferDirection::leftToRight));
+    ASSERT_GE(session.syncPhase()->plan.operations.size(), 2u);
+    const std::string id = session.syncPhase()->plan.operations.front().id();
+    int changes = 0;
+    QObject::connect(&session, &FolderComparisonSession::syncPhaseChanged, [&] { ++changes; });
+    session.setOperation(id, true);
+    session.setAllOperations(true);
+    EXPECT_EQ(changes, 0);
+    session.setOperation(id, false);
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(session.syncPhase()->selected.contains(id));
+    session.setOperation(id, false);
+    EXPECT_EQ(changes, 1);
+    session.setAllOperations(false);
+    session.setAllOperations(false);
+    EXPECT_EQ(changes, 2);
+    EXPECT_TRUE(session.syncPhase()->selected.empty());
+}
+
 TEST_F(FolderSyncTest, OnePreparationAtATime) {
     makeTrees();
     compareTrees();

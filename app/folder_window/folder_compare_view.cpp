@@ -256,6 +256,11 @@ FolderRulesSheet* FolderCompareView::rulesSheet() const {
     return m_rulesSheet.data();
 }
 
+FolderCompareView::~FolderCompareView() {
+    // The sheet is the window's child but reads the session, which goes right after this view.
+    delete m_syncSheet.data();
+}
+
 FolderSyncSheet* FolderCompareView::syncSheet() const {
     return m_syncSheet.data();
 }

@@ -35,6 +35,7 @@ public:
     using Paths = std::set<std::string, std::less<>>;
 
     explicit FolderCompareView(FolderComparisonSession& session, QWidget* parent = nullptr);
+    ~FolderCompareView() override;
 
     // The state the session's fields call for, first match wins.
     static State stateOf(const FolderComparisonSession& session);

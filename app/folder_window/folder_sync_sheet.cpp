@@ -87,7 +87,9 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         painter->save();
-        if (!index.data(SyncStepModel::includedRole).toBool()) painter->setOpacity(0.5);
+        // The box itself stays clear, so a step left out is easy to tick again in either look.
+        if (!index.data(SyncStepModel::includedRole).toBool() && index.column() != SyncStepModel::includeColumn)
+            painter->setOpacity(0.5);
         switch (index.column()) {
             case SyncStepModel::actionColumn: paintAction(painter, option, index); break;
             case SyncStepModel::pathColumn: paintPath(painter, option, index); break;
@@ -99,6 +101,8 @@ public:
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
         QStyledItemDelegate::initStyleOption(option, index);
+        // Nothing is selected in this list, so no cell shows a focus frame either.
+        option->state &= ~QStyle::State_HasFocus;
         if (index.column() == SyncStepModel::sideColumn || index.column() == SyncStepModel::sizeColumn) {
             option->font = captionFont(option->font,
                                        index.column() == SyncStepModel::sideColumn ? QFont::DemiBold : QFont::Normal);
@@ -154,6 +158,22 @@ private:
         painter->drawText(
             reasonLine, Qt::AlignLeft | Qt::AlignVCenter,
             reasonMetrics.elidedText(index.data(SyncStepModel::reasonRole).toString(), Qt::ElideRight, area.width()));
+    }
+};
+
+// A problem row: a little air above and below, and no focus frame in a list without selection.
+class SyncProblemDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        return QStyledItemDelegate::sizeHint(option, index) + QSize(0, 8);
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->state &= ~QStyle::State_HasFocus;
     }
 };
 
@@ -537,6 +557,7 @@ SyncFinished::SyncFinished(FolderComparisonSession& session, QWidget* parent) : 
     m_problems->setSelectionMode(QAbstractItemView::NoSelection);
     m_problems->setHeaderHidden(true);
     m_problems->setTextElideMode(Qt::ElideMiddle);
+    m_problems->setItemDelegate(new SyncProblemDelegate(m_problems));
     column->addWidget(m_problems, 1);
     m_space = new QWidget(this);
     column->addWidget(m_space, 1);
@@ -602,6 +623,12 @@ FolderSyncSheet::FolderSyncSheet(FolderComparisonSession& session, QWidget* pare
     connect(&session, &FolderComparisonSession::syncPhaseChanged, this, &FolderSyncSheet::refresh);
     connect(&session, &FolderComparisonSession::syncCompletedChanged, m_running, &SyncRunning::refreshProgress);
     connect(&session, &FolderComparisonSession::syncCurrentPathChanged, m_running, &SyncRunning::refreshProgress);
+    // Once closed, the sheet waits only to be deleted: a next sync is another sheet's.
+    connect(this, &QDialog::finished, this, [this] {
+        if (!m_session) return;
+        disconnect(m_session, nullptr, this, nullptr);
+        disconnect(m_session, nullptr, m_running, nullptr);
+    });
     refresh();
 }
 

@@ -7,6 +7,7 @@
 
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -269,6 +270,20 @@ TEST_F(FolderSyncSheetTest, TheSheetIsAWindowModalDialogOfItsOwnSize) {
     EXPECT_FALSE(session().syncPhase());
     testing::processEventsUntil([&] { return window->content().syncSheet() == nullptr; });
     EXPECT_EQ(window->content().syncSheet(), nullptr);
+
+    // Closed some other way, it ends the phase too; the next sync gets a sheet of its own.
+    sheet = updateRight();
+    ASSERT_NE(sheet, nullptr);
+    QPointer<FolderSyncSheet> first = sheet;
+    sheet->close();
+    EXPECT_FALSE(session().syncPhase());
+    EXPECT_EQ(window->content().syncSheet(), nullptr);
+    sheet = updateRight();
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_NE(sheet, first.data());
+    EXPECT_TRUE(sheet->isVisible());
+    testing::processEventsUntil([&] { return first.isNull(); });
+    EXPECT_TRUE(first.isNull());
 }
 
 TEST_F(FolderSyncSheetTest, TicksDriveTheSummaryTheButtonAndTheTrashNote) {

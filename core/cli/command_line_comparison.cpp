@@ -561,23 +561,20 @@ std::string folderDiff(const FolderComparisonNode& node, const Command& command)
 
 std::string briefRows(const FolderComparisonResult& result, const std::vector<const FolderComparisonNode*>& items) {
     // Moved files are listed once, as moves, rather than as a left-only and a right-only row.
-    std::vector<std::string_view> movedLeft;
-    std::vector<std::string_view> movedRight;
+    std::unordered_set<std::string_view> movedLeft;
+    std::unordered_set<std::string_view> movedRight;
+    movedLeft.reserve(result.movedFiles.size());
+    movedRight.reserve(result.movedFiles.size());
     for (const MovedFile& moved : result.movedFiles) {
-        movedLeft.push_back(moved.leftPath);
-        movedRight.push_back(moved.rightPath);
+        movedLeft.insert(moved.leftPath);
+        movedRight.insert(moved.rightPath);
     }
-    std::sort(movedLeft.begin(), movedLeft.end());
-    std::sort(movedRight.begin(), movedRight.end());
     auto titleOf = [&](const FolderComparisonNode& node) -> std::string_view {
         switch (node.status.type) {
             case FolderComparisonStatus::different: return "Different";
-            case FolderComparisonStatus::leftOnly:
-                return std::binary_search(movedLeft.begin(), movedLeft.end(), node.relativePath) ? "" : "Left only";
+            case FolderComparisonStatus::leftOnly: return movedLeft.count(node.relativePath) ? "" : "Left only";
             case FolderComparisonStatus::rightOnly:
-                return std::binary_search(movedRight.begin(), movedRight.end(), node.path(PaneSide::right))
-                           ? ""
-                           : "Right only";
+                return movedRight.count(node.path(PaneSide::right)) ? "" : "Right only";
             case FolderComparisonStatus::kindMismatch: return "File vs. folder";
             case FolderComparisonStatus::unreadable: return "Can't read";
             case FolderComparisonStatus::identical: return "";
@@ -623,8 +620,9 @@ Output compareFolders(const Command& command) {
     // Only the brief list shows moved files; the other outputs need not look for them.
     const auto moves = command.mode.kind == Mode::Kind::brief ? FolderComparer::MoveDetection::detect
                                                               : FolderComparer::MoveDetection::skip;
-    // A quiet run tells only whether there are differences and whether all could be read.
-    const auto detail = command.mode.kind == Mode::Kind::quiet ? FolderComparer::ItemDetail::statusesOnly
+    // A quiet run tells only whether there are differences and whether all could be read: the
+    // summary tells both.
+    const auto detail = command.mode.kind == Mode::Kind::quiet ? FolderComparer::ItemDetail::summaryOnly
                                                                : FolderComparer::ItemDetail::full;
     FolderComparisonResult result =
         FolderComparer::compare(command.left, command.right, options, progress, moves, detail);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <memory>
 #include <optional>
@@ -114,18 +115,56 @@ struct ListedNames {
     };
     std::unique_ptr<DIR, Closer> dir;
     std::vector<std::pair<std::string, unsigned char>> names;
+    std::uint64_t folderBytes = 0;  // the folder's own size, which grows with its names
 };
 
-std::variant<ListedNames, ListingError> readNames(const fs::path& folder, const FolderComparisonOptions& options) {
+// The folder open for listing, its names not read yet.
+std::variant<ListedNames, ListingError> openFolder(const fs::path& folder) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return ListingError{listingMessage(errno, folder)};
     ListedNames listed;
+    struct stat status;
+    if (::fstat(fd, &status) == 0) listed.folderBytes = static_cast<std::uint64_t>(status.st_size);
     listed.dir.reset(::fdopendir(fd));
     if (!listed.dir) {
         int code = errno;
         ::close(fd);
         return ListingError{listingMessage(code, folder)};
     }
+    return listed;
+}
+
+// The excluded patterns split once per folder: most are plain names, which match only themselves.
+class ExcludedNames {
+public:
+    explicit ExcludedNames(const FolderComparisonOptions& options) : m_options(options) {
+        for (const std::string& pattern : options.excludedPatterns) {
+            if (pattern.find_first_of("*?[\\") != std::string::npos) m_wildcards = true;
+        }
+    }
+    bool contains(const std::string& name) const {
+        if (m_wildcards) return m_options.isExcluded(name);
+        return std::any_of(m_options.excludedPatterns.begin(), m_options.excludedPatterns.end(),
+                           [&](const std::string& pattern) { return pattern == name; });
+    }
+
+private:
+    const FolderComparisonOptions& m_options;
+    bool m_wildcards = false;
+};
+
+// The first eight bytes of a name as a number that orders as they do; a name holds no zero byte,
+// so names with equal prefixes are equal or both longer than the prefix.
+std::uint64_t prefixOf(std::string_view name) {
+    std::uint64_t prefix = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        prefix = prefix << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
+    return prefix;
+}
+
+std::optional<ListingError> readNames(ListedNames& listed, const fs::path& folder,
+                                      const FolderComparisonOptions& options) {
+    const ExcludedNames excluded(options);
     for (;;) {
         errno = 0;
         struct dirent* entry = ::readdir(listed.dir.get());
@@ -135,21 +174,52 @@ std::variant<ListedNames, ListingError> readNames(const fs::path& folder, const 
         }
         std::string name = entry->d_name;
         if (name == "." || name == "..") continue;
-        if (options.isExcluded(name)) continue;
+        if (excluded.contains(name)) continue;
         // No item is a package here, so skipping packages drops nothing.
         listed.names.emplace_back(std::move(name), entry->d_type);
     }
-    std::sort(listed.names.begin(), listed.names.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    // Sorted by prefixes first: comparing whole strings is most of the time of a wide folder's sort.
+    struct Keyed {
+        std::uint64_t prefix;
+        std::size_t index;
+    };
+    std::vector<Keyed> keyed(listed.names.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) keyed[i] = {prefixOf(listed.names[i].first), i};
+    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
+        if (a.prefix != b.prefix) return a.prefix < b.prefix;
+        const std::string& x = listed.names[a.index].first;
+        const std::string& y = listed.names[b.index].first;
+        return std::string_view(x).substr(std::min<std::size_t>(8, x.size())) <
+               std::string_view(y).substr(std::min<std::size_t>(8, y.size()));
+    });
+    std::vector<std::pair<std::string, unsigned char>> sorted;
+    sorted.reserve(keyed.size());
+    for (const Keyed& key : keyed) sorted.push_back(std::move(listed.names[key.index]));
+    listed.names = std::move(sorted);
+    return std::nullopt;
+}
+
+std::variant<ListedNames, ListingError> listNames(const fs::path& folder, const FolderComparisonOptions& options) {
+    auto listed = openFolder(folder);
+    if (auto* opened = std::get_if<ListedNames>(&listed)) {
+        if (std::optional<ListingError> error = readNames(*opened, folder, options)) return std::move(*error);
+    }
     return listed;
 }
 
+// Folders this large (some two thousand names) are listed on a thread of their own beside the
+// other side's: reading the names is most of the time of a wide level whose entries need no more.
+constexpr std::uint64_t kFolderBytesListedApart = 64 * 1024;
+
 // One folder's listed names to describe. With `described`, only names it accepts are described;
 // the others get the kind the listing told, no size, no date and no location, which is all that the
-// status of an entry on one side only needs.
+// status of an entry on one side only needs. With `located`, only names it accepts, folders and
+// followed links get a location: nothing reads a file found on one side only by it.
 struct NamesToDescribe {
     ListedNames& listed;  // its names move into the entries
     const fs::path& folder;
     const std::vector<bool>* described = nullptr;
+    const std::vector<bool>* located = nullptr;
     FolderListing entries;
 };
 
@@ -163,6 +233,8 @@ void describeNames(std::span<NamesToDescribe> folders, const FolderComparisonOpt
         std::size_t index;
     };
     std::vector<Wanted> wanted;
+    wanted.reserve(folders.size() == 2 ? folders[0].listed.names.size() + folders[1].listed.names.size()
+                                       : folders[0].listed.names.size());
     for (NamesToDescribe& side : folders) {
         side.entries.reserve(side.listed.names.size());
         for (auto& named : side.listed.names) {
@@ -176,15 +248,23 @@ void describeNames(std::span<NamesToDescribe> folders, const FolderComparisonOpt
             if (!side.described || (*side.described)[i]) wanted.push_back({&side, i});
         }
     }
-    auto describeEntry = [&](const NamesToDescribe& side, std::pair<std::string, FolderEntry>& named) {
+    auto describeEntry = [&](NamesToDescribe& side, std::size_t index) {
+        std::pair<std::string, FolderEntry>& named = side.entries[index];
         // Made from one string, as `folder / name` would make it: appending to a copy of the
         // folder's path copies all of its components first.
-        const std::string& parent = side.folder.native();
-        fs::path location(parent.empty() || parent.back() == '/' ? parent + named.first : parent + "/" + named.first);
+        auto locationOf = [&] {
+            const std::string& parent = side.folder.native();
+            return fs::path(parent.empty() || parent.back() == '/' ? parent + named.first : parent + "/" + named.first);
+        };
+        const bool located = !side.located || (*side.located)[index];
+        fs::path location;
+        if (located || options.comparesTags) location = locationOf();
         FolderItem item = describe(::dirfd(side.listed.dir.get()), named.first.c_str(), location, options.comparesTags);
-        FolderEntry entry{location, std::move(item)};
-        if (options.followsSymbolicLinks && entry.item.isSymlink()) {
-            if (std::optional<fs::path> target = resolved(location)) {
+        const bool followed = options.followsSymbolicLinks && item.isSymlink();
+        if (location.empty() && (item.isFolder() || followed)) location = locationOf();
+        FolderEntry entry{std::move(location), std::move(item)};
+        if (followed) {
+            if (std::optional<fs::path> target = resolved(entry.location)) {
                 FolderItem targetItem = FolderComparer::item(*target, options.comparesTags);
                 bool loops = targetItem.isFolder() && ancestors.count(target->string());
                 if (!loops && !targetItem.isSymlink()) entry = FolderEntry{*target, std::move(targetItem)};
@@ -193,8 +273,7 @@ void describeNames(std::span<NamesToDescribe> folders, const FolderComparisonOpt
         named.second = std::move(entry);
     };
     SlicedWork::run(wanted.size(), kDescribeSlice, kDescribedPerThread, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i)
-            describeEntry(*wanted[i].folder, wanted[i].folder->entries[wanted[i].index]);
+        for (std::size_t i = begin; i < end; ++i) describeEntry(*wanted[i].folder, wanted[i].index);
     });
 }
 
@@ -335,11 +414,12 @@ struct Walk {
     FolderComparisonProgress& progress;
     const FolderRuleMatcher& rules;
 
+    // `unlisted` tells whether entries of the level were only counted (summaryOnly).
     std::vector<FolderComparisonNode> compareFolders(const std::optional<fs::path>& left,
                                                      const std::optional<fs::path>& right,
                                                      const std::string& relativePath,
-                                                     const std::string& rightRelativePath,
-                                                     const AncestorSet& inherited) const;
+                                                     const std::string& rightRelativePath, const AncestorSet& inherited,
+                                                     bool& unlisted) const;
     // Fills in `node`, whose relative path is set.
     void compareItem(const NamedPair& pair, const std::string& rightPath, const AncestorSet& ancestors,
                      FolderComparisonNode& node) const;
@@ -355,13 +435,16 @@ struct Walk {
 
     bool readsFilePairs;  // the method or the text options read the files of a pair
     ItemDetail detail;
+    // Entries on one side only left without a node, by side (summaryOnly).
+    mutable std::atomic<long> leftOnlyUnlisted{0};
+    mutable std::atomic<long> rightOnlyUnlisted{0};
 };
 
 std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::path>& left,
                                                        const std::optional<fs::path>& right,
                                                        const std::string& relativePath,
                                                        const std::string& rightRelativePath,
-                                                       const AncestorSet& inherited) const {
+                                                       const AncestorSet& inherited, bool& unlisted) const {
     checkCancellation();
     AncestorSet ancestors = inherited;
     if (options.followsSymbolicLinks) {
@@ -372,21 +455,44 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
     }
     ListedNames leftNames;
     ListedNames rightNames;
-    for (int index = 0; index < 2; ++index) {
-        const std::optional<fs::path>& side = index == 0 ? left : right;
-        if (!side) continue;
-        auto listed = readNames(*side, options);
+    if (left && right) {
+        // A failure is told as when the sides are listed in turn: the left side's first.
+        auto leftOpened = openFolder(*left);
+        if (auto* error = std::get_if<ListingError>(&leftOpened)) throw FolderUnreadable(error->message);
+        leftNames = std::move(std::get<ListedNames>(leftOpened));
+        auto rightOpened = openFolder(*right);
+        auto* rightOpen = std::get_if<ListedNames>(&rightOpened);
+        std::optional<ListingError> errors[2];
+        const bool wide =
+            rightOpen && std::min(leftNames.folderBytes, rightOpen->folderBytes) >= kFolderBytesListedApart;
+        SlicedWork::run(2, 1, wide ? 1 : 2, [&](std::size_t begin, std::size_t end) {
+            for (std::size_t index = begin; index < end; ++index) {
+                if (index == 0) {
+                    errors[0] = readNames(leftNames, *left, options);
+                } else if (rightOpen) {
+                    errors[1] = readNames(*rightOpen, *right, options);
+                } else {
+                    errors[1] = std::get<ListingError>(rightOpened);
+                }
+            }
+        });
+        for (const auto& error : errors) {
+            if (error) throw FolderUnreadable(error->message);
+        }
+        rightNames = std::move(*rightOpen);
+    } else {
+        auto listed = listNames(left ? *left : *right, options);
         if (auto* error = std::get_if<ListingError>(&listed)) throw FolderUnreadable(error->message);
-        (index == 0 ? leftNames : rightNames) = std::move(std::get<ListedNames>(listed));
+        (left ? leftNames : rightNames) = std::move(std::get<ListedNames>(listed));
     }
-    // Rules look at items, so with rules every entry is described.
-    std::optional<std::pair<std::vector<bool>, std::vector<bool>>> needed;
-    if (detail == ItemDetail::statusesOnly && !rules.hasActiveRules())
-        needed = namesToDescribe(leftNames, rightNames, options);
+    // Only names that may pair need a location; with rules every entry is described, since rules
+    // look at items.
+    const auto needed = namesToDescribe(leftNames, rightNames, options);
+    const bool allDescribed = detail == ItemDetail::full || rules.hasActiveRules();
     std::vector<NamesToDescribe> sides;
     sides.reserve(2);
-    if (left) sides.push_back({leftNames, *left, needed ? &needed->first : nullptr, {}});
-    if (right) sides.push_back({rightNames, *right, needed ? &needed->second : nullptr, {}});
+    if (left) sides.push_back({leftNames, *left, allDescribed ? nullptr : &needed.first, &needed.first, {}});
+    if (right) sides.push_back({rightNames, *right, allDescribed ? nullptr : &needed.second, &needed.second, {}});
     describeNames(sides, options, ancestors);
     FolderListing leftEntries;
     FolderListing rightEntries;
@@ -401,12 +507,29 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
             return pair.right && rules.matches(pair.name, path, pair.right->item);
         });
     }
-    std::vector<std::string_view> names;
-    names.reserve(pairs.size());
-    for (const NamedPair& pair : pairs) names.push_back(pair.name);
-    std::vector<std::size_t> order = unicode::localizedStandardOrder(names);
-    // Folder names first; each group keeps the order of names.
-    std::stable_partition(order.begin(), order.end(), [&](std::size_t i) { return pairs[i].isFolderName(); });
+    unlisted = false;
+    std::vector<std::size_t> order;
+    if (detail == ItemDetail::summaryOnly) {
+        // Counted, not listed, and in no order: the status of such an entry is known already.
+        if (left && right) {
+            std::erase_if(pairs, [&](const NamedPair& pair) {
+                if ((pair.left && pair.right) || pair.isFolderName()) return false;
+                (pair.left ? leftOnlyUnlisted : rightOnlyUnlisted).fetch_add(1, std::memory_order_relaxed);
+                progress.advance();
+                unlisted = true;
+                return true;
+            });
+        }
+        order.resize(pairs.size());
+        for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    } else {
+        std::vector<std::string_view> names;
+        names.reserve(pairs.size());
+        for (const NamedPair& pair : pairs) names.push_back(pair.name);
+        order = unicode::localizedStandardOrder(names);
+        // Folder names first; each group keeps the order of names.
+        std::stable_partition(order.begin(), order.end(), [&](std::size_t i) { return pairs[i].isFolderName(); });
+    }
 
     std::vector<FolderComparisonNode> nodes(pairs.size());
     const bool sameParents = rightRelativePath == relativePath;
@@ -481,12 +604,13 @@ void Walk::compareItem(const NamedPair& pair, const std::string& rightPath, cons
         progress.advance();
         return;
     }
+    bool unlisted = false;
     try {
         std::optional<fs::path> left;
         std::optional<fs::path> right;
         if (pair.left) left = pair.left->location;
         if (pair.right) right = pair.right->location;
-        node.children = compareFolders(left, right, path, rightPath, ancestors);
+        node.children = compareFolders(left, right, path, rightPath, ancestors, unlisted);
     } catch (const FolderUnreadable& unreadable) {
         node.status = FolderComparisonStatus::makeUnreadable(unreadable.message());
         node.children = std::vector<FolderComparisonNode>{};
@@ -500,7 +624,7 @@ void Walk::compareItem(const NamedPair& pair, const std::string& rightPath, cons
         bool allSame = std::all_of(node.children->begin(), node.children->end(), [](const FolderComparisonNode& child) {
             return child.status.type == FolderComparisonStatus::identical;
         });
-        node.status = allSame ? FolderComparisonStatus::identical : FolderComparisonStatus::different;
+        node.status = allSame && !unlisted ? FolderComparisonStatus::identical : FolderComparisonStatus::different;
     }
 }
 
@@ -571,9 +695,9 @@ FolderItem item(const fs::path& location, bool readingTags) {
 
 std::variant<FolderListing, ListingError> list(const fs::path& folder, const FolderComparisonOptions& options,
                                                const AncestorSet& ancestors) {
-    auto listed = readNames(folder, options);
+    auto listed = listNames(folder, options);
     if (auto* error = std::get_if<ListingError>(&listed)) return std::move(*error);
-    NamesToDescribe names{std::get<ListedNames>(listed), folder, nullptr, {}};
+    NamesToDescribe names{std::get<ListedNames>(listed), folder, nullptr, nullptr, {}};
     describeNames(std::span(&names, 1), options, ancestors);
     return std::move(names.entries);
 }
@@ -590,11 +714,14 @@ FolderComparisonResult compare(const fs::path& left, const fs::path& right, cons
     result.left = left;
     result.right = right;
     try {
-        result.nodes = walk.compareFolders(left, right, "", "", AncestorSet());
+        bool unlisted = false;
+        result.nodes = walk.compareFolders(left, right, "", "", AncestorSet(), unlisted);
     } catch (const FolderUnreadable& unreadable) {
         throw FolderComparisonError::makeUnreadable(unreadable.message());
     }
     tally(result.nodes, result.summary);
+    result.summary.leftOnly += walk.leftOnlyUnlisted.load();
+    result.summary.rightOnly += walk.rightOnlyUnlisted.load();
     if (options.method == FolderCompareMethod::contents && moves == MoveDetection::detect) {
         result.movedFiles = MovedFileDetector::detect(result.nodes, left, right);
     }

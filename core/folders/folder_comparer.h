@@ -46,7 +46,10 @@ enum class MoveDetection { detect, skip };
 // leave them unread: such an entry's item then has the kind the folder listing tells (a file, a
 // link with no destination, or `other`), size 0 and no date. Folders are always described and
 // walked, and everything is described when exclusion rules are in force, since rules look at items.
-enum class ItemDetail { full, statusesOnly };
+// `summaryOnly`, for a caller that needs no more than the summary, goes further: in a folder found
+// on both sides, an entry on one side only that is not a folder gets no node and is only counted,
+// and the nodes of a level come in no particular order.
+enum class ItemDetail { full, statusesOnly, summaryOnly };
 
 // Compares two folders. The result's roots are `left` and `right` as given. Throws
 // FolderComparisonError (a root is not a folder or cannot be listed), CancellationError, or what the

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
 #include <thread>
 
 #include "core/base/cancellation.h"
@@ -149,6 +150,51 @@ TEST(FolderComparerTest, TreeStatusesOrderTallyAndProgress) {
     EXPECT_EQ(items, 10);
 }
 
+// Two wide folders (listed side by side) whose names share long beginnings and differ in their
+// last bytes or lengths pair every name found on both sides.
+TEST(FolderComparerTest, WideFoldersWithSharedPrefixesPairByTheirBytes) {
+    testing::TemporaryFolder temp;
+    const std::string alphabet = "aB0 ~.";
+    std::set<std::string> leftNames, rightNames;
+    unsigned seed = 7;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (const char* prefix : {"", "a", "abcdefg", "abcdefgh", "IMG_0000", "IMG_00001"}) {
+        for (int i = 0; i < 700; ++i) {
+            std::string name = prefix;
+            for (unsigned length = next() % 5; length > 0; --length) name += alphabet[next() % alphabet.size()];
+            if (name.empty() || name == "." || name == ".." || name == ".DS_Store") continue;
+            switch (next() % 4) {
+                case 0: leftNames.insert(name); break;
+                case 1: rightNames.insert(name); break;
+                default: leftNames.insert(name), rightNames.insert(name); break;
+            }
+        }
+    }
+    fs::create_directories(temp / "L");
+    fs::create_directories(temp / "R");
+    for (const std::string& name : leftNames) temp.write("L/" + name, "same");
+    for (const std::string& name : rightNames) temp.write("R/" + name, "same");
+    for (auto detail : {FolderComparer::ItemDetail::full, FolderComparer::ItemDetail::summaryOnly}) {
+        FolderComparisonProgress progress;
+        FolderComparisonResult result = FolderComparer::compare(temp / "L", temp / "R", plainOptions(), progress,
+                                                                FolderComparer::MoveDetection::skip, detail);
+        FolderComparisonSummary expected;
+        for (const std::string& name : leftNames) (rightNames.count(name) ? expected.identical : expected.leftOnly)++;
+        for (const std::string& name : rightNames) {
+            if (!leftNames.count(name)) ++expected.rightOnly;
+        }
+        EXPECT_EQ(result.summary, expected);
+        if (detail != FolderComparer::ItemDetail::full) continue;
+        for (const FolderComparisonNode& node : result.nodes) {
+            const bool onLeft = leftNames.count(node.name), onRight = rightNames.count(node.name);
+            EXPECT_EQ(node.status, onLeft && onRight ? Status::identical
+                                   : onLeft          ? Status::leftOnly
+                                                     : Status::rightOnly)
+                << node.name;
+        }
+    }
+}
+
 // A wide folder of tricky names, paired, one-sided, files and folders: folder names first, then
 // the collator's own comparison, whatever the names hold.
 TEST(FolderComparerTest, DisplayOrderOfManyNamesIsTheCollatorsOrder) {
@@ -259,6 +305,50 @@ TEST(FolderComparerTest, StatusesOnlyGiveTheSameTreeAndCounts) {
         // The kinds that the listing tells stay right.
         EXPECT_TRUE(find(statuses.nodes, "only left 10")->left->isFile());
         EXPECT_TRUE(find(statuses.nodes, "other link")->right->isSymlink());
+    }
+}
+
+// A run that needs only the summary counts the one-sided files of folders found on both sides
+// without making nodes for them; the counts, the progress and the folders' statuses stay.
+TEST(FolderComparerTest, SummaryOnlyGivesTheSameCounts) {
+    testing::TemporaryFolder temp;
+    temp.write("L/same.txt", "same");
+    temp.write("R/same.txt", "same");
+    temp.write("L/changed", "left");
+    temp.write("R/changed", "right!");
+    temp.write("L/only left", "x");
+    temp.write("R/only right", "y");
+    temp.write("L/caf\xC3\xA9", "accent");
+    temp.write("R/cafe\xCC\x81", "accent");
+    temp.write("L/equal folder/a", "1");
+    temp.write("R/equal folder/a", "1");
+    temp.write("L/one more/a", "1");
+    temp.write("R/one more/a", "1");
+    temp.write("R/one more/extra", "2");
+    temp.write("L/left folder/deep/file", "3");
+    temp.write("L/clash", "file");
+    temp.write("R/clash/file", "4");
+    fs::create_symlink("nowhere", temp / "R/other link");
+    FolderComparisonOptions withRule = plainOptions();
+    withRule.exclusionRules.rules.push_back(
+        FolderRule::make(FolderRule::Field::name, FolderRule::Comparison::is, "changed"));
+    for (FolderComparisonOptions options : {plainOptions(), plainOptions(FolderCompareMethod::size), withRule}) {
+        FolderComparisonProgress fullProgress, summaryProgress;
+        FolderComparisonResult full =
+            FolderComparer::compare(temp / "L", temp / "R", options, fullProgress, FolderComparer::MoveDetection::skip);
+        FolderComparisonResult summary =
+            FolderComparer::compare(temp / "L", temp / "R", options, summaryProgress,
+                                    FolderComparer::MoveDetection::skip, FolderComparer::ItemDetail::summaryOnly);
+        EXPECT_EQ(summary.summary, full.summary);
+        EXPECT_EQ(summaryProgress.itemsCompared(), fullProgress.itemsCompared());
+        EXPECT_EQ(find(summary.nodes, "only left"), nullptr);
+        EXPECT_EQ(find(summary.nodes, "other link"), nullptr);
+        EXPECT_EQ(find(summary.nodes, "one more/extra"), nullptr);
+        EXPECT_EQ(find(summary.nodes, "one more")->status, Status::different);
+        EXPECT_EQ(find(summary.nodes, "equal folder")->status, Status::identical);
+        EXPECT_EQ(find(summary.nodes, "clash")->status, Status::kindMismatch);
+        // Inside a folder on one side only every entry stays.
+        EXPECT_EQ(find(summary.nodes, "left folder/deep/file")->status, Status::leftOnly);
     }
 }
 

@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <memory_resource>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -94,41 +94,41 @@ bool mayBeEqual(const Fingerprint& a, const Fingerprint& b) {
     return sameHash(*a.whole, *b.whole);
 }
 
-struct GroupKey {
+// What groups files by size and first block, in an order of its own.
+struct FirstKey {
     std::uint64_t size;
-    XXH128_hash_t firstBlock;
-    bool operator==(const GroupKey& other) const {
-        return size == other.size && sameHash(firstBlock, other.firstBlock);
+    std::uint64_t low;
+    std::uint64_t high;
+    static FirstKey of(std::uint64_t size, const XXH128_hash_t& firstBlock) {
+        return {size, firstBlock.low64, firstBlock.high64};
     }
-};
-
-struct GroupKeyHash {
-    std::size_t operator()(const GroupKey& key) const noexcept {
-        return static_cast<std::size_t>(key.firstBlock.low64 ^ (key.size * 0x9E3779B97F4A7C15ull));
-    }
+    auto operator<=>(const FirstKey&) const = default;
 };
 
 // All of a fingerprint that `mayBeEqual` looks at: files with equal keys may be equal, files with
 // different keys cannot.
 struct PrintKey {
-    std::uint64_t size;
-    XXH128_hash_t firstBlock;
-    XXH128_hash_t whole;
+    FirstKey first;
     bool hasWhole;
+    std::uint64_t wholeLow;
+    std::uint64_t wholeHigh;
     static PrintKey of(std::uint64_t size, const Fingerprint& print) {
-        return {size, *print.firstBlock, print.whole.value_or(XXH128_hash_t{}), print.whole.has_value()};
+        const XXH128_hash_t whole = print.whole.value_or(XXH128_hash_t{});
+        return {FirstKey::of(size, *print.firstBlock), print.whole.has_value(), whole.low64, whole.high64};
     }
-    bool operator==(const PrintKey& other) const {
-        return size == other.size && sameHash(firstBlock, other.firstBlock) && sameHash(whole, other.whole) &&
-               hasWhole == other.hasWhole;
-    }
+    auto operator<=>(const PrintKey&) const = default;
 };
 
-struct PrintKeyHash {
-    std::size_t operator()(const PrintKey& key) const noexcept {
-        return static_cast<std::size_t>(key.firstBlock.low64 ^ key.whole.low64 ^ (key.size * 0x9E3779B97F4A7C15ull));
+// Runs `visit` on every run of equal keys in `sorted`, pairs of a key and an index sorted by key.
+template <class Key, class Visit>
+void forEachRun(const std::vector<std::pair<Key, std::size_t>>& sorted, Visit&& visit) {
+    for (std::size_t begin = 0; begin < sorted.size();) {
+        std::size_t end = begin + 1;
+        while (end < sorted.size() && sorted[end].first == sorted[begin].first) ++end;
+        visit(std::span<const std::pair<Key, std::size_t>>(sorted.data() + begin, end - begin));
+        begin = end;
     }
-};
+}
 
 // The folders of the candidates, each opened once, so that a file is opened by its name in its
 // folder: walking each file's whole path again is much of the cost of reading many small files.
@@ -174,27 +174,27 @@ struct CandidateFile {
     const std::filesystem::path* root;
     const std::string* relativePath;
     std::size_t folder;
-    const char* name;  // the tail of `relativePath`
+    const char* name;    // the tail of `relativePath`
+    std::uint64_t size;  // as listed
     std::filesystem::path path() const { return *root / *relativePath; }
 };
 
-struct OpenedCandidate {
-    files::FileDescriptor fd;
-    std::size_t size;  // as the file told when it was opened
-};
-
-// The candidate opened for reading, when it can be and is a regular file.
-std::optional<OpenedCandidate> openCandidate(const Folders& folders, const CandidateFile& file) {
+// The candidate opened for reading. Only a read to its end (`checked`) asks whether it is still a
+// regular file: the listing said so, and a bounded read of whatever took its place since (a folder
+// fails, a FIFO gives nothing) cannot hang, so the many small reads spare a call each.
+std::optional<files::FileDescriptor> openCandidate(const Folders& folders, const CandidateFile& file, bool checked) {
     files::FileDescriptor fd(
         ::openat(folders.descriptor(file.folder), file.name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!fd) return std::nullopt;
     struct stat status;
-    if (!fd || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
-    return OpenedCandidate{std::move(fd), static_cast<std::size_t>(status.st_size)};
+    if (checked && (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))) return std::nullopt;
+    return fd;
 }
 
 // Reads until `capacity` bytes or the end of the file; nothing on a read error. Having read
-// `knownEnd` bytes, the size the file had when opened, it takes that for the end rather than
-// asking once more: for many small files that last empty read is a quarter of the calls.
+// `knownEnd` bytes, the size the listing told, it takes that for the end rather than asking once
+// more: for many small files that last empty read is a quarter of the calls. A capacity past
+// `knownEnd` still shows a file that has grown since.
 std::optional<std::size_t> readUpTo(int fd, char* buffer, std::size_t capacity, std::size_t knownEnd = SIZE_MAX) {
     std::size_t filled = 0;
     while (filled < capacity && !(filled > 0 && filled == knownEnd)) {
@@ -213,7 +213,7 @@ std::optional<XXH128_hash_t> hashOf(const Folders& folders, const CandidateFile&
     thread_local std::vector<char> buffer(FileContentComparer::kChunkSize);
     try {
         checkCancellation();
-        std::optional<OpenedCandidate> file = openCandidate(folders, candidate);
+        std::optional<files::FileDescriptor> file = openCandidate(folders, candidate, limit == 0);
         if (!file) return std::nullopt;
         thread_local std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> state(XXH3_createState(),
                                                                                            XXH3_freeState);
@@ -223,7 +223,9 @@ std::optional<XXH128_hash_t> hashOf(const Folders& folders, const CandidateFile&
         for (bool first = true;; first = false) {
             if (!first) checkCancellation();
             std::size_t want = limit ? std::min(buffer.size(), limit - total) : buffer.size();
-            std::optional<std::size_t> got = readUpTo(file->fd.get(), buffer.data(), want);
+            // A first block ends at the listed size, as a small file's whole read does.
+            std::optional<std::size_t> got =
+                readUpTo(file->get(), buffer.data(), want, limit ? candidate.size : SIZE_MAX);
             if (!got) return std::nullopt;  // an unreadable file pairs with nothing
             XXH3_128bits_update(state.get(), buffer.data(), *got);
             total += *got;
@@ -241,9 +243,9 @@ std::optional<XXH128_hash_t> hashOf(const Folders& folders, const CandidateFile&
 // grown past one) and their number; nothing when it cannot be read, as `hashOf` tells.
 std::optional<std::size_t> readSmall(const Folders& folders, const CandidateFile& candidate, std::vector<char>& bytes) {
     checkCancellation();
-    std::optional<OpenedCandidate> file = openCandidate(folders, candidate);
+    std::optional<files::FileDescriptor> file = openCandidate(folders, candidate, false);
     if (!file) return std::nullopt;
-    return readUpTo(file->fd.get(), bytes.data(), bytes.size(), file->size);
+    return readUpTo(file->get(), bytes.data(), bytes.size(), candidate.size);
 }
 
 // Whether the file holds exactly `bytes`, as `sameContents` would find; a file that cannot be read
@@ -256,12 +258,16 @@ bool holds(const Folders& folders, const CandidateFile& candidate, std::string_v
 }
 
 // Runs `work(i)` for i in [0, count) on as many threads as the count is worth, in batches; passes
-// cancellation on. A file read is some ten microseconds: a thread gets two thousand of them.
+// cancellation on. A file read is some ten microseconds: a thread gets two thousand of them. Every
+// file is closed within its item, so helpers keep their descriptors apart.
 template <class Work>
 void forEachOnPool(std::size_t count, Work&& work) {
-    SlicedWork::run(count, /*slice=*/32, /*perThread=*/1024, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) work(i);
-    });
+    SlicedWork::run(
+        count, /*slice=*/32, /*perThread=*/1024,
+        [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) work(i);
+        },
+        SlicedWork::Descriptors::ownTable);
 }
 
 using SizeAndName = std::pair<std::uint64_t, std::string_view>;
@@ -328,13 +334,16 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
     // than its first 64 unpaired candidates, so paired positions are skipped in near-constant time
     // rather than by going through every file of the same size again. Only a name found on both
     // sides can give same-named candidates, so only such names get a list.
-    std::vector<std::string_view> leftNames, rightNames, commonNames;
-    for (const Candidate& entry : left) leftNames.push_back(entry.name);
-    for (const Candidate& entry : right) rightNames.push_back(entry.name);
-    std::sort(leftNames.begin(), leftNames.end());
-    std::sort(rightNames.begin(), rightNames.end());
-    std::set_intersection(leftNames.begin(), leftNames.end(), rightNames.begin(), rightNames.end(),
-                          std::back_inserter(commonNames));
+    std::vector<std::string_view> commonNames;
+    {
+        std::pmr::unordered_set<std::string_view> leftNames(&arena);
+        leftNames.reserve(left.size());
+        for (const Candidate& entry : left) leftNames.insert(entry.name);
+        for (const Candidate& entry : right) {
+            if (leftNames.count(entry.name)) commonNames.push_back(entry.name);
+        }
+    }
+    std::sort(commonNames.begin(), commonNames.end());
     commonNames.erase(std::unique(commonNames.begin(), commonNames.end()), commonNames.end());
     auto isCommon = [&](std::string_view name) {
         return !commonNames.empty() && std::binary_search(commonNames.begin(), commonNames.end(), name);
@@ -369,6 +378,7 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
     std::pmr::unordered_set<std::uint64_t> leftSizes(&arena);
     for (const Candidate& entry : left) leftSizes.insert(entry.node->left->size);
     std::vector<Hashed> hashed;
+    hashed.reserve(left.size() + right.size());
     std::vector<std::size_t> leftHashed(left.size(), SIZE_MAX);
     std::vector<std::size_t> rightHashed(right.size(), SIZE_MAX);
     for (std::size_t i = 0; i < left.size(); ++i) {
@@ -377,7 +387,7 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
         leftHashed[i] = hashed.size();
         const std::string& relative = left[i].node->relativePath;
         hashed.push_back(
-            {{&leftRoot, &relative, folders.add(leftRoot, relative), left[i].name.data()}, size, true, {}});
+            {{&leftRoot, &relative, folders.add(leftRoot, relative), left[i].name.data(), size}, size, true, {}});
     }
     for (std::size_t i = 0; i < right.size(); ++i) {
         std::uint64_t size = right[i].node->right->size;
@@ -385,7 +395,7 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
         rightHashed[i] = hashed.size();
         const std::string& relative = right[i].node->path(PaneSide::right);
         hashed.push_back(
-            {{&rightRoot, &relative, folders.add(rightRoot, relative), right[i].name.data()}, size, false, {}});
+            {{&rightRoot, &relative, folders.add(rightRoot, relative), right[i].name.data(), size}, size, false, {}});
     }
     if (hashed.empty()) return moved;
     const std::size_t leftCount = static_cast<std::size_t>(
@@ -395,13 +405,16 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
     forEachOnPool(hashed.size() - leftCount, [&](std::size_t i) {
         hashed[leftCount + i].fingerprint.firstBlock = hashOf(folders, hashed[leftCount + i].file, kFirstBlock);
     });
-    std::pmr::unordered_map<GroupKey, std::size_t, GroupKeyHash> smallRight(&arena);  // SIZE_MAX: more than one
+    // Files are grouped by sorting their keys, each run of equal keys a group: for thousands of
+    // files that is several times faster than tables of groups.
+    auto firstKeyOf = [&](std::size_t i) { return FirstKey::of(hashed[i].size, *hashed[i].fingerprint.firstBlock); };
+    // The small right files by size and first block; a left file's partner is one alone in its run.
+    std::vector<std::pair<FirstKey, std::size_t>> smallRight;
     for (std::size_t i = leftCount; i < hashed.size(); ++i) {
-        const Hashed& file = hashed[i];
-        if (file.size > kFirstBlock || !file.fingerprint.firstBlock) continue;
-        auto [found, added] = smallRight.try_emplace(GroupKey{file.size, *file.fingerprint.firstBlock}, i);
-        if (!added) found->second = SIZE_MAX;
+        if (hashed[i].size <= kFirstBlock && hashed[i].fingerprint.firstBlock)
+            smallRight.emplace_back(firstKeyOf(i), i);
     }
+    std::sort(smallRight.begin(), smallRight.end());
     std::vector<std::size_t> confirmedRight(hashed.size(), SIZE_MAX);  // by left file
     std::vector<char> confirmedEqual(hashed.size(), 0);
     forEachOnPool(leftCount, [&](std::size_t i) {
@@ -415,23 +428,28 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
         if (!length) return;
         file.fingerprint.firstBlock = XXH3_128bits(bytes.data(), std::min(*length, kFirstBlock));
         if (*length > kFirstBlock) return;  // grown since it was listed: confirmed the usual way
-        auto found = smallRight.find({file.size, *file.fingerprint.firstBlock});
-        if (found == smallRight.end() || found->second == SIZE_MAX) return;
-        confirmedEqual[i] = holds(folders, hashed[found->second].file, std::string_view(bytes.data(), *length));
-        confirmedRight[i] = found->second;
+        const std::pair<FirstKey, std::size_t> key(firstKeyOf(i), 0);
+        auto first = std::lower_bound(smallRight.begin(), smallRight.end(), key);
+        if (first == smallRight.end() || first->first != key.first) return;
+        if (first + 1 != smallRight.end() && (first + 1)->first == key.first) return;
+        confirmedEqual[i] = holds(folders, hashed[first->second].file, std::string_view(bytes.data(), *length));
+        confirmedRight[i] = first->second;
     });
     // For every file, the sides of the files that share its size and first block: bit 1 the left,
     // bit 2 the right.
     std::vector<char> sidesOf(hashed.size(), 0);
     {
-        std::pmr::unordered_map<GroupKey, int, GroupKeyHash> sides(&arena);
-        for (const Hashed& file : hashed) {
-            if (file.fingerprint.firstBlock) sides[{file.size, *file.fingerprint.firstBlock}] |= file.isLeft ? 1 : 2;
-        }
+        std::vector<std::pair<FirstKey, std::size_t>> byFirst;
+        byFirst.reserve(hashed.size());
         for (std::size_t i = 0; i < hashed.size(); ++i) {
-            if (hashed[i].fingerprint.firstBlock)
-                sidesOf[i] = static_cast<char>(sides.find({hashed[i].size, *hashed[i].fingerprint.firstBlock})->second);
+            if (hashed[i].fingerprint.firstBlock) byFirst.emplace_back(firstKeyOf(i), i);
         }
+        std::sort(byFirst.begin(), byFirst.end());
+        forEachRun(byFirst, [&](std::span<const std::pair<FirstKey, std::size_t>> run) {
+            char sides = 0;
+            for (const auto& [key, i] : run) sides |= hashed[i].isLeft ? 1 : 2;
+            for (const auto& [key, i] : run) sidesOf[i] = sides;
+        });
     }
     std::vector<std::size_t> wholeNeeded;
     for (std::size_t i = 0; i < hashed.size(); ++i) {
@@ -445,29 +463,21 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
 
     // A left file whose fingerprint just one right file shares is nearly always moved there; such
     // pairs are confirmed byte for byte on the pool beforehand rather than one after another below.
-    struct PrintGroup {
-        std::size_t left = SIZE_MAX;
-        std::size_t right = SIZE_MAX;
-        int lefts = 0;
-        int rights = 0;
-    };
-    std::pmr::unordered_map<PrintKey, PrintGroup, PrintKeyHash> groups(&arena);
-    for (std::size_t i = 0; i < hashed.size(); ++i) {
-        const Fingerprint& print = hashed[i].fingerprint;
-        if (!print.firstBlock || print.wholeFailed) continue;
-        PrintGroup& group = groups[PrintKey::of(hashed[i].size, print)];
-        if (hashed[i].isLeft) {
-            group.left = i;
-            ++group.lefts;
-        } else {
-            group.right = i;
-            ++group.rights;
-        }
-    }
     std::vector<std::pair<std::size_t, std::size_t>> pairsToConfirm;
-    for (const auto& [key, group] : groups) {
-        if (group.lefts == 1 && group.rights == 1 && confirmedRight[group.left] != group.right)
-            pairsToConfirm.emplace_back(group.left, group.right);
+    {
+        std::vector<std::pair<PrintKey, std::size_t>> byPrint;
+        byPrint.reserve(hashed.size());
+        for (std::size_t i = 0; i < hashed.size(); ++i) {
+            const Fingerprint& print = hashed[i].fingerprint;
+            if (print.firstBlock && !print.wholeFailed) byPrint.emplace_back(PrintKey::of(hashed[i].size, print), i);
+        }
+        std::sort(byPrint.begin(), byPrint.end());
+        forEachRun(byPrint, [&](std::span<const std::pair<PrintKey, std::size_t>> run) {
+            if (run.size() != 2 || hashed[run[0].second].isLeft == hashed[run[1].second].isLeft) return;
+            const std::size_t leftFile = hashed[run[0].second].isLeft ? run[0].second : run[1].second;
+            const std::size_t rightFile = hashed[run[0].second].isLeft ? run[1].second : run[0].second;
+            if (confirmedRight[leftFile] != rightFile) pairsToConfirm.emplace_back(leftFile, rightFile);
+        });
     }
     forEachOnPool(pairsToConfirm.size(), [&](std::size_t i) {
         auto [leftFile, rightFile] = pairsToConfirm[i];

@@ -159,6 +159,42 @@ TEST(MovedFileDetectorTest, FilesThatGrewSinceTheWalkAreComparedWhole) {
     EXPECT_EQ(moved[0].rightPath, "same copy");
 }
 
+// Sizes come from the walk: files that shrank since pair by what they hold now, and an entry that
+// became a folder pairs with nothing.
+TEST(MovedFileDetectorTest, FilesChangedSinceTheWalkPairByWhatTheyHoldNow) {
+    struct Case {
+        const char* label;
+        const char* left;  // nullptr: a folder now
+        const char* right;
+        bool paired;
+    };
+    const Case cases[] = {
+        {"both shrank alike", "data", "data", true},       {"both shrank apart", "data", "date", false},
+        {"one shrank", "data", "data and more", false},    {"left is a folder now", nullptr, "data", false},
+        {"right is a folder now", "data", nullptr, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        testing::TemporaryFolder temp;
+        for (auto [path, bytes] : {std::pair("L/f", c.left), std::pair("R/g", c.right)}) {
+            if (bytes) {
+                temp.write(path, bytes);
+            } else {
+                fs::create_directories(temp / path);
+            }
+        }
+        std::vector<FolderComparisonNode> nodes(2);
+        nodes[0].relativePath = nodes[0].name = "f";
+        nodes[0].left = fileOfSize(13);
+        nodes[0].status = FolderComparisonStatus::leftOnly;
+        nodes[1].relativePath = nodes[1].name = "g";
+        nodes[1].right = fileOfSize(13);
+        nodes[1].status = FolderComparisonStatus::rightOnly;
+        std::vector<MovedFile> moved = MovedFileDetector::detect(nodes, temp / "L", temp / "R");
+        EXPECT_EQ(moved.size(), c.paired ? 1u : 0u);
+    }
+}
+
 TEST(MovedFileDetectorTest, FilesSharingTheirFirstBlockAreComparedWhole) {
     testing::TemporaryFolder temp;
     const std::string head(5000, 'x');  // longer than the first block

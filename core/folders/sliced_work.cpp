@@ -1,5 +1,7 @@
 #include "core/folders/sliced_work.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <atomic>
 #include <exception>
@@ -33,7 +35,7 @@ int borrowHelpers(int wanted) {
 }  // namespace
 
 void run(std::size_t count, std::size_t slice, std::size_t perThread,
-         const std::function<void(std::size_t begin, std::size_t end)>& work) {
+         const std::function<void(std::size_t begin, std::size_t end)>& work, Descriptors descriptors) {
     if (count == 0) return;
     std::size_t threads =
         std::min<std::size_t>((count + perThread - 1) / perThread, static_cast<std::size_t>(TaskGroup::concurrency()));
@@ -66,7 +68,13 @@ void run(std::size_t count, std::size_t slice, std::size_t perThread,
         std::vector<std::jthread> started;
         started.reserve(static_cast<std::size_t>(helpers));
         try {
-            for (int i = 0; i < helpers; ++i) started.emplace_back(drain);
+            for (int i = 0; i < helpers; ++i) {
+                started.emplace_back([&] {
+                    // A failure leaves the helper on the shared table, which is only slower.
+                    if (descriptors == Descriptors::ownTable) ::unshare(CLONE_FILES);
+                    drain();
+                });
+            }
         } catch (const std::system_error&) {
             // Fewer threads than hoped for: the others do the work.
         }
