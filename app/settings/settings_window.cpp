@@ -3,6 +3,7 @@
 #include <utility>
 
 #include <QFontDatabase>
+#include <QKeyEvent>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -52,6 +53,18 @@ SettingsWindow::SettingsWindow(const QStringList& families, QWidget* parent)
 }
 
 SettingsWindow::SettingsWindow() : SettingsWindow(QFontDatabase::families()) {}
+
+void SettingsWindow::keyPressEvent(QKeyEvent* event) {
+    // The window has no default action: Return reaches it from a toggle, picker or field, and
+    // QDialog would press the first button it guessed as the default (an Appearance segment).
+    // A focused button takes Return itself before this.
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (isReturn && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
 
 void SettingsWindow::registerScene(WindowManager& manager) {
     manager.registerFactory(Scenes::settings, [](const SceneValue&) -> QWidget* { return new SettingsWindow(); });

@@ -321,6 +321,25 @@ TEST_F(SettingsWindowTest, CtrlTabAndCtrlPageKeysStepThroughTheTabsFromAnyContro
     EXPECT_FALSE(store().value(EditorMetrics::kTabWidthKey));
 }
 
+TEST_F(SettingsWindowTest, ReturnInAControlPressesNoButton) {
+    store().setString(AppAppearances::kSettingKey, "dark");
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->tabs()->setCurrentIndex(3);
+    for (const char* name : {"settingsAppearance_system", "settingsAppearance_light", "settingsAppearance_dark"})
+        EXPECT_FALSE(control<QPushButton>(name)->isDefault()) << name;
+    QCheckBox* checks = control<QCheckBox>("settingsChecksForUpdates");
+    const bool wasChecked = checks->isChecked();
+    checks->setFocus();
+    QTest::keyClick(checks, Qt::Key_Return);
+    QTest::keyClick(checks, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(store().stringValue(AppAppearances::kSettingKey, ""), "dark");
+    EXPECT_EQ(checks->isChecked(), wasChecked);
+    EXPECT_TRUE(alerts.shown.empty());  // nor "Check Now"
+    EXPECT_TRUE(window->isVisible());
+}
+
 TEST_F(SettingsWindowTest, CheckNowSaysWhereUpdatesComeFrom) {
     control<QPushButton>("settingsCheckNow")->click();
     ASSERT_EQ(alerts.shown.size(), 1u);
