@@ -15,6 +15,7 @@
 #include "app/folder_session/folder_comparison_session.h"
 #include "app/folder_window/folder_drop_zone.h"
 #include "app/folder_window/folder_result_model.h"
+#include "app/folder_window/folder_row_actions.h"
 #include "app/folder_window/folder_rules_sheet.h"
 #include "app/folder_window/folder_side_header.h"
 #include "app/folder_window/folder_status_bar.h"
@@ -226,6 +227,8 @@ FolderCompareView::FolderCompareView(FolderComparisonSession& session, QWidget* 
                 for (const QModelIndex& index : selected.indexes())
                     if (index.column() == 0) m_selection.insert(FolderResultModel::path(index));
             });
+    m_rowActions = new FolderRowActions(session, this);
+    m_rowActions->attach(*m_table);
     m_content->addWidget(m_table);
 
     m_empty = new FolderPlaceholder("folderEmptyState", m_content);

@@ -19,6 +19,7 @@ namespace brindleaf {
 class FolderComparisonSession;
 class FolderPlaceholder;
 class FolderResultModel;
+class FolderRowActions;
 class FolderRulesSheet;
 class FolderStatusBar;
 class FolderSyncSheet;
@@ -43,6 +44,8 @@ public:
 
     QTreeView* table() const noexcept { return m_table; }
     FolderResultModel* model() const noexcept { return m_model; }
+    // The table's context menu and double-click, with their dialogs.
+    FolderRowActions& rowActions() const noexcept { return *m_rowActions; }
     // The selected rows' relative paths, hidden ones included; and the expanded folders'.
     const Paths& selection() const noexcept { return m_selection; }
     const Paths& expanded() const noexcept { return m_expanded; }
@@ -65,6 +68,7 @@ private:
     QLabel* m_progress = nullptr;
     QTreeView* m_table = nullptr;
     FolderResultModel* m_model = nullptr;
+    FolderRowActions* m_rowActions = nullptr;
     FolderStatusBar* m_statusBar = nullptr;
     Paths m_selection;
     Paths m_expanded;

@@ -4,9 +4,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBoxLayout>
 #include <QInputDialog>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
@@ -34,6 +36,8 @@ QString buttonTitle(const std::string& title) {
 
 constexpr const char* kIndexProperty = "brindleafAlertIndex";
 constexpr const char* kFallbackProperty = "brindleafAlertFallback";
+
+constexpr int kNameFieldWidth = 280;
 
 bool isShown(QWidget* window) {
     return window && window->isVisible() && !window->isMinimized();
@@ -209,6 +213,18 @@ QInputDialog* MessageBoxAlerts::makeNamePrompt(QWidget* window, const NamePrompt
     dialog->setTextValue(text(prompt.name));
     dialog->setOkButtonText(buttonTitle(prompt.acceptButton));
     dialog->setCancelButtonText(QStringLiteral("Cancel"));
+    // Room for a long file name at first.
+    if (auto* field = dialog->findChild<QLineEdit*>()) field->setMinimumWidth(kNameFieldWidth);
+    // A title bar cuts a long message short, so it shows above the information as well.
+    if (auto* column = qobject_cast<QBoxLayout*>(dialog->layout())) {
+        auto* message = new QLabel(text(prompt.message), dialog);
+        message->setObjectName(QStringLiteral("namePromptMessage"));
+        message->setWordWrap(true);
+        QFont bold = message->font();
+        bold.setWeight(QFont::DemiBold);
+        message->setFont(bold);
+        column->insertWidget(0, message);
+    }
     // The texts may hold names of files: never taken as markup.
     for (QLabel* label : dialog->findChildren<QLabel*>()) label->setTextFormat(Qt::PlainText);
     return dialog;

@@ -370,6 +370,13 @@ TEST(AlertsTest, ANamePromptAnswersTheTypedNameOrNothing) {
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(label->text(), "The session remembers both <b>files</b>.");
     EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    auto* field = dialog->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_GE(field->minimumWidth(), 280);
+    auto* message = dialog->findChild<QLabel*>("namePromptMessage");
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), "Save Session");
+    EXPECT_EQ(message->textFormat(), Qt::PlainText);
     delete dialog;
 }
 

@@ -1,8 +1,10 @@
 #include "app/shell/file_panels.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 
 #include "app/shell/dialog_awaiter.h"
 #include "core/folders/archive_extractor.h"
@@ -97,6 +99,15 @@ QFileDialog* DialogFilePanels::makeOpenPanel(QWidget* window, const OpenPanelReq
     if (!request.prompt.empty()) panel->setLabelText(QFileDialog::Accept, text(request.prompt));
     if (request.folder) panel->setDirectory(qPath(*request.folder));
     if (!request.mimeTypes.empty()) panel->setMimeTypeFilters(texts(request.mimeTypes));
+    if (!request.checkboxTitle.empty()) {
+        panel->setOption(QFileDialog::DontUseNativeDialog, true);
+        auto* checkbox = new QCheckBox(text(request.checkboxTitle), panel);
+        checkbox->setObjectName(QStringLiteral("openPanelCheckbox"));
+        checkbox->setChecked(request.checkboxOn);
+        // Qt's own panel lays itself out in a grid: the checkbox takes a row of its own below.
+        if (auto* grid = qobject_cast<QGridLayout*>(panel->layout()))
+            grid->addWidget(checkbox, grid->rowCount(), 0, 1, grid->columnCount());
+    }
     return panel;
 }
 
@@ -116,6 +127,20 @@ QCoro::Task<std::vector<Path>> DialogFilePanels::chooseToOpen(QWidget* window, O
     DialogAwaiter<std::vector<Path>> awaiter{.dialog = makeOpenPanel(window, request), .read = chosenPaths};
     std::vector<Path> chosen = co_await awaiter;
     co_return chosen;
+}
+
+QCoro::Task<OpenPanelChoice> DialogFilePanels::chooseToOpenWithCheckbox(QWidget* window, OpenPanelRequest request) {
+    DialogAwaiter<OpenPanelChoice> awaiter{
+        .dialog = makeOpenPanel(window, request),
+        .read =
+            [](QDialog& dialog, int code) {
+                const auto* checkbox = dialog.findChild<QCheckBox*>(QStringLiteral("openPanelCheckbox"));
+                return OpenPanelChoice{.items = chosenPaths(dialog, code),
+                                       .checkboxOn = checkbox && checkbox->isChecked()};
+            },
+    };
+    OpenPanelChoice choice = co_await awaiter;
+    co_return choice;
 }
 
 QCoro::Task<std::optional<Path>> DialogFilePanels::chooseToSave(QWidget* window, SavePanelRequest request) {

@@ -23,7 +23,19 @@ struct OpenPanelRequest {
     // With `chooseFolders`: archive files (ZIP and tar) may be chosen beside folders. The system's
     // panels cannot choose both kinds, so this panel is Qt's own.
     bool includesArchives = false;
+    // A checkbox below the panel's list, titled so; none when empty. The system's panels take no
+    // widgets of ours, so this panel is Qt's own.
+    std::string checkboxTitle{};
+    bool checkboxOn = false;  // its state when the panel opens
     bool operator==(const OpenPanelRequest&) const = default;
+};
+
+// What an open panel with a checkbox answers: the chosen items (empty when cancelled) and the
+// checkbox's state when the panel closed.
+struct OpenPanelChoice {
+    std::vector<std::filesystem::path> items{};
+    bool checkboxOn = false;
+    bool operator==(const OpenPanelChoice&) const = default;
 };
 
 // What a save panel asks. It lets the user make folders and asks before replacing a file.
@@ -45,6 +57,8 @@ public:
 
     // The chosen items; empty when the user cancels.
     virtual QCoro::Task<std::vector<std::filesystem::path>> chooseToOpen(QWidget* window, OpenPanelRequest request) = 0;
+    // The same panel, answering the state of the request's checkbox as well.
+    virtual QCoro::Task<OpenPanelChoice> chooseToOpenWithCheckbox(QWidget* window, OpenPanelRequest request) = 0;
     // The chosen file; none when the user cancels.
     virtual QCoro::Task<std::optional<std::filesystem::path>> chooseToSave(QWidget* window,
                                                                            SavePanelRequest request) = 0;
@@ -58,6 +72,7 @@ public:
 class DialogFilePanels : public FilePanels {
 public:
     QCoro::Task<std::vector<std::filesystem::path>> chooseToOpen(QWidget* window, OpenPanelRequest request) override;
+    QCoro::Task<OpenPanelChoice> chooseToOpenWithCheckbox(QWidget* window, OpenPanelRequest request) override;
     QCoro::Task<std::optional<std::filesystem::path>> chooseToSave(QWidget* window, SavePanelRequest request) override;
 
     // The panels as they are shown, not yet shown; deleted when closed.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QWidget>
@@ -106,6 +107,61 @@ TEST(FilePanelsTest, TheFoldersAndArchivesPanelTakesBothKindsAtOnce) {
     EXPECT_EQ(chosen, (QStringList{QString::fromStdString((folder / "a.zip").string()),
                                    QString::fromStdString((folder / "sub").string())}));
     delete panel;
+}
+
+// The checkbox sits in Qt's own panel, starts as asked, and its state when the panel closes is
+// the answer's, whatever was chosen.
+TEST(FilePanelsTest, APanelWithACheckboxAnswersItsState) {
+    testing::application();
+    testing::TemporaryFolder folder;
+    std::filesystem::create_directories(folder / "into");
+    const OpenPanelRequest request{.chooseFolders = true,
+                                   .message = "Choose where.",
+                                   .prompt = "Copy Here",
+                                   .folder = folder.path(),
+                                   .checkboxTitle = "Keep them & theirs",
+                                   .checkboxOn = true};
+    QFileDialog* made = DialogFilePanels::makeOpenPanel(nullptr, request);
+    EXPECT_TRUE(made->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_FALSE(made->testOption(QFileDialog::ReadOnly));  // folders can be made
+    auto* checkbox = made->findChild<QCheckBox*>(QStringLiteral("openPanelCheckbox"));
+    ASSERT_NE(checkbox, nullptr);
+    EXPECT_EQ(checkbox->text().toStdString(), "Keep them & theirs");
+    EXPECT_TRUE(checkbox->isChecked());
+    delete made;
+    QFileDialog* plain = DialogFilePanels::makeOpenPanel(nullptr, {.message = "m"});
+    EXPECT_EQ(plain->findChild<QCheckBox*>(), nullptr);
+    delete plain;
+
+    DialogFilePanels panels;
+    struct Case {
+        const char* name;
+        bool untick;
+        bool accept;
+        OpenPanelChoice expected;
+    };
+    const Case cases[] = {
+        {"chosen as it started", false, true, {{folder / "into"}, true}},
+        {"chosen, unticked", true, true, {{folder / "into"}, false}},
+        {"cancelled", false, false, {{}, true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<OpenPanelChoice> result;
+        auto task =
+            panels.chooseToOpenWithCheckbox(nullptr, request).then([&](OpenPanelChoice chosen) { result = chosen; });
+        QFileDialog* panel = shownPanel();
+        ASSERT_NE(panel, nullptr);
+        if (c.untick) panel->findChild<QCheckBox*>(QStringLiteral("openPanelCheckbox"))->setChecked(false);
+        if (c.accept) {
+            panel->selectFile(QStringLiteral("into"));
+            static_cast<QDialog*>(panel)->accept();
+        } else {
+            panel->reject();
+        }
+        EXPECT_TRUE(testing::processEventsUntil([&] { return result.has_value(); }));
+        EXPECT_EQ(result, c.expected);
+    }
 }
 
 TEST(FilePanelsTest, SavePanelsSuggestANameInAFolder) {

@@ -26,6 +26,20 @@ public:
         }
         co_return answer;
     }
+    // The items as `chooseToOpen` answers; the checkbox from `checkboxAnswers`, else as it started.
+    QCoro::Task<OpenPanelChoice> chooseToOpenWithCheckbox(QWidget*, OpenPanelRequest request) override {
+        OpenPanelChoice answer{.checkboxOn = request.checkboxOn};
+        if (!checkboxAnswers.empty()) {
+            answer.checkboxOn = checkboxAnswers.front();
+            checkboxAnswers.pop_front();
+        }
+        opened.push_back(std::move(request));
+        if (!openAnswers.empty()) {
+            answer.items = std::move(openAnswers.front());
+            openAnswers.pop_front();
+        }
+        co_return answer;
+    }
     QCoro::Task<std::optional<std::filesystem::path>> chooseToSave(QWidget*, SavePanelRequest request) override {
         saved.push_back(std::move(request));
         std::optional<std::filesystem::path> answer;
@@ -39,6 +53,7 @@ public:
     std::vector<OpenPanelRequest> opened;
     std::vector<SavePanelRequest> saved;
     std::deque<std::vector<std::filesystem::path>> openAnswers;
+    std::deque<bool> checkboxAnswers;
     std::deque<std::optional<std::filesystem::path>> saveAnswers;
 };
 
