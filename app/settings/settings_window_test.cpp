@@ -177,6 +177,20 @@ TEST_F(SettingsWindowTest, ThePreviewClampsTheStoredSize) {
     }
 }
 
+// At the largest size the line is wider than the tab: it wraps within the row, nothing cut off.
+TEST_F(SettingsWindowTest, ThePreviewWrapsALineWiderThanTheTab) {
+    window->show();
+    QWidget* preview = control<QWidget>("settingsFontPreview");
+    const int oneLine = QFontMetrics(EditorMetrics::fromSettings(store()).font).height() + 12;
+    EXPECT_EQ(preview->height(), oneLine);
+    store().setDouble(EditorMetrics::kFontSizeKey, 28);
+    QCoreApplication::processEvents();
+    const QFont font = EditorMetrics::fromSettings(store()).font;
+    ASSERT_GT(preview->sizeHint().width(), preview->width());
+    EXPECT_GE(preview->height(), 2 * QFontMetrics(font).height() + 12);
+    EXPECT_LE(preview->geometry().right(), window->tabs()->currentWidget()->width());
+}
+
 TEST_F(SettingsWindowTest, FontRowsAreTheInstalledCandidatesInOrder) {
     const std::pair<QStringList, std::vector<std::string>> cases[] = {
         {{}, {"System"}},
