@@ -38,5 +38,29 @@ TEST(TrashTest, TheDesktopTrashKeepsWhatCanBeRestored) {
     EXPECT_THROW(Trash::moveToTrash(folder / "home/missing.txt"), Error);
 }
 
+// A fresh account has no data folder yet: the trash is made there, never under the working folder.
+TEST(TrashTest, TheTrashIsMadeInAMissingDataFolderAndNeverUnderTheWorkingFolder) {
+    testing::application();
+    testing::TemporaryFolder folder;
+    const std::filesystem::path working = std::filesystem::current_path();
+    std::filesystem::create_directories(folder / "work");
+    std::filesystem::current_path(folder / "work");
+    ScopedVariable home("HOME", (folder / "home").string());
+    ScopedVariable data("XDG_DATA_HOME", (folder / "home/.local/share").string());
+    const std::filesystem::path file = folder.write("home/notes.txt", "kept\n");
+
+    Trash::moveToTrash(file);
+    EXPECT_EQ(testing::readFile(folder / "home/.local/share/Trash/files/notes.txt"), "kept\n");
+
+    // A data folder that cannot be made (a file stands in its way): the item stays where it was.
+    ScopedVariable blocked("XDG_DATA_HOME", (folder / "home/notes-blocked/share").string());
+    folder.write("home/notes-blocked", "a file, not a folder\n");
+    const std::filesystem::path second = folder.write("home/second.txt", "still here\n");
+    EXPECT_THROW(Trash::moveToTrash(second), Error);
+    EXPECT_EQ(testing::readFile(second), "still here\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "work/files"));
+    std::filesystem::current_path(working);
+}
+
 }  // namespace
 }  // namespace brindleaf
