@@ -38,28 +38,47 @@ TEST(TrashTest, TheDesktopTrashKeepsWhatCanBeRestored) {
     EXPECT_THROW(Trash::moveToTrash(folder / "home/missing.txt"), Error);
 }
 
-// A fresh account has no data folder yet: the trash is made there, never under the working folder.
-TEST(TrashTest, TheTrashIsMadeInAMissingDataFolderAndNeverUnderTheWorkingFolder) {
+TEST(TrashTest, AHomeWithoutADataFolderGetsItsTrashThere) {
+    // A fresh account may have no ~/.local/share yet; the trash goes there all the same, and nothing
+    // lands in the folder the application was started from.
     testing::application();
     testing::TemporaryFolder folder;
-    const std::filesystem::path working = std::filesystem::current_path();
-    std::filesystem::create_directories(folder / "work");
-    std::filesystem::current_path(folder / "work");
     ScopedVariable home("HOME", (folder / "home").string());
     ScopedVariable data("XDG_DATA_HOME", (folder / "home/.local/share").string());
-    const std::filesystem::path file = folder.write("home/notes.txt", "kept\n");
+    const std::filesystem::path file = folder.write("home/project/gone.c", "gone\n");
+    const std::filesystem::path started = folder / "home/project";
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(started);
 
     Trash::moveToTrash(file);
-    EXPECT_EQ(testing::readFile(folder / "home/.local/share/Trash/files/notes.txt"), "kept\n");
+    std::filesystem::current_path(before);
 
-    // A data folder that cannot be made (a file stands in its way): the item stays where it was.
-    ScopedVariable blocked("XDG_DATA_HOME", (folder / "home/notes-blocked/share").string());
-    folder.write("home/notes-blocked", "a file, not a folder\n");
-    const std::filesystem::path second = folder.write("home/second.txt", "still here\n");
-    EXPECT_THROW(Trash::moveToTrash(second), Error);
-    EXPECT_EQ(testing::readFile(second), "still here\n");
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(testing::readFile(folder / "home/.local/share/Trash/files/gone.c"), "gone\n");
+    EXPECT_TRUE(std::filesystem::exists(folder / "home/.local/share/Trash/info/gone.c.trashinfo"));
+    EXPECT_FALSE(std::filesystem::exists(started / "files"));
+    EXPECT_FALSE(std::filesystem::exists(started / "info"));
+}
+
+// A data folder that cannot be made (a file stands in its way): the item stays where it was, and
+// nothing is left under the folder the application was started from.
+TEST(TrashTest, WithoutATrashTheItemStaysWhereItWas) {
+    testing::application();
+    testing::TemporaryFolder folder;
+    std::filesystem::create_directories(folder / "work");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder / "work");
+    ScopedVariable home("HOME", (folder / "home").string());
+    ScopedVariable data("XDG_DATA_HOME", (folder / "home/blocked/share").string());
+    folder.write("home/blocked", "a file, not a folder\n");
+    const std::filesystem::path file = folder.write("home/notes.txt", "still here\n");
+
+    EXPECT_THROW(Trash::moveToTrash(file), Error);
+    std::filesystem::current_path(before);
+
+    EXPECT_EQ(testing::readFile(file), "still here\n");
     EXPECT_FALSE(std::filesystem::exists(folder / "work/files"));
-    std::filesystem::current_path(working);
+    EXPECT_FALSE(std::filesystem::exists(folder / "work/info"));
 }
 
 }  // namespace

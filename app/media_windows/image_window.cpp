@@ -23,6 +23,7 @@
 #include "app/shell/symbol_images.h"
 #include "app/shell/window_manager.h"
 #include "app/ui/empty_state_view.h"
+#include "app/ui/shortened_text_label.h"
 #include "app/ui/view_text.h"
 
 namespace brindleaf {
@@ -109,9 +110,10 @@ ImageWindow::ImageWindow(std::optional<ImageRequest> request, QWidget* parent) :
     m_progress->setFixedSize(16, 10);
     m_progress->setTextVisible(false);
     m_statusSymbol = new QLabel(status);
-    m_summary = new QLabel(status);
+    // Beside the inspector the bar is narrow: the summary gives way with an ellipsis (the subtitle
+    // holds it whole) rather than being cut off under the link and the note.
+    m_summary = new ShortenedTextLabel(Qt::ElideRight, status);
     m_summary->setObjectName("imageStatusSummary");
-    m_summary->setTextFormat(Qt::PlainText);
     QFont statusFont = m_summary->font();
     statusFont.setPointSizeF(11);
     statusFont.setWeight(QFont::Medium);

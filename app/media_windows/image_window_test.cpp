@@ -215,6 +215,38 @@ TEST_F(ImageWindowTest, MetadataLinkAndPanel) {
     EXPECT_EQ(window.metadataPanel()->shownEmptyState()->title(), "No Metadata");
 }
 
+TEST_F(ImageWindowTest, LongSummaryShortensBesideTheInspector) {
+    // Sizes that differ make the longest summary; the inspector leaves the status bar its narrowest.
+    ImageWindow window(std::nullopt);
+    window.session()->setLoader([](const fs::path& path) {
+        const bool large = path.filename() == "a.png";
+        ImageInfo info;
+        info.pixelWidth = large ? 640 : 100;
+        info.pixelHeight = large ? 480 : 100;
+        info.metadata = {{"Exif \u203A ExposureTime", large ? "1/60" : "1/30"}};
+        return std::pair(filledImage(info.pixelWidth, info.pixelHeight, large ? Qt::black : Qt::white), info);
+    });
+    run(window.session()->open(folder / "a.png", PaneSide::left));
+    run(window.session()->open(folder / "b.png", PaneSide::right));
+    settle(window);
+    window.session()->setShowsMetadata(true);
+    window.resize(1100, 720);
+    window.show();
+    QCoreApplication::processEvents();
+    auto* summary = window.findChild<QLabel*>("imageStatusSummary");
+    ASSERT_NE(summary, nullptr);
+    ASSERT_TRUE(summary->text().contains("pixels differ")) << summary->text().toStdString();
+    ASSERT_LT(summary->width(), summary->fontMetrics().horizontalAdvance(summary->text()));
+    // The summary gives way with an ellipsis; the link and the note beside it stay whole.
+    EXPECT_GE(summary->width(), summary->minimumSizeHint().width());
+    EXPECT_GE(window.metadataLink()->width(), window.metadataLink()->sizeHint().width());
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->text() == "Images are only read, never changed.") {
+            EXPECT_GE(label->width(), label->sizeHint().width());
+        }
+    }
+}
+
 TEST_F(ImageWindowTest, BadgesFollowTheAppearance) {
     ImageWindow window(std::nullopt);
     window.setPalette(AppAppearances::palette(AppAppearances::Look::light));

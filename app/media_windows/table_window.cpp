@@ -21,6 +21,7 @@
 #include "app/shell/symbol_images.h"
 #include "app/shell/window_manager.h"
 #include "app/ui/empty_state_view.h"
+#include "app/ui/shortened_text_label.h"
 #include "app/ui/view_text.h"
 
 namespace brindleaf {
@@ -115,16 +116,15 @@ TableWindow::TableWindow(std::optional<TableRequest> request, QWidget* parent) :
     m_progress->setTextVisible(false);
     QFont statusFont = status->font();
     statusFont.setPointSizeF(11);
-    m_summary = new QLabel(status);
+    // Column names and key values come from the files and can be long: both texts give way with an
+    // ellipsis (plain text, never rich) rather than being cut off at the window's edge.
+    m_summary = new ShortenedTextLabel(Qt::ElideRight, status);
     m_summary->setObjectName("tableStatusSummary");
-    // Column names are part of the summary: never rich text.
-    m_summary->setTextFormat(Qt::PlainText);
     QFont summaryFont = statusFont;
     summaryFont.setWeight(QFont::Medium);
     m_summary->setFont(summaryFont);
-    m_repeatedKeys = new QLabel(status);
+    m_repeatedKeys = new ShortenedTextLabel(Qt::ElideRight, status);
     m_repeatedKeys->setObjectName("tableRepeatedKeys");
-    m_repeatedKeys->setTextFormat(Qt::PlainText);
     m_repeatedKeys->setFont(statusFont);
     m_repeatedKeys->setToolTip(
         QStringLiteral("These key values appear more than once; such rows are matched in order."));

@@ -363,6 +363,29 @@ TEST_F(TableWindowTest, RepeatedKeys) {
               "These key values appear more than once; such rows are matched in order.");
 }
 
+TEST_F(TableWindowTest, LongStatusTextsShortenInTheBar) {
+    // Key values come from cells and can be long: the status bar shortens its texts, never cuts them.
+    TableWindow window(std::nullopt);
+    window.session()->setKeyColumns({u"id"});
+    std::u16string table = u"id,v\n";
+    for (char16_t id = u'1'; id <= u'6'; ++id) {
+        const std::u16string key = std::u16string(60, id);
+        table += key + u",a\n" + key + u",b\n";
+    }
+    pasteBoth(window, table, table + u"extra,c\n");
+    ASSERT_TRUE(window.session()->comparison());
+    window.resize(800, 600);
+    window.show();
+    QCoreApplication::processEvents();
+    QLabel* summary = window.findChild<QLabel*>("tableStatusSummary");
+    QLabel* keys = window.repeatedKeysLabel();
+    ASSERT_NE(summary, nullptr);
+    ASSERT_LT(keys->width(), keys->fontMetrics().horizontalAdvance(keys->text()));
+    EXPECT_GE(summary->width(), summary->minimumSizeHint().width());
+    EXPECT_GE(keys->width(), keys->minimumSizeHint().width());
+    EXPECT_LE(keys->geometry().right(), keys->parentWidget()->width() - 12);
+}
+
 TEST_F(TableWindowTest, SheetPicker) {
     const fs::path single = writeWorkbook(folder / "one.xlsx", {{"Only", false, "1"}});
     const fs::path left =

@@ -173,7 +173,8 @@ ConflictPanel::ConflictPanel(MergeSession& session, QWidget* parent) : QWidget(p
     secondary.setColor(QPalette::WindowText, secondaryColor(*note));
     note->setPalette(secondary);
     current->addWidget(note);
-    current->addStretch(1);
+    // Room below the note only once the sides are shown whole: the sides take what is left first.
+    current->addStretch(0);
     column->addWidget(m_current, 1);
 
     m_done = new QWidget(this);

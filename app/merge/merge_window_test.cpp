@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QToolButton>
 #include <QUndoStack>
@@ -157,6 +158,33 @@ TEST_F(MergeWindowTest, ThePanelShowsTheCurrentConflictsSides) {
     EXPECT_EQ(textOf(panel, "mergeConflictTitle"), "All conflicts resolved");
     EXPECT_EQ(textOf(panel, "mergeDoneText"), "Every conflict is resolved.");
     EXPECT_FALSE(panel.findChild<QToolButton*>("mergePanelNext")->isEnabled());
+}
+
+TEST_F(MergeWindowTest, ThePanelGivesItsSidesTheRoomLeftInALowWindow) {
+    // Three sides of a few lines each are taller than the panel of a low window: the sides scroll,
+    // and no room goes unused below the buttons and the note.
+    MergeWindow& window =
+        resolved("<<<<<<< mine\nL1\nL2\nL3\n||||||| old\nB1\nB2\nB3\n=======\nR1\nR2\nR3\n>>>>>>> theirs\n");
+    window.resize(760, 480);
+    QCoreApplication::processEvents();
+    ConflictPanel& panel = *window.content().conflictPanel();
+    auto* scroll = panel.findChild<QScrollArea*>("mergeSidesScroll");
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_LT(scroll->height(), scroll->maximumHeight());
+    QWidget* lowest = nullptr;
+    for (QLabel* label : panel.findChildren<QLabel*>()) {
+        if (label->isVisible() && label->text().startsWith("You can also edit")) lowest = label;
+    }
+    ASSERT_NE(lowest, nullptr);
+    const int bottom = lowest->mapTo(&panel, QPoint(0, lowest->height())).y();
+    EXPECT_GE(bottom, panel.height() - 14 - 2);
+
+    // A tall window shows the sides whole, the buttons and the note right below them, and the
+    // room left over at the bottom.
+    window.resize(760, 1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(scroll->height(), scroll->maximumHeight());
+    EXPECT_LT(lowest->mapTo(&panel, QPoint(0, lowest->height())).y(), panel.height() / 2 + 100);
 }
 
 TEST_F(MergeWindowTest, AMergeWithoutConflictsSaysSo) {

@@ -615,6 +615,11 @@ std::vector<std::size_t> localizedStandardOrder(const std::vector<std::string_vi
     return order;
 }
 
+void prepareLocalizedStandardOrder() {
+    // Other threads' collators are then made from the data the library keeps for all of them.
+    fileManagerCollator();
+}
+
 struct GraphemeBreaker::Impl {
     std::unique_ptr<icu::BreakIterator> iterator;
 };

@@ -52,6 +52,9 @@ std::string localizedStandardSortKey(std::string_view utf8);
 // Each text's key is made once and the sort compares bytes, so many names sort in a fraction of
 // the time that collating them at every comparison takes.
 std::vector<std::size_t> localizedStandardOrder(const std::vector<std::string_view>& texts);
+// Loads the collation library and its data for the current locale (and makes the calling thread's
+// collator): a thread can call it while another gathers the texts it will order first.
+void prepareLocalizedStandardOrder();
 
 // --- Grapheme clusters (user-perceived characters).
 // Reusable breaker; making one is costly, so keep it for a whole document.

@@ -15,6 +15,8 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -94,6 +96,9 @@ std::string listingMessage(int code, const fs::path& folder) {
 // file-system calls each).
 constexpr std::size_t kDescribeSlice = 256;
 constexpr std::size_t kDescribedPerThread = 2048;
+// Entries judged without reading, in one go and per thread (some half a millisecond each).
+constexpr std::size_t kJudgedSlice = 1024;
+constexpr std::size_t kJudgedPerThread = 4096;
 
 bool isAscii(std::string_view name) {
     return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -487,8 +492,30 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
     }
     // Only names that may pair need a location; with rules every entry is described, since rules
     // look at items.
-    const auto needed = namesToDescribe(leftNames, rightNames, options);
+    auto needed = namesToDescribe(leftNames, rightNames, options);
     const bool allDescribed = detail == ItemDetail::full || rules.hasActiveRules();
+    unlisted = false;
+    if (detail == ItemDetail::summaryOnly && left && right && !rules.hasActiveRules()) {
+        // A name that pairs with nothing and is no folder is one-sided whatever it describes:
+        // counted here, it needs no entry at all.
+        auto countUnpaired = [&](ListedNames& listed, std::vector<bool>& neededHere, std::atomic<long>& count) {
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < listed.names.size(); ++i) {
+                if (!neededHere[i]) continue;
+                if (kept != i) listed.names[kept] = std::move(listed.names[i]);
+                ++kept;
+            }
+            const std::size_t dropped = listed.names.size() - kept;
+            if (dropped == 0) return;
+            listed.names.resize(kept);
+            neededHere.assign(kept, true);
+            count.fetch_add(static_cast<long>(dropped), std::memory_order_relaxed);
+            progress.advance(static_cast<long>(dropped));
+            unlisted = true;
+        };
+        countUnpaired(leftNames, needed.first, leftOnlyUnlisted);
+        countUnpaired(rightNames, needed.second, rightOnlyUnlisted);
+    }
     std::vector<NamesToDescribe> sides;
     sides.reserve(2);
     if (left) sides.push_back({leftNames, *left, allDescribed ? nullptr : &needed.first, &needed.first, {}});
@@ -507,7 +534,6 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
             return pair.right && rules.matches(pair.name, path, pair.right->item);
         });
     }
-    unlisted = false;
     std::vector<std::size_t> order;
     if (detail == ItemDetail::summaryOnly) {
         // Counted, not listed, and in no order: the status of such an entry is known already.
@@ -544,16 +570,15 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
             compareItem(pair, joined(rightRelativePath, pair.rightName), ancestors, node);
         }
     };
-    // Entries that read nothing are judged here: a task costs more than such an entry, and a pool
-    // woken for a wide folder of them only spins.
-    std::vector<std::size_t> reading;
-    for (std::size_t position = 0; position < order.size(); ++position) {
-        if (reads(pairs[order[position]])) {
-            reading.push_back(position);
-        } else {
-            compareAt(position);
-        }
-    }
+    // Entries that read nothing are judged here, a wide folder's in slices on a few threads: a task
+    // costs more than such an entry, and a pool woken for a wide folder of them only spins.
+    std::vector<std::size_t> reading, judgedHere;
+    judgedHere.reserve(order.size());
+    for (std::size_t position = 0; position < order.size(); ++position)
+        (reads(pairs[order[position]]) ? reading : judgedHere).push_back(position);
+    SlicedWork::run(judgedHere.size(), kJudgedSlice, kJudgedPerThread, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i) compareAt(judgedHere[i]);
+    });
     if (reading.size() == 1) {
         compareAt(reading.front());
     } else if (!reading.empty()) {
@@ -710,6 +735,16 @@ FolderComparisonResult compare(const fs::path& left, const fs::path& right, cons
     FolderRuleMatcher rules(options.exclusionRules);
     Walk walk{options, progress, rules,
               options.method == FolderCompareMethod::contents || options.textComparison().has_value(), detail};
+    // The display order's collator loads while the roots are listed, once per process.
+    static std::atomic<bool> collationLoading{false};
+    std::jthread collation;
+    if (detail != ItemDetail::summaryOnly && !collationLoading.exchange(true, std::memory_order_relaxed)) {
+        try {
+            collation = std::jthread([] { unicode::prepareLocalizedStandardOrder(); });
+        } catch (const std::system_error&) {
+            // Loaded when first needed instead.
+        }
+    }
     FolderComparisonResult result;
     result.left = left;
     result.right = right;

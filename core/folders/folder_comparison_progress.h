@@ -13,7 +13,7 @@ public:
     FolderComparisonProgress& operator=(const FolderComparisonProgress&) = delete;
 
     long itemsCompared() const noexcept { return m_state.load(std::memory_order_relaxed); }
-    void advance() noexcept { m_state.fetch_add(1, std::memory_order_relaxed); }
+    void advance(long count = 1) noexcept { m_state.fetch_add(count, std::memory_order_relaxed); }
 
 private:
     std::atomic<long> m_state{0};

@@ -438,19 +438,17 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
     // For every file, the sides of the files that share its size and first block: bit 1 the left,
     // bit 2 the right.
     std::vector<char> sidesOf(hashed.size(), 0);
-    {
-        std::vector<std::pair<FirstKey, std::size_t>> byFirst;
-        byFirst.reserve(hashed.size());
-        for (std::size_t i = 0; i < hashed.size(); ++i) {
-            if (hashed[i].fingerprint.firstBlock) byFirst.emplace_back(firstKeyOf(i), i);
-        }
-        std::sort(byFirst.begin(), byFirst.end());
-        forEachRun(byFirst, [&](std::span<const std::pair<FirstKey, std::size_t>> run) {
-            char sides = 0;
-            for (const auto& [key, i] : run) sides |= hashed[i].isLeft ? 1 : 2;
-            for (const auto& [key, i] : run) sidesOf[i] = sides;
-        });
+    std::vector<std::pair<FirstKey, std::size_t>> byFirst;
+    byFirst.reserve(hashed.size());
+    for (std::size_t i = 0; i < hashed.size(); ++i) {
+        if (hashed[i].fingerprint.firstBlock) byFirst.emplace_back(firstKeyOf(i), i);
     }
+    std::sort(byFirst.begin(), byFirst.end());
+    forEachRun(byFirst, [&](std::span<const std::pair<FirstKey, std::size_t>> run) {
+        char sides = 0;
+        for (const auto& [key, i] : run) sides |= hashed[i].isLeft ? 1 : 2;
+        for (const auto& [key, i] : run) sidesOf[i] = sides;
+    });
     std::vector<std::size_t> wholeNeeded;
     for (std::size_t i = 0; i < hashed.size(); ++i) {
         if (hashed[i].size > kFirstBlock && sidesOf[i] == 3) wholeNeeded.push_back(i);
@@ -463,22 +461,25 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
 
     // A left file whose fingerprint just one right file shares is nearly always moved there; such
     // pairs are confirmed byte for byte on the pool beforehand rather than one after another below.
+    // The groups of whole fingerprints lie within those of first blocks, and only files read whole
+    // tell one such group from another.
     std::vector<std::pair<std::size_t, std::size_t>> pairsToConfirm;
-    {
-        std::vector<std::pair<PrintKey, std::size_t>> byPrint;
-        byPrint.reserve(hashed.size());
-        for (std::size_t i = 0; i < hashed.size(); ++i) {
+    std::vector<std::pair<PrintKey, std::size_t>> prints;
+    forEachRun(byFirst, [&](std::span<const std::pair<FirstKey, std::size_t>> run) {
+        prints.clear();
+        for (const auto& [key, i] : run) {
             const Fingerprint& print = hashed[i].fingerprint;
-            if (print.firstBlock && !print.wholeFailed) byPrint.emplace_back(PrintKey::of(hashed[i].size, print), i);
+            if (!print.wholeFailed) prints.emplace_back(PrintKey::of(hashed[i].size, print), i);
         }
-        std::sort(byPrint.begin(), byPrint.end());
-        forEachRun(byPrint, [&](std::span<const std::pair<PrintKey, std::size_t>> run) {
-            if (run.size() != 2 || hashed[run[0].second].isLeft == hashed[run[1].second].isLeft) return;
-            const std::size_t leftFile = hashed[run[0].second].isLeft ? run[0].second : run[1].second;
-            const std::size_t rightFile = hashed[run[0].second].isLeft ? run[1].second : run[0].second;
+        if (std::any_of(prints.begin(), prints.end(), [](const auto& print) { return print.first.hasWhole; }))
+            std::sort(prints.begin(), prints.end());
+        forEachRun(prints, [&](std::span<const std::pair<PrintKey, std::size_t>> group) {
+            if (group.size() != 2 || hashed[group[0].second].isLeft == hashed[group[1].second].isLeft) return;
+            const std::size_t leftFile = hashed[group[0].second].isLeft ? group[0].second : group[1].second;
+            const std::size_t rightFile = hashed[group[0].second].isLeft ? group[1].second : group[0].second;
             if (confirmedRight[leftFile] != rightFile) pairsToConfirm.emplace_back(leftFile, rightFile);
         });
-    }
+    });
     forEachOnPool(pairsToConfirm.size(), [&](std::size_t i) {
         auto [leftFile, rightFile] = pairsToConfirm[i];
         confirmedEqual[leftFile] = sameContents(hashed[leftFile].file.path(), hashed[rightFile].file.path());

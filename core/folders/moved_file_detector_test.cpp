@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <optional>
+
 #include "core/base/cancellation.h"
 #include "core/base/error.h"
 #include "core/base/test_support.h"
@@ -208,6 +212,68 @@ TEST(MovedFileDetectorTest, FilesSharingTheirFirstBlockAreComparedWhole) {
     temp.write("R/e/short-equal", "abc");
     FolderComparisonResult result = compareTrees(temp, FolderCompareMethod::contents);
     EXPECT_EQ(pairsOf(result), (Pairs{{"long", "c/long-equal"}, {"short", "e/short-equal"}}));
+}
+
+// The pairs of a tree of many look-alike files (equal sizes, equal first blocks, equal names) are
+// those of the rule taken literally: each left file in walk order takes the first equal file among
+// its first 64 unpaired candidates of its size, same-named ones first, each group in walk order.
+TEST(MovedFileDetectorTest, ManyLookAlikeFilesPairAsTheRuleSays) {
+    const std::string head(4096, 'h');
+    const std::vector<std::string> contents = {
+        "0123456789",      "0123456789",      "012345678x",           "abcdefghij", head + "tail-one",
+        head + "tail-two", head + "tail-one", std::string(4097, 'h'), "short",      "shore"};
+    const std::vector<std::string> names = {"a", "b", "c", "photo.jpg", "notes.txt", "x"};
+    testing::TemporaryFolder temp;
+    unsigned seed = 11;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    std::map<std::string, std::string> written;
+    for (int i = 0; i < 400; ++i) {
+        std::string path = std::string(next() % 2 ? "L/" : "R/") + "d" + std::to_string(next() % 4) + "/" +
+                           names[next() % names.size()] + std::to_string(next() % 30);
+        if (written.count(path)) continue;
+        written[path] = contents[next() % contents.size()];
+        temp.write(path, written[path]);
+    }
+    FolderComparisonResult result = compareTrees(temp, FolderCompareMethod::contents);
+
+    struct File {
+        std::string path;
+        std::string name;
+        std::string bytes;
+    };
+    std::vector<File> lefts, rights;
+    std::function<void(const std::vector<FolderComparisonNode>&)> walk = [&](const auto& nodes) {
+        for (const FolderComparisonNode& node : nodes) {
+            if (node.children) {
+                walk(*node.children);
+            } else if (node.status == FolderComparisonStatus::leftOnly) {
+                lefts.push_back({node.relativePath, node.name, written.at("L/" + node.relativePath)});
+            } else if (node.status == FolderComparisonStatus::rightOnly) {
+                rights.push_back({node.relativePath, node.name, written.at("R/" + node.relativePath)});
+            }
+        }
+    };
+    walk(result.nodes);
+    Pairs expected;
+    std::vector<bool> taken(rights.size(), false);
+    for (const File& file : lefts) {
+        std::size_t budget = MovedFileDetector::kMaximumCandidates;
+        std::optional<std::size_t> found;
+        for (bool sameName : {true, false}) {
+            for (std::size_t i = 0; i < rights.size() && budget > 0 && !found; ++i) {
+                const File& other = rights[i];
+                if (taken[i] || other.bytes.size() != file.bytes.size() || (other.name == file.name) != sameName)
+                    continue;
+                --budget;
+                if (other.bytes == file.bytes) found = i;
+            }
+        }
+        if (!found) continue;
+        taken[*found] = true;
+        expected.emplace_back(file.path, rights[*found].path);
+    }
+    ASSERT_GT(expected.size(), 20u);
+    EXPECT_EQ(pairsOf(result), expected);
 }
 
 TEST(MovedFileDetectorTest, ComparisonsThatNeverShowMovesSkipTheDetection) {
