@@ -38,5 +38,27 @@ TEST(TrashTest, TheDesktopTrashKeepsWhatCanBeRestored) {
     EXPECT_THROW(Trash::moveToTrash(folder / "home/missing.txt"), Error);
 }
 
+TEST(TrashTest, AHomeWithoutADataFolderGetsItsTrashThere) {
+    // A fresh account may have no ~/.local/share yet; the trash goes there all the same, and nothing
+    // lands in the folder the application was started from.
+    testing::application();
+    testing::TemporaryFolder folder;
+    ScopedVariable home("HOME", (folder / "home").string());
+    ScopedVariable data("XDG_DATA_HOME", (folder / "home/.local/share").string());
+    const std::filesystem::path file = folder.write("home/project/gone.c", "gone\n");
+    const std::filesystem::path started = folder / "home/project";
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(started);
+
+    Trash::moveToTrash(file);
+    std::filesystem::current_path(before);
+
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(testing::readFile(folder / "home/.local/share/Trash/files/gone.c"), "gone\n");
+    EXPECT_TRUE(std::filesystem::exists(folder / "home/.local/share/Trash/info/gone.c.trashinfo"));
+    EXPECT_FALSE(std::filesystem::exists(started / "files"));
+    EXPECT_FALSE(std::filesystem::exists(started / "info"));
+}
+
 }  // namespace
 }  // namespace brindleaf

@@ -46,10 +46,25 @@ QLabel* plainLabel(const QString& text, QWidget* parent) {
 
 constexpr const char* kRestingRole = "historyRestingRole";
 
+QColor secondary(const QWidget& widget) {
+    return widget.palette().color(QPalette::PlaceholderText);
+}
+
+// The badge: its text colour, and the capsule in that colour at a low opacity.
+void colorBadge(CapsuleLabel* badge, QColor text) {
+    QColor fill = text;
+    fill.setAlphaF(0.15);
+    badge->setColors(text, fill);
+}
+
 // A row's texts in the highlighted text colour while it is selected, in their own otherwise.
 void showSelected(QWidget* row, bool selected) {
     for (QLabel* label : row->findChildren<QLabel*>()) {
-        if (qobject_cast<CapsuleLabel*>(label)) continue;
+        if (auto* badge = qobject_cast<CapsuleLabel*>(label)) {
+            // The secondary grey is unreadable on the selection's colour.
+            colorBadge(badge, selected ? row->palette().color(QPalette::HighlightedText) : secondary(*row));
+            continue;
+        }
         QVariant resting = label->property(kRestingRole);
         if (!resting.isValid()) {
             resting = static_cast<int>(label->foregroundRole());
@@ -58,10 +73,6 @@ void showSelected(QWidget* row, bool selected) {
         label->setForegroundRole(selected ? QPalette::HighlightedText
                                           : static_cast<QPalette::ColorRole>(resting.toInt()));
     }
-}
-
-QColor secondary(const QWidget& widget) {
-    return widget.palette().color(QPalette::PlaceholderText);
 }
 
 // One commit: its short hash, the subject over the author, date and old name, and a badge for
@@ -110,9 +121,7 @@ QWidget* revisionRow(const GitFileRevision& revision, const DateFormatter& dates
         QFont font = captionFont(row->font());
         font.setWeight(QFont::Medium);
         badge->setFont(font);
-        QColor fill = secondary(*row);
-        fill.setAlphaF(0.15);
-        badge->setColors(secondary(*row), fill);
+        colorBadge(badge, secondary(*row));
         layout->addWidget(badge, 0, Qt::AlignVCenter);
     }
     row->setAccessibleName(title->text() + QStringLiteral(", ") + details.join(QStringLiteral(", ")));

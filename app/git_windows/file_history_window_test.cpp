@@ -189,6 +189,12 @@ TEST_F(FileHistoryWindowTest, HintsButtonsAndMenusFollowTheSelection) {
     ASSERT_EQ(opened.comparisons.size(), 1u);
     EXPECT_EQ(opened.comparisons[0].gitRevision, hashes[2]);
     EXPECT_EQ(opened.comparisons[0].gitRightRevision, hashes[0]);
+    // Return on the list does what a double-click does.
+    opened.comparisons.clear();
+    QTest::keyClick(&view.list(), Qt::Key_Return);
+    ASSERT_EQ(opened.comparisons.size(), 1u);
+    EXPECT_EQ(opened.comparisons[0].gitRevision, hashes[2]);
+    EXPECT_EQ(opened.comparisons[0].gitRightRevision, hashes[0]);
 
     // "Copy Commit Hash" copies the full hash over what the clipboard held.
     QGuiApplication::clipboard()->setText("something else");
@@ -197,6 +203,14 @@ TEST_F(FileHistoryWindowTest, HintsButtonsAndMenusFollowTheSelection) {
     EXPECT_EQ(label(view.rowWidget(1), "historyShortHash")->foregroundRole(), QPalette::HighlightedText);
     EXPECT_EQ(label(view.rowWidget(0), "historyShortHash")->foregroundRole(), QPalette::PlaceholderText);
     EXPECT_NE(label(view.rowWidget(0), "historySubject")->foregroundRole(), QPalette::HighlightedText);
+    // The badge of a selected row too, so that it stays readable on the selection.
+    auto* badge = view.rowWidget(2)->findChild<CapsuleLabel*>();
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->textColor(), badge->palette().color(QPalette::PlaceholderText));
+    select(*window, {2});
+    EXPECT_EQ(badge->textColor(), badge->palette().color(QPalette::HighlightedText));
+    select(*window, {1});
+    EXPECT_EQ(badge->textColor(), badge->palette().color(QPalette::PlaceholderText));
     std::unique_ptr<QMenu> menu = view.contextMenu(view.list().selectedIds());
     menu->actions()[3]->trigger();
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), hashes[1]);

@@ -309,6 +309,26 @@ TEST_F(GitChangesWindowTest, TheMenuActsOnTheFirstRowAndADoubleClickOpensEveryRo
     EXPECT_EQ(opened.merges[0].conflictedFile, root / "m.txt");
 }
 
+TEST_F(GitChangesWindowTest, ReturnOpensTheSelectedRowsInListOrder) {
+    makeChanges();
+    auto window = open();
+    GitListView& list = window->content().workingCopyList();
+    list.setFocus();
+
+    // Nothing selected: Return opens nothing.
+    QTest::keyClick(&list, Qt::Key_Return);
+    EXPECT_EQ(opened.count(), 0u);
+
+    list.selectIds({"untracked:u.txt", "conflict:m.txt"});
+    QTest::keyClick(&list, Qt::Key_Return);
+    ASSERT_EQ(opened.merges.size(), 1u);
+    EXPECT_EQ(opened.merges[0].conflictedFile, repo.root() / "m.txt");
+    ASSERT_EQ(opened.comparisons.size(), 1u);
+    EXPECT_EQ(opened.comparisons[0].gitFile, repo.root() / "u.txt");
+    QTest::keyClick(&list, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(opened.count(), 4u);
+}
+
 TEST_F(GitChangesWindowTest, TheRevisionMenuAndWhatStartsAComparison) {
     repo.write("a.txt", "0\n");
     repo.commit("<b>x</b> & y");

@@ -3,6 +3,7 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelection>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace brindleaf {
@@ -84,6 +85,19 @@ void GitListView::contextMenuEvent(QContextMenuEvent* event) {
     if (event->reason() == QContextMenuEvent::Mouse) return;
     QPoint at = viewport()->mapToGlobal(visualRect(currentIndex()).center());
     if (onContextMenu) onContextMenu(selectedIds(), at);
+}
+
+void GitListView::keyPressEvent(QKeyEvent* event) {
+    // Return opens the selected rows, as a double-click does: the keyboard's way to open them.
+    const bool plainReturn = (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+                             !(event->modifiers() & ~Qt::KeypadModifier);
+    Ids ids = plainReturn ? selectedIds() : Ids();
+    if (ids.empty()) {
+        QTreeView::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    if (onActivate) onActivate(ids);
 }
 
 }  // namespace brindleaf

@@ -24,7 +24,7 @@ public:
     using Ids = std::set<std::string>;
     // Called with the ids of a right-click (empty outside the rows) and where to show the menu.
     std::function<void(const Ids& ids, const QPoint& globalPosition)> onContextMenu;
-    // Called with the ids of a double-click on a row.
+    // Called with the ids of a double-click on a row, or of the selection on Return.
     std::function<void(const Ids& ids)> onActivate;
 
     Ids selectedIds() const;
@@ -38,6 +38,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
 
 }  // namespace brindleaf

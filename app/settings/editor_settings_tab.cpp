@@ -1,5 +1,6 @@
 #include "app/settings/editor_settings_tab.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -7,8 +8,10 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QTextLayout>
 
 #include "app/settings/settings_controls.h"
 #include "app/shell/app_defaults.h"
@@ -30,6 +33,7 @@ public:
 
     void setEditorMetrics(const EditorMetrics& metrics) {
         m_metrics = metrics;
+        fitHeight();
         updateGeometry();
         update();
     }
@@ -41,25 +45,49 @@ public:
     }
 
 protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QWidget::resizeEvent(event);
+        if (event->size().width() != event->oldSize().width()) fitHeight();
+    }
+
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(Qt::NoPen);
         painter.setBrush(palette().base());
         painter.drawRoundedRect(QRectF(rect()), 6, 6);
-        painter.setFont(m_metrics.font);
         painter.setPen(palette().color(QPalette::Text));
-        const QString text = QString(kText);
-        const int tab = text.indexOf('\t');
-        const QRect inner = rect().adjusted(6, 6, -6, -6);
-        // The tab stops of the editor itself.
-        const QFontMetricsF metrics(m_metrics.font);
-        const double before = metrics.horizontalAdvance(text.left(tab));
+        QTextLayout layout;
+        lay(layout, width() - 12);
+        layout.draw(&painter, QPointF(6, 6));
+    }
+
+private:
+    // A large font wraps the line within the row instead of cutting it off. The height is set
+    // outright: a height for the width was not followed when the window's fixed size changed.
+    void fitHeight() {
+        QTextLayout layout;
+        setFixedHeight(static_cast<int>(std::ceil(lay(layout, width() - 12))) + 12);
+    }
+
+    // Lays the line out in `width`, with the tab stops of the editor itself; returns its height.
+    double lay(QTextLayout& layout, int width) const {
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         const double stop = m_metrics.characterWidth * m_metrics.tabWidth;
-        const double after = stop > 0 ? std::floor(before / stop + 1) * stop : before;
-        const double baseline = inner.top() + metrics.ascent();
-        painter.drawText(QPointF(inner.left(), baseline), text.left(tab));
-        painter.drawText(QPointF(inner.left() + after, baseline), text.mid(tab + 1));
+        if (stop > 0) option.setTabStopDistance(stop);
+        layout.setText(QString(kText));
+        layout.setFont(m_metrics.font);
+        layout.setTextOption(option);
+        double height = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(std::max(width, 1));
+            line.setPosition(QPointF(0, height));
+            height += line.height();
+        }
+        layout.endLayout();
+        return height;
     }
 
 private:

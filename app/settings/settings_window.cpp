@@ -1,6 +1,10 @@
 #include "app/settings/settings_window.h"
 
+#include <utility>
+
 #include <QFontDatabase>
+#include <QKeyEvent>
+#include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -27,9 +31,40 @@ SettingsWindow::SettingsWindow(const QStringList& families, QWidget* parent)
     layout->addWidget(m_tabs);
     // The height follows the tallest tab; the width is the tabs' own.
     layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    // Ctrl+Tab and Ctrl+Page Down go to the next tab, with Shift or Page Up to the previous one,
+    // wherever the focus is: a focused picker would take the keys for itself (Page Up picks its
+    // first row), so the tab widget never saw them.
+    auto step = [this](int by) {
+        const int count = m_tabs->count();
+        m_tabs->setCurrentIndex((m_tabs->currentIndex() + by + count) % count);
+    };
+    const std::pair<QKeySequence, int> keys[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},
+    };
+    for (const auto& [key, by] : keys) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, this, [step, by] { step(by); });
+    }
 }
 
 SettingsWindow::SettingsWindow() : SettingsWindow(QFontDatabase::families()) {}
+
+void SettingsWindow::keyPressEvent(QKeyEvent* event) {
+    // The window has no default action: Return reaches it from a toggle, picker or field, and
+    // QDialog would press the first button it guessed as the default (an Appearance segment).
+    // A focused button takes Return itself before this.
+    const bool isReturn = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (isReturn && !(event->modifiers() & ~Qt::KeypadModifier)) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
 
 void SettingsWindow::registerScene(WindowManager& manager) {
     manager.registerFactory(Scenes::settings, [](const SceneValue&) -> QWidget* { return new SettingsWindow(); });

@@ -177,6 +177,20 @@ TEST_F(SettingsWindowTest, ThePreviewClampsTheStoredSize) {
     }
 }
 
+// At the largest size the line is wider than the tab: it wraps within the row, nothing cut off.
+TEST_F(SettingsWindowTest, ThePreviewWrapsALineWiderThanTheTab) {
+    window->show();
+    QWidget* preview = control<QWidget>("settingsFontPreview");
+    const int oneLine = QFontMetrics(EditorMetrics::fromSettings(store()).font).height() + 12;
+    EXPECT_EQ(preview->height(), oneLine);
+    store().setDouble(EditorMetrics::kFontSizeKey, 28);
+    QCoreApplication::processEvents();
+    const QFont font = EditorMetrics::fromSettings(store()).font;
+    ASSERT_GT(preview->sizeHint().width(), preview->width());
+    EXPECT_GE(preview->height(), 2 * QFontMetrics(font).height() + 12);
+    EXPECT_LE(preview->geometry().right(), window->tabs()->currentWidget()->width());
+}
+
 TEST_F(SettingsWindowTest, FontRowsAreTheInstalledCandidatesInOrder) {
     const std::pair<QStringList, std::vector<std::string>> cases[] = {
         {{}, {"System"}},
@@ -290,6 +304,54 @@ TEST_F(SettingsWindowTest, AnEmptiedExcludeFieldShowsItsPromptAndStoresEmpty) {
     QTest::keyClicks(field, "a, b");
     EXPECT_EQ(store().value("DefaultFolderExclusions"), json("a, b"));
     EXPECT_EQ(field->cursorPosition(), 4);
+}
+
+TEST_F(SettingsWindowTest, CtrlTabAndCtrlPageKeysStepThroughTheTabsFromAnyControl) {
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    struct Step {
+        QKeyCombination key;
+        int tab;
+    };
+    const Step steps[] = {
+        {Qt::CTRL | Qt::Key_Tab, 1},
+        {Qt::CTRL | Qt::Key_PageDown, 2},
+        {Qt::CTRL | Qt::Key_Tab, 3},
+        {Qt::CTRL | Qt::Key_Tab, 0},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, 3},
+        {Qt::CTRL | Qt::Key_PageUp, 2},
+    };
+    // A focused picker takes Page Up and typed characters for itself.
+    QComboBox* tabWidth = control<QComboBox>("settingsTabWidth");
+    tabWidth->setFocus();
+    for (const Step& step : steps) {
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClick(focused, step.key.key(), step.key.keyboardModifiers());
+        EXPECT_EQ(window->tabs()->currentIndex(), step.tab) << QKeySequence(step.key).toString().toStdString();
+    }
+    EXPECT_EQ(tabWidth->currentText(), "4 spaces");
+    EXPECT_FALSE(store().value(EditorMetrics::kTabWidthKey));
+}
+
+TEST_F(SettingsWindowTest, ReturnInAControlPressesNoButton) {
+    store().setString(AppAppearances::kSettingKey, "dark");
+    window->show();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->tabs()->setCurrentIndex(3);
+    for (const char* name : {"settingsAppearance_system", "settingsAppearance_light", "settingsAppearance_dark"})
+        EXPECT_FALSE(control<QPushButton>(name)->isDefault()) << name;
+    QCheckBox* checks = control<QCheckBox>("settingsChecksForUpdates");
+    const bool wasChecked = checks->isChecked();
+    checks->setFocus();
+    QTest::keyClick(checks, Qt::Key_Return);
+    QTest::keyClick(checks, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(store().stringValue(AppAppearances::kSettingKey, ""), "dark");
+    EXPECT_EQ(checks->isChecked(), wasChecked);
+    EXPECT_TRUE(alerts.shown.empty());  // nor "Check Now"
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST_F(SettingsWindowTest, CheckNowSaysWhereUpdatesComeFrom) {

@@ -42,6 +42,8 @@ WindowSettingsTab::WindowSettingsTab(QWidget* parent) : SettingsForm(parent) {
     for (AppAppearance appearance : AppAppearances::allCases) {
         auto* segment = new QPushButton(appearanceTitle(appearance), segments);
         segment->setCheckable(true);
+        // A segment of one control, never the window's default button (drawn framed as if chosen).
+        segment->setAutoDefault(false);
         segment->setObjectName(QString("settingsAppearance_") +
                                QString::fromUtf8(AppAppearances::rawValue(appearance).data()));
         m_appearance->addButton(segment, static_cast<int>(appearance));
