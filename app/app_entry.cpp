@@ -10,6 +10,7 @@
 
 #include <QApplication>
 
+#include "app/base/allocator_tuning.h"
 #include "app/comparison_window/comparison_window.h"
 #include "app/folder_merge_window/folder_merge_window.h"
 #include "app/folder_window/folder_window.h"
@@ -92,6 +93,7 @@ extern "C" __attribute__((visibility("default"))) int brindleafAppMain(int argc,
         if (std::optional<int> status = handOver(message, instanceLock, *socket)) return *status;
     }
 
+    AllocatorTuning::returnLargeBlocksPromptly();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Brindleaf"));
     QApplication::setDesktopFileName(QStringLiteral("brindleaf"));

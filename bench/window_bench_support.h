@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QTimer>
 
+#include "app/base/allocator_tuning.h"
 #include "app/comparison/comparison_session.h"
 #include "app/comparison_window/comparison_window.h"
 #include "app/shell/test_application.h"
@@ -32,6 +33,8 @@ inline bool isReady(ComparisonWindow& window) {
 inline std::unique_ptr<ComparisonWindow> openComparisonWindow(const std::filesystem::path& left,
                                                               const std::filesystem::path& right,
                                                               std::chrono::seconds limit) {
+    // The process allocates as the application's does.
+    AllocatorTuning::returnLargeBlocksPromptly();
     auto window = std::make_unique<ComparisonWindow>(ComparisonRequest{.left = left, .right = right});
     window->resize(1400, 900);
     window->show();

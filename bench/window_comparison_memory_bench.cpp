@@ -2,8 +2,9 @@
 // window_comparison_bench: about 47 bytes a line, 1 % of the lines changed, removed or inserted).
 // Each case runs in a process of its own that opens the window as a user does and reports its peak
 // resident size (VmHWM) once the comparison is shown with both documents built, and how long that
-// took from the window's creation. Counters: `peak_MB`, `ready_ms`, and `peak_over_files`, the peak
-// over the two files' bytes.
+// took from the window's creation, and its peak once the sides' colouring has arrived as well (which
+// may come after). Counters: `peak_MB` (the latter, the higher), `peak_at_ready_MB`, `ready_ms`, and
+// `peak_over_files`, the peak over the two files' bytes.
 //
 // `window_comparison_memory_bench --write-pair LINES FOLDER` only writes the pair (left.cpp,
 // right.cpp), so that other programs can be measured on the same files.
@@ -20,6 +21,8 @@
 
 #include <QElapsedTimer>
 
+#include "app/editor/compare_editor_controller.h"
+#include "app/editor/editor_pane.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/test_application.h"
 #include "bench/window_bench_support.h"
@@ -52,7 +55,8 @@ long peakKilobytes() {
     return -1;
 }
 
-// The child: opens the window over the pair in `folder` and prints its peak and time to ready.
+// The child: opens the window over the pair in `folder` and prints its peak at ready, its time to
+// ready, whether it was ready, and its peak once both sides are coloured.
 int openPair(const std::filesystem::path& folder) {
     testing::TemporaryFolder settings;
     testing::application();
@@ -63,7 +67,13 @@ int openPair(const std::filesystem::path& folder) {
         benchmarks::openComparisonWindow(folder / "left.cpp", folder / "right.cpp", std::chrono::seconds(600));
     benchmarks::repaint(*window);
     const qint64 elapsed = clock.elapsed();
-    std::printf("%ld %lld %d\n", peakKilobytes(), static_cast<long long>(elapsed), benchmarks::isReady(*window));
+    const long atReady = peakKilobytes();
+    const bool ready = benchmarks::isReady(*window);
+    CompareEditorController& editor = window->editor();
+    testing::processEventsUntil(
+        [&] { return !editor.leftPane().isHighlightingPending() && !editor.rightPane().isHighlightingPending(); },
+        std::chrono::seconds(600));
+    std::printf("%ld %lld %d %ld\n", atReady, static_cast<long long>(elapsed), ready, peakKilobytes());
     std::fflush(stdout);
     // Tearing the window down is not measured.
     std::error_code ignored;
@@ -77,6 +87,7 @@ void BM_PeakMemoryOpeningWindow(benchmark::State& state) {
     writePair(lines, folder.path());
     const double bytes = static_cast<double>(std::filesystem::file_size(folder / "left.cpp") +
                                              std::filesystem::file_size(folder / "right.cpp"));
+    long peakAtReady = 0;
     long peak = 0;
     long long ready = 0;
     int isReady = 0;
@@ -84,7 +95,7 @@ void BM_PeakMemoryOpeningWindow(benchmark::State& state) {
         const std::string command =
             "'/proc/" + std::to_string(::getpid()) + "/exe' --open-pair '" + folder.path().string() + "'";
         FILE* child = ::popen(command.c_str(), "r");
-        if (!child || std::fscanf(child, "%ld %lld %d", &peak, &ready, &isReady) != 3) {
+        if (!child || std::fscanf(child, "%ld %lld %d %ld", &peakAtReady, &ready, &isReady, &peak) != 4) {
             if (child) ::pclose(child);
             state.SkipWithError("the child did not report");
             return;
@@ -93,6 +104,7 @@ void BM_PeakMemoryOpeningWindow(benchmark::State& state) {
     }
     if (!isReady) state.SkipWithError("the window was not ready in time");
     state.counters["peak_MB"] = static_cast<double>(peak) / 1024.0;
+    state.counters["peak_at_ready_MB"] = static_cast<double>(peakAtReady) / 1024.0;
     state.counters["ready_ms"] = static_cast<double>(ready);
     state.counters["peak_over_files"] = static_cast<double>(peak) * 1024.0 / bytes;
 }

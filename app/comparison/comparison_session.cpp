@@ -910,7 +910,8 @@ void ComparisonSession::applyComparison(TextComparison output) {
             setCurrentDifference(static_cast<std::int64_t>(count) - 1);
         }
     }
-    m_editor->showComparison(output.layout, output.inlineChanges, m_movedBlocks, m_currentDifference);
+    m_editor->showComparison(std::move(output.layout), std::move(output.inlineChanges), m_movedBlocks,
+                             m_currentDifference);
     refreshStructure();
     emit comparisonApplied();
 }

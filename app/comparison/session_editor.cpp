@@ -61,10 +61,9 @@ void PlainSessionEditor::focus(PaneSide side) {
     if (m_delegate) m_delegate->editorDidFocus(side);
 }
 
-void PlainSessionEditor::showComparison(const std::optional<DiffLayout>& layout,
-                                        const std::vector<std::optional<InlineChanges>>&,
+void PlainSessionEditor::showComparison(std::optional<DiffLayout> layout, std::vector<std::optional<InlineChanges>>,
                                         const std::vector<MovedBlock>&, std::optional<std::int64_t> currentDifference) {
-    m_layout = layout;
+    m_layout = std::move(layout);
     m_isOutdated = false;
     m_currentDifference = currentDifference;
     ++m_showComparisonCount;

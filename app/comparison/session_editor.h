@@ -67,9 +67,10 @@ public:
     virtual bool isDocumentReady(PaneSide side) const = 0;
     virtual void setReadOnly(bool readOnly, PaneSide side) = 0;
     virtual void focus(PaneSide side) = 0;
-    // A finished comparison, or none (no layout, empty lists) when there is nothing to compare.
-    virtual void showComparison(const std::optional<DiffLayout>& layout,
-                                const std::vector<std::optional<InlineChanges>>& inlineChanges,
+    // A finished comparison, or none (no layout, empty lists) when there is nothing to compare. The
+    // layout and inline changes are handed over, not copied: they grow with the texts.
+    virtual void showComparison(std::optional<DiffLayout> layout,
+                                std::vector<std::optional<InlineChanges>> inlineChanges,
                                 const std::vector<MovedBlock>& movedBlocks,
                                 std::optional<std::int64_t> currentDifference) = 0;
     // Replaces a side's text as one undoable step named `actionName`; reports the change. A
@@ -120,8 +121,7 @@ public:
     bool isDocumentReady(PaneSide) const override { return true; }
     void setReadOnly(bool readOnly, PaneSide side) override { m_sides[index(side)].readOnly = readOnly; }
     void focus(PaneSide side) override;
-    void showComparison(const std::optional<DiffLayout>& layout,
-                        const std::vector<std::optional<InlineChanges>>& inlineChanges,
+    void showComparison(std::optional<DiffLayout> layout, std::vector<std::optional<InlineChanges>> inlineChanges,
                         const std::vector<MovedBlock>& movedBlocks,
                         std::optional<std::int64_t> currentDifference) override;
     void replaceText(const std::u16string& text, const std::string& actionName, PaneSide side) override;

@@ -24,11 +24,11 @@ void ControllerSessionEditor::setDocument(const Document& document, PaneSide sid
     }
 }
 
-void ControllerSessionEditor::showComparison(const std::optional<DiffLayout>& layout,
-                                             const std::vector<std::optional<InlineChanges>>& inlineChanges,
+void ControllerSessionEditor::showComparison(std::optional<DiffLayout> layout,
+                                             std::vector<std::optional<InlineChanges>> inlineChanges,
                                              const std::vector<MovedBlock>& movedBlocks,
                                              std::optional<std::int64_t> currentDifference) {
-    m_controller->showComparison(layout, inlineChanges, movedBlocks, currentDifference);
+    m_controller->showComparison(std::move(layout), std::move(inlineChanges), movedBlocks, currentDifference);
 }
 
 void ControllerSessionEditor::replaceText(const std::u16string& text, const std::string& actionName, PaneSide side) {

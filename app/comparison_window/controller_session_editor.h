@@ -26,8 +26,7 @@ public:
     bool isDocumentReady(PaneSide side) const override { return m_controller->isDocumentReady(side); }
     void setReadOnly(bool readOnly, PaneSide side) override { m_controller->setReadOnly(readOnly, side); }
     void focus(PaneSide side) override { m_controller->focus(side); }
-    void showComparison(const std::optional<DiffLayout>& layout,
-                        const std::vector<std::optional<InlineChanges>>& inlineChanges,
+    void showComparison(std::optional<DiffLayout> layout, std::vector<std::optional<InlineChanges>> inlineChanges,
                         const std::vector<MovedBlock>& movedBlocks,
                         std::optional<std::int64_t> currentDifference) override;
     void replaceText(const std::u16string& text, const std::string& actionName, PaneSide side) override;

@@ -106,8 +106,14 @@ bool CompareEditorController::isDocumentReady(PaneSide side) const {
 }
 
 void CompareEditorController::paneDocumentDidBecomeReady(EditorPane& pane) {
-    // Wrapped rows are measured on the document, and its width was measured with it.
-    rebuildGeometry();
+    // Wrapped rows are measured on the document, and its width was measured with it. Unwrapped
+    // rows depend on the line count alone, known before the document: the new document took the
+    // placement over, so only the width is given again.
+    if (pane.wrapsLines()) {
+        rebuildGeometry();
+    } else {
+        updateContentHeights();
+    }
     if (m_delegate) m_delegate->editorDocumentDidBecomeReady(*this, pane.side());
 }
 
@@ -233,21 +239,22 @@ void CompareEditorController::rebuildGeometry() {
     m_isWrappingLimited = m_wrapsLines && longest;
     for (EditorPane* pane : m_panes) pane->setWrapsLines(wrap);
 
-    DiffLayout lineByLine;
+    m_lineByLineLayout = DiffLayout();
     const DiffLayout* layout = m_layout ? &*m_layout : nullptr;
     if (!layout) {
         if (!wrap) {
             m_folds.clear();
             m_geometry = RowGeometry::uniform(h, t, 0);
-            for (EditorPane* pane : m_panes) pane->apply(std::nullopt, PanePlacement{});
+            for (EditorPane* pane : m_panes) pane->apply(nullptr, PanePlacement{});
             updateContentHeights();
             redrawDecorations();
             m_isRebuildingGeometry = false;
             return;
         }
-        lineByLine = RowAlignment::lineByLineLayout(static_cast<std::int64_t>(leftPane().lineIndex().lineCount()),
-                                                    static_cast<std::int64_t>(rightPane().lineIndex().lineCount()));
-        layout = &lineByLine;
+        m_lineByLineLayout =
+            RowAlignment::lineByLineLayout(static_cast<std::int64_t>(leftPane().lineIndex().lineCount()),
+                                           static_cast<std::int64_t>(rightPane().lineIndex().lineCount()));
+        layout = &m_lineByLineLayout;
     }
     m_folds = m_showsOnlyDifferences ? RowAlignment::computeFolds(*layout, m_foldContext, m_expandedFolds)
                                      : std::vector<Fold>{};
@@ -256,7 +263,8 @@ void CompareEditorController::rebuildGeometry() {
     std::array<std::vector<LineVisibility>, 2> lineVisibility;
     for (PaneSide side : PaneSides::allCases) {
         lineVisibility[index(side)] = RowAlignment::lineVisibility(layout->map(side), rows, hasFolds);
-        pane(side).setVisibility(lineVisibility[index(side)]);
+        // Wrapped rows are measured with the lines hidden; otherwise the placement brings it.
+        if (wrap) pane(side).setVisibility(lineVisibility[index(side)]);
     }
     RowAlignment::FragmentCounts fragments;
     if (wrap)
@@ -264,8 +272,10 @@ void CompareEditorController::rebuildGeometry() {
     m_geometry = RowAlignment::geometry(*layout, rows, hasFolds, wrap, fragments, h, t);
     for (PaneSide side : PaneSides::allCases) {
         const DiffLayout::SideMap& map = layout->map(side);
-        pane(side).apply(map, RowAlignment::placement(map, m_geometry, rows, lineVisibility[index(side)],
-                                                      fragments[index(side)], h, t));
+        PanePlacement placement = RowAlignment::placement(map, m_geometry, rows, std::move(lineVisibility[index(side)]),
+                                                          fragments[index(side)], h, t);
+        // The pane reads its rows from the layout kept here, not from a copy.
+        pane(side).apply(&map, std::move(placement));
     }
     updateContentHeights();
     redrawDecorations();

@@ -157,7 +157,10 @@ private:
     std::array<EditorPane*, 2> m_panes{};
     QPointer<DiffGutterView> m_gutter;
     QPointer<DiffOverviewView> m_overview;
+    // The panes read their side's rows from this (or from the line-by-line layout that stands in
+    // for it while wrapping without a comparison) until the next geometry is made.
     std::optional<DiffLayout> m_layout;
+    DiffLayout m_lineByLineLayout;
     std::vector<std::optional<InlineChanges>> m_inlineChanges;
     std::vector<MovedBlock> m_movedBlocks;
     std::vector<SyncPoint> m_syncPoints;

@@ -110,6 +110,29 @@ TEST_F(CompareEditorControllerTest, LongPanesWithSpacersStayAlignedAtEveryScroll
     EXPECT_EQ(rightPane.verticalOffset(), 12'345);
 }
 
+TEST_F(CompareEditorControllerTest, DocumentsBuiltAfterTheComparisonKeepTheirRowsAndGetTheirWidth) {
+    auto [left, right] = longTexts(60'000);
+    // One wide line halfway down the left side.
+    const std::size_t middle = left.find(u"line 30000\n");
+    ASSERT_NE(middle, std::u16string::npos);
+    left.insert(middle, std::u16string(600, u'w') + u"\n");
+    ASSERT_GE(left.size(), EditorPane::kBackgroundBuildLength);
+    m_controller->setDocument(PaneDocument::makeText(left), PaneSide::left);
+    m_controller->setDocument(PaneDocument::makeText(right), PaneSide::right);
+    ASSERT_FALSE(m_controller->isDocumentReady(PaneSide::left));
+    m_controller->showComparison(testing::compareLayout(left, right), {}, {}, std::nullopt);
+    ASSERT_TRUE(testing::waitForDocuments(*m_controller));
+    const DiffLayout& layout = *m_controller->layout();
+    EditorPane& pane = m_controller->leftPane();
+    EXPECT_GE(pane.textLayout()->documentSize().width(), 600 * m_controller->metrics().characterWidth);
+    EXPECT_GT(pane.textView()->horizontalScrollBar()->maximum(), 0);
+    const std::int64_t row = *layout.map(PaneSide::left).row(30'000);
+    for (std::int64_t top : {std::int64_t{0}, row - 20, layout.rowCount() - 40}) {
+        pane.scroll(m_controller->geometry().y(top), 0);
+        expectLinesAtTheirRows(top, top + 30);
+    }
+}
+
 TEST_F(CompareEditorControllerTest, FoldingHidesAndRevealsExactlyTheUnchangedRuns) {
     auto [left, right] = longTexts(20'000);
     compare(left, right);

@@ -152,8 +152,7 @@ void EditorPane::setDocument(const PaneDocument& document) {
     m_isBuilding = document.isText() && document.text().size() >= kBackgroundBuildLength;
     m_isEditableDocument = document.isText();
     m_contentWidth = 0;
-    m_placement = PanePlacement{};
-    m_layout->setPlacement(m_placement);
+    m_layout->setPlacement(PanePlacement{});
     // The document reports a load as a removal and an insertion; the editor reports it as the
     // one replacement of the whole text it is.
     const LineIndex before = m_lineIndex;
@@ -183,7 +182,7 @@ void EditorPane::setDocument(const PaneDocument& document) {
     if (!m_isBuilding)
         m_pendingEditedRange = IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(text().size())};
     recomputeLineIndex();
-    m_sideMap.reset();
+    m_sideMap = nullptr;
     scroll(0, 0);
     m_container->setPlaceholderVisible(!document.isText());
     if (QWidget* placeholder = m_container->placeholderView()) placeholder->setVisible(!document.isText());
@@ -205,7 +204,7 @@ QTextDocument* EditorPane::makeDocument(const QFont& font, std::u16string_view t
 
 void EditorPane::installDocument(QTextDocument* document) {
     QTextDocument* previous = m_document;
-    const PaneTextLayout* previousLayout = m_layout;
+    PaneTextLayout* previousLayout = m_layout;
     document->setParent(this);
     // A layout belongs to one document: the new one is made here, on the main thread, and given
     // what the pane set on the last one.
@@ -216,7 +215,7 @@ void EditorPane::installDocument(QTextDocument* document) {
     layout->setSyntaxTokens(&m_syntaxTokens);
     layout->setTextSource([this] { return std::u16string_view(text()); });
     layout->setWrapWidth(previousLayout->wrapWidth());
-    layout->setPlacement(previousLayout->placement());
+    layout->setPlacement(previousLayout->takePlacement());
     layout->setDocumentSize(previousLayout->givenDocumentSize());
     document->setDocumentLayout(layout);
     previous->disconnect(this);
@@ -472,21 +471,23 @@ std::int64_t EditorPane::widestLineColumns(std::u16string_view text, IndexRange 
     return widest;
 }
 
-void EditorPane::apply(std::optional<DiffLayout::SideMap> sideMap, const PanePlacement& placement) {
-    m_sideMap = std::move(sideMap);
-    setVisibility(placement.visibility);
-    if (placement.topOffset != m_placement.topOffset || placement.spacingBefore != m_placement.spacingBefore) {
-        m_placement = placement;
-    }
-    m_layout->setPlacement(m_placement);
+const PanePlacement& EditorPane::placement() const noexcept {
+    // Kept by the layout alone: a long text's placement is large.
+    return m_layout->placement();
+}
+
+void EditorPane::apply(const DiffLayout::SideMap* sideMap, PanePlacement placement) {
+    m_sideMap = sideMap;
+    m_layout->setPlacement(std::move(placement));
     m_textView->viewport()->update();
     m_ruler->update();
 }
 
 void EditorPane::setVisibility(const std::vector<LineVisibility>& visibility) {
-    if (visibility == m_placement.visibility) return;
-    m_placement.visibility = visibility;
-    m_layout->setPlacement(m_placement);
+    if (visibility == placement().visibility) return;
+    PanePlacement changed = placement();
+    changed.visibility = visibility;
+    m_layout->setPlacement(std::move(changed));
 }
 
 std::vector<std::int32_t> EditorPane::wrappedFragmentCounts() {
@@ -650,8 +651,8 @@ void EditorPane::drawInlineChanges(QPainter& painter, const DiffLayout::Region& 
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     for (std::int64_t line = lines.lowerBound; line < lines.upperBound; ++line) {
-        if (line < static_cast<std::int64_t>(m_placement.visibility.size()) &&
-            m_placement.visibility[line] != LineVisibility::visible)
+        if (line < static_cast<std::int64_t>(placement().visibility.size()) &&
+            placement().visibility[line] != LineVisibility::visible)
             continue;
         const auto row = m_sideMap->row(line);
         const auto lineStart = m_lineIndex.start(static_cast<std::ptrdiff_t>(line));
@@ -689,7 +690,7 @@ void EditorPane::drawInlineChanges(QPainter& painter, const DiffLayout::Region& 
 }
 
 bool EditorPane::isLineVisible(std::int64_t line) const noexcept {
-    const auto& visibility = m_placement.visibility;
+    const auto& visibility = placement().visibility;
     return line < 0 || line >= static_cast<std::int64_t>(visibility.size()) ||
            visibility[static_cast<std::size_t>(line)] == LineVisibility::visible;
 }

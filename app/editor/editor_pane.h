@@ -64,11 +64,12 @@ public:
     void setController(CompareEditorController* controller) noexcept { m_controller = controller; }
 
     const LineIndex& lineIndex() const noexcept { return m_lineIndex; }
-    const std::optional<DiffLayout::SideMap>& sideMap() const noexcept { return m_sideMap; }
+    // The rows of this side's lines in the controller's layout; none without one.
+    const DiffLayout::SideMap* sideMap() const noexcept { return m_sideMap; }
     bool isEditableDocument() const noexcept { return m_isEditableDocument; }
     bool isReadOnly() const noexcept { return m_isReadOnly; }
     void setReadOnly(bool readOnly);
-    const PanePlacement& placement() const noexcept { return m_placement; }
+    const PanePlacement& placement() const noexcept;
     bool showsInvisibles() const noexcept { return m_showsInvisibles; }
     // Answers whether the flag changed.
     bool setShowsInvisibles(bool shows) noexcept;
@@ -96,7 +97,8 @@ public:
     void apply(const EditorMetrics& metrics);
 
     // Placement, visibility, wrapping, sizing and scrolling.
-    void apply(std::optional<DiffLayout::SideMap> sideMap, const PanePlacement& placement);
+    // `sideMap` is the controller's, kept there until the next call.
+    void apply(const DiffLayout::SideMap* sideMap, PanePlacement placement);
     void setVisibility(const std::vector<LineVisibility>& visibility);
     std::vector<std::int32_t> wrappedFragmentCounts();
     void setWrapsLines(bool wraps);
@@ -181,10 +183,9 @@ private:
     QTextDocument* m_document = nullptr;
     PaneTextLayout* m_layout = nullptr;
     LineIndex m_lineIndex;
-    std::optional<DiffLayout::SideMap> m_sideMap;
+    const DiffLayout::SideMap* m_sideMap = nullptr;
     bool m_isEditableDocument = false;
     bool m_isReadOnly = false;
-    PanePlacement m_placement;
     bool m_showsInvisibles = false;
     bool m_wrapsLines = false;
     std::uint64_t m_textVersion = 0;

@@ -124,9 +124,9 @@ void PaneTextLayout::setStyle(double lineHeight, QSizeF insets, const QTextOptio
     invalidateAll();
 }
 
-void PaneTextLayout::setPlacement(const PanePlacement& placement) {
+void PaneTextLayout::setPlacement(PanePlacement placement) {
     if (placement == m_placement) return;
-    m_placement = placement;
+    m_placement = std::move(placement);
     rebuildTops();
     emit update();
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <QAbstractTextDocumentLayout>
@@ -56,7 +57,7 @@ public:
 
     // `characterWidth` is the advance of one column, which places the parts of a long line.
     void setStyle(double lineHeight, QSizeF insets, const QTextOption& option, double characterWidth);
-    void setPlacement(const PanePlacement& placement);
+    void setPlacement(PanePlacement placement);
     // Wrapping at `width` points, or none.
     void setWrapWidth(std::optional<double> width);
     // The size the pane gives its text view; the natural size when not set.
@@ -76,6 +77,8 @@ public:
     void setTextSource(std::function<std::u16string_view()> source) { m_textSource = std::move(source); }
 
     const PanePlacement& placement() const noexcept { return m_placement; }
+    // Hands the placement to the layout of a document that replaces this one's, without a copy.
+    PanePlacement takePlacement() noexcept { return std::exchange(m_placement, PanePlacement{}); }
     std::optional<double> wrapWidth() const noexcept { return m_wrapWidth; }
     double lineHeight() const noexcept { return m_lineHeight; }
 
