@@ -5,6 +5,7 @@
 
 #include "core/structured/structured_diff.h"
 #include "core/structured/structured_document.h"
+#include "fuzz/fuzz_structured_size.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace brindleaf;
@@ -12,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         StructuredValue value = StructuredDocument::parse(bytes, StructuredFormat::propertyList);
         (void)value.canonical();
-        StructuredDiff::compare(value, value);
+        if (fuzzing::holdsAtMost(value, fuzzing::kComparedValueLimit)) StructuredDiff::compare(value, value);
     } catch (const StructuredParseError&) {
     }
     return 0;

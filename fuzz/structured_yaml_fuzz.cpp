@@ -6,6 +6,7 @@
 #include "core/base/unicode.h"
 #include "core/structured/structured_diff.h"
 #include "core/structured/yaml_parser.h"
+#include "fuzz/fuzz_structured_size.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace brindleaf;
@@ -14,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         StructuredValue value = YAMLParser::parse(unicode::toUtf16(bytes));
         (void)value.canonical();
         (void)value.summary();
-        StructuredDiff::compare(value, StructuredValue());
+        if (fuzzing::holdsAtMost(value, fuzzing::kComparedValueLimit))
+            StructuredDiff::compare(value, StructuredValue());
     } catch (const StructuredParseError&) {
     }
     return 0;

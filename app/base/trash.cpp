@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include "core/base/error.h"
@@ -26,11 +27,25 @@ void moveToTrash(const std::filesystem::path& item) {
 }
 
 void moveToDesktopTrash(const std::filesystem::path& item) {
-    // Qt makes the home trash only inside an existing data folder; without one it trashes into
-    // "files" and "info" under the current folder. The trash is created on demand, so its parent is too.
-    QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
-    QFile file(QFile::decodeName(QByteArray::fromStdString(item.string())));
+    const QString original = QFile::decodeName(QByteArray::fromStdString(item.string()));
+    // The home trash lives in the user's data folder, which a fresh account may not have yet; Qt
+    // does not make it and would file the item under the working folder instead.
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!data.isEmpty()) QDir().mkpath(data);
+    QFile file(original);
     if (!file.moveToTrash()) throw Error(file.errorString().toStdString());
+    // Where no trash folder could be set up, Qt still moves the item, to a relative place: put
+    // it back and say so rather than leave it somewhere the user would never look.
+    if (QFileInfo(file.fileName()).isRelative()) {
+        const QFileInfo misplaced(QFileInfo(file.fileName()).absoluteFilePath());
+        QFile::rename(misplaced.filePath(), original);
+        const QDir files = misplaced.dir();
+        const QString root = QFileInfo(files.path()).path();
+        QFile::remove(root + "/info/" + misplaced.fileName() + ".trashinfo");
+        QDir().rmdir(files.path());  // only when empty: the working folder may have its own
+        QDir().rmdir(root + "/info");
+        throw Error("The Trash could not be set up in " + data.toStdString() + ".");
+    }
 }
 
 void setFunction(Function function) {

@@ -60,5 +60,26 @@ TEST(TrashTest, AHomeWithoutADataFolderGetsItsTrashThere) {
     EXPECT_FALSE(std::filesystem::exists(started / "info"));
 }
 
+// A data folder that cannot be made (a file stands in its way): the item stays where it was, and
+// nothing is left under the folder the application was started from.
+TEST(TrashTest, WithoutATrashTheItemStaysWhereItWas) {
+    testing::application();
+    testing::TemporaryFolder folder;
+    std::filesystem::create_directories(folder / "work");
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(folder / "work");
+    ScopedVariable home("HOME", (folder / "home").string());
+    ScopedVariable data("XDG_DATA_HOME", (folder / "home/blocked/share").string());
+    folder.write("home/blocked", "a file, not a folder\n");
+    const std::filesystem::path file = folder.write("home/notes.txt", "still here\n");
+
+    EXPECT_THROW(Trash::moveToTrash(file), Error);
+    std::filesystem::current_path(before);
+
+    EXPECT_EQ(testing::readFile(file), "still here\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "work/files"));
+    EXPECT_FALSE(std::filesystem::exists(folder / "work/info"));
+}
+
 }  // namespace
 }  // namespace brindleaf

@@ -19,6 +19,7 @@
 #include "app/shell/symbol_images.h"
 #include "app/ui/diff_palette.h"
 #include "app/ui/empty_state_view.h"
+#include "app/ui/shortened_text_label.h"
 #include "app/ui/view_text.h"
 #include "core/base/byte_count.h"
 
@@ -79,7 +80,8 @@ ImageSideHeader::ImageSideHeader(ImageSession& session, PaneSide side, QWidget* 
     row->setSpacing(8);
     auto* column = new QVBoxLayout;
     column->setSpacing(1);
-    m_name = plainLabel(this);
+    // Shortened in the middle where the header is too narrow, so the end of the name stays in view.
+    m_name = new ShortenedTextLabel(Qt::ElideMiddle, this);
     m_name->setObjectName("imageHeaderName");
     QFont nameFont = m_name->font();
     nameFont.setPointSizeF(12);

@@ -247,6 +247,34 @@ TEST_F(ImageWindowTest, LongSummaryShortensBesideTheInspector) {
     }
 }
 
+TEST_F(ImageWindowTest, LongFileNamesShortenInTheHeaders) {
+    // Two long names that differ near their end: each header shows its name shortened with an
+    // ellipsis, so the end stays in view instead of being cut off at the choose button.
+    const std::string name = "holiday-photo-from-the-northern-lakes-trip-2026-edited.png";
+    ImageWindow window(ImageRequest{.left = save(name, filledImage(4, 4)), .right = std::nullopt});
+    ASSERT_TRUE(waitUntil([&] { return window.session()->left().image.has_value(); }));
+    window.resize(720, 460);
+    window.show();
+    QCoreApplication::processEvents();
+    auto* shown = window.header(PaneSide::left)->findChild<QLabel*>("imageHeaderName");
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->text(), QString::fromStdString(name));
+    const int room = shown->contentsRect().width();
+    ASSERT_LT(room, shown->fontMetrics().horizontalAdvance(shown->text()));
+
+    QLabel expected(shown->fontMetrics().elidedText(shown->text(), Qt::ElideMiddle, room));
+    expected.setFont(shown->font());
+    expected.setPalette(shown->palette());
+    expected.resize(shown->size());
+    QImage seen(shown->size(), QImage::Format_ARGB32);
+    QImage wanted(shown->size(), QImage::Format_ARGB32);
+    seen.fill(Qt::white);
+    wanted.fill(Qt::white);
+    shown->render(&seen, QPoint(), QRegion(), QWidget::DrawChildren);
+    expected.render(&wanted, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_EQ(seen, wanted);
+}
+
 TEST_F(ImageWindowTest, BadgesFollowTheAppearance) {
     ImageWindow window(std::nullopt);
     window.setPalette(AppAppearances::palette(AppAppearances::Look::light));

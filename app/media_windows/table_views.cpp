@@ -13,6 +13,7 @@
 #include "app/shell/action_table.h"
 #include "app/shell/symbol_images.h"
 #include "app/ui/diff_palette.h"
+#include "app/ui/shortened_text_label.h"
 #include "app/ui/view_text.h"
 
 namespace brindleaf {
@@ -106,18 +107,18 @@ TableSideHeader::TableSideHeader(TableSession& session, PaneSide side, QWidget* 
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10 + 16 + 8, 0, 10, 0);  // the badge is painted in the margin
     row->setSpacing(8);
-    m_name = new QLabel(this);
+    // File names come from files: plain text, shortened in the middle where the header is too
+    // narrow, so the end of the name stays in view beside the buttons.
+    m_name = new ShortenedTextLabel(Qt::ElideMiddle, this);
     m_name->setObjectName("tableHeaderName");
-    // File names come from files: never rich text.
-    m_name->setTextFormat(Qt::PlainText);
-    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont nameFont = m_name->font();
     nameFont.setPointSizeF(12);
     nameFont.setWeight(QFont::DemiBold);
     m_name->setFont(nameFont);
-    row->addWidget(m_name, 1);
+    row->addWidget(m_name);
     m_sheets = new SheetPicker(session, side, this);
     row->addWidget(m_sheets);
+    row->addStretch(1);
     auto* paste = new QToolButton(this);
     paste->setObjectName("tablePasteButton");
     paste->setAutoRaise(true);

@@ -386,6 +386,51 @@ TEST_F(TableWindowTest, LongStatusTextsShortenInTheBar) {
     EXPECT_LE(keys->geometry().right(), keys->parentWidget()->width() - 12);
 }
 
+TEST_F(TableWindowTest, LongFileNamesShortenInTheHeaders) {
+    // Two long names that differ in the middle: each header shows its name shortened with an
+    // ellipsis, not cut off at the buttons.
+    TableWindow window(std::nullopt);
+    const std::string name = "quarterly-inventory-report-for-the-northern-warehouse-2026.csv";
+    run(window.session()->open(folder.write(name, "id,v\n1,a\n"), PaneSide::left));
+    window.resize(720, 460);
+    window.show();
+    QCoreApplication::processEvents();
+    auto* shown = window.header(PaneSide::left)->findChild<QLabel*>("tableHeaderName");
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(shown->text(), QString::fromStdString(name));
+    const int room = shown->contentsRect().width();
+    ASSERT_LT(room, shown->fontMetrics().horizontalAdvance(shown->text()));
+
+    QLabel expected(shown->fontMetrics().elidedText(shown->text(), Qt::ElideMiddle, room));
+    expected.setFont(shown->font());
+    expected.setPalette(shown->palette());
+    expected.resize(shown->size());
+    QImage seen(shown->size(), QImage::Format_ARGB32);
+    QImage wanted(shown->size(), QImage::Format_ARGB32);
+    seen.fill(Qt::white);
+    wanted.fill(Qt::white);
+    shown->render(&seen, QPoint(), QRegion(), QWidget::DrawChildren);
+    expected.render(&wanted, QPoint(), QRegion(), QWidget::DrawChildren);
+    EXPECT_EQ(seen, wanted);
+}
+
+TEST_F(TableWindowTest, TheSheetPickerFollowsTheName) {
+    // The picker stands right after the table's name; the header's free room lies after it.
+    TableWindow window(std::nullopt);
+    run(window.session()->open(writeWorkbook(folder / "l.xlsx", {{"A", false, "1"}, {"B", false, "2"}}),
+                               PaneSide::left));
+    window.resize(1100, 720);
+    window.show();
+    QCoreApplication::processEvents();
+    TableSideHeader* header = window.header(PaneSide::left);
+    auto* name = header->findChild<QLabel*>("tableHeaderName");
+    ASSERT_NE(name, nullptr);
+    SheetPicker* picker = header->sheetPicker();
+    ASSERT_FALSE(picker->isHidden());
+    EXPECT_LE(name->width(), name->sizeHint().width());
+    EXPECT_EQ(picker->x(), name->geometry().right() + 1 + 8);
+}
+
 TEST_F(TableWindowTest, SheetPicker) {
     const fs::path single = writeWorkbook(folder / "one.xlsx", {{"Only", false, "1"}});
     const fs::path left =

@@ -16,6 +16,7 @@
 #include "app/merge/merge_session.h"
 #include "app/shell/action_table.h"
 #include "app/shell/symbol_images.h"
+#include "app/ui/shortened_text_label.h"
 #include "app/ui/symbol_icons.h"
 #include "app/ui/view_text.h"
 #include "core/base/unicode.h"
@@ -70,9 +71,10 @@ QWidget* block(const QString& title, QLabel* text, QWidget* parent) {
     auto* column = new QVBoxLayout(widget);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    auto* heading = new QLabel(title, widget);
+    // A side's label is a file name of any length: shortened, so the sides never scroll sideways.
+    auto* heading = new ShortenedTextLabel(Qt::ElideMiddle, widget);
+    heading->setText(title);
     heading->setObjectName("mergeSideTitle");
-    heading->setTextFormat(Qt::PlainText);
     QFont font = heading->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);
     font.setWeight(QFont::DemiBold);

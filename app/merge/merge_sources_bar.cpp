@@ -64,8 +64,8 @@ MergeSourcesBar::MergeSourcesBar(MergeSession& session, QWidget* parent) : QWidg
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(5);
         row->addWidget(new MergeLetterTile(sides[i].letter, sides[i].colour, badge));
-        auto* name = new QLabel(badge);
-        name->setTextFormat(Qt::PlainText);
+        // Long names give way with an ellipsis; the badge's tooltip holds the whole path.
+        auto* name = new ShortenedTextLabel(Qt::ElideMiddle, badge);
         QFont font = name->font();
         font.setWeight(QFont::Medium);
         name->setFont(font);

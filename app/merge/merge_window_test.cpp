@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QToolButton>
 #include <QUndoStack>
@@ -185,6 +186,44 @@ TEST_F(MergeWindowTest, ThePanelGivesItsSidesTheRoomLeftInALowWindow) {
     QCoreApplication::processEvents();
     EXPECT_EQ(scroll->height(), scroll->maximumHeight());
     EXPECT_LT(lowest->mapTo(&panel, QPoint(0, lowest->height())).y(), panel.height() / 2 + 100);
+}
+
+TEST_F(MergeWindowTest, LongFileNamesShortenInTheBarAndThePanel) {
+    // Long names fill the sources bar and the side titles of the narrowest window: every name gives
+    // way with an ellipsis, the result location keeps its room, and the sides never scroll sideways.
+    const std::string left = "left-version-of-the-configuration-file-from-the-feature-branch.txt";
+    const std::string base = "base-version-of-the-configuration-file-from-the-common-ancestor.txt";
+    const std::string right = "right-version-of-the-configuration-file-from-the-release-branch.txt";
+    MergeWindow& window = open(MergeRequest{.base = folder.write(base, "a\nb\nc\n"),
+                                            .left = folder.write(left, "a\nL\nc\n"),
+                                            .right = folder.write(right, "a\nR\nc\n"),
+                                            .output = folder / "merged-configuration-file.txt"});
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window.session().isLoaded(); }));
+    window.resize(760, 480);
+    QCoreApplication::processEvents();
+
+    MergeSourcesBar& bar = *window.content().sourcesBar();
+    auto* location = bar.findChild<QLabel*>("mergeResultLocation");
+    ASSERT_NE(location, nullptr);
+    EXPECT_GE(location->width(), location->minimumSizeHint().width());
+    int names = 0;
+    for (QLabel* label : bar.findChildren<QLabel*>()) {
+        const std::string text = label->text().toStdString();
+        if (text != left && text != base && text != right) continue;
+        ++names;
+        EXPECT_GE(label->width(), label->minimumSizeHint().width()) << text;
+        EXPECT_LE(label->mapTo(&bar, QPoint(label->width(), 0)).x(), location->mapTo(&bar, QPoint()).x()) << text;
+    }
+    EXPECT_EQ(names, 3);
+
+    ConflictPanel& panel = *window.content().conflictPanel();
+    auto* scroll = panel.findChild<QScrollArea*>("mergeSidesScroll");
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    for (QLabel* title : panel.findChildren<QLabel*>("mergeSideTitle")) {
+        EXPECT_LE(title->width(), scroll->viewport()->width()) << title->text().toStdString();
+        EXPECT_GE(title->width(), title->minimumSizeHint().width()) << title->text().toStdString();
+    }
 }
 
 TEST_F(MergeWindowTest, AMergeWithoutConflictsSaysSo) {

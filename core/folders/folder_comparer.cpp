@@ -285,9 +285,11 @@ void describeNames(std::span<NamesToDescribe> folders, const FolderComparisonOpt
 // Which names of two listings must be described when only statuses are wanted: those with a
 // partner (an exact one, or possibly a canonically equivalent one: a non-ASCII name, or an ASCII
 // name that is the normal form of a non-ASCII name on the other side, as K is the Kelvin sign's),
-// folders, links to follow and whatever the listing did not tell.
+// folders, links to follow and whatever the listing did not tell. Without `exact`, every name of a
+// side counts as a possible partner once the other side has a non-ASCII name: enough to tell which
+// names need a location, without normalizing names that pairing may never look at.
 std::pair<std::vector<bool>, std::vector<bool>> namesToDescribe(const ListedNames& left, const ListedNames& right,
-                                                                const FolderComparisonOptions& options) {
+                                                                const FolderComparisonOptions& options, bool exact) {
     auto needsItem = [&](const std::pair<std::string, unsigned char>& named) {
         return named.second == DT_DIR || named.second == DT_UNKNOWN ||
                (named.second == DT_LNK && options.followsSymbolicLinks) || !isAscii(named.first);
@@ -309,7 +311,13 @@ std::pair<std::vector<bool>, std::vector<bool>> namesToDescribe(const ListedName
             rightNeeded[r++] = true;
         }
     }
-    auto markKeysOf = [](const ListedNames& from, const ListedNames& to, std::vector<bool>& toNeeded) {
+    auto markKeysOf = [&](const ListedNames& from, const ListedNames& to, std::vector<bool>& toNeeded) {
+        if (!exact) {
+            const bool anyNonAscii = std::any_of(from.names.begin(), from.names.end(),
+                                                 [](const auto& named) { return !isAscii(named.first); });
+            if (anyNonAscii) toNeeded.assign(toNeeded.size(), true);
+            return;
+        }
         std::vector<std::string> keys;
         for (const auto& named : from.names) {
             if (isAscii(named.first) || !unicode::isValidUtf8(named.first)) continue;
@@ -492,8 +500,8 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
     }
     // Only names that may pair need a location; with rules every entry is described, since rules
     // look at items.
-    auto needed = namesToDescribe(leftNames, rightNames, options);
     const bool allDescribed = detail == ItemDetail::full || rules.hasActiveRules();
+    auto needed = namesToDescribe(leftNames, rightNames, options, !allDescribed);
     unlisted = false;
     if (detail == ItemDetail::summaryOnly && left && right && !rules.hasActiveRules()) {
         // A name that pairs with nothing and is no folder is one-sided whatever it describes:

@@ -2,6 +2,7 @@
 
 #include <xxhash.h>
 
+#include <algorithm>
 #include <list>
 #include <unordered_map>
 
@@ -218,17 +219,66 @@ private:
                                       std::unordered_map<HashKey, std::int32_t, HashKeyHash>& table) {
         std::vector<std::int32_t> out;
         out.reserve(elements.size());
-        std::string text;
         for (const StructuredValue& element : elements) {
             if ((out.size() & 4095) == 4095) checkCancellation();
-            text.clear();
-            element.appendCanonical(text);
-            XXH128_hash_t hash = XXH3_128bits(text.data(), text.size());
-            auto [it, inserted] =
-                table.try_emplace(HashKey{hash.low64, hash.high64}, static_cast<std::int32_t>(table.size()));
+            auto [it, inserted] = table.try_emplace(digest(element), static_cast<std::int32_t>(table.size()));
             out.push_back(it->second);
         }
         return out;
+    }
+
+    // A hash of the value's canonical form, made from its children's hashes, so values with equal
+    // canonical forms get equal hashes. Each container is hashed once per comparison: hashing the
+    // canonical text at every level cost time in proportion to the tree's size times its depth.
+    HashKey digest(const StructuredValue& value) {
+        if (value.isContainer()) {
+            if (auto found = m_digests.find(value.identity()); found != m_digests.end()) return found->second;
+        }
+        std::string bytes;
+        auto appendDigest = [&](const StructuredValue& child) {
+            const HashKey key = digest(child);
+            bytes.append(reinterpret_cast<const char*>(&key.low), sizeof key.low);
+            bytes.append(reinterpret_cast<const char*>(&key.high), sizeof key.high);
+        };
+        auto appendKey = [&](std::string_view key) {
+            const std::uint64_t size = key.size();
+            bytes.append(reinterpret_cast<const char*>(&size), sizeof size);
+            bytes += key;
+        };
+        switch (value.kind()) {
+            case StructuredValue::Kind::scalar: {
+                const StructuredScalar& scalar = value.scalarValue();
+                bytes.push_back('s');
+                bytes += StructuredScalar::rawValue(scalar.kind);
+                bytes.push_back(':');
+                bytes += scalar.comparisonKey;
+                break;
+            }
+            case StructuredValue::Kind::array:
+                bytes.push_back('[');
+                for (const StructuredValue& element : value.elements()) appendDigest(element);
+                break;
+            case StructuredValue::Kind::dictionary: {
+                // Keys in the canonical form's order: composed, sorted by their bytes, repeats kept.
+                std::vector<std::pair<std::string, const StructuredValue*>> sorted;
+                sorted.reserve(value.entries().size());
+                for (const Entry& entry : value.entries())
+                    sorted.emplace_back(structured_text::isAscii(entry.key) ? entry.key : unicode::nfc(entry.key),
+                                        &entry.value);
+                std::stable_sort(sorted.begin(), sorted.end(),
+                                 [](const auto& a, const auto& b) { return a.first < b.first; });
+                bytes.push_back('{');
+                for (const auto& [key, child] : sorted) {
+                    appendKey(key);
+                    appendDigest(*child);
+                }
+                break;
+            }
+        }
+        const XXH128_hash_t hash = XXH3_128bits(bytes.data(), bytes.size());
+        const HashKey key{hash.low64, hash.high64};
+        if (value.isContainer()) m_digests.emplace(value.identity(), key);
+        return key;
     }
 
     std::vector<StructuredDiffNode> arrayChildren(const std::string& id, const std::string& path,
@@ -332,6 +382,7 @@ private:
     }
 
     StructuredDiffSummary m_summary;
+    std::unordered_map<const void*, HashKey> m_digests;
 };
 
 }  // namespace

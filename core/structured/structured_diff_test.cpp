@@ -126,6 +126,14 @@ TEST(StructuredDiffTest, ArraysAlignElements) {
     EXPECT_EQ((*grown.root.children)[2].id, "$[2]+");
     EXPECT_EQ(grown.summary, (StructuredDiffSummary{1, 2, 0}));
 
+    // Elements align by content however it is written: keys in another order or decomposed,
+    // numbers spelled differently, nested containers alike.
+    StructuredComparison respelled = compareJSON(R"([0, {"b": 1, "\u00e9": [2, {"x": null}]}, [3]])",
+                                                 R"([{"e\u0301": [2.0, {"x": null}], "b": 1}, [3.0]])");
+    EXPECT_EQ(outline(respelled.root), (Strings{"[0]:removed", "[1 \u2192 0]:same", "[2 \u2192 1]:same"}));
+    StructuredComparison differing = compareJSON(R"([0, {"a": [1, 2]}])", R"([{"a": [2, 1]}])");
+    EXPECT_EQ(outline(differing.root), (Strings{"[0]:changed", "[1]:removed"}));
+
     // Equal runs are still walked, so nested content shows as same.
     StructuredComparison nested = compareJSON(R"([{"a": [1]}])", R"([{"a": [1.0]}])");
     EXPECT_EQ(outline((*nested.root.children)[0]), (Strings{"a:same"}));

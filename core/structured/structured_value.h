@@ -78,6 +78,9 @@ public:
     // Dictionaries compare their last-value maps: the same keys with equal values, in any order.
     bool operator==(const StructuredValue& other) const;
 
+    // The same for every copy of one value, and different for values made apart.
+    const void* identity() const noexcept { return m_storage.get(); }
+
 private:
     struct Storage;
     explicit StructuredValue(std::shared_ptr<const Storage> storage);
