@@ -470,7 +470,11 @@ void GitChangesView::describe() {
     for (auto [edit, text] :
          {std::pair{m_fromField, &m_session.fromRevision()}, {m_toField, &m_session.toRevision()}}) {
         QString wanted = q(*text);
-        if (edit->text() != wanted) edit->setText(wanted);
+        if (edit->text() != wanted) {
+            edit->setText(wanted);
+            // From the start: a full hash longer than the field shows its recognisable head.
+            edit->setCursorPosition(0);
+        }
     }
     m_compareButton->setEnabled(!m_session.isLoading());
 }

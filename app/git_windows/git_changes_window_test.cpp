@@ -366,6 +366,8 @@ TEST_F(GitChangesWindowTest, TheRevisionMenuAndWhatStartsAComparison) {
     EXPECT_TRUE(view.compareButton().isEnabled());
     EXPECT_TRUE(window->refreshButton().isEnabled());
     EXPECT_EQ(view.revisionField(true).text().toStdString(), newest.hash);
+    // A chosen hash shows from its start, where it reads as the menu's short hash.
+    EXPECT_EQ(view.revisionField(true).cursorPosition(), 0);
 
     // Typing changes the text only; Return and the swap button compare.
     view.revisionField(false).clear();
