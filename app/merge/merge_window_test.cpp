@@ -331,6 +331,24 @@ TEST_F(MergeWindowTest, TheStatusBarShowsTheConflictsLeftAndTheSaveState) {
     EXPECT_FALSE(cleanBar.findChild<QLabel*>("mergeSaveState")->isVisible());
 }
 
+TEST_F(MergeWindowTest, ALongSaveMessageShortensInTheStatusBar) {
+    // The save message names the result file, whatever its length; in the narrowest window it gives
+    // way with an ellipsis instead of running past the window's edge.
+    MergeWindow& window = open();
+    const std::string name = "merged-" + std::string(90, 'x') + ".txt";
+    testing::failureOf(window.session().start(MergeInput::text(u"a\n"), MergeInput::text(u"a\n"),
+                                              MergeInput::text(u"a\n"), folder / name));
+    ASSERT_TRUE(QCoro::waitFor(window.session().save()));
+    window.resize(760, 480);
+    QCoreApplication::processEvents();
+    auto* bar = window.findChild<QWidget*>("mergeStatusBar");
+    auto* save = bar->findChild<QLabel*>("mergeSaveState");
+    ASSERT_TRUE(save->text().contains(QString::fromStdString(name)));
+    ASSERT_LT(save->contentsRect().width(), save->fontMetrics().horizontalAdvance(save->text()));
+    EXPECT_GE(save->width(), save->minimumSizeHint().width());
+    EXPECT_LE(save->geometry().right(), bar->width() - 12);
+}
+
 TEST_F(MergeWindowTest, TheSplitViewKeepsItsLimitsAsTheWindowNarrows) {
     MergeWindow& window = resolved(testing::conflictedText(1));
     QSplitter& splitter = *window.content().splitter();
