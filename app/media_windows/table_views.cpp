@@ -111,14 +111,14 @@ TableSideHeader::TableSideHeader(TableSession& session, PaneSide side, QWidget* 
     // narrow, so the end of the name stays in view beside the buttons.
     m_name = new ShortenedTextLabel(Qt::ElideMiddle, this);
     m_name->setObjectName("tableHeaderName");
-    m_name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     QFont nameFont = m_name->font();
     nameFont.setPointSizeF(12);
     nameFont.setWeight(QFont::DemiBold);
     m_name->setFont(nameFont);
-    row->addWidget(m_name, 1);
+    row->addWidget(m_name);
     m_sheets = new SheetPicker(session, side, this);
     row->addWidget(m_sheets);
+    row->addStretch(1);
     auto* paste = new QToolButton(this);
     paste->setObjectName("tablePasteButton");
     paste->setAutoRaise(true);

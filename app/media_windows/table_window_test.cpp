@@ -414,6 +414,23 @@ TEST_F(TableWindowTest, LongFileNamesShortenInTheHeaders) {
     EXPECT_EQ(seen, wanted);
 }
 
+TEST_F(TableWindowTest, TheSheetPickerFollowsTheName) {
+    // The picker stands right after the table's name; the header's free room lies after it.
+    TableWindow window(std::nullopt);
+    run(window.session()->open(writeWorkbook(folder / "l.xlsx", {{"A", false, "1"}, {"B", false, "2"}}),
+                               PaneSide::left));
+    window.resize(1100, 720);
+    window.show();
+    QCoreApplication::processEvents();
+    TableSideHeader* header = window.header(PaneSide::left);
+    auto* name = header->findChild<QLabel*>("tableHeaderName");
+    ASSERT_NE(name, nullptr);
+    SheetPicker* picker = header->sheetPicker();
+    ASSERT_FALSE(picker->isHidden());
+    EXPECT_LE(name->width(), name->sizeHint().width());
+    EXPECT_EQ(picker->x(), name->geometry().right() + 1 + 8);
+}
+
 TEST_F(TableWindowTest, SheetPicker) {
     const fs::path single = writeWorkbook(folder / "one.xlsx", {{"Only", false, "1"}});
     const fs::path left =
