@@ -83,13 +83,15 @@ public:
         painter->save();
         painter->setFont(item.font);
         painter->setPen(item.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
-        painter->drawText(QRect(text.left(), top, text.width(), nameMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        painter->drawText(QRect(text.left(), top, text.width(), nameMetrics.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
                           nameMetrics.elidedText(name, Qt::ElideRight, text.width()));
         painter->setFont(caption);
         painter->setPen(selected ? item.palette.color(QPalette::HighlightedText)
                                  : item.palette.color(QPalette::PlaceholderText));
+        // Unclipped: an underscore lies below the small font's height and would be cut off.
         painter->drawText(QRect(text.left(), top + nameMetrics.height() + 1, text.width(), captionMetrics.height()),
-                          Qt::AlignLeft | Qt::AlignVCenter,
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
                           captionMetrics.elidedText(path, Qt::ElideMiddle, text.width()));
         painter->restore();
     }

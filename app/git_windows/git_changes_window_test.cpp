@@ -221,6 +221,33 @@ TEST_F(GitChangesWindowTest, SectionsRowsSymbolsAndTooltips) {
     }
 }
 
+// The small path line is drawn whole: its underscores sit below the font's height and were cut.
+TEST_F(GitChangesWindowTest, APathsUnderscoresShowInItsCaption) {
+    repo.write("x.txt", "x\n");
+    repo.commit("first");
+    repo.write("d/a b.txt", "1\n");
+    repo.write("d/a_b.txt", "2\n");
+    auto window = open();
+    GitListView& list = window->content().workingCopyList();
+    ASSERT_EQ(sections(list), std::vector<std::string>{"Untracked (2)"});
+    ASSERT_EQ(row(list, 0, 1).data(GitListView::kPathRole).toString(), "d/a_b.txt");
+    // The ink of the lower part of each row, which holds the path line alone: the underscore
+    // adds a stroke where the space adds none.
+    auto ink = [&](int index) {
+        QRect rect = list.visualRect(row(list, 0, index));
+        rect.setRight(list.viewport()->width() / 2);
+        rect.setTop(rect.top() + rect.height() * 3 / 5);
+        const QImage image = list.viewport()->grab(rect).toImage().convertToFormat(QImage::Format_Grayscale8);
+        long total = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) total += 255 - qGray(image.pixel(x, y));
+        }
+        return total;
+    };
+    // The path is drawn in the secondary grey: a stroke of a few pixels at its ink, at the least.
+    EXPECT_GT(ink(1) - ink(0), 200);
+}
+
 TEST_F(GitChangesWindowTest, RevisionHeadersCountTheFiles) {
     repo.write("a.txt", "1\n");
     repo.write("b.txt", "1\n");

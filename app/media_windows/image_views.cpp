@@ -40,13 +40,6 @@ QColor accent(const QWidget& widget) {
     return widget.palette().color(QPalette::Highlight);
 }
 
-QLabel* plainLabel(QWidget* parent) {
-    auto* label = new QLabel(parent);
-    // File names and formats come from files: never rich text.
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 bool acceptsUrls(QDragEnterEvent* event) {
     if (!event->mimeData()->hasUrls()) return false;
     event->acceptProposedAction();
@@ -80,14 +73,15 @@ ImageSideHeader::ImageSideHeader(ImageSession& session, PaneSide side, QWidget* 
     row->setSpacing(8);
     auto* column = new QVBoxLayout;
     column->setSpacing(1);
-    // Shortened in the middle where the header is too narrow, so the end of the name stays in view.
+    // File names and formats come from files: plain text, shortened where the header is too narrow
+    // (a name in the middle, so its end stays in view).
     m_name = new ShortenedTextLabel(Qt::ElideMiddle, this);
     m_name->setObjectName("imageHeaderName");
     QFont nameFont = m_name->font();
     nameFont.setPointSizeF(12);
     nameFont.setWeight(QFont::DemiBold);
     m_name->setFont(nameFont);
-    m_info = plainLabel(this);
+    m_info = new ShortenedTextLabel(Qt::ElideRight, this);
     m_info->setObjectName("imageHeaderInfo");
     QFont infoFont = m_info->font();
     infoFont.setPointSizeF(10);

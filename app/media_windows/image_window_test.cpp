@@ -275,6 +275,30 @@ TEST_F(ImageWindowTest, LongFileNamesShortenInTheHeaders) {
     EXPECT_EQ(seen, wanted);
 }
 
+TEST_F(ImageWindowTest, ALongImageLineShortensInTheHeader) {
+    // A file of several frames makes the longest line under the name: it ends in an ellipsis in a
+    // narrow header rather than being cut off mid-word.
+    ImageWindow window(std::nullopt);
+    window.session()->setLoader([](const fs::path&) {
+        ImageInfo info;
+        info.pixelWidth = 6400;
+        info.pixelHeight = 4800;
+        info.format = "Graphics Interchange Format image";
+        info.fileSize = 12'345'678;
+        info.frameCount = 3;
+        return std::pair(filledImage(4, 4), info);
+    });
+    run(window.session()->open(folder / "anim.gif", PaneSide::left));
+    window.resize(720, 460);
+    window.show();
+    QCoreApplication::processEvents();
+    auto* line = window.header(PaneSide::left)->findChild<QLabel*>("imageHeaderInfo");
+    ASSERT_NE(line, nullptr);
+    ASSERT_TRUE(line->text().endsWith("3 frames (first shown)"));
+    ASSERT_LT(line->contentsRect().width(), line->fontMetrics().horizontalAdvance(line->text()));
+    EXPECT_GE(line->width(), line->minimumSizeHint().width());
+}
+
 TEST_F(ImageWindowTest, BadgesFollowTheAppearance) {
     ImageWindow window(std::nullopt);
     window.setPalette(AppAppearances::palette(AppAppearances::Look::light));

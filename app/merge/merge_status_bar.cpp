@@ -6,6 +6,7 @@
 #include "app/base/session_observer.h"
 #include "app/merge/merge_session.h"
 #include "app/shell/symbol_images.h"
+#include "app/ui/shortened_text_label.h"
 #include "app/ui/view_text.h"
 
 namespace brindleaf {
@@ -49,7 +50,12 @@ MergeStatusBar::MergeStatusBar(MergeSession& session, QWidget* parent) : QWidget
     m_saveSymbol = new QLabel(this);
     SymbolImages::showInLabel(m_saveSymbol, "checkmark.circle", 12, SymbolImages::Tone::secondary);
     layout->addWidget(m_saveSymbol);
-    m_save = smallLabel(this, "mergeSaveState");
+    // The message names the result file, of any length: shortened in the middle, never cut off.
+    m_save = new ShortenedTextLabel(Qt::ElideMiddle, this);
+    m_save->setObjectName("mergeSaveState");
+    QFont small = m_save->font();
+    small.setPointSizeF(11);
+    m_save->setFont(small);
     QPalette secondary = m_save->palette();
     secondary.setColor(QPalette::WindowText, secondaryColor(*m_save));
     m_save->setPalette(secondary);

@@ -226,6 +226,30 @@ TEST_F(MergeWindowTest, LongFileNamesShortenInTheBarAndThePanel) {
     }
 }
 
+TEST_F(MergeWindowTest, ALongResultPathShortensBeforeTheNames) {
+    // Short names beside a long result path: the path gives way, the names stay whole.
+    const fs::path deep = folder / std::string(120, 'd') / "merged-configuration-file.txt";
+    MergeWindow& window = open(MergeRequest{.base = folder.write("base.txt", "a\nb\nc\n"),
+                                            .left = folder.write("left.txt", "a\nL\nc\n"),
+                                            .right = folder.write("right.txt", "a\nR\nc\n"),
+                                            .output = deep});
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window.session().isLoaded(); }));
+    window.resize(760, 480);
+    QCoreApplication::processEvents();
+    MergeSourcesBar& bar = *window.content().sourcesBar();
+    auto* location = bar.findChild<QLabel*>("mergeResultLocation");
+    ASSERT_LT(location->width(), location->sizeHint().width());
+    int names = 0;
+    for (QLabel* label : bar.findChildren<QLabel*>()) {
+        if (label->text() != "left.txt" && label->text() != "base.txt" && label->text() != "right.txt") continue;
+        ++names;
+        EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    }
+    EXPECT_EQ(names, 3);
+    // The path still ends at the bar's right margin.
+    EXPECT_EQ(location->mapTo(&bar, QPoint(location->width(), 0)).x(), bar.width() - 12);
+}
+
 TEST_F(MergeWindowTest, AMergeWithoutConflictsSaysSo) {
     MergeWindow& window = resolved("plain\n");
     ConflictPanel& panel = *window.content().conflictPanel();
@@ -329,6 +353,24 @@ TEST_F(MergeWindowTest, TheStatusBarShowsTheConflictsLeftAndTheSaveState) {
     QWidget& cleanBar = *clean.findChild<QWidget*>("mergeStatusBar");
     EXPECT_EQ(textOf(cleanBar, "mergeConflictStatus"), "No conflicts");
     EXPECT_FALSE(cleanBar.findChild<QLabel*>("mergeSaveState")->isVisible());
+}
+
+TEST_F(MergeWindowTest, ALongSaveMessageShortensInTheStatusBar) {
+    // The save message names the result file, whatever its length; in the narrowest window it gives
+    // way with an ellipsis instead of running past the window's edge.
+    MergeWindow& window = open();
+    const std::string name = "merged-" + std::string(90, 'x') + ".txt";
+    testing::failureOf(window.session().start(MergeInput::text(u"a\n"), MergeInput::text(u"a\n"),
+                                              MergeInput::text(u"a\n"), folder / name));
+    ASSERT_TRUE(QCoro::waitFor(window.session().save()));
+    window.resize(760, 480);
+    QCoreApplication::processEvents();
+    auto* bar = window.findChild<QWidget*>("mergeStatusBar");
+    auto* save = bar->findChild<QLabel*>("mergeSaveState");
+    ASSERT_TRUE(save->text().contains(QString::fromStdString(name)));
+    ASSERT_LT(save->contentsRect().width(), save->fontMetrics().horizontalAdvance(save->text()));
+    EXPECT_GE(save->width(), save->minimumSizeHint().width());
+    EXPECT_LE(save->geometry().right(), bar->width() - 12);
 }
 
 TEST_F(MergeWindowTest, TheSplitViewKeepsItsLimitsAsTheWindowNarrows) {
