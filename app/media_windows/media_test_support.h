@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 
 #include "app/base/task_test_support.h"
 #include "core/media/zip_test_support.h"
@@ -55,6 +56,22 @@ inline QImage filledImage(int width, int height, QColor colour = Qt::white,
     image.fill(colour);
     for (auto [x, y] : changed) image.setPixelColor(x, y, Qt::black);
     return image;
+}
+
+// The label as drawn, and a plain label with the same font and palette showing the label's text
+// shortened by the font to the room the label has: equal when the label shortens as expected.
+inline std::pair<QImage, QImage> drawnAndShortened(QLabel& shown, Qt::TextElideMode mode) {
+    QLabel expected(shown.fontMetrics().elidedText(shown.text(), mode, shown.contentsRect().width()));
+    expected.setFont(shown.font());
+    expected.setPalette(shown.palette());
+    expected.resize(shown.size());
+    QImage seen(shown.size(), QImage::Format_ARGB32);
+    QImage wanted(shown.size(), QImage::Format_ARGB32);
+    seen.fill(Qt::white);
+    wanted.fill(Qt::white);
+    shown.render(&seen, QPoint(), QRegion(), QWidget::DrawChildren);
+    expected.render(&wanted, QPoint(), QRegion(), QWidget::DrawChildren);
+    return {seen, wanted};
 }
 
 struct SheetSpec {
