@@ -73,16 +73,25 @@ MergeSourcesBar::MergeSourcesBar(MergeSession& session, QWidget* parent) : QWidg
         layout->addWidget(badge);
         m_badges[i] = Badge{.widget = badge, .name = name};
     }
-    layout->addStretch(1);
-    auto* icon = new QLabel(this);
+    // The result location stands at the right end of the room the badges leave, and gives way first:
+    // a long path is shortened before any name is.
+    auto* result = new QWidget(this);
+    auto* resultRow = new QHBoxLayout(result);
+    resultRow->setContentsMargins(0, 0, 0, 0);
+    resultRow->setSpacing(14);
+    resultRow->addStretch(1);
+    auto* icon = new QLabel(result);
     SymbolImages::showInLabel(icon, "square.and.arrow.down", 14, SymbolImages::Tone::secondary);
-    layout->addWidget(icon);
-    m_location = new ShortenedTextLabel(Qt::ElideLeft, this);
+    resultRow->addWidget(icon);
+    m_location = new ShortenedTextLabel(Qt::ElideLeft, result);
     m_location->setObjectName("mergeResultLocation");
     QPalette secondary = m_location->palette();
     secondary.setColor(QPalette::WindowText, secondaryColor(*m_location));
     m_location->setPalette(secondary);
-    layout->addWidget(m_location, 0);
+    resultRow->addWidget(m_location);
+    result->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    result->setMinimumWidth(result->minimumSizeHint().width());
+    layout->addWidget(result, 1);
     new SessionObserver(&session, this, [this] { refresh(); });
     refresh();
 }

@@ -226,6 +226,30 @@ TEST_F(MergeWindowTest, LongFileNamesShortenInTheBarAndThePanel) {
     }
 }
 
+TEST_F(MergeWindowTest, ALongResultPathShortensBeforeTheNames) {
+    // Short names beside a long result path: the path gives way, the names stay whole.
+    const fs::path deep = folder / std::string(120, 'd') / "merged-configuration-file.txt";
+    MergeWindow& window = open(MergeRequest{.base = folder.write("base.txt", "a\nb\nc\n"),
+                                            .left = folder.write("left.txt", "a\nL\nc\n"),
+                                            .right = folder.write("right.txt", "a\nR\nc\n"),
+                                            .output = deep});
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window.session().isLoaded(); }));
+    window.resize(760, 480);
+    QCoreApplication::processEvents();
+    MergeSourcesBar& bar = *window.content().sourcesBar();
+    auto* location = bar.findChild<QLabel*>("mergeResultLocation");
+    ASSERT_LT(location->width(), location->sizeHint().width());
+    int names = 0;
+    for (QLabel* label : bar.findChildren<QLabel*>()) {
+        if (label->text() != "left.txt" && label->text() != "base.txt" && label->text() != "right.txt") continue;
+        ++names;
+        EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+    }
+    EXPECT_EQ(names, 3);
+    // The path still ends at the bar's right margin.
+    EXPECT_EQ(location->mapTo(&bar, QPoint(location->width(), 0)).x(), bar.width() - 12);
+}
+
 TEST_F(MergeWindowTest, AMergeWithoutConflictsSaysSo) {
     MergeWindow& window = resolved("plain\n");
     ConflictPanel& panel = *window.content().conflictPanel();
