@@ -1,7 +1,5 @@
 // Reading workbooks whose packages hold many members: every member read looks the member up in
 // the package, so the cost of that lookup multiplies with the number of sheets.
-#include <archive.h>
-#include <archive_entry.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,29 +9,16 @@
 #include <vector>
 
 #include "core/media/workbook.h"
+#include "core/media/zip_test_support.h"
 
 namespace {
 
-using Members = std::vector<std::pair<std::string, std::string>>;
+using Members = brindleaf::testing::ZipMembers;
 
 std::filesystem::path writeZip(const std::string& name, const Members& members) {
     std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("brindleaf-bench-" + std::to_string(::getpid()) + "-" + name);
-    archive* a = archive_write_new();
-    archive_write_set_format_zip(a);
-    archive_write_open_filename(a, path.c_str());
-    for (const auto& [member, bytes] : members) {
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, member.c_str());
-        archive_entry_set_size(entry, static_cast<la_int64_t>(bytes.size()));
-        archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
-        archive_write_header(a, entry);
-        archive_write_data(a, bytes.data(), bytes.size());
-        archive_entry_free(entry);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
+    brindleaf::testing::writeZipPackage(path, members);
     return path;
 }
 

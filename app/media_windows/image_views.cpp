@@ -16,8 +16,8 @@
 #include <QVBoxLayout>
 
 #include "app/comparison_window/pane_header_view.h"
+#include "app/media_windows/media_window_parts.h"
 #include "app/shell/symbol_images.h"
-#include "app/ui/diff_palette.h"
 #include "app/ui/empty_state_view.h"
 #include "app/ui/shortened_text_label.h"
 #include "app/ui/view_text.h"
@@ -30,11 +30,6 @@ namespace {
 using ViewText::q;
 
 constexpr int kSliderSteps = 1000;
-
-bool isDark(const QWidget& widget) {
-    DiffPalette::Appearance appearance = DiffPalette::appearance(widget.palette());
-    return appearance == DiffPalette::Appearance::dark || appearance == DiffPalette::Appearance::highContrastDark;
-}
 
 QColor accent(const QWidget& widget) {
     return widget.palette().color(QPalette::Highlight);
@@ -127,9 +122,7 @@ QString ImageSideHeader::infoText() const {
 }
 
 QColor ImageSideHeader::badgeColor() const {
-    const bool dark = isDark(*this);
-    if (m_side == PaneSide::left) return dark ? QColor(0x0A, 0x84, 0xFF) : QColor(0x00, 0x7A, 0xFF);
-    return dark ? QColor(0xBF, 0x5A, 0xF2) : QColor(0xAF, 0x52, 0xDE);
+    return MediaWindowParts::sideBadgeColor(*this, m_side);
 }
 
 void ImageSideHeader::paintEvent(QPaintEvent*) {
@@ -142,17 +135,7 @@ void ImageSideHeader::paintEvent(QPaintEvent*) {
         background = tint;
     }
     painter.fillRect(rect(), background);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF badge(10, (height() - 16) / 2.0, 16, 16);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(badgeColor());
-    painter.drawRoundedRect(badge, 4, 4);
-    QFont font = this->font();
-    font.setPointSizeF(9);
-    font.setWeight(QFont::Black);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(badge, Qt::AlignCenter, m_side == PaneSide::left ? QStringLiteral("L") : QStringLiteral("R"));
+    MediaWindowParts::paintSideBadge(painter, *this, m_side);
 }
 
 void ImageSideHeader::changeEvent(QEvent* event) {

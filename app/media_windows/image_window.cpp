@@ -3,7 +3,6 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QFontDatabase>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -19,6 +18,7 @@
 #include "app/base/session_observer.h"
 #include "app/media_windows/image_placement.h"
 #include "app/media_windows/image_views.h"
+#include "app/media_windows/media_window_parts.h"
 #include "app/media_windows/metadata_panel.h"
 #include "app/shell/symbol_images.h"
 #include "app/shell/window_manager.h"
@@ -44,15 +44,6 @@ protected:
     }
 };
 
-QFrame* verticalDivider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::VLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedWidth(1);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
-}
-
 }  // namespace
 
 ImageWindow::ImageWindow(std::optional<ImageRequest> request, QWidget* parent) : QMainWindow(parent) {
@@ -65,15 +56,9 @@ ImageWindow::ImageWindow(std::optional<ImageRequest> request, QWidget* parent) :
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* headers = new QHBoxLayout;
-    headers->setSpacing(0);
     m_leftHeader = new ImageSideHeader(*session, PaneSide::left, content);
     m_rightHeader = new ImageSideHeader(*session, PaneSide::right, content);
-    headers->addWidget(m_leftHeader, 1);
-    headers->addWidget(verticalDivider(content));
-    headers->addWidget(m_rightHeader, 1);
-    column->addLayout(headers);
-    column->addWidget(ViewText::divider(content));
+    MediaWindowParts::addSideHeaders(*column, m_leftHeader, m_rightHeader, content);
 
     m_area = new CheckerboardStack(content);
     m_area->setObjectName("imageArea");
@@ -87,7 +72,7 @@ ImageWindow::ImageWindow(std::optional<ImageRequest> request, QWidget* parent) :
     m_leftPane = new ImagePane(*session, PaneSide::left, m_sideBySide);
     m_rightPane = new ImagePane(*session, PaneSide::right, m_sideBySide);
     panes->addWidget(m_leftPane, 1);
-    panes->addWidget(verticalDivider(m_sideBySide));
+    panes->addWidget(MediaWindowParts::verticalDivider(m_sideBySide));
     panes->addWidget(m_rightPane, 1);
     m_swipe = new PlacedImageView(*session, PlacedImageView::Kind::swipe, m_area);
     m_blend = new PlacedImageView(*session, PlacedImageView::Kind::blend, m_area);
@@ -99,16 +84,8 @@ ImageWindow::ImageWindow(std::optional<ImageRequest> request, QWidget* parent) :
     column->addWidget(m_area, 1);
     column->addWidget(ViewText::divider(content));
 
-    auto* status = new QWidget(content);
-    status->setObjectName("imageStatusBar");
-    status->setFixedHeight(26);
-    auto* statusRow = new QHBoxLayout(status);
-    statusRow->setContentsMargins(12, 0, 12, 0);
-    statusRow->setSpacing(10);
-    m_progress = new QProgressBar(status);
-    m_progress->setRange(0, 0);
-    m_progress->setFixedSize(16, 10);
-    m_progress->setTextVisible(false);
+    auto [status, statusRow] = MediaWindowParts::statusBar("imageStatusBar", content);
+    m_progress = MediaWindowParts::busyIndicator(status);
     m_statusSymbol = new QLabel(status);
     // Beside the inspector the bar is narrow: the summary gives way with an ellipsis (the subtitle
     // holds it whole) rather than being cut off under the link and the note.
@@ -217,13 +194,7 @@ ImageWindow::ImageWindow(std::optional<ImageRequest> request, QWidget* parent) :
     refresh();
 
     if (request) {
-        using OptionalPath = std::optional<std::filesystem::path>;
-        // The left side first, then the right, as the request names them.
-        (void)[](QPointer<ImageSession> alive, OptionalPath left, OptionalPath right)->QCoro::Task<> {
-            if (left && alive) co_await alive->open(*left, PaneSide::left);
-            if (right && alive) co_await alive->open(*right, PaneSide::right);
-        }
-        (QPointer<ImageSession>(session), request->left, request->right);
+        MediaWindowParts::openRequestedSides(session, request->left, request->right);
     }
 }
 

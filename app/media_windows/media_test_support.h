@@ -2,8 +2,6 @@
 
 // Helpers for the media windows' tests only (header-only, not part of the library).
 
-#include <archive.h>
-#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -19,8 +17,10 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QLabel>
 
 #include "app/base/task_test_support.h"
+#include "core/media/zip_test_support.h"
 
 namespace brindleaf::testing {
 
@@ -58,6 +58,22 @@ inline QImage filledImage(int width, int height, QColor colour = Qt::white,
     return image;
 }
 
+// The label as drawn, and a plain label with the same font and palette showing the label's text
+// shortened by the font to the room the label has: equal when the label shortens as expected.
+inline std::pair<QImage, QImage> drawnAndShortened(QLabel& shown, Qt::TextElideMode mode) {
+    QLabel expected(shown.fontMetrics().elidedText(shown.text(), mode, shown.contentsRect().width()));
+    expected.setFont(shown.font());
+    expected.setPalette(shown.palette());
+    expected.resize(shown.size());
+    QImage seen(shown.size(), QImage::Format_ARGB32);
+    QImage wanted(shown.size(), QImage::Format_ARGB32);
+    seen.fill(Qt::white);
+    wanted.fill(Qt::white);
+    shown.render(&seen, QPoint(), QRegion(), QWidget::DrawChildren);
+    expected.render(&wanted, QPoint(), QRegion(), QWidget::DrawChildren);
+    return {seen, wanted};
+}
+
 struct SheetSpec {
     std::string name;
     bool hidden = false;
@@ -87,21 +103,7 @@ inline std::filesystem::path writeWorkbook(const std::filesystem::path& path, co
                          "xmlns:r='http://schemas.openxmlformats.org/officeDocument/2006/relationships'><sheets>" +
                              list + "</sheets></workbook>");
     members.emplace_back("xl/_rels/workbook.xml.rels", relationships + "</Relationships>");
-    archive* a = archive_write_new();
-    archive_write_set_format_zip(a);
-    EXPECT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
-    for (const auto& [member, bytes] : members) {
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, member.c_str());
-        archive_entry_set_size(entry, static_cast<la_int64_t>(bytes.size()));
-        archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
-        archive_write_header(a, entry);
-        archive_write_data(a, bytes.data(), bytes.size());
-        archive_entry_free(entry);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
+    EXPECT_TRUE(writeZipPackage(path, members));
     return path;
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/base/display_text.h"
 #include "app/comparison_window/pane_header_view.h"
+#include "app/media_windows/media_window_parts.h"
 #include "app/shell/action_table.h"
 #include "app/shell/symbol_images.h"
 #include "app/ui/diff_palette.h"
@@ -21,11 +22,6 @@ namespace brindleaf {
 namespace {
 
 using ViewText::q;
-
-bool isDark(const QWidget& widget) {
-    const DiffPalette::Appearance appearance = DiffPalette::appearance(widget.palette());
-    return appearance == DiffPalette::Appearance::dark || appearance == DiffPalette::Appearance::highContrastDark;
-}
 
 // Sheet names come from files: shown as they are, "&" included.
 QString sheetTitle(const Workbook::Sheet& sheet) {
@@ -156,20 +152,7 @@ void TableSideHeader::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Window));
     if (m_isTargeted) painter.fillRect(rect(), DiffPalette::withAlpha(palette().color(QPalette::Highlight), 0.12));
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF badge(10, (height() - 16) / 2.0, 16, 16);
-    const bool dark = isDark(*this);
-    const QColor fill = m_side == PaneSide::left ? (dark ? QColor(0x0A, 0x84, 0xFF) : QColor(0x00, 0x7A, 0xFF))
-                                                 : (dark ? QColor(0xBF, 0x5A, 0xF2) : QColor(0xAF, 0x52, 0xDE));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(badge, 4, 4);
-    QFont font = this->font();
-    font.setPointSizeF(9);
-    font.setWeight(QFont::Black);
-    painter.setFont(font);
-    painter.setPen(Qt::white);
-    painter.drawText(badge, Qt::AlignCenter, m_side == PaneSide::left ? QStringLiteral("L") : QStringLiteral("R"));
+    MediaWindowParts::paintSideBadge(painter, *this, m_side);
 }
 
 void TableSideHeader::dragEnterEvent(QDragEnterEvent* event) {

@@ -4,7 +4,6 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -16,6 +15,7 @@
 
 #include "app/base/display_text.h"
 #include "app/base/session_observer.h"
+#include "app/media_windows/media_window_parts.h"
 #include "app/media_windows/table_grid.h"
 #include "app/media_windows/table_views.h"
 #include "app/shell/symbol_images.h"
@@ -38,15 +38,6 @@ std::string joined(const std::vector<std::u16string>& names, std::size_t count, 
     std::string text;
     for (std::size_t i = 0; i < std::min(count, names.size()); ++i) text += (i ? separator : "") + utf8(names[i]);
     return text;
-}
-
-QFrame* verticalDivider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::VLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedWidth(1);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
 }
 
 QToolButton* menuButton(const char* objectName, std::string_view symbol, QMenu* menu, QWidget* parent) {
@@ -81,15 +72,9 @@ TableWindow::TableWindow(std::optional<TableRequest> request, QWidget* parent) :
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    auto* headers = new QHBoxLayout;
-    headers->setSpacing(0);
     m_leftHeader = new TableSideHeader(*session, PaneSide::left, content);
     m_rightHeader = new TableSideHeader(*session, PaneSide::right, content);
-    headers->addWidget(m_leftHeader, 1);
-    headers->addWidget(verticalDivider(content));
-    headers->addWidget(m_rightHeader, 1);
-    column->addLayout(headers);
-    column->addWidget(ViewText::divider(content));
+    MediaWindowParts::addSideHeaders(*column, m_leftHeader, m_rightHeader, content);
 
     m_area = new QStackedWidget(content);
     m_area->setObjectName("tableArea");
@@ -104,16 +89,8 @@ TableWindow::TableWindow(std::optional<TableRequest> request, QWidget* parent) :
     column->addWidget(m_area, 1);
     column->addWidget(ViewText::divider(content));
 
-    auto* status = new QWidget(content);
-    status->setObjectName("tableStatusBar");
-    status->setFixedHeight(26);
-    auto* statusRow = new QHBoxLayout(status);
-    statusRow->setContentsMargins(12, 0, 12, 0);
-    statusRow->setSpacing(10);
-    m_progress = new QProgressBar(status);
-    m_progress->setRange(0, 0);
-    m_progress->setFixedSize(16, 10);
-    m_progress->setTextVisible(false);
+    auto [status, statusRow] = MediaWindowParts::statusBar("tableStatusBar", content);
+    m_progress = MediaWindowParts::busyIndicator(status);
     QFont statusFont = status->font();
     statusFont.setPointSizeF(11);
     // Column names and key values come from the files and can be long: both texts give way with an
@@ -191,13 +168,7 @@ TableWindow::TableWindow(std::optional<TableRequest> request, QWidget* parent) :
     refresh();
 
     if (request) {
-        using OptionalPath = std::optional<std::filesystem::path>;
-        // The left side first, then the right, as the request names them.
-        (void)[](QPointer<TableSession> alive, OptionalPath left, OptionalPath right)->QCoro::Task<> {
-            if (left && alive) co_await alive->open(*left, PaneSide::left);
-            if (right && alive) co_await alive->open(*right, PaneSide::right);
-        }
-        (QPointer<TableSession>(session), request->left, request->right);
+        MediaWindowParts::openRequestedSides(session, request->left, request->right);
     }
 }
 

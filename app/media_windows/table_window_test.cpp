@@ -401,16 +401,7 @@ TEST_F(TableWindowTest, LongFileNamesShortenInTheHeaders) {
     const int room = shown->contentsRect().width();
     ASSERT_LT(room, shown->fontMetrics().horizontalAdvance(shown->text()));
 
-    QLabel expected(shown->fontMetrics().elidedText(shown->text(), Qt::ElideMiddle, room));
-    expected.setFont(shown->font());
-    expected.setPalette(shown->palette());
-    expected.resize(shown->size());
-    QImage seen(shown->size(), QImage::Format_ARGB32);
-    QImage wanted(shown->size(), QImage::Format_ARGB32);
-    seen.fill(Qt::white);
-    wanted.fill(Qt::white);
-    shown->render(&seen, QPoint(), QRegion(), QWidget::DrawChildren);
-    expected.render(&wanted, QPoint(), QRegion(), QWidget::DrawChildren);
+    auto [seen, wanted] = testing::drawnAndShortened(*shown, Qt::ElideMiddle);
     EXPECT_EQ(seen, wanted);
 }
 

@@ -245,7 +245,8 @@ QWidget* PatchView::makeFolderBar() {
     row->setSpacing(8);
     auto* icon = new QLabel(bar);
     SymbolImages::showInLabel(icon, "folder", 16, SymbolImages::Tone::secondary);
-    m_folderName = plainLabel(bar);
+    // One line at most: a long name ends in an ellipsis, its tooltip holds the whole path.
+    m_folderName = new ShortenedTextLabel(Qt::ElideRight, bar);
     m_folderName->setObjectName("patchFolderName");
     QFont medium = m_folderName->font();
     medium.setWeight(QFont::Medium);

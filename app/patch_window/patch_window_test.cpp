@@ -253,6 +253,22 @@ TEST_F(PatchWindowTest, TheFolderBarShowsOnlyForAPatchWithoutAnError) {
     EXPECT_FALSE(find<QPushButton>("patchApply")->isEnabled());
 }
 
+TEST_F(PatchWindowTest, ALongFolderNameShortensInTheFolderBar) {
+    // In the narrowest window a long folder name ends in an ellipsis; its tooltip holds the path.
+    const std::string name = "a-project-folder-with-a-rather-long-descriptive-name-for-the-folder-bar";
+    folder.write(name + "/a.c", "one\ntwo\nthree\n");
+    makeWindow(PatchRequest{.patch = folder.write("fix.patch", changeOf("a.c", "two", "TWO")), .base = folder / name});
+    ASSERT_TRUE(waitUntil([this] { return !window->session()->plans().empty(); }));
+    window->resize(640, 380);
+    window->show();
+    QCoreApplication::processEvents();
+    auto* shown = find<QLabel>("patchFolderName");
+    ASSERT_EQ(shown->text(), QString::fromStdString(name));
+    ASSERT_LT(shown->contentsRect().width(), shown->fontMetrics().horizontalAdvance(shown->text()));
+    EXPECT_GE(shown->width(), shown->minimumSizeHint().width());
+    EXPECT_TRUE(shown->toolTip().contains(QString::fromStdString((folder / name).string())));
+}
+
 TEST_F(PatchWindowTest, TheApplyButtonFollowsReverseAndReturnPressesItOnlyWhileEnabled) {
     openWindow(changeOf("a.c", "two", "TWO"));
     window->show();

@@ -12,6 +12,20 @@ AppStyle::AppStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"
 void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                              const QWidget* widget) const {
     QProxyStyle::drawPrimitive(element, option, painter, widget);
+    const bool buttonPanel = element == PE_PanelButtonCommand || element == PE_PanelButtonTool;
+    if (buttonPanel && (option->state & State_On) && option->palette.color(QPalette::Button).lightness() < 128) {
+        // Fusion shades a pressed-in (checked) button a little darker, which a dark button colour
+        // hides: the chosen segment of a control looked like the others.
+        QColor tint = option->palette.color(QPalette::Highlight);
+        tint.setAlphaF(0.55);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(tint);
+        painter->drawRoundedRect(QRectF(option->rect).adjusted(1, 1, -1, -1), 2, 2);
+        painter->restore();
+        return;
+    }
     if (element != PE_IndicatorCheckBox || !qobject_cast<const QMenu*>(widget)) return;
     // The placeholder grey stands out from the menu's background in both looks.
     painter->save();

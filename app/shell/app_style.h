@@ -6,7 +6,8 @@ namespace brindleaf {
 
 // The style the application paints with: Fusion, with the check boxes of menus outlined so that an
 // unchecked item shows its box in the dark look too (Fusion draws the outline a shade darker than
-// the window, which a dark menu swallows).
+// the window, which a dark menu swallows), and checked buttons tinted with the selection colour
+// in the dark look, where Fusion's darker shade of them does not show.
 class AppStyle : public QProxyStyle {
     Q_OBJECT
 

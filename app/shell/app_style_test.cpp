@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include <QImage>
 #include <QMenu>
+#include <QPushButton>
 #include <QStyleFactory>
+#include <QToolButton>
 
 #include "app/shell/app_appearance.h"
 #include "app/shell/test_application.h"
@@ -50,6 +53,36 @@ TEST(AppStyle, AnUncheckedMenuItemShowsItsBoxInBothLooks) {
     for (AppAppearances::Look look : {AppAppearances::Look::light, AppAppearances::Look::dark}) {
         SCOPED_TRACE(look == AppAppearances::Look::dark ? "dark" : "light");
         EXPECT_GE(boxContrast(style, look), 3.0);
+    }
+}
+
+// The chosen segment of a two-button control stands out from the other in both looks.
+TEST(AppStyle, ACheckedButtonStandsOutFromAnUncheckedOne) {
+    testing::application();
+    AppStyle style;
+    for (AppAppearances::Look look : {AppAppearances::Look::light, AppAppearances::Look::dark}) {
+        SCOPED_TRACE(look == AppAppearances::Look::dark ? "dark" : "light");
+        for (bool tool : {false, true}) {
+            SCOPED_TRACE(tool ? "tool button" : "push button");
+            auto grabbed = [&](bool checked) {
+                std::unique_ptr<QAbstractButton> button;
+                if (tool)
+                    button = std::make_unique<QToolButton>();
+                else
+                    button = std::make_unique<QPushButton>();
+                button->setStyle(&style);
+                button->setPalette(AppAppearances::palette(look));
+                button->setCheckable(true);
+                button->setChecked(checked);
+                button->resize(80, 26);
+                return button->grab().toImage();
+            };
+            const QImage on = grabbed(true), off = grabbed(false);
+            const QColor a = on.pixelColor(8, 13), b = off.pixelColor(8, 13);
+            const int distance =
+                std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+            EXPECT_GE(distance, 60) << a.name().toStdString() << " " << b.name().toStdString();
+        }
     }
 }
 

@@ -1,8 +1,5 @@
 #include "core/media/document_text.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +8,7 @@
 
 #include "core/base/test_support.h"
 #include "core/base/unicode.h"
+#include "core/media/zip_test_support.h"
 #include "core/text/file_operation_error.h"
 
 namespace brindleaf {
@@ -18,24 +16,8 @@ namespace {
 
 using DocumentText::Kind;
 
-// A ZIP package with the given members, written by the archive library.
-std::filesystem::path writeZip(const std::filesystem::path& path,
-                               const std::vector<std::pair<std::string, std::string>>& members) {
-    archive* a = archive_write_new();
-    archive_write_set_format_zip(a);
-    EXPECT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
-    for (const auto& [name, bytes] : members) {
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, name.c_str());
-        archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
-        archive_entry_set_size(entry, static_cast<la_int64_t>(bytes.size()));
-        EXPECT_EQ(archive_write_header(a, entry), ARCHIVE_OK);
-        EXPECT_EQ(archive_write_data(a, bytes.data(), bytes.size()), static_cast<la_ssize_t>(bytes.size()));
-        archive_entry_free(entry);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
+std::filesystem::path writeZip(const std::filesystem::path& path, const testing::ZipMembers& members) {
+    EXPECT_TRUE(testing::writeZipPackage(path, members));
     return path;
 }
 

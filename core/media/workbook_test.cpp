@@ -1,8 +1,5 @@
 #include "core/media/workbook.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -15,31 +12,18 @@
 #include "core/base/test_support.h"
 #include "core/media/xml_events.h"
 #include "core/media/zip_package.h"
+#include "core/media/zip_test_support.h"
 
 namespace brindleaf {
 namespace {
 
-using Members = std::vector<std::pair<std::string, std::string>>;
+using Members = testing::ZipMembers;
 using Records = std::vector<std::vector<std::u16string>>;
 
 std::filesystem::path writeZip(const testing::TemporaryFolder& folder, const std::string& name,
                                const Members& members) {
     std::filesystem::path path = folder / name;
-    archive* a = archive_write_new();
-    archive_write_set_format_zip(a);
-    EXPECT_EQ(archive_write_open_filename(a, path.c_str()), ARCHIVE_OK);
-    for (const auto& [member, bytes] : members) {
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, member.c_str());
-        archive_entry_set_size(entry, static_cast<la_int64_t>(bytes.size()));
-        archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
-        archive_write_header(a, entry);
-        archive_write_data(a, bytes.data(), bytes.size());
-        archive_entry_free(entry);
-    }
-    archive_write_close(a);
-    archive_write_free(a);
+    EXPECT_TRUE(testing::writeZipPackage(path, members));
     return path;
 }
 

@@ -1,0 +1,75 @@
+#include "app/media_windows/media_window_parts.h"
+
+#include <QFont>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QProgressBar>
+#include <QVBoxLayout>
+#include <QWidget>
+
+#include "app/ui/diff_palette.h"
+#include "app/ui/view_text.h"
+
+namespace brindleaf::MediaWindowParts {
+
+QFrame* verticalDivider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedWidth(1);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+void addSideHeaders(QVBoxLayout& column, QWidget* left, QWidget* right, QWidget* content) {
+    auto* headers = new QHBoxLayout;
+    headers->setSpacing(0);
+    headers->addWidget(left, 1);
+    headers->addWidget(verticalDivider(content));
+    headers->addWidget(right, 1);
+    column.addLayout(headers);
+    column.addWidget(ViewText::divider(content));
+}
+
+StatusBar statusBar(const char* objectName, QWidget* parent) {
+    auto* bar = new QWidget(parent);
+    bar->setObjectName(QString::fromLatin1(objectName));
+    bar->setFixedHeight(26);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 0, 12, 0);
+    row->setSpacing(10);
+    return {bar, row};
+}
+
+QProgressBar* busyIndicator(QWidget* parent) {
+    auto* progress = new QProgressBar(parent);
+    progress->setRange(0, 0);
+    progress->setFixedSize(16, 10);
+    progress->setTextVisible(false);
+    return progress;
+}
+
+QColor sideBadgeColor(const QWidget& widget, PaneSide side) {
+    const DiffPalette::Appearance appearance = DiffPalette::appearance(widget.palette());
+    const bool dark =
+        appearance == DiffPalette::Appearance::dark || appearance == DiffPalette::Appearance::highContrastDark;
+    if (side == PaneSide::left) return dark ? QColor(0x0A, 0x84, 0xFF) : QColor(0x00, 0x7A, 0xFF);
+    return dark ? QColor(0xBF, 0x5A, 0xF2) : QColor(0xAF, 0x52, 0xDE);
+}
+
+void paintSideBadge(QPainter& painter, const QWidget& header, PaneSide side) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF badge(10, (header.height() - 16) / 2.0, 16, 16);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(sideBadgeColor(header, side));
+    painter.drawRoundedRect(badge, 4, 4);
+    QFont font = header.font();
+    font.setPointSizeF(9);
+    font.setWeight(QFont::Black);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(badge, Qt::AlignCenter, side == PaneSide::left ? QStringLiteral("L") : QStringLiteral("R"));
+}
+
+}  // namespace brindleaf::MediaWindowParts

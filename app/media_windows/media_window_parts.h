@@ -1,0 +1,62 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <utility>
+
+#include <qcoro/qcorotask.h>
+#include <QColor>
+#include <QPointer>
+
+#include "core/base/pane_side.h"
+
+class QFrame;
+class QHBoxLayout;
+class QPainter;
+class QProgressBar;
+class QVBoxLayout;
+class QWidget;
+
+namespace brindleaf {
+
+// The pieces the media windows build the same way: the side-header row, the status bar, the
+// sides' badges and the opening of the sides a request names.
+namespace MediaWindowParts {
+
+// A one-pixel line between two sides.
+QFrame* verticalDivider(QWidget* parent);
+
+// Adds the two side headers with the line between them, then the divider below the row.
+void addSideHeaders(QVBoxLayout& column, QWidget* left, QWidget* right, QWidget* content);
+
+// The status bar below the comparison area; its row holds whatever the window shows there.
+struct StatusBar {
+    QWidget* bar = nullptr;
+    QHBoxLayout* row = nullptr;
+};
+StatusBar statusBar(const char* objectName, QWidget* parent);
+
+// The small busy bar shown while a comparison runs.
+QProgressBar* busyIndicator(QWidget* parent);
+
+// The "L" or "R" badge's fill in the widget's current appearance.
+QColor sideBadgeColor(const QWidget& widget, PaneSide side);
+
+// Paints the side's badge at the start of a side header.
+void paintSideBadge(QPainter& painter, const QWidget& header, PaneSide side);
+
+// Opens the sides a request names, the left first, then the right, while the session lives.
+template <typename Session>
+void openRequestedSides(Session* session, std::optional<std::filesystem::path> left,
+                        std::optional<std::filesystem::path> right) {
+    using OptionalPath = std::optional<std::filesystem::path>;
+    (void)[](QPointer<Session> alive, OptionalPath left, OptionalPath right)->QCoro::Task<> {
+        if (left && alive) co_await alive->open(*left, PaneSide::left);
+        if (right && alive) co_await alive->open(*right, PaneSide::right);
+    }
+    (QPointer<Session>(session), std::move(left), std::move(right));
+}
+
+}  // namespace MediaWindowParts
+
+}  // namespace brindleaf
