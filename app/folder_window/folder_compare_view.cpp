@@ -1,5 +1,8 @@
 #include "app/folder_window/folder_compare_view.h"
 
+#include <algorithm>
+
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -96,6 +99,9 @@ protected:
 };
 
 enum Page { kDropZonesPage, kErrorPage, kComparingPage, kNoSearchResultsPage, kResultsPage, kEmptyPage };
+
+// A cell's margins on both sides, with room to spare.
+constexpr int kDateColumnPadding = 16;
 
 QFrame* verticalDivider(QWidget* parent) {
     auto* line = new QFrame(parent);
@@ -340,11 +346,22 @@ void FolderCompareView::refresh() {
 void FolderCompareView::applyColumnWidths(bool ideal) {
     const auto& columns = FolderResultModel::columns(m_model->layout());
     QHeaderView* header = m_table->header();
+    // The ideal widths suit a narrow system font; a date column grows until its dates fit whole.
+    int dateWidth = 0;
+    if (ideal) {
+        const QFontMetrics metrics(m_table->font());
+        for (const QString& date : m_model->sampleDates())
+            dateWidth = std::max(dateWidth, metrics.horizontalAdvance(date));
+        dateWidth += kDateColumnPadding;
+    }
     for (std::size_t i = 0; i < columns.size(); ++i) {
         const int section = static_cast<int>(i);
         const bool fixed = columns[i].minimumWidth == columns[i].idealWidth;
         header->setSectionResizeMode(section, fixed ? QHeaderView::Fixed : QHeaderView::Interactive);
-        if (ideal) header->resizeSection(section, columns[i].idealWidth);
+        if (!ideal) continue;
+        int width = columns[i].idealWidth;
+        if (FolderResultModel::isDateColumn(columns[i])) width = std::max(width, dateWidth);
+        header->resizeSection(section, width);
     }
 }
 

@@ -4,11 +4,13 @@
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -260,6 +262,37 @@ TEST_F(FolderCompareViewTest, AFailedComparisonDoesNotAskForFoldersInTheStatusBa
     ASSERT_TRUE(compared(session));
     ASSERT_EQ(view.state(), State::error);
     EXPECT_EQ(text(view, "folderStatusLeading"), QString());
+}
+
+// Both layouts' date columns start wide enough for their dates, even in a large font.
+TEST_F(FolderCompareViewTest, DateColumnsStartWideEnoughForTheirDates) {
+    const QFont standard = QApplication::font();
+    QFont large = standard;
+    large.setPointSize(15);
+    QApplication::setFont(large);
+    for (FolderLayout layout : {FolderLayout::sideBySide, FolderLayout::table}) {
+        SCOPED_TRACE(layout == FolderLayout::table ? "table" : "side by side");
+        FolderComparisonSession session;
+        session.setLayout(layout);
+        FolderCompareView view(session);
+        session.setFolder(left, PaneSide::left);
+        session.setFolder(right, PaneSide::right);
+        ASSERT_TRUE(compared(session));
+        QAbstractItemModel* model = view.table()->model();
+        ASSERT_TRUE(testing::processEventsUntil([&] { return model->rowCount() > 0; }));
+        int dateColumns = 0;
+        for (int section = 0; section < model->columnCount(); ++section) {
+            if (!model->headerData(section, Qt::Horizontal, Qt::DisplayRole).toString().contains("Modified")) continue;
+            ++dateColumns;
+            const QString date = model->index(0, section).data(Qt::DisplayRole).toString();
+            ASSERT_FALSE(date.isEmpty());
+            EXPECT_GE(view.table()->header()->sectionSize(section),
+                      view.table()->fontMetrics().horizontalAdvance(date) + 8)
+                << date.toStdString();
+        }
+        EXPECT_EQ(dateColumns, 2);
+    }
+    QApplication::setFont(standard);
 }
 
 TEST_F(FolderCompareViewTest, SideHeadersNameTheirSide) {

@@ -1,5 +1,8 @@
 #include "app/folder_window/folder_result_model.h"
 
+#include <chrono>
+#include <string_view>
+
 #include <QApplication>
 #include <QBrush>
 #include <QIcon>
@@ -45,6 +48,20 @@ const std::vector<FolderResultModel::Column>& FolderResultModel::columns(FolderL
         {"Right", 160, 260}, {"Size ", 56, 72}, {"Modified ", 90, 130},
     };
     return layout == FolderLayout::table ? kTable : kSides;
+}
+
+bool FolderResultModel::isDateColumn(const Column& column) {
+    return std::string_view(column.title).find("Modified") != std::string_view::npos;
+}
+
+std::vector<QString> FolderResultModel::sampleDates() const {
+    using namespace std::chrono;
+    std::vector<QString> dates;
+    for (unsigned month = 1; month <= 12; ++month) {
+        const sys_days day = year(2026) / std::chrono::month(month) / 28;
+        dates.push_back(QString::fromStdString(m_dates.format(day + hours(22) + minutes(58))));
+    }
+    return dates;
 }
 
 FolderResultModel::FolderResultModel(QObject* parent)

@@ -35,6 +35,11 @@ public:
         int idealWidth;
     };
     static const std::vector<Column>& columns(FolderLayout layout);
+    // Whether a column shows modification dates.
+    static bool isDateColumn(const Column& column);
+
+    // Dates as wide as the date columns show: one of each month, late in the evening.
+    std::vector<QString> sampleDates() const;
 
     explicit FolderResultModel(QObject* parent = nullptr);
 
