@@ -227,6 +227,10 @@ FolderCompareView::FolderCompareView(FolderComparisonSession& session, QWidget* 
                 for (const QModelIndex& index : selected.indexes())
                     if (index.column() == 0) m_selection.insert(FolderResultModel::path(index));
             });
+    connect(m_table->selectionModel(), &QItemSelectionModel::currentChanged, this, [this](const QModelIndex& current) {
+        if (m_restoring) return;
+        m_current = current.isValid() ? std::optional(FolderResultModel::path(current)) : std::nullopt;
+    });
     m_rowActions = new FolderRowActions(session, this);
     m_rowActions->attach(*m_table);
     m_content->addWidget(m_table);
@@ -363,6 +367,11 @@ void FolderCompareView::reloadRows() {
     const int last = m_model->columnCount() - 1;
     for (const QModelIndex& index : m_model->indexes(m_selection)) restored.select(index, index.siblingAtColumn(last));
     m_table->selectionModel()->select(restored, QItemSelectionModel::ClearAndSelect);
+    if (m_current) {
+        const std::vector<QModelIndex> current = m_model->indexes({*m_current});
+        if (!current.empty())
+            m_table->selectionModel()->setCurrentIndex(current.front(), QItemSelectionModel::NoUpdate);
+    }
     m_restoring = false;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -72,6 +73,8 @@ private:
     FolderStatusBar* m_statusBar = nullptr;
     Paths m_selection;
     Paths m_expanded;
+    // The row the arrow keys go on from, kept by path as the selection is.
+    std::optional<std::string> m_current;
     bool m_restoring = false;
     QPointer<FolderRulesSheet> m_rulesSheet;
     QPointer<FolderSyncSheet> m_syncSheet;

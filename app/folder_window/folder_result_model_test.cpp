@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QImage>
 #include <QItemSelectionModel>
+#include <QTest>
 #include <QTreeView>
 
 #include "app/folder_session/folder_comparison_session.h"
@@ -134,6 +135,37 @@ TEST_F(FolderResultModelTest, SelectionAndExpansionSurviveARefilterAndALayoutSwi
     view.select({"gone.txt"});
     EXPECT_TRUE(selectedPaths().empty());
     EXPECT_EQ(view.selection(), (FolderCompareView::Paths{"gone.txt"}));
+}
+
+// The arrow keys go on from the row the user was on, after a re-filter and after the table was
+// away for a failed comparison, as the selection does.
+TEST_F(FolderResultModelTest, TheKeyboardRowSurvivesARefilterAndAnError) {
+    FolderCompareView view(session);
+    view.resize(900, 500);
+    view.show();
+    QTreeView* table = view.table();
+    FolderResultModel* model = view.model();
+    auto currentPath = [&] { return FolderResultModel::path(table->currentIndex()); };
+    table->setFocus();
+    table->setCurrentIndex(model->index(2, 0));
+    ASSERT_EQ(currentPath(), "\xfe.txt");
+
+    session.setNameQuery(".");
+    EXPECT_EQ(currentPath(), "\xfe.txt");
+    QTest::keyClick(table, Qt::Key_Down);
+    EXPECT_EQ(currentPath(), "readme.md");
+
+    // No rows while the error shows; the same rows back afterwards.
+    session.setNameQuery("");
+    session.setResult(std::nullopt);
+    session.updateRows();
+    ASSERT_TRUE(session.rows().empty());
+    session.setResult(resultOf(fixture()));
+    session.updateRows();
+    EXPECT_EQ(currentPath(), "readme.md");
+    EXPECT_EQ(view.selection(), (FolderCompareView::Paths{"readme.md"}));
+    QTest::keyClick(table, Qt::Key_Up);
+    EXPECT_EQ(currentPath(), "\xfe.txt");
 }
 
 // The table reads the session's nodes in place: rows recomputed equal (a recompare of unchanged

@@ -27,20 +27,25 @@ QDate toDate(FolderDate date) {
     return QDateTime::fromMSecsSinceEpoch(millis).date();
 }
 
+// Rule dates are whole seconds: the settings keep them as seconds in a double, which holds those
+// exactly, so a rule reads back equal to itself (and a saved filter set stays the current one).
+FolderDate wholeSeconds(std::chrono::system_clock::time_point time) {
+    return std::chrono::time_point_cast<FolderDate::duration>(std::chrono::floor<std::chrono::seconds>(time));
+}
+
 FolderDate fromDate(QDate date, FolderDate previous) {
     // The time of day the rule had is kept; only the calendar day changes.
     const auto millis = std::chrono::duration_cast<std::chrono::milliseconds>(previous.time_since_epoch()).count();
     QDateTime kept = QDateTime::fromMSecsSinceEpoch(millis);
     kept.setDate(date);
-    return FolderDate(std::chrono::milliseconds(kept.toMSecsSinceEpoch()));
+    return wholeSeconds(FolderDate(std::chrono::milliseconds(kept.toMSecsSinceEpoch())));
 }
 
 }  // namespace
 
 FolderRule FolderRulesSheet::newRule() {
     return FolderRule::make(FolderRule::Field::name, FolderRule::Comparison::contains, {},
-                            FolderRule::SizeUnit::kilobytes,
-                            std::chrono::time_point_cast<FolderDate::duration>(std::chrono::system_clock::now()));
+                            FolderRule::SizeUnit::kilobytes, wholeSeconds(std::chrono::system_clock::now()));
 }
 
 std::string FolderRulesSheet::prompt(const FolderRule& rule) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -143,6 +144,29 @@ TEST_F(FolderRulesSheetTest, EscapeCancelsAndReturnAppliesOnlyWhenAllowed) {
 }
 
 // Through the window: the flag shows the sheet, Apply stores and compares, an unchanged set does not.
+// Rules made or changed here read back from the settings as they were written, so a filter set
+// saved with them is marked as the current one.
+TEST_F(FolderRulesSheetTest, RulesMadeHereAreMarkedInTheSetSavedWithThem) {
+    FolderRulesSheet sheet(FolderRuleSet{}, recorder());
+    sheet.addRule();
+    ASSERT_EQ(sheet.rules().rules.size(), 2u);
+    const std::string dated = sheet.rules().rules.back().id;
+    sheet.setField(dated, Field::modificationDate);
+    auto* day = sheet.findChild<QDateEdit*>("folderRuleDate");
+    ASSERT_NE(day, nullptr);
+    day->setDate(day->date().addDays(-3));
+    sheet.applyButton()->click();
+    ASSERT_TRUE(applied);
+    EXPECT_EQ(FolderRuleSet::fromJson(applied->toJson()), *applied);
+
+    FolderComparisonSession session;
+    session.setExclusionRules(*applied);
+    session.saveCurrentFilter("Dated");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(session.filterPresets().size(), 1u);
+    EXPECT_TRUE(session.isCurrent(session.filterPresets().front()));
+}
+
 TEST_F(FolderRulesSheetTest, TheWindowShowsTheSheetWhileEditingAndAppliesToTheSession) {
     folder.write("L/a.log", "1");
     folder.write("R/a.log", "2");

@@ -309,6 +309,11 @@ SyncPreview::SyncPreview(FolderComparisonSession& session, QWidget* parent) : QW
         if (m_session) m_session->setOperation(id, included);
     });
     m_steps->setModel(m_model);
+    // A click on a row, by its box or elsewhere, makes it the row Space ticks and the arrows go on from
+    // (a click on the box alone leaves the current row where it was).
+    connect(m_steps, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        m_steps->setCurrentIndex(m_model->index(index.row(), SyncStepModel::includeColumn));
+    });
     m_steps->setItemDelegate(new SyncStepDelegate(m_steps));
     m_steps->setRootIsDecorated(false);
     m_steps->setItemsExpandable(false);

@@ -11,6 +11,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
@@ -352,6 +354,45 @@ TEST_F(FolderSyncSheetTest, OneCopyIsOneItemWithItsSize) {
               QString::fromStdString(formatByteCount(12)));
     EXPECT_EQ(model->index(0, SyncStepModel::pathColumn).data(SyncStepModel::reasonRole).toString(),
               QStringLiteral("Missing on the right side"));
+}
+
+// After a click on a row, by its box or its path, Space and the arrows go on from that row, not from the top.
+TEST_F(FolderSyncSheetTest, TheKeyboardGoesOnFromTheClickedRow) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt"}) folder.write(fs::path("L") / name, "x");
+    open();
+    FolderSyncSheet* sheet = updateRight();
+    ASSERT_NE(sheet, nullptr);
+    SyncStepModel* model = sheet->preview()->model();
+    ASSERT_EQ(model->rowCount(), 4);
+    auto* steps = child<QTreeView>(sheet, "folderSyncSteps");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(sheet));
+    steps->setFocus();
+    auto click = [&](int row, int column) {
+        const QModelIndex cell = model->index(row, column);
+        QRect box = steps->visualRect(cell);
+        if (column == SyncStepModel::includeColumn) {
+            QStyleOptionViewItem option;
+            option.initFrom(steps);
+            option.rect = box;
+            option.features |= QStyleOptionViewItem::HasCheckIndicator;
+            box = steps->style()->subElementRect(QStyle::SE_ItemViewItemCheckIndicator, &option, steps);
+        }
+        QTest::mouseClick(steps->viewport(), Qt::LeftButton, {}, box.center());
+    };
+
+    click(2, SyncStepModel::includeColumn);
+    ASSERT_FALSE(model->isIncluded(2));
+    QTest::keyClick(steps, Qt::Key_Space);
+    EXPECT_TRUE(model->isIncluded(2));
+    EXPECT_TRUE(model->isIncluded(0));
+    QTest::keyClick(steps, Qt::Key_Down);
+    QTest::keyClick(steps, Qt::Key_Space);
+    EXPECT_FALSE(model->isIncluded(3));
+
+    click(1, SyncStepModel::pathColumn);
+    QTest::keyClick(steps, Qt::Key_Space);
+    EXPECT_FALSE(model->isIncluded(1));
+    EXPECT_TRUE(model->isIncluded(0));
 }
 
 TEST_F(FolderSyncSheetTest, NothingToSyncHasTwoTexts) {

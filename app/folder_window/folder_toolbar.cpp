@@ -444,7 +444,8 @@ void FolderToolbar::saveFilter() {
                               .information = "Saves the exclusions (" +
                                              (excluded.empty() ? std::string("none") : excluded) +
                                              ") and the comparison mode.",
-                              .acceptButton = "Save"};
+                              .acceptButton = "Save",
+                              .placeholder = "Name, for example “Xcode project”"};
     QPointer<FolderComparisonSession> session = m_session;
     // Application-modal, as the question is about every window's sets.
     ActionTable::detach([](QPointer<FolderComparisonSession> session, Alerts::NamePrompt prompt) -> QCoro::Task<> {

@@ -172,6 +172,8 @@ TEST_F(FolderToolbarTest, TheFiltersMenuFollowsTheSavedSets) {
     ASSERT_EQ(alerts.prompts.size(), 1u);
     EXPECT_EQ(alerts.prompts.front().message, "Save Filter Set");
     EXPECT_EQ(alerts.prompts.front().information, "Saves the exclusions (none) and the comparison mode.");
+    EXPECT_EQ(alerts.prompts.front().placeholder, "Name, for example “Xcode project”");
+    EXPECT_EQ(alerts.prompts.front().name, "");
     ASSERT_EQ(window->session().filterPresets().size(), 1u);
     EXPECT_EQ(window->session().filterPresets().front().name, "Web & Docs");
 

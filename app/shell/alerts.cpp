@@ -214,7 +214,10 @@ QInputDialog* MessageBoxAlerts::makeNamePrompt(QWidget* window, const NamePrompt
     dialog->setOkButtonText(buttonTitle(prompt.acceptButton));
     dialog->setCancelButtonText(QStringLiteral("Cancel"));
     // Room for a long file name at first.
-    if (auto* field = dialog->findChild<QLineEdit*>()) field->setMinimumWidth(kNameFieldWidth);
+    if (auto* field = dialog->findChild<QLineEdit*>()) {
+        field->setMinimumWidth(kNameFieldWidth);
+        field->setPlaceholderText(text(prompt.placeholder));
+    }
     // A title bar cuts a long message short, so it shows above the information as well.
     if (auto* column = qobject_cast<QBoxLayout*>(dialog->layout())) {
         auto* message = new QLabel(text(prompt.message), dialog);

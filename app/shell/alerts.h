@@ -35,13 +35,14 @@ public:
     virtual QWidget* showMessage(std::string message, std::string information, QWidget* window,
                                  std::string details = {}) = 0;
 
-    // What a name prompt asks: the field starts with `name`; the buttons are `acceptButton`
-    // ("Save", "Rename" …), the default, and "Cancel".
+    // What a name prompt asks: the field starts with `name`, and shows `placeholder` while empty;
+    // the buttons are `acceptButton` ("Save", "Rename" …), the default, and "Cancel".
     struct NamePrompt {
         std::string message{};
         std::string information{};
         std::string name{};
         std::string acceptButton{};
+        std::string placeholder{};
         bool operator==(const NamePrompt&) const = default;
     };
     // A question with a one-line text field: the field's text as typed when the accept button

@@ -377,6 +377,18 @@ TEST(AlertsTest, ANamePromptAnswersTheTypedNameOrNothing) {
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->text(), "Save Session");
     EXPECT_EQ(message->textFormat(), Qt::PlainText);
+    EXPECT_EQ(field->placeholderText(), "");
+    delete dialog;
+
+    // A prompt for a new name says what to type while its field is empty.
+    Alerts::NamePrompt named = prompt;
+    named.name = "";
+    named.placeholder = "Name, for example “Web <b>site</b>”";
+    dialog = MessageBoxAlerts::makeNamePrompt(&window, named);
+    field = dialog->findChild<QLineEdit*>();
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->placeholderText(), "Name, for example “Web <b>site</b>”");
+    EXPECT_EQ(field->text(), "");
     delete dialog;
 }
 
