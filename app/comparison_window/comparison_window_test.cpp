@@ -1,10 +1,12 @@
 #include "app/comparison_window/comparison_window.h"
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -21,7 +23,9 @@
 #include "app/editor/compare_editor_controller.h"
 #include "app/editor/editor_pane.h"
 #include "app/editor/pane_container_view.h"
+#include "app/shell/app_appearance.h"
 #include "app/shell/app_defaults.h"
+#include "app/shell/app_style.h"
 #include "app/shell/app_test.h"
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"
@@ -153,6 +157,42 @@ TEST_F(ComparisonWindowTest, TwoFilesShowTheirNamesFormatsCountsAndTitle) {
     EXPECT_TRUE(chips->deleted()->isHidden());
     EXPECT_FALSE(child<QWidget>(*bar, "comparisonWrapToggle")->isHidden());
     EXPECT_EQ(child<QToolButton>(*bar, "comparisonSyntaxLanguageMenu")->text(), "Plain Text");
+}
+
+// Wrapping on shows the wrap toggle pressed in; its label stays readable on that in both looks.
+TEST_F(ComparisonWindowTest, TheWrapToggleLabelStaysReadableWhileOn) {
+    auto luminance = [](const QColor& colour) {
+        auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    };
+    auto contrast = [&](const QColor& a, const QColor& b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    const QPalette saved = QApplication::palette();
+    AppStyle style;
+    const auto left = folder.write("a.txt", "one\n"), right = folder.write("b.txt", "two\n");
+    for (AppAppearances::Look look : {AppAppearances::Look::light, AppAppearances::Look::dark}) {
+        SCOPED_TRACE(look == AppAppearances::Look::dark ? "dark" : "light");
+        QApplication::setPalette(AppAppearances::palette(look));
+        auto window = openCompared(left, right);
+        window->session().setWrapsLines(true);
+        QCoreApplication::processEvents();
+        auto* toggle = child<QToolButton>(*window->content().statusBar(), "comparisonWrapToggle");
+        ASSERT_NE(toggle, nullptr);
+        ASSERT_TRUE(toggle->isChecked());
+        toggle->setStyle(&style);
+        const QImage image = toggle->grab().toImage();
+        const QColor panel = image.pixelColor(image.width() / 2, 3);
+        // The title sits right of the symbol; its darkest or lightest stroke is what the eye reads.
+        double best = 1;
+        for (int y = 4; y < image.height() - 4; ++y)
+            for (int x = image.width() / 2; x < image.width() - 4; ++x)
+                best = std::max(best, contrast(image.pixelColor(x, y), panel));
+        EXPECT_GE(best, 3.0);
+        toggle->setStyle(nullptr);
+    }
+    QApplication::setPalette(saved);
 }
 
 // The language menu is made when it opens: caret moves and other session changes add nothing to the

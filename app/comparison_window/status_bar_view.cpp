@@ -258,8 +258,12 @@ void StatusBarView::refresh() {
         QSignalBlocker block(m_wrap);
         m_wrap->setChecked(wraps);
     }
+    // The dark look tints a pressed-in button with the selection colour, on which an accent label
+    // would vanish: there the label takes the text colour made for that tint.
+    const bool tintedWhenOn = palette().color(QPalette::Button).lightness() < 128;
+    const QColor onColor = palette().color(tintedWhenOn ? QPalette::HighlightedText : QPalette::Highlight);
     QPalette wrapPalette = palette();
-    wrapPalette.setColor(QPalette::ButtonText, wraps ? palette().color(QPalette::Highlight) : secondaryColor(*this));
+    wrapPalette.setColor(QPalette::ButtonText, wraps ? onColor : secondaryColor(*this));
     m_wrap->setPalette(wrapPalette);
     m_wrap->setToolTip(wraps ? "Long lines wrap at the pane width. Click to scroll them sideways instead."
                              : "Wrap long lines at the pane width");
