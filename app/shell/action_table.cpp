@@ -109,8 +109,13 @@ std::function<std::string(const MenuContext&)> undoTitle(bool redo) {
 std::vector<MenuItem> editItems(const Env& env) {
     auto edit = [env](std::string id, std::string title, QKeySequence shortcut) {
         std::string name = id;
-        return command(std::move(id), std::move(title), std::move(shortcut), {},
-                       [env, name](const MenuContext& c) { env->edit(name, c.window); });
+        MenuItem item = command(std::move(id), std::move(title), std::move(shortcut), {},
+                                [env, name](const MenuContext& c) { env->edit(name, c.window); });
+        item.availableInMenu = [env, name](const MenuContext& c) {
+            QWidget* focus = c.focus ? c.focus : c.window ? c.window->focusWidget() : nullptr;
+            return !env->canEdit || env->canEdit(name, focus);
+        };
+        return item;
     };
     std::vector<MenuItem> items;
     items.push_back(edit("undo", "Undo", keys(Ctrl | Qt::Key_Z)));

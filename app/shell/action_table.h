@@ -42,6 +42,8 @@ struct MenuEnvironment {
     std::function<void(const RecentItem& item)> openRecent;
     // "undo", "redo", "cut", "copy", "paste" or "selectAll" for the focused widget of the window.
     std::function<void(std::string_view command, QWidget* window)> edit;
+    // Whether that command has something to act on now (an undo step, a selection to cut).
+    std::function<bool(std::string_view command, QWidget* focus)> canEdit;
     std::function<void(QWidget* window)> closeWindow;
     std::function<void(QWidget* window)> minimize;
     std::function<void(QWidget* window)> zoom;
@@ -67,6 +69,9 @@ struct MenuItem {
     std::function<void(const MenuContext&, bool checked)> run{};
     std::vector<MenuItem> children{};  // submenus
     QKeySequence alternateShortcut{};  // second keys of the same command (F3 beside Ctrl+G)
+    // Checked only while the item's menu is open, so the menu shows what the target can do now;
+    // its keys stay on meanwhile, and the command beeps when it cannot act.
+    Predicate availableInMenu{};
 
     bool isEnabled(const MenuContext& context) const { return !enabled || enabled(context); }
     bool isVisible(const MenuContext& context) const { return !visible || visible(context); }

@@ -8,9 +8,13 @@
 
 #include <QAction>
 #include <QImage>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPushButton>
+#include <QUndoStack>
+#include <QVBoxLayout>
 #include <QWindow>
 
 #include "app/shell/menu_bar.h"
@@ -19,6 +23,7 @@
 #include "app/shell/symbol_images.h"
 #include "app/shell/test_application.h"
 #include "app/shell/text_finder.h"
+#include "app/shell/window_helpers.h"
 
 namespace brindleaf {
 namespace {
@@ -568,6 +573,62 @@ TEST_F(ActionTableTest, AWindowsMenuBarFollowsItsSession) {
     session.loaded = true;
     bar->action("save")->trigger();
     EXPECT_EQ(session.calls, std::vector<std::string>{"save"});
+}
+
+// While the Edit menu is open it shows what the focused field or the window's undo steps allow;
+// once it closes, every item's keys work again.
+TEST_F(ActionTableTest, TheOpenEditMenuShowsWhatItsTargetCanDo) {
+    QMainWindow main;
+    auto* content = new QWidget(&main);
+    auto* field = new QLineEdit(content);
+    auto* button = new QPushButton("Other", content);
+    auto* column = new QVBoxLayout(content);
+    column->addWidget(field);
+    column->addWidget(button);
+    main.setCentralWidget(content);
+    auto* bar = new MenuBar(main.menuBar(), &main, std::make_shared<MenuEnvironment>(MenuEnvironment::standard()));
+    main.show();
+    field->setFocus();
+    QCoreApplication::processEvents();
+    auto* edit = qobject_cast<QMenu*>(bar->action("undo")->parent());
+    ASSERT_NE(edit, nullptr);
+    auto shown = [&](std::initializer_list<const char*> ids) {
+        emit edit->aboutToShow();
+        std::string on;
+        for (const char* id : ids) on += bar->action(id)->isEnabled() ? "1" : "0";
+        emit edit->aboutToHide();
+        return on;
+    };
+    const auto ids = {"undo", "redo", "cut", "copy", "paste"};
+    EXPECT_EQ(shown(ids), "00001");
+    ASSERT_TRUE(testing::processEventsUntil([&] { return bar->action("undo")->isEnabled(); }));
+    EXPECT_TRUE(bar->action("cut")->isEnabled());  // closed: the keys reach the commands again
+
+    field->insert("abc");
+    field->selectAll();
+    EXPECT_EQ(shown(ids), "10111");
+    // Driven from the keyboard, the menu bar takes the keys (the field drops its selection); the
+    // items still speak of the field.
+    main.menuBar()->setFocus(Qt::MenuBarFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown(ids), "10001");
+    field->setFocus();
+    QCoreApplication::processEvents();
+    field->selectAll();
+    field->setReadOnly(true);
+    EXPECT_EQ(shown(ids), "00010");
+
+    // Outside a text field, a window with undo steps of its own answers from them.
+    QUndoStack stack;
+    new WindowCloseGuard(
+        &main, [] { return true; }, [&stack] { return &stack; });
+    button->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown({"undo", "redo", "cut"}), "000");
+    stack.push(new QUndoCommand("Typing"));
+    EXPECT_EQ(shown({"undo", "redo"}), "10");
+    stack.undo();
+    EXPECT_EQ(shown({"undo", "redo"}), "01");
 }
 
 TEST_F(ActionTableTest, ADestroyedSessionReadsAsAbsent) {

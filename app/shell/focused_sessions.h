@@ -15,6 +15,9 @@ namespace brindleaf {
 struct MenuContext {
     QWidget* window = nullptr;
     QObject* sessionObject = nullptr;
+    // The widget of the window that has the keys, or had them before its menu bar took them;
+    // absent when the menu bar does not know it.
+    QWidget* focus = nullptr;
 
     template <class Session>
     Session* session() const {

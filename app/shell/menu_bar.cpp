@@ -12,6 +12,10 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTimer>
 #include <QUndoStack>
 
 #include "app/shell/alerts.h"
@@ -111,6 +115,47 @@ void editCommand(std::string_view command, QWidget* window) {
     QApplication::beep();
 }
 
+// Whether the edit command has something to act on in the window's focused widget. Widgets the
+// menu knows nothing of are left to try.
+bool canEditCommand(std::string_view command, QWidget* focus) {
+    QWidget* window = focus ? focus->window() : nullptr;
+    const bool undo = command == "undo", redo = command == "redo";
+    auto* line = qobject_cast<QLineEdit*>(focus);
+    if (undo || redo) {
+        if (line) return undo ? line->isUndoAvailable() : line->isRedoAvailable();
+        if (window) {
+            for (WindowCloseGuard* guard : window->findChildren<WindowCloseGuard*>(Qt::FindDirectChildrenOnly)) {
+                if (QUndoStack* stack = guard->undoStack()) return undo ? stack->canUndo() : stack->canRedo();
+            }
+        }
+    }
+    if (!focus) return false;
+    QByteArray name(command.data(), static_cast<qsizetype>(command.size()));
+    if (focus->metaObject()->indexOfMethod(name + "()") < 0) return false;
+    const bool cut = command == "cut", copy = command == "copy", paste = command == "paste";
+    if (line) {
+        if (cut || copy) return line->hasSelectedText() && (copy || !line->isReadOnly());
+        if (paste) return !line->isReadOnly();
+        return true;
+    }
+    QTextDocument* document = nullptr;
+    bool readOnly = false, selection = false;
+    if (auto* text = qobject_cast<QPlainTextEdit*>(focus)) {
+        document = text->document();
+        readOnly = text->isReadOnly();
+        selection = text->textCursor().hasSelection();
+    } else if (auto* rich = qobject_cast<QTextEdit*>(focus)) {
+        document = rich->document();
+        readOnly = rich->isReadOnly();
+        selection = rich->textCursor().hasSelection();
+    }
+    if (!document) return true;
+    if (undo || redo) return !readOnly && (undo ? document->isUndoAvailable() : document->isRedoAvailable());
+    if (cut || copy) return selection && (copy || !readOnly);
+    if (paste) return !readOnly;
+    return true;
+}
+
 // Windows that get a menu bar: top-level, not dialogs, popups or tool windows.
 bool wantsMenuBar(QWidget* widget) {
     if (!widget || !widget->isWindow() || qobject_cast<QDialog*>(widget)) return false;
@@ -159,6 +204,7 @@ MenuEnvironment MenuEnvironment::standard() {
         .clearRecentItems = [] { AppDefaults::shared().remove(RecentItems::kSettingKey); },
         .openRecent = [](const RecentItem& item) { WindowManager::shared().opener().open(item); },
         .edit = editCommand,
+        .canEdit = canEditCommand,
         .closeWindow = [](QWidget* window) { window->close(); },
         .minimize = [](QWidget* window) { window->showMinimized(); },
         .zoom = [](QWidget* window) { window->isMaximized() ? window->showNormal() : window->showMaximized(); },
@@ -189,6 +235,12 @@ MenuBar::MenuBar(QMenuBar* bar, QWidget* window, std::shared_ptr<const MenuEnvir
         m_window->addAction(openMenus);
     }
     connect(&FocusedSessions::shared(), &FocusedSessions::invalidated, this, &MenuBar::refresh);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        // The menu bar takes the keys while its menus are driven from the keyboard; the Edit
+        // items still speak of the widget that had them.
+        if (now && m_window && now->window() == m_window && !qobject_cast<QMenuBar*>(now) && !qobject_cast<QMenu*>(now))
+            m_lastFocus = now;
+    });
     connect(qApp, &QApplication::focusChanged, this, &MenuBar::refresh);
     refresh();
 }
@@ -244,7 +296,18 @@ void MenuBar::addItems(QMenu* menu, const std::vector<MenuItem>& items) {
             }
         }
     }
-    connect(menu, &QMenu::aboutToShow, this, &MenuBar::refresh);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        m_openMenu = menu;
+        refresh();
+    });
+    // Once the menu is gone its items take their keys' state again, so that a shortcut whose
+    // target could not act a moment ago still reaches its command.
+    connect(menu, &QMenu::aboutToHide, this, [this, menu] {
+        QTimer::singleShot(0, this, [this, menu] {
+            if (m_openMenu == menu) m_openMenu = nullptr;
+            refresh();
+        });
+    });
 }
 
 void MenuBar::fillRecent(QMenu* menu) {
@@ -288,7 +351,11 @@ void MenuBar::fillWindowList(QMenu* menu) {
 }
 
 MenuContext MenuBar::context() const {
-    return FocusedSessions::shared().context(m_window);
+    MenuContext context = FocusedSessions::shared().context(m_window);
+    QWidget* focus = m_window ? m_window->focusWidget() : nullptr;
+    if (!focus || qobject_cast<QMenuBar*>(focus) || qobject_cast<QMenu*>(focus)) focus = m_lastFocus.data();
+    context.focus = focus;
+    return context;
 }
 
 void MenuBar::run(const MenuItem& item, bool checked) {
@@ -306,7 +373,10 @@ void MenuBar::refresh() {
     for (const Entry& entry : m_entries) {
         const MenuItem& item = *entry.item;
         entry.action->setVisible(item.isVisible(current));
-        entry.action->setEnabled(item.isEnabled(current));
+        bool enabled = item.isEnabled(current);
+        if (enabled && item.availableInMenu && (entry.menu == m_openMenu || entry.menu->isVisible()))
+            enabled = item.availableInMenu(current);
+        entry.action->setEnabled(enabled);
         if (item.checked) entry.action->setChecked(item.checked(current));
         if (entry.action->isVisible()) shown[entry.menu].push_back(&entry);
     }
