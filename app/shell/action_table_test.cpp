@@ -578,6 +578,7 @@ TEST_F(ActionTableTest, AWindowsMenuBarFollowsItsSession) {
 // While the Edit menu is open it shows what the focused field or the window's undo steps allow;
 // once it closes, every item's keys work again.
 TEST_F(ActionTableTest, TheOpenEditMenuShowsWhatItsTargetCanDo) {
+    QUndoStack stack;  // outlives the window, whose guard hands it out until the window is gone
     QMainWindow main;
     auto* content = new QWidget(&main);
     auto* field = new QLineEdit(content);
@@ -601,8 +602,8 @@ TEST_F(ActionTableTest, TheOpenEditMenuShowsWhatItsTargetCanDo) {
     };
     const auto ids = {"undo", "redo", "cut", "copy", "paste"};
     EXPECT_EQ(shown(ids), "00001");
-    ASSERT_TRUE(testing::processEventsUntil([&] { return bar->action("undo")->isEnabled(); }));
-    EXPECT_TRUE(bar->action("cut")->isEnabled());  // closed: the keys reach the commands again
+    EXPECT_TRUE(bar->action("undo")->isEnabled());  // closed: the keys reach the commands again
+    EXPECT_TRUE(bar->action("cut")->isEnabled());
 
     field->insert("abc");
     field->selectAll();
@@ -619,7 +620,6 @@ TEST_F(ActionTableTest, TheOpenEditMenuShowsWhatItsTargetCanDo) {
     EXPECT_EQ(shown(ids), "00010");
 
     // Outside a text field, a window with undo steps of its own answers from them.
-    QUndoStack stack;
     new WindowCloseGuard(
         &main, [] { return true; }, [&stack] { return &stack; });
     button->setFocus();

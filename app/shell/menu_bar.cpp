@@ -15,7 +15,6 @@
 #include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QTextEdit>
-#include <QTimer>
 #include <QUndoStack>
 
 #include "app/shell/alerts.h"
@@ -303,10 +302,10 @@ void MenuBar::addItems(QMenu* menu, const std::vector<MenuItem>& items) {
     // Once the menu is gone its items take their keys' state again, so that a shortcut whose
     // target could not act a moment ago still reaches its command.
     connect(menu, &QMenu::aboutToHide, this, [this, menu] {
-        QTimer::singleShot(0, this, [this, menu] {
-            if (m_openMenu == menu) m_openMenu = nullptr;
-            refresh();
-        });
+        if (m_openMenu == menu) m_openMenu = nullptr;
+        m_hidingMenu = menu;  // still visible while it hides
+        refresh();
+        m_hidingMenu = nullptr;
     });
 }
 
@@ -374,7 +373,8 @@ void MenuBar::refresh() {
         const MenuItem& item = *entry.item;
         entry.action->setVisible(item.isVisible(current));
         bool enabled = item.isEnabled(current);
-        if (enabled && item.availableInMenu && (entry.menu == m_openMenu || entry.menu->isVisible()))
+        if (enabled && item.availableInMenu &&
+            (entry.menu == m_openMenu || (entry.menu->isVisible() && entry.menu != m_hidingMenu)))
             enabled = item.availableInMenu(current);
         entry.action->setEnabled(enabled);
         if (item.checked) entry.action->setChecked(item.checked(current));

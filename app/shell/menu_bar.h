@@ -60,7 +60,9 @@ private:
     std::vector<MenuItem> m_recent;  // the entries of the "Open Recent" submenu as last built
     QPointer<QMenu> m_windowListMenu;
     QPointer<QWidget> m_lastFocus;  // the window's last focused widget outside its menus
-    QPointer<QMenu> m_openMenu;     // the menu being shown, whose items' availability counts
+    QPointer<QMenu> m_openMenu;
+    QMenu* m_hidingMenu = nullptr;  // the menu whose aboutToHide is being handled     // the menu being shown, whose
+                                    // items' availability counts
     std::vector<QPointer<QAction>> m_windowListActions;
 };
 
