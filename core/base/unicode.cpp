@@ -478,6 +478,17 @@ AsciiKeys makeAsciiKeys(icu::Collator& collator) {
     return keys;
 }
 
+// The ASCII weights of the collator every thread makes alike, asked of it once per process: the
+// thread that prepares the order makes them, and a thread that orders ASCII names then needs no
+// collator of its own.
+const AsciiKeys& asciiKeys() {
+    static const AsciiKeys keys = [] {
+        icu::Collator* collator = fileManagerCollator();
+        return collator ? makeAsciiKeys(*collator) : AsciiKeys();
+    }();
+    return keys;
+}
+
 // Whether every text is ASCII with no digit run longer than the collator reads in one piece.
 bool asciiTexts(const std::vector<std::string_view>& texts) {
     for (std::string_view text : texts) {
@@ -515,7 +526,8 @@ std::size_t asciiKey(const AsciiKeys& keys, std::string_view text, std::vector<s
 
 void makeKeys(const std::vector<std::string_view>& texts, std::size_t begin, std::size_t end,
               std::vector<KeyEntry>& entries, std::vector<std::uint64_t>& words, const AsciiKeys* ascii) {
-    icu::Collator* collator = fileManagerCollator();
+    // ASCII keys need no collator on this thread, whose making would cost more than they do.
+    icu::Collator* collator = ascii ? nullptr : fileManagerCollator();
     std::u16string utf16;
     // Room for the key's padding to whole words past what the collator writes.
     std::vector<std::uint8_t> bytes(256 + 8);
@@ -561,17 +573,13 @@ constexpr std::size_t kKeyChunk = 4096;
 }  // namespace
 
 std::vector<std::size_t> localizedStandardOrder(const std::vector<std::string_view>& texts) {
+    // Nothing to compare: no collator is needed.
+    if (texts.size() <= 1) return std::vector<std::size_t>(texts.size(), 0);
     std::vector<KeyEntry> entries(texts.size());
     // ASCII keys cost the collator nothing per text: they are made here, in one go, and so never
     // meet the keys of another thread's collator.
     const AsciiKeys* ascii = nullptr;
-    if (asciiTexts(texts)) {
-        thread_local const std::pair<icu::Collator*, AsciiKeys> asciiKeys = [] {
-            icu::Collator* collator = fileManagerCollator();
-            return std::pair(collator, collator ? makeAsciiKeys(*collator) : AsciiKeys());
-        }();
-        if (asciiKeys.second.usable) ascii = &asciiKeys.second;
-    }
+    if (asciiTexts(texts) && asciiKeys().usable) ascii = &asciiKeys();
     const bool onePiece = ascii || texts.size() < kKeysOnThePool;
     std::size_t chunks = onePiece ? 1 : (texts.size() + kKeyChunk - 1) / kKeyChunk;
     std::size_t chunkSize = onePiece ? texts.size() : kKeyChunk;
@@ -618,6 +626,7 @@ std::vector<std::size_t> localizedStandardOrder(const std::vector<std::string_vi
 void prepareLocalizedStandardOrder() {
     // Other threads' collators are then made from the data the library keeps for all of them.
     fileManagerCollator();
+    asciiKeys();
 }
 
 struct GraphemeBreaker::Impl {

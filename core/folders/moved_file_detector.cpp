@@ -210,7 +210,9 @@ std::optional<std::size_t> readUpTo(int fd, char* buffer, std::size_t capacity, 
 // Hashes the first `limit` bytes of a file (all of it when `limit` is 0); nothing when it
 // cannot be read.
 std::optional<XXH128_hash_t> hashOf(const Folders& folders, const CandidateFile& candidate, std::size_t limit) {
-    thread_local std::vector<char> buffer(FileContentComparer::kChunkSize);
+    // Not filled in beforehand: a helper that only reads first blocks touches a page of it, and
+    // every fresh page costs.
+    thread_local std::unique_ptr<char[]> buffer(new char[FileContentComparer::kChunkSize]);
     try {
         checkCancellation();
         std::optional<files::FileDescriptor> file = openCandidate(folders, candidate, limit == 0);
@@ -222,12 +224,13 @@ std::optional<XXH128_hash_t> hashOf(const Folders& folders, const CandidateFile&
         std::size_t total = 0;
         for (bool first = true;; first = false) {
             if (!first) checkCancellation();
-            std::size_t want = limit ? std::min(buffer.size(), limit - total) : buffer.size();
+            const std::size_t room = FileContentComparer::kChunkSize;
+            std::size_t want = limit ? std::min(room, limit - total) : room;
             // A first block ends at the listed size, as a small file's whole read does.
             std::optional<std::size_t> got =
-                readUpTo(file->get(), buffer.data(), want, limit ? candidate.size : SIZE_MAX);
+                readUpTo(file->get(), buffer.get(), want, limit ? candidate.size : SIZE_MAX);
             if (!got) return std::nullopt;  // an unreadable file pairs with nothing
-            XXH3_128bits_update(state.get(), buffer.data(), *got);
+            XXH3_128bits_update(state.get(), buffer.get(), *got);
             total += *got;
             if (*got < want || (limit && total == limit)) break;
         }
