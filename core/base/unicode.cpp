@@ -328,15 +328,25 @@ int compareCodePointOrder(std::string_view a, std::string_view b) noexcept {
 
 namespace {
 
+// The locale a collator made now is made for.
+icu::Locale collationLocale() {
+    // The C and POSIX locales collate by code point; the file manager's order there is English.
+    icu::Locale locale = icu::Locale::getDefault();
+    std::string_view variant = locale.getVariant();
+    if (variant == "POSIX" || std::string_view(locale.getLanguage()).empty() ||
+        std::string_view(locale.getLanguage()) == "c")
+        locale = icu::Locale("en");
+    return locale;
+}
+
+// The name of the locale the calling thread's collator was made for; empty until it is made.
+thread_local std::string threadCollationLocale;
+
 icu::Collator* fileManagerCollator() {
     thread_local std::unique_ptr<icu::Collator> collator = [] {
         UErrorCode status = U_ZERO_ERROR;
-        // The C and POSIX locales collate by code point; the file manager's order there is English.
-        icu::Locale locale = icu::Locale::getDefault();
-        std::string_view variant = locale.getVariant();
-        if (variant == "POSIX" || std::string_view(locale.getLanguage()).empty() ||
-            std::string_view(locale.getLanguage()) == "c")
-            locale = icu::Locale("en");
+        icu::Locale locale = collationLocale();
+        threadCollationLocale = locale.getName();
         std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(locale, status));
         if (U_FAILURE(status) || !c) {
             status = U_ZERO_ERROR;
@@ -478,15 +488,26 @@ AsciiKeys makeAsciiKeys(icu::Collator& collator) {
     return keys;
 }
 
-// The ASCII weights of the collator every thread makes alike, asked of it once per process: the
-// thread that prepares the order makes them, and a thread that orders ASCII names then needs no
-// collator of its own.
+// The ASCII weights of the calling thread's collator. They are asked of a collator once per
+// process, on the thread that prepares the order, so that a thread that orders ASCII names needs
+// no collator of its own; a thread whose collator is (or would be) made for another locale asks
+// its own.
 const AsciiKeys& asciiKeys() {
-    static const AsciiKeys keys = [] {
+    struct Made {
+        std::string locale;
+        AsciiKeys keys;
+    };
+    static const Made shared = [] {
+        icu::Collator* collator = fileManagerCollator();
+        return Made{threadCollationLocale, collator ? makeAsciiKeys(*collator) : AsciiKeys()};
+    }();
+    const std::string locale = threadCollationLocale.empty() ? collationLocale().getName() : threadCollationLocale;
+    if (locale == shared.locale) return shared.keys;
+    thread_local const AsciiKeys own = [] {
         icu::Collator* collator = fileManagerCollator();
         return collator ? makeAsciiKeys(*collator) : AsciiKeys();
     }();
-    return keys;
+    return own;
 }
 
 // Whether every text is ASCII with no digit run longer than the collator reads in one piece.
@@ -579,7 +600,10 @@ std::vector<std::size_t> localizedStandardOrder(const std::vector<std::string_vi
     // ASCII keys cost the collator nothing per text: they are made here, in one go, and so never
     // meet the keys of another thread's collator.
     const AsciiKeys* ascii = nullptr;
-    if (asciiTexts(texts) && asciiKeys().usable) ascii = &asciiKeys();
+    if (asciiTexts(texts)) {
+        const AsciiKeys& keys = asciiKeys();
+        if (keys.usable) ascii = &keys;
+    }
     const bool onePiece = ascii || texts.size() < kKeysOnThePool;
     std::size_t chunks = onePiece ? 1 : (texts.size() + kKeyChunk - 1) / kKeyChunk;
     std::size_t chunkSize = onePiece ? texts.size() : kKeyChunk;

@@ -489,6 +489,11 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
         confirmedRight[leftFile] = rightFile;
     });
 
+    // Room for every left file that may pair, made once: growing the list copies every move found
+    // so far onto fresh pages.
+    moved.reserve(static_cast<std::size_t>(std::count_if(leftHashed.begin(), leftHashed.end(), [&](std::size_t file) {
+        return file != SIZE_MAX && (sidesOf[file] & 2);
+    })));
     for (std::size_t leftIndex = 0; leftIndex < left.size(); ++leftIndex) {
         const Candidate& entry = left[leftIndex];
         std::uint64_t size = entry.node->left->size;
