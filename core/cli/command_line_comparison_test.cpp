@@ -116,7 +116,8 @@ TEST_F(CommandLine, RunsTheBuiltExecutable) {
 }
 
 // The libraries that only some runs need are loaded when a run needs them, and a plain text
-// comparison needs none of them. The dynamic loader names each library it loads.
+// comparison needs none of them, nor the shared core and C++ runtime (the executable carries its
+// own copies). The dynamic loader names each library it loads.
 TEST_F(CommandLine, LoadsLibrariesOnlyWhenARunNeedsThem) {
     if (!testing::haveExecutable()) GTEST_SKIP() << "no Brindleaf executable in this build";
 #ifndef BRINDLEAF_DEFERS_LIBRARIES
@@ -128,7 +129,7 @@ TEST_F(CommandLine, LoadsLibrariesOnlyWhenARunNeedsThem) {
     write("b.plist", "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict><key>k</key><false/></dict></plist>\n");
     const std::vector<std::string> deferred = {"libicuuc.so",  "libicui18n.so", "libtbb.so",    "libxml2.so",
                                                "libplist-2.0", "libarchive.so", "libcrypto.so", "libxxhash.so",
-                                               "libuuid.so",   "libacl.so"};
+                                               "libuuid.so",   "libacl.so",     "libstdc++.so", "libBrindleafCore.so"};
     struct Case {
         std::vector<std::string> arguments;
         int status;
