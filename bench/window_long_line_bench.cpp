@@ -1,9 +1,9 @@
 // The whole comparison window over two files of one long line each (argument: megabytes a side), the
 // sides differing in a few places: opening it until the comparison is shown, a keystroke in the left
-// pane's line, the pause after it, Home and End in turn, clicks along the line, and scrolling along
-// it. The longest stall of the main thread while opening, pausing, clicking and scrolling is
-// reported as the counter `stall_ms`; a keystroke followed by a click or a caret key is timed too; peak memory is measured from outside (`/usr/bin/time -v`, with
-// `--benchmark_filter` picking one case).
+// pane's line, the pause after it, Home and End in turn, a click or a caret key right after an edit,
+// clicks along the line, and scrolling along it. The longest stall of the main thread while opening,
+// pausing, clicking and scrolling is reported as the counter `stall_ms`; peak memory is measured from
+// outside (`/usr/bin/time -v`, with `--benchmark_filter` picking one case).
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -164,8 +164,8 @@ void BM_ClickAlongLongLine(benchmark::State& state) {
 BENCHMARK(BM_ClickAlongLongLine)->Arg(5)->Arg(60)->Unit(benchmark::kMillisecond);
 
 // A keystroke in the left pane's line (not timed), then one caret action there: a click at another
-// place along the page (0), Home (1), End (2), Left (3) or Right (4); what follows an edit should cost
-// what it costs before one.
+// place along the page (0), Home (1), End (2), Left (3), Right (4), Delete (5) or Backspace (6); what
+// follows an edit should cost what it costs before one.
 void BM_CaretAfterEditInLongLine(benchmark::State& state) {
     auto window = openWindow(state.range(0));
     EditorPane& pane = window->editor().leftPane();
@@ -188,8 +188,13 @@ void BM_CaretAfterEditInLongLine(benchmark::State& state) {
             QApplication::sendEvent(view->viewport(), &press);
             QApplication::sendEvent(view->viewport(), &release);
         } else {
-            static constexpr Qt::Key keys[] = {Qt::Key_Home, Qt::Key_End, Qt::Key_Left, Qt::Key_Right};
-            QKeyEvent press(QEvent::KeyPress, keys[action - 1], Qt::NoModifier);
+            static constexpr Qt::Key keys[] = {Qt::Key_Home,  Qt::Key_End,    Qt::Key_Left,
+                                               Qt::Key_Right, Qt::Key_Delete, Qt::Key_Backspace};
+            const Qt::Key key = keys[action - 1];
+            const QString text = key == Qt::Key_Delete      ? QStringLiteral("\x7f")
+                                 : key == Qt::Key_Backspace ? QStringLiteral("\b")
+                                                            : QString();
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
             QApplication::sendEvent(view, &press);
         }
         ++step;
@@ -197,7 +202,7 @@ void BM_CaretAfterEditInLongLine(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CaretAfterEditInLongLine)
-    ->ArgsProduct({{5, 60}, {0, 1, 2, 3, 4}})
+    ->ArgsProduct({{5, 60}, {0, 1, 2, 3, 4, 5, 6}})
     ->ArgNames({"mb", "action"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10);
