@@ -205,7 +205,7 @@ BENCHMARK(BM_CaretAfterEditInLongLine)
     ->ArgsProduct({{5, 60}, {0, 1, 2, 3, 4, 5, 6}})
     ->ArgNames({"mb", "action"})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(10);
+    ->Iterations(3);
 
 // A page to the right, then a jump to another part of the line, in turn, both panes repainted.
 void BM_ScrollAlongLongLine(benchmark::State& state) {
