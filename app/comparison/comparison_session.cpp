@@ -13,6 +13,7 @@
 #include "app/base/current_result.h"
 #include "app/base/run_in_background.h"
 #include "app/base/system_beep.h"
+#include "app/comparison/side_bytes.h"
 #include "app/comparison/side_file.h"
 #include "app/shell/accessibility.h"
 #include "app/shell/alerts.h"
@@ -26,7 +27,6 @@
 #include "core/base/unicode.h"
 #include "core/diff/text_comparison.h"
 #include "core/diff/unified_diff.h"
-#include "core/folders/file_content_comparer.h"
 #include "core/media/image_comparer.h"
 #include "core/media/table_file.h"
 #include "core/reports/html_report.h"
@@ -865,7 +865,8 @@ QCoro::Task<> ComparisonSession::runComparison(ComparisonSnapshot snapshot, std:
 }
 
 QCoro::Task<> ComparisonSession::compareBinaryFiles(std::stop_token token) {
-    if (!left().url || !right().url) {
+    // A side that is neither a file nor a revision is untitled text: there is nothing to compare.
+    if ((!left().url && !left().revision) || (!right().url && !right().revision)) {
         assignProperty(this, m_isComparing, false, &ComparisonSession::isComparingChanged);
         refreshStructure();
         co_return;
@@ -878,8 +879,11 @@ QCoro::Task<> ComparisonSession::compareBinaryFiles(std::stop_token token) {
         co_return;
     }
     assignProperty(this, m_isComparing, true, &ComparisonSession::isComparingChanged);
-    const Path first = *left().url, second = *right().url;
-    auto compare = [first, second] { return FileContentComparer::contentsEqual(first, second); };
+    auto source = [](const Pane& pane) -> SideBytes::Source {
+        if (pane.url) return *pane.url;
+        return pane.revisionBytes ? pane.revisionBytes : std::make_shared<const std::string>();
+    };
+    auto compare = [first = source(left()), second = source(right())] { return SideBytes::equal(first, second); };
     // A comparison that could not be made is reported as such, not as a difference.
     bool failed = false;
     auto equalTask = currentResult(

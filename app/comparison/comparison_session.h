@@ -99,6 +99,8 @@ public:
         // The text last loaded or saved, sharing its storage with what the side shows until an edit.
         SharedText savedText{};
         std::optional<std::int64_t> binaryByteCount{};
+        // A binary revision's bytes, kept because no file on disk holds them to compare.
+        std::shared_ptr<const std::string> revisionBytes{};
         bool isDirty = false;
         // Reading the file, or building the document that shows it; the side takes no edits or saves.
         bool isLoading = false;

@@ -122,6 +122,7 @@ QCoro::Task<> ComparisonSession::openRevision(Path file, std::optional<std::stri
         document = {.kind = SessionEditor::Document::Kind::text, .text = pane.savedText};
     } else {
         pane.binaryByteCount = static_cast<std::int64_t>(content->bytes.size());
+        pane.revisionBytes = std::make_shared<const std::string>(std::move(content->bytes));
         document = {.kind = SessionEditor::Document::Kind::binary};
     }
     m_editor->setReadOnly(true, side);

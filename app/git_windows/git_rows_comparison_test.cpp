@@ -4,7 +4,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include <QLabel>
 
 #include "app/comparison/comparison_session.h"
 #include "app/comparison/comparison_test_support.h"
@@ -112,6 +116,66 @@ TEST_F(GitRowsComparisonTest, AStagedRowWithoutAnyCommitHasAnEmptyMissingHeadSid
     EXPECT_EQ(text(*window, PaneSide::left), u"");
     EXPECT_EQ(text(*window, PaneSide::right), u"staged\n");
     EXPECT_TRUE(alerts.shown.empty()) << (alerts.shown.empty() ? "" : alerts.shown[0].message);
+}
+
+TEST_F(GitRowsComparisonTest, BinaryRevisionsEndInTheBinaryVerdictInTheStatusBar) {
+    const std::string first("\x00\x01 first", 8), second("\x00\x01 second", 9);
+    repo.write("img.bin", first);
+    repo.write("mixed.dat", std::string("\x00\xff", 2));
+    repo.write("notes.txt", "one\n");
+    const std::string one = repo.commit("one");
+    repo.write("img.bin", second);
+    repo.write("mixed.dat", "plain\n");
+    const std::string two = repo.commit("two");
+    repo.write("notes.txt", "three\n");
+    const std::string three = repo.commit("three");  // img.bin as in two
+    repo.write("img.bin", first);                    // the working copy is back at one's bytes
+    const fs::path image = repo.root() / "img.bin", mixed = repo.root() / "mixed.dat";
+
+    struct Case {
+        const char* name;
+        fs::path file;
+        std::string revision;
+        std::optional<std::string> rightRevision;
+        std::string summary;
+    };
+    const std::vector<Case> cases = {
+        {"two revisions that differ", image, one, two, "Binary files differ"},
+        {"two revisions with equal bytes", image, two, three, "Binary files are identical"},
+        {"a revision equal to the working copy", image, one, std::nullopt, "Binary files are identical"},
+        {"a revision that differs from the working copy", image, two, std::nullopt, "Binary files differ"},
+        {"a binary revision against a text revision", mixed, one, two,
+         "A binary file can't be compared with a text file"},
+        {"a binary revision against a text working copy", mixed, one, std::nullopt,
+         "A binary file can't be compared with a text file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComparisonWindow window(
+            ComparisonRequest{.gitFile = c.file, .gitRevision = c.revision, .gitRightRevision = c.rightRevision});
+        ComparisonSession& session = window.session();
+        auto* summary = window.findChild<QLabel*>("summaryLabel");
+        ASSERT_TRUE(summary);
+        EXPECT_TRUE(testing::processEventsUntil([&] {
+            return session.left().revision && session.right().isLoaded() && !session.isComparing() &&
+                   session.summaryText() != "Comparing…" && summary->text().toStdString() == session.summaryText();
+        }));
+        EXPECT_TRUE(session.left().binaryByteCount);
+        EXPECT_EQ(session.summaryText(), c.summary);
+        EXPECT_EQ(summary->text().toStdString(), c.summary);
+        EXPECT_TRUE(alerts.shown.empty());
+    }
+
+    // The same through a history row: a binary commit against its parent.
+    FileHistorySession history;
+    history.setWindowOpener(opened.opener());
+    run(history.load(image));
+    ASSERT_EQ(history.revisions().size(), 2u);
+    history.compareWithPrevious(history.revisions()[0]);
+    auto window = openRecorded();
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(testing::processEventsUntil([&] { return window->session().summaryText() != "Comparing…"; }));
+    EXPECT_EQ(window->session().summaryText(), "Binary files differ");
 }
 
 }  // namespace
