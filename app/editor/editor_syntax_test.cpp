@@ -103,7 +103,7 @@ TEST_F(EditorSyntaxTest, TokensAreDrawnInTheThemeColoursOfTheAppearance) {
     dark.setColor(QPalette::Text, QColor(220, 220, 220));
     m_controller->containerView()->setPalette(dark);
     const QColor darkKeyword = SyntaxTheme::color(SyntaxTokenKind::keyword, Appearance::dark);
-    EXPECT_EQ(darkKeyword, QColor(0xFC, 0x5F, 0xA3));
+    EXPECT_EQ(darkKeyword, QColor(0xFF, 0xA8, 0xD8));
     EXPECT_LE(distance(ink(1, 0, 6), darkKeyword), 24);
     // High-contrast appearances take the plain variants.
     EXPECT_EQ(SyntaxTheme::color(SyntaxTokenKind::tag, Appearance::highContrastDark),

@@ -158,10 +158,8 @@ LineVisibility PaneTextLayout::visibility(int line) const noexcept {
 }
 
 double PaneTextLayout::spacing(int line) const noexcept {
-    const auto& list = m_placement.spacingBefore;
-    if (line < 1 || static_cast<std::size_t>(line) >= list.size()) return 0;
-    if (visibility(line) == LineVisibility::hidden) return 0;
-    return list[line];
+    if (line < 1 || visibility(line) == LineVisibility::hidden) return 0;
+    return m_placement.spacingBefore[line];
 }
 
 double PaneTextLayout::lineSpan(int line) const {
@@ -175,10 +173,17 @@ double PaneTextLayout::lineSpan(int line) const {
     return m_lineHeight;
 }
 
+const PaneTextLayout::Run& PaneTextLayout::runOf(int line) const {
+    const auto after = std::upper_bound(m_runs.begin(), m_runs.end(), line,
+                                        [](int wanted, const Run& run) { return wanted < run.line; });
+    return after == m_runs.begin() ? m_runs.front() : *(after - 1);
+}
+
 double PaneTextLayout::regionTop(int line) const {
     if (isUniform()) return base() + m_lineHeight * line;
-    const int clamped = std::clamp(line, 0, static_cast<int>(m_tops.size()) - 1);
-    return m_tops[clamped] + (line - clamped) * m_lineHeight;
+    const int clamped = std::clamp(line, 0, m_blockCount);
+    const Run& run = runOf(clamped);
+    return run.top + (clamped - run.line) * run.step + (line - clamped) * m_lineHeight;
 }
 
 double PaneTextLayout::lineTop(int line) const {
@@ -190,18 +195,27 @@ double PaneTextLayout::naturalHeight() const {
 }
 
 void PaneTextLayout::rebuildTops() {
-    if (m_placement.spacingBefore.empty() && m_placement.visibility.empty() && !m_wrapWidth) {
-        m_tops.clear();
+    m_runs.clear();
+    if (m_placement.spacingBefore.empty() && m_placement.visibility.empty() && !m_wrapWidth) return;
+    ensureFragments();
+    // How far a line's region reaches down: its spacing before and its own span.
+    auto advance = [&](int line) { return line < m_blockCount ? spacing(line) + lineSpan(line) : m_lineHeight; };
+    auto topOf = [&](int line) { return m_runs.back().top + (line - m_runs.back().line) * m_runs.back().step; };
+    m_runs.push_back(Run{.line = 0, .top = base(), .step = advance(0)});
+    if (m_placement.visibility.empty() && !m_wrapWidth) {
+        // Every line is one line tall, so only the lines with space before them break the rhythm.
+        for (const LineSpacing::Entry& entry : m_placement.spacingBefore.entries()) {
+            if (entry.line < 1 || entry.line >= m_blockCount) continue;
+            m_runs.push_back(Run{
+                .line = entry.line + 1, .top = topOf(entry.line) + entry.space + m_lineHeight, .step = m_lineHeight});
+        }
         return;
     }
-    ensureFragments();
-    m_tops.resize(static_cast<std::size_t>(m_blockCount) + 1);
-    double y = base();
     for (int line = 0; line < m_blockCount; ++line) {
-        m_tops[line] = y;
-        y += spacing(line) + lineSpan(line);
+        const double reach = advance(line);
+        if (reach == m_runs.back().step) continue;
+        m_runs.push_back(Run{.line = line + 1, .top = topOf(line) + reach, .step = advance(line + 1)});
     }
-    m_tops[m_blockCount] = y;
 }
 
 int PaneTextLayout::measureFragments(const QTextBlock& block) {
@@ -214,12 +228,12 @@ void PaneTextLayout::ensureFragments() {
     if (!m_fragmentsStale && m_fragments.size() == static_cast<std::size_t>(m_blockCount)) return;
     m_fragments.assign(static_cast<std::size_t>(m_blockCount), 1);
     // The tops are not known while measuring; positions are set again when a block is used.
-    std::vector<double> tops;
-    std::swap(tops, m_tops);
+    std::vector<Run> runs;
+    std::swap(runs, m_runs);
     int line = 0;
     for (QTextBlock block = document()->begin(); block.isValid() && line < m_blockCount; block = block.next(), ++line)
         m_fragments[line] = measureFragments(block);
-    std::swap(tops, m_tops);
+    std::swap(runs, m_runs);
     m_fragmentsStale = false;
 }
 
@@ -236,8 +250,25 @@ int PaneTextLayout::lineAt(double y) const {
     if (isUniform()) {
         line = static_cast<int>(std::clamp(std::floor((y - base()) / m_lineHeight), 0.0, static_cast<double>(last)));
     } else {
-        const auto end = m_tops.begin() + m_blockCount;
-        line = static_cast<int>(std::upper_bound(m_tops.begin(), end, y) - m_tops.begin()) - 1;
+        // The last line whose top is not below `y`: in the last run starting at or above it.
+        const auto end = std::lower_bound(m_runs.begin(), m_runs.end(), m_blockCount,
+                                          [](const Run& run, int wanted) { return run.line < wanted; });
+        const auto after =
+            std::upper_bound(m_runs.begin(), end, y, [](double wanted, const Run& run) { return wanted < run.top; });
+        if (after == m_runs.begin()) {
+            line = 0;
+        } else {
+            const Run& run = *(after - 1);
+            const int runEnd = after == end ? m_blockCount : after->line;
+            line = runEnd - 1;
+            if (run.step > 0) {
+                const double steps = std::floor((y - run.top) / run.step);
+                line = run.line + static_cast<int>(std::min(steps, static_cast<double>(runEnd - 1 - run.line)));
+                // The division may land a line off where the top is exactly `y`.
+                if (line + 1 < runEnd && run.top + (line + 1 - run.line) * run.step <= y) ++line;
+                if (line > run.line && run.top + (line - run.line) * run.step > y) --line;
+            }
+        }
         line = std::clamp(line, 0, last);
     }
     // Below a folded tail, or above a hidden head, the nearest shown line answers.

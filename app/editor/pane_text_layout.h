@@ -121,7 +121,7 @@ private:
     LineVisibility visibility(int line) const noexcept;
     double spacing(int line) const noexcept;
     double base() const noexcept { return m_insets.height() + m_placement.topOffset; }
-    bool isUniform() const noexcept { return m_tops.empty(); }
+    bool isUniform() const noexcept { return m_runs.empty(); }
     double regionTop(int line) const;
     void rebuildTops();
     void ensureFragments();
@@ -164,8 +164,18 @@ private:
     // Per block, while wrapping; `m_fragmentsStale` when some were not measured yet.
     std::vector<std::int32_t> m_fragments;
     bool m_fragmentsStale = false;
-    // blockCount + 1 region tops (spacing before included), empty while the layout is uniform.
-    std::vector<double> m_tops;
+    // Lines from `line` up to the next run's stand `step` apart, the first at `top` (its spacing
+    // before included); the last run reaches line blockCount. Only where spacing, a fold or a
+    // wrapped line breaks the rhythm does a run start, so a long comparison keeps a few of them
+    // instead of a top for every line. Empty while the layout is uniform.
+    struct Run {
+        int line = 0;
+        double top = 0;
+        double step = 0;
+    };
+    std::vector<Run> m_runs;
+    // The run holding `line` (at most blockCount).
+    const Run& runOf(int line) const;
     // A block's text layout is current when its user state holds this generation.
     mutable int m_generation = 0;
     mutable std::deque<QTextBlock> m_laidOut;

@@ -139,12 +139,12 @@ PanePlacement placement(const DiffLayout::SideMap& map, const RowGeometry& geome
             return row >= 0 && row < static_cast<std::int64_t>(rows.size()) ? rows[row] : LineVisibility::visible;
         };
         result.topOffset = geometry.y(rowOf(0)) - top;
-        result.spacingBefore.assign(static_cast<std::size_t>(n), 0.0);
+        result.spacingBefore = LineSpacing(n);
         double previousY = geometry.y(rowOf(0));
         for (std::int64_t line = 1; line < n; ++line) {
             const double y = geometry.y(rowOf(line));
             const double own = ownHeight(visibilityOf(line - 1), line - 1, fragments, lineHeight);
-            result.spacingBefore[line] = std::max(0.0, y - previousY - own);
+            result.spacingBefore.append(line, std::max(0.0, y - previousY - own));
             previousY = y;
         }
     }

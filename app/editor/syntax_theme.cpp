@@ -15,16 +15,17 @@ struct Variants {
     std::uint32_t dark;
 };
 
-// In the order of `SyntaxTokenKind`.
+// In the order of `SyntaxTokenKind`. The dark colours are light enough to keep 3:1 on the bright
+// highlight of changed words, not only on the dark base.
 constexpr std::array<Variants, 8> kColours = {{
-    {0x9B2393, 0xFC5FA3},  // keyword
+    {0x9B2393, 0xFFA8D8},  // keyword
     {0x0B4F79, 0x5DD8FF},  // type
-    {0xC41A16, 0xFC6A5D},  // string
-    {0x5D6C79, 0x7F8C98},  // comment
-    {0x1C00CF, 0xD0BF69},  // number
-    {0x815F03, 0xFD8F3F},  // attribute
-    {0x326D74, 0x67B7A4},  // property
-    {0x0F68A0, 0x41A1C0},  // tag
+    {0xC41A16, 0xFFB0A0},  // string
+    {0x5D6C79, 0xBBC2C8},  // comment
+    {0x1C00CF, 0xD2C16E},  // number
+    {0x815F03, 0xFFAF75},  // attribute
+    {0x326D74, 0x7FD6BE},  // property
+    {0x0F68A0, 0x8CCDE6},  // tag
 }};
 
 }  // namespace

@@ -22,6 +22,8 @@
 #include "app/git_windows/git_changes_view.h"
 #include "app/git_windows/git_list_view.h"
 #include "app/git_windows/git_test_support.h"
+#include "app/shell/app_appearance.h"
+#include "app/shell/app_style.h"
 #include "app/shell/app_test.h"
 #include "app/shell/symbol_images.h"
 #include "app/shell/window_manager.h"
@@ -246,6 +248,35 @@ TEST_F(GitChangesWindowTest, APathsUnderscoresShowInItsCaption) {
     };
     // The path is drawn in the secondary grey: a stroke of a few pixels at its ink, at the least.
     EXPECT_GT(ink(1) - ink(0), 200);
+}
+
+// A selected row was two shades of the selection colour: its name lighter than its kind.
+TEST_F(GitChangesWindowTest, ASelectedRowIsOneShadeAcrossItsColumns) {
+    repo.write("a.txt", "a\n");
+    repo.commit("first");
+    repo.write("a.txt", "b\n");
+    AppStyle style;
+    auto window = open();
+    GitListView& list = window->content().workingCopyList();
+    ASSERT_EQ(sections(list), std::vector<std::string>{"Not Staged (1)"});
+    list.setStyle(&style);
+    // Clicked, as a user selects it: current and selected, in the key window.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, centre(list, row(list, 0, 0)));
+    ASSERT_TRUE(list.hasFocus());
+    for (AppAppearances::Look look : {AppAppearances::Look::light, AppAppearances::Look::dark}) {
+        SCOPED_TRACE(look == AppAppearances::Look::dark ? "dark" : "light");
+        list.setPalette(AppAppearances::palette(look));
+        const QImage image = list.viewport()->grab().toImage();
+        const QRect name = list.visualRect(row(list, 0, 0, 0)), kind = list.visualRect(row(list, 0, 0, 1));
+        ASSERT_FALSE(kind.isEmpty());
+        // Spots with no text: the name column's right end and the kind column's left end.
+        const QColor a = image.pixelColor(name.right() - 2, name.top() + 2);
+        const QColor b = image.pixelColor(kind.left() + 1, kind.top() + 2);
+        EXPECT_EQ(a.name().toStdString(), b.name().toStdString());
+    }
+    list.setStyle(nullptr);
 }
 
 TEST_F(GitChangesWindowTest, RevisionHeadersCountTheFiles) {

@@ -15,6 +15,9 @@ GitListView::GitListView(const char* objectName, QWidget* parent) : QTreeView(pa
     setItemsExpandable(false);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
+    // The focus mark spans the row, as the selection does: drawn on the first column alone, it
+    // tinted that column a shade apart from the rest of a selected row.
+    setAllColumnsShowFocus(true);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformRowHeights(true);
     setTextElideMode(Qt::ElideMiddle);

@@ -1,13 +1,16 @@
 #include "app/merge/conflict_panel.h"
 
+#include <algorithm>
 #include <vector>
 
+#include <QEvent>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -40,7 +43,8 @@ QLabel* sideText(const std::u16string& text, MergePalette::Colour colour, QWidge
     label->setObjectName("mergeSideText");
     label->setTextFormat(Qt::PlainText);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    label->setWordWrap(false);
+    // A long line wraps at the panel's width; a word longer than the width scrolls sideways.
+    label->setWordWrap(true);
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(11);
     label->setFont(font);
@@ -141,6 +145,7 @@ ConflictPanel::ConflictPanel(MergeSession& session, QWidget* parent) : QWidget(p
     m_blocks->setSpacing(10);
     scroll->setWidget(blocks);
     m_scroll = scroll;
+    scroll->viewport()->installEventFilter(this);
     current->addWidget(scroll, 1);
 
     auto* buttons = new QGridLayout();
@@ -238,16 +243,33 @@ void ConflictPanel::refresh() {
             shown.push_back(block("Base", sideText(*sections->base, MergePalette::Colour::base, parent), parent));
         shown.push_back(block(q("Right — " + sections->rightLabel),
                               sideText(sections->right, MergePalette::Colour::right, parent), parent));
-        // The sides take the room they need, up to what the panel has; the buttons follow them.
-        int height = m_blocks->spacing() * static_cast<int>(shown.size() - 1);
         for (QWidget* widget : shown) {
             m_blocks->addWidget(widget);
             widget->show();
-            height += widget->sizeHint().height();
         }
-        m_scroll->setMaximumHeight(height + 2 * m_scroll->frameWidth());
+        fitSides();
         m_useBase->setEnabled(sections->base.has_value());
     }
+}
+
+bool ConflictPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize) fitSides();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ConflictPanel::fitSides() {
+    // The sides take the room they need at the width they wrap to, up to what the panel has; the
+    // buttons follow them.
+    const int width = m_scroll->viewport()->width();
+    const int count = m_blocks->count();
+    int height = m_blocks->spacing() * std::max(0, count - 1);
+    for (int i = 0; i < count; ++i) {
+        const QWidget* widget = m_blocks->itemAt(i)->widget();
+        height += widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
+    }
+    if (m_blocks->parentWidget()->minimumSizeHint().width() > width)
+        height += m_scroll->horizontalScrollBar()->sizeHint().height();
+    m_scroll->setMaximumHeight(height + 2 * m_scroll->frameWidth());
 }
 
 }  // namespace brindleaf

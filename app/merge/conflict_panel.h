@@ -30,7 +30,13 @@ public:
     explicit ConflictPanel(MergeSession& session, QWidget* parent = nullptr);
     void refresh();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // Lets the sides' scroll area grow to the height of the sides wrapped at its width.
+    void fitSides();
+
     QPointer<MergeSession> m_session;
     QLabel* m_title = nullptr;
     QToolButton* m_previous = nullptr;

@@ -191,6 +191,33 @@ TEST_F(MergeWindowTest, ThePanelGivesItsSidesTheRoomLeftInALowWindow) {
     EXPECT_LT(lowest->mapTo(&panel, QPoint(0, lowest->height())).y(), panel.height() / 2 + 100);
 }
 
+// A long conflicting line was cut at the panel's edge: it wraps, and the sides still show whole.
+TEST_F(MergeWindowTest, ALongSideLineWrapsWithinThePanel) {
+    std::string longLine;
+    for (int i = 0; i < 40; ++i) longLine += "word" + std::to_string(i) + " ";
+    longLine += "end";
+    MergeWindow& window = resolved("<<<<<<< mine\n" + longLine + "\n=======\nR1\n>>>>>>> theirs\n");
+    window.resize(900, 900);
+    QCoreApplication::processEvents();
+    ConflictPanel& panel = *window.content().conflictPanel();
+    auto* scroll = panel.findChild<QScrollArea*>("mergeSidesScroll");
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_LE(panel.width(), ConflictPanel::kMaximumWidth);
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    const QList<QLabel*> sides = panel.findChildren<QLabel*>("mergeSideText");
+    ASSERT_EQ(sides.size(), 2);
+    EXPECT_EQ(sides[0]->text().toStdString(), longLine);
+    for (QLabel* side : sides) {
+        SCOPED_TRACE(side->text().toStdString());
+        EXPECT_LE(side->mapTo(scroll->viewport(), QPoint(side->width(), 0)).x(), scroll->viewport()->width());
+        EXPECT_GE(side->height(), side->heightForWidth(side->width()));
+    }
+    // The whole of both sides fits the tall panel: no scrolling, the buttons right below them.
+    EXPECT_GT(sides[0]->height(), 3 * sides[1]->height());
+    EXPECT_EQ(scroll->height(), scroll->maximumHeight());
+    EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+}
+
 TEST_F(MergeWindowTest, LongFileNamesShortenInTheBarAndThePanel) {
     // Long names fill the sources bar and the side titles of the narrowest window: every name gives
     // way with an ellipsis, the result location keeps its room, and the sides never scroll sideways.

@@ -44,6 +44,7 @@ HelpWindow::HelpWindow(QWidget* parent) : QMainWindow(parent) {
     auto* split = new QSplitter(Qt::Horizontal, this);
     split->setObjectName("helpSplit");
     split->setChildrenCollapsible(false);
+    split->setMinimumSize(kMinimumWidth, kMinimumHeight);
 
     m_sidebar = new QListWidget(split);
     m_sidebar->setObjectName("helpSidebar");

@@ -19,6 +19,10 @@ class HelpWindow : public QMainWindow {
     Q_OBJECT
 
 public:
+    // Below this the topic's text column grows too narrow and short to read.
+    static constexpr int kMinimumWidth = 560;
+    static constexpr int kMinimumHeight = 360;
+
     explicit HelpWindow(QWidget* parent = nullptr);
 
     static void registerScene(WindowManager& manager);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QScreen>
@@ -215,6 +216,13 @@ TEST(HelpScene, RegistersAsTheSingleHelpWindow) {
     // Within the screen's available area (the offscreen screen is smaller).
     EXPECT_EQ(first->size(), QSize(820, 600).boundedTo(first->screen()->availableGeometry().size()));
     EXPECT_EQ(manager.open(Scenes::help), first);
+    // Shrunk as far as it goes, the sidebar and the topic's text keep a readable size.
+    first->show();
+    first->resize(100, 100);
+    QCoreApplication::processEvents();
+    const QWidget* content = static_cast<HelpWindow*>(first)->centralWidget();
+    EXPECT_GE(content->width(), HelpWindow::kMinimumWidth);
+    EXPECT_GE(content->height(), HelpWindow::kMinimumHeight);
     delete first;
 }
 

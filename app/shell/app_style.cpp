@@ -26,6 +26,17 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
         painter->restore();
         return;
     }
+    const bool menuEdge = element == PE_PanelMenu || element == PE_FrameMenu;
+    if (menuEdge && option->palette.color(QPalette::Window).lightness() < 128) {
+        // Fusion outlines a menu a shade darker than the window, which vanishes over a dark window:
+        // a lighter edge keeps the menu apart from what lies behind it.
+        painter->save();
+        painter->setPen(QPen(option->palette.color(QPalette::Light).lighter(130), 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(QRect(option->rect).adjusted(0, 0, -1, -1));
+        painter->restore();
+        return;
+    }
     if (element != PE_IndicatorCheckBox || !qobject_cast<const QMenu*>(widget)) return;
     // The placeholder grey stands out from the menu's background in both looks.
     painter->save();

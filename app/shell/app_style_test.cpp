@@ -86,5 +86,29 @@ TEST(AppStyle, ACheckedButtonStandsOutFromAnUncheckedOne) {
     }
 }
 
+// A menu over a window of its own colour keeps a visible edge, in the dark look as in the light one.
+TEST(AppStyle, AMenuShowsItsEdgeAgainstTheWindowBehindIt) {
+    testing::application();
+    AppStyle style;
+    for (AppAppearances::Look look : {AppAppearances::Look::light, AppAppearances::Look::dark}) {
+        SCOPED_TRACE(look == AppAppearances::Look::dark ? "dark" : "light");
+        const QPalette palette = AppAppearances::palette(look);
+        QMenu menu;
+        menu.setStyle(&style);
+        menu.setPalette(palette);
+        menu.addAction(QStringLiteral("Show Whitespace"));
+        menu.addAction(QStringLiteral("Wrap Lines"));
+        menu.adjustSize();
+        const QImage image = menu.grab().toImage();
+        const QColor window = palette.color(QPalette::Window);
+        const int midX = image.width() / 2, midY = image.height() / 2;
+        for (QPoint edge :
+             {QPoint(0, midY), QPoint(image.width() - 1, midY), QPoint(midX, 0), QPoint(midX, image.height() - 1)}) {
+            SCOPED_TRACE(QStringLiteral("%1,%2").arg(edge.x()).arg(edge.y()).toStdString());
+            EXPECT_GE(contrast(image.pixelColor(edge), window), 1.8) << image.pixelColor(edge).name().toStdString();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace brindleaf

@@ -328,15 +328,25 @@ int compareCodePointOrder(std::string_view a, std::string_view b) noexcept {
 
 namespace {
 
+// The locale a collator made now is made for.
+icu::Locale collationLocale() {
+    // The C and POSIX locales collate by code point; the file manager's order there is English.
+    icu::Locale locale = icu::Locale::getDefault();
+    std::string_view variant = locale.getVariant();
+    if (variant == "POSIX" || std::string_view(locale.getLanguage()).empty() ||
+        std::string_view(locale.getLanguage()) == "c")
+        locale = icu::Locale("en");
+    return locale;
+}
+
+// The name of the locale the calling thread's collator was made for; empty until it is made.
+thread_local std::string threadCollationLocale;
+
 icu::Collator* fileManagerCollator() {
     thread_local std::unique_ptr<icu::Collator> collator = [] {
         UErrorCode status = U_ZERO_ERROR;
-        // The C and POSIX locales collate by code point; the file manager's order there is English.
-        icu::Locale locale = icu::Locale::getDefault();
-        std::string_view variant = locale.getVariant();
-        if (variant == "POSIX" || std::string_view(locale.getLanguage()).empty() ||
-            std::string_view(locale.getLanguage()) == "c")
-            locale = icu::Locale("en");
+        icu::Locale locale = collationLocale();
+        threadCollationLocale = locale.getName();
         std::unique_ptr<icu::Collator> c(icu::Collator::createInstance(locale, status));
         if (U_FAILURE(status) || !c) {
             status = U_ZERO_ERROR;
@@ -478,6 +488,28 @@ AsciiKeys makeAsciiKeys(icu::Collator& collator) {
     return keys;
 }
 
+// The ASCII weights of the calling thread's collator. They are asked of a collator once per
+// process, on the thread that prepares the order, so that a thread that orders ASCII names needs
+// no collator of its own; a thread whose collator is (or would be) made for another locale asks
+// its own.
+const AsciiKeys& asciiKeys() {
+    struct Made {
+        std::string locale;
+        AsciiKeys keys;
+    };
+    static const Made shared = [] {
+        icu::Collator* collator = fileManagerCollator();
+        return Made{threadCollationLocale, collator ? makeAsciiKeys(*collator) : AsciiKeys()};
+    }();
+    const std::string locale = threadCollationLocale.empty() ? collationLocale().getName() : threadCollationLocale;
+    if (locale == shared.locale) return shared.keys;
+    thread_local const AsciiKeys own = [] {
+        icu::Collator* collator = fileManagerCollator();
+        return collator ? makeAsciiKeys(*collator) : AsciiKeys();
+    }();
+    return own;
+}
+
 // Whether every text is ASCII with no digit run longer than the collator reads in one piece.
 bool asciiTexts(const std::vector<std::string_view>& texts) {
     for (std::string_view text : texts) {
@@ -515,7 +547,8 @@ std::size_t asciiKey(const AsciiKeys& keys, std::string_view text, std::vector<s
 
 void makeKeys(const std::vector<std::string_view>& texts, std::size_t begin, std::size_t end,
               std::vector<KeyEntry>& entries, std::vector<std::uint64_t>& words, const AsciiKeys* ascii) {
-    icu::Collator* collator = fileManagerCollator();
+    // ASCII keys need no collator on this thread, whose making would cost more than they do.
+    icu::Collator* collator = ascii ? nullptr : fileManagerCollator();
     std::u16string utf16;
     // Room for the key's padding to whole words past what the collator writes.
     std::vector<std::uint8_t> bytes(256 + 8);
@@ -561,16 +594,15 @@ constexpr std::size_t kKeyChunk = 4096;
 }  // namespace
 
 std::vector<std::size_t> localizedStandardOrder(const std::vector<std::string_view>& texts) {
+    // Nothing to compare: no collator is needed.
+    if (texts.size() <= 1) return std::vector<std::size_t>(texts.size(), 0);
     std::vector<KeyEntry> entries(texts.size());
     // ASCII keys cost the collator nothing per text: they are made here, in one go, and so never
     // meet the keys of another thread's collator.
     const AsciiKeys* ascii = nullptr;
     if (asciiTexts(texts)) {
-        thread_local const std::pair<icu::Collator*, AsciiKeys> asciiKeys = [] {
-            icu::Collator* collator = fileManagerCollator();
-            return std::pair(collator, collator ? makeAsciiKeys(*collator) : AsciiKeys());
-        }();
-        if (asciiKeys.second.usable) ascii = &asciiKeys.second;
+        const AsciiKeys& keys = asciiKeys();
+        if (keys.usable) ascii = &keys;
     }
     const bool onePiece = ascii || texts.size() < kKeysOnThePool;
     std::size_t chunks = onePiece ? 1 : (texts.size() + kKeyChunk - 1) / kKeyChunk;
@@ -618,6 +650,7 @@ std::vector<std::size_t> localizedStandardOrder(const std::vector<std::string_vi
 void prepareLocalizedStandardOrder() {
     // Other threads' collators are then made from the data the library keeps for all of them.
     fileManagerCollator();
+    asciiKeys();
 }
 
 struct GraphemeBreaker::Impl {

@@ -53,7 +53,8 @@ std::string localizedStandardSortKey(std::string_view utf8);
 // the time that collating them at every comparison takes.
 std::vector<std::size_t> localizedStandardOrder(const std::vector<std::string_view>& texts);
 // Loads the collation library and its data for the current locale (and makes the calling thread's
-// collator): a thread can call it while another gathers the texts it will order first.
+// collator and the weights that order ASCII texts): a thread can call it while another gathers the
+// texts it will order first.
 void prepareLocalizedStandardOrder();
 
 // --- Grapheme clusters (user-perceived characters).

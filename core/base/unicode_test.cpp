@@ -271,6 +271,27 @@ TEST(Unicode, FileManagerOrderOfAsciiTextsIsTheCollatorsOrder) {
     }
 }
 
+// The weights that order ASCII texts are asked of one thread's collator for every thread: a thread
+// whose collator is made for another locale still gets that locale's order (Czech puts "ch" after
+// "h"), after a thread in English has ordered the same texts.
+TEST(Unicode, FileManagerOrderOfAsciiTextsFollowsEachThreadsLocale) {
+    const std::vector<std::string> texts = {"ch", "h", "i", "c", "Ch", "hh", "cz", "Item 10", "Item 9"};
+    auto ordered = [&] {
+        std::vector<std::string_view> views(texts.begin(), texts.end());
+        std::vector<std::string> result;
+        for (std::size_t index : localizedStandardOrder(views)) result.push_back(texts[index]);
+        return result;
+    };
+    inLocale("en", [&] {
+        expectCollatorOrder(texts);
+        EXPECT_EQ(ordered(), (std::vector<std::string>{"c", "Ch", "ch", "cz", "h", "hh", "i", "Item 9", "Item 10"}));
+    });
+    inLocale("cs", [&] {
+        expectCollatorOrder(texts);
+        EXPECT_EQ(ordered(), (std::vector<std::string>{"c", "cz", "h", "hh", "Ch", "ch", "i", "Item 9", "Item 10"}));
+    });
+}
+
 // Where a locale's own rules leave digits of other scripts out, the collator's comparison of two
 // texts that share leading digits can go round in a circle ("_00B" before "_001" before "_00１"
 // before "_00B" in Swedish), so sorting with it depends on where the texts start. The keys give one

@@ -210,7 +210,9 @@ std::optional<std::size_t> readUpTo(int fd, char* buffer, std::size_t capacity, 
 // Hashes the first `limit` bytes of a file (all of it when `limit` is 0); nothing when it
 // cannot be read.
 std::optional<XXH128_hash_t> hashOf(const Folders& folders, const CandidateFile& candidate, std::size_t limit) {
-    thread_local std::vector<char> buffer(FileContentComparer::kChunkSize);
+    // Not filled in beforehand: a helper that only reads first blocks touches a page of it, and
+    // every fresh page costs.
+    thread_local std::unique_ptr<char[]> buffer(new char[FileContentComparer::kChunkSize]);
     try {
         checkCancellation();
         std::optional<files::FileDescriptor> file = openCandidate(folders, candidate, limit == 0);
@@ -222,12 +224,13 @@ std::optional<XXH128_hash_t> hashOf(const Folders& folders, const CandidateFile&
         std::size_t total = 0;
         for (bool first = true;; first = false) {
             if (!first) checkCancellation();
-            std::size_t want = limit ? std::min(buffer.size(), limit - total) : buffer.size();
+            const std::size_t room = FileContentComparer::kChunkSize;
+            std::size_t want = limit ? std::min(room, limit - total) : room;
             // A first block ends at the listed size, as a small file's whole read does.
             std::optional<std::size_t> got =
-                readUpTo(file->get(), buffer.data(), want, limit ? candidate.size : SIZE_MAX);
+                readUpTo(file->get(), buffer.get(), want, limit ? candidate.size : SIZE_MAX);
             if (!got) return std::nullopt;  // an unreadable file pairs with nothing
-            XXH3_128bits_update(state.get(), buffer.data(), *got);
+            XXH3_128bits_update(state.get(), buffer.get(), *got);
             total += *got;
             if (*got < want || (limit && total == limit)) break;
         }
@@ -486,6 +489,11 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
         confirmedRight[leftFile] = rightFile;
     });
 
+    // Room for every left file that may pair, made once: growing the list copies every move found
+    // so far onto fresh pages.
+    moved.reserve(static_cast<std::size_t>(std::count_if(leftHashed.begin(), leftHashed.end(), [&](std::size_t file) {
+        return file != SIZE_MAX && (sidesOf[file] & 2);
+    })));
     for (std::size_t leftIndex = 0; leftIndex < left.size(); ++leftIndex) {
         const Candidate& entry = left[leftIndex];
         std::uint64_t size = entry.node->left->size;

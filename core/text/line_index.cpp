@@ -1,14 +1,19 @@
 #include "core/text/line_index.h"
 
+#include <limits>
+#include <stdexcept>
+
 #include "core/text/unit_search.h"
 
 namespace brindleaf {
 
 LineIndex::LineIndex(std::u16string_view text) : length(text.size()) {
+    if (text.size() > std::numeric_limits<std::uint32_t>::max())
+        throw std::length_error("The text is too long to index its lines.");
     // The text is scanned where it lies; a UTF-16 view needs no copy.
     for (std::size_t at = unitSearch::find(text, 0, u'\n'); at != std::u16string_view::npos;
          at = unitSearch::find(text, at + 1, u'\n')) {
-        starts.push_back(at + 1);
+        starts.push_back(static_cast<std::uint32_t>(at + 1));
     }
 }
 

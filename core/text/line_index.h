@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,11 +13,14 @@ namespace brindleaf {
 // and back. Only LF breaks lines; CR, U+2028 and U+2029 are ordinary characters.
 struct LineIndex {
     // Always begins with 0; one more entry after each LF, holding the offset just after it. For a
-    // text ending in LF the last entry equals `length` and opens no line of its own.
-    std::vector<std::size_t> starts{0};
+    // text ending in LF the last entry equals `length` and opens no line of its own. 32 bits hold
+    // every offset of a text a document can take (Qt's strings stop at 2 Gi units) at half the
+    // memory of a long text's list.
+    std::vector<std::uint32_t> starts{0};
     std::size_t length = 0;
 
     LineIndex() = default;
+    // Throws std::length_error for a text of 4 Gi units or more.
     explicit LineIndex(std::u16string_view text);
 
     bool operator==(const LineIndex&) const = default;

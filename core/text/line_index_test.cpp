@@ -12,7 +12,7 @@ namespace {
 
 struct IndexCase {
     std::u16string text;
-    std::vector<std::size_t> starts;
+    std::vector<std::uint32_t> starts;
     std::size_t lineCount;
     bool endsWithNewline;
 };
@@ -78,7 +78,7 @@ TEST(LineIndexTest, LinesAcrossAChunkBoundary) {
     for (std::size_t at : lfAt) text[at] = u'\n';
     text[16381] = u'\r';
     LineIndex index(text);
-    std::vector<std::size_t> expected = {0};
+    std::vector<std::uint32_t> expected = {0};
     for (std::size_t at : lfAt) expected.push_back(at + 1);
     EXPECT_EQ(index.starts, expected);
     EXPECT_EQ(index.lineCount(), lfAt.size() + 1);
