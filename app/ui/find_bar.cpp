@@ -18,10 +18,10 @@ namespace brindleaf {
 
 using namespace ViewText;
 
-FindBar::FindBar(QObject& object, SearchableSession& session, QWidget* parent)
+FindBar::FindBar(QObject& object, SearchableSession& session, QWidget* parent, const QString& prompt)
     : QWidget(parent), m_object(&object), m_session(&session) {
     setObjectName("findBar");
-    setAccessibleName("Find in both panes");
+    setAccessibleName(prompt);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
     auto* rows = new QVBoxLayout(this);
@@ -36,8 +36,8 @@ FindBar::FindBar(QObject& object, SearchableSession& session, QWidget* parent)
     row->addWidget(glass);
 
     m_field = new QLineEdit(this);
-    name(m_field, "findField", "Find in both panes");
-    m_field->setPlaceholderText("Find in both panes");
+    name(m_field, "findField", prompt);
+    m_field->setPlaceholderText(prompt);
     m_field->setMaximumWidth(320);
     m_field->setText(q(session.searchQuery()));
     m_field->installEventFilter(this);
@@ -172,12 +172,18 @@ void FindBar::refresh() {
         box->setChecked(on);
     }
     bool hasMatches = session->hasSearchMatches();
-    m_previous->setEnabled(hasMatches);
-    m_next->setEnabled(hasMatches);
+    // A button turned off under the focus would pass it down the chain (to an option box that the
+    // next Space flips); it goes back to the field the button works for.
+    auto enable = [](QWidget* button, bool on, QLineEdit* field) {
+        if (!on && button->hasFocus() && field->isVisible()) field->setFocus(Qt::OtherFocusReason);
+        button->setEnabled(on);
+    };
+    enable(m_previous, hasMatches, m_field);
+    enable(m_next, hasMatches, m_field);
     m_replaceRow->setVisible(session->isReplaceVisible());
     const bool canReplace = hasMatches && session->canReplace();
-    m_replace->setEnabled(canReplace);
-    m_replaceAll->setEnabled(canReplace);
+    enable(m_replace, canReplace, m_replaceField);
+    enable(m_replaceAll, canReplace, m_replaceField);
     m_status->setText(q(session->searchStatus()));
     QPalette palette = m_status->palette();
     palette.setColor(QPalette::WindowText,
