@@ -1,9 +1,9 @@
 // The whole comparison window over two files of one long line each (argument: megabytes a side), the
 // sides differing in a few places: opening it until the comparison is shown, a keystroke in the left
-// pane's line, the pause after it, Home and End in turn, clicks along the line, and scrolling along
-// it. The longest stall of the main thread while opening, pausing, clicking and scrolling is
-// reported as the counter `stall_ms`; peak memory is measured from outside (`/usr/bin/time -v`, with
-// `--benchmark_filter` picking one case).
+// pane's line, the pause after it, Home and End in turn, a click or a caret key right after an edit,
+// clicks along the line, and scrolling along it. The longest stall of the main thread while opening,
+// pausing, clicking and scrolling is reported as the counter `stall_ms`; peak memory is measured from
+// outside (`/usr/bin/time -v`, with `--benchmark_filter` picking one case).
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -162,6 +162,50 @@ void BM_ClickAlongLongLine(benchmark::State& state) {
     state.counters["stall_ms"] = monitor.longestMilliseconds();
 }
 BENCHMARK(BM_ClickAlongLongLine)->Arg(5)->Arg(60)->Unit(benchmark::kMillisecond);
+
+// A keystroke in the left pane's line (not timed), then one caret action there: a click at another
+// place along the page (0), Home (1), End (2), Left (3), Right (4), Delete (5) or Backspace (6); what
+// follows an edit should cost what it costs before one.
+void BM_CaretAfterEditInLongLine(benchmark::State& state) {
+    auto window = openWindow(state.range(0));
+    EditorPane& pane = window->editor().leftPane();
+    DiffTextView* view = pane.textView();
+    placeCursorMidLine(pane);
+    const int action = static_cast<int>(state.range(1));
+    int step = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QKeyEvent type(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(view, &type);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        state.ResumeTiming();
+        if (action == 0) {
+            const QPoint at(40 + step % 8 * 90, 8);
+            QMouseEvent press(QEvent::MouseButtonPress, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
+                                Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(view->viewport(), &press);
+            QApplication::sendEvent(view->viewport(), &release);
+        } else {
+            static constexpr Qt::Key keys[] = {Qt::Key_Home,  Qt::Key_End,    Qt::Key_Left,
+                                               Qt::Key_Right, Qt::Key_Delete, Qt::Key_Backspace};
+            const Qt::Key key = keys[action - 1];
+            const QString text = key == Qt::Key_Delete      ? QStringLiteral("\x7f")
+                                 : key == Qt::Key_Backspace ? QStringLiteral("\b")
+                                                            : QString();
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+            QApplication::sendEvent(view, &press);
+        }
+        ++step;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+BENCHMARK(BM_CaretAfterEditInLongLine)
+    ->ArgsProduct({{5, 60}, {0, 1, 2, 3, 4, 5, 6}})
+    ->ArgNames({"mb", "action"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // A page to the right, then a jump to another part of the line, in turn, both panes repainted.
 void BM_ScrollAlongLongLine(benchmark::State& state) {

@@ -227,7 +227,7 @@ void DiffTextView::keyPressEvent(QKeyEvent* event) {
         if (PlaceholderCharacters::prepareForTyping(cursor)) setTextCursor(cursor);
     }
     const int offset = horizontalScrollBar()->value();
-    if (typeIntoLongLine(*event)) {
+    if (typeIntoLongLine(*event) || moveInLongLine(*event) || deleteInLongLine(*event)) {
         keepLongLineCursorInView(offset);
         return;
     }
@@ -251,6 +251,13 @@ bool DiffTextView::typeIntoLongLine(QKeyEvent& event) {
     cursor.insertText(text);
     cursor.endEditBlock();
     event.accept();
+    revealLongLineCaretRow();
+    return true;
+}
+
+void DiffTextView::revealLongLineCaretRow() {
+    const auto* layout = qobject_cast<const PaneTextLayout*>(document()->documentLayout());
+    if (!layout) return;
     if (const std::optional<QRectF> caret = layout->longLineCursorRect(textCursor().position())) {
         QScrollBar* bar = verticalScrollBar();
         if (caret->top() < bar->value())
@@ -258,6 +265,67 @@ bool DiffTextView::typeIntoLongLine(QKeyEvent& event) {
         else if (caret->bottom() > bar->value() + viewport()->height())
             bar->setValue(static_cast<int>(std::ceil(caret->bottom())) - viewport()->height());
     }
+}
+
+bool DiffTextView::moveInLongLine(QKeyEvent& event) {
+    // Qt's cursor finds a character's end through its analysis of the whole line, which takes tens of
+    // bytes a character and seconds in a line of millions; the step is found here from the text
+    // around the caret. Right-to-left lines, where the keys go the other way, are left to Qt.
+    const bool select = event.matches(QKeySequence::SelectNextChar) || event.matches(QKeySequence::SelectPreviousChar);
+    const bool forward = event.matches(QKeySequence::MoveToNextChar) || event.matches(QKeySequence::SelectNextChar);
+    if (!forward && !select && !event.matches(QKeySequence::MoveToPreviousChar)) return false;
+    const auto* layout = qobject_cast<const PaneTextLayout*>(document()->documentLayout());
+    QTextCursor cursor = textCursor();
+    if (!layout || !(textInteractionFlags() & Qt::TextSelectableByKeyboard) || !layout->isLongLine(cursor.block()) ||
+        cursor.block().textDirection() != Qt::LeftToRight)
+        return false;
+    int target;
+    if (!select && cursor.hasSelection()) {
+        // A selection collapses to its edge on the side moved to.
+        target = forward ? cursor.selectionEnd() : cursor.selectionStart();
+    } else {
+        const std::optional<int> step = layout->longLineCharacterStep(cursor.position(), forward);
+        if (!step) return false;
+        target = *step;
+    }
+    cursor.setPosition(target, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
+    setTextCursor(cursor);
+    event.accept();
+    return true;
+}
+
+bool DiffTextView::deleteInLongLine(QKeyEvent& event) {
+    // As typing there (see `typeIntoLongLine`): the character goes in an edit block, so neither the
+    // cursor nor the text view measures the line again; what Delete removes is found from the text
+    // around the caret, as a step is.
+    const bool backspace = event.key() == Qt::Key_Backspace && !(event.modifiers() & ~Qt::ShiftModifier);
+    if (!backspace && !event.matches(QKeySequence::Delete)) return false;
+    const auto* layout = qobject_cast<const PaneTextLayout*>(document()->documentLayout());
+    QTextCursor cursor = textCursor();
+    if (!layout || isReadOnly() || cursor.hasSelection() || !layout->isLongLine(cursor.block())) return false;
+    const int position = cursor.position();
+    int from = position;
+    int to = position;
+    if (backspace) {
+        // One unit, or both halves of a pair, as Qt's cursor deletes.
+        if (position <= cursor.block().position()) return false;
+        from = position - 1;
+        if (from > cursor.block().position() && document()->characterAt(from).isLowSurrogate() &&
+            document()->characterAt(from - 1).isHighSurrogate())
+            --from;
+    } else {
+        const std::optional<int> step = layout->longLineCharacterStep(position, true);
+        if (!step) return false;
+        to = *step;
+    }
+    // The anchor and position as Qt's cursor has them, so that undo puts the caret where it would.
+    cursor.beginEditBlock();
+    cursor.setPosition(backspace ? from : to);
+    cursor.setPosition(backspace ? to : from, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    cursor.endEditBlock();
+    event.accept();
+    revealLongLineCaretRow();
     return true;
 }
 

@@ -70,6 +70,12 @@ private:
     // Inserts the text a key types when the caret is in a long line; false when the key is not
     // plain typing there.
     bool typeIntoLongLine(QKeyEvent& event);
+    // Moves the caret one character along a long line, or deletes one character there, for the
+    // keys that do so; false when the key is not one of those or the line's text leaves it to Qt.
+    bool moveInLongLine(QKeyEvent& event);
+    bool deleteInLongLine(QKeyEvent& event);
+    // Keeps the caret of a long line inside the view vertically, as QTextEdit would.
+    void revealLongLineCaretRow();
     // Qt's text control measures the caret through the line's own layout at every blink, which in a
     // long line just edited means analysing all of its text again: there the control's blink is
     // taken over and the caret drawn by the line's windows.

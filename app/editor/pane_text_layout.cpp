@@ -6,6 +6,7 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
@@ -29,6 +30,17 @@ constexpr int kMeasuredInsertion = 2'000;
 constexpr int kWindowChunks = 16;
 // Long lines that keep a window laid out at once.
 constexpr std::size_t kLongLineWindowLimit = 64;
+// How far from a long line's caret its character steps look for a place to start reading.
+constexpr int kStepReach = 1'024;
+
+// Whether a grapheme cluster boundary stands between two units whatever comes before them: both are
+// printable ASCII or CJK ideographs, which no rule joins to anything.
+bool partsClusters(QChar before, QChar after) {
+    const auto plain = [](char16_t unit) {
+        return (unit >= 0x20 && unit < 0x7F) || (unit >= 0x4E00 && unit <= 0x9FFF);
+    };
+    return plain(before.unicode()) && plain(after.unicode());
+}
 
 }  // namespace
 
@@ -559,6 +571,31 @@ std::optional<QRectF> PaneTextLayout::longLineCursorRect(int position) const {
     const QTextLine textLine = window->lineAt(0);
     const double x = window->position().x() + textLine.cursorToX(inBlock - offset);
     return QRectF(x, window->position().y(), 1, m_lineHeight);
+}
+
+std::optional<int> PaneTextLayout::longLineCharacterStep(int position, bool forward) const {
+    const QTextBlock block = document()->findBlock(position);
+    if (!block.isValid() || !isLongLine(block)) return std::nullopt;
+    const int length = block.length() - 1;
+    const int at = position - block.position();
+    if (forward ? at >= length : at <= 0) return std::nullopt;
+    // Boundaries are read from a place where clusters are parted whatever precedes it, as they are
+    // then those of the whole line; a boundary depends only on the text up to the character after
+    // it, so the stretch may end anywhere past that character.
+    const int from = std::max(at - kStepReach, 0);
+    const int to = std::min(forward ? at + kStepReach : at + 2, length);
+    const QString text = lineText(block, from, to);
+    int start = forward ? at : at - 1;
+    while (start > from && !partsClusters(text[start - from - 1], text[start - from])) --start;
+    if (start > 0 && (start == from || !partsClusters(text[start - from - 1], text[start - from]))) return std::nullopt;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text.constData() + (start - from), to - start);
+    finder.setPosition(at - start);
+    const qsizetype found = forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
+    if (found < 0) return std::nullopt;
+    const int step = start + static_cast<int>(found);
+    // The stretch's own end is a boundary only where the line ends.
+    if (forward && step == to && to < length) return std::nullopt;
+    return block.position() + step;
 }
 
 int PaneTextLayout::hitTestLongLine(const QTextBlock& block, const QPointF& point, Qt::HitTestAccuracy accuracy) const {

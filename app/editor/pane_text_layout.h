@@ -106,6 +106,11 @@ public:
     // The caret's rectangle at a document position inside a long line; nothing for other lines,
     // whose caret the text view places itself.
     std::optional<QRectF> longLineCursorRect(int position) const;
+    // Where a cursor at a document position inside a long line stands after moving one character
+    // forward or back (the next or previous grapheme boundary of its line, as Qt's cursor finds it),
+    // read from the text around it instead of Qt's analysis of the whole line; nothing at the line's
+    // edges, in other lines, or where no boundary near enough is certain.
+    std::optional<int> longLineCharacterStep(int position, bool forward) const;
 
     void draw(QPainter* painter, const PaintContext& context) override;
     int hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const override;

@@ -459,5 +459,72 @@ TEST_F(PaneTextLayoutTest, ALongLineMeasuredWhileItsDocumentIsBuiltMeasuresAsOnT
         EXPECT_DOUBLE_EQ(layout().longLineCursorRect(position)->left(), carets[index]) << position;
 }
 
+TEST_F(PaneTextLayoutTest, CaretKeysAndDeletingInALongLineGoAsInAShortLine) {
+    // The same clusters in a long line and in a short one, which Qt's own cursor handles: combining
+    // marks, pairs, an emoji sequence, flags, ideographs and a tab, between plain words.
+    const std::u16string probe =
+        u"ab e\u0301\u0301 x\U0001F600y \U0001F469\u200D\U0001F4BB z\U0001F1EB\U0001F1F7"
+        u"\U0001F1E9\U0001F1EA \u4E2D\u6587\t\u00E9q";
+    const std::u16string tail = u" end of the line";
+    const std::u16string longLine = asciiLine(kLong) + probe + tail;
+    const std::u16string shortLine = u"short " + probe + tail;
+    load(longLine + u"\n" + shortLine);
+    ASSERT_TRUE(layout().isLongLine(line(0)));
+    ASSERT_FALSE(layout().isLongLine(line(1)));
+    DiffTextView* view = pane().textView();
+    view->setFocus();
+    const int longStart = kLong;
+    const int shortStart = line(1).position() + 6;
+
+    struct Outcome {
+        int position;
+        int anchor;
+        int removed;
+        bool operator==(const Outcome&) const = default;
+    };
+    const auto run = [&](int start, int offset, int selected, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QTextCursor cursor(pane().document());
+        cursor.setPosition(start + offset + selected);
+        if (selected != 0) cursor.setPosition(start + offset, QTextCursor::KeepAnchor);
+        view->setTextCursor(cursor);
+        const int before = pane().document()->characterCount();
+        const QString text = key == Qt::Key_Backspace ? QStringLiteral("\b")
+                             : key == Qt::Key_Delete  ? QStringLiteral("\x7f")
+                                                      : QString();
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+        QApplication::sendEvent(view, &event);
+        QCoreApplication::processEvents();
+        const QTextCursor after = view->textCursor();
+        const Outcome outcome{after.position() - start, after.anchor() - start,
+                              before - pane().document()->characterCount()};
+        if (outcome.removed != 0) {
+            m_controller->undoManager().undo();
+            QCoreApplication::processEvents();
+        }
+        return outcome;
+    };
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    };
+    const Key keys[] = {{Qt::Key_Right, Qt::NoModifier},    {Qt::Key_Left, Qt::NoModifier},
+                        {Qt::Key_Right, Qt::ShiftModifier}, {Qt::Key_Left, Qt::ShiftModifier},
+                        {Qt::Key_Delete, Qt::NoModifier},   {Qt::Key_Backspace, Qt::NoModifier}};
+    const int probeLength = static_cast<int>(probe.size());
+    for (int offset = -2; offset <= probeLength + 2; ++offset) {
+        for (const int selected : {0, 3}) {
+            for (const Key& key : keys) {
+                const Outcome inShort = run(shortStart, offset, selected, key.key, key.modifiers);
+                const Outcome inLong = run(longStart, offset, selected, key.key, key.modifiers);
+                EXPECT_EQ(inLong, inShort)
+                    << "key " << key.key << " with " << key.modifiers << " at " << offset << ", " << selected
+                    << " selected: long line " << inLong.position << " " << inLong.anchor << " " << inLong.removed
+                    << ", short line " << inShort.position << " " << inShort.anchor << " " << inShort.removed;
+            }
+        }
+    }
+    EXPECT_TRUE(pane().text() == longLine + u"\n" + shortLine);
+}
+
 }  // namespace
 }  // namespace brindleaf

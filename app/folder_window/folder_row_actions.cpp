@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QTreeView>
 
@@ -82,6 +83,19 @@ void FolderRowActions::attach(QTreeView& table) {
     connect(&table, &QAbstractItemView::doubleClicked, this, [this, shownOn](const QModelIndex& index) {
         if (shownOn) open(chosenAt(*shownOn, shownOn->visualRect(index).center()));
     });
+    table.installEventFilter(this);
+}
+
+bool FolderRowActions::eventFilter(QObject* watched, QEvent* event) {
+    auto* table = qobject_cast<QTreeView*>(watched);
+    if (!table || event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool plainReturn =
+        (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && !(key->modifiers() & ~Qt::KeypadModifier);
+    if (!plainReturn || !table->currentIndex().isValid()) return false;
+    // Without it a file pair could be opened from the keyboard only through the context menu.
+    open(chosenAt(*table, table->visualRect(table->currentIndex()).center()));
+    return true;
 }
 
 FolderRowActions::Paths FolderRowActions::chosenAt(const QTreeView& table, const QPoint& point) {

@@ -50,7 +50,8 @@ public:
     void setDateDialog(DateDialog dialog) { m_dateDialog = std::move(dialog); }
     void setDestinationDialog(DestinationDialog dialog) { m_destinationDialog = std::move(dialog); }
 
-    // Gives the result table its context menu and double-click.
+    // Gives the result table its context menu and double-click, and Return as the keyboard's
+    // double-click on the current row.
     void attach(QTreeView& table);
 
     // The rows a right-click or double-click concerns: the whole selection when the clicked row is
@@ -75,6 +76,9 @@ public:
 
     // The checkbox of the destination panel.
     static constexpr const char* kKeepFoldersTitle = "Keep the folders they're in (for example src/app/main.swift)";
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void addSideMenu(QMenu& menu, const Paths& chosen, const FolderComparisonNode& reference, PaneSide side);

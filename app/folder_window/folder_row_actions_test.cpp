@@ -600,5 +600,40 @@ TEST_F(FolderRowActionsTest, ADoubleClickOpensEachChosenFileRow) {
     EXPECT_EQ(beeps, 0);
 }
 
+// Return opens the current row's files as a double-click does: with the selection when the current
+// row is in it, else that row alone; folders open nothing.
+TEST_F(FolderRowActionsTest, ReturnOpensTheCurrentRowLikeADoubleClick) {
+    auto session = compared();
+    FolderCompareView view(*session);
+    view.resize(900, 600);
+    view.show();
+    QTreeView* table = view.table();
+    const auto indexOf = [&](const std::string& id) { return view.model()->indexes({id}).front(); };
+    struct Case {
+        FolderCompareView::Paths selected;
+        std::string current;
+        Qt::Key key;
+        std::vector<std::string> opens;
+    };
+    const Case cases[] = {
+        {{"onlyleft.txt"}, "onlyleft.txt", Qt::Key_Return, {"onlyleft.txt"}},
+        {{"a.txt"}, "a.txt", Qt::Key_Enter, {"a.txt"}},
+        {{"a.txt", "b.txt", "both"}, "b.txt", Qt::Key_Return, {"a.txt", "b.txt"}},
+        {{"a.txt", "b.txt"}, "onlyright.txt", Qt::Key_Return, {"onlyright.txt"}},
+        {{"both"}, "both", Qt::Key_Return, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.current);
+        opened.clear();
+        table->selectionModel()->setCurrentIndex(indexOf(c.current), QItemSelectionModel::NoUpdate);
+        view.select(c.selected);
+        table->setFocus();
+        QTest::keyClick(table, c.key);
+        EXPECT_EQ(opened, c.opens);
+    }
+    EXPECT_EQ(beeps, 0);
+    EXPECT_FALSE(table->isExpanded(indexOf("both")));
+}
+
 }  // namespace
 }  // namespace brindleaf

@@ -1,10 +1,14 @@
 #include "app/folder_window/folder_toolbar.h"
 
+#include <algorithm>
+
 #include <QActionGroup>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMenu>
+#include <QStyle>
+#include <QStyleOption>
 #include <QToolButton>
 
 #include "app/base/session_observer.h"
@@ -60,6 +64,23 @@ void empty(QMenu* menu) {
     menu->clear();
     qDeleteAll(menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
     qDeleteAll(menu->findChildren<QActionGroup*>(Qt::FindDirectChildrenOnly));
+}
+
+// The style draws a section's title across the menu but sizes the menu by its items alone, so a
+// title longer than every item was cut off at the menu's edge.
+void fitSectionTitles(QMenu* menu) {
+    QStyleOption option;
+    option.initFrom(menu);
+    const int frame = menu->style()->pixelMetric(QStyle::PM_MenuPanelWidth, &option, menu) +
+                      menu->style()->pixelMetric(QStyle::PM_MenuHMargin, &option, menu);
+    // Room for the title's inset and a short stretch of the line that follows it.
+    constexpr int kTitleMargins = 24;
+    int widest = 0;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator() && !action->text().isEmpty())
+            widest = std::max(widest, menu->fontMetrics().horizontalAdvance(action->text()));
+    }
+    menu->setMinimumWidth(widest > 0 ? widest + kTitleMargins + 2 * frame : 0);
 }
 
 }  // namespace
@@ -319,6 +340,7 @@ void FolderToolbar::fillOptionsMenu() {
     links->setObjectName("folderFollowsSymbolicLinks");
     links->setToolTip(QStringLiteral("Compare what links point to. Sync and file operations are off meanwhile."));
     m_optionsMenu->setToolTipsVisible(true);
+    fitSectionTitles(m_optionsMenu);
 }
 
 void FolderToolbar::fillSyncMenu() {

@@ -86,6 +86,23 @@ TEST_F(FolderToolbarTest, TheMethodEnablesTheToleranceAndLineEndings) {
     EXPECT_NE(entry(toolbar.optionsMenu(), "Tags"), nullptr);
 }
 
+// Every section title of the options menu fits inside the menu, the long one about text files too.
+TEST_F(FolderToolbarTest, OptionsMenuIsWideEnoughForItsSectionTitles) {
+    auto window = open();
+    QMenu* menu = window->toolbar().optionsMenu();
+    menu->aboutToShow();
+    menu->adjustSize();
+    int sections = 0;
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator() || action->text().isEmpty()) continue;
+        ++sections;
+        SCOPED_TRACE(action->text().toStdString());
+        // The style insets a title by 5 pixels on each side.
+        EXPECT_GE(menu->actionGeometry(action).width(), menu->fontMetrics().horizontalAdvance(action->text()) + 10);
+    }
+    EXPECT_EQ(sections, 4);
+}
+
 TEST_F(FolderToolbarTest, ToleranceTitles) {
     EXPECT_EQ(FolderToolbar::toleranceTitle(0), "Exact");
     EXPECT_EQ(FolderToolbar::toleranceTitle(1), FolderDateTolerance::title(1));

@@ -127,13 +127,20 @@ TEST_F(CommandLine, LoadsLibrariesOnlyWhenARunNeedsThem) {
     write("b.txt", "one\nTWO\n");
     write("a.plist", "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict><key>k</key><true/></dict></plist>\n");
     write("b.plist", "<?xml version=\"1.0\"?>\n<plist version=\"1.0\"><dict><key>k</key><false/></dict></plist>\n");
+    // Folders whose names are all on one side, two of their files alike: no pair of files is read,
+    // so the task pool is never needed.
+    write("left/one.txt", "moved\n");
+    write("left/two.txt", "left\n");
+    write("right/three.txt", "moved\n");
+    write("right/four.txt", "right\n");
     const std::vector<std::string> deferred = {"libicuuc.so",  "libicui18n.so", "libtbb.so",    "libxml2.so",
                                                "libplist-2.0", "libarchive.so", "libcrypto.so", "libxxhash.so",
                                                "libuuid.so",   "libacl.so",     "libstdc++.so", "libBrindleafCore.so"};
     struct Case {
         std::vector<std::string> arguments;
         int status;
-        std::vector<std::string> needed;  // none: no deferred library may be loaded
+        std::vector<std::string> needed;         // none: no deferred library may be loaded
+        std::vector<std::string> unloaded = {};  // may not be loaded even where others are needed
     };
     const Case cases[] = {
         {{"--brief", "a.txt", "b.txt"}, 1, {}},
@@ -143,6 +150,9 @@ TEST_F(CommandLine, LoadsLibrariesOnlyWhenARunNeedsThem) {
         // Comments are found by the file's language, whose names are collated.
         {{"--quiet", "--ignore-comments", "a.txt", "b.txt"}, 1, {"libicuuc.so", "libicui18n.so"}},
         {{"--quiet", "--structure", "a.plist", "b.plist"}, 1, {"libxml2.so"}},
+        // Only the brief list orders names and looks for moved files.
+        {{"--quiet", "left", "right"}, 1, {}},
+        {{"--brief", "left", "right"}, 1, {"libicuuc.so", "libxxhash.so"}, {"libtbb.so"}},
     };
     ASSERT_EQ(::setenv("LD_DEBUG", "files", 1), 0);
     for (const Case& test : cases) {
@@ -154,6 +164,10 @@ TEST_F(CommandLine, LoadsLibrariesOnlyWhenARunNeedsThem) {
             const bool needed = std::find(test.needed.begin(), test.needed.end(), library) != test.needed.end();
             if (test.needed.empty() || needed) {
                 EXPECT_EQ(loaded, needed) << library;
+            }
+            const bool unloaded = std::find(test.unloaded.begin(), test.unloaded.end(), library) != test.unloaded.end();
+            if (unloaded) {
+                EXPECT_FALSE(loaded) << library;
             }
         }
     }

@@ -35,6 +35,16 @@ std::vector<std::int32_t> membership(const LineDiffResult& diff, std::size_t cou
     return blockOf;
 }
 
+// A line's comparison key: kept whole while short; a longer one only by its length and hash, its text
+// made again when it meets a key of the same hash, so that no copy of a long line is kept.
+struct Key {
+    std::size_t hash = 0;
+    std::size_t length = 0;
+    std::u16string text;
+};
+
+constexpr std::size_t kKeptKeyLength = 256;
+
 }  // namespace
 
 std::vector<MovedBlock> detect(const LineDiffResult& diff, std::span<const std::u16string_view> leftLines,
@@ -44,29 +54,73 @@ std::vector<MovedBlock> detect(const LineDiffResult& diff, std::span<const std::
     const std::vector<std::int32_t> leftBlock = membership(diff, leftLines.size(), true);
     const std::vector<std::int32_t> rightBlock = membership(diff, rightLines.size(), false);
     const IgnoreRules rules(options.ignoredPatterns);
-    // Keys in NFC, so that canonically equivalent keys compare equal as plain strings.
-    auto keyOf = [&](std::u16string_view line) { return unicode::nfc(LineNormalizer::key(line, options, rules)); };
+    // Keys in NFC, so that canonically equivalent keys compare equal as plain strings; `use` is
+    // given the key of a line, which is the line itself where the options and its text allow.
+    const auto withKey = [&](std::u16string_view line, const auto& use) {
+        std::u16string buffer;
+        const std::u16string_view key = LineNormalizer::key(line, options, rules, buffer);
+        if (unicode::isNfc(key)) return use(key);
+        const std::u16string normal = unicode::nfc(key);
+        return use(std::u16string_view(normal));
+    };
+    const auto keyOf = [&](std::u16string_view line) {
+        return withKey(line, [](std::u16string_view key) {
+            Key made;
+            made.hash = std::hash<std::u16string_view>{}(key);
+            made.length = key.size();
+            if (key.size() <= kKeptKeyLength) made.text = key;
+            return made;
+        });
+    };
+    const auto same = [&](const Key& a, std::u16string_view lineA, const Key& b, std::u16string_view lineB) {
+        if (a.hash != b.hash || a.length != b.length) return false;
+        if (a.length <= kKeptKeyLength) return a.text == b.text;
+        return withKey(lineA, [&](std::u16string_view keyA) {
+            return withKey(lineB, [&](std::u16string_view keyB) { return keyA == keyB; });
+        });
+    };
 
     // Keys are made only for lines inside a difference, the only ones ever compared, and kept in
-    // lists as long as those lines are few rather than one (empty) string per line of the texts.
+    // lists as long as those lines are few rather than one (empty) key per line of the texts.
     std::vector<std::int32_t> rightSlot(rightLines.size(), -1);
-    std::vector<std::u16string> rightKeys;
-    std::unordered_map<std::u16string, std::vector<std::size_t>> index;
+    std::vector<Key> rightKeys;
+    // Right lines of a key with at least one character, by the key's hash: a list of lines per key.
+    std::unordered_map<std::size_t, std::vector<std::vector<std::size_t>>> index;
+    const auto rightKey = [&](std::size_t j) -> const Key& { return rightKeys[rightSlot[j]]; };
     for (std::size_t j = 0; j < rightLines.size(); ++j) {
         if (rightBlock[j] < 0) continue;
         rightSlot[j] = static_cast<std::int32_t>(rightKeys.size());
         rightKeys.push_back(keyOf(rightLines[j]));
-        if (weightOf(rightLines[j]) >= 1) index[rightKeys.back()].push_back(j);
+        if (weightOf(rightLines[j]) < 1) continue;
+        auto& lists = index[rightKeys.back().hash];
+        const auto list = std::find_if(lists.begin(), lists.end(), [&](const std::vector<std::size_t>& lines) {
+            return same(rightKey(lines.front()), rightLines[lines.front()], rightKeys.back(), rightLines[j]);
+        });
+        if (list == lists.end())
+            lists.push_back({j});
+        else
+            list->push_back(j);
     }
-    const auto rightKey = [&](std::size_t j) -> const std::u16string& { return rightKeys[rightSlot[j]]; };
     std::vector<std::int32_t> leftSlot(leftLines.size(), -1);
-    std::vector<std::u16string> leftKeys;
-    auto leftKey = [&](std::size_t i) -> const std::u16string& {
+    std::vector<Key> leftKeys;
+    auto leftKey = [&](std::size_t i) -> const Key& {
         if (leftSlot[i] < 0) {
             leftSlot[i] = static_cast<std::int32_t>(leftKeys.size());
             leftKeys.push_back(keyOf(leftLines[i]));
         }
         return leftKeys[leftSlot[i]];
+    };
+    const auto sameKey = [&](std::size_t i, std::size_t j) {
+        const Key& left = leftKey(i);
+        return same(left, leftLines[i], rightKey(j), rightLines[j]);
+    };
+    // The right lines whose key is that of left line `i`; null for none.
+    const auto candidates = [&](std::size_t i) -> const std::vector<std::size_t>* {
+        const auto found = index.find(leftKey(i).hash);
+        if (found == index.end()) return nullptr;
+        for (const std::vector<std::size_t>& lines : found->second)
+            if (sameKey(i, lines.front())) return &lines;
+        return nullptr;
     };
     std::vector<bool> claimed(rightLines.size(), false);
 
@@ -76,20 +130,20 @@ std::vector<MovedBlock> detect(const LineDiffResult& diff, std::span<const std::
             ++i;
             continue;
         }
-        auto found = index.find(leftKey(i));
-        if (found == index.end() || found->second.size() > maximumCandidates) {
+        const std::vector<std::size_t>* found = candidates(i);
+        if (!found || found->size() > maximumCandidates) {
             ++i;
             continue;
         }
         std::size_t bestLength = 0, bestStart = 0;
         std::int64_t bestWeight = 0;
-        for (std::size_t j : found->second) {
+        for (std::size_t j : *found) {
             if (claimed[j] || rightBlock[j] == leftBlock[i]) continue;
             std::size_t n = 0;
             std::int64_t weight = 0;
             while (i + n < leftLines.size() && j + n < rightLines.size() && leftBlock[i + n] >= 0 &&
                    rightBlock[j + n] >= 0 && rightBlock[j + n] != leftBlock[i + n] && !claimed[j + n] &&
-                   leftKey(i + n) == rightKey(j + n)) {
+                   sameKey(i + n, j + n)) {
                 weight += weightOf(leftLines[i + n]);
                 ++n;
             }

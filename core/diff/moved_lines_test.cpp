@@ -83,5 +83,31 @@ TEST(MovedLinesTest, KeysSharedByTooManyRightLinesDoNotStartRuns) {
     EXPECT_EQ(MovedLines::detect(fewer, left, right, DiffOptions()), (std::vector<MovedBlock>{{{0, 2}, {64, 66}}}));
 }
 
+TEST(MovedLinesTest, LongLinesCompareByTheirWholeKeys) {
+    // Lines far longer than a key kept whole: equal keys still pair, keys of one length that differ in
+    // their last unit do not, and the options and canonical equivalence apply as to short lines.
+    const std::u16string body(5'000, u'a');
+    const std::u16string first = u"Start " + body + u" caf\u00e9";
+    const std::u16string second = body + u" second";
+    const std::u16string firstDecomposed = u"start " + body + u" cafe\u0301";
+    std::u16string firstOtherEnd = first;
+    firstOtherEnd.back() = u'x';
+    struct Case {
+        std::u16string_view movedFirst;
+        DiffOptions options;
+        bool moved;
+    };
+    const DiffOptions ignoreCase{.ignoreCase = true};
+    for (const Case& c :
+         {Case{first, {}, true}, Case{firstDecomposed, {}, false}, Case{firstDecomposed, ignoreCase, true},
+          Case{firstOtherEnd, {}, false}, Case{firstOtherEnd, ignoreCase, false}}) {
+        const Lines left = {first, second, u"x", u"y"};
+        const Lines right = {u"x", u"y", c.movedFirst, second};
+        const std::vector<MovedBlock> expected =
+            c.moved ? std::vector<MovedBlock>{{{0, 2}, {2, 4}}} : std::vector<MovedBlock>{};
+        EXPECT_EQ(detect(left, right, c.options), expected) << c.movedFirst.size() << " " << c.options.ignoreCase;
+    }
+}
+
 }  // namespace
 }  // namespace brindleaf

@@ -12,18 +12,28 @@
 
 #include "core/base/cancellation.h"
 #include "core/base/error.h"
-#include "core/base/task_group.h"
 
 namespace brindleaf::SlicedWork {
 
 namespace {
+
+// The pool's width as the task pool counts it (the processors this process may run on), known
+// without starting the pool: a comparison whose work is all sliced never loads it.
+int poolWidth() {
+    static const int width = [] {
+        cpu_set_t processors;
+        if (::sched_getaffinity(0, sizeof processors, &processors) == 0) return std::max(1, CPU_COUNT(&processors));
+        return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    }();
+    return width;
+}
 
 // Helper threads running sliced work right now, over every caller: jobs that run at once (the
 // folders of a level, nested levels) together start no more than the pool is wide.
 std::atomic<int> helpersRunning{0};
 
 int borrowHelpers(int wanted) {
-    const int limit = std::max(0, TaskGroup::concurrency() - 1);
+    const int limit = std::max(0, poolWidth() - 1);
     int running = helpersRunning.load(std::memory_order_relaxed);
     for (;;) {
         int granted = std::min(wanted, limit - running);
@@ -38,7 +48,7 @@ void run(std::size_t count, std::size_t slice, std::size_t perThread,
          const std::function<void(std::size_t begin, std::size_t end)>& work, Descriptors descriptors) {
     if (count == 0) return;
     std::size_t threads =
-        std::min<std::size_t>((count + perThread - 1) / perThread, static_cast<std::size_t>(TaskGroup::concurrency()));
+        std::min<std::size_t>((count + perThread - 1) / perThread, static_cast<std::size_t>(poolWidth()));
     if (count <= slice || threads <= 1) {
         work(0, count);
         return;
