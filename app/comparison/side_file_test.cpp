@@ -87,7 +87,11 @@ TEST(SideFileTest, ATextIsReadWithItsLineStartsAndABinaryFileWithout) {
     };
     const std::vector<Case> cases = {
         {"CRLF", "one\r\ntwo\r\n\r\nfour", 4},
-        {"UTF-16 with its mark", std::string("\xFF\xFEa\0\n\0b\0\n\0", 10), 2},
+        {"UTF-16 with its mark",
+         std::string("\xFF\xFE"
+                     "a\0\n\0b\0\n\0",
+                     10),
+         2},
         {"Latin-1", "caf\xE9\nna\xEFve\n", 2},
         {"empty", "", 0},
         {"binary", std::string("\0\x01\x02\n\0", 5), 0},
