@@ -271,20 +271,26 @@ bool DiffTextView::moveInLongLine(QKeyEvent& event) {
     // Qt's cursor finds a character's end through its analysis of the whole line, which takes tens of
     // bytes a character and seconds in a line of millions; the step is found here from the text
     // around the caret. Right-to-left lines, where the keys go the other way, are left to Qt.
-    const bool select = event.matches(QKeySequence::SelectNextChar) || event.matches(QKeySequence::SelectPreviousChar);
-    const bool forward = event.matches(QKeySequence::MoveToNextChar) || event.matches(QKeySequence::SelectNextChar);
-    if (!forward && !select && !event.matches(QKeySequence::MoveToPreviousChar)) return false;
+    const bool words = event.matches(QKeySequence::MoveToNextWord) || event.matches(QKeySequence::MoveToPreviousWord) ||
+                       event.matches(QKeySequence::SelectNextWord) || event.matches(QKeySequence::SelectPreviousWord);
+    const bool select = event.matches(QKeySequence::SelectNextChar) ||
+                        event.matches(QKeySequence::SelectPreviousChar) ||
+                        event.matches(QKeySequence::SelectNextWord) || event.matches(QKeySequence::SelectPreviousWord);
+    const bool forward = event.matches(QKeySequence::MoveToNextChar) || event.matches(QKeySequence::SelectNextChar) ||
+                         event.matches(QKeySequence::MoveToNextWord) || event.matches(QKeySequence::SelectNextWord);
+    if (!words && !forward && !select && !event.matches(QKeySequence::MoveToPreviousChar)) return false;
     const auto* layout = qobject_cast<const PaneTextLayout*>(document()->documentLayout());
     QTextCursor cursor = textCursor();
     if (!layout || !(textInteractionFlags() & Qt::TextSelectableByKeyboard) || !layout->isLongLine(cursor.block()) ||
         cursor.block().textDirection() != Qt::LeftToRight)
         return false;
     int target;
-    if (!select && cursor.hasSelection()) {
+    if (!select && !words && cursor.hasSelection()) {
         // A selection collapses to its edge on the side moved to.
         target = forward ? cursor.selectionEnd() : cursor.selectionStart();
     } else {
-        const std::optional<int> step = layout->longLineCharacterStep(cursor.position(), forward);
+        const std::optional<int> step = words ? layout->longLineWordStep(cursor.position(), forward)
+                                              : layout->longLineCharacterStep(cursor.position(), forward);
         if (!step) return false;
         target = *step;
     }
@@ -299,11 +305,25 @@ bool DiffTextView::deleteInLongLine(QKeyEvent& event) {
     // cursor nor the text view measures the line again; what Delete removes is found from the text
     // around the caret, as a step is.
     const bool backspace = event.key() == Qt::Key_Backspace && !(event.modifiers() & ~Qt::ShiftModifier);
-    if (!backspace && !event.matches(QKeySequence::Delete)) return false;
+    const bool wordAfter = event.matches(QKeySequence::DeleteEndOfWord);
+    const bool wordBefore = event.matches(QKeySequence::DeleteStartOfWord);
+    if (!backspace && !wordAfter && !wordBefore && !event.matches(QKeySequence::Delete)) return false;
     const auto* layout = qobject_cast<const PaneTextLayout*>(document()->documentLayout());
     QTextCursor cursor = textCursor();
     if (!layout || isReadOnly() || cursor.hasSelection() || !layout->isLongLine(cursor.block())) return false;
     const int position = cursor.position();
+    if (wordAfter || wordBefore) {
+        // From the caret to the word step's end, as Qt's cursor selects and removes it.
+        const std::optional<int> step = layout->longLineWordStep(position, wordAfter);
+        if (!step) return false;
+        cursor.beginEditBlock();
+        cursor.setPosition(*step, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        cursor.endEditBlock();
+        event.accept();
+        revealLongLineCaretRow();
+        return true;
+    }
     int from = position;
     int to = position;
     if (backspace) {

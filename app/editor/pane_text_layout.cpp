@@ -598,6 +598,43 @@ std::optional<int> PaneTextLayout::longLineCharacterStep(int position, bool forw
     return block.position() + step;
 }
 
+std::optional<int> PaneTextLayout::longLineWordStep(int position, bool forward) const {
+    const QTextBlock block = document()->findBlock(position);
+    if (!block.isValid() || !isLongLine(block)) return std::nullopt;
+    const int length = block.length() - 1;
+    int at = position - block.position();
+    if (forward ? at >= length : at <= 0) return std::nullopt;
+    const std::u16string_view all = m_textSource ? m_textSource() : std::u16string_view();
+    if (static_cast<std::size_t>(block.position() + length) > all.size()) return std::nullopt;
+    const std::u16string_view text = all.substr(static_cast<std::size_t>(block.position()));
+    // Units as the document holds them (stand-ins in place), classed as Qt's cursor classes them.
+    const auto unit = [&](int i) {
+        const char16_t original = text[static_cast<std::size_t>(i)];
+        const auto standIn = PlaceholderCharacters::placeholder(original);
+        return standIn ? static_cast<char16_t>(*standIn) : original;
+    };
+    const auto space = [&](int i) { return QChar::isSpace(static_cast<char32_t>(unit(i))); };
+    const auto separator = [&](int i) {
+        return std::u16string_view(u".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\").find(unit(i)) != std::u16string_view::npos;
+    };
+    if (forward) {
+        if (separator(at)) {
+            while (at < length && separator(at)) ++at;
+        } else {
+            while (at < length && !space(at) && !separator(at)) ++at;
+        }
+        while (at < length && space(at)) ++at;
+    } else {
+        while (at > 0 && space(at - 1)) --at;
+        if (at > 0 && separator(at - 1)) {
+            while (at > 0 && separator(at - 1)) --at;
+        } else {
+            while (at > 0 && !space(at - 1) && !separator(at - 1)) --at;
+        }
+    }
+    return block.position() + at;
+}
+
 int PaneTextLayout::hitTestLongLine(const QTextBlock& block, const QPointF& point, Qt::HitTestAccuracy accuracy) const {
     const QPointF local = point - QPointF(m_insets.width(), lineTop(block.blockNumber()));
     if (accuracy == Qt::ExactHit && (local.y() < 0 || local.y() >= m_lineHeight || local.x() < 0)) return -1;

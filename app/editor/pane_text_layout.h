@@ -111,6 +111,9 @@ public:
     // read from the text around it instead of Qt's analysis of the whole line; nothing at the line's
     // edges, in other lines, or where no boundary near enough is certain.
     std::optional<int> longLineCharacterStep(int position, bool forward) const;
+    // The same for a step by words, as Qt's cursor skips them: separators or a word, and the
+    // white space after it.
+    std::optional<int> longLineWordStep(int position, bool forward) const;
 
     void draw(QPainter* painter, const PaintContext& context) override;
     int hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy) const override;

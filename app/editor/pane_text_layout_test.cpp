@@ -461,20 +461,21 @@ TEST_F(PaneTextLayoutTest, ALongLineMeasuredWhileItsDocumentIsBuiltMeasuresAsOnT
 
 TEST_F(PaneTextLayoutTest, CaretKeysAndDeletingInALongLineGoAsInAShortLine) {
     // The same clusters in a long line and in a short one, which Qt's own cursor handles: combining
-    // marks, pairs, an emoji sequence, flags, ideographs and a tab, between plain words.
+    // marks, pairs, an emoji sequence, flags, ideographs, a tab, other spaces and separators, between
+    // plain words; by characters and by words. The word before them is the same in both.
     const std::u16string probe =
         u"ab e\u0301\u0301 x\U0001F600y \U0001F469\u200D\U0001F4BB z\U0001F1EB\U0001F1F7"
-        u"\U0001F1E9\U0001F1EA \u4E2D\u6587\t\u00E9q";
+        u"\U0001F1E9\U0001F1EA \u4E2D\u6587\t\u00E9q a.b,,c  (x)\u00A0y\u3000z-\"q\\w+=!";
     const std::u16string tail = u" end of the line";
-    const std::u16string longLine = asciiLine(kLong) + probe + tail;
-    const std::u16string shortLine = u"short " + probe + tail;
+    const std::u16string longLine = asciiLine(kLong) + u" lead " + probe + tail;
+    const std::u16string shortLine = u"lead " + probe + tail;
     load(longLine + u"\n" + shortLine);
     ASSERT_TRUE(layout().isLongLine(line(0)));
     ASSERT_FALSE(layout().isLongLine(line(1)));
     DiffTextView* view = pane().textView();
     view->setFocus();
-    const int longStart = kLong;
-    const int shortStart = line(1).position() + 6;
+    const int longStart = kLong + 6;
+    const int shortStart = line(1).position() + 5;
 
     struct Outcome {
         int position;
@@ -507,9 +508,18 @@ TEST_F(PaneTextLayoutTest, CaretKeysAndDeletingInALongLineGoAsInAShortLine) {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
     };
-    const Key keys[] = {{Qt::Key_Right, Qt::NoModifier},    {Qt::Key_Left, Qt::NoModifier},
-                        {Qt::Key_Right, Qt::ShiftModifier}, {Qt::Key_Left, Qt::ShiftModifier},
-                        {Qt::Key_Delete, Qt::NoModifier},   {Qt::Key_Backspace, Qt::NoModifier}};
+    const Key keys[] = {{Qt::Key_Right, Qt::NoModifier},
+                        {Qt::Key_Left, Qt::NoModifier},
+                        {Qt::Key_Right, Qt::ShiftModifier},
+                        {Qt::Key_Left, Qt::ShiftModifier},
+                        {Qt::Key_Delete, Qt::NoModifier},
+                        {Qt::Key_Backspace, Qt::NoModifier},
+                        {Qt::Key_Right, Qt::ControlModifier},
+                        {Qt::Key_Left, Qt::ControlModifier},
+                        {Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier},
+                        {Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier},
+                        {Qt::Key_Delete, Qt::ControlModifier},
+                        {Qt::Key_Backspace, Qt::ControlModifier}};
     const int probeLength = static_cast<int>(probe.size());
     for (int offset = -2; offset <= probeLength + 2; ++offset) {
         for (const int selected : {0, 3}) {

@@ -84,22 +84,25 @@ std::vector<MovedBlock> detect(const LineDiffResult& diff, std::span<const std::
     // lists as long as those lines are few rather than one (empty) key per line of the texts.
     std::vector<std::int32_t> rightSlot(rightLines.size(), -1);
     std::vector<Key> rightKeys;
-    // Right lines of a key with at least one character, by the key's hash: a list of lines per key.
-    std::unordered_map<std::size_t, std::vector<std::vector<std::size_t>>> index;
+    // Right lines of a key with at least one character, by the key's hash; keys of one hash are
+    // nearly always one key, which `uniform` tells.
+    struct Lines {
+        std::vector<std::size_t> lines;
+        bool uniform = true;
+    };
+    std::unordered_map<std::size_t, Lines> index;
     const auto rightKey = [&](std::size_t j) -> const Key& { return rightKeys[rightSlot[j]]; };
     for (std::size_t j = 0; j < rightLines.size(); ++j) {
         if (rightBlock[j] < 0) continue;
         rightSlot[j] = static_cast<std::int32_t>(rightKeys.size());
         rightKeys.push_back(keyOf(rightLines[j]));
         if (weightOf(rightLines[j]) < 1) continue;
-        auto& lists = index[rightKeys.back().hash];
-        const auto list = std::find_if(lists.begin(), lists.end(), [&](const std::vector<std::size_t>& lines) {
-            return same(rightKey(lines.front()), rightLines[lines.front()], rightKeys.back(), rightLines[j]);
-        });
-        if (list == lists.end())
-            lists.push_back({j});
-        else
-            list->push_back(j);
+        Lines& entry = index[rightKeys.back().hash];
+        if (entry.uniform && !entry.lines.empty()) {
+            const std::size_t first = entry.lines.front();
+            entry.uniform = same(rightKey(first), rightLines[first], rightKeys.back(), rightLines[j]);
+        }
+        entry.lines.push_back(j);
     }
     std::vector<std::int32_t> leftSlot(leftLines.size(), -1);
     std::vector<Key> leftKeys;
@@ -114,13 +117,16 @@ std::vector<MovedBlock> detect(const LineDiffResult& diff, std::span<const std::
         const Key& left = leftKey(i);
         return same(left, leftLines[i], rightKey(j), rightLines[j]);
     };
-    // The right lines whose key is that of left line `i`; null for none.
-    const auto candidates = [&](std::size_t i) -> const std::vector<std::size_t>* {
+    // Right lines that may share the key of left line `i` (a run from one that does not ends at once),
+    // and how many do; null for none.
+    const auto candidates = [&](std::size_t i, std::size_t& count) -> const std::vector<std::size_t>* {
         const auto found = index.find(leftKey(i).hash);
         if (found == index.end()) return nullptr;
-        for (const std::vector<std::size_t>& lines : found->second)
-            if (sameKey(i, lines.front())) return &lines;
-        return nullptr;
+        const Lines& entry = found->second;
+        count = entry.uniform ? entry.lines.size()
+                              : static_cast<std::size_t>(std::count_if(entry.lines.begin(), entry.lines.end(),
+                                                                       [&](std::size_t j) { return sameKey(i, j); }));
+        return &entry.lines;
     };
     std::vector<bool> claimed(rightLines.size(), false);
 
@@ -130,8 +136,9 @@ std::vector<MovedBlock> detect(const LineDiffResult& diff, std::span<const std::
             ++i;
             continue;
         }
-        const std::vector<std::size_t>* found = candidates(i);
-        if (!found || found->size() > maximumCandidates) {
+        std::size_t count = 0;
+        const std::vector<std::size_t>* found = candidates(i, count);
+        if (!found || count > maximumCandidates) {
             ++i;
             continue;
         }

@@ -6,6 +6,7 @@
 #include <xxhash.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -153,6 +154,18 @@ public:
     }
     // -1 when the folder could not be opened, which opening a file in it then reports.
     int descriptor(std::size_t folder) const { return m_descriptors[folder].get(); }
+    // Opens `name` in `folder` for reading. Reading leaves access times alone where the system lets
+    // it (files of one's own): looking for moved files is not using them. Once refused (a file of
+    // another user), that is not asked for again, so that such files cost one call each.
+    int openForReading(std::size_t folder, const char* name) const {
+        constexpr int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        if (!m_accessTimesRefused.load(std::memory_order_relaxed)) {
+            const int fd = ::openat(descriptor(folder), name, flags | O_NOATIME);
+            if (fd >= 0 || errno != EPERM) return fd;
+            m_accessTimesRefused.store(true, std::memory_order_relaxed);
+        }
+        return ::openat(descriptor(folder), name, flags);
+    }
 
 private:
     struct Key {
@@ -167,6 +180,7 @@ private:
     std::vector<Key> m_keys;
     std::vector<files::FileDescriptor> m_descriptors;
     std::size_t m_last = 0;
+    mutable std::atomic<bool> m_accessTimesRefused{false};
 };
 
 // A candidate file: where to open it, and its path for comparing whole files.
@@ -183,8 +197,7 @@ struct CandidateFile {
 // regular file: the listing said so, and a bounded read of whatever took its place since (a folder
 // fails, a FIFO gives nothing) cannot hang, so the many small reads spare a call each.
 std::optional<files::FileDescriptor> openCandidate(const Folders& folders, const CandidateFile& file, bool checked) {
-    files::FileDescriptor fd(
-        ::openat(folders.descriptor(file.folder), file.name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    files::FileDescriptor fd(folders.openForReading(file.folder, file.name));
     if (!fd) return std::nullopt;
     struct stat status;
     if (checked && (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))) return std::nullopt;

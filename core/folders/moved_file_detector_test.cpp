@@ -1,6 +1,8 @@
 #include "core/folders/moved_file_detector.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 #include <map>
@@ -35,6 +37,32 @@ FolderItem fileOfSize(std::uint64_t size) {
     item.kind = FolderItem::Kind::file;
     item.size = size;
     return item;
+}
+
+// Looking for moved files is not using them: the files read keep their access times (where the
+// file system would otherwise set them, as it does for a file last read before it last changed).
+TEST(MovedFileDetectorTest, ReadingCandidatesLeavesAccessTimesAlone) {
+    testing::TemporaryFolder temp;
+    const std::vector<fs::path> files = {
+        temp.write("L/photo.jpg", "same bytes"), temp.write("R/renamed.jpg", "same bytes"),
+        temp.write("L/other.jpg", "left bytes"), temp.write("R/else.jpg", "righ bytes")};
+    auto accessTime = [](const fs::path& file) {
+        struct stat status {};
+        EXPECT_EQ(::stat(file.c_str(), &status), 0);
+        return status.st_atim.tv_sec;
+    };
+    for (const fs::path& file : files) {
+        struct stat status {};
+        ASSERT_EQ(::stat(file.c_str(), &status), 0);
+        const struct timespec times[2] = {{status.st_mtim.tv_sec - 86400, 0}, status.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+    }
+    std::vector<time_t> before;
+    for (const fs::path& file : files) before.push_back(accessTime(file));
+
+    FolderComparisonResult result = compareTrees(temp, FolderCompareMethod::contents);
+    EXPECT_EQ(pairsOf(result), (Pairs{{"photo.jpg", "renamed.jpg"}}));
+    for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(accessTime(files[i]), before[i]) << files[i];
 }
 
 TEST(MovedFileDetectorTest, MovedAndRenamedFilesArePaired) {
