@@ -1,7 +1,7 @@
 #!/bin/bash
 # Times the window-free folder run (`--cli --quiet` and `--cli --brief`) against diff -rq on the
-# same folders, in one hyperfine run per case, and prints each command's median, peak memory and
-# our medians over diff -rq's.
+# same folders, in one hyperfine run per case, and prints each command's median, peak memory, system
+# calls (where strace is at hand) and our medians over diff -rq's.
 #
 # Inputs, made once in WORK_DIR:
 #   wide   two folders of 8,000 files of 4,096 bytes each, every name on one side only; half of the
@@ -71,11 +71,17 @@ PY
 
 export LC_ALL=C
 peak() { /usr/bin/time -f %M -o peak.rss "$@" >/dev/null 2>&1 || true; echo $(($(tail -n 1 peak.rss) / 1024)); }
+# The system calls of one run, over all its threads; "-" without strace.
+calls() {
+  command -v strace >/dev/null || { echo -; return; }
+  strace -f -c -o calls.txt "$@" >/dev/null 2>&1 || true
+  awk '$NF == "total" { print $4 }' calls.txt
+}
 median() {
   python3 -c 'import json,sys; print("%.4f" % json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]["median"])' "$@"
 }
 
-printf '%-6s %-8s %9s %8s\n' case tool "median s" "peak MB" >summary.txt
+printf '%-6s %-8s %9s %8s %8s\n' case tool "median s" "peak MB" calls >summary.txt
 for case in ${CASES:-wide trees}; do
   left=$case/left right=$case/right
   hyperfine --warmup 2 --runs "$runs" --ignore-failure --style none --export-json "$case.json" \
@@ -83,9 +89,14 @@ for case in ${CASES:-wide trees}; do
     -n brief "$exe --cli --brief $left $right" \
     -n "diff -rq" "diff -rq $left $right" >/dev/null 2>&1
   quiet=$(median "$case.json" 0) brief=$(median "$case.json" 1) peer=$(median "$case.json" 2)
-  printf '%-6s %-8s %9s %8s\n' "$case" quiet "$quiet" "$(peak "$exe" --cli --quiet "$left" "$right")" >>summary.txt
-  printf '%-6s %-8s %9s %8s\n' "$case" brief "$brief" "$(peak "$exe" --cli --brief "$left" "$right")" >>summary.txt
-  printf '%-6s %-8s %9s %8s\n' "$case" diff-rq "$peer" "$(peak diff -rq "$left" "$right")" >>summary.txt
+  for tool in quiet brief diff-rq; do
+    case $tool in
+      quiet) command=("$exe" --cli --quiet "$left" "$right") median=$quiet ;;
+      brief) command=("$exe" --cli --brief "$left" "$right") median=$brief ;;
+      diff-rq) command=(diff -rq "$left" "$right") median=$peer ;;
+    esac
+    printf '%-6s %-8s %9s %8s %8s\n' "$case" "$tool" "$median" "$(peak "${command[@]}")" "$(calls "${command[@]}")" >>summary.txt
+  done
   python3 -c 'import sys; q, b, d = map(float, sys.argv[2:]); print("%-6s over diff -rq: quiet %.2f, brief %.2f" % (sys.argv[1], q / d, b / d))' \
     "$case" "$quiet" "$brief" "$peer" >>summary.txt
 done

@@ -610,17 +610,20 @@ void ComparisonSession::editorDocumentDidBecomeReady(PaneSide side) {
     setPaneLoading(side, false);
 }
 
+void ComparisonSession::addRecentItem() {
+    if (!left().url || !right().url) return;
+    RecentItems::add(RecentItem{.kind = RecentItem::Kind::files,
+                                .paths = {left().url->string(), right().url->string()},
+                                .date = std::chrono::system_clock::now()},
+                     AppDefaults::shared());
+}
+
 void ComparisonSession::finishReplacement(PaneSide side, bool addsRecentItem) {
     followDocumentBuilding(side);
     watchFile(side);
     assignProperty(this, m_syncPoints, std::vector<SyncPoint>{}, &ComparisonSession::syncPointsChanged);
     updateSyntaxLanguages();
-    if (addsRecentItem && left().url && right().url) {
-        RecentItems::add(RecentItem{.kind = RecentItem::Kind::files,
-                                    .paths = {left().url->string(), right().url->string()},
-                                    .date = std::chrono::system_clock::now()},
-                         AppDefaults::shared());
-    }
+    if (addsRecentItem && !m_holdsRecentItem) addRecentItem();
     // Undo never reaches across a load.
     m_editor->clearUndoHistory();
     assignProperty(this, m_currentDifference, std::optional<std::int64_t>{},

@@ -483,6 +483,7 @@ private:
     void followDocumentBuilding(PaneSide side);
     void setUntitledText(std::u16string text, PaneSide side, LineEnding lineEnding);
     void finishReplacement(PaneSide side, bool addsRecentItem);
+    void addRecentItem();
 
     void clearEditorComparison();
     void startComparison(ComparisonSnapshot snapshot, std::stop_token token);
@@ -548,6 +549,9 @@ private:
     bool m_textsAreIdentical = false;
     std::optional<std::int64_t> m_currentDifference;
     bool m_isComparing = false;
+    // While stepping to another file pair loads its sides one by one, the half-loaded pair is not
+    // remembered as a recent comparison.
+    bool m_holdsRecentItem = false;
     bool m_isDiffCurrent = false;
     std::optional<BinaryComparison> m_binaryComparison;
     std::optional<std::string> m_binaryComparisonFailure;

@@ -50,6 +50,7 @@ QCoro::Task<> ComparisonSession::openAdjacentFolderFile(bool forward) {
     if (m_folderLink->isSwapped) std::swap(urls[0], urls[1]);
     m_folderLink->path = entry->relativePath;
     emit folderLinkChanged();
+    m_holdsRecentItem = true;
     for (PaneSide side : PaneSides::allCases) {
         if (const std::optional<Path>& url = urls[index(side)]) {
             co_await load(*url, side);
@@ -58,6 +59,9 @@ QCoro::Task<> ComparisonSession::openAdjacentFolderFile(bool forward) {
             clear(side);
         }
     }
+    m_holdsRecentItem = false;
+    // A side that failed to load still shows the previous file: that is no pair the user opened.
+    if (left().url == urls[0] && right().url == urls[1]) addRecentItem();
     Accessibility::announce("Comparing " + entry->relativePath, window());
 }
 

@@ -12,6 +12,7 @@
 #include "app/shell/accessibility.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/listed_folder_session.h"
+#include "app/shell/recent_items.h"
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"
 #include "core/base/test_support.h"
@@ -255,6 +256,28 @@ TEST_F(ComparisonSessionSteppingTest, TheLinkLastsAsLongAsItsFolderComparison) {
     EXPECT_EQ(session->folderLink()->path, "b.txt");
     EXPECT_EQ(url(*session, PaneSide::left), folder / "L/b.txt");
     EXPECT_EQ(url(*session, PaneSide::right), folder / "R/b.txt");
+}
+
+// Stepping loads one side after the other; the recent list gets the new pair alone, never the new
+// left file with the old right one.
+TEST_F(ComparisonSessionSteppingTest, SteppingRemembersOnlyThePairItOpens) {
+    auto session = openedOn("a.txt");
+    const auto pair = [&](const char* name) {
+        return std::vector<std::string>{(folder / "L" / name).string(), (folder / "R" / name).string()};
+    };
+    using Pairs = std::vector<std::vector<std::string>>;
+    const auto remembered = [] {
+        Pairs paths;
+        for (const RecentItem& item : RecentItems::load(AppDefaults::shared())) paths.push_back(item.paths);
+        return paths;
+    };
+    ASSERT_EQ(remembered(), (Pairs{pair("a.txt")}));
+    run(session->openAdjacentFolderFile(/*forward=*/true));
+    EXPECT_EQ(remembered(), (Pairs{pair("b.txt"), pair("a.txt")}));
+    // A one-sided file is no pair to remember.
+    run(session->openAdjacentFolderFile(/*forward=*/true));
+    ASSERT_EQ(session->folderLink()->path, "c.txt");
+    EXPECT_EQ(remembered(), (Pairs{pair("b.txt"), pair("a.txt")}));
 }
 
 TEST_F(ComparisonSessionSteppingTest, PastEitherEndThereIsNoFileAndSteppingOnlyBeeps) {
