@@ -62,6 +62,52 @@ std::optional<std::size_t> previous(std::size_t count, std::optional<std::size_t
     return current ? (*current + count - 1) % count : count - 1;
 }
 
+namespace {
+
+// Searches go this far before and after a place, so that a word's edge there (a character of up
+// to two UTF-16 units) is judged as in the whole text.
+constexpr std::size_t kContext = 2;
+
+}  // namespace
+
+bool holdsHit(std::u16string_view query, std::u16string_view text, const TextSearch::Options& options,
+              TextRange range) {
+    if (range.lower >= range.upper || range.upper > text.size()) return false;
+    const std::size_t start = range.lower >= kContext ? range.lower - kContext : 0;
+    const std::size_t end = std::min(text.size(), range.upper + kContext);
+    for (const TextRange& hit : TextSearch::ranges(query, text.substr(start, end - start), options, kContext + 1)) {
+        if (hit.lower + start == range.lower && hit.upper + start == range.upper) return true;
+    }
+    return false;
+}
+
+std::optional<TextRange> firstHitFrom(std::u16string_view query, std::u16string_view text,
+                                      const TextSearch::Options& options, std::size_t from) {
+    from = std::min(from, text.size());
+    const std::size_t start = from >= kContext ? from - kContext : 0;
+    // Hits that start before `from` start within the context: at most kContext of them.
+    for (const TextRange& hit : TextSearch::ranges(query, text.substr(start), options, kContext + 1)) {
+        if (hit.lower + start >= from) return TextRange{hit.lower + start, hit.upper + start};
+    }
+    const std::vector<TextRange> first = TextSearch::ranges(query, text, options, 1);
+    if (first.empty()) return std::nullopt;
+    return first.front();
+}
+
+std::u16string replacingAll(std::u16string_view text, const std::vector<TextRange>& hits,
+                            std::u16string_view inserted) {
+    std::u16string updated;
+    updated.reserve(text.size() + hits.size() * inserted.size());
+    std::size_t from = 0;
+    for (const TextRange& hit : hits) {
+        updated.append(text.substr(from, hit.lower - from));
+        updated += inserted;
+        from = hit.upper;
+    }
+    updated.append(text.substr(from));
+    return updated;
+}
+
 }  // namespace ComparisonSearchRules
 
 ComparisonSearch::ComparisonSearch(ComparisonSearchHost host, QObject* parent)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -48,6 +49,14 @@ std::optional<std::size_t> firstFrom(const std::vector<SearchMatch>& matches, Pa
 // Stepping with wrap-around; none when there are no hits.
 std::optional<std::size_t> next(std::size_t count, std::optional<std::size_t> current);
 std::optional<std::size_t> previous(std::size_t count, std::optional<std::size_t> current);
+// Whether `range` is a hit of the query in `text`; looks at the range and its edges only.
+bool holdsHit(std::u16string_view query, std::u16string_view text, const TextSearch::Options& options, TextRange range);
+// The first hit at or after `from`, else the text's first; none without any. Stops at the first
+// it finds, so a step through a long text does not search all of it.
+std::optional<TextRange> firstHitFrom(std::u16string_view query, std::u16string_view text,
+                                      const TextSearch::Options& options, std::size_t from);
+// `text` with each of `hits` (in order, not overlapping) replaced by `inserted`.
+std::u16string replacingAll(std::u16string_view text, const std::vector<TextRange>& hits, std::u16string_view inserted);
 
 }  // namespace ComparisonSearchRules
 

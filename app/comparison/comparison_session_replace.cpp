@@ -9,40 +9,8 @@
 
 namespace brindleaf {
 
-namespace {
-
-// Searches go this far before and after a place, so that a word's edge there (a character of up
-// to two UTF-16 units) is judged as in the whole text.
-constexpr std::size_t kContext = 2;
-
-// Whether `range` is a hit of the query in `text`; looks at the range and its edges only.
-bool holdsHit(std::u16string_view query, std::u16string_view text, const TextSearch::Options& options,
-              TextRange range) {
-    if (range.lower >= range.upper || range.upper > text.size()) return false;
-    const std::size_t start = range.lower >= kContext ? range.lower - kContext : 0;
-    const std::size_t end = std::min(text.size(), range.upper + kContext);
-    for (const TextRange& hit : TextSearch::ranges(query, text.substr(start, end - start), options, kContext + 1)) {
-        if (hit.lower + start == range.lower && hit.upper + start == range.upper) return true;
-    }
-    return false;
-}
-
-// The first hit at or after `from`, else the text's first; none without any. Stops at the first
-// it finds, so a step through a long text does not search all of it.
-std::optional<TextRange> firstHitFrom(std::u16string_view query, std::u16string_view text,
-                                      const TextSearch::Options& options, std::size_t from) {
-    from = std::min(from, text.size());
-    const std::size_t start = from >= kContext ? from - kContext : 0;
-    // Hits that start before `from` start within the context: at most kContext of them.
-    for (const TextRange& hit : TextSearch::ranges(query, text.substr(start), options, kContext + 1)) {
-        if (hit.lower + start >= from) return TextRange{hit.lower + start, hit.upper + start};
-    }
-    const std::vector<TextRange> first = TextSearch::ranges(query, text, options, 1);
-    if (first.empty()) return std::nullopt;
-    return first.front();
-}
-
-}  // namespace
+using ComparisonSearchRules::firstHitFrom;
+using ComparisonSearchRules::holdsHit;
 
 std::optional<std::size_t> ComparisonSession::caretOffset() const {
     const std::optional<CursorPosition>& cursor = pane(m_focusedSide).cursor;
@@ -103,16 +71,7 @@ void ComparisonSession::replaceAllMatches(std::string replacement) {
     const std::vector<TextRange> hits = TextSearch::ranges(m_search.searchQuery(), text, m_search.searchOptions(),
                                                            std::numeric_limits<std::size_t>::max());
     if (hits.empty()) return beep();
-    const std::u16string inserted = unicode::toUtf16(replacement);
-    std::u16string updated;
-    updated.reserve(text.size() + hits.size() * inserted.size());
-    std::size_t from = 0;
-    for (const TextRange& hit : hits) {
-        updated.append(text, from, hit.lower - from);
-        updated += inserted;
-        from = hit.upper;
-    }
-    updated.append(text, from);
+    const std::u16string updated = ComparisonSearchRules::replacingAll(text, hits, unicode::toUtf16(replacement));
     m_editor->replaceText(updated, "Replace All", *side);
     // The hits that are left (a replacement may hold the query) are shown at once.
     m_search.scheduleSearch();

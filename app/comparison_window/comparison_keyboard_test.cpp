@@ -317,6 +317,33 @@ TEST_F(ComparisonKeyboardTest, FindAndReplaceWorksFromTheKeyboard) {
     EXPECT_EQ(QApplication::focusWidget(), left);
 }
 
+// A replace button that turns off under the focus (no hits left) hands it to the replacement's
+// field, so the next keys stay in the bar and don't flip an option.
+TEST_F(ComparisonKeyboardTest, ReplaceAllThatLeavesNoHitsKeepsTheFocusInTheReplaceField) {
+    auto window = openShown("apple pie\napple tart\n", "plum\n");
+    ComparisonSession& session = window->session();
+    DiffTextView* left = view(*window, PaneSide::left);
+    left->setFocus();
+    QTest::keyClick(left, Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window->content().findBar() != nullptr; }));
+    auto* bar = qobject_cast<FindBar*>(window->content().findBar());
+    ASSERT_NE(bar, nullptr);
+    QTest::keyClicks(bar->field(), "apple");
+    QTest::keyClick(bar->field(), Qt::Key_Tab);
+    QTest::keyClicks(bar->replaceField(), "pear");
+    ASSERT_TRUE(testing::processEventsUntil([&] { return session.searchMatches().size() == 2; }));
+    auto* replaceAll = bar->findChild<QPushButton*>("replaceAllButton");
+    ASSERT_TRUE(testing::processEventsUntil([&] { return replaceAll->isEnabled(); }));
+    replaceAll->setFocus();
+    QTest::keyClick(replaceAll, Qt::Key_Space);
+    ASSERT_EQ(left->toPlainText(), "pear pie\npear tart\n");
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !replaceAll->isEnabled(); }));
+    EXPECT_EQ(QApplication::focusWidget(), bar->replaceField());
+    // Space goes into the field, not to the Match Case box after the buttons.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_FALSE(session.searchOptions().caseSensitive);
+}
+
 // The ignore-rules sheet from the keyboard: it opens from a pane, Tab reaches every control, Return
 // in the new pattern adds it, Return elsewhere applies, Escape leaves the rules as they were; either
 // way the focus goes back to the pane.

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <limits>
 #include <map>
 #include <system_error>
 
@@ -20,9 +21,11 @@
 #include "app/shell/text_finder.h"
 #include "app/shell/window_helpers.h"
 #include "core/base/unicode.h"
+#include "core/diff/change_transfer.h"
 #include "core/diff/three_way_merge.h"
 #include "core/text/text_file_content.h"
 #include "core/text/text_file_loader.h"
+#include "core/text/text_search.h"
 
 namespace brindleaf {
 
@@ -155,13 +158,14 @@ MergeSession::MergeSession(std::unique_ptr<MergeSessionEditor> editor, QObject* 
     });
     for (auto signal : {&ComparisonSearch::searchVisibleChanged, &ComparisonSearch::searchQueryChanged,
                         &ComparisonSearch::searchOptionsChanged, &ComparisonSearch::searchMatchesChanged,
-                        &ComparisonSearch::currentSearchIndexChanged, &ComparisonSearch::searchFocusRequestChanged})
+                        &ComparisonSearch::currentSearchIndexChanged, &ComparisonSearch::searchFocusRequestChanged,
+                        &ComparisonSearch::replaceVisibleChanged})
         connect(m_search.get(), signal, this, &MergeSession::searchChanged);
     m_editor->setOnFindAction([self](int action) {
         if (!self) return;
         switch (action) {
-            case TextFinder::showFindInterface:
-            case TextFinder::showReplaceInterface: self->showSearch(); return;
+            case TextFinder::showFindInterface: self->showSearch(); return;
+            case TextFinder::showReplaceInterface: self->m_search->showReplace(); return;
             case TextFinder::nextMatch: self->findNext(); return;
             case TextFinder::previousMatch: self->findPrevious(); return;
             case TextFinder::setSearchStringFromSelection:
@@ -409,6 +413,61 @@ bool MergeSession::isSearchVisible() const {
 
 void MergeSession::search(std::u16string text) {
     m_search->search(std::move(text));
+}
+
+bool MergeSession::isReplaceVisible() const {
+    return m_search->isReplaceVisible();
+}
+
+bool MergeSession::canReplace() const {
+    return m_isLoaded && isSearchVisible() && !m_search->searchQuery().empty();
+}
+
+void MergeSession::replaceMatch(std::string replacement) {
+    if (!canReplace()) return beep();
+    const std::u16string& query = m_search->searchQuery();
+    const TextSearch::Options& options = m_search->searchOptions();
+    const std::u16string text = m_editor->text();
+    // The hits may still be those of the text before an edit: the current one is replaced only
+    // where the text of this moment holds it.
+    std::optional<TextRange> current;
+    if (std::optional<std::size_t> index = m_search->currentSearchIndex()) {
+        const TextRange& range = m_search->searchMatches()[*index].range;
+        if (ComparisonSearchRules::holdsHit(query, text, options, range)) current = range;
+    }
+    if (!current) {
+        // Nothing is current: show the hit that Replace would take.
+        std::optional<TextRange> first =
+            ComparisonSearchRules::firstHitFrom(query, text, options, m_editor->caretOffset());
+        if (!first) return beep();
+        m_search->selectMatch(PaneSide::left, *first);
+        return;
+    }
+    const std::u16string inserted = unicode::toUtf16(replacement);
+    const auto lower = static_cast<std::int64_t>(current->lower);
+    if (!m_editor->replace(IndexRange{.lowerBound = lower, .upperBound = static_cast<std::int64_t>(current->upper)},
+                           inserted, "Replace"))
+        return beep();
+    // On to the next hit after the replaced text, wrapping round; none when that was the last.
+    if (std::optional<TextRange> next =
+            ComparisonSearchRules::firstHitFrom(query, m_editor->text(), options, current->lower + inserted.size()))
+        m_search->selectMatch(PaneSide::left, *next);
+}
+
+void MergeSession::replaceAllMatches(std::string replacement) {
+    if (!canReplace()) return beep();
+    const std::u16string text = m_editor->text();
+    const std::vector<TextRange> hits = TextSearch::ranges(m_search->searchQuery(), text, m_search->searchOptions(),
+                                                           std::numeric_limits<std::size_t>::max());
+    if (hits.empty()) return beep();
+    const std::u16string updated = ComparisonSearchRules::replacingAll(text, hits, unicode::toUtf16(replacement));
+    // One step to undo, over the stretch that changed.
+    const TextReplacement change = TextReplacement::minimal(text, updated);
+    if (!m_editor->replace(IndexRange{.lowerBound = change.location, .upperBound = change.location + change.length},
+                           change.replacement, "Replace All"))
+        return beep();
+    // The hits that are left (a replacement may hold the query) are shown at once.
+    m_search->scheduleSearch();
 }
 
 }  // namespace brindleaf

@@ -138,11 +138,11 @@ public:
     void findNext() override;
     void findPrevious() override;
     void hideSearch() override;
-    // The result has no replace row: its edits are resolutions and typing.
-    bool isReplaceVisible() const override { return false; }
-    bool canReplace() const override { return false; }
-    void replaceMatch(std::string) override { beep(); }
-    void replaceAllMatches(std::string) override { beep(); }
+    // Find and Replace… shows the replace row; it replaces in the result, each time a step to undo.
+    bool isReplaceVisible() const override;
+    bool canReplace() const override;
+    void replaceMatch(std::string replacement) override;
+    void replaceAllMatches(std::string replacement) override;
     void showSearch();
     bool isSearchVisible() const;
     // Use Selection for Find: beeps for an empty text.

@@ -8,12 +8,14 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QTest>
 #include <QToolButton>
 #include <QUndoStack>
 
@@ -34,6 +36,7 @@
 #include "app/shell/menu_test_support.h"
 #include "app/shell/symbol_images.h"
 #include "app/shell/window_manager.h"
+#include "app/ui/find_bar.h"
 
 namespace brindleaf {
 namespace {
@@ -468,6 +471,47 @@ TEST_F(MergeWindowTest, TheCompareMenuStepsAndResolvesThroughTheSession) {
     testing::run(menus, "useRightForAll", context);
     EXPECT_EQ(session.conflictCount(), 0);
     EXPECT_TRUE(testing::item(menus, "save").isEnabled(context));
+}
+
+// Find and Replace in the result: the bar's replace row replaces in the result, each a step to undo.
+TEST_F(MergeWindowTest, FindAndReplaceReplacesInTheResult) {
+    MergeWindow& window = resolved("alpha\n<<<<<<< L\nalpha one\n=======\nbeta\n>>>>>>> R\nalpha end\n");
+    MergeSession& session = window.session();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.editor().textView()->setFocus();
+    auto env = std::make_shared<MenuEnvironment>(MenuEnvironment::standard());
+    const std::vector<Menu> menus = ActionTable::menus(env, {ComparisonCommands::make(env), MergeCommands::make(env)});
+    testing::run(menus, "findAndReplace", FocusedSessions::shared().context(&window));
+    auto* bar = window.findChild<FindBar*>("findBar");
+    ASSERT_NE(bar, nullptr);
+    ASSERT_TRUE(bar->isVisible());
+    ASSERT_TRUE(bar->replaceField()->isVisible());
+    auto* replace = bar->findChild<QPushButton*>("replaceButton");
+    auto* replaceAll = bar->findChild<QPushButton*>("replaceAllButton");
+
+    QTest::keyClicks(bar->field(), "alpha");
+    ASSERT_TRUE(testing::processEventsUntil([&] { return session.searchStatus() == "3 matches"; }));
+    QTest::keyClicks(bar->replaceField(), "omega");
+    ASSERT_TRUE(replace->isEnabled());
+    window.editor().textView()->moveCursor(QTextCursor::Start);
+    // The first Replace shows the hit it takes; the second replaces it and goes on.
+    replace->click();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return session.searchStatus() == "1 of 3"; }));
+    replace->click();
+    EXPECT_EQ(session.editor().text(), u"omega\n<<<<<<< L\nalpha one\n=======\nbeta\n>>>>>>> R\nalpha end\n");
+    EXPECT_EQ(window.editor().undoStack()->undoText(), "Replace");
+    EXPECT_TRUE(session.isDirty());
+
+    ASSERT_TRUE(testing::processEventsUntil([&] { return replaceAll->isEnabled() && session.hasSearchMatches(); }));
+    replaceAll->click();
+    EXPECT_EQ(session.editor().text(), u"omega\n<<<<<<< L\nomega one\n=======\nbeta\n>>>>>>> R\nomega end\n");
+    EXPECT_EQ(session.conflictCount(), 1);
+    EXPECT_EQ(window.editor().undoStack()->undoText(), "Replace All");
+    window.editor().undoStack()->undo();
+    EXPECT_EQ(session.editor().text(), u"omega\n<<<<<<< L\nalpha one\n=======\nbeta\n>>>>>>> R\nalpha end\n");
+    window.editor().undoStack()->undo();
+    EXPECT_FALSE(session.isDirty());
 }
 
 }  // namespace

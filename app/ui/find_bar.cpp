@@ -172,12 +172,18 @@ void FindBar::refresh() {
         box->setChecked(on);
     }
     bool hasMatches = session->hasSearchMatches();
-    m_previous->setEnabled(hasMatches);
-    m_next->setEnabled(hasMatches);
+    // A button turned off under the focus would pass it down the chain (to an option box that the
+    // next Space flips); it goes back to the field the button works for.
+    auto enable = [](QWidget* button, bool on, QLineEdit* field) {
+        if (!on && button->hasFocus() && field->isVisible()) field->setFocus(Qt::OtherFocusReason);
+        button->setEnabled(on);
+    };
+    enable(m_previous, hasMatches, m_field);
+    enable(m_next, hasMatches, m_field);
     m_replaceRow->setVisible(session->isReplaceVisible());
     const bool canReplace = hasMatches && session->canReplace();
-    m_replace->setEnabled(canReplace);
-    m_replaceAll->setEnabled(canReplace);
+    enable(m_replace, canReplace, m_replaceField);
+    enable(m_replaceAll, canReplace, m_replaceField);
     m_status->setText(q(session->searchStatus()));
     QPalette palette = m_status->palette();
     palette.setColor(QPalette::WindowText,
