@@ -30,7 +30,7 @@ MergeView::MergeView(MergeSession& session, MergeSetup& setup, MergeEditorContro
     m_sources = new MergeSourcesBar(session, m_merge);
     column->addWidget(m_sources);
     column->addWidget(ViewText::divider(m_merge));
-    m_findBar = new FindBar(session, m_merge);
+    m_findBar = new FindBar(session, m_merge, "Find in the result");
     column->addWidget(m_findBar);
     m_splitter = new QSplitter(Qt::Horizontal, m_merge);
     m_splitter->setObjectName("mergeSplitter");

@@ -473,6 +473,17 @@ TEST_F(MergeWindowTest, TheCompareMenuStepsAndResolvesThroughTheSession) {
     EXPECT_TRUE(testing::item(menus, "save").isEnabled(context));
 }
 
+// The result is one text: its find bar names no panes.
+TEST_F(MergeWindowTest, TheFindBarSearchesTheResultByName) {
+    MergeWindow& window = resolved(testing::conflictedText(1));
+    window.session().showSearch();
+    auto* bar = window.findChild<FindBar*>("findBar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->field()->placeholderText(), "Find in the result");
+    EXPECT_EQ(bar->field()->accessibleName(), "Find in the result");
+    EXPECT_EQ(bar->accessibleName(), "Find in the result");
+}
+
 // Find and Replace in the result: the bar's replace row replaces in the result, each a step to undo.
 TEST_F(MergeWindowTest, FindAndReplaceReplacesInTheResult) {
     MergeWindow& window = resolved("alpha\n<<<<<<< L\nalpha one\n=======\nbeta\n>>>>>>> R\nalpha end\n");

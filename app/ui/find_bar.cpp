@@ -18,10 +18,10 @@ namespace brindleaf {
 
 using namespace ViewText;
 
-FindBar::FindBar(QObject& object, SearchableSession& session, QWidget* parent)
+FindBar::FindBar(QObject& object, SearchableSession& session, QWidget* parent, const QString& prompt)
     : QWidget(parent), m_object(&object), m_session(&session) {
     setObjectName("findBar");
-    setAccessibleName("Find in both panes");
+    setAccessibleName(prompt);
     setAutoFillBackground(true);
     setBackgroundRole(QPalette::Window);
     auto* rows = new QVBoxLayout(this);
@@ -36,8 +36,8 @@ FindBar::FindBar(QObject& object, SearchableSession& session, QWidget* parent)
     row->addWidget(glass);
 
     m_field = new QLineEdit(this);
-    name(m_field, "findField", "Find in both panes");
-    m_field->setPlaceholderText("Find in both panes");
+    name(m_field, "findField", prompt);
+    m_field->setPlaceholderText(prompt);
     m_field->setMaximumWidth(320);
     m_field->setText(q(session.searchQuery()));
     m_field->installEventFilter(this);

@@ -23,10 +23,11 @@ class FindBar : public QWidget {
 public:
     // `session` is a QObject; the bar reads it again after each of its change signals and does
     // nothing once it is gone.
+    // `prompt` names what is searched: the field's placeholder and the bar's accessible name.
     template <class Session>
-    explicit FindBar(Session& session, QWidget* parent = nullptr)
-        : FindBar(static_cast<QObject&>(session), static_cast<SearchableSession&>(session), parent) {}
-    FindBar(QObject& object, SearchableSession& session, QWidget* parent);
+    explicit FindBar(Session& session, QWidget* parent = nullptr, const QString& prompt = "Find in both panes")
+        : FindBar(static_cast<QObject&>(session), static_cast<SearchableSession&>(session), parent, prompt) {}
+    FindBar(QObject& object, SearchableSession& session, QWidget* parent, const QString& prompt);
 
     QLineEdit* field() const noexcept { return m_field; }
     QLineEdit* replaceField() const noexcept { return m_replaceField; }
