@@ -557,6 +557,8 @@ void EditorPane::drawDecorations(QPainter& painter, const QRectF& rect) {
     const IndexRange rows{.lowerBound = first, .upperBound = end};
     const bool outdated = controller.isDiffOutdated();
     const auto band = [&](double top, double bottom) { return QRectF(rect.left(), top, rect.width(), bottom - top); };
+    // The changed words drawn here, for the text drawn over them next.
+    std::vector<std::pair<int, int>> highlighted;
 
     for (const Fold& fold : controller.folds(rows)) drawFoldMarker(painter, fold, rect);
 
@@ -571,7 +573,8 @@ void EditorPane::drawDecorations(QPainter& painter, const QRectF& rect) {
         if (region.rows.count() > lines)
             drawSpacer(painter, band(geometry.y(top + lines), geometry.y(region.rows.upperBound)), region.block.kind,
                        look);
-        if (region.block.kind == DiffBlockKind::changed && !outdated) drawInlineChanges(painter, region, rect);
+        if (region.block.kind == DiffBlockKind::changed && !outdated)
+            drawInlineChanges(painter, region, rect, highlighted);
         if (controller.currentDifference() == region.differenceIndex) {
             const QColor outline = color(Colour::currentOutline, look);
             painter.fillRect(QRectF(rect.left(), geometry.y(top), rect.width(), 1.5), outline);
@@ -610,6 +613,7 @@ void EditorPane::drawDecorations(QPainter& painter, const QRectF& rect) {
         painter.restore();
     }
 
+    m_layout->setHighlightedSpans(std::move(highlighted), color(Colour::changedEmphasis, look));
     drawSearchMatches(painter, rect);
 }
 
@@ -639,7 +643,8 @@ void EditorPane::drawFoldMarker(QPainter& painter, const Fold& fold, const QRect
     painter.restore();
 }
 
-void EditorPane::drawInlineChanges(QPainter& painter, const DiffLayout::Region& region, const QRectF& rect) {
+void EditorPane::drawInlineChanges(QPainter& painter, const DiffLayout::Region& region, const QRectF& rect,
+                                   std::vector<std::pair<int, int>>& highlighted) {
     if (!m_sideMap) return;
     const auto ranges = m_controller->inlineRanges(region.differenceIndex, m_side);
     if (!ranges || ranges->empty()) return;
@@ -674,6 +679,8 @@ void EditorPane::drawInlineChanges(QPainter& painter, const DiffLayout::Region& 
             if (range.isEmpty() || from >= to) continue;
             const int inBlockFrom = static_cast<int>(from - relativeStart) - offset;
             const int inBlockTo = static_cast<int>(to - relativeStart) - offset;
+            highlighted.emplace_back(block.position() + static_cast<int>(from - relativeStart),
+                                     block.position() + static_cast<int>(to - relativeStart));
             for (int i = 0; i < layout->lineCount(); ++i) {
                 const QTextLine textLine = layout->lineAt(i);
                 const int partFrom = std::max(inBlockFrom, textLine.textStart());

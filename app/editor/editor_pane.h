@@ -144,7 +144,8 @@ public:
 
 private:
     void drawFoldMarker(QPainter& painter, const Fold& fold, const QRectF& rect);
-    void drawInlineChanges(QPainter& painter, const DiffLayout::Region& region, const QRectF& rect);
+    void drawInlineChanges(QPainter& painter, const DiffLayout::Region& region, const QRectF& rect,
+                           std::vector<std::pair<int, int>>& highlighted);
     void drawSearchMatches(QPainter& painter, const QRectF& rect);
     void fill(QPainter& painter, const TextRange& range, const QColor& colour, const QRectF& rect);
     // The lines whose space meets `rect` and the UTF-16 range they hold.

@@ -11,8 +11,11 @@
 #include "app/editor/editor_test_support.h"
 #include "app/editor/pane_text_layout.h"
 #include "app/editor/syntax_theme.h"
+#include "app/shell/app_appearance.h"
 #include "app/ui/diff_palette.h"
+#include "core/diff/inline_differ.h"
 #include "core/text/syntax_highlighter.h"
+#include "core/text/text_lines.h"
 
 namespace brindleaf {
 namespace {
@@ -51,19 +54,25 @@ protected:
     // The colour of the strongest ink of the left pane's text within the characters [from, to) of
     // line `line`, as rendered now: the pixel that differs most from the background.
     QColor ink(int line, int from, int to) {
+        return inkOn(pane().textView()->palette().color(QPalette::Base), line, from, to);
+    }
+
+    // The same, for text drawn on `background`, `inset` pixels inside the characters' box (so
+    // that what lies around a highlight is left out).
+    QColor inkOn(const QColor& background, int line, int from, int to, int inset = 0) {
         QWidget* view = m_controller->containerView();
         QImage image(view->size(), QImage::Format_ARGB32);
         view->render(&image);
-        const QColor background = pane().textView()->palette().color(QPalette::Base);
         const QTextBlock block = pane().document()->findBlockByNumber(line);
         const QRectF bounds = pane().textLayout()->blockBoundingRect(block);
         const QTextLine fragment = block.layout()->lineAt(0);
         DiffTextView* text = pane().textView();
         const QPoint origin = text->viewport()->mapTo(view, QPoint(0, -text->verticalScrollBar()->value()));
         QColor strongest = background;
-        for (int x = static_cast<int>(bounds.left() + fragment.cursorToX(from));
-             x < static_cast<int>(bounds.left() + fragment.cursorToX(to)); ++x)
-            for (int y = static_cast<int>(bounds.top()); y < static_cast<int>(bounds.top() + fragment.height()); ++y) {
+        for (int x = static_cast<int>(bounds.left() + fragment.cursorToX(from)) + inset;
+             x < static_cast<int>(bounds.left() + fragment.cursorToX(to)) - inset; ++x)
+            for (int y = static_cast<int>(bounds.top()) + inset;
+                 y < static_cast<int>(bounds.top() + fragment.height()) - inset; ++y) {
                 const QColor pixel = image.pixelColor(origin + QPoint(x, y));
                 if (distance(pixel, background) > distance(strongest, background)) strongest = pixel;
             }
@@ -109,6 +118,36 @@ TEST_F(EditorSyntaxTest, TokensAreDrawnInTheThemeColoursOfTheAppearance) {
     EXPECT_EQ(SyntaxTheme::color(SyntaxTokenKind::tag, Appearance::highContrastDark),
               SyntaxTheme::color(SyntaxTokenKind::tag, Appearance::dark));
     EXPECT_EQ(SyntaxTheme::color(SyntaxTokenKind::tag, Appearance::highContrastLight), QColor(0x0F, 0x68, 0xA0));
+}
+
+// The changed words' highlight is strong: a token colour that would not keep 3:1 on it is drawn in
+// the text colour there, and keeps its own colour around it.
+TEST_F(EditorSyntaxTest, TokensOnTheChangedWordsHighlightTakeTheTextColourWhereTheirsWouldNotRead) {
+    const std::u16string left = u"return \"old\"; // same\n";
+    const std::u16string right = u"return \"new\"; // same\n";
+    // The application's light look (a plain black-on-white palette counts as high contrast).
+    m_controller->containerView()->setPalette(AppAppearances::palette(AppAppearances::Look::light));
+    m_controller->setDocument(PaneDocument::makeText(left), PaneSide::left);
+    m_controller->setDocument(PaneDocument::makeText(right), PaneSide::right);
+    pane().setSyntaxLanguage(&SyntaxLanguage::cpp());
+    m_controller->rightPane().setSyntaxLanguage(&SyntaxLanguage::cpp());
+    waitForColours();
+    ASSERT_TRUE(processEventsUntil([&] { return !m_controller->rightPane().isHighlightingPending(); }));
+    const auto leftLines = TextLines::split(left);
+    const auto rightLines = TextLines::split(right);
+    const LineDiffResult diff = LineDiffer::diff(left, right, DiffOptions{});
+    m_controller->showComparison(DiffLayout(diff),
+                                 InlineDiffer::changes(diff, leftLines.lines, rightLines.lines, DiffOptions{}), {},
+                                 std::nullopt);
+    const QColor highlight = DiffPalette::color(DiffPalette::Colour::changedEmphasis, Appearance::light);
+    const QColor string = SyntaxTheme::color(SyntaxTokenKind::string, Appearance::light);
+    ASSERT_LT(DiffPalette::contrast(string, highlight), 3.0);
+    const QColor text = pane().textView()->palette().color(QPalette::Text);
+    EXPECT_GE(DiffPalette::contrast(text, highlight), 4.5);
+    // "old" is the changed word, inside the string's quotes.
+    EXPECT_LE(distance(inkOn(highlight, 0, 8, 11, 3), text), 24);
+    EXPECT_LE(distance(ink(0, 1, 6), SyntaxTheme::color(SyntaxTokenKind::keyword, Appearance::light)), 24);
+    EXPECT_LE(distance(ink(0, 15, 22), SyntaxTheme::color(SyntaxTokenKind::comment, Appearance::light)), 24);
 }
 
 TEST_F(EditorSyntaxTest, ColouringAddsNoUndoStepAndLeavesTheTextUnedited) {

@@ -32,6 +32,9 @@ constexpr int kWindowChunks = 16;
 constexpr std::size_t kLongLineWindowLimit = 64;
 // How far from a long line's caret its character steps look for a place to start reading.
 constexpr int kStepReach = 1'024;
+// The least contrast a token colour keeps on the changed words' highlight; below it the token is
+// drawn in the text colour there.
+constexpr double kReadableContrast = 3.0;
 
 // Whether a grapheme cluster boundary stands between two units whatever comes before them: both are
 // printable ASCII or CJK ideographs, which no rule joins to anything.
@@ -771,6 +774,7 @@ void PaneTextLayout::draw(QPainter* painter, const PaintContext& context) {
             shown.layout->drawCursor(painter, QPointF(0, 0), cursor - start, cursorWidth);
     }
     painter->restore();
+    m_highlighted.clear();
 }
 
 QList<QTextLayout::FormatRange> PaneTextLayout::formatRanges(const PaintContext& context, const QTextBlock& block,
@@ -804,11 +808,31 @@ void PaneTextLayout::addTokenFormats(QList<QTextLayout::FormatRange>& ranges, in
         const int start = std::max<int>(tokens.starts[i], blockStart);
         const int end = std::min<int>(tokens.ends[i], blockEnd);
         if (end <= start) continue;
-        QTextLayout::FormatRange range;
-        range.start = start - blockStart;
-        range.length = end - start;
-        range.format.setForeground(SyntaxTheme::color(tokens.kinds[i], look));
-        ranges.append(range);
+        const QColor colour = SyntaxTheme::color(tokens.kinds[i], look);
+        const auto add = [&](int from, int to, const QColor& ink) {
+            QTextLayout::FormatRange range;
+            range.start = from - blockStart;
+            range.length = to - from;
+            range.format.setForeground(ink);
+            ranges.append(range);
+        };
+        if (m_highlighted.empty() || DiffPalette::contrast(colour, m_highlight) >= kReadableContrast) {
+            add(start, end, colour);
+            continue;
+        }
+        // The token's parts on the highlight take the text colour. The parts never overlap: of two
+        // overlapping colours, a layout keeps the first and a window's formats the last.
+        int at = start;
+        auto span = std::lower_bound(m_highlighted.begin(), m_highlighted.end(), start,
+                                     [](const std::pair<int, int>& s, int position) { return s.second <= position; });
+        for (; span != m_highlighted.end() && span->first < end; ++span) {
+            const int from = std::max(span->first, at), to = std::min(span->second, end);
+            if (from >= to) continue;
+            if (at < from) add(at, from, colour);
+            add(from, to, palette.color(QPalette::Text));
+            at = to;
+        }
+        if (at < end) add(at, end, colour);
     }
 }
 

@@ -67,6 +67,13 @@ public:
     // Tokens whose colours the text is drawn in (owned by the pane; null for none). Colours are
     // applied while drawing, so new tokens need a redraw, never a relayout.
     void setSyntaxTokens(const SyntaxTokens* tokens) noexcept { m_tokens = tokens; }
+    // Spans [from, to) of document positions that the coming draw finds on a highlight of
+    // `colour` (the changed words), in order: a token colour that would not stay readable on it
+    // is drawn in the text colour there. The draw that uses them forgets them.
+    void setHighlightedSpans(std::vector<std::pair<int, int>> spans, QColor colour) {
+        m_highlighted = std::move(spans);
+        m_highlight = colour;
+    }
 
     // The caret in a long line as its text view blinks it there, drawn at this position instead of
     // where the paint context puts it (-1: hidden); nothing leaves it to the context.
@@ -188,6 +195,8 @@ private:
     mutable int m_generation = 0;
     mutable std::deque<QTextBlock> m_laidOut;
     const SyntaxTokens* m_tokens = nullptr;
+    std::vector<std::pair<int, int>> m_highlighted;
+    QColor m_highlight;
     std::function<std::u16string_view()> m_textSource;
     // Long lines with a window laid out, least recently used first; their data hangs on the block.
     mutable std::deque<QTextBlock> m_longLines;

@@ -45,6 +45,8 @@ Appearance appearance(const QPalette& palette);
 QColor color(Colour colour, Appearance appearance);
 QColor color(Colour colour, const QWidget& widget);
 QColor withAlpha(QColor colour, double alpha);
+// The contrast ratio of two opaque colours as the accessibility guidelines define it (1 to 21).
+double contrast(const QColor& a, const QColor& b);
 
 // The fill and accent of a block kind (transparent for equal).
 Colour fill(DiffBlockKind kind);
