@@ -564,7 +564,8 @@ void ComparisonSession::apply(LoadedFile file, PaneSide side, std::optional<Stri
         pane.hasMixedLineEndings = content->lineEndingStatistics.isMixed();
         // One copy of the text: the saved text and the editor's share what was loaded.
         pane.savedText = SharedText(std::move(content->text));
-        document = {.kind = SessionEditor::Document::Kind::text, .text = pane.savedText};
+        document = {
+            .kind = SessionEditor::Document::Kind::text, .text = pane.savedText, .lines = std::move(file.lines)};
     } else {
         pane.binaryByteCount = file.content.byteCount();
         document = {.kind = SessionEditor::Document::Kind::binary};

@@ -51,6 +51,8 @@ SharedText PlainSessionEditor::sharedText(PaneSide side) const {
 
 void PlainSessionEditor::setDocument(const Document& document, PaneSide side) {
     m_sides[index(side)].document = document;
+    // Its text is enough here; the line starts are for an editor that shows it.
+    m_sides[index(side)].document.lines.reset();
     m_layout.reset();
     m_currentDifference.reset();
     ++m_rebuildCount;

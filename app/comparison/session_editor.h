@@ -12,6 +12,7 @@
 #include "core/diff/inline_differ.h"
 #include "core/diff/moved_lines.h"
 #include "core/diff/sync_point.h"
+#include "core/text/line_index.h"
 #include "core/text/shared_text.h"
 #include "core/text/syntax_language.h"
 #include "core/text/text_range.h"
@@ -30,6 +31,8 @@ public:
         enum class Kind { text, empty, binary };
         Kind kind = Kind::empty;
         SharedText text{};
+        // The text's line starts, when they were made with it (else the editor makes them).
+        std::optional<LineIndex> lines{};
         bool operator==(const Document&) const = default;
     };
     // The editor's calls back to the session, made after the change they report.

@@ -30,7 +30,11 @@ std::uint64_t SideFile::beginReplacement() {
 QCoro::Task<std::optional<LoadedFile>> SideFile::read(QObject* owner, Path url, std::optional<StringEncoding> encoding,
                                                       std::function<bool()> isCurrent,
                                                       std::function<void(const Error&)> showFailure) {
-    auto load = [url, encoding] { return TextFileLoader::load(url, TextFileLoader::defaultSizeLimit, encoding); };
+    auto load = [url, encoding] {
+        LoadedFile file = TextFileLoader::load(url, TextFileLoader::defaultSizeLimit, encoding);
+        if (const TextFileContent* content = file.content.text()) file.lines = LineIndex(content->text);
+        return file;
+    };
     auto task = currentResult(owner, TaskPriority::userInitiated, std::move(load), std::move(isCurrent),
                               std::move(showFailure));
     std::optional<LoadedFile> loaded = co_await std::move(task);

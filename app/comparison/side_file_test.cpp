@@ -77,5 +77,44 @@ TEST(SideFileTest, AReadGivesItsFileOrFailureOnlyWhileItIsCurrent) {
     }
 }
 
+TEST(SideFileTest, ATextIsReadWithItsLineStartsAndABinaryFileWithout) {
+    testing::application();
+    testing::TemporaryFolder folder;
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::size_t lineCount;  // 0 for a binary file
+    };
+    const std::vector<Case> cases = {
+        {"CRLF", "one\r\ntwo\r\n\r\nfour", 4},
+        {"UTF-16 with its mark",
+         std::string("\xFF\xFE"
+                     "a\0\n\0b\0\n\0",
+                     10),
+         2},
+        {"Latin-1", "caf\xE9\nna\xEFve\n", 2},
+        {"empty", "", 0},
+        {"binary", std::string("\0\x01\x02\n\0", 5), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QObject owner;
+        std::optional<LoadedFile> loaded = testing::run(SideFile::read(
+            &owner, folder.write(std::string(c.name) + ".txt", c.bytes), std::nullopt, [] { return true; },
+            [](const Error&) {}));
+        ASSERT_TRUE(loaded.has_value());
+        const TextFileContent* content = loaded->content.text();
+        if (std::string(c.name) == "binary") {
+            EXPECT_EQ(content, nullptr);
+            EXPECT_FALSE(loaded->lines.has_value());
+            continue;
+        }
+        ASSERT_NE(content, nullptr);
+        ASSERT_TRUE(loaded->lines.has_value());
+        EXPECT_EQ(*loaded->lines, LineIndex(content->text));
+        EXPECT_EQ(loaded->lines->lineCount(), c.lineCount);
+    }
+}
+
 }  // namespace
 }  // namespace brindleaf

@@ -18,7 +18,9 @@ ControllerSessionEditor::~ControllerSessionEditor() {
 
 void ControllerSessionEditor::setDocument(const Document& document, PaneSide side) {
     switch (document.kind) {
-        case Document::Kind::text: m_controller->setDocument(PaneDocument::makeText(document.text), side); break;
+        case Document::Kind::text:
+            m_controller->setDocument(PaneDocument::makeText(document.text, document.lines), side);
+            break;
         case Document::Kind::empty: m_controller->setDocument(PaneDocument::makeEmpty(), side); break;
         case Document::Kind::binary: m_controller->setDocument(PaneDocument::makeBinary(), side); break;
     }

@@ -9,6 +9,7 @@
 #include "app/shell/test_application.h"
 #include "core/base/file_url.h"
 #include "core/base/test_support.h"
+#include "core/text/line_index.h"
 
 namespace brindleaf {
 namespace {
@@ -40,6 +41,29 @@ TEST_F(ControllerSessionEditorTest, TheSessionShowsItsComparisonInTheEditorAndHe
     controller.undoManager().undo();
     EXPECT_FALSE(session.left().isDirty);
     EXPECT_TRUE(alerts.shown.empty());
+}
+
+// The line starts a load brings, short text or long, are those of the text the pane shows, and
+// stay so through an edit.
+TEST_F(ControllerSessionEditorTest, ALoadedSideKnowsWhereItsLinesStart) {
+    std::string longText;
+    for (int i = 0; longText.size() < EditorPane::kBackgroundBuildLength + 1000; ++i)
+        longText += "line " + std::to_string(i) + (i % 3 == 0 ? "\r\n" : "\n");
+    QCoro::waitFor(session.load(folder.write("a.txt", "one\r\ntwo\r\n\r\nfour"), PaneSide::left));
+    QCoro::waitFor(session.load(folder.write("b.txt", longText), PaneSide::right));
+    ASSERT_TRUE(testing::processEventsUntil([&] {
+        return session.isDiffCurrent() && controller.isDocumentReady(PaneSide::left) &&
+               controller.isDocumentReady(PaneSide::right);
+    }));
+    for (PaneSide side : PaneSides::allCases) {
+        EditorPane& pane = controller.pane(side);
+        EXPECT_EQ(pane.lineIndex(), LineIndex(pane.text()));
+    }
+    EXPECT_EQ(controller.pane(PaneSide::left).lineIndex().lineCount(), 4u);
+
+    EditorPane& right = controller.pane(PaneSide::right);
+    right.replaceText(u"zero\n" + right.text(), "Typing", controller.undoManager());
+    EXPECT_EQ(right.lineIndex(), LineIndex(right.text()));
 }
 
 // A file dropped on the text keeps the bytes of its name, UTF-8 or not.

@@ -170,7 +170,9 @@ void EditorPane::setDocument(const PaneDocument& document) {
     m_textCachedVersion = m_textVersion;
     // The whole text was replaced: no token survives.
     m_syntaxTokens = SyntaxTokens{};
-    LineIndex after(text());
+    // A long text's lines were indexed where it was read.
+    const std::optional<LineIndex>& given = document.lines();
+    LineIndex after = given && given->length == text().size() ? *given : LineIndex(text());
     if (m_controller && m_controller->delegate()) {
         const LineEdit edit = LineEdit::replacing(0, static_cast<std::int64_t>(before.length), before, text(), after);
         m_controller->delegate()->editorDidEditLines(*m_controller, edit, m_side);

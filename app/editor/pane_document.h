@@ -1,8 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "core/text/line_index.h"
 #include "core/text/shared_text.h"
 
 namespace brindleaf {
@@ -16,6 +18,12 @@ public:
     static PaneDocument makeText(std::u16string text) { return PaneDocument(Kind::text, SharedText(std::move(text))); }
     // The text shared with its other holders, not copied.
     static PaneDocument makeText(SharedText text) { return PaneDocument(Kind::text, std::move(text)); }
+    // With the text's line starts, made where it was read; absent ones are made by the pane.
+    static PaneDocument makeText(SharedText text, std::optional<LineIndex> lines) {
+        PaneDocument document(Kind::text, std::move(text));
+        document.m_lines = std::move(lines);
+        return document;
+    }
     static PaneDocument makeEmpty() { return PaneDocument(Kind::empty, {}); }
     static PaneDocument makeBinary() { return PaneDocument(Kind::binary, {}); }
 
@@ -24,6 +32,7 @@ public:
     // The shown text: empty unless a text.
     const std::u16string& text() const noexcept { return m_text.str(); }
     const SharedText& sharedText() const noexcept { return m_text; }
+    const std::optional<LineIndex>& lines() const noexcept { return m_lines; }
 
     bool operator==(const PaneDocument&) const = default;
 
@@ -32,6 +41,7 @@ private:
 
     Kind m_kind;
     SharedText m_text;
+    std::optional<LineIndex> m_lines;
 };
 
 }  // namespace brindleaf

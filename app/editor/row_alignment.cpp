@@ -140,6 +140,23 @@ PanePlacement placement(const DiffLayout::SideMap& map, const RowGeometry& geome
         };
         result.topOffset = geometry.y(rowOf(0)) - top;
         result.spacingBefore = LineSpacing(n);
+        const bool allVisible =
+            std::all_of(rows.begin(), rows.end(), [](LineVisibility row) { return row == LineVisibility::visible; });
+        if (!geometry.offsets && !fragments && allVisible && map.rowForLine.size() == static_cast<std::size_t>(n)) {
+            // Every row one line tall and every line visible: the same sums as below, over the rows
+            // as they are stored, since this runs for every line of a long text on the main thread.
+            auto y = [&](std::int32_t row) { return geometry.top + geometry.lineHeight * static_cast<double>(row); };
+            const std::int32_t* rowOfLine = map.rowForLine.data();
+            double previous = y(rowOfLine[0]);
+            for (std::int64_t line = 1; line < n; ++line) {
+                const double at = y(rowOfLine[line]);
+                const double space = at - previous - lineHeight;
+                if (space > 0) result.spacingBefore.append(line, space);
+                previous = at;
+            }
+            result.visibility = std::move(lineVisibility);
+            return result;
+        }
         double previousY = geometry.y(rowOf(0));
         for (std::int64_t line = 1; line < n; ++line) {
             const double y = geometry.y(rowOf(line));

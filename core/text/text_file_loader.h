@@ -9,6 +9,7 @@
 
 #include "core/text/file_operation_error.h"
 #include "core/text/file_snapshot.h"
+#include "core/text/line_index.h"
 #include "core/text/text_encoding.h"
 #include "core/text/text_file_content.h"
 
@@ -40,6 +41,9 @@ struct LoadedFile {
     // The file as it was before its bytes were read; the expectation for a later save.
     FileSnapshot snapshot;
     Content content;
+    // Where the text's lines start, when the reader indexed them on its own thread so that showing
+    // a long text makes no pass over it on the main thread.
+    std::optional<LineIndex> lines{};
 };
 
 namespace TextFileLoader {
