@@ -1,11 +1,12 @@
 // The whole comparison window over two 200,000-line files (about 10 MB of text a side; also
 // 1,000,000 lines where an argument says so): opening it until the first comparison is shown with
-// both documents built, the longest stall of the main thread meanwhile as the counter `stall_ms`, a
-// keystroke in the left pane with everything the window does at once in answer (session state,
-// toolbar, status bar, pane header, repaint), and scrolling a page with both panes repainted. The
-// re-comparison that follows a pause in typing is not part of the keystroke. A keystroke in a pair of
-// JSON texts of about 1.5 MB a side in files not named .json shows what the toolbar's and menu's
-// Format answers cost. Peak memory is window_comparison_memory_bench's.
+// both documents built, the longest stall of the main thread meanwhile as the counter `stall_ms`
+// (the process's first window is opened before, see openFirstWindow), a keystroke in the left pane
+// with everything the window does at once in answer (session state, toolbar, status bar, pane
+// header, repaint), and scrolling a page with both panes repainted. The re-comparison that follows
+// a pause in typing is not part of the keystroke. A keystroke in a pair of JSON texts of about
+// 1.5 MB a side in files not named .json shows what the toolbar's and menu's Format answers cost.
+// Peak memory is window_comparison_memory_bench's.
 #include <map>
 
 #include <benchmark/benchmark.h>
@@ -66,9 +67,29 @@ std::unique_ptr<ComparisonWindow> openWindow(int lines = kLines) {
     return benchmarks::openComparisonWindow(files(lines).left, files(lines).right, std::chrono::seconds(120));
 }
 
+// The first window of a process also sets up what every later window shares (fonts, the style, the
+// editor's metrics) before anything is shown: a window over two tiny files is opened once first, and
+// its longest stall is the counter `first_window_stall_ms`, apart from the loads of the pair.
+double openFirstWindow() {
+    static const double stall = [] {
+        testing::TemporaryFolder folder;
+        const auto left = folder.write("left.txt", "one\ntwo\n");
+        const auto right = folder.write("right.txt", "one\nTWO\n");
+        benchmarks::StallMonitor monitor;
+        auto window = benchmarks::openComparisonWindow(left, right, std::chrono::seconds(60));
+        repaint(*window);
+        const double longest = monitor.longestMilliseconds();
+        window.reset();
+        QCoreApplication::processEvents();
+        return longest;
+    }();
+    return stall;
+}
+
 void BM_OpenWindow(benchmark::State& state) {
     const int lines = static_cast<int>(state.range(0));
     files(lines);
+    state.counters["first_window_stall_ms"] = openFirstWindow();
     double stall = 0;
     for (auto _ : state) {
         benchmarks::StallMonitor monitor;
