@@ -103,15 +103,6 @@ enum Page { kDropZonesPage, kErrorPage, kComparingPage, kNoSearchResultsPage, kR
 // A cell's margins on both sides, with room to spare.
 constexpr int kDateColumnPadding = 16;
 
-QFrame* verticalDivider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::VLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedWidth(1);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
-}
-
 bool isBlank(const std::string& text) {
     return text.find_first_not_of(" \t") == std::string::npos;
 }

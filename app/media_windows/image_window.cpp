@@ -72,7 +72,7 @@ ImageWindow::ImageWindow(std::optional<ImageRequest> request, QWidget* parent) :
     m_leftPane = new ImagePane(*session, PaneSide::left, m_sideBySide);
     m_rightPane = new ImagePane(*session, PaneSide::right, m_sideBySide);
     panes->addWidget(m_leftPane, 1);
-    panes->addWidget(MediaWindowParts::verticalDivider(m_sideBySide));
+    panes->addWidget(ViewText::verticalDivider(m_sideBySide));
     panes->addWidget(m_rightPane, 1);
     m_swipe = new PlacedImageView(*session, PlacedImageView::Kind::swipe, m_area);
     m_blend = new PlacedImageView(*session, PlacedImageView::Kind::blend, m_area);

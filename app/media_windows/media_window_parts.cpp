@@ -13,20 +13,11 @@
 
 namespace brindleaf::MediaWindowParts {
 
-QFrame* verticalDivider(QWidget* parent) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(QFrame::VLine);
-    line->setFrameShadow(QFrame::Plain);
-    line->setFixedWidth(1);
-    line->setForegroundRole(QPalette::Mid);
-    return line;
-}
-
 void addSideHeaders(QVBoxLayout& column, QWidget* left, QWidget* right, QWidget* content) {
     auto* headers = new QHBoxLayout;
     headers->setSpacing(0);
     headers->addWidget(left, 1);
-    headers->addWidget(verticalDivider(content));
+    headers->addWidget(ViewText::verticalDivider(content));
     headers->addWidget(right, 1);
     column.addLayout(headers);
     column.addWidget(ViewText::divider(content));

@@ -10,7 +10,6 @@
 
 #include "core/base/pane_side.h"
 
-class QFrame;
 class QHBoxLayout;
 class QPainter;
 class QProgressBar;
@@ -22,9 +21,6 @@ namespace brindleaf {
 // The pieces the media windows build the same way: the side-header row, the status bar, the
 // sides' badges and the opening of the sides a request names.
 namespace MediaWindowParts {
-
-// A one-pixel line between two sides.
-QFrame* verticalDivider(QWidget* parent);
 
 // Adds the two side headers with the line between them, then the divider below the row.
 void addSideHeaders(QVBoxLayout& column, QWidget* left, QWidget* right, QWidget* content);

@@ -64,4 +64,14 @@ inline QFrame* divider(QWidget* parent) {
     return line;
 }
 
+// A one-pixel vertical line between two sides.
+inline QFrame* verticalDivider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::VLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedWidth(1);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
 }  // namespace brindleaf::ViewText
