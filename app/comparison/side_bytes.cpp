@@ -17,13 +17,6 @@ namespace brindleaf::SideBytes {
 
 namespace {
 
-[[noreturn]] void throwFor(int code, const std::filesystem::path& path) {
-    if (code == ENOENT || code == ENOTDIR) throw FileOperationError::notFound(path);
-    if (code == EACCES || code == EPERM) throw FileOperationError::permissionDenied(path);
-    if (code == EISDIR) throw FileOperationError::isDirectory(path);
-    throw FileOperationError::readFailed(path, files::errnoMessage(code));
-}
-
 // The file against bytes in memory: a size that differs settles it before anything is read.
 bool fileEquals(const std::filesystem::path& path, std::string_view bytes) {
     files::OpenedFile file;
@@ -31,7 +24,7 @@ bool fileEquals(const std::filesystem::path& path, std::string_view bytes) {
         // Non-blocking, so that a FIFO put in the file's place cannot hang the comparison.
         file = files::openForReading(path);
     } catch (const files::SystemError& error) {
-        throwFor(error.code(), path);
+        FileContentComparer::throwReadError(error.code(), path);
     }
     if (S_ISDIR(file.status.st_mode)) throw FileOperationError::isDirectory(path);
     if (!S_ISREG(file.status.st_mode)) throw FileOperationError::readFailed(path, "It isn't a regular file.");
@@ -45,7 +38,7 @@ bool fileEquals(const std::filesystem::path& path, std::string_view bytes) {
         try {
             length = files::readUpTo(file.fd.get(), buffer.data(), chunkSize, path);
         } catch (const files::SystemError& error) {
-            throwFor(error.code(), path);
+            FileContentComparer::throwReadError(error.code(), path);
         }
         // The file may have grown or shrunk since it was looked at.
         if (length > bytes.size() - offset) return false;

@@ -12,14 +12,14 @@
 
 namespace brindleaf::FileContentComparer {
 
-namespace {
-
-[[noreturn]] void throwFor(int code, const std::filesystem::path& path) {
+void throwReadError(int code, const std::filesystem::path& path) {
     if (code == ENOENT || code == ENOTDIR) throw FileOperationError::notFound(path);
     if (code == EACCES || code == EPERM) throw FileOperationError::permissionDenied(path);
     if (code == EISDIR) throw FileOperationError::isDirectory(path);
     throw FileOperationError::readFailed(path, files::errnoMessage(code));
 }
+
+namespace {
 
 // Opened with O_NONBLOCK (through the base's reader) so that a FIFO swapped in after the listing
 // cannot hang the comparison.
@@ -28,7 +28,7 @@ files::FileDescriptor openRegular(const std::filesystem::path& path) {
     try {
         file = files::openForReading(path);
     } catch (const files::SystemError& error) {
-        throwFor(error.code(), path);
+        throwReadError(error.code(), path);
     }
     if (S_ISDIR(file.status.st_mode)) throw FileOperationError::isDirectory(path);
     if (!S_ISREG(file.status.st_mode)) throw FileOperationError::readFailed(path, "It isn't a regular file.");
@@ -41,7 +41,7 @@ std::size_t readChunk(int fd, char* buffer, std::size_t size, const std::filesys
     try {
         return files::readUpTo(fd, buffer, size, path);
     } catch (const files::SystemError& error) {
-        throwFor(error.code(), path);
+        throwReadError(error.code(), path);
     }
 }
 

@@ -16,6 +16,9 @@ inline constexpr std::size_t kChunkSize = 262144;
 bool contentsEqual(const std::filesystem::path& first, const std::filesystem::path& second,
                    std::size_t chunkSize = kChunkSize);
 
+// The error for a file that failed to open or read with `code` (an errno value).
+[[noreturn]] void throwReadError(int code, const std::filesystem::path& path);
+
 }  // namespace FileContentComparer
 
 }  // namespace brindleaf
