@@ -5,7 +5,12 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <climits>
+#include <string_view>
+
 #include "core/base/error.h"
+#include "core/base/files.h"
 
 namespace brindleaf::Trash {
 
@@ -27,6 +32,12 @@ void moveToTrash(const std::filesystem::path& item) {
 }
 
 void moveToDesktopTrash(const std::filesystem::path& item) {
+    // Qt files the item's record as its name (with "-NNNN" when the name is taken) plus
+    // ".trashinfo" and retries for as long as that file cannot be made, so a name without room
+    // for both would never come back.
+    constexpr std::string_view kRecordSuffix = "-9999.trashinfo";
+    if (item.filename().native().size() + kRecordSuffix.size() > NAME_MAX)
+        throw Error(files::errnoMessage(ENAMETOOLONG));
     const QString original = QFile::decodeName(QByteArray::fromStdString(item.string()));
     // The home trash lives in the user's data folder, which a fresh account may not have yet; Qt
     // does not make it and would file the item under the working folder instead.

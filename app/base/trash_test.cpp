@@ -81,5 +81,19 @@ TEST(TrashTest, WithoutATrashTheItemStaysWhereItWas) {
     EXPECT_FALSE(std::filesystem::exists(folder / "work/info"));
 }
 
+// The trash files an item's record under its name plus ".trashinfo"; a name too long for that
+// must come back as a failure, with the item where it was, rather than keep the caller waiting.
+TEST(TrashTest, ANameTooLongForItsTrashRecordStaysWhereItWas) {
+    testing::application();
+    testing::TemporaryFolder folder;
+    ScopedVariable home("HOME", (folder / "home").string());
+    ScopedVariable data("XDG_DATA_HOME", (folder / "home/.local/share").string());
+    const std::filesystem::path file = folder.write("home/" + std::string(250, 'L') + ".txt", "long\n");
+
+    EXPECT_THROW(Trash::moveToTrash(file), Error);
+
+    EXPECT_EQ(testing::readFile(file), "long\n");
+}
+
 }  // namespace
 }  // namespace brindleaf
