@@ -95,5 +95,24 @@ TEST(TrashTest, ANameTooLongForItsTrashRecordStaysWhereItWas) {
     EXPECT_EQ(testing::readFile(file), "long\n");
 }
 
+// File names are bytes; one that is not UTF-8 (a Latin-1 "café") goes to the trash as it is, with a
+// record that gives its exact path back.
+TEST(TrashTest, ANameThatIsNotUtf8GoesToTheTrashAsItIs) {
+    testing::application();
+    testing::TemporaryFolder folder;
+    ScopedVariable home("HOME", (folder / "home").string());
+    ScopedVariable data("XDG_DATA_HOME", (folder / "home/.local/share").string());
+    const std::string name = "caf\xe9.txt";
+    const std::filesystem::path file = folder.write("home/" + name, "latin\n");
+
+    Trash::moveToTrash(file);
+
+    const std::filesystem::path trash = folder / "home/.local/share/Trash";
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(testing::readFile(trash / "files" / name), "latin\n");
+    const std::string record = testing::readFile(trash / "info" / (name + ".trashinfo"));
+    EXPECT_NE(record.find("Path=" + (folder / "home").string() + "/caf%E9.txt\n"), std::string::npos) << record;
+}
+
 }  // namespace
 }  // namespace brindleaf
