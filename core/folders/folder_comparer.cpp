@@ -446,8 +446,12 @@ struct Walk {
         return pair.left->item.isFile() && pair.right->item.isFile() && readsFilePairs;
     }
 
+    // Hands the right files of a level that may turn out moved to be read ahead.
+    void offerToReadAhead(const std::vector<NamedPair>& pairs, const std::string& rightRelativePath) const;
+
     bool readsFilePairs;  // the method or the text options read the files of a pair
     ItemDetail detail;
+    MovedFileDetector::ReadAhead* readAhead = nullptr;  // when moved files are looked for
     // Entries on one side only left without a node, by side (summaryOnly).
     mutable std::atomic<long> leftOnlyUnlisted{0};
     mutable std::atomic<long> rightOnlyUnlisted{0};
@@ -542,6 +546,7 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
             return pair.right && rules.matches(pair.name, path, pair.right->item);
         });
     }
+    if (readAhead && left && right) offerToReadAhead(pairs, rightRelativePath);
     std::vector<std::size_t> order;
     if (detail == ItemDetail::summaryOnly) {
         // Counted, not listed, and in no order: the status of such an entry is known already.
@@ -604,6 +609,31 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
         group.wait();
     }
     return nodes;
+}
+
+void Walk::offerToReadAhead(const std::vector<NamedPair>& pairs, const std::string& rightRelativePath) const {
+    // Most moves stay in their folder: a right file on its own is looked at when a left file on
+    // its own in the same folder has its size.
+    auto isLoneFile = [](const FolderEntry* entry, const FolderEntry* other) {
+        return entry && !other && entry->item.isFile() && entry->item.size != 0;
+    };
+    std::vector<std::uint64_t> leftSizes;
+    std::size_t rightFiles = 0;
+    for (const NamedPair& pair : pairs) {
+        if (isLoneFile(pair.left, pair.right)) leftSizes.push_back(pair.left->item.size);
+        if (isLoneFile(pair.right, pair.left)) ++rightFiles;
+    }
+    if (leftSizes.empty() || rightFiles < MovedFileDetector::ReadAhead::kMinimumBatch) return;
+    std::sort(leftSizes.begin(), leftSizes.end());
+    std::vector<MovedFileDetector::ReadAhead::File> files;
+    files.reserve(rightFiles);
+    for (const NamedPair& pair : pairs) {
+        if (!isLoneFile(pair.right, pair.left)) continue;
+        const std::uint64_t size = pair.right->item.size;
+        if (std::binary_search(leftSizes.begin(), leftSizes.end(), size))
+            files.push_back({joined(rightRelativePath, pair.rightName), size});
+    }
+    readAhead->add(std::move(files));
 }
 
 void Walk::compareItem(const NamedPair& pair, const std::string& rightPath, const AncestorSet& ancestors,
@@ -741,8 +771,12 @@ FolderComparisonResult compare(const fs::path& left, const fs::path& right, cons
     if (!isFolder(right)) throw FolderComparisonError::makeNotAFolder(right);
     // Built once per comparison: the time zone and each rule's day are not looked up per entry.
     FolderRuleMatcher rules(options.exclusionRules);
-    Walk walk{options, progress, rules,
-              options.method == FolderCompareMethod::contents || options.textComparison().has_value(), detail};
+    const bool detectsMoves = options.method == FolderCompareMethod::contents && moves == MoveDetection::detect;
+    std::optional<MovedFileDetector::ReadAhead> readAhead;
+    if (detectsMoves) readAhead.emplace(right);
+    Walk walk{options, progress,
+              rules,   options.method == FolderCompareMethod::contents || options.textComparison().has_value(),
+              detail,  readAhead ? &*readAhead : nullptr};
     // The display order's collator loads while the roots are listed, once per process.
     static std::atomic<bool> collationLoading{false};
     std::jthread collation;
@@ -765,9 +799,7 @@ FolderComparisonResult compare(const fs::path& left, const fs::path& right, cons
     tally(result.nodes, result.summary);
     result.summary.leftOnly += walk.leftOnlyUnlisted.load();
     result.summary.rightOnly += walk.rightOnlyUnlisted.load();
-    if (options.method == FolderCompareMethod::contents && moves == MoveDetection::detect) {
-        result.movedFiles = MovedFileDetector::detect(result.nodes, left, right);
-    }
+    if (detectsMoves) result.movedFiles = MovedFileDetector::detect(result.nodes, left, right, &*readAhead);
     result.summary.moved = static_cast<long>(result.movedFiles.size());
     return result;
 }

@@ -15,7 +15,10 @@
 #include <memory_resource>
 #include <optional>
 #include <span>
+#include <stop_token>
+#include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -334,8 +337,66 @@ private:
 
 }  // namespace
 
+struct ReadAhead::Batch {
+    std::vector<File> files;
+    std::vector<std::optional<XXH128_hash_t>> firstBlocks;
+    std::vector<char> read;  // per file: its first block was read (or found unreadable)
+    std::jthread thread;
+};
+
+ReadAhead::ReadAhead(const std::filesystem::path& rightRoot) : m_root(rightRoot) {}
+
+// Stops what is still being read and waits for it.
+ReadAhead::~ReadAhead() = default;
+
+void ReadAhead::add(std::vector<File> files) {
+    if (files.size() < kMinimumBatch) return;
+    auto batch = std::make_unique<Batch>();
+    batch->files = std::move(files);
+    batch->firstBlocks.resize(batch->files.size());
+    batch->read.resize(batch->files.size(), 0);
+    Batch& reading = *batch;
+    const std::filesystem::path& root = m_root;
+    try {
+        batch->thread = std::jthread([&reading, &root, caller = currentStopToken()](std::stop_token own) {
+            // Stopped by the comparison's token or when the comparison ends without waiting for it.
+            std::stop_source stop;
+            std::stop_callback byCaller(caller, [&] { stop.request_stop(); });
+            std::stop_callback byOwner(own, [&] { stop.request_stop(); });
+            CancellationScope scope(stop.get_token());
+            try {
+                Folders folders;
+                std::vector<CandidateFile> candidates;
+                candidates.reserve(reading.files.size());
+                for (const File& file : reading.files) {
+                    candidates.push_back({&root, &file.relativePath, folders.add(root, file.relativePath),
+                                          lastComponent(file.relativePath), file.size});
+                }
+                forEachOnPool(candidates.size(), [&](std::size_t i) {
+                    reading.firstBlocks[i] = hashOf(folders, candidates[i], kFirstBlock);
+                    reading.read[i] = 1;
+                });
+            } catch (...) {
+                // Stopped, or out of memory: what was not read is read by `detect`.
+            }
+        });
+    } catch (const std::system_error&) {
+        return;  // no thread to spare: `detect` reads these
+    }
+    std::lock_guard lock(m_mutex);
+    m_batches.push_back(std::move(batch));
+}
+
+const std::vector<std::unique_ptr<ReadAhead::Batch>>& ReadAhead::finished() {
+    std::lock_guard lock(m_mutex);
+    for (const std::unique_ptr<Batch>& batch : m_batches) {
+        if (batch->thread.joinable()) batch->thread.join();
+    }
+    return m_batches;
+}
+
 std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, const std::filesystem::path& leftRoot,
-                              const std::filesystem::path& rightRoot) {
+                              const std::filesystem::path& rightRoot, ReadAhead* readAhead) {
     std::vector<Candidate> left;
     std::vector<Candidate> right;
     collect(nodes, left, right);
@@ -418,8 +479,29 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
         std::count_if(hashed.begin(), hashed.end(), [](const Hashed& file) { return file.isLeft; }));
     // The right files first, so that a small left file, read whole once, is hashed and compared
     // with the one small right file that shares its fingerprint while its bytes are at hand.
-    forEachOnPool(hashed.size() - leftCount, [&](std::size_t i) {
-        hashed[leftCount + i].fingerprint.firstBlock = hashOf(folders, hashed[leftCount + i].file, kFirstBlock);
+    std::vector<std::size_t> rightToRead;
+    rightToRead.reserve(hashed.size() - leftCount);
+    {
+        // What was read ahead is taken as read, for the file of that path and listed size.
+        std::pmr::unordered_map<std::string_view, std::pair<const ReadAhead::Batch*, std::size_t>> early(&arena);
+        if (readAhead) {
+            for (const std::unique_ptr<ReadAhead::Batch>& batch : readAhead->finished()) {
+                for (std::size_t i = 0; i < batch->files.size(); ++i) {
+                    if (batch->read[i]) early.try_emplace(batch->files[i].relativePath, batch.get(), i);
+                }
+            }
+        }
+        for (std::size_t i = leftCount; i < hashed.size(); ++i) {
+            auto found = early.empty() ? early.end() : early.find(*hashed[i].file.relativePath);
+            if (found != early.end() && found->second.first->files[found->second.second].size == hashed[i].size) {
+                hashed[i].fingerprint.firstBlock = found->second.first->firstBlocks[found->second.second];
+            } else {
+                rightToRead.push_back(i);
+            }
+        }
+    }
+    forEachOnPool(rightToRead.size(), [&](std::size_t i) {
+        hashed[rightToRead[i]].fingerprint.firstBlock = hashOf(folders, hashed[rightToRead[i]].file, kFirstBlock);
     });
     // Files are grouped by sorting their keys, each run of equal keys a group: for thousands of
     // files that is several times faster than tables of groups.

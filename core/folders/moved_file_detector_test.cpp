@@ -304,6 +304,31 @@ TEST(MovedFileDetectorTest, ManyLookAlikeFilesPairAsTheRuleSays) {
     EXPECT_EQ(pairsOf(result), expected);
 }
 
+// A wide folder's lone right files are read ahead while the comparison builds its nodes; the
+// pairs are those that reading every candidate afterwards finds, whatever shares size, first
+// block or name, and whichever folder a file moved to.
+TEST(MovedFileDetectorTest, FilesReadAheadPairAsThoseReadAfterwards) {
+    const std::string head(4096, 'h');
+    const std::vector<std::string> contents = {"0123456789", "012345678x",           "abcdefghij", head + "one",
+                                               head + "two", std::string(4099, 'h'), "short",      "shore"};
+    testing::TemporaryFolder temp;
+    unsigned seed = 5;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    for (int i = 0; i < 1500; ++i) {
+        const bool left = i % 3 == 0;
+        // Most right files share the left files' folder; some moved into a folder of their own.
+        const char* folder = left ? "L/wide/" : next() % 8 ? "R/wide/" : "R/elsewhere/";
+        temp.write(folder + std::string(next() % 2 ? "IMG_" : "img ") + std::to_string(i) + ".jpg",
+                   contents[next() % contents.size()]);
+    }
+    FolderComparisonResult result = compareTrees(temp, FolderCompareMethod::contents);
+    ASSERT_GT(result.movedFiles.size(), 100u);
+    std::vector<MovedFile> readAfterwards = MovedFileDetector::detect(result.nodes, temp / "L", temp / "R");
+    Pairs expected;
+    for (const MovedFile& moved : readAfterwards) expected.emplace_back(moved.leftPath, moved.rightPath);
+    EXPECT_EQ(pairsOf(result), expected);
+}
+
 TEST(MovedFileDetectorTest, ComparisonsThatNeverShowMovesSkipTheDetection) {
     testing::TemporaryFolder temp;
     temp.write("L/a/report.txt", "quarterly");
