@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <QAbstractButton>
@@ -159,7 +160,8 @@ TEST_F(ComparisonWindowTest, TwoFilesShowTheirNamesFormatsCountsAndTitle) {
     EXPECT_EQ(child<QToolButton>(*bar, "comparisonSyntaxLanguageMenu")->text(), "Plain Text");
 }
 
-// Wrapping on shows the wrap toggle pressed in; its label stays readable on that in both looks.
+// Wrapping on shows the wrap toggle pressed in; its label stays readable on that in both looks, also
+// when the look changes while the window is open.
 TEST_F(ComparisonWindowTest, TheWrapToggleLabelStaysReadableWhileOn) {
     auto luminance = [](const QColor& colour) {
         auto linear = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
@@ -172,11 +174,20 @@ TEST_F(ComparisonWindowTest, TheWrapToggleLabelStaysReadableWhileOn) {
     const QPalette saved = QApplication::palette();
     AppStyle style;
     const auto left = folder.write("a.txt", "one\n"), right = folder.write("b.txt", "two\n");
-    for (AppAppearances::Look look : {AppAppearances::Look::light, AppAppearances::Look::dark}) {
-        SCOPED_TRACE(look == AppAppearances::Look::dark ? "dark" : "light");
-        QApplication::setPalette(AppAppearances::palette(look));
+    using AppAppearances::Look;
+    struct Case {
+        Look opened, shown;
+    };
+    for (Case c : {Case{Look::light, Look::light}, Case{Look::dark, Look::dark}, Case{Look::light, Look::dark},
+                   Case{Look::dark, Look::light}}) {
+        const Look look = c.shown;
+        SCOPED_TRACE(std::string(c.opened == Look::dark ? "dark" : "light") + " to " +
+                     (look == Look::dark ? "dark" : "light"));
+        QApplication::setPalette(AppAppearances::palette(c.opened));
         auto window = openCompared(left, right);
         window->session().setWrapsLines(true);
+        QCoreApplication::processEvents();
+        QApplication::setPalette(AppAppearances::palette(look));
         QCoreApplication::processEvents();
         auto* toggle = child<QToolButton>(*window->content().statusBar(), "comparisonWrapToggle");
         ASSERT_NE(toggle, nullptr);

@@ -216,6 +216,12 @@ StatusBarView::StatusBarView(ComparisonSession& session, QWidget* parent) : QWid
     refresh();
 }
 
+// The wrap toggle's label colour is worked out from the look: a change of look works it out again.
+void StatusBarView::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::PaletteChange && m_wrap) refresh();
+    QWidget::changeEvent(event);
+}
+
 void StatusBarView::refresh() {
     if (!m_session) return;
     ComparisonSession& session = *m_session;

@@ -59,6 +59,9 @@ public:
 
     void refresh();
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void rebuildLanguageMenu();
 
