@@ -14,6 +14,7 @@
 #include "app/base/session_observer.h"
 #include "app/media_windows/byte_commands.h"
 #include "app/media_windows/byte_view.h"
+#include "app/media_windows/media_window_parts.h"
 #include "app/shell/action_table.h"
 #include "app/shell/symbol_images.h"
 #include "app/shell/window_manager.h"
@@ -211,7 +212,7 @@ void ByteWindow::refresh() {
         m_error->setDescription(q(*session.errorMessage()));
         m_area->setCurrentWidget(m_error);
     } else if (loaded) {
-        m_area->setCurrentWidget(m_loaded);
+        MediaWindowParts::showComparison(*m_area, *m_loaded, *m_rows);
     } else if (!session.hasFiles()) {
         m_area->setCurrentWidget(m_noFiles);
     } else {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QImage>
 #include <QLabel>
 #include <QToolBar>
@@ -94,6 +95,17 @@ TEST_F(ByteWindowTest, TwoEmptyFiles) {
     window.toolbar()->findChild<QAction*>("byteOnlyDifferences")->trigger();
     EXPECT_TRUE(window.session()->onlyDifferences());
     EXPECT_EQ(window.rows()->model()->rowCount(), 0);
+}
+
+// The window is shown and active while it still reads; once read, the keys scroll the rows.
+TEST_F(ByteWindowTest, TheRowsTakeTheFocusOnceRead) {
+    Bytes bytes(4000, 0x41);
+    ByteWindow window(HexRequest{.left = write("a.bin", bytes), .right = write("b.bin", bytes)});
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_EQ(window.content()->objectName(), "byteReading");
+    settle(window);
+    EXPECT_EQ(window.focusWidget(), window.rows());
 }
 
 TEST_F(ByteWindowTest, FifoIsRefusedWithoutBlocking) {

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QProgressBar>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -31,6 +32,12 @@ StatusBar statusBar(const char* objectName, QWidget* parent) {
     row->setContentsMargins(12, 0, 12, 0);
     row->setSpacing(10);
     return {bar, row};
+}
+
+void showComparison(QStackedWidget& area, QWidget& page, QWidget& focus) {
+    if (area.currentWidget() == &page) return;
+    area.setCurrentWidget(&page);
+    focus.setFocus(Qt::OtherFocusReason);
 }
 
 QProgressBar* busyIndicator(QWidget* parent) {

@@ -13,6 +13,7 @@
 class QHBoxLayout;
 class QPainter;
 class QProgressBar;
+class QStackedWidget;
 class QVBoxLayout;
 class QWidget;
 
@@ -40,6 +41,11 @@ QColor sideBadgeColor(const QWidget& widget, PaneSide side);
 
 // Paints the side's badge at the start of a side header.
 void paintSideBadge(QPainter& painter, const QWidget& header, PaneSide side);
+
+// Shows the comparison's page in the content area. The page arrives after the window was shown,
+// when Qt had given the first focus to a header button or to nothing, so on arriving it takes the
+// focus (`focus`, the widget the keys scroll) from wherever it was.
+void showComparison(QStackedWidget& area, QWidget& page, QWidget& focus);
 
 // Opens the sides a request names, the left first, then the right, while the session lives.
 template <typename Session>

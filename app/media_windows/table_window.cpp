@@ -205,7 +205,7 @@ void TableWindow::refresh() {
         m_error->setDescription(q(*session.errorMessage()));
         m_area->setCurrentWidget(m_error);
     } else if (comparison) {
-        m_area->setCurrentWidget(m_grid);
+        MediaWindowParts::showComparison(*m_area, *m_grid, *m_grid);
     } else {
         m_area->setCurrentWidget(m_empty);
     }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
@@ -274,6 +275,18 @@ TEST_F(TableWindowTest, TitlesPlaceholdersAndStatus) {
     run(window.session()->paste(u"id,v\n1,b\n", PaneSide::left));
     settle(window);
     EXPECT_EQ(window.content(), window.grid());
+}
+
+// The window is shown and active before its tables are read; once compared, the keys scroll the grid.
+TEST_F(TableWindowTest, TheGridTakesTheFocusOnceCompared) {
+    const fs::path left = folder.write("l.csv", "id,v\n1,a\n");
+    const fs::path right = folder.write("r.csv", "id,v\n1,b\n");
+    TableWindow window(TableRequest{.left = left, .right = right});
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_EQ(window.content(), window.emptyPlaceholder());
+    ASSERT_TRUE(waitUntil([&] { return window.content() == window.grid(); }));
+    EXPECT_EQ(window.focusWidget(), window.grid());
 }
 
 TEST_F(TableWindowTest, RowMatchingMenu) {
