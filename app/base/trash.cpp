@@ -1,11 +1,24 @@
 #include "app/base/trash.h"
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
 #include "core/base/error.h"
+#include "core/base/files.h"
 
 namespace brindleaf::Trash {
 
@@ -14,6 +27,68 @@ namespace {
 Function& replacement() {
     static Function function;
     return function;
+}
+
+// QFile names a file by a QString, which cannot carry bytes that are not UTF-8.
+bool qtCanName(const std::filesystem::path& item) {
+    const QByteArray bytes = QByteArray::fromStdString(item.native());
+    return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
+}
+
+[[noreturn]] void fail(int code) {
+    throw Error(files::errnoMessage(code));
+}
+
+// The freedesktop.org home trash done by hand, for the items Qt cannot name: the record first,
+// made exclusively, then the item renamed beside it. Only on the trash's own device, where that
+// rename is all it takes.
+void moveToHomeTrashByName(const std::filesystem::path& item, const QString& data) {
+    struct stat itemStatus {};
+    if (::lstat(item.c_str(), &itemStatus) != 0) fail(errno);
+    const std::filesystem::path trash = std::filesystem::path(QFile::encodeName(data).toStdString()) / "Trash";
+    for (const std::filesystem::path& folder : {trash, trash / "files", trash / "info"}) {
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) fail(errno);
+    }
+    struct stat trashStatus {};
+    if (::stat((trash / "files").c_str(), &trashStatus) != 0) fail(errno);
+    if (trashStatus.st_dev != itemStatus.st_dev) fail(EXDEV);
+
+    const std::string name = item.filename().native();
+    const QByteArray record =
+        "[Trash Info]\nPath=" +
+        QByteArray::fromStdString(std::filesystem::absolute(item).native()).toPercentEncoding("/") +
+        "\nDeletionDate=" + QDateTime::currentDateTime().toString(Qt::ISODate).toUtf8() + "\n";
+    for (int counter = 0; counter < 10000; ++counter) {
+        std::string trashed = name;
+        if (counter > 0) {
+            char suffix[8];
+            std::snprintf(suffix, sizeof suffix, "-%04d", counter);
+            trashed += suffix;
+        }
+        const std::filesystem::path target = trash / "files" / trashed;
+        const std::filesystem::path info = trash / "info" / (trashed + ".trashinfo");
+        struct stat taken {};
+        if (::lstat(target.c_str(), &taken) == 0) continue;
+        files::FileDescriptor descriptor(::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!descriptor.valid()) {
+            if (errno == EEXIST) continue;
+            fail(errno);
+        }
+        if (!files::writeAll(descriptor.get(), std::string_view(record.constData(), record.size()))) {
+            const int code = errno;
+            ::unlink(info.c_str());
+            fail(code);
+        }
+        descriptor.reset();
+        if (::syscall(SYS_renameat2, AT_FDCWD, item.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+            const int code = errno;
+            ::unlink(info.c_str());
+            if (code == EEXIST) continue;
+            fail(code);
+        }
+        return;
+    }
+    fail(EEXIST);
 }
 
 }  // namespace
@@ -27,11 +102,18 @@ void moveToTrash(const std::filesystem::path& item) {
 }
 
 void moveToDesktopTrash(const std::filesystem::path& item) {
+    // Qt files the item's record as its name (with "-NNNN" when the name is taken) plus
+    // ".trashinfo" and retries for as long as that file cannot be made, so a name without room
+    // for both would never come back.
+    constexpr std::string_view kRecordSuffix = "-9999.trashinfo";
+    if (item.filename().native().size() + kRecordSuffix.size() > NAME_MAX)
+        throw Error(files::errnoMessage(ENAMETOOLONG));
     const QString original = QFile::decodeName(QByteArray::fromStdString(item.string()));
     // The home trash lives in the user's data folder, which a fresh account may not have yet; Qt
     // does not make it and would file the item under the working folder instead.
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (!data.isEmpty()) QDir().mkpath(data);
+    if (!data.isEmpty() && !qtCanName(item)) return moveToHomeTrashByName(item, data);
     QFile file(original);
     if (!file.moveToTrash()) throw Error(file.errorString().toStdString());
     // Where no trash folder could be set up, Qt still moves the item, to a relative place: put

@@ -81,5 +81,38 @@ TEST(TrashTest, WithoutATrashTheItemStaysWhereItWas) {
     EXPECT_FALSE(std::filesystem::exists(folder / "work/info"));
 }
 
+// The trash files an item's record under its name plus ".trashinfo"; a name too long for that
+// must come back as a failure, with the item where it was, rather than keep the caller waiting.
+TEST(TrashTest, ANameTooLongForItsTrashRecordStaysWhereItWas) {
+    testing::application();
+    testing::TemporaryFolder folder;
+    ScopedVariable home("HOME", (folder / "home").string());
+    ScopedVariable data("XDG_DATA_HOME", (folder / "home/.local/share").string());
+    const std::filesystem::path file = folder.write("home/" + std::string(250, 'L') + ".txt", "long\n");
+
+    EXPECT_THROW(Trash::moveToTrash(file), Error);
+
+    EXPECT_EQ(testing::readFile(file), "long\n");
+}
+
+// File names are bytes; one that is not UTF-8 (a Latin-1 "café") goes to the trash as it is, with a
+// record that gives its exact path back.
+TEST(TrashTest, ANameThatIsNotUtf8GoesToTheTrashAsItIs) {
+    testing::application();
+    testing::TemporaryFolder folder;
+    ScopedVariable home("HOME", (folder / "home").string());
+    ScopedVariable data("XDG_DATA_HOME", (folder / "home/.local/share").string());
+    const std::string name = "caf\xe9.txt";
+    const std::filesystem::path file = folder.write("home/" + name, "latin\n");
+
+    Trash::moveToTrash(file);
+
+    const std::filesystem::path trash = folder / "home/.local/share/Trash";
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(testing::readFile(trash / "files" / name), "latin\n");
+    const std::string record = testing::readFile(trash / "info" / (name + ".trashinfo"));
+    EXPECT_NE(record.find("Path=" + (folder / "home").string() + "/caf%E9.txt\n"), std::string::npos) << record;
+}
+
 }  // namespace
 }  // namespace brindleaf

@@ -304,25 +304,33 @@ TEST(MovedFileDetectorTest, ManyLookAlikeFilesPairAsTheRuleSays) {
     EXPECT_EQ(pairsOf(result), expected);
 }
 
-// A wide folder's lone right files are read ahead while the comparison builds its nodes; the
-// pairs are those that reading every candidate afterwards finds, whatever shares size, first
-// block or name, and whichever folder a file moved to.
+// A wide folder's lone right files are read ahead while the comparison builds its nodes; the pairs
+// are those that reading every candidate afterwards finds: files moved within the folder or out of
+// it, look-alikes of the same size, copies that are one of a kind in the folder but not in the tree,
+// and files longer than a first block.
 TEST(MovedFileDetectorTest, FilesReadAheadPairAsThoseReadAfterwards) {
-    const std::string head(4096, 'h');
-    const std::vector<std::string> contents = {"0123456789", "012345678x",           "abcdefghij", head + "one",
-                                               head + "two", std::string(4099, 'h'), "short",      "shore"};
     testing::TemporaryFolder temp;
-    unsigned seed = 5;
-    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
-    for (int i = 0; i < 1500; ++i) {
-        const bool left = i % 3 == 0;
-        // Most right files share the left files' folder; some moved into a folder of their own.
-        const char* folder = left ? "L/wide/" : next() % 8 ? "R/wide/" : "R/elsewhere/";
-        temp.write(folder + std::string(next() % 2 ? "IMG_" : "img ") + std::to_string(i) + ".jpg",
-                   contents[next() % contents.size()]);
+    // Sizes spread, so that no file runs out of candidates before it meets its own.
+    auto bytesOf = [](int i, bool large) {
+        std::string bytes = "photo " + std::to_string(10000 + i) + std::string(i % 40, '.');
+        return large ? std::string(4096, 'h') + bytes : bytes;
+    };
+    for (int i = 0; i < 800; ++i) {
+        const bool large = i % 10 == 9;
+        const std::string bytes = bytesOf(i, large), index = std::to_string(i);
+        temp.write("L/wide/IMG_" + index + ".JPG", bytes);
+        switch (i % 4) {
+            case 0: temp.write("R/wide/img " + index + " (moved).jpg", bytes); break;
+            case 1: temp.write("R/wide/Photo-" + index + ".jpg", bytesOf(i + 5000, large)); break;
+            case 2:
+                temp.write("R/wide/copy " + index + ".jpg", bytes);
+                temp.write("R/elsewhere/copy " + index + ".jpg", bytes);
+                break;
+            default: temp.write("R/elsewhere/moved " + index + ".jpg", bytes); break;
+        }
     }
     FolderComparisonResult result = compareTrees(temp, FolderCompareMethod::contents);
-    ASSERT_GT(result.movedFiles.size(), 100u);
+    EXPECT_EQ(result.movedFiles.size(), 600u);
     std::vector<MovedFile> readAfterwards = MovedFileDetector::detect(result.nodes, temp / "L", temp / "R");
     Pairs expected;
     for (const MovedFile& moved : readAfterwards) expected.emplace_back(moved.leftPath, moved.rightPath);
