@@ -350,9 +350,10 @@ QWidget* HomeView::makeHeader() {
     QLabel* tagline =
         plainLabel(QStringLiteral("Compare and merge files, text, and folders — entirely on your computer."));
     tagline->setObjectName(QStringLiteral("secondaryText"));
+    // Wraps rather than widening the column past a small window.
+    tagline->setWordWrap(true);
     texts->addWidget(tagline);
-    row->addLayout(texts);
-    row->addStretch(1);
+    row->addLayout(texts, 1);
     return header;
 }
 

@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 
@@ -254,6 +255,25 @@ TEST_F(HomeViewTest, EverySymbolOfTheHomeAndWelcomeWindowsIsDrawnFromTheSharedTa
         EXPECT_GT(painted, image.width() * image.height() / 20);
     }
     EXPECT_EQ(images, 5);
+}
+
+// At its smallest the window still shows every tile, text and link whole: the main column is never
+// wider than the space it scrolls in, which has no horizontal scroll bar.
+TEST_F(HomeViewTest, TheMainColumnFitsItsSpaceAtTheSmallestSize) {
+    auto window = makeWindow();
+    auto* scroll = child<QScrollArea>(window.get(), "homeMainColumn");
+    for (QSize size : {QSize(760, 500), QSize(1600, 1000)}) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        QApplication::processEvents();
+        ASSERT_EQ(scroll->widget()->objectName(), "homeContent");
+        EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+        for (ActionTile* tile : window->findChildren<ActionTile*>()) {
+            SCOPED_TRACE(std::string(tile->action().id()));
+            const QRect inView(tile->mapTo(scroll->viewport(), QPoint(0, 0)), tile->size());
+            EXPECT_LE(inView.right(), scroll->viewport()->width());
+        }
+    }
 }
 
 TEST_F(HomeViewTest, TheRegisteredFactoryBuildsTheHomeWindow) {

@@ -164,7 +164,8 @@ private:
             m_isGitCopy = true;
         } else if (startsWith(line, u"copy to ")) {
             m_gitNew = "b/" + PatchPaths::clean(unicode::toUtf8(line.substr(8))).value_or("");
-        } else if (startsWith(line, u"Binary files ") || line == u"GIT binary patch") {
+        } else if ((startsWith(line, u"Binary files ") || line == u"GIT binary patch") && m_hunks.empty()) {
+            // After hunks such a line is a recursive diff's note on another file, not part of this one.
             m_isBinary = true;
         }
     }

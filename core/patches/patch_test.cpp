@@ -333,6 +333,22 @@ TEST(PatchParser, SectionsAndIds) {
     EXPECT_EQ(patch.files[2].hunks.size(), 2u);
 }
 
+// A recursive diff reports a binary file with a line of its own, after the text sections before it:
+// that line does not make the section it follows binary.
+TEST(PatchParser, ABinaryFilesLineAfterHunksLeavesTheirSectionText) {
+    Patch patch = Patch::parse(std::string_view(
+        "diff a/one.txt b/one.txt\n--- a/one.txt\n+++ b/one.txt\n@@ -1 +1 @@\n-1\n+2\n"
+        "Binary files /l/image.png and /r/image.png differ\n"
+        "--- a/two.txt\n+++ b/two.txt\n@@ -1 +1 @@\n-1\n+2\n"
+        "Only in /l: gone.txt\n"
+        "diff --git a/pic.png b/pic.png\nindex 1..2 100644\nBinary files a/pic.png and b/pic.png differ\n"));
+    ASSERT_EQ(patch.files.size(), 3u);
+    EXPECT_FALSE(patch.files[0].isBinary);
+    EXPECT_EQ(patch.files[0].hunks.size(), 1u);
+    EXPECT_FALSE(patch.files[1].isBinary);
+    EXPECT_TRUE(patch.files[2].isBinary);
+}
+
 TEST(PatchParser, GitLinePathForms) {
     struct Case {
         std::string rest;
