@@ -29,17 +29,20 @@ Function& replacement() {
     return function;
 }
 
-// QFile names a file by a QString, which cannot carry bytes that are not UTF-8.
-bool qtCanName(const std::filesystem::path& item) {
+// QFile names a file by a QString, which cannot carry bytes that are not UTF-8, and its trash
+// follows links to see whether the item exists, so a link that points nowhere is "missing".
+bool qtCanTrash(const std::filesystem::path& item) {
     const QByteArray bytes = QByteArray::fromStdString(item.native());
-    return QFile::encodeName(QFile::decodeName(bytes)) == bytes;
+    if (QFile::encodeName(QFile::decodeName(bytes)) != bytes) return false;
+    struct stat status {};
+    return ::lstat(item.c_str(), &status) != 0 || !S_ISLNK(status.st_mode) || ::stat(item.c_str(), &status) == 0;
 }
 
 [[noreturn]] void fail(int code) {
     throw Error(files::errnoMessage(code));
 }
 
-// The freedesktop.org home trash done by hand, for the items Qt cannot name: the record first,
+// The freedesktop.org home trash done by hand, for the items Qt cannot trash: the record first,
 // made exclusively, then the item renamed beside it. Only on the trash's own device, where that
 // rename is all it takes.
 void moveToHomeTrashByName(const std::filesystem::path& item, const QString& data) {
@@ -113,7 +116,7 @@ void moveToDesktopTrash(const std::filesystem::path& item) {
     // does not make it and would file the item under the working folder instead.
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (!data.isEmpty()) QDir().mkpath(data);
-    if (!data.isEmpty() && !qtCanName(item)) return moveToHomeTrashByName(item, data);
+    if (!data.isEmpty() && !qtCanTrash(item)) return moveToHomeTrashByName(item, data);
     QFile file(original);
     if (!file.moveToTrash()) throw Error(file.errorString().toStdString());
     // Where no trash folder could be set up, Qt still moves the item, to a relative place: put

@@ -114,5 +114,23 @@ TEST(TrashTest, ANameThatIsNotUtf8GoesToTheTrashAsItIs) {
     EXPECT_NE(record.find("Path=" + (folder / "home").string() + "/caf%E9.txt\n"), std::string::npos) << record;
 }
 
+// A link that points nowhere is an item of its own: it goes to the trash as a link.
+TEST(TrashTest, ALinkThatPointsNowhereGoesToTheTrash) {
+    testing::application();
+    testing::TemporaryFolder folder;
+    ScopedVariable home("HOME", (folder / "home").string());
+    ScopedVariable data("XDG_DATA_HOME", (folder / "home/.local/share").string());
+    std::filesystem::create_directories(folder / "home");
+    const std::filesystem::path link = folder / "home/dangling";
+    std::filesystem::create_symlink("nowhere", link);
+
+    Trash::moveToTrash(link);
+
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    const std::filesystem::path trash = folder / "home/.local/share/Trash";
+    EXPECT_EQ(std::filesystem::read_symlink(trash / "files/dangling"), "nowhere");
+    EXPECT_TRUE(std::filesystem::exists(trash / "info/dangling.trashinfo"));
+}
+
 }  // namespace
 }  // namespace brindleaf
