@@ -285,6 +285,7 @@ TEST_F(PatchWindowTest, ThePlanListTakesTheFocus) {
         QApplication::setActiveWindow(window);
         ASSERT_TRUE(waitUntil(read));
         EXPECT_EQ(window->focusWidget(), find<QListView>("patchList")) << shownFirst;
+        EXPECT_TRUE(find<QListView>("patchList")->selectionModel()->selectedIndexes().isEmpty()) << shownFirst;
         QTest::keyClick(window->focusWidget(), Qt::Key_Down);
         EXPECT_EQ(window->session()->stripLevel(), 1) << shownFirst;
     }
