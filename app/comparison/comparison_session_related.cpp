@@ -55,12 +55,14 @@ QCoro::Task<> ComparisonSession::openAdjacentFolderFile(bool forward) {
         if (const std::optional<Path>& url = urls[index(side)]) {
             co_await load(*url, side);
             if (!self) co_return;
+            // A side that failed to load still shows the previous file, which is no partner of
+            // the other side's new one: leave it empty beside the error, as opening the pair would.
+            if (m_panes[index(side)].url != url) clear(side);
         } else {
             clear(side);
         }
     }
     m_holdsRecentItem = false;
-    // A side that failed to load still shows the previous file: that is no pair the user opened.
     if (left().url == urls[0] && right().url == urls[1]) addRecentItem();
     Accessibility::announce("Comparing " + entry->relativePath, window());
 }

@@ -356,6 +356,22 @@ TEST_F(ComparisonSessionSteppingTest, SteppingShowsTheNextPairAndMovesTheLink) {
     }
 }
 
+// The next file of one side may be gone or unreadable by now: that side is left empty beside the
+// error, never showing the previous file as if it were the other's partner.
+TEST_F(ComparisonSessionSteppingTest, ASideThatCannotBeLoadedIsLeftEmpty) {
+    auto session = openedOn("a.txt");
+    fs::remove(folder / "L/b.txt");
+
+    run(session->openAdjacentFolderFile(/*forward=*/true));
+
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].message, "“b.txt” could not be found.");
+    EXPECT_EQ(session->folderLink()->path, "b.txt");
+    EXPECT_FALSE(session->left().isLoaded());
+    EXPECT_EQ(plain->document(PaneSide::left).kind, SessionEditor::Document::Kind::empty);
+    EXPECT_EQ(url(*session, PaneSide::right), folder / "R/b.txt");
+}
+
 TEST_F(ComparisonSessionSteppingTest, KeepingTheEditsOfEitherSideChangesNothing) {
     struct Case {
         const char* name;

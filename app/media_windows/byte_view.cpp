@@ -8,6 +8,7 @@
 #include <QStyledItemDelegate>
 
 #include "app/media_windows/byte_session.h"
+#include "app/media_windows/media_window_parts.h"
 #include "app/ui/diff_palette.h"
 #include "app/ui/view_text.h"
 
@@ -152,6 +153,10 @@ ByteListView::ByteListView(ByteSession& session, QWidget* parent) : QListView(pa
         viewport()->update();
         scrollToCurrent();
     });
+}
+
+void ByteListView::keyPressEvent(QKeyEvent* event) {
+    if (!MediaWindowParts::scrollByKey(*this, *event)) QListView::keyPressEvent(event);
 }
 
 void ByteListView::refresh() {

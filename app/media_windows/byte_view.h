@@ -27,6 +27,9 @@ public:
     // The width of one side's columns in a row `width` wide.
     int sideWidth(int width) const;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void scrollToCurrent();
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QScrollBar>
 #include <QToolBar>
 
 #include "app/media_windows/byte_commands.h"
@@ -218,6 +219,17 @@ TEST_F(ByteWindowTest, StepScrollsTheCurrentRowToTheCentre) {
     QCoreApplication::processEvents();
     const QRect shown = window.rows()->visualRect(window.rows()->model()->index(4000, 0));
     EXPECT_NEAR(shown.center().y(), window.rows()->viewport()->height() / 2, window.rows()->rowHeight());
+}
+
+// The rows have no cursor for the keys to move: they scroll the list itself.
+TEST_F(ByteWindowTest, KeysScrollTheRows) {
+    Bytes bytes(16 * 5000, 0x41);
+    ByteWindow window(HexRequest{.left = write("x.bin", bytes), .right = write("y.bin", bytes)});
+    settle(window);
+    window.resize(1200, 600);
+    window.show();
+    QCoreApplication::processEvents();
+    testing::expectKeysScroll(*window.rows(), *window.rows()->verticalScrollBar());
 }
 
 // The marked bytes are painted in the sides' accents; rows without differences carry neither.

@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSlider>
+#include <QTableView>
 #include <QToolButton>
 
 #include "app/media_windows/image_placement.h"
@@ -213,6 +216,31 @@ TEST_F(ImageWindowTest, MetadataLinkAndPanel) {
     run(window.session()->open(folder / "c.png", PaneSide::right));
     window.session()->setMetadataShowsOnlyDifferences(false);
     EXPECT_EQ(window.metadataPanel()->shownEmptyState()->title(), "No Metadata");
+}
+
+// At the inspector's narrowest the field and both values stand side by side, none out of sight.
+TEST_F(ImageWindowTest, MetadataColumnsFitTheNarrowestInspector) {
+    ImageSession session;
+    session.setLoader([](const fs::path& path) {
+        ImageInfo info;
+        info.pixelWidth = 2;
+        info.pixelHeight = 2;
+        info.metadata = {{"ICC \u203A Description", path.filename().string() + " a long colour profile description"}};
+        return std::pair(filledImage(2, 2), info);
+    });
+    run(session.open(folder / "a.png", PaneSide::left));
+    run(session.open(folder / "b.png", PaneSide::right));
+    MetadataPanel panel(session);
+    panel.resize(panel.minimumWidth(), 400);
+    panel.show();
+    QCoreApplication::processEvents();
+    auto* table = panel.findChild<QTableView*>("imageMetadataTable");
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->model()->rowCount(), 1);
+    EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+    const QHeaderView& header = *table->horizontalHeader();
+    EXPECT_LE(header.sectionViewportPosition(2) + header.sectionSize(2), table->viewport()->width());
+    EXPECT_GE(header.sectionSize(0), 110);
 }
 
 TEST_F(ImageWindowTest, LongSummaryShortensBesideTheInspector) {

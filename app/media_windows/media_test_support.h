@@ -13,11 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include <QAbstractSlider>
 #include <QColor>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
+#include <QTest>
 
 #include "app/base/task_test_support.h"
 #include "core/media/zip_test_support.h"
@@ -105,6 +107,26 @@ inline std::filesystem::path writeWorkbook(const std::filesystem::path& path, co
     members.emplace_back("xl/_rels/workbook.xml.rels", relationships + "</Relationships>");
     EXPECT_TRUE(writeZipPackage(path, members));
     return path;
+}
+
+// Each key moves `bar` of `view` from where it stood as a scrolling view's keys do.
+inline void expectKeysScroll(QWidget& view, QAbstractSlider& bar) {
+    const int single = bar.singleStep(), page = bar.pageStep(), end = bar.maximum();
+    ASSERT_GT(end, 3 * page);
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int from;
+        int expected;
+    };
+    for (Case c : {Case{Qt::Key_Down, {}, 0, single}, Case{Qt::Key_Up, {}, page, page - single},
+                   Case{Qt::Key_PageDown, {}, 0, page}, Case{Qt::Key_PageUp, {}, 3 * page, 2 * page},
+                   Case{Qt::Key_End, {}, 0, end}, Case{Qt::Key_Home, {}, end, 0},
+                   Case{Qt::Key_End, Qt::ControlModifier, 0, end}, Case{Qt::Key_Home, Qt::ControlModifier, end, 0}}) {
+        bar.setValue(c.from);
+        QTest::keyClick(&view, c.key, c.modifiers);
+        EXPECT_EQ(bar.value(), c.expected) << "key " << c.key << " from " << c.from;
+    }
 }
 
 }  // namespace brindleaf::testing

@@ -1,10 +1,13 @@
 #include "app/media_windows/media_window_parts.h"
 
+#include <QAbstractScrollArea>
 #include <QFont>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -38,6 +41,34 @@ void showComparison(QStackedWidget& area, QWidget& page, QWidget& focus) {
     if (area.currentWidget() == &page) return;
     area.setCurrentWidget(&page);
     focus.setFocus(Qt::OtherFocusReason);
+}
+
+bool scrollByKey(QAbstractScrollArea& view, const QKeyEvent& event) {
+    using Action = QAbstractSlider::SliderAction;
+    const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+    const bool plain = modifiers == Qt::NoModifier;
+    const bool toEdge = plain || modifiers == Qt::ControlModifier;
+    QScrollBar* bar = view.verticalScrollBar();
+    Action action = QAbstractSlider::SliderNoAction;
+    switch (event.key()) {
+        case Qt::Key_Up: action = plain ? QAbstractSlider::SliderSingleStepSub : action; break;
+        case Qt::Key_Down: action = plain ? QAbstractSlider::SliderSingleStepAdd : action; break;
+        case Qt::Key_PageUp: action = plain ? QAbstractSlider::SliderPageStepSub : action; break;
+        case Qt::Key_PageDown: action = plain ? QAbstractSlider::SliderPageStepAdd : action; break;
+        case Qt::Key_Home: action = toEdge ? QAbstractSlider::SliderToMinimum : action; break;
+        case Qt::Key_End: action = toEdge ? QAbstractSlider::SliderToMaximum : action; break;
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+            bar = view.horizontalScrollBar();
+            if (plain)
+                action = event.key() == Qt::Key_Left ? QAbstractSlider::SliderSingleStepSub
+                                                     : QAbstractSlider::SliderSingleStepAdd;
+            break;
+        default: break;
+    }
+    if (action == QAbstractSlider::SliderNoAction) return false;
+    bar->triggerAction(action);
+    return true;
 }
 
 QProgressBar* busyIndicator(QWidget* parent) {

@@ -10,7 +10,9 @@
 
 #include "core/base/pane_side.h"
 
+class QAbstractScrollArea;
 class QHBoxLayout;
+class QKeyEvent;
 class QPainter;
 class QProgressBar;
 class QStackedWidget;
@@ -46,6 +48,10 @@ void paintSideBadge(QPainter& painter, const QWidget& header, PaneSide side);
 // when Qt had given the first focus to a header button or to nothing, so on arriving it takes the
 // focus (`focus`, the widget the keys scroll) from wherever it was.
 void showComparison(QStackedWidget& area, QWidget& page, QWidget& focus);
+
+// A view without selection has no cursor for the arrow, page, Home and End keys to move, so they
+// scroll the view itself; true when the key did.
+bool scrollByKey(QAbstractScrollArea& view, const QKeyEvent& event);
 
 // Opens the sides a request names, the left first, then the right, while the session lives.
 template <typename Session>

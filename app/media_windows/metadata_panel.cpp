@@ -149,10 +149,12 @@ MetadataPanel::MetadataPanel(ImageSession& session, QWidget* parent) : QWidget(p
     m_table->setWordWrap(false);
     m_table->verticalHeader()->hide();
     m_table->setShowGrid(false);
-    m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->horizontalHeader()->setMinimumSectionSize(60);
     m_table->setColumnWidth(0, 140);
-    m_table->setColumnWidth(1, 110);
+    // The two values share what the field leaves, so at the inspector's narrowest neither is out
+    // of sight; a long value is shortened in the middle instead.
+    m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     m_body->addWidget(m_empty);
     m_body->addWidget(m_table);
     column->addWidget(m_body, 1);

@@ -7,6 +7,7 @@
 #include <QStyledItemDelegate>
 
 #include "app/base/display_text.h"
+#include "app/media_windows/media_window_parts.h"
 #include "app/shell/symbol_images.h"
 #include "app/ui/diff_palette.h"
 #include "app/ui/view_text.h"
@@ -378,6 +379,10 @@ TableGrid::TableGrid(const TableSession& session, QWidget* parent) : QTableView(
     setModel(m_model);
     setItemDelegate(new TableCellDelegate(*this));
     refresh();
+}
+
+void TableGrid::keyPressEvent(QKeyEvent* event) {
+    if (!MediaWindowParts::scrollByKey(*this, *event)) QTableView::keyPressEvent(event);
 }
 
 void TableGrid::refresh() {

@@ -100,6 +100,9 @@ public:
     TableGridModel* gridModel() const { return m_model; }
     void refresh();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     TableGridModel* m_model;
 };

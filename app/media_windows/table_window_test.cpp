@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUrl>
@@ -287,6 +288,18 @@ TEST_F(TableWindowTest, TheGridTakesTheFocusOnceCompared) {
     ASSERT_EQ(window.content(), window.emptyPlaceholder());
     ASSERT_TRUE(waitUntil([&] { return window.content() == window.grid(); }));
     EXPECT_EQ(window.focusWidget(), window.grid());
+}
+
+// The grid has no cursor for the keys to move: they scroll the grid itself.
+TEST_F(TableWindowTest, KeysScrollTheGrid) {
+    std::u16string rows = u"id,v\n";
+    for (int row = 0; row < 2000; ++row) rows += u"1,a\n";
+    TableWindow window(std::nullopt);
+    pasteBoth(window, rows, rows);
+    window.resize(900, 600);
+    window.show();
+    QCoreApplication::processEvents();
+    testing::expectKeysScroll(*window.grid(), *window.grid()->verticalScrollBar());
 }
 
 TEST_F(TableWindowTest, RowMatchingMenu) {

@@ -348,8 +348,11 @@ void PatchView::refresh() {
         m_stack->setCurrentWidget(m_errorState);
     } else if (!hasPatch) {
         m_stack->setCurrentWidget(m_emptyState);
-    } else {
+    } else if (m_stack->currentWidget() != m_list) {
+        // Once a patch is read the keys go to its files, not to the folder bar's first control,
+        // where an arrow key would change the strip level.
         m_stack->setCurrentWidget(m_list);
+        m_list->setFocus(Qt::OtherFocusReason);
     }
     m_emptyState->setTinted(m_targeted && m_stack->currentWidget() == m_emptyState);
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -267,6 +268,27 @@ TEST_F(PatchWindowTest, ALongFolderNameShortensInTheFolderBar) {
     ASSERT_LT(shown->contentsRect().width(), shown->fontMetrics().horizontalAdvance(shown->text()));
     EXPECT_GE(shown->width(), shown->minimumSizeHint().width());
     EXPECT_TRUE(shown->toolTip().contains(QString::fromStdString((folder / name).string())));
+}
+
+// Shown once its patch is read or before, the window gives the keys to the plan list; an arrow key
+// then moves through the files and leaves the strip level, first in the folder bar, alone.
+TEST_F(PatchWindowTest, ThePlanListTakesTheFocus) {
+    for (bool shownFirst : {false, true}) {
+        delete window;
+        window = new PatchWindow(
+            PatchRequest{.patch = folder.write("fix.patch", changeOf("a.c", "two", "TWO")), .base = folder / "proj"});
+        auto read = [this] { return !window->session()->plans().empty() && !window->session()->isWorking(); };
+        if (!shownFirst) {
+            ASSERT_TRUE(waitUntil(read));
+        }
+        window->show();
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(waitUntil(read));
+        EXPECT_EQ(window->focusWidget(), find<QListView>("patchList")) << shownFirst;
+        EXPECT_TRUE(find<QListView>("patchList")->selectionModel()->selectedIndexes().isEmpty()) << shownFirst;
+        QTest::keyClick(window->focusWidget(), Qt::Key_Down);
+        EXPECT_EQ(window->session()->stripLevel(), 1) << shownFirst;
+    }
 }
 
 TEST_F(PatchWindowTest, TheApplyButtonFollowsReverseAndReturnPressesItOnlyWhileEnabled) {

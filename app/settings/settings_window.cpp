@@ -1,9 +1,11 @@
 #include "app/settings/settings_window.h"
 
+#include <memory>
 #include <utility>
 
 #include <QFontDatabase>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QShortcut>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -12,6 +14,7 @@
 #include "app/settings/editor_settings_tab.h"
 #include "app/settings/folder_settings_tab.h"
 #include "app/settings/window_settings_tab.h"
+#include "app/shell/menu_bar.h"
 #include "app/shell/window_manager.h"
 #include "app/ui/symbol_icons.h"
 
@@ -29,6 +32,11 @@ SettingsWindow::SettingsWindow(const QStringList& families, QWidget* parent)
     m_tabs->addTab(new WindowSettingsTab(m_tabs), symbolIcon("macwindow.on.rectangle"), "Windows");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_tabs);
+    // The menu bar is the same in every window. A dialog gets none of its own, so this one, a
+    // window of the application rather than a question, is given it here.
+    auto* bar = new QMenuBar(this);
+    layout->setMenuBar(bar);
+    new MenuBar(bar, this, std::make_shared<MenuEnvironment>(MenuEnvironment::standard()));
     // The height follows the tallest tab; the width is the tabs' own.
     layout->setSizeConstraint(QLayout::SetFixedSize);
 

@@ -6,6 +6,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -20,6 +21,7 @@
 #include "app/shell/app_appearance.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_test.h"
+#include "app/shell/menu_bar.h"
 #include "app/shell/symbol_images.h"
 #include "app/shell/updater.h"
 #include "app/shell/window_manager.h"
@@ -368,6 +370,21 @@ TEST_F(SettingsWindowTest, CheckNowSaysWhereUpdatesComeFrom) {
     EXPECT_FALSE(downloads->isEnabled());
     EXPECT_TRUE(downloads->isChecked());
     EXPECT_TRUE(Updater::shared().automaticallyDownloadsUpdates());
+}
+
+// The menu bar is the same in every window, the settings window included: its keys close it and
+// reach the application's commands from there too.
+TEST_F(SettingsWindowTest, TheSharedMenuBarCommandsWorkFromTheSettingsWindow) {
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    auto* bar = window->findChild<MenuBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->action("quit"), nullptr);
+    EXPECT_EQ(bar->action("quit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    QTest::keyClick(control<QTabWidget>("settingsTabs")->currentWidget(), Qt::Key_W, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->isVisible());
 }
 
 TEST(SettingsScene, RegistersAsTheSingleSettingsWindow) {

@@ -690,6 +690,18 @@ Output run(const Command& given) {
         const bool folders = left == Kind::folder && right == Kind::folder;
         if (!folders && (left == Kind::folder || right == Kind::folder))
             return trouble("can't compare a file with a folder");
+        if (folders) {
+            // The comparer names a folder it can't list by its last name alone, which both sides
+            // may share: say which one.
+            for (const fs::path* side : {&command.left, &command.right}) {
+                const int fd = ::open(side->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                if (fd < 0) {
+                    const int code = errno;
+                    return trouble("can't read " + shown(*side) + ": " + files::errnoMessage(code));
+                }
+                ::close(fd);
+            }
+        }
         if (!folders) {
             // Devices and pipes would block or never end.
             if (left != Kind::regular) return trouble(shown(command.left) + " isn't a regular file");

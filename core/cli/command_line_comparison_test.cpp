@@ -490,6 +490,15 @@ TEST_F(CommandLine, UnreadableItemsAreListedAndAreTrouble) {
               (CliResult{"", "brindleaf: can't read " + dir + "/closed/inside.txt: Permission denied\n", 2}));
     ::chmod((folder / "closed").c_str(), 0755);
 
+    // A compared folder that can't be read is named by its whole path: both sides may share a name.
+    folder.write("L2/same/a.txt", "a\n");
+    folder.write("R2/same/a.txt", "a\n");
+    ::chmod((folder / "R2/same").c_str(), 0);
+    for (const char* mode : {"--brief", "--quiet"})
+        EXPECT_EQ(runUnprivileged({mode, "L2/same", "R2/same"}, dir),
+                  (CliResult{"", "brindleaf: can't read " + dir + "/R2/same: Permission denied\n", 2}));
+    ::chmod((folder / "R2/same").c_str(), 0755);
+
     // A line feed in the name cannot forge a line, not even through the message that names it.
     fs::rename(folder / "R/secret.txt", folder / "R/x\nFiles a and b differ");
     folder.write("L/x\nFiles a and b differ", "a\n");

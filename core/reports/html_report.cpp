@@ -61,8 +61,10 @@ void appendEscaped(std::string& out, std::u16string_view text) {
     }
 }
 
+// Names from the file system may not be UTF-8: they go through the lenient conversion, so the page
+// stays UTF-8 with U+FFFD in their place.
 void appendEscaped(std::string& out, std::string_view utf8) {
-    if (utf8.find_first_of("&<>\"'") == std::string_view::npos) {
+    if (utf8.find_first_of("&<>\"'") == std::string_view::npos && unicode::isValidUtf8(utf8)) {
         out += utf8;
         return;
     }

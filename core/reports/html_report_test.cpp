@@ -225,6 +225,24 @@ TEST(HTMLReport, FolderComparison) {
     }
 }
 
+// File names need not be UTF-8; the pages always are, with U+FFFD for the bytes that are not.
+TEST(HTMLReport, NamesThatAreNotUtf8MakeValidPages) {
+    const std::string latin1 = "caf\xe9.txt", shownName = "caf\xef\xbf\xbd.txt";
+    EXPECT_EQ(HTMLReport::escape(std::string_view(latin1)), shownName);
+    EXPECT_EQ(HTMLReport::escape(std::string_view("<\xff>")), "&lt;\xef\xbf\xbd&gt;");
+    LineDiffResult same({block(DiffBlockKind::equal, 0, 1, 0, 1)}, 1, 1, false);
+    FolderItem file(FolderItem::Kind::file, 1, std::nullopt);
+    const std::vector<FolderComparisonNode> nodes = {node(latin1, FolderComparisonStatus::different, file, file)};
+    for (const std::string& page : {HTMLReport::fileComparison("/l/" + latin1, "/r/" + latin1, u"a\n", u"a\n", same,
+                                                               std::nullopt, 3, kGenerated, "en_US"),
+                                    HTMLReport::folderComparison("/l/" + latin1, "/r/" + latin1, nodes,
+                                                                 FolderComparisonSummary(), false, kGenerated, "en_US"),
+                                    HTMLReport::patchPreview(u"--- a/x\n+++ b/x\n@@ -1 +1 @@\n-1\n+2\n", latin1, 10)}) {
+        EXPECT_TRUE(unicode::isValidUtf8(page));
+        EXPECT_THAT(page, HasSubstr(shownName));
+    }
+}
+
 TEST(HTMLReport, PatchPreview) {
     std::u16string patch =
         u"diff --git a/img.png b/img.png\nnew file mode 100644\nBinary files /dev/null and b/img.png differ\n"
