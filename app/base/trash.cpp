@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,13 +43,48 @@ bool qtCanTrash(const std::filesystem::path& item) {
     throw Error(files::errnoMessage(code));
 }
 
-// The freedesktop.org home trash done by hand, for the items Qt cannot trash: the record first,
-// made exclusively, then the item renamed beside it. Only on the trash's own device, where that
-// rename is all it takes.
-void moveToHomeTrashByName(const std::filesystem::path& item, const QString& data) {
+// A trash folder of the user's own on the given device: a real folder, not a link.
+bool isOwnFolder(const std::filesystem::path& folder, dev_t device) {
+    struct stat status {};
+    return ::lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == ::getuid() &&
+           status.st_dev == device;
+}
+
+// The trash of the device an item lives on, below the top folder of that device:
+// ".Trash/<uid>" when the administrator made a sticky ".Trash" there, else ".Trash-<uid>".
+std::optional<std::filesystem::path> deviceTrash(const std::filesystem::path& item, dev_t device) {
+    std::filesystem::path top = std::filesystem::absolute(item).parent_path();
+    struct stat above {};
+    while (top.has_relative_path() && ::stat(top.parent_path().c_str(), &above) == 0 && above.st_dev == device)
+        top = top.parent_path();
+    const std::string uid = std::to_string(::getuid());
+    struct stat shared {};
+    const std::filesystem::path sharedTrash = top / ".Trash";
+    if (::lstat(sharedTrash.c_str(), &shared) == 0 && S_ISDIR(shared.st_mode) && (shared.st_mode & S_ISVTX)) {
+        const std::filesystem::path own = sharedTrash / uid;
+        ::mkdir(own.c_str(), 0700);
+        if (isOwnFolder(own, device)) return own;
+    }
+    const std::filesystem::path own = top / (".Trash-" + uid);
+    ::mkdir(own.c_str(), 0700);
+    if (isOwnFolder(own, device)) return own;
+    return std::nullopt;
+}
+
+// The freedesktop.org trash done by hand, for the items Qt cannot trash: the record first,
+// made exclusively, then the item renamed beside it, in the trash on the item's own device (the
+// home trash when that is where it lives), where that rename is all it takes.
+void moveToTrashByName(const std::filesystem::path& item, const QString& data) {
     struct stat itemStatus {};
     if (::lstat(item.c_str(), &itemStatus) != 0) fail(errno);
-    const std::filesystem::path trash = std::filesystem::path(QFile::encodeName(data).toStdString()) / "Trash";
+    std::filesystem::path trash = std::filesystem::path(QFile::encodeName(data).toStdString()) / "Trash";
+    struct stat homeStatus {};
+    if (::stat(QFile::encodeName(data).constData(), &homeStatus) != 0) fail(errno);
+    if (homeStatus.st_dev != itemStatus.st_dev) {
+        std::optional<std::filesystem::path> own = deviceTrash(item, itemStatus.st_dev);
+        if (!own) fail(EXDEV);
+        trash = *own;
+    }
     for (const std::filesystem::path& folder : {trash, trash / "files", trash / "info"}) {
         if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) fail(errno);
     }
@@ -116,7 +152,7 @@ void moveToDesktopTrash(const std::filesystem::path& item) {
     // does not make it and would file the item under the working folder instead.
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (!data.isEmpty()) QDir().mkpath(data);
-    if (!data.isEmpty() && !qtCanTrash(item)) return moveToHomeTrashByName(item, data);
+    if (!data.isEmpty() && !qtCanTrash(item)) return moveToTrashByName(item, data);
     QFile file(original);
     if (!file.moveToTrash()) throw Error(file.errorString().toStdString());
     // Where no trash folder could be set up, Qt still moves the item, to a relative place: put

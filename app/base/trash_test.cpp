@@ -1,8 +1,11 @@
 #include "app/base/trash.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 
@@ -130,6 +133,39 @@ TEST(TrashTest, ALinkThatPointsNowhereGoesToTheTrash) {
     const std::filesystem::path trash = folder / "home/.local/share/Trash";
     EXPECT_EQ(std::filesystem::read_symlink(trash / "files/dangling"), "nowhere");
     EXPECT_TRUE(std::filesystem::exists(trash / "info/dangling.trashinfo"));
+}
+
+// On another device than the home trash, such an item goes to that device's own trash folder,
+// as every other item does there.
+TEST(TrashTest, ANameThatIsNotUtf8OnAnotherDeviceGoesToThatDevicesTrash) {
+    testing::application();
+    testing::TemporaryFolder folder;
+    ScopedVariable home("HOME", (folder / "home").string());
+    ScopedVariable data("XDG_DATA_HOME", (folder / "home/.local/share").string());
+    std::filesystem::create_directories(folder / "home/.local/share");
+    const std::filesystem::path device = "/dev/shm";
+    struct stat homeStatus {
+    }, deviceStatus{};
+    const std::filesystem::path ownTrash = device / (".Trash-" + std::to_string(::getuid()));
+    if (::stat(folder.path().c_str(), &homeStatus) != 0 || ::stat(device.c_str(), &deviceStatus) != 0 ||
+        homeStatus.st_dev == deviceStatus.st_dev || ::access(device.c_str(), W_OK) != 0 ||
+        std::filesystem::exists(device / ".Trash") || std::filesystem::exists(ownTrash))
+        GTEST_SKIP() << "needs a writable /dev/shm on a device of its own, without a trash yet";
+    char scratch[] = "/dev/shm/brindleaf-trash-XXXXXX";
+    ASSERT_NE(::mkdtemp(scratch), nullptr);
+    const std::string name = "caf\xe9.txt";
+    const std::filesystem::path file = std::filesystem::path(scratch) / name;
+    std::ofstream(file, std::ios::binary) << "latin\n";
+
+    EXPECT_NO_THROW(Trash::moveToTrash(file));
+
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(testing::readFile(ownTrash / "files" / name), "latin\n");
+    EXPECT_TRUE(std::filesystem::exists(ownTrash / "info" / (name + ".trashinfo")));
+    EXPECT_FALSE(std::filesystem::exists(folder / "home/.local/share/Trash/files" / name));
+    std::error_code ignored;
+    std::filesystem::remove_all(ownTrash, ignored);
+    std::filesystem::remove_all(scratch, ignored);
 }
 
 }  // namespace
