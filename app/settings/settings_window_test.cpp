@@ -8,6 +8,8 @@
 #include <QComboBox>
 #include <QKeySequence>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -382,6 +384,15 @@ TEST_F(SettingsWindowTest, TheSharedMenuBarCommandsWorkFromTheSettingsWindow) {
     ASSERT_NE(bar, nullptr);
     ASSERT_NE(bar->action("quit"), nullptr);
     EXPECT_EQ(bar->action("quit")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    // Its Window menu lists it, as every window's does.
+    auto* windowMenu = bar->bar()->findChild<QMenu*>("window");
+    ASSERT_NE(windowMenu, nullptr);
+    emit windowMenu->aboutToShow();
+    QStringList listed;
+    for (QAction* action : windowMenu->actions())
+        if (action->isChecked()) listed.push_back(action->text());
+    emit windowMenu->aboutToHide();
+    EXPECT_EQ(listed, QStringList{"Settings"});
     QTest::keyClick(control<QTabWidget>("settingsTabs")->currentWidget(), Qt::Key_W, Qt::ControlModifier);
     QCoreApplication::processEvents();
     EXPECT_FALSE(window->isVisible());

@@ -334,7 +334,8 @@ void MenuBar::fillWindowList(QMenu* menu) {
     for (const QPointer<QAction>& action : m_windowListActions) delete action.data();
     m_windowListActions.clear();
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!wantsMenuBar(window) || !window->isVisible()) continue;
+        // Every window with the menu bar, also one given it by hand (the settings window).
+        if (!window->isVisible() || !(wantsMenuBar(window) || window->findChild<MenuBar*>())) continue;
         QAction* action = menu->addAction(menuTitle(shownTitle(*window).toStdString()));
         action->setCheckable(true);
         action->setChecked(window == m_window);
