@@ -101,13 +101,50 @@ ThreeWayMerge::ThreeWayMerge(std::u16string_view base, std::u16string_view left,
             kind = MergeChunk::Kind::bothChangedSame;
         else
             kind = MergeChunk::Kind::conflict;
-        m_chunks.push_back(MergeChunk{kind,
-                                      {static_cast<std::int64_t>(b), static_cast<std::int64_t>(e)},
-                                      {static_cast<std::int64_t>(l), static_cast<std::int64_t>(leftEnd)},
-                                      {static_cast<std::int64_t>(r), static_cast<std::int64_t>(rightEnd)}});
+        if (kind == MergeChunk::Kind::conflict && b == e) {
+            // Both sides inserted at the same place, as everywhere without a base: the lines they
+            // inserted alike are the same change, and only where they differ is a conflict.
+            appendInsertionConflicts(b, l, leftEnd, r, rightEnd);
+        } else {
+            m_chunks.push_back(MergeChunk{kind,
+                                          {static_cast<std::int64_t>(b), static_cast<std::int64_t>(e)},
+                                          {static_cast<std::int64_t>(l), static_cast<std::int64_t>(leftEnd)},
+                                          {static_cast<std::int64_t>(r), static_cast<std::int64_t>(rightEnd)}});
+        }
         b = e;
         l = leftEnd;
         r = rightEnd;
+    }
+}
+
+void ThreeWayMerge::appendInsertionConflicts(std::size_t at, std::size_t l0, std::size_t l1, std::size_t r0,
+                                             std::size_t r1) {
+    const Lines left(m_left.lines.begin() + static_cast<std::ptrdiff_t>(l0),
+                     m_left.lines.begin() + static_cast<std::ptrdiff_t>(l1));
+    const Lines right(m_right.lines.begin() + static_cast<std::ptrdiff_t>(r0),
+                      m_right.lines.begin() + static_cast<std::ptrdiff_t>(r1));
+    LineInterner interner(LineInterner::Equality::codeUnits, left.size() + right.size());
+    const std::vector<std::int32_t> leftIds = interner.internAll(left);
+    const std::vector<std::int32_t> rightIds = interner.internFollowing(right, left, leftIds);
+    checkCancellation();
+    const LineDiffResult result = LineDiffer::diffIds(leftIds, rightIds, interner.size(), LineDiffer::defaultWorkLimit);
+    const IndexRange base{static_cast<std::int64_t>(at), static_cast<std::int64_t>(at)};
+    const auto lOffset = static_cast<std::int64_t>(l0);
+    const auto rOffset = static_cast<std::int64_t>(r0);
+    for (const DiffBlock& block : result.blocks()) {
+        const MergeChunk::Kind kind =
+            block.kind == DiffBlockKind::equal ? MergeChunk::Kind::bothChangedSame : MergeChunk::Kind::conflict;
+        const IndexRange leftRange{block.left.lowerBound + lOffset, block.left.upperBound + lOffset};
+        const IndexRange rightRange{block.right.lowerBound + rOffset, block.right.upperBound + rOffset};
+        // A conflict next to another (the differ may report a change as a deletion and an insertion) is one.
+        if (kind == MergeChunk::Kind::conflict && !m_chunks.empty() && m_chunks.back().isConflict() &&
+            m_chunks.back().left.upperBound == leftRange.lowerBound &&
+            m_chunks.back().right.upperBound == rightRange.lowerBound && m_chunks.back().base == base) {
+            m_chunks.back().left.upperBound = leftRange.upperBound;
+            m_chunks.back().right.upperBound = rightRange.upperBound;
+            continue;
+        }
+        m_chunks.push_back(MergeChunk{kind, base, leftRange, rightRange});
     }
 }
 

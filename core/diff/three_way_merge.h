@@ -60,6 +60,9 @@ public:
                         const ConflictLabels& labels) const;
 
 private:
+    // The chunks of lines both sides inserted at base line `at` (left lines l0..<l1, right r0..<r1):
+    // the lines inserted alike, and conflicts where they differ.
+    void appendInsertionConflicts(std::size_t at, std::size_t l0, std::size_t l1, std::size_t r0, std::size_t r1);
     // Appends the merged lines of one chunk; marker lines are kept in `markers`.
     void appendLines(const MergeChunk& chunk, std::optional<ConflictResolution> resolution,
                      const ConflictLabels& labels, std::vector<std::u16string_view>& out,

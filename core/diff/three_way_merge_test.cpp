@@ -68,6 +68,26 @@ TEST(ThreeWayMergeTest, ConflictAtTheEndAndFinalNewlines) {
     EXPECT_EQ(ThreeWayMerge(u"a", u"a", u"a\n").text({}, kLabels), u"a\n");
 }
 
+TEST(ThreeWayMergeTest, LinesBothSidesInsertedAlikeAreNoConflict) {
+    // Without a base every line is inserted by both sides: only where they differ is a conflict.
+    const ThreeWayMerge noBase(u"", u"same\nL\nkept\nend L\n", u"same\nR\nkept\nend R\n");
+    EXPECT_EQ(kinds(noBase),
+              (std::vector<Kind>{Kind::bothChangedSame, Kind::conflict, Kind::bothChangedSame, Kind::conflict}));
+    EXPECT_EQ(noBase.text({}, kLabels),
+              u"same\n<<<<<<< A\nL\n||||||| O\n=======\nR\n>>>>>>> B\nkept\n"
+              u"<<<<<<< A\nend L\n||||||| O\n=======\nend R\n>>>>>>> B\n");
+    EXPECT_EQ(noBase.text({{1, ConflictResolution::right}, {3, ConflictResolution::left}}, kLabels),
+              u"same\nR\nkept\nend L\n");
+    // A line only one side has is a difference too, and so a conflict.
+    const ThreeWayMerge extra(u"", u"a\nextra\nb\n", u"a\nb\n");
+    EXPECT_EQ(kinds(extra), (std::vector<Kind>{Kind::bothChangedSame, Kind::conflict, Kind::bothChangedSame}));
+    EXPECT_TRUE(extra.chunks()[1].right.isEmpty());
+    // The same where both sides appended to a base.
+    const ThreeWayMerge appended(u"a\n", u"a\nx\nl\n", u"a\nx\nr\n");
+    EXPECT_EQ(kinds(appended), (std::vector<Kind>{Kind::unchanged, Kind::bothChangedSame, Kind::conflict}));
+    EXPECT_EQ(appended.text({}, kLabels), u"a\nx\n<<<<<<< A\nl\n||||||| O\n=======\nr\n>>>>>>> B\n");
+}
+
 TEST(ThreeWayMergeTest, ReNormalisedLinesAreChanges) {
     // One side only changed NFC to NFD: that change must survive the merge.
     const ThreeWayMerge merge(u"caf\u00E9\nx\n", u"cafe\u0301\nx\n", u"caf\u00E9\nx\n");
