@@ -257,6 +257,20 @@ bool ConflictPanel::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
+void ConflictPanel::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // The sides are painted in the colours of the look they were built in: a new look builds them
+    // again, once every widget below has taken it.
+    if (event->type() != QEvent::PaletteChange) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_hasShown = false;
+            refresh();
+        },
+        Qt::QueuedConnection);
+}
+
 void ConflictPanel::fitSides() {
     // The sides take the room they need at the width they wrap to, up to what the panel has; the
     // buttons follow them.

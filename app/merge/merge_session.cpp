@@ -17,6 +17,7 @@
 #include "app/merge/merge_error.h"
 #include "app/shell/alerts.h"
 #include "app/shell/app_defaults.h"
+#include "app/shell/app_delegate.h"
 #include "app/shell/recent_items.h"
 #include "app/shell/text_finder.h"
 #include "app/shell/window_helpers.h"
@@ -179,6 +180,9 @@ MergeSession::MergeSession(std::unique_ptr<MergeSessionEditor> editor, QObject* 
         self->beep();
     });
     QuitParticipants::shared().registerParticipant(this);
+    // The quit question counted this result and the user chose to lose it: the window closes for
+    // the quit without asking again, which would keep the application running.
+    connect(&AppDelegate::shared(), &AppDelegate::willTerminate, this, [this] { m_allowsWindowClose = true; });
 }
 
 MergeSession::~MergeSession() {

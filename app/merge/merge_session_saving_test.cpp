@@ -8,6 +8,7 @@
 
 #include "app/merge/merge_session.h"
 #include "app/merge/merge_test_support.h"
+#include "app/shell/app_delegate.h"
 #include "app/shell/session_registries.h"
 
 namespace brindleaf {
@@ -267,6 +268,23 @@ TEST_F(MergeClosingTest, ACleanWindowClosesAtOnce) {
     window->close();
     EXPECT_TRUE(testing::processEventsUntil([&] { return window.isNull(); }));
     EXPECT_TRUE(alerts.shown.empty());
+}
+
+TEST_F(MergeClosingTest, ADirtyWindowClosesForAQuitTheUserAgreedToWithoutAskingAgain) {
+    ASSERT_EQ(failureOf(session->start(std::nullopt, MergeInput::text(u"a\n"), MergeInput::text(u"a\n"), std::nullopt)),
+              std::nullopt);
+    ASSERT_TRUE(session->isDirty());
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    alerts.shown.clear();
+    alerts.answers = {1};  // "Discard Changes and Quit"
+    // Ending the application closes its windows.
+    AppDelegate::shared().setQuit([this] { window->close(); });
+    QCoro::waitFor(AppDelegate::shared().requestQuit());
+    AppDelegate::shared().setQuit(nullptr);
+    testing::processEventsUntil([&] { return window.isNull(); }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(window.isNull());
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].buttons, (std::vector<std::string>{"Cancel", "Discard Changes and Quit"}));
 }
 
 TEST_F(MergeSavingTest, QuittingCountsADirtySessionAsOneFileAndSkipsAClosedOne) {

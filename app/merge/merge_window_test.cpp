@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -25,6 +26,7 @@
 #include "app/merge/conflict_panel.h"
 #include "app/merge/merge_commands.h"
 #include "app/merge/merge_editor_controller.h"
+#include "app/merge/merge_palette.h"
 #include "app/merge/merge_session.h"
 #include "app/merge/merge_setup.h"
 #include "app/merge/merge_sources_bar.h"
@@ -32,10 +34,12 @@
 #include "app/merge/merge_toolbar.h"
 #include "app/merge/merge_view.h"
 #include "app/shell/action_table.h"
+#include "app/shell/app_appearance.h"
 #include "app/shell/focused_sessions.h"
 #include "app/shell/menu_test_support.h"
 #include "app/shell/symbol_images.h"
 #include "app/shell/window_manager.h"
+#include "app/ui/diff_palette.h"
 #include "app/ui/find_bar.h"
 
 namespace brindleaf {
@@ -216,6 +220,26 @@ TEST_F(MergeWindowTest, ALongSideLineWrapsWithinThePanel) {
     EXPECT_GT(sides[0]->height(), 3 * sides[1]->height());
     EXPECT_EQ(scroll->height(), scroll->maximumHeight());
     EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
+}
+
+TEST_F(MergeWindowTest, ThePanelsSidesFollowAChangeOfAppearance) {
+    MergeWindow& window = resolved("<<<<<<< mine\nL1\n=======\nR1\n>>>>>>> theirs\n");
+    ConflictPanel& panel = *window.content().conflictPanel();
+    auto fillOf = [&panel](int side) {
+        QLabel* label = panel.findChildren<QLabel*>("mergeSideText").at(side);
+        return label->grab().toImage().pixelColor(2, label->height() / 2);
+    };
+    const QPalette before = QApplication::palette();
+    for (AppAppearances::Look look : {AppAppearances::Look::dark, AppAppearances::Look::light}) {
+        SCOPED_TRACE(look == AppAppearances::Look::dark ? "dark" : "light");
+        QApplication::setPalette(AppAppearances::palette(look));
+        const DiffPalette::Appearance appearance = DiffPalette::appearance(AppAppearances::palette(look));
+        const QString left = MergePalette::color(MergePalette::Colour::left, appearance).name();
+        const QString right = MergePalette::color(MergePalette::Colour::right, appearance).name();
+        EXPECT_TRUE(testing::processEventsUntil([&] { return fillOf(0).name() == left && fillOf(1).name() == right; }))
+            << fillOf(0).name().toStdString() << " " << fillOf(1).name().toStdString();
+    }
+    QApplication::setPalette(before);
 }
 
 TEST_F(MergeWindowTest, LongFileNamesShortenInTheBarAndThePanel) {
