@@ -77,6 +77,12 @@ std::array<bool, 4> lineEndingsUsed(const TextFileContent& content) {
     return {counts.lf > 0, counts.crlf > 0, counts.cr > 0, !content.text.empty() && content.text.back() == u'\n'};
 }
 
+// An empty text has no line endings to differ in: against one whose lines were all ignored, the
+// endings are those of the ignored lines.
+bool lineEndingsDiffer(const TextFileContent& left, const TextFileContent& right) {
+    return !left.text.empty() && !right.text.empty() && lineEndingsUsed(left) != lineEndingsUsed(right);
+}
+
 bool anyIgnoreOption(const DiffOptions& options) {
     return options.whitespace != WhitespaceComparison::exact || options.ignoreCase ||
            !options.ignoredPatterns.empty() || options.ignoreComments || options.ignoreBlankLines;
@@ -411,8 +417,8 @@ Output compareFiles(const Command& command) {
     bool differsInForm = false;
     if (!same && ignoring && lineDiff->differences().empty()) {
         differsInForm =
-            leftText.encoding != rightText.encoding || (!ignoresTrailingWhitespace(command.options.whitespace) &&
-                                                        lineEndingsUsed(leftText) != lineEndingsUsed(rightText));
+            leftText.encoding != rightText.encoding ||
+            (!ignoresTrailingWhitespace(command.options.whitespace) && lineEndingsDiffer(leftText, rightText));
         same = !differsInForm;
     }
     Output output{"", "", same ? Exit::same : Exit::different};

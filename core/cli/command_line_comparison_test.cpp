@@ -579,6 +579,9 @@ TEST_F(CommandLine, LineEndingsAndEncodingsAreNotIgnoredByOtherOptions) {
         {"a\nb", "A\nb\n", {"-i"}, 1},
         // Options that drop lines do not make line endings differ.
         {"a\r\nb\r\n", "a\r\n\r\nb\r\n", {"-B"}, 0},
+        {"", "\n\n", {"-B"}, 0},
+        {"\r\n", "", {"-B"}, 0},
+        {"a", "a\n\n", {"-B"}, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.left) + " / " + ::testing::PrintToString(c.right) + " " +

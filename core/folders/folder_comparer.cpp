@@ -28,6 +28,7 @@
 #include "core/folders/folder_comparison_error.h"
 #include "core/folders/moved_file_detector.h"
 #include "core/folders/sliced_work.h"
+#include "core/text/file_operation_error.h"
 
 namespace brindleaf::FolderComparer {
 
@@ -61,10 +62,12 @@ std::string linkDestination(int dirFd, const char* name, std::size_t sizeHint) {
     }
 }
 
-// The item for `name` in the folder open as `dirFd` (AT_FDCWD with a full path works too).
-FolderItem describe(int dirFd, const char* name, const fs::path& fullPath, bool readingTags) {
+// The item for `name` in the folder open as `dirFd` (AT_FDCWD with a full path works too). When its
+// attributes cannot be read, `error` (if given) gets the error number.
+FolderItem describe(int dirFd, const char* name, const fs::path& fullPath, bool readingTags, int* error = nullptr) {
     struct stat st;
     if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (error) *error = errno;
         return FolderItem(FolderItem::Kind::other, 0, std::nullopt);
     }
     std::optional<FolderDate> date = dateOf(st.st_mtim);
@@ -264,10 +267,12 @@ void describeNames(std::span<NamesToDescribe> folders, const FolderComparisonOpt
         const bool located = !side.located || (*side.located)[index];
         fs::path location;
         if (located || options.comparesTags) location = locationOf();
-        FolderItem item = describe(::dirfd(side.listed.dir.get()), named.first.c_str(), location, options.comparesTags);
+        int error = 0;
+        FolderItem item =
+            describe(::dirfd(side.listed.dir.get()), named.first.c_str(), location, options.comparesTags, &error);
         const bool followed = options.followsSymbolicLinks && item.isSymlink();
         if (location.empty() && (item.isFolder() || followed)) location = locationOf();
-        FolderEntry entry{std::move(location), std::move(item)};
+        FolderEntry entry{std::move(location), std::move(item), error};
         if (followed) {
             if (std::optional<fs::path> target = resolved(entry.location)) {
                 FolderItem targetItem = FolderComparer::item(*target, options.comparesTags);
@@ -611,6 +616,18 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
     return nodes;
 }
 
+// Why an entry's attributes could not be read, naming it.
+std::string attributesMessage(const FolderEntry& entry, std::string_view name) {
+    const fs::path path = entry.location.empty() ? fs::path(std::string(name)) : entry.location;
+    switch (entry.attributesError) {
+        case ENOENT:
+        case ENOTDIR: return FileOperationError::notFound(path).description();
+        case EACCES:
+        case EPERM: return FileOperationError::permissionDenied(path).description();
+        default: return FileOperationError::readFailed(path, files::errnoMessage(entry.attributesError)).description();
+    }
+}
+
 void Walk::offerToReadAhead(const std::vector<NamedPair>& pairs, const std::string& rightRelativePath) const {
     // Most moves stay in their folder: a right file on its own is looked at when a left file on
     // its own in the same folder has its size.
@@ -651,6 +668,13 @@ void Walk::compareItem(const NamedPair& pair, const std::string& rightPath, cons
             node.status = FolderComparisonStatus::rightOnly;
         } else if (!pair.right) {
             node.status = FolderComparisonStatus::leftOnly;
+        } else if (pair.left->attributesError || pair.right->attributesError) {
+            // Nothing is known of such an item: it is neither the same as the other side nor of
+            // another kind.
+            const FolderEntry& unknown = pair.left->attributesError ? *pair.left : *pair.right;
+            node.status = FolderComparisonStatus::makeUnreadable(attributesMessage(unknown, pair.name));
+            progress.advance();
+            return;
         } else {
             try {
                 node.status = compareFiles(*pair.left, *pair.right, options);

@@ -19,6 +19,9 @@ namespace brindleaf {
 struct FolderEntry {
     std::filesystem::path location;
     FolderItem item;
+    // The error number when the entry's attributes could not be read (0 when they were): such an
+    // item is kind `other` with no size and no date, which says nothing of what it holds.
+    int attributesError = 0;
     bool operator==(const FolderEntry&) const = default;
 };
 

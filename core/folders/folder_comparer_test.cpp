@@ -422,6 +422,39 @@ TEST(FolderComparerTest, FolderWithOneUnreadableChildIsDifferent) {
     EXPECT_EQ(problems, "");
 }
 
+// A folder that may be listed but not searched lists its names, but none of its entries can be
+// looked at: nothing is known of them, so they are neither the same as the other side nor of
+// another kind.
+TEST(FolderComparerTest, EntriesWhoseAttributesCannotBeReadAreUnreadable) {
+    testing::TemporaryFolder temp;
+    ASSERT_EQ(::chmod(temp.path().c_str(), 0755), 0);  // open to the unprivileged user
+    temp.write("L/listed/differs", "1");
+    temp.write("R/listed/differs", "2");
+    temp.write("L/listed/same", "same");
+    temp.write("R/listed/same", "same");
+    temp.write("L/open/file", "1");
+    temp.write("R/open/file", "1");
+    for (const char* folder : {"L/listed", "R/listed", "R/open"}) ::chmod((temp / folder).c_str(), 0555 & ~0111);
+    std::string problems = testing::asUnprivilegedUser([&] {
+        std::string found;
+        auto check = [&](bool ok, const std::string& what) {
+            if (!ok) found += what + "; ";
+        };
+        FolderComparisonResult result = run(temp / "L", temp / "R", plainOptions());
+        for (const char* path : {"listed/differs", "listed/same", "open/file"}) {
+            const FolderComparisonNode* node = find(result.nodes, path);
+            if (!node) return "no node for " + std::string(path);
+            check(node->status.type == Status::unreadable, std::string(path) + " is unreadable");
+        }
+        check(find(result.nodes, "listed/differs")->status.message ==
+                  "You don't have permission to read \u201Cdiffers\u201D.",
+              "the message says why: " + find(result.nodes, "listed/differs")->status.message);
+        check(result.summary.unreadable == 3 && result.summary.identical == 0, "three unreadable items");
+        return found;
+    });
+    EXPECT_EQ(problems, "");
+}
+
 TEST(FolderComparerTest, SymbolicLinks) {
     testing::TemporaryFolder temp;
     temp.write("elsewhere/inner.txt", "in");

@@ -51,8 +51,9 @@ bool textsMatch(const std::filesystem::path& left, const std::filesystem::path& 
     // that differ only in form for equal. No text option ignores a change of encoding or mark, and
     // only whitespace options that drop trailing whitespace ignore line endings, as for two files.
     if (leftContent.encoding != rightContent.encoding) return false;
-    if (!ignoreLineEndings && !dropsTrailingWhitespace(options.whitespace) &&
-        lineEndingsUsed(leftContent) != lineEndingsUsed(rightContent))
+    // An empty text has no line endings to differ in (against one whose lines were all ignored).
+    if (!ignoreLineEndings && !dropsTrailingWhitespace(options.whitespace) && !leftContent.text.empty() &&
+        !rightContent.text.empty() && lineEndingsUsed(leftContent) != lineEndingsUsed(rightContent))
         return false;
     const std::u16string& leftText = leftContent.text;
     const std::u16string& rightText = rightContent.text;
