@@ -18,6 +18,7 @@
 #include "app/shell/accessibility.h"
 #include "app/shell/alerts.h"
 #include "app/shell/app_defaults.h"
+#include "app/shell/app_delegate.h"
 #include "app/shell/comparison_settings.h"
 #include "app/shell/file_panels.h"
 #include "app/shell/recent_items.h"
@@ -109,6 +110,9 @@ ComparisonSession::ComparisonSession(std::unique_ptr<SessionEditor> editor, QObj
     m_editor->setSyncsHorizontalScrolling(m_syncsHorizontalScrolling);
     m_editor->setWrapsLines(m_wrapsLines);
     m_editor->setDelegate(this);
+    // The quit question counted these panes and the user chose to lose them: the window closes for
+    // the quit without asking again, which would keep the application running.
+    connect(&AppDelegate::shared(), &AppDelegate::willTerminate, this, [this] { m_allowsWindowClose = true; });
     connect(&m_search, &ComparisonSearch::searchVisibleChanged, this, &ComparisonSession::searchVisibleChanged);
     connect(&m_search, &ComparisonSearch::searchQueryChanged, this, &ComparisonSession::searchQueryChanged);
     connect(&m_search, &ComparisonSearch::searchOptionsChanged, this, &ComparisonSession::searchOptionsChanged);

@@ -10,6 +10,7 @@
 
 #include "app/comparison/comparison_test_support.h"
 #include "app/shell/app_defaults.h"
+#include "app/shell/app_delegate.h"
 #include "app/shell/recent_items.h"
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"
@@ -833,6 +834,25 @@ TEST_F(ComparisonSessionTest, ClosingAnEditedWindowAsksAndDontSaveCloses) {
     EXPECT_TRUE(session->allowsWindowClose());
     window.show();
     EXPECT_TRUE(window.close());  // once agreed, later closes pass
+}
+
+TEST_F(ComparisonSessionTest, AnEditedWindowClosesForAQuitTheUserAgreedToWithoutAskingAgain) {
+    auto session = makeSession();
+    QWidget window;
+    window.show();
+    session->attach(&window);
+    run(session->load(folder.write("a.txt", "a\n"), PaneSide::left));
+    run(session->load(folder.write("b.txt", "b\n"), PaneSide::right));
+    plain->edit(u"edited", PaneSide::right);
+    alerts.answers = {1};  // "Discard Changes and Quit"
+    // Ending the application closes its windows.
+    AppDelegate::shared().setQuit([&window] { window.close(); });
+    QCoro::waitFor(AppDelegate::shared().requestQuit());
+    AppDelegate::shared().setQuit(nullptr);
+    testing::processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+    EXPECT_FALSE(window.isVisible());
+    ASSERT_EQ(alerts.shown.size(), 1u);
+    EXPECT_EQ(alerts.shown[0].buttons, (std::vector<std::string>{"Cancel", "Discard Changes and Quit"}));
 }
 
 TEST_F(ComparisonSessionTest, ASessionGoneBeforeItsLoadEndsDropsTheResult) {
