@@ -1,6 +1,5 @@
 #include "app/shell/app_style.h"
 
-#include <QMenu>
 #include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
@@ -37,12 +36,16 @@ void AppStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* optio
         painter->restore();
         return;
     }
-    if (element != PE_IndicatorCheckBox || !qobject_cast<const QMenu*>(widget)) return;
-    // The placeholder grey stands out from the menu's background in both looks.
+    if (element != PE_IndicatorCheckBox && element != PE_IndicatorItemViewItemCheck) return;
+    // The placeholder grey stands out from a menu's, a list's and a window's background in both
+    // looks, where Fusion's outline is a shade off the background.
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing, false);
     painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(option->palette.color(QPalette::PlaceholderText), 1));
+    // A little darker in the light look, where a box stands on the grey window too.
+    QColor edge = option->palette.color(QPalette::PlaceholderText);
+    if (option->palette.color(QPalette::Window).lightness() >= 128) edge = edge.darker(115);
+    painter->setPen(QPen(edge, 1));
     painter->drawRect(QRectF(option->rect).adjusted(0.5, 0.5, -0.5, -0.5));
     painter->restore();
 }

@@ -4,9 +4,9 @@
 
 namespace brindleaf {
 
-// The style the application paints with: Fusion, with the check boxes of menus outlined so that an
-// unchecked item shows its box in the dark look too (Fusion draws the outline a shade darker than
-// the window, which a dark menu swallows), checked buttons tinted with the selection colour in the
+// The style the application paints with: Fusion, with check boxes (of menus, lists and windows)
+// outlined so that an unchecked one shows its box in both looks (Fusion draws the outline a shade
+// off the background, which a dark menu or list swallows), checked buttons tinted with the selection colour in the
 // dark look, where Fusion's darker shade of them does not show, and menus given a lighter edge in
 // the dark look, where Fusion's dark one melts into the window behind.
 class AppStyle : public QProxyStyle {

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <memory>
 
+#include <QCheckBox>
+#include <QCoreApplication>
 #include <QImage>
+#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QStyleFactory>
@@ -53,6 +56,49 @@ TEST(AppStyle, AnUncheckedMenuItemShowsItsBoxInBothLooks) {
     for (AppAppearances::Look look : {AppAppearances::Look::light, AppAppearances::Look::dark}) {
         SCOPED_TRACE(look == AppAppearances::Look::dark ? "dark" : "light");
         EXPECT_GE(boxContrast(style, look), 3.0);
+    }
+}
+
+// Unchecked boxes outside menus show their box too: a list's checkable rows (the sync sheet's steps)
+// and a plain check box.
+TEST(AppStyle, UncheckedBoxesInListsAndCheckBoxesShowTheirBoxInBothLooks) {
+    testing::application();
+    AppStyle style;
+    for (AppAppearances::Look look : {AppAppearances::Look::light, AppAppearances::Look::dark}) {
+        SCOPED_TRACE(look == AppAppearances::Look::dark ? "dark" : "light");
+        const QPalette palette = AppAppearances::palette(look);
+        // The strongest contrast against the background in the 24 points left of the title.
+        auto strongest = [](const QImage& image, const QRect& area, const QColor& background) {
+            double best = 1;
+            for (int y = area.top(); y <= area.bottom(); ++y) {
+                for (int x = area.left(); x < area.left() + 24 && x < image.width(); ++x)
+                    best = std::max(best, contrast(image.pixelColor(x, y), background));
+            }
+            return best;
+        };
+        {
+            QListWidget list;
+            list.setStyle(&style);
+            list.setPalette(palette);
+            auto* item = new QListWidgetItem(QString(), &list);  // the box alone, as in a column of its own
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+            list.resize(200, 60);
+            list.show();
+            QCoreApplication::processEvents();
+            const QImage image = list.viewport()->grab().toImage();
+            const QRect row = list.visualItemRect(item);
+            EXPECT_GE(strongest(image, row, image.pixelColor(row.right() - 4, row.center().y())), 3.0) << "list row";
+        }
+        {
+            QCheckBox box;  // the box alone
+            box.setStyle(&style);
+            box.setPalette(palette);
+            box.adjustSize();
+            const QImage image = box.grab().toImage();
+            const QRect all = image.rect();
+            EXPECT_GE(strongest(image, all, palette.color(QPalette::Window)), 3.0) << "check box";
+        }
     }
 }
 
