@@ -92,6 +92,16 @@ void placeCursorMidLine(EditorPane& pane) {
     QCoreApplication::processEvents();
 }
 
+// A left click at `at` in the view's viewport, pressed and released.
+void click(DiffTextView& view, QPoint at) {
+    QMouseEvent press(QEvent::MouseButtonPress, at, view.viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, view.viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &press);
+    QApplication::sendEvent(view.viewport(), &release);
+}
+
 void BM_KeystrokeInLongLine(benchmark::State& state) {
     auto window = openWindow(state.range(0));
     EditorPane& pane = window->editor().leftPane();
@@ -149,12 +159,7 @@ void BM_ClickAlongLongLine(benchmark::State& state) {
     for (auto _ : state) {
         if (step % 8 == 0) bar->setValue(bar->maximum() / 13 * (step / 8 % 13));
         const QPoint at(40 + step % 8 * 90, 8);
-        QMouseEvent press(QEvent::MouseButtonPress, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
-                          Qt::LeftButton, Qt::NoModifier);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
-                            Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(view->viewport(), &press);
-        QApplication::sendEvent(view->viewport(), &release);
+        click(*view, at);
         ++step;
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         repaint(*window);
@@ -181,12 +186,7 @@ void BM_CaretAfterEditInLongLine(benchmark::State& state) {
         state.ResumeTiming();
         if (action == 0) {
             const QPoint at(40 + step % 8 * 90, 8);
-            QMouseEvent press(QEvent::MouseButtonPress, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
-                              Qt::LeftButton, Qt::NoModifier);
-            QMouseEvent release(QEvent::MouseButtonRelease, at, view->viewport()->mapToGlobal(at), Qt::LeftButton,
-                                Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(view->viewport(), &press);
-            QApplication::sendEvent(view->viewport(), &release);
+            click(*view, at);
         } else {
             static constexpr Qt::Key keys[] = {Qt::Key_Home,  Qt::Key_End,    Qt::Key_Left,
                                                Qt::Key_Right, Qt::Key_Delete, Qt::Key_Backspace};
