@@ -174,18 +174,29 @@ std::uint64_t prefixOf(std::string_view name) {
 std::optional<ListingError> readNames(ListedNames& listed, const fs::path& folder,
                                       const FolderComparisonOptions& options) {
     const ExcludedNames excluded(options);
+    // Read straight from the system in large blocks: a wide folder takes a few calls instead of one
+    // for every few hundred names. A folder's size is about what its entries take.
+    const std::size_t capacity =
+        static_cast<std::size_t>(std::clamp<std::uint64_t>(listed.folderBytes, 32 * 1024, 1024 * 1024));
+    std::unique_ptr<char[]> buffer(new char[capacity]);
+    const int fd = ::dirfd(listed.dir.get());
     for (;;) {
-        errno = 0;
-        struct dirent* entry = ::readdir(listed.dir.get());
-        if (!entry) {
-            if (errno != 0) return ListingError{listingMessage(errno, folder)};
-            break;
+        const ssize_t filled = ::getdents64(fd, buffer.get(), capacity);
+        if (filled < 0) {
+            if (errno == EINTR) continue;
+            return ListingError{listingMessage(errno, folder)};
         }
-        std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        if (excluded.contains(name)) continue;
-        // No item is a package here, so skipping packages drops nothing.
-        listed.names.emplace_back(std::move(name), entry->d_type);
+        if (filled == 0) break;
+        for (ssize_t offset = 0; offset < filled;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer.get() + offset);
+            offset += entry->d_reclen;
+            const std::string_view raw(entry->d_name);
+            if (raw == "." || raw == "..") continue;
+            std::string name(raw);
+            if (excluded.contains(name)) continue;
+            // No item is a package here, so skipping packages drops nothing.
+            listed.names.emplace_back(std::move(name), entry->d_type);
+        }
     }
     // Sorted by prefixes first: comparing whole strings is most of the time of a wide folder's sort.
     struct Keyed {
