@@ -335,6 +335,9 @@ void MergeEditorController::showConflict(IndexRange block) {
     cursor.setPosition(static_cast<int>(block.lowerBound));
     m_view->setTextCursor(cursor);
     m_view->ensureCursorVisible();
+    // Scrolling to the caret does not always pass through the scroll bar's signal, so the blocks
+    // now in view are coloured here.
+    applyHighlights();
     if (!m_view->window()->isVisible()) return;
     QTextCharFormat format;
     format.setBackground(
