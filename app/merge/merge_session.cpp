@@ -107,6 +107,7 @@ OutputFile readOutput(const std::optional<Path>& url) {
 
 struct MergeSession::LoadedMerge {
     std::u16string text;
+    std::unique_ptr<MergeSessionEditor::PreparedText> prepared;
     TextEncoding encoding;
     LineEnding lineEnding = LineEnding::lf;
     OutputFile output;
@@ -260,7 +261,7 @@ QCoro::Task<> MergeSession::start(std::optional<MergeInput> base, MergeInput lef
     const std::uint64_t generation = ++m_loadGeneration;
     setLoading(true);
     ConflictLabels labels{.left = label(left, "left"), .base = label(base, "base"), .right = label(right, "right")};
-    auto work = [base, left, right, output, labels] {
+    auto work = [base, left, right, output, labels, prepare = m_editor->preparer()] {
         std::optional<InputText> baseText;
         if (base) baseText = readInput(*base);
         InputText leftText = readInput(left);
@@ -268,7 +269,10 @@ QCoro::Task<> MergeSession::start(std::optional<MergeInput> base, MergeInput lef
         OutputFile outputFile = readOutput(output);
         const ThreeWayMerge merge(baseText ? std::u16string_view(baseText->text) : std::u16string_view(), leftText.text,
                                   rightText.text);
-        return LoadedMerge{.text = merge.text({}, labels),
+        std::u16string text = merge.text({}, labels);
+        std::unique_ptr<MergeSessionEditor::PreparedText> prepared = prepare(text);
+        return LoadedMerge{.text = std::move(text),
+                           .prepared = std::move(prepared),
                            .encoding = outputFile.encoding.value_or(leftText.encoding),
                            .lineEnding = outputFile.lineEnding.value_or(leftText.lineEnding),
                            .output = std::move(outputFile)};
@@ -293,7 +297,7 @@ QCoro::Task<> MergeSession::start(std::optional<MergeInput> base, MergeInput lef
     m_outputSnapshot = loaded->output.snapshot;
     m_editor->setCurrentConflict(std::nullopt);
     assignProperty(this, m_currentConflict, std::optional<int>(), &MergeSession::currentConflictChanged);
-    m_editor->setText(loaded->text);
+    m_editor->setText(loaded->text, std::move(loaded->prepared));
     // A new merge result counts as unsaved.
     m_savedText.reset();
     if (m_leftURL && m_rightURL) {
