@@ -639,7 +639,10 @@ void EditorPane::drawFoldMarker(QPainter& painter, const Fold& fold, const QRect
     painter.save();
     painter.setFont(font);
     painter.setPen(m_textView->palette().color(QPalette::PlaceholderText));
-    painter.drawText(QPointF(x, y + fontMetrics.ascent()), label);
+    // Qt places text in fixed point, which overflows some 16 million points along a long line:
+    // the label is drawn from near its place, the painter moved there.
+    painter.translate(std::floor(x), 0);
+    painter.drawText(QPointF(x - std::floor(x), y + fontMetrics.ascent()), label);
     painter.restore();
 }
 
