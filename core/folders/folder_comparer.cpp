@@ -102,6 +102,8 @@ constexpr std::size_t kDescribeSlice = 256;
 constexpr std::size_t kDescribedPerThread = 1024;
 // Entries judged without reading, in one go and per thread (some half a millisecond each).
 constexpr std::size_t kJudgedSlice = 1024;
+// Levels with this many entries have their nodes made beside the ordering of their names.
+constexpr std::size_t kNodesMadeApart = 4096;
 constexpr std::size_t kJudgedPerThread = 4096;
 
 bool isAscii(std::string_view name) {
@@ -568,6 +570,23 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
         });
     }
     if (readAhead && left && right) offerToReadAhead(pairs, relativePath, rightRelativePath);
+    // A wide level's nodes are made on a thread of their own while its names are ordered: making
+    // thousands of them is mostly touching fresh memory for the first time.
+    std::vector<FolderComparisonNode> nodes;
+    std::jthread makingNodes;
+    if (detail != ItemDetail::summaryOnly && pairs.size() >= kNodesMadeApart) {
+        try {
+            makingNodes = std::jthread([&nodes, count = pairs.size()] {
+                try {
+                    nodes.resize(count);
+                } catch (...) {
+                    // Made below, where a failure is thrown.
+                }
+            });
+        } catch (const std::system_error&) {
+            // Made below.
+        }
+    }
     std::vector<std::size_t> order;
     if (detail == ItemDetail::summaryOnly) {
         // Counted, not listed, and in no order: the status of such an entry is known already.
@@ -591,7 +610,8 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
         std::stable_partition(order.begin(), order.end(), [&](std::size_t i) { return pairs[i].isFolderName(); });
     }
 
-    std::vector<FolderComparisonNode> nodes(pairs.size());
+    if (makingNodes.joinable()) makingNodes.join();
+    nodes.resize(pairs.size());
     const bool sameParents = rightRelativePath == relativePath;
     auto compareAt = [&](std::size_t position) {
         const NamedPair& pair = pairs[order[position]];
