@@ -569,7 +569,27 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
             return pair.right && rules.matches(pair.name, path, pair.right->item);
         });
     }
-    if (readAhead && left && right) offerToReadAhead(pairs, relativePath, rightRelativePath);
+    // A wide level's files to read ahead are gathered beside the ordering of its names too; the
+    // thread ends before the listings it reads do.
+    std::jthread offering;
+    if (readAhead && left && right) {
+        if (detail != ItemDetail::summaryOnly && pairs.size() >= kNodesMadeApart) {
+            try {
+                offering = std::jthread([&, token = currentStopToken()] {
+                    CancellationScope scope(token);
+                    try {
+                        offerToReadAhead(pairs, relativePath, rightRelativePath);
+                    } catch (...) {
+                        // Nothing read ahead: looking for moved files reads these itself.
+                    }
+                });
+            } catch (const std::system_error&) {
+                offerToReadAhead(pairs, relativePath, rightRelativePath);
+            }
+        } else {
+            offerToReadAhead(pairs, relativePath, rightRelativePath);
+        }
+    }
     // A wide level's nodes are made on a thread of their own while its names are ordered: making
     // thousands of them is mostly touching fresh memory for the first time.
     std::vector<FolderComparisonNode> nodes;
@@ -863,10 +883,20 @@ FolderComparisonResult compare(const fs::path& left, const fs::path& right, cons
     } catch (const FolderUnreadable& unreadable) {
         throw FolderComparisonError::makeUnreadable(unreadable.message());
     }
-    tally(result.nodes, result.summary);
     result.summary.leftOnly += walk.leftOnlyUnlisted.load();
     result.summary.rightOnly += walk.rightOnlyUnlisted.load();
-    if (detectsMoves) result.movedFiles = MovedFileDetector::detect(result.nodes, left, right, &*readAhead);
+    if (detectsMoves) {
+        // The nodes are counted beside the detection, which only reads them too.
+        std::jthread tallying;
+        try {
+            tallying = std::jthread([&result] { tally(result.nodes, result.summary); });
+        } catch (const std::system_error&) {
+            tally(result.nodes, result.summary);
+        }
+        result.movedFiles = MovedFileDetector::detect(result.nodes, left, right, &*readAhead);
+    } else {
+        tally(result.nodes, result.summary);
+    }
     result.summary.moved = static_cast<long>(result.movedFiles.size());
     return result;
 }
