@@ -1,3 +1,4 @@
+#include <QThreadPool>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
@@ -131,6 +132,36 @@ TEST_F(ComparisonSessionDiskTest, ADeletedFileIsMarkedMissingAndReloadedWhenItCo
     examine(*session, file);
     EXPECT_FALSE(session->left().diskChange);
     EXPECT_EQ(plain->text(PaneSide::left), u"back again\n");
+}
+
+// What happens to the file after it was read and before it is watched reaches no watcher: the
+// side still learns of it once the load is shown.
+TEST_F(ComparisonSessionDiskTest, AChangeBetweenReadingAndWatchingIsNoticed) {
+    struct Case {
+        const char* name;
+        bool deleted;
+    };
+    for (const Case& c : {Case{"deleted", true}, Case{"replaced", false}}) {
+        SCOPED_TRACE(c.name);
+        auto session = makeSession();
+        const fs::path file = folder.write(std::string(c.name) + ".txt", "read\n");
+        QCoro::Task<> loading = session->load(file, PaneSide::left);
+        // The read is done, its result not yet taken on the main thread.
+        QThreadPool::globalInstance()->waitForDone();
+        if (c.deleted)
+            fs::remove(file);
+        else
+            folder.write(std::string(c.name) + ".txt", "written since\n");
+        run(std::move(loading));
+        ASSERT_TRUE(session->fileWatcher(PaneSide::left));
+        if (c.deleted) {
+            EXPECT_TRUE(testing::processEventsUntil([&] { return session->left().diskChange == DiskChange::missing; }));
+            EXPECT_EQ(plain->text(PaneSide::left), u"read\n");
+        } else {
+            EXPECT_TRUE(testing::processEventsUntil([&] { return plain->text(PaneSide::left) == u"written since\n"; }));
+            EXPECT_FALSE(session->left().diskChange);
+        }
+    }
 }
 
 TEST_F(ComparisonSessionDiskTest, TheSessionsOwnSaveIsNoChange) {
