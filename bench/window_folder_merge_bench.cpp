@@ -1,6 +1,6 @@
 // The folder merge window on a 10,000-file merge with 1 % of the files changed on both sides:
-// the analysis shown as a plan, and the write into a new folder with how often the window's
-// progress moved (the session polls it, at most ten times a second).
+// the analysis shown as a plan (with the longest time the window's event loop was held up), and the write into a new
+// folder with how often the window's progress moved (the session polls it, at most ten times a second).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -14,6 +14,7 @@
 #include "app/folder_merge_window/folder_merge_session.h"
 #include "app/folder_merge_window/folder_merge_window.h"
 #include "app/shell/test_application.h"
+#include "bench/window_bench_support.h"
 #include "core/base/test_support.h"
 
 namespace brindleaf {
@@ -67,11 +68,15 @@ std::unique_ptr<FolderMergeWindow> analyzedWindow() {
 void BM_AnalyzeTenThousandFiles(benchmark::State& state) {
     testing::application();
     trees();
+    double longestStall = 0;
     for (auto _ : state) {
+        benchmarks::StallMonitor stalls;
         auto window = analyzedWindow();
         if (!window->session().plan()) state.SkipWithError("no plan");
         QCoreApplication::processEvents();
+        longestStall = std::max(longestStall, stalls.longestMilliseconds());
     }
+    state.counters["longest_stall_ms"] = longestStall;
 }
 BENCHMARK(BM_AnalyzeTenThousandFiles)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

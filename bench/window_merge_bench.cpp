@@ -1,6 +1,7 @@
 // The merge result editor over a 100,000-line merge with 1,000 conflicts: showing the merge (reading
-// the three files, merging, setting the text, finding the conflicts, colouring and painting) and one
-// keystroke in it (the text read again, its conflicts found and coloured, the ruler painted). Peak
+// the three files, merging, setting the text, finding the conflicts, colouring and painting), one
+// keystroke in it (the text read again, its conflicts found and coloured, the ruler painted) and
+// Use Left for All (every block replaced as one step, then painted). Peak
 // memory is measured from outside (`/usr/bin/time -v` or heaptrack, with `--benchmark_filter`).
 #include <filesystem>
 #include <memory>
@@ -125,6 +126,24 @@ void BM_Keystroke(benchmark::State& state) {
     if (shown.session->conflictCount() != kConflicts) state.SkipWithError("wrong conflict count");
 }
 BENCHMARK(BM_Keystroke)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_UseLeftForAll(benchmark::State& state) {
+    files();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto shown = std::make_unique<Shown>();
+        shown->load();
+        state.ResumeTiming();
+        shown->session->resolveAll(ConflictResolution::left);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        shown->paint();
+        state.PauseTiming();
+        if (shown->session->conflictCount() != 0) state.SkipWithError("conflicts left");
+        shown.reset();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_UseLeftForAll)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 }  // namespace brindleaf

@@ -1,5 +1,6 @@
 #include "app/editor/diff_text_view.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QApplication>
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyle>
+#include <QTextBlock>
 #include <QUndoStack>
 #include <QWheelEvent>
 
@@ -20,6 +22,14 @@
 #include "app/editor/placeholder_characters.h"
 
 namespace brindleaf {
+
+namespace {
+
+// How far around the caret of a long line an input method reads its text: the reach Qt gives the
+// text before and after the caret by default.
+constexpr int kInputMethodReach = 1'024;
+
+}  // namespace
 
 DiffTextView::DiffTextView(QWidget* parent) : QTextEdit(parent) {
     setAcceptRichText(false);
@@ -127,6 +137,62 @@ void DiffTextView::keepLongLineCursorInView(int offset) {
     else if (right > offset + viewport()->width())
         offset = right - viewport()->width();
     horizontalScrollBar()->setValue(offset);
+}
+
+QVariant DiffTextView::inputMethodQuery(Qt::InputMethodQuery query) const {
+    if (const std::optional<QVariant> answer = longLineInputMethodQuery(query)) return *answer;
+    return QTextEdit::inputMethodQuery(query);
+}
+
+std::optional<QVariant> DiffTextView::longLineInputMethodQuery(Qt::InputMethodQuery query) const {
+    // Qt's text control answers with a copy of all of the caret's line and measures the caret
+    // through the line's own layout, which it never laid out (so it puts the caret at the line's
+    // start) and, after an edit, by analysing all of its text again. In a long line the input
+    // method gets the text around the caret instead, as the query allows, and the caret's place
+    // from the line's windows.
+    const auto* layout = qobject_cast<const PaneTextLayout*>(document()->documentLayout());
+    const QTextCursor cursor = textCursor();
+    if (!layout || !layout->isLongLine(cursor.block())) return std::nullopt;
+    const QTextBlock block = cursor.block();
+    const int position = cursor.position();
+    const int blockEnd = block.position() + block.length() - 1;
+    const QTextDocument* text = document();
+    // Never between the halves of a pair.
+    const auto edge = [&](int at) {
+        if (at > 0 && text->characterAt(at).isLowSurrogate() && text->characterAt(at - 1).isHighSurrogate())
+            return at - 1;
+        return at;
+    };
+    const int from = edge(std::max(position - kInputMethodReach, block.position()));
+    const int to = edge(std::min(position + kInputMethodReach, blockEnd));
+    // The document's units, with a line feed between lines as Qt's control joins them.
+    const auto units = [&](int first, int end) {
+        QString part;
+        part.reserve(end - first);
+        for (int at = first; at < end; ++at) {
+            const QChar unit = text->characterAt(at);
+            part.append(unit == QChar::ParagraphSeparator ? QChar(u'\n') : unit);
+        }
+        return part;
+    };
+    const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    switch (query) {
+        case Qt::ImCursorRectangle:
+        case Qt::ImAnchorRectangle: {
+            const int at = query == Qt::ImCursorRectangle ? position : cursor.anchor();
+            const std::optional<QRectF> caret = layout->longLineCursorRect(at);
+            if (!caret) return std::nullopt;
+            return QVariant(caret->translated(-offset));
+        }
+        case Qt::ImSurroundingText: return QVariant(units(from, to));
+        case Qt::ImCursorPosition: return QVariant(position - from);
+        case Qt::ImAnchorPosition: return QVariant(std::clamp(cursor.anchor(), from, to) - from);
+        // As far as the reach goes, into the lines around when the caret is near its line's edge.
+        case Qt::ImTextBeforeCursor: return QVariant(units(edge(std::max(position - kInputMethodReach, 0)), position));
+        case Qt::ImTextAfterCursor:
+            return QVariant(units(position, edge(std::min(position + kInputMethodReach, text->characterCount() - 1))));
+        default: return std::nullopt;
+    }
 }
 
 QList<QUrl> DiffTextView::droppedFileURLs(const QMimeData* data) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QElapsedTimer>
 #include <QList>
 #include <QPointer>
@@ -34,6 +36,10 @@ public:
 
     // The file URLs a drop carries; empty when it carries none.
     static QList<QUrl> droppedFileURLs(const QMimeData* data);
+
+    // What an input method reads of the caret's line: in a long line, the text around the caret and
+    // the caret's place as its windows draw it.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
     // A find command for this view (`TextFinder::Action`); the window acts on it.
     Q_INVOKABLE void performTextFinderAction(int action) { emit textFinderActionRequested(action); }
@@ -74,6 +80,8 @@ private:
     // keys that do so; false when the key is not one of those or the line's text leaves it to Qt.
     bool moveInLongLine(QKeyEvent& event);
     bool deleteInLongLine(QKeyEvent& event);
+    // The caret's answer to an input method inside a long line; nothing elsewhere.
+    std::optional<QVariant> longLineInputMethodQuery(Qt::InputMethodQuery query) const;
     // Keeps the caret of a long line inside the view vertically, as QTextEdit would.
     void revealLongLineCaretRow();
     // Qt's text control measures the caret through the line's own layout at every blink, which in a

@@ -536,5 +536,68 @@ TEST_F(PaneTextLayoutTest, CaretKeysAndDeletingInALongLineGoAsInAShortLine) {
     EXPECT_TRUE(pane().text() == longLine + u"\n" + shortLine);
 }
 
+TEST_F(PaneTextLayoutTest, AnInputMethodReadsALongLineAroundTheCaretAsInAShortLine) {
+    // The same text before and after the caret in a long line and in a short one, whose answers Qt's
+    // own text control gives; the long line's are bounded, and its caret stands where it is drawn.
+    const std::u16string probe = u"ab e\u0301 x\U0001F600y \u4E2D\u6587\t\u00E9q a.b";
+    const std::u16string longLine = asciiLine(kLong) + u" lead " + probe + u" end";
+    const std::u16string shortLine = u"lead " + probe + u" end";
+    load(longLine + u"\n" + shortLine);
+    ASSERT_TRUE(layout().isLongLine(line(0)));
+    DiffTextView* view = pane().textView();
+    view->setFocus();
+    struct Answer {
+        QString surrounding;
+        int cursor = 0;
+        int anchor = 0;
+        QString before;
+        QString after;
+        QRectF caret;
+    };
+    const auto ask = [&](int start, int offset, int selected) {
+        QTextCursor cursor(pane().document());
+        cursor.setPosition(start + offset);
+        if (selected != 0) cursor.setPosition(start + offset + selected, QTextCursor::KeepAnchor);
+        view->setTextCursor(cursor);
+        view->revealCursor();
+        QCoreApplication::processEvents();
+        return Answer{view->inputMethodQuery(Qt::ImSurroundingText).toString(),
+                      view->inputMethodQuery(Qt::ImCursorPosition).toInt(),
+                      view->inputMethodQuery(Qt::ImAnchorPosition).toInt(),
+                      view->inputMethodQuery(Qt::ImTextBeforeCursor).toString(),
+                      view->inputMethodQuery(Qt::ImTextAfterCursor).toString(),
+                      view->inputMethodQuery(Qt::ImCursorRectangle).toRectF()};
+    };
+    const int longStart = kLong + 1;
+    const int shortStart = line(1).position();
+    // From inside the word before the probe to the line's end.
+    for (int offset = 2; offset <= static_cast<int>(probe.size()) + 4; ++offset) {
+        for (const int selected : {0, -2}) {
+            const Answer inShort = ask(shortStart, offset, selected);
+            const Answer inLong = ask(longStart, offset, selected);
+            const std::string at = "at " + std::to_string(offset) + ", " + std::to_string(selected) + " selected";
+            EXPECT_LE(inLong.surrounding.size(), 4'096) << at;
+            EXPECT_EQ(inLong.surrounding.mid(inLong.cursor), inShort.surrounding.mid(inShort.cursor)) << at;
+            EXPECT_TRUE(inLong.surrounding.left(inLong.cursor).endsWith(inShort.surrounding.left(inShort.cursor)))
+                << at;
+            EXPECT_EQ(inLong.anchor - inLong.cursor, inShort.anchor - inShort.cursor) << at;
+            // The short line is the last, the long one runs on into it.
+            EXPECT_EQ(inLong.after, (inShort.surrounding.mid(inShort.cursor) + u'\n' + inShort.surrounding).left(1'024))
+                << at;
+            EXPECT_LE(inLong.before.size(), 4'096) << at;
+            EXPECT_TRUE(inLong.before.endsWith(inShort.surrounding.left(inShort.cursor))) << at;
+            EXPECT_EQ(inShort.before,
+                      QString::fromStdU16String(longLine) + u'\n' + inShort.surrounding.left(inShort.cursor))
+                << at;
+            // Where the line's windows draw the caret, in the view's coordinates, as Qt's is.
+            const QRectF drawn = *layout().longLineCursorRect(view->textCursor().position());
+            EXPECT_EQ(inLong.caret, drawn.translated(-pane().horizontalOffset(), -pane().verticalOffset())) << at;
+            EXPECT_EQ(inLong.caret.height(), inShort.caret.height()) << at;
+            EXPECT_GE(inLong.caret.left(), 0) << at;
+            EXPECT_LE(inLong.caret.right(), view->viewport()->width()) << at;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace brindleaf

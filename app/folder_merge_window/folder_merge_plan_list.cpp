@@ -139,6 +139,7 @@ void FolderMergePlanList::rebuild() {
     m_rebuilding = true;
     clear();
     m_unchanged = nullptr;
+    m_pickers.clear();
     const std::optional<FolderMergePlan>& plan = m_session.plan();
     if (!plan) {
         m_rebuilding = false;
@@ -148,14 +149,24 @@ void FolderMergePlanList::rebuild() {
     std::vector<FolderMergeItem> conflicts = plan->conflicts();
     if (!conflicts.empty()) {
         QTreeWidgetItem* conflictSection = section("Conflicts — both sides changed these");
+        // Rows are filled before they join the tree and join it in one go: a change to a row the
+        // view already shows costs a search through all shown rows.
+        QList<QTreeWidgetItem*> rows;
+        std::vector<QWidget*> widgets;
         for (const FolderMergeItem& item : conflicts) {
-            auto* row = new QTreeWidgetItem(conflictSection);
+            auto* row = new QTreeWidgetItem();
             row->setFlags(Qt::ItemIsEnabled);
-            row->setFirstColumnSpanned(true);
             row->setData(0, kPathRole, QString::fromStdString(item.relativePath));
             QWidget* widget = conflictRow(m_session, item, this);
             row->setSizeHint(0, widget->sizeHint());
-            setItemWidget(row, 0, widget);
+            rows.append(row);
+            widgets.push_back(widget);
+            m_pickers[item.relativePath] = widget->findChild<QComboBox*>("folderMergeResolution");
+        }
+        conflictSection->addChildren(rows);
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            rows[i]->setFirstColumnSpanned(true);
+            setItemWidget(rows[i], 0, widgets[static_cast<std::size_t>(i)]);
         }
         conflictSection->setExpanded(true);
     }
@@ -168,27 +179,34 @@ void FolderMergePlanList::rebuild() {
         none->setForeground(0, secondary);
     }
     const QIcon check = SymbolImages::icon("checkmark.circle", ViewText::green());
+    QList<QTreeWidgetItem*> changeRows;
+    changeRows.reserve(static_cast<qsizetype>(changes.size()));
     for (const FolderMergeItem& item : changes) {
-        auto* row = new QTreeWidgetItem(automatic, {shown(item.relativePath), describe(item.outcome)});
+        auto* row = new QTreeWidgetItem(QStringList{shown(item.relativePath), describe(item.outcome)});
         row->setFlags(Qt::ItemIsEnabled);
         row->setIcon(0, check);
         row->setForeground(1, secondary);
         row->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
         row->setToolTip(0, ViewText::plainToolTip(shown(item.relativePath)));
+        changeRows.append(row);
     }
+    automatic->addChildren(changeRows);
     automatic->setExpanded(true);
 
     int unchangedCount = 0;
     m_unchanged = new QTreeWidgetItem(this);
     m_unchanged->setFlags(Qt::ItemIsEnabled);
     m_unchanged->setFirstColumnSpanned(true);
+    QList<QTreeWidgetItem*> unchangedRows;
     for (const FolderMergeItem& item : plan->items) {
         if (item.outcome.kind != Kind::unchanged) continue;
         ++unchangedCount;
-        auto* row = new QTreeWidgetItem(m_unchanged, {shown(item.relativePath)});
+        auto* row = new QTreeWidgetItem(QStringList{shown(item.relativePath)});
         row->setFlags(Qt::ItemIsEnabled);
         row->setForeground(0, secondary);
+        unchangedRows.append(row);
     }
+    m_unchanged->addChildren(unchangedRows);
     m_unchanged->setText(0, QString::number(unchangedCount) + " unchanged files");
     m_unchanged->setExpanded(m_session.showsUnchanged());
     showDisclosure();
@@ -218,11 +236,8 @@ void FolderMergePlanList::showDisclosure() {
 }
 
 QComboBox* FolderMergePlanList::picker(const std::string& relativePath) const {
-    const QString path = QString::fromStdString(relativePath);
-    for (QComboBox* combo : findChildren<QComboBox*>("folderMergeResolution")) {
-        if (combo->property("relativePath").toString() == path) return combo;
-    }
-    return nullptr;
+    const auto found = m_pickers.find(relativePath);
+    return found == m_pickers.end() ? nullptr : found->second.data();
 }
 
 }  // namespace brindleaf

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 
+#include <QComboBox>
+#include <QPointer>
 #include <QTreeWidget>
 
 #include "app/folder_merge_window/folder_merge_session.h"
-
-class QComboBox;
 
 namespace brindleaf {
 
@@ -38,6 +39,8 @@ private:
 
     FolderMergeSession& m_session;
     QTreeWidgetItem* m_unchanged = nullptr;
+    // Each conflict's picker by its path, so showing the picks needs no search per conflict.
+    std::unordered_map<std::string, QPointer<QComboBox>> m_pickers;
     bool m_rebuilding = false;
 };
 

@@ -1,5 +1,6 @@
 #include <climits>
 #include <cstdlib>
+#include <memory>
 
 #include <QPointer>
 #include <QTimer>
@@ -84,18 +85,20 @@ QCoro::Task<> FolderComparisonSession::prepareSync(SyncMode mode) {
         co_return;
     }
     QPointer<FolderComparisonSession> self(this);
-    const FolderComparisonResult result = *m_result;
+    // One copy, lent to the work: a newer comparison may replace the session's result meanwhile,
+    // and a large result copied once more for the work held the window and doubled the memory.
+    const auto result = std::make_shared<const FolderComparisonResult>(*m_result);
     const SyncHistoryStore store = m_syncHistoryStore;
     assignProperty(this, m_isPreparingSync, true, &FolderComparisonSession::isPreparingSyncChanged);
     // Loading a large history and planning a large result take a while: off the main thread.
     auto work = runInBackground(TaskPriority::userInitiated, [result, store, mode] {
-        return SyncPlanner::plan(result, mode, store.load(result.left, result.right));
+        return SyncPlanner::plan(*result, mode, store.load(result->left, result->right));
     });
     SyncPlan plan = co_await std::move(work);
     if (!self) co_return;
     assignProperty(self.data(), self->m_isPreparingSync, false, &FolderComparisonSession::isPreparingSyncChanged);
     SyncPhase preview{
-        .kind = SyncPhase::Kind::preview, .plan = std::move(plan), .left = result.left, .right = result.right};
+        .kind = SyncPhase::Kind::preview, .plan = std::move(plan), .left = result->left, .right = result->right};
     for (const SyncOperation& operation : preview.plan.operations) preview.selected.insert(operation.id());
     self->setSyncPhase(std::move(preview));
 }
@@ -234,21 +237,24 @@ void FolderComparisonSession::recordSyncHistory(const FolderComparisonResult& re
     SyncHistoryQueue::Ticket ticket = SyncHistoryQueue::shared().enqueue(store.file(result.left, result.right));
     ++m_pendingHistoryWork;
     const std::int64_t generation = ++m_historyGeneration;
-    // Taken by value into the coroutine, which outlives this call.
-    [](QPointer<FolderComparisonSession> self, SyncHistoryStore store, FolderComparisonResult result,
-       SyncHistoryQueue::Ticket ticket, std::int64_t generation) -> QCoro::Task<> {
-        const Path left = result.left;
-        const Path right = result.right;
+    // Copied once and lent to the work (the coroutine outlives this call, and the session's result
+    // may be replaced meanwhile).
+    [](QPointer<FolderComparisonSession> self, SyncHistoryStore store,
+       std::shared_ptr<const FolderComparisonResult> result, SyncHistoryQueue::Ticket ticket,
+       std::int64_t generation) -> QCoro::Task<> {
+        const Path left = result->left;
+        const Path right = result->right;
         auto work = runInBackground(TaskPriority::background, [store, result, ticket] {
             SyncHistoryQueue::Turn turn(ticket);
             try {
-                store.save(SyncHistory::recording(result, store.load(result.left, result.right),
+                store.save(SyncHistory::recording(*result, store.load(result->left, result->right),
                                                   std::chrono::system_clock::now()));
             } catch (const std::exception&) {
                 // Read back below: a history that was not saved does not show as kept.
             }
-            return store.hasHistory(result.left, result.right);
+            return store.hasHistory(result->left, result->right);
         });
+        result.reset();
         const bool kept = co_await std::move(work);
         if (!self) co_return;
         --self->m_pendingHistoryWork;
@@ -257,7 +263,7 @@ void FolderComparisonSession::recordSyncHistory(const FolderComparisonResult& re
             self->m_result->right == right) {
             self->setHasSyncHistory(kept);
         }
-    }(self, store, result, std::move(ticket), generation);
+    }(self, store, std::make_shared<const FolderComparisonResult>(result), std::move(ticket), generation);
 }
 
 QCoro::Task<> FolderComparisonSession::forgetSyncHistory() {

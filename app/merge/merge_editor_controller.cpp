@@ -288,18 +288,34 @@ void MergeEditorController::showSelections() {
 }
 
 bool MergeEditorController::replace(IndexRange range, std::u16string_view text, const std::string& actionName) {
+    return replaceEach({Replacement{.range = range, .text = std::u16string(text)}}, actionName);
+}
+
+bool MergeEditorController::replaceEach(const std::vector<Replacement>& replacements, const std::string& actionName) {
     if (!m_view || m_view->isReadOnly()) return false;
     const auto length = static_cast<std::int64_t>(m_text.size());
-    if (range.lowerBound < 0 || range.upperBound > length || range.lowerBound > range.upperBound) return false;
+    std::int64_t previousEnd = 0;
+    for (const Replacement& replacement : replacements) {
+        const IndexRange& range = replacement.range;
+        if (range.lowerBound < previousEnd || range.upperBound > length || range.lowerBound > range.upperBound)
+            return false;
+        previousEnd = range.upperBound;
+    }
     const QString name = QString::fromStdString(actionName);
     m_undoStack.beginMacro(name);
     breakUndoCoalescing();
     m_pendingActionName = name;
     m_isReplacing = true;
+    // One edit block: the document reports one change and records one step. From the last range
+    // back, so the earlier ones keep their offsets and nothing between them is rewritten.
     QTextCursor cursor(m_view->document());
-    cursor.setPosition(static_cast<int>(range.lowerBound));
-    cursor.setPosition(static_cast<int>(range.upperBound), QTextCursor::KeepAnchor);
-    PlaceholderCharacters::insert(cursor, text);
+    cursor.beginEditBlock();
+    for (auto replacement = replacements.rbegin(); replacement != replacements.rend(); ++replacement) {
+        cursor.setPosition(static_cast<int>(replacement->range.lowerBound));
+        cursor.setPosition(static_cast<int>(replacement->range.upperBound), QTextCursor::KeepAnchor);
+        PlaceholderCharacters::insert(cursor, replacement->text);
+    }
+    cursor.endEditBlock();
     m_isReplacing = false;
     m_pendingActionName.reset();
     m_undoStack.endMacro();
@@ -319,6 +335,9 @@ void MergeEditorController::showConflict(IndexRange block) {
     cursor.setPosition(static_cast<int>(block.lowerBound));
     m_view->setTextCursor(cursor);
     m_view->ensureCursorVisible();
+    // Scrolling to the caret does not always pass through the scroll bar's signal, so the blocks
+    // now in view are coloured here.
+    applyHighlights();
     if (!m_view->window()->isVisible()) return;
     QTextCharFormat format;
     format.setBackground(

@@ -48,6 +48,7 @@ public:
     void setCurrentConflict(std::optional<int> index) override { m_current = index; }
     void applyHighlights() override;
     bool replace(IndexRange range, std::u16string_view text, const std::string& actionName) override;
+    bool replaceEach(const std::vector<Replacement>& replacements, const std::string& actionName) override;
     void setOnTextChange(std::function<void()> callback) override { m_onTextChange = std::move(callback); }
     void setOnFindAction(std::function<void(int action)> callback) override { m_onFindAction = std::move(callback); }
     std::optional<std::u16string> selectedLine() const override;

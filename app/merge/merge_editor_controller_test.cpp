@@ -1,5 +1,6 @@
 #include "app/merge/merge_editor_controller.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -106,6 +107,28 @@ TEST_F(MergeEditorTest, MarkerLinesSectionsAndOtherConflictsAreColouredByTheirRu
     EXPECT_EQ(shown[1].background, palette(C::left, 0.55));
     EXPECT_EQ(shown[3].background, palette(C::base, 0.55));
     EXPECT_EQ(shown[9].background, palette(C::right));
+}
+
+TEST_F(MergeEditorTest, AConflictSteppedToFarDownIsColouredOnceInView) {
+    std::string text;
+    for (int i = 0; i < 40; ++i) {
+        for (int line = 0; line < 60; ++line) text += "same line\n";
+        text += "<<<<<<< a\nL" + std::to_string(i) + "\n=======\nR\n>>>>>>> b\n";
+    }
+    ASSERT_EQ(resolve(folder.write("c.txt", text)), std::nullopt);
+    for (int index : {30, 5, 39}) {
+        session->goToConflict(index);
+        QCoreApplication::processEvents();
+        const ConflictRegion& region = editor->conflicts()[static_cast<std::size_t>(index)];
+        const std::vector<Colour> shown = colours();
+        EXPECT_TRUE(std::any_of(shown.begin(), shown.end(),
+                                [&](const Colour& colour) {
+                                    return colour.from == region.left.lowerBound &&
+                                           colour.to == region.left.upperBound &&
+                                           colour.background == palette(MergePalette::Colour::left);
+                                }))
+            << "conflict " << index;
+    }
 }
 
 TEST_F(MergeEditorTest, TextWithoutMarkersHasNoColoursAndTheRulerNumbersOnlyRealLines) {

@@ -79,11 +79,16 @@ void MergeSession::resolveAll(ConflictResolution resolution) {
         beep();
         return;
     }
+    // Each block on its own, so the text between them is left as it is (rewriting it all held the
+    // window for a second in a large merge).
     const std::u16string& text = m_editor->text();
-    const std::u16string resolved = ConflictMarkers::resolvingAll(text, resolution);
-    const TextReplacement change = TextReplacement::minimal(text, resolved);
-    m_editor->replace(IndexRange{.lowerBound = change.location, .upperBound = change.location + change.length},
-                      change.replacement, actionName(resolution) + " for All");
+    std::vector<MergeSessionEditor::Replacement> replacements;
+    for (const ConflictRegion& region : m_editor->conflicts()) {
+        std::optional<std::u16string> replacement = ConflictMarkers::replacement(region, text, resolution);
+        if (!replacement) return beep();
+        replacements.push_back({.range = region.block, .text = std::move(*replacement)});
+    }
+    m_editor->replaceEach(replacements, actionName(resolution) + " for All");
 }
 
 std::string MergeSession::conflictStatus() const {

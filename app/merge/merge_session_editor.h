@@ -34,6 +34,13 @@ public:
     // Replaces `range` by `text` as one undo step named `actionName`, then calls the text-change
     // callback. False when the editor refused the change.
     virtual bool replace(IndexRange range, std::u16string_view text, const std::string& actionName) = 0;
+    struct Replacement {
+        IndexRange range;
+        std::u16string text;
+    };
+    // Replaces each range (in text order, none overlapping) by its text as one undo step named
+    // `actionName`, then calls the text-change callback once. False when the editor refused it.
+    virtual bool replaceEach(const std::vector<Replacement>& replacements, const std::string& actionName) = 0;
     // Called after every change of the text but `setText`, once the conflicts are found again.
     virtual void setOnTextChange(std::function<void()> callback) = 0;
     // Called with each find command (`TextFinder::Action`) the application sends the text view.

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include <QTextCursor>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -296,6 +297,21 @@ TEST_F(MergeSessionTest, ResolvingAllIsOneUndoStepNamedForAll) {
     editor->undoStack()->undo();
     EXPECT_EQ(text(), original);
     EXPECT_EQ(session->conflictCount(), 3);
+}
+
+TEST_F(MergeSessionTest, ResolvingAllLeavesTheCaretInTheTextBetweenBlocksAndRedoes) {
+    EXPECT_EQ(resolve(folder.write("c.txt", testing::conflictedText(3))), std::nullopt);
+    QTextCursor caret(editor->textView()->document());
+    caret.setPosition(static_cast<int>(editor->text().find(u"same 2")));
+    editor->textView()->setTextCursor(caret);
+    session->resolveAll(ConflictResolution::right);
+    const std::string resolved = "same 1\nR1\nsame 2\nR2\nsame 3\nR3\nend\n";
+    EXPECT_EQ(text(), resolved);
+    EXPECT_EQ(editor->caretOffset(), resolved.find("same 2"));
+    editor->undoStack()->undo();
+    editor->undoStack()->redo();
+    EXPECT_EQ(text(), resolved);
+    EXPECT_EQ(session->conflictCount(), 0);
 }
 
 TEST_F(MergeSessionTest, UseBaseForAllBeepsUnlessEveryBlockHasABaseSection) {

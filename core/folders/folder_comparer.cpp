@@ -96,9 +96,10 @@ std::string listingMessage(int code, const fs::path& folder) {
 }
 
 // Entries described in one go, and per thread of a wide folder's listing (about a millisecond of
-// file-system calls each).
+// file-system calls each). Describing opens nothing that outlives an entry, so helpers keep their
+// descriptors apart.
 constexpr std::size_t kDescribeSlice = 256;
-constexpr std::size_t kDescribedPerThread = 2048;
+constexpr std::size_t kDescribedPerThread = 1024;
 // Entries judged without reading, in one go and per thread (some half a millisecond each).
 constexpr std::size_t kJudgedSlice = 1024;
 constexpr std::size_t kJudgedPerThread = 4096;
@@ -173,18 +174,29 @@ std::uint64_t prefixOf(std::string_view name) {
 std::optional<ListingError> readNames(ListedNames& listed, const fs::path& folder,
                                       const FolderComparisonOptions& options) {
     const ExcludedNames excluded(options);
+    // Read straight from the system in large blocks: a wide folder takes a few calls instead of one
+    // for every few hundred names. A folder's size is about what its entries take.
+    const std::size_t capacity =
+        static_cast<std::size_t>(std::clamp<std::uint64_t>(listed.folderBytes, 32 * 1024, 1024 * 1024));
+    std::unique_ptr<char[]> buffer(new char[capacity]);
+    const int fd = ::dirfd(listed.dir.get());
     for (;;) {
-        errno = 0;
-        struct dirent* entry = ::readdir(listed.dir.get());
-        if (!entry) {
-            if (errno != 0) return ListingError{listingMessage(errno, folder)};
-            break;
+        const ssize_t filled = ::getdents64(fd, buffer.get(), capacity);
+        if (filled < 0) {
+            if (errno == EINTR) continue;
+            return ListingError{listingMessage(errno, folder)};
         }
-        std::string name = entry->d_name;
-        if (name == "." || name == "..") continue;
-        if (excluded.contains(name)) continue;
-        // No item is a package here, so skipping packages drops nothing.
-        listed.names.emplace_back(std::move(name), entry->d_type);
+        if (filled == 0) break;
+        for (ssize_t offset = 0; offset < filled;) {
+            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer.get() + offset);
+            offset += entry->d_reclen;
+            const std::string_view raw(entry->d_name);
+            if (raw == "." || raw == "..") continue;
+            std::string name(raw);
+            if (excluded.contains(name)) continue;
+            // No item is a package here, so skipping packages drops nothing.
+            listed.names.emplace_back(std::move(name), entry->d_type);
+        }
     }
     // Sorted by prefixes first: comparing whole strings is most of the time of a wide folder's sort.
     struct Keyed {
@@ -282,9 +294,12 @@ void describeNames(std::span<NamesToDescribe> folders, const FolderComparisonOpt
         }
         named.second = std::move(entry);
     };
-    SlicedWork::run(wanted.size(), kDescribeSlice, kDescribedPerThread, [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i) describeEntry(*wanted[i].folder, wanted[i].index);
-    });
+    SlicedWork::run(
+        wanted.size(), kDescribeSlice, kDescribedPerThread,
+        [&](std::size_t begin, std::size_t end) {
+            for (std::size_t i = begin; i < end; ++i) describeEntry(*wanted[i].folder, wanted[i].index);
+        },
+        SlicedWork::Descriptors::ownTable);
 }
 
 // Which names of two listings must be described when only statuses are wanted: those with a
@@ -451,8 +466,9 @@ struct Walk {
         return pair.left->item.isFile() && pair.right->item.isFile() && readsFilePairs;
     }
 
-    // Hands the right files of a level that may turn out moved to be read ahead.
-    void offerToReadAhead(const std::vector<NamedPair>& pairs, const std::string& rightRelativePath) const;
+    // Hands the lone files of a level that may turn out moved to be read ahead.
+    void offerToReadAhead(const std::vector<NamedPair>& pairs, const std::string& relativePath,
+                          const std::string& rightRelativePath) const;
 
     bool readsFilePairs;  // the method or the text options read the files of a pair
     ItemDetail detail;
@@ -551,7 +567,7 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
             return pair.right && rules.matches(pair.name, path, pair.right->item);
         });
     }
-    if (readAhead && left && right) offerToReadAhead(pairs, rightRelativePath);
+    if (readAhead && left && right) offerToReadAhead(pairs, relativePath, rightRelativePath);
     std::vector<std::size_t> order;
     if (detail == ItemDetail::summaryOnly) {
         // Counted, not listed, and in no order: the status of such an entry is known already.
@@ -628,29 +644,36 @@ std::string attributesMessage(const FolderEntry& entry, std::string_view name) {
     }
 }
 
-void Walk::offerToReadAhead(const std::vector<NamedPair>& pairs, const std::string& rightRelativePath) const {
-    // Most moves stay in their folder: a right file on its own is looked at when a left file on
-    // its own in the same folder has its size.
+void Walk::offerToReadAhead(const std::vector<NamedPair>& pairs, const std::string& relativePath,
+                            const std::string& rightRelativePath) const {
+    // Most moves stay in their folder: a file on its own is looked at when a file on its own on the
+    // other side of the same folder has its size.
     auto isLoneFile = [](const FolderEntry* entry, const FolderEntry* other) {
         return entry && !other && entry->item.isFile() && entry->item.size != 0;
     };
-    std::vector<std::uint64_t> leftSizes;
-    std::size_t rightFiles = 0;
+    std::vector<std::uint64_t> leftSizes, rightSizes;
     for (const NamedPair& pair : pairs) {
         if (isLoneFile(pair.left, pair.right)) leftSizes.push_back(pair.left->item.size);
-        if (isLoneFile(pair.right, pair.left)) ++rightFiles;
+        if (isLoneFile(pair.right, pair.left)) rightSizes.push_back(pair.right->item.size);
     }
-    if (leftSizes.empty() || rightFiles < MovedFileDetector::ReadAhead::kMinimumBatch) return;
+    if (leftSizes.empty() || rightSizes.size() < MovedFileDetector::ReadAhead::kMinimumBatch) return;
     std::sort(leftSizes.begin(), leftSizes.end());
-    std::vector<MovedFileDetector::ReadAhead::File> files;
-    files.reserve(rightFiles);
+    std::sort(rightSizes.begin(), rightSizes.end());
+    std::vector<MovedFileDetector::ReadAhead::File> leftFiles, rightFiles;
+    leftFiles.reserve(leftSizes.size());
+    rightFiles.reserve(rightSizes.size());
     for (const NamedPair& pair : pairs) {
-        if (!isLoneFile(pair.right, pair.left)) continue;
-        const std::uint64_t size = pair.right->item.size;
-        if (std::binary_search(leftSizes.begin(), leftSizes.end(), size))
-            files.push_back({joined(rightRelativePath, pair.rightName), size});
+        if (isLoneFile(pair.right, pair.left)) {
+            const std::uint64_t size = pair.right->item.size;
+            if (std::binary_search(leftSizes.begin(), leftSizes.end(), size))
+                rightFiles.push_back({joined(rightRelativePath, pair.rightName), size});
+        } else if (isLoneFile(pair.left, pair.right)) {
+            const std::uint64_t size = pair.left->item.size;
+            if (std::binary_search(rightSizes.begin(), rightSizes.end(), size))
+                leftFiles.push_back({joined(relativePath, pair.name), size});
+        }
     }
-    readAhead->add(std::move(files));
+    readAhead->add(std::move(leftFiles), std::move(rightFiles));
 }
 
 void Walk::compareItem(const NamedPair& pair, const std::string& rightPath, const AncestorSet& ancestors,
@@ -797,7 +820,7 @@ FolderComparisonResult compare(const fs::path& left, const fs::path& right, cons
     FolderRuleMatcher rules(options.exclusionRules);
     const bool detectsMoves = options.method == FolderCompareMethod::contents && moves == MoveDetection::detect;
     std::optional<MovedFileDetector::ReadAhead> readAhead;
-    if (detectsMoves) readAhead.emplace(right);
+    if (detectsMoves) readAhead.emplace(left, right);
     Walk walk{options, progress,
               rules,   options.method == FolderCompareMethod::contents || options.textComparison().has_value(),
               detail,  readAhead ? &*readAhead : nullptr};

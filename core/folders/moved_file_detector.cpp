@@ -277,12 +277,12 @@ bool holds(const Folders& folders, const CandidateFile& candidate, std::string_v
 }
 
 // Runs `work(i)` for i in [0, count) on as many threads as the count is worth, in batches; passes
-// cancellation on. A file read is some ten microseconds: a thread gets two thousand of them. Every
+// cancellation on. A file read is some ten microseconds: a thread gets five hundred of them. Every
 // file is closed within its item, so helpers keep their descriptors apart.
 template <class Work>
 void forEachOnPool(std::size_t count, Work&& work) {
     SlicedWork::run(
-        count, /*slice=*/32, /*perThread=*/1024,
+        count, /*slice=*/32, /*perThread=*/512,
         [&](std::size_t begin, std::size_t end) {
             for (std::size_t i = begin; i < end; ++i) work(i);
         },
@@ -335,30 +335,83 @@ private:
     std::vector<std::size_t> m_next;  // one past the end is always unpaired
 };
 
+// Small right files by size and first block, sorted: a left file's partner is one alone in its run.
+using SmallFiles = std::vector<std::pair<FirstKey, std::size_t>>;
+
+// The one file of `smallFiles` with `key`, if exactly one has it.
+std::optional<std::size_t> onlyFileWith(const SmallFiles& smallFiles, const FirstKey& key) {
+    auto first = std::lower_bound(smallFiles.begin(), smallFiles.end(), std::pair<FirstKey, std::size_t>(key, 0));
+    if (first == smallFiles.end() || first->first != key) return std::nullopt;
+    if (first + 1 != smallFiles.end() && (first + 1)->first == key) return std::nullopt;
+    return first->second;
+}
+
+// What reading a left candidate told: its first block's hash and, for a file of at most a first
+// block read whole, the small right file that alone shares its size and first block, compared with
+// it byte for byte while its bytes were at hand.
+struct LeftLook {
+    std::optional<XXH128_hash_t> firstBlock;
+    bool readWhole = false;  // no longer than a first block, and still its listed size or less
+    std::optional<std::size_t> comparedWith;
+    bool equal = false;
+};
+
+// `rightFile(i)` is the candidate file of the index `smallRight` gives.
+template <class RightFile>
+LeftLook lookAtLeft(const Folders& folders, const CandidateFile& file, const SmallFiles& smallRight,
+                    RightFile&& rightFile) {
+    LeftLook look;
+    if (file.size > kFirstBlock) {
+        look.firstBlock = hashOf(folders, file, kFirstBlock);
+        return look;
+    }
+    thread_local std::vector<char> bytes(kFirstBlock + 1);
+    std::optional<std::size_t> length = readSmall(folders, file, bytes);
+    if (!length) return look;
+    look.firstBlock = XXH3_128bits(bytes.data(), std::min(*length, kFirstBlock));
+    if (*length > kFirstBlock) return look;  // grown since it was listed: confirmed the usual way
+    look.readWhole = true;
+    look.comparedWith = onlyFileWith(smallRight, FirstKey::of(file.size, *look.firstBlock));
+    if (look.comparedWith)
+        look.equal = holds(folders, rightFile(*look.comparedWith), std::string_view(bytes.data(), *length));
+    return look;
+}
+
 }  // namespace
 
 struct ReadAhead::Batch {
-    std::vector<File> files;
-    std::vector<std::optional<XXH128_hash_t>> firstBlocks;
-    std::vector<char> read;  // per file: its first block was read (or found unreadable)
+    struct Side {
+        std::vector<File> files;
+        std::vector<CandidateFile> candidates;
+        std::vector<char> read;  // per file: it was read (or found unreadable)
+    };
+    Side right;
+    std::vector<std::optional<XXH128_hash_t>> rightFirstBlocks;
+    Side left;
+    std::vector<LeftLook> leftLooks;  // `comparedWith` an index of `right`
     std::jthread thread;
 };
 
-ReadAhead::ReadAhead(const std::filesystem::path& rightRoot) : m_root(rightRoot) {}
+ReadAhead::ReadAhead(const std::filesystem::path& leftRoot, const std::filesystem::path& rightRoot)
+    : m_leftRoot(leftRoot), m_rightRoot(rightRoot) {}
 
 // Stops what is still being read and waits for it.
 ReadAhead::~ReadAhead() = default;
 
-void ReadAhead::add(std::vector<File> files) {
-    if (files.size() < kMinimumBatch) return;
+void ReadAhead::add(std::vector<File> leftFiles, std::vector<File> rightFiles) {
+    if (rightFiles.size() < kMinimumBatch) return;
+    if (leftFiles.size() < kMinimumBatch) leftFiles.clear();
     auto batch = std::make_unique<Batch>();
-    batch->files = std::move(files);
-    batch->firstBlocks.resize(batch->files.size());
-    batch->read.resize(batch->files.size(), 0);
+    batch->right.files = std::move(rightFiles);
+    batch->left.files = std::move(leftFiles);
+    batch->right.read.resize(batch->right.files.size(), 0);
+    batch->rightFirstBlocks.resize(batch->right.files.size());
+    batch->left.read.resize(batch->left.files.size(), 0);
+    batch->leftLooks.resize(batch->left.files.size());
     Batch& reading = *batch;
-    const std::filesystem::path& root = m_root;
     try {
-        batch->thread = std::jthread([&reading, &root, caller = currentStopToken()](std::stop_token own) {
+        batch->thread = std::jthread([&reading, &leftRoot = m_leftRoot, &rightRoot = m_rightRoot,
+                                      caller = currentStopToken()](std::stop_token own) {
             // Stopped by the comparison's token or when the comparison ends without waiting for it.
             std::stop_source stop;
             std::stop_callback byCaller(caller, [&] { stop.request_stop(); });
@@ -366,15 +419,35 @@ void ReadAhead::add(std::vector<File> files) {
             CancellationScope scope(stop.get_token());
             try {
                 Folders folders;
-                std::vector<CandidateFile> candidates;
-                candidates.reserve(reading.files.size());
-                for (const File& file : reading.files) {
-                    candidates.push_back({&root, &file.relativePath, folders.add(root, file.relativePath),
-                                          lastComponent(file.relativePath), file.size});
+                auto candidatesOf = [&](Batch::Side& side, const std::filesystem::path& root) {
+                    side.candidates.reserve(side.files.size());
+                    for (const File& file : side.files) {
+                        side.candidates.push_back({&root, &file.relativePath, folders.add(root, file.relativePath),
+                                                   lastComponent(file.relativePath), file.size});
+                    }
+                };
+                candidatesOf(reading.right, rightRoot);
+                candidatesOf(reading.left, leftRoot);
+                forEachOnPool(reading.right.files.size(), [&](std::size_t i) {
+                    reading.rightFirstBlocks[i] = hashOf(folders, reading.right.candidates[i], kFirstBlock);
+                    reading.right.read[i] = 1;
+                });
+                if (reading.left.files.empty()) return;
+                // The left files then, each small one compared with its level's one look-alike on
+                // the right; `detect` takes that comparison where its look-alike in the whole tree
+                // is the same file.
+                SmallFiles smallRight;
+                for (std::size_t i = 0; i < reading.right.files.size(); ++i) {
+                    const std::uint64_t size = reading.right.files[i].size;
+                    if (size <= kFirstBlock && reading.rightFirstBlocks[i])
+                        smallRight.emplace_back(FirstKey::of(size, *reading.rightFirstBlocks[i]), i);
                 }
-                forEachOnPool(candidates.size(), [&](std::size_t i) {
-                    reading.firstBlocks[i] = hashOf(folders, candidates[i], kFirstBlock);
-                    reading.read[i] = 1;
+                std::sort(smallRight.begin(), smallRight.end());
+                forEachOnPool(reading.left.files.size(), [&](std::size_t i) {
+                    reading.leftLooks[i] = lookAtLeft(
+                        folders, reading.left.candidates[i], smallRight,
+                        [&](std::size_t right) -> const CandidateFile& { return reading.right.candidates[right]; });
+                    reading.left.read[i] = 1;
                 });
             } catch (...) {
                 // Stopped, or out of memory: what was not read is read by `detect`.
@@ -385,6 +458,11 @@ void ReadAhead::add(std::vector<File> files) {
     }
     std::lock_guard lock(m_mutex);
     m_batches.push_back(std::move(batch));
+}
+
+const std::vector<std::unique_ptr<ReadAhead::Batch>>& ReadAhead::added() {
+    std::lock_guard lock(m_mutex);
+    return m_batches;
 }
 
 const std::vector<std::unique_ptr<ReadAhead::Batch>>& ReadAhead::finished() {
@@ -450,6 +528,9 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
         std::uint64_t size;
         bool isLeft;
         Fingerprint fingerprint;
+        // Where it was read ahead, if it was: its batch and its index on its side there.
+        const ReadAhead::Batch* batch = nullptr;
+        std::size_t inBatch = 0;
     };
     Folders folders;
     std::pmr::unordered_set<std::uint64_t> leftSizes(&arena);
@@ -463,42 +544,71 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
         if (!bySize.count(size)) continue;
         leftHashed[i] = hashed.size();
         const std::string& relative = left[i].node->relativePath;
-        hashed.push_back(
-            {{&leftRoot, &relative, folders.add(leftRoot, relative), left[i].name.data(), size}, size, true, {}});
+        hashed.push_back({{&leftRoot, &relative, folders.add(leftRoot, relative), left[i].name.data(), size},
+                          size,
+                          true,
+                          {},
+                          nullptr,
+                          0});
     }
     for (std::size_t i = 0; i < right.size(); ++i) {
         std::uint64_t size = right[i].node->right->size;
         if (!leftSizes.count(size)) continue;
         rightHashed[i] = hashed.size();
         const std::string& relative = right[i].node->path(PaneSide::right);
-        hashed.push_back(
-            {{&rightRoot, &relative, folders.add(rightRoot, relative), right[i].name.data(), size}, size, false, {}});
+        hashed.push_back({{&rightRoot, &relative, folders.add(rightRoot, relative), right[i].name.data(), size},
+                          size,
+                          false,
+                          {},
+                          nullptr,
+                          0});
     }
     if (hashed.empty()) return moved;
     const std::size_t leftCount = static_cast<std::size_t>(
         std::count_if(hashed.begin(), hashed.end(), [](const Hashed& file) { return file.isLeft; }));
     // The right files first, so that a small left file, read whole once, is hashed and compared
     // with the one small right file that shares its fingerprint while its bytes are at hand.
-    std::vector<std::size_t> rightToRead;
+    std::vector<std::size_t> rightToRead, leftToRead;
     rightToRead.reserve(hashed.size() - leftCount);
-    {
-        // What was read ahead is taken as read, for the file of that path and listed size.
-        std::pmr::unordered_map<std::string_view, std::pair<const ReadAhead::Batch*, std::size_t>> early(&arena);
-        if (readAhead) {
-            for (const std::unique_ptr<ReadAhead::Batch>& batch : readAhead->finished()) {
-                for (std::size_t i = 0; i < batch->files.size(); ++i) {
-                    if (batch->read[i]) early.try_emplace(batch->files[i].relativePath, batch.get(), i);
-                }
-            }
+    if (readAhead) {
+        // What was read ahead is taken as read, for the file of that path and listed size. The
+        // files are found while the last batches are still being read.
+        using Early = std::pmr::unordered_map<std::string_view, std::pair<const ReadAhead::Batch*, std::size_t>>;
+        Early earlyRight(&arena), earlyLeft(&arena);
+        for (const std::unique_ptr<ReadAhead::Batch>& batch : readAhead->added()) {
+            auto addFiles = [&](Early& early, const ReadAhead::Batch::Side& side) {
+                early.reserve(early.size() + side.files.size());
+                for (std::size_t i = 0; i < side.files.size(); ++i)
+                    early.try_emplace(side.files[i].relativePath, batch.get(), i);
+            };
+            addFiles(earlyRight, batch->right);
+            addFiles(earlyLeft, batch->left);
         }
-        for (std::size_t i = leftCount; i < hashed.size(); ++i) {
+        auto find = [&](const Early& early, std::size_t i, auto sideOf) {
             auto found = early.empty() ? early.end() : early.find(*hashed[i].file.relativePath);
-            if (found != early.end() && found->second.first->files[found->second.second].size == hashed[i].size) {
-                hashed[i].fingerprint.firstBlock = found->second.first->firstBlocks[found->second.second];
-            } else {
-                rightToRead.push_back(i);
-            }
+            if (found == early.end() || sideOf(*found->second.first).files[found->second.second].size != hashed[i].size)
+                return;
+            hashed[i].batch = found->second.first;
+            hashed[i].inBatch = found->second.second;
+        };
+        auto rightOf = [](const ReadAhead::Batch& batch) -> const ReadAhead::Batch::Side& { return batch.right; };
+        auto leftOf = [](const ReadAhead::Batch& batch) -> const ReadAhead::Batch::Side& { return batch.left; };
+        for (std::size_t i = leftCount; i < hashed.size(); ++i) find(earlyRight, i, rightOf);
+        for (std::size_t i = 0; i < leftCount; ++i) find(earlyLeft, i, leftOf);
+        readAhead->finished();
+    }
+    for (std::size_t i = leftCount; i < hashed.size(); ++i) {
+        Hashed& file = hashed[i];
+        if (file.batch && file.batch->right.read[file.inBatch]) {
+            file.fingerprint.firstBlock = file.batch->rightFirstBlocks[file.inBatch];
+        } else {
+            file.batch = nullptr;
+            rightToRead.push_back(i);
         }
+    }
+    for (std::size_t i = 0; i < leftCount; ++i) {
+        if (hashed[i].batch && !hashed[i].batch->left.read[hashed[i].inBatch]) hashed[i].batch = nullptr;
+        if (!hashed[i].batch) leftToRead.push_back(i);
     }
     forEachOnPool(rightToRead.size(), [&](std::size_t i) {
         hashed[rightToRead[i]].fingerprint.firstBlock = hashOf(folders, hashed[rightToRead[i]].file, kFirstBlock);
@@ -506,8 +616,7 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
     // Files are grouped by sorting their keys, each run of equal keys a group: for thousands of
     // files that is several times faster than tables of groups.
     auto firstKeyOf = [&](std::size_t i) { return FirstKey::of(hashed[i].size, *hashed[i].fingerprint.firstBlock); };
-    // The small right files by size and first block; a left file's partner is one alone in its run.
-    std::vector<std::pair<FirstKey, std::size_t>> smallRight;
+    SmallFiles smallRight;
     for (std::size_t i = leftCount; i < hashed.size(); ++i) {
         if (hashed[i].size <= kFirstBlock && hashed[i].fingerprint.firstBlock)
             smallRight.emplace_back(firstKeyOf(i), i);
@@ -515,23 +624,34 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
     std::sort(smallRight.begin(), smallRight.end());
     std::vector<std::size_t> confirmedRight(hashed.size(), SIZE_MAX);  // by left file
     std::vector<char> confirmedEqual(hashed.size(), 0);
-    forEachOnPool(leftCount, [&](std::size_t i) {
-        Hashed& file = hashed[i];
-        if (file.size > kFirstBlock) {
-            file.fingerprint.firstBlock = hashOf(folders, file.file, kFirstBlock);
-            return;
+    auto rightFile = [&](std::size_t i) -> const CandidateFile& { return hashed[i].file; };
+    auto confirm = [&](std::size_t i, const LeftLook& look) {
+        hashed[i].fingerprint.firstBlock = look.firstBlock;
+        if (!look.comparedWith) return;
+        confirmedEqual[i] = look.equal;
+        confirmedRight[i] = *look.comparedWith;
+    };
+    // A left file read ahead keeps its comparison when its level's look-alike is the tree's only one;
+    // otherwise it is read again here.
+    for (std::size_t i = 0; i < leftCount; ++i) {
+        if (!hashed[i].batch) continue;
+        const ReadAhead::Batch& batch = *hashed[i].batch;
+        LeftLook look = batch.leftLooks[hashed[i].inBatch];
+        if (look.readWhole && look.firstBlock) {
+            const std::optional<std::size_t> only =
+                onlyFileWith(smallRight, FirstKey::of(hashed[i].size, *look.firstBlock));
+            const bool sameFile = only && look.comparedWith && hashed[*only].batch == &batch &&
+                                  hashed[*only].inBatch == *look.comparedWith;
+            if (only && !sameFile) {
+                leftToRead.push_back(i);
+                continue;
+            }
+            look.comparedWith = only;
         }
-        thread_local std::vector<char> bytes(kFirstBlock + 1);
-        std::optional<std::size_t> length = readSmall(folders, file.file, bytes);
-        if (!length) return;
-        file.fingerprint.firstBlock = XXH3_128bits(bytes.data(), std::min(*length, kFirstBlock));
-        if (*length > kFirstBlock) return;  // grown since it was listed: confirmed the usual way
-        const std::pair<FirstKey, std::size_t> key(firstKeyOf(i), 0);
-        auto first = std::lower_bound(smallRight.begin(), smallRight.end(), key);
-        if (first == smallRight.end() || first->first != key.first) return;
-        if (first + 1 != smallRight.end() && (first + 1)->first == key.first) return;
-        confirmedEqual[i] = holds(folders, hashed[first->second].file, std::string_view(bytes.data(), *length));
-        confirmedRight[i] = first->second;
+        confirm(i, look);
+    }
+    forEachOnPool(leftToRead.size(), [&](std::size_t i) {
+        confirm(leftToRead[i], lookAtLeft(folders, hashed[leftToRead[i]].file, smallRight, rightFile));
     });
     // For every file, the sides of the files that share its size and first block: bit 1 the left,
     // bit 2 the right.

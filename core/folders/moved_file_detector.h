@@ -19,14 +19,14 @@ namespace MovedFileDetector {
 // At most this many content comparisons per left-only file, same-named candidates first.
 inline constexpr std::size_t kMaximumCandidates = 64;
 
-// Reads the first blocks of right files that `detect` will look at on threads of its own while the
+// Reads the files of a folder level that `detect` will look at on threads of its own while the
 // comparison goes on building its nodes, so that `detect` finds them read: a wide folder of files
 // on one side only otherwise waits for thousands of small reads after its nodes are made. Only
 // batches worth a thread are read ahead; `detect` reads whatever was not.
 class ReadAhead {
 public:
-    // Files below `rightRoot`, which must outlive this.
-    explicit ReadAhead(const std::filesystem::path& rightRoot);
+    // Files below `leftRoot` and `rightRoot`, which must outlive this.
+    ReadAhead(const std::filesystem::path& leftRoot, const std::filesystem::path& rightRoot);
     ~ReadAhead();
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
@@ -38,16 +38,21 @@ public:
     };
     // Fewer files than this are left to `detect`.
     static constexpr std::size_t kMinimumBatch = 512;
-    // Starts reading `files` when there are enough of them; follows the calling thread's stop token.
-    // May be called from several threads at once.
-    void add(std::vector<File> files);
+    // Starts reading the lone files of one level when there are enough right ones: their first
+    // blocks, then those of the left ones (when there are enough of them too), as `detect` reads
+    // them. Follows the calling thread's stop token. May be called from several threads at once.
+    void add(std::vector<File> leftFiles, std::vector<File> rightFiles);
 
     struct Batch;
+    // The batches added, in that order; they may still be reading, so only the files they were
+    // given may be looked at.
+    const std::vector<std::unique_ptr<Batch>>& added();
     // Waits for every batch; the batches read, in the order added.
     const std::vector<std::unique_ptr<Batch>>& finished();
 
 private:
-    const std::filesystem::path& m_root;
+    const std::filesystem::path& m_leftRoot;
+    const std::filesystem::path& m_rightRoot;
     std::mutex m_mutex;
     std::vector<std::unique_ptr<Batch>> m_batches;
 };

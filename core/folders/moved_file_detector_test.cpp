@@ -304,10 +304,10 @@ TEST(MovedFileDetectorTest, ManyLookAlikeFilesPairAsTheRuleSays) {
     EXPECT_EQ(pairsOf(result), expected);
 }
 
-// A wide folder's lone right files are read ahead while the comparison builds its nodes; the pairs
-// are those that reading every candidate afterwards finds: files moved within the folder or out of
-// it, look-alikes of the same size, copies that are one of a kind in the folder but not in the tree,
-// and files longer than a first block.
+// A wide folder's lone files are read ahead while the comparison builds its nodes; the pairs are
+// those that reading every candidate afterwards finds: files moved within the folder or out of it
+// (beside a file of their size), look-alikes of the same size, copies that are one of a kind in the
+// folder but not in the tree, and files longer than a first block.
 TEST(MovedFileDetectorTest, FilesReadAheadPairAsThoseReadAfterwards) {
     testing::TemporaryFolder temp;
     // Sizes spread, so that no file runs out of candidates before it meets its own.
@@ -326,7 +326,11 @@ TEST(MovedFileDetectorTest, FilesReadAheadPairAsThoseReadAfterwards) {
                 temp.write("R/wide/copy " + index + ".jpg", bytes);
                 temp.write("R/elsewhere/copy " + index + ".jpg", bytes);
                 break;
-            default: temp.write("R/elsewhere/moved " + index + ".jpg", bytes); break;
+            default:
+                // Its folder holds a file of its size too, with other bytes.
+                temp.write("R/wide/Other-" + index + ".jpg", bytesOf(i + 5000, large));
+                temp.write("R/elsewhere/moved " + index + ".jpg", bytes);
+                break;
         }
     }
     FolderComparisonResult result = compareTrees(temp, FolderCompareMethod::contents);
