@@ -246,6 +246,28 @@ TEST_F(ComparisonSessionDiskTest, ALockedSideOfTheWidgetEditorIsReloadedInPlace)
     EXPECT_EQ(controller.text(PaneSide::left), u"my edit\n");
 }
 
+// A long text's document takes no edits while it is built: a change on disk meanwhile loads the
+// file anew instead of marking the old text as the user's edit, which a save then wrote over the
+// newer file.
+TEST_F(ComparisonSessionDiskTest, AChangeOnDiskWhileTheDocumentIsBuiltShowsTheNewFile) {
+    auto owned = std::make_unique<ControllerSessionEditor>();
+    CompareEditorController& controller = owned->controller();
+    ComparisonSession session(std::move(owned));
+    std::string longText;
+    while (longText.size() < 8 * EditorPane::kBackgroundBuildLength) longText += "a line of a long file\n";
+    fs::path file = folder.write("long.txt", longText);
+    run(session.load(file, PaneSide::left));
+    ASSERT_FALSE(controller.isDocumentReady(PaneSide::left));
+
+    folder.write("long.txt", "written by another application\n");
+    run(session.fileDidChangeOnDisk(file, PaneSide::left));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return controller.isDocumentReady(PaneSide::left); }));
+    // Compared as a whole: the old text is too long to print.
+    EXPECT_TRUE(controller.text(PaneSide::left) == u"written by another application\n");
+    EXPECT_FALSE(session.left().isDirty);
+    EXPECT_FALSE(session.left().diskChange);
+}
+
 TEST_F(ComparisonSessionDiskTest, AFileThatTurnedBinaryShowsAsBinary) {
     auto session = makeSession();
     fs::path file = loadFile(*session, "b.dat", "text\n");
