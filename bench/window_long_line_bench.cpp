@@ -1,9 +1,9 @@
 // The whole comparison window over two files of one long line each (argument: megabytes a side), the
 // sides differing in a few places: opening it until the comparison is shown, a keystroke in the left
 // pane's line, the pause after it, Home and End in turn, a click or a caret key right after an edit,
-// clicks along the line, and scrolling along it. The longest stall of the main thread while opening,
-// pausing, clicking and scrolling is reported as the counter `stall_ms`; peak memory is measured from
-// outside (`/usr/bin/time -v`, with `--benchmark_filter` picking one case).
+// an input method's questions about the caret after one, clicks along the line, and scrolling along it. The longest
+// stall of the main thread while opening, pausing, clicking and scrolling is reported as the counter `stall_ms`; peak
+// memory is measured from outside (`/usr/bin/time -v`, with `--benchmark_filter` picking one case).
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -206,6 +206,25 @@ BENCHMARK(BM_CaretAfterEditInLongLine)
     ->ArgNames({"mb", "action"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// A keystroke in the left pane's line (not timed), then what an input method asks of the caret there:
+// its rectangle, the text around it and the caret's and anchor's places in that text.
+void BM_InputMethodQueryAfterEditInLongLine(benchmark::State& state) {
+    auto window = openWindow(state.range(0));
+    DiffTextView* view = window->editor().leftPane().textView();
+    placeCursorMidLine(window->editor().leftPane());
+    for (auto _ : state) {
+        state.PauseTiming();
+        QKeyEvent type(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(view, &type);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        state.ResumeTiming();
+        for (const Qt::InputMethodQuery query : {Qt::ImCursorRectangle, Qt::ImSurroundingText, Qt::ImCursorPosition,
+                                                 Qt::ImAnchorPosition, Qt::ImTextBeforeCursor, Qt::ImTextAfterCursor})
+            benchmark::DoNotOptimize(view->inputMethodQuery(query));
+    }
+}
+BENCHMARK(BM_InputMethodQueryAfterEditInLongLine)->Arg(5)->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // A page to the right, then a jump to another part of the line, in turn, both panes repainted.
 void BM_ScrollAlongLongLine(benchmark::State& state) {

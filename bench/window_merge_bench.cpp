@@ -1,8 +1,9 @@
 // The merge result editor over a 100,000-line merge with 1,000 conflicts: showing the merge (reading
-// the three files, merging, setting the text, finding the conflicts, colouring and painting), one
-// keystroke in it (the text read again, its conflicts found and coloured, the ruler painted) and
-// Use Left for All (every block replaced as one step, then painted). Peak
-// memory is measured from outside (`/usr/bin/time -v` or heaptrack, with `--benchmark_filter`).
+// the three files, merging, setting the text, finding the conflicts, colouring and painting, with
+// the longest time the event loop was held up), one keystroke in it (the text read again, its
+// conflicts found and coloured, the ruler painted) and Use Left for All (every block replaced as
+// one step, then painted). Peak memory is measured from outside (`/usr/bin/time -v` or heaptrack,
+// with `--benchmark_filter`).
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,6 +22,7 @@
 #include "app/merge/merge_text_view.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/test_application.h"
+#include "bench/window_bench_support.h"
 #include "core/base/test_support.h"
 
 namespace brindleaf {
@@ -96,15 +98,19 @@ struct Shown {
 
 void BM_ShowMerge(benchmark::State& state) {
     files();
+    double longestStall = 0;
     for (auto _ : state) {
         state.PauseTiming();
         Shown shown;
         state.ResumeTiming();
+        benchmarks::StallMonitor stalls;
         shown.load();
+        longestStall = std::max(longestStall, stalls.longestMilliseconds());
         state.PauseTiming();
         if (shown.session->conflictCount() != kConflicts) state.SkipWithError("wrong conflict count");
         state.ResumeTiming();
     }
+    state.counters["longest_stall_ms"] = longestStall;
 }
 BENCHMARK(BM_ShowMerge)->Unit(benchmark::kMillisecond)->Iterations(3);
 

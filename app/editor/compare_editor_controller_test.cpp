@@ -1,6 +1,7 @@
 #include "app/editor/compare_editor_controller.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
@@ -9,11 +10,13 @@
 #include <QWheelEvent>
 
 #include "app/editor/compare_container_view.h"
+#include "app/editor/diff_text_view.h"
 #include "app/editor/editor_pane.h"
 #include "app/editor/editor_test_support.h"
 #include "app/editor/pane_container_view.h"
 #include "app/editor/pane_text_layout.h"
 #include "app/editor/row_alignment.h"
+#include "app/editor/row_geometry.h"
 
 namespace brindleaf {
 namespace {
@@ -487,6 +490,38 @@ TEST(PaneContainerView, TheScrollViewStartsBelowTheHeaderStripEvenWithoutAHeader
     auto* header = new QWidget;
     container.setHeaderView(header);
     EXPECT_EQ(header->geometry(), QRect(0, 0, 300, 46));
+}
+
+TEST_F(CompareEditorControllerTest, AFoldMarkerFarAlongALongLineIsLabelledAsNearItsStart) {
+    // Scrolled millions of points along a line, beyond Qt's fixed point, as near its start.
+    std::u16string tail;
+    for (int i = 0; i < 20; ++i) tail += numberedLine(u"same ", i);
+    std::u16string line;
+    while (line.size() < 5'300'000) line += u"int value = 42; ";
+    compare(line + u"a\n" + tail, line + u"b\n" + tail);
+    m_controller->setShowsOnlyDifferences(true);
+    ASSERT_FALSE(m_controller->folds().empty());
+    DiffTextView* view = m_controller->leftPane().textView();
+    const Fold& fold = m_controller->folds().front();
+    const RowGeometry& geometry = m_controller->geometry();
+    // Pixels of the marker's band that differ from its fill at the band's right end: the label's.
+    const auto labelled = [&](int offset) {
+        view->horizontalScrollBar()->setValue(offset);
+        QCoreApplication::processEvents();
+        QImage image(view->viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        view->viewport()->render(&image);
+        const int top = static_cast<int>(geometry.y(fold.rows.lowerBound)) - view->verticalScrollBar()->value();
+        const int bottom = top + static_cast<int>(geometry.height(fold.rows.lowerBound));
+        int count = 0;
+        for (int y = top + 2; y < bottom - 2; ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixel(x, y) != image.pixel(image.width() - 1, y)) ++count;
+        return count;
+    };
+    const int nearStart = labelled(0);
+    ASSERT_GT(nearStart, 0);
+    ASSERT_GT(view->horizontalScrollBar()->maximum(), 40'000'000);
+    for (const int offset : {20'000'000, 40'000'000}) EXPECT_EQ(labelled(offset), nearStart) << offset;
 }
 
 }  // namespace

@@ -639,7 +639,10 @@ void EditorPane::drawFoldMarker(QPainter& painter, const Fold& fold, const QRect
     painter.save();
     painter.setFont(font);
     painter.setPen(m_textView->palette().color(QPalette::PlaceholderText));
-    painter.drawText(QPointF(x, y + fontMetrics.ascent()), label);
+    // Qt places text in fixed point, which overflows some 16 million points along a long line:
+    // the label is drawn from near its place, the painter moved there.
+    painter.translate(std::floor(x), 0);
+    painter.drawText(QPointF(x - std::floor(x), y + fontMetrics.ascent()), label);
     painter.restore();
 }
 
@@ -806,7 +809,12 @@ void EditorPane::drawInvisibles(QPainter& painter, const QRectF& rect) {
             double x = origin.x() + fragment.cursorToX(position);
             if (x > rect.right() || x + m_metrics.characterWidth < rect.left()) return;
             if (centred) x += (m_metrics.characterWidth - fontMetrics.horizontalAdvance(glyph)) / 2;
-            painter.drawText(QPointF(x, origin.y() + fragment.y() + fragment.ascent()), glyph);
+            // Qt places text in fixed point, which overflows some 16 million points along a long
+            // line: the marker is drawn from near its place, the painter moved there.
+            const double shift = isLong ? std::floor(x) : 0;
+            painter.translate(shift, 0);
+            painter.drawText(QPointF(x - shift, origin.y() + fragment.y() + fragment.ascent()), glyph);
+            painter.translate(-shift, 0);
         };
         for (int i = 0; i < text.size(); ++i) marker(i, text[i]);
         // The line feed that ends every line but the last.

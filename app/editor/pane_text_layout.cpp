@@ -768,10 +768,16 @@ void PaneTextLayout::draw(QPainter* painter, const PaintContext& context) {
         } else {
             ranges = formatRanges(context, block, start, extent, true);
         }
-        shown.layout->draw(painter, QPointF(0, 0), ranges, clip);
+        // Qt places a selection in fixed point from where the layout stands, which overflows some
+        // 16 million points along a line (its text it moves back itself): a long line's window is
+        // drawn from its own origin, the painter moved there instead.
+        const QPointF origin = isLongLine(block) ? QPointF(std::floor(shown.layout->position().x()), 0) : QPointF();
+        painter->translate(origin);
+        shown.layout->draw(painter, -origin, ranges, clip.translated(-origin));
         const int cursor = m_longLineCaret && isLongLine(block) ? *m_longLineCaret : context.cursorPosition;
         if (cursor >= start && cursor < blockStart + blockLength && cursor <= start + extent)
-            shown.layout->drawCursor(painter, QPointF(0, 0), cursor - start, cursorWidth);
+            shown.layout->drawCursor(painter, -origin, cursor - start, cursorWidth);
+        painter->translate(-origin);
     }
     painter->restore();
     m_highlighted.clear();

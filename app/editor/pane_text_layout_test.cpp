@@ -599,5 +599,55 @@ TEST_F(PaneTextLayoutTest, AnInputMethodReadsALongLineAroundTheCaretAsInAShortLi
     }
 }
 
+TEST_F(PaneTextLayoutTest, SelectionsAndMarkersInALongLineAreDrawnAsNearItsStart) {
+    // Far along a line its windows stand millions of points from the left, beyond Qt's fixed point.
+    std::u16string longLine;
+    while (longLine.size() < 5'300'000) longLine += u"int value = 42; ";
+    load(longLine);
+    ASSERT_TRUE(layout().isLongLine(line(0)));
+    DiffTextView* view = pane().textView();
+    view->setFocus();
+    struct Drawn {
+        int selected = 0;  // pixels in the selection's colour
+        int markers = 0;   // pixels that showing white space changes
+    };
+    const auto draw = [&](int start) {
+        QTextCursor cursor(pane().document());
+        cursor.setPosition(start);
+        cursor.setPosition(start + 6, QTextCursor::KeepAnchor);
+        view->setTextCursor(cursor);
+        view->revealCursor();
+        QCoreApplication::processEvents();
+        QWidget* viewport = view->viewport();
+        const auto render = [&] {
+            QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
+            viewport->render(&image);
+            return image;
+        };
+        const QImage plain = render();
+        m_controller->setShowsInvisibles(true);
+        const QImage marked = render();
+        m_controller->setShowsInvisibles(false);
+        const QRgb highlight = view->palette().color(QPalette::Active, QPalette::Highlight).rgba();
+        Drawn drawn;
+        for (int y = 0; y < plain.height(); ++y) {
+            for (int x = 0; x < plain.width(); ++x) {
+                if (plain.pixel(x, y) == highlight) ++drawn.selected;
+                if (plain.pixel(x, y) != marked.pixel(x, y)) ++drawn.markers;
+            }
+        }
+        return drawn;
+    };
+    // The text repeats every 16 units, so each place shows the same text as the first.
+    const Drawn nearStart = draw(50'000);
+    ASSERT_GT(nearStart.selected, 0);
+    ASSERT_GT(nearStart.markers, 0);
+    for (const int start : {2'000'000, 4'000'000, 5'200'000}) {
+        const Drawn far = draw(start);
+        EXPECT_NEAR(far.selected, nearStart.selected, 2 * pane().metrics().lineHeight) << start;
+        EXPECT_GT(far.markers, nearStart.markers / 2) << start;
+    }
+}
+
 }  // namespace
 }  // namespace brindleaf

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QPlainTextDocumentLayout>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -36,6 +37,19 @@ QTextEdit::ExtraSelection selection(QTextDocument* document, std::int64_t from, 
     return extra;
 }
 
+// A document filled off the main thread; it belongs to no thread until the editor takes it.
+class PreparedDocument final : public MergeSessionEditor::PreparedText {
+public:
+    explicit PreparedDocument(std::unique_ptr<QTextDocument> made) : document(std::move(made)) {}
+    std::unique_ptr<QTextDocument> document;
+};
+
+void style(QTextDocument& document, const EditorMetrics& metrics) {
+    document.setDefaultFont(metrics.font);
+    document.setDefaultTextOption(metrics.paragraphStyle);
+    document.setDocumentMargin(metrics.insets.width());
+}
+
 }  // namespace
 
 MergeEditorController::MergeEditorController(QObject* parent)
@@ -46,15 +60,12 @@ MergeEditorController::MergeEditorController(QObject* parent)
     m_view->setUndoStack(&m_undoStack);
     m_view->setFont(m_metrics.font);
     QTextDocument* document = m_view->document();
-    document->setDefaultFont(m_metrics.font);
-    document->setDefaultTextOption(m_metrics.paragraphStyle);
-    document->setDocumentMargin(m_metrics.insets.width());
+    style(*document, m_metrics);
     m_view->setTabStopDistance(m_metrics.paragraphStyle.tabStopDistance());
     m_ruler = new MergeLineNumberRuler(*this, m_view);
     m_view->setRuler(m_ruler, MergeLineNumberRuler::kThickness);
 
-    connect(document, &QTextDocument::contentsChange, this, &MergeEditorController::documentDidChange);
-    connect(document, &QTextDocument::undoCommandAdded, this, &MergeEditorController::undoStepAdded);
+    connectDocument(document);
     connect(m_view, &MergeTextView::textFinderActionRequested, this, [this](int action) {
         if (m_onFindAction) m_onFindAction(action);
     });
@@ -78,15 +89,58 @@ MergeEditorController::~MergeEditorController() {
     delete m_view.data();
 }
 
+void MergeEditorController::connectDocument(QTextDocument* document) {
+    connect(document, &QTextDocument::contentsChange, this, &MergeEditorController::documentDidChange);
+    connect(document, &QTextDocument::undoCommandAdded, this, &MergeEditorController::undoStepAdded);
+}
+
+MergeSessionEditor::Preparer MergeEditorController::preparer() const {
+    return [metrics = m_metrics](std::u16string_view text) -> std::unique_ptr<PreparedText> {
+        auto document = std::make_unique<QTextDocument>();
+        style(*document, metrics);
+        PlaceholderCharacters::setText(*document, text);
+        // Of no thread, so the main thread can take it (and anyone can delete it unused).
+        document->moveToThread(nullptr);
+        return std::make_unique<PreparedDocument>(std::move(document));
+    };
+}
+
 void MergeEditorController::setText(std::u16string_view text) {
+    setText(text, nullptr);
+}
+
+void MergeEditorController::setText(std::u16string_view text, std::unique_ptr<PreparedText> prepared) {
     if (!m_view) return;
     m_isSettingText = true;
-    PlaceholderCharacters::setText(*m_view->document(), text);
+    auto* ready = dynamic_cast<PreparedDocument*>(prepared.get());
+    if (ready && ready->document) {
+        ready->document->moveToThread(thread());
+        adopt(ready->document.release());
+    } else {
+        PlaceholderCharacters::setText(*m_view->document(), text);
+    }
     m_isSettingText = false;
     m_undoStack.clear();
     breakUndoCoalescing();
     m_view->setTextCursor(QTextCursor(m_view->document()));
     refreshConflicts();
+}
+
+void MergeEditorController::adopt(QTextDocument* document) {
+    // The undo steps and the drawn selections belong to the document that goes.
+    m_undoStack.clear();
+    m_conflictSelections.clear();
+    m_matchSelections.clear();
+    m_indicator.reset();
+    m_indicatorTimer.stop();
+    m_view->setExtraSelections({});
+    QPointer<QTextDocument> previous = m_view->document();
+    document->setParent(m_view);
+    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
+    m_view->setDocument(document);
+    connectDocument(document);
+    // The view's first document is its own and goes with it; the ones handed over are ours.
+    if (previous && previous->parent() == m_view) previous->deleteLater();
 }
 
 void MergeEditorController::refreshConflicts() {

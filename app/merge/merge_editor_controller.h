@@ -42,6 +42,8 @@ public:
     const EditorMetrics& metrics() const noexcept { return m_metrics; }
 
     void setText(std::u16string_view text) override;
+    Preparer preparer() const override;
+    void setText(std::u16string_view text, std::unique_ptr<PreparedText> prepared) override;
     const std::u16string& text() const override { return m_text; }
     const std::vector<ConflictRegion>& conflicts() const override { return m_conflicts; }
     std::optional<int> currentConflict() const override { return m_current; }
@@ -73,6 +75,9 @@ private:
     void textDidChange();
     bool applyChange(std::size_t position, std::size_t removed, std::size_t added);
 
+    // Shows `document` (of no thread, made by `preparer`) in place of the view's document.
+    void adopt(QTextDocument* document);
+    void connectDocument(QTextDocument* document);
     void undoStepAdded();
     void breakUndoCoalescing();
     void showSelections();

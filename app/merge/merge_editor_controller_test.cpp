@@ -9,7 +9,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMainWindow>
+#include <QPointer>
 #include <QTest>
+#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
@@ -234,6 +236,35 @@ TEST_F(MergeEditorTest, AResolutionIsOneUndoStepAndTypingAfterItAnother) {
     EXPECT_EQ(session->conflictCount(), 2);
     EXPECT_FALSE(session->isDirty());
     EXPECT_EQ(testing::item(menus, "undo").title(context), "Undo");
+}
+
+TEST_F(MergeEditorTest, AMergeLaidOutInTheBackgroundIsEditedColouredAndUndoneLikeAnyOther) {
+    const fs::path base = folder.write("base.txt", "one\ntwo\nthree\n");
+    ASSERT_EQ(startFiles(base, folder.write("l1.txt", "one\nL\nthree\n"), folder.write("r1.txt", "one\nR\nthree\n")),
+              std::nullopt);
+    const QPointer<QTextDocument> first = editor->textView()->document();
+    ASSERT_EQ(startFiles(base, folder.write("l2.txt", "uno\ntwo\nthree\n"), folder.write("r2.txt", "one\ntwo\ntres\n")),
+              std::nullopt);
+    EXPECT_EQ(text(), "uno\ntwo\ntres\n");
+    EXPECT_NE(editor->textView()->document(), first.data());
+    ASSERT_TRUE(testing::processEventsUntil([&] { return first.isNull(); }));
+    EXPECT_EQ(editor->textView()->document()->defaultFont(), editor->metrics().font);
+    EXPECT_FALSE(editor->undoStack()->canUndo());
+
+    ASSERT_EQ(startFiles(base, folder.write("l3.txt", "one\nL\nthree\n"), folder.write("r3.txt", "one\nR\nthree\n")),
+              std::nullopt);
+    ASSERT_EQ(session->conflictCount(), 1);
+    EXPECT_FALSE(colours().empty());
+    session->goToConflict(0);
+    session->resolveCurrent(ConflictResolution::right);
+    EXPECT_EQ(text(), "one\nR\nthree\n");
+    QTest::keyClicks(editor->textView(), "x");
+    EXPECT_EQ(text(), "one\nR\nxthree\n");
+    EXPECT_EQ(editor->undoStack()->undoText(), "Typing");
+    editor->undoStack()->undo();
+    editor->undoStack()->undo();
+    EXPECT_EQ(session->conflictCount(), 1);
+    EXPECT_EQ(editor->conflicts().size(), 1u);
 }
 
 TEST_F(MergeEditorTest, FindNextFromTheMenuStepsThroughTheResult) {

@@ -4,7 +4,9 @@
 #include <exception>
 #include <limits>
 #include <map>
+#include <memory>
 #include <system_error>
+#include <tuple>
 
 #include <QPointer>
 #include <QString>
@@ -107,6 +109,7 @@ OutputFile readOutput(const std::optional<Path>& url) {
 
 struct MergeSession::LoadedMerge {
     std::u16string text;
+    std::unique_ptr<MergeSessionEditor::PreparedText> prepared;
     TextEncoding encoding;
     LineEnding lineEnding = LineEnding::lf;
     OutputFile output;
@@ -260,7 +263,7 @@ QCoro::Task<> MergeSession::start(std::optional<MergeInput> base, MergeInput lef
     const std::uint64_t generation = ++m_loadGeneration;
     setLoading(true);
     ConflictLabels labels{.left = label(left, "left"), .base = label(base, "base"), .right = label(right, "right")};
-    auto work = [base, left, right, output, labels] {
+    auto work = [base, left, right, output, labels, prepare = m_editor->preparer()] {
         std::optional<InputText> baseText;
         if (base) baseText = readInput(*base);
         InputText leftText = readInput(left);
@@ -268,7 +271,10 @@ QCoro::Task<> MergeSession::start(std::optional<MergeInput> base, MergeInput lef
         OutputFile outputFile = readOutput(output);
         const ThreeWayMerge merge(baseText ? std::u16string_view(baseText->text) : std::u16string_view(), leftText.text,
                                   rightText.text);
-        return LoadedMerge{.text = merge.text({}, labels),
+        std::u16string text = merge.text({}, labels);
+        std::unique_ptr<MergeSessionEditor::PreparedText> prepared = prepare(text);
+        return LoadedMerge{.text = std::move(text),
+                           .prepared = std::move(prepared),
                            .encoding = outputFile.encoding.value_or(leftText.encoding),
                            .lineEnding = outputFile.lineEnding.value_or(leftText.lineEnding),
                            .output = std::move(outputFile)};
@@ -293,7 +299,7 @@ QCoro::Task<> MergeSession::start(std::optional<MergeInput> base, MergeInput lef
     m_outputSnapshot = loaded->output.snapshot;
     m_editor->setCurrentConflict(std::nullopt);
     assignProperty(this, m_currentConflict, std::optional<int>(), &MergeSession::currentConflictChanged);
-    m_editor->setText(loaded->text);
+    m_editor->setText(loaded->text, std::move(loaded->prepared));
     // A new merge result counts as unsaved.
     m_savedText.reset();
     if (m_leftURL && m_rightURL) {
@@ -309,24 +315,27 @@ QCoro::Task<> MergeSession::start(std::optional<MergeInput> base, MergeInput lef
 QCoro::Task<> MergeSession::resolveConflicts(Path url) {
     const std::uint64_t generation = ++m_loadGeneration;
     setLoading(true);
-    auto work = [url] {
+    auto work = [url, prepare = m_editor->preparer()] {
         LoadedFile loaded = TextFileLoader::load(url, kSizeLimit, std::nullopt);
         const FileSnapshot snapshot = loaded.snapshot;
-        return std::pair(textOf(std::move(loaded)), snapshot);
+        InputText text = textOf(std::move(loaded));
+        std::unique_ptr<MergeSessionEditor::PreparedText> prepared = prepare(text.text);
+        return std::tuple(std::move(text), snapshot, std::move(prepared));
     };
-    std::optional<std::pair<InputText, FileSnapshot>> loaded = co_await loadInBackground(generation, std::move(work));
+    std::optional<std::tuple<InputText, FileSnapshot, std::unique_ptr<MergeSessionEditor::PreparedText>>> loaded =
+        co_await loadInBackground(generation, std::move(work));
     if (!loaded) co_return;
 
     assignProperty(this, m_outputURL, std::optional<Path>(url), &MergeSession::outputURLChanged);
     assignProperty(this, m_leftLabel, std::string(), &MergeSession::leftLabelChanged);
     assignProperty(this, m_baseLabel, std::string(), &MergeSession::baseLabelChanged);
     assignProperty(this, m_rightLabel, std::string(), &MergeSession::rightLabelChanged);
-    m_outputSnapshot = loaded->second;
-    m_encoding = loaded->first.encoding;
-    m_lineEnding = loaded->first.lineEnding;
+    m_outputSnapshot = std::get<1>(*loaded);
+    m_encoding = std::get<0>(*loaded).encoding;
+    m_lineEnding = std::get<0>(*loaded).lineEnding;
     m_editor->setCurrentConflict(std::nullopt);
     assignProperty(this, m_currentConflict, std::optional<int>(), &MergeSession::currentConflictChanged);
-    m_editor->setText(loaded->first.text);
+    m_editor->setText(std::get<0>(*loaded).text, std::move(std::get<2>(*loaded)));
     // The file as loaded is the saved result.
     m_savedText = m_editor->text();
     RecentItems::add(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +24,17 @@ public:
     // Replaces the whole text without undo: caret to the start, the undo history cleared, the
     // conflicts found again. Does not call the text-change callback.
     virtual void setText(std::u16string_view text) = 0;
+    // A text made ready for the editor ahead of `setText`.
+    class PreparedText {
+    public:
+        virtual ~PreparedText() = default;
+    };
+    using Preparer = std::function<std::unique_ptr<PreparedText>(std::u16string_view text)>;
+    // Work that may run on any thread: laying a large text into the editor's document takes most
+    // of a second, so a load prepares it in the background and hands it to `setText` with the
+    // same text.
+    virtual Preparer preparer() const = 0;
+    virtual void setText(std::u16string_view text, std::unique_ptr<PreparedText> prepared) = 0;
     // The text as the user sees it edited, with the original characters behind any stand-ins.
     virtual const std::u16string& text() const = 0;
     // The conflict blocks of `text()`, in text order.

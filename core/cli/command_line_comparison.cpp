@@ -53,16 +53,27 @@ Output trouble(const std::string& message) {
 
 // Names with control characters are quoted the way patch labels are, so that a line feed in a
 // name cannot forge an output line.
-std::string shown(const std::string& name) {
-    bool control = std::any_of(name.begin(), name.end(), [](char c) {
+bool hasControlCharacters(const std::string& name) {
+    return std::any_of(name.begin(), name.end(), [](char c) {
         unsigned char byte = static_cast<unsigned char>(c);
         return byte < 0x20 || byte == 0x7F;
     });
-    return control ? UnifiedDiff::quotedLabel(name) : name;
+}
+
+std::string shown(const std::string& name) {
+    return hasControlCharacters(name) ? UnifiedDiff::quotedLabel(name) : name;
 }
 
 std::string shown(const fs::path& path) {
     return shown(path.string());
+}
+
+// Appends `name` as `shown` gives it, without a copy where it needs no quotes.
+void appendShown(std::string& out, const std::string& name) {
+    if (hasControlCharacters(name))
+        out += UnifiedDiff::quotedLabel(name);
+    else
+        out += name;
 }
 
 bool ignoresTrailingWhitespace(WhitespaceComparison whitespace) {
@@ -597,6 +608,14 @@ std::string briefRows(const FolderComparisonResult& result, const std::vector<co
     }
     width += 2;
     std::string out;
+    // Room for the rows at once: a wide folder's list grows to hundreds of kilobytes.
+    std::size_t estimate = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (!titles[i].empty()) estimate += width + items[i]->relativePath.size() + 2;
+    }
+    for (const MovedFile& moved : result.movedFiles)
+        estimate += width + moved.leftPath.size() + moved.rightPath.size() + 6;
+    out.reserve(estimate);
     auto appendRow = [&](std::string_view title, auto&& appendPath) {
         const std::size_t start = out.size();
         out.append(title).append(1, ':');
@@ -607,12 +626,17 @@ std::string briefRows(const FolderComparisonResult& result, const std::vector<co
     for (std::size_t i = 0; i < items.size(); ++i) {
         if (titles[i].empty()) continue;
         appendRow(titles[i], [&] {
-            out += shown(items[i]->relativePath);
+            appendShown(out, items[i]->relativePath);
             if (items[i]->children) out += '/';
         });
     }
-    for (const MovedFile& moved : result.movedFiles)
-        appendRow("Moved", [&] { out.append(shown(moved.leftPath)).append(" → ").append(shown(moved.rightPath)); });
+    for (const MovedFile& moved : result.movedFiles) {
+        appendRow("Moved", [&] {
+            appendShown(out, moved.leftPath);
+            out += " → ";
+            appendShown(out, moved.rightPath);
+        });
+    }
     return out;
 }
 
