@@ -625,6 +625,8 @@ void ComparisonSession::addRecentItem() {
 void ComparisonSession::finishReplacement(PaneSide side, bool addsRecentItem) {
     followDocumentBuilding(side);
     watchFile(side);
+    // A change between the read and the start of the watch reaches no watcher: look once now.
+    if (const std::optional<Path>& url = m_panes[index(side)].url) (void)fileDidChangeOnDisk(*url, side);
     assignProperty(this, m_syncPoints, std::vector<SyncPoint>{}, &ComparisonSession::syncPointsChanged);
     updateSyntaxLanguages();
     if (addsRecentItem && !m_holdsRecentItem) addRecentItem();

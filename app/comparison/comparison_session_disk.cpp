@@ -55,8 +55,9 @@ QCoro::Task<> ComparisonSession::reloadFromDisk(PaneSide side) {
     if (!current.url) co_return;
     const Path url = *current.url;
     const std::optional<StringEncoding> encoding = current.chosenEncoding;
-    // A locked side is reloaded in place too, so that its edits stay one Undo away.
-    if (current.binaryByteCount || current.revision || current.documentKind) {
+    // A locked side is reloaded in place too, so that its edits stay one Undo away. A document
+    // still being built takes no edits, and has none to keep: it is loaded anew.
+    if (current.binaryByteCount || current.revision || current.documentKind || !m_editor->isDocumentReady(side)) {
         co_await load(url, side, encoding);
         co_return;
     }

@@ -1,3 +1,4 @@
+#include <QThreadPool>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
@@ -133,6 +134,36 @@ TEST_F(ComparisonSessionDiskTest, ADeletedFileIsMarkedMissingAndReloadedWhenItCo
     EXPECT_EQ(plain->text(PaneSide::left), u"back again\n");
 }
 
+// What happens to the file after it was read and before it is watched reaches no watcher: the
+// side still learns of it once the load is shown.
+TEST_F(ComparisonSessionDiskTest, AChangeBetweenReadingAndWatchingIsNoticed) {
+    struct Case {
+        const char* name;
+        bool deleted;
+    };
+    for (const Case& c : {Case{"deleted", true}, Case{"replaced", false}}) {
+        SCOPED_TRACE(c.name);
+        auto session = makeSession();
+        const fs::path file = folder.write(std::string(c.name) + ".txt", "read\n");
+        QCoro::Task<> loading = session->load(file, PaneSide::left);
+        // The read is done, its result not yet taken on the main thread.
+        QThreadPool::globalInstance()->waitForDone();
+        if (c.deleted)
+            fs::remove(file);
+        else
+            folder.write(std::string(c.name) + ".txt", "written since\n");
+        run(std::move(loading));
+        ASSERT_TRUE(session->fileWatcher(PaneSide::left));
+        if (c.deleted) {
+            EXPECT_TRUE(testing::processEventsUntil([&] { return session->left().diskChange == DiskChange::missing; }));
+            EXPECT_EQ(plain->text(PaneSide::left), u"read\n");
+        } else {
+            EXPECT_TRUE(testing::processEventsUntil([&] { return plain->text(PaneSide::left) == u"written since\n"; }));
+            EXPECT_FALSE(session->left().diskChange);
+        }
+    }
+}
+
 TEST_F(ComparisonSessionDiskTest, TheSessionsOwnSaveIsNoChange) {
     auto session = makeSession();
     fs::path file = loadFile(*session, "s.txt", "a\n");
@@ -213,6 +244,28 @@ TEST_F(ComparisonSessionDiskTest, ALockedSideOfTheWidgetEditorIsReloadedInPlace)
     EXPECT_EQ(controller.undoManager().undoText(), "Reload from Disk");
     controller.undoManager().undo();
     EXPECT_EQ(controller.text(PaneSide::left), u"my edit\n");
+}
+
+// A long text's document takes no edits while it is built: a change on disk meanwhile loads the
+// file anew instead of marking the old text as the user's edit, which a save then wrote over the
+// newer file.
+TEST_F(ComparisonSessionDiskTest, AChangeOnDiskWhileTheDocumentIsBuiltShowsTheNewFile) {
+    auto owned = std::make_unique<ControllerSessionEditor>();
+    CompareEditorController& controller = owned->controller();
+    ComparisonSession session(std::move(owned));
+    std::string longText;
+    while (longText.size() < 8 * EditorPane::kBackgroundBuildLength) longText += "a line of a long file\n";
+    fs::path file = folder.write("long.txt", longText);
+    run(session.load(file, PaneSide::left));
+    ASSERT_FALSE(controller.isDocumentReady(PaneSide::left));
+
+    folder.write("long.txt", "written by another application\n");
+    run(session.fileDidChangeOnDisk(file, PaneSide::left));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return controller.isDocumentReady(PaneSide::left); }));
+    // Compared as a whole: the old text is too long to print.
+    EXPECT_TRUE(controller.text(PaneSide::left) == u"written by another application\n");
+    EXPECT_FALSE(session.left().isDirty);
+    EXPECT_FALSE(session.left().diskChange);
 }
 
 TEST_F(ComparisonSessionDiskTest, AFileThatTurnedBinaryShowsAsBinary) {

@@ -6,6 +6,7 @@
 #include "app/comparison/comparison_session.h"
 #include "app/comparison/related_comparisons.h"
 #include "app/comparison/revision_reader.h"
+#include "app/comparison/side_file.h"
 #include "app/shell/accessibility.h"
 #include "app/shell/alerts.h"
 #include "core/text/text_decoding.h"
@@ -53,11 +54,20 @@ QCoro::Task<> ComparisonSession::openAdjacentFolderFile(bool forward) {
     m_holdsRecentItem = true;
     for (PaneSide side : PaneSides::allCases) {
         if (const std::optional<Path>& url = urls[index(side)]) {
-            co_await load(*url, side);
+            // The load takes the side's ticket before its first wait.
+            QCoro::Task<> loading = load(*url, side);
+            const std::uint64_t ticket = m_files[index(side)]->ticket();
+            co_await std::move(loading);
             if (!self) co_return;
-            // A side that failed to load still shows the previous file, which is no partner of
-            // the other side's new one: leave it empty beside the error, as opening the pair would.
-            if (m_panes[index(side)].url != url) clear(side);
+            if (m_panes[index(side)].url != url) {
+                // Another request replaced the side meanwhile (the user stepped again): it is the
+                // current one, and this step leaves both sides to it.
+                if (!isCurrentLoad(side, ticket)) co_return;
+                // A side that failed to load still shows the previous file, which is no partner of
+                // the other side's new one: leave it empty beside the error, as opening the pair
+                // would.
+                clear(side);
+            }
         } else {
             clear(side);
         }

@@ -372,6 +372,23 @@ TEST_F(ComparisonSessionSteppingTest, ASideThatCannotBeLoadedIsLeftEmpty) {
     EXPECT_EQ(url(*session, PaneSide::right), folder / "R/b.txt");
 }
 
+// An impatient user steps again while the first step still loads: the window ends on the last
+// file asked for, and the first step's stale loads clear nothing the second one loaded.
+TEST_F(ComparisonSessionSteppingTest, SteppingAgainWhileTheLastStepLoadsEndsOnTheLastFile) {
+    auto session = openedOn("a.txt");
+    QCoro::Task<> first = session->openAdjacentFolderFile(/*forward=*/true);
+    QCoro::Task<> second = session->openAdjacentFolderFile(/*forward=*/true);
+    run(std::move(first));
+    run(std::move(second));
+    ASSERT_TRUE(testing::waitUntil([&] { return !session->right().isLoading; }));
+
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_EQ(session->folderLink()->path, "c.txt");
+    EXPECT_FALSE(session->left().isLoaded());
+    EXPECT_EQ(url(*session, PaneSide::right), folder / "R/c.txt");
+    EXPECT_EQ(plain->text(PaneSide::right), u"right c.txt");
+}
+
 TEST_F(ComparisonSessionSteppingTest, KeepingTheEditsOfEitherSideChangesNothing) {
     struct Case {
         const char* name;
