@@ -168,6 +168,15 @@ void BM_ClickAlongLongLine(benchmark::State& state) {
 }
 BENCHMARK(BM_ClickAlongLongLine)->Arg(5)->Arg(60)->Unit(benchmark::kMillisecond);
 
+// Types one character at the caret, outside the timed part, and lets the view settle.
+void typeUntimed(benchmark::State& state, DiffTextView& view) {
+    state.PauseTiming();
+    QKeyEvent type(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+    QApplication::sendEvent(&view, &type);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    state.ResumeTiming();
+}
+
 // A keystroke in the left pane's line (not timed), then one caret action there: a click at another
 // place along the page (0), Home (1), End (2), Left (3), Right (4), Delete (5) or Backspace (6); what
 // follows an edit should cost what it costs before one.
@@ -179,11 +188,7 @@ void BM_CaretAfterEditInLongLine(benchmark::State& state) {
     const int action = static_cast<int>(state.range(1));
     int step = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        QKeyEvent type(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-        QApplication::sendEvent(view, &type);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        state.ResumeTiming();
+        typeUntimed(state, *view);
         if (action == 0) {
             const QPoint at(40 + step % 8 * 90, 8);
             click(*view, at);
@@ -214,11 +219,7 @@ void BM_InputMethodQueryAfterEditInLongLine(benchmark::State& state) {
     DiffTextView* view = window->editor().leftPane().textView();
     placeCursorMidLine(window->editor().leftPane());
     for (auto _ : state) {
-        state.PauseTiming();
-        QKeyEvent type(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
-        QApplication::sendEvent(view, &type);
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        state.ResumeTiming();
+        typeUntimed(state, *view);
         for (const Qt::InputMethodQuery query : {Qt::ImCursorRectangle, Qt::ImSurroundingText, Qt::ImCursorPosition,
                                                  Qt::ImAnchorPosition, Qt::ImTextBeforeCursor, Qt::ImTextAfterCursor})
             benchmark::DoNotOptimize(view->inputMethodQuery(query));
