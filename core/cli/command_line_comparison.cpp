@@ -233,7 +233,15 @@ std::string textPatch(const fs::path& left, const fs::path& right, std::string_v
     return note + header + patch;
 }
 
+// A report sent to a device or a pipe (/dev/stdout, a FIFO) is written into it: such a file holds
+// nothing to keep and cannot be replaced.
 void writeReport(const std::string& html, const fs::path& to) {
+    struct ::stat status;
+    if (::stat(to.c_str(), &status) == 0 && (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))) {
+        const files::FileDescriptor fd(::open(to.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+        if (!fd || !files::writeAll(fd.get(), html)) files::throwSystemError(errno, "Could not write", to);
+        return;
+    }
     files::writeAtomically(to, html);
 }
 
