@@ -510,8 +510,12 @@ Output compareStructure(const Command& command) {
         return value ? shown(value->summary()) : std::string();
     };
     auto visit = [&](auto& self, const StructuredDiffNode& node) -> void {
-        bool leaf = !node.children || node.children->empty();
-        if (leaf) {
+        const bool leaf = !node.children || node.children->empty();
+        // A value that became one of another kind (a list a number) is a change of its own: the
+        // children list only the containers' entries, never the scalar on the other side.
+        const bool kindChanged = node.status == StructuredDiffNode::Status::changed && node.left && node.right &&
+                                 node.left->kind() != node.right->kind();
+        if (leaf || kindChanged) {
             switch (node.status) {
                 case StructuredDiffNode::Status::same: break;
                 case StructuredDiffNode::Status::changed:

@@ -381,6 +381,14 @@ TEST_F(CommandLine, StructureRuns) {
     EXPECT_EQ(run({"--brief", "--structure", "l.plist", "r.plist"}),
               (CliResult{"Changed  $.Version: \"1.0\" → \"1.1\"\n", "", 1}));
 
+    // A value of another kind on each side is one change, before its containers' entries.
+    write("l.yaml", "a: 1\nb: [1, 2]\n");
+    write("r2.yaml", "a: 1\nb: 7\n");
+    EXPECT_EQ(run({"--brief", "--structure", "l.yaml", "r2.yaml"}),
+              (CliResult{"Changed  $.b: [2 items] → 7\nRemoved  $.b[0]: 1\nRemoved  $.b[1]: 2\n", "", 1}));
+    EXPECT_EQ(run({"--brief", "--structure", "r2.yaml", "l.yaml"}),
+              (CliResult{"Changed  $.b: 7 → [2 items]\nAdded    $.b[0]: 1\nAdded    $.b[1]: 2\n", "", 1}));
+
     write("broken.json", "{\"a\": ");
     result = run({"--brief", "--structure", "broken.json", "l.json"});
     EXPECT_EQ(result.status, 2);
