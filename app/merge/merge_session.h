@@ -110,8 +110,6 @@ public:
     void goToNextConflict();
     void resolveCurrent(ConflictResolution resolution);
     void resolveAll(ConflictResolution resolution);
-    // Whether resolving every conflict with the base leaves no block without one.
-    bool canResolveAllWithBase() const;
     // "1 conflict left", "3 conflicts left", "All conflicts resolved", "No conflicts".
     std::string conflictStatus() const;
     std::optional<ConflictSections> currentSections() const;

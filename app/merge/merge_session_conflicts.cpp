@@ -67,15 +67,9 @@ void MergeSession::resolveCurrent(ConflictResolution resolution) {
     if (m_conflictCount > 0) goToConflict(std::min(m_conflictCount - 1, index));
 }
 
-bool MergeSession::canResolveAllWithBase() const {
-    const std::vector<ConflictRegion>& conflicts = m_editor->conflicts();
-    return !conflicts.empty() &&
-           std::all_of(conflicts.begin(), conflicts.end(), [](const ConflictRegion& region) { return region.base; });
-}
-
 void MergeSession::resolveAll(ConflictResolution resolution) {
-    // Without a base section "Use Base" would empty the block.
-    if (m_conflictCount < 1 || (resolution == ConflictResolution::base && !canResolveAllWithBase())) {
+    // "Use Base" empties a block written without a base section, as its replacement says.
+    if (m_conflictCount < 1) {
         beep();
         return;
     }

@@ -314,19 +314,28 @@ TEST_F(MergeSessionTest, ResolvingAllLeavesTheCaretInTheTextBetweenBlocksAndRedo
     EXPECT_EQ(session->conflictCount(), 0);
 }
 
-TEST_F(MergeSessionTest, UseBaseForAllBeepsUnlessEveryBlockHasABaseSection) {
+TEST_F(MergeSessionTest, UseBaseForAllEmptiesTheBlocksWithoutABaseSection) {
+    struct Case {
+        std::string name;
+        std::string conflicted;
+        std::string resolved;
+    };
     const std::string withoutBase = testing::conflictedText(1, false);
-    const std::string mixed = testing::conflictedText(1) + withoutBase;
-    EXPECT_EQ(resolve(folder.write("mixed.txt", mixed)), std::nullopt);
-    EXPECT_FALSE(session->canResolveAllWithBase());
-    session->resolveAll(ConflictResolution::base);
-    EXPECT_EQ(beeps, 1);
-    EXPECT_EQ(text(), mixed);
-    EXPECT_EQ(resolve(folder.write("based.txt", testing::conflictedText(2))), std::nullopt);
-    EXPECT_TRUE(session->canResolveAllWithBase());
-    session->resolveAll(ConflictResolution::base);
-    EXPECT_EQ(text(), "same 1\nB1\nsame 2\nB2\nend\n");
-    EXPECT_EQ(editor->undoStack()->undoText(), "Use Base for All");
+    for (const Case& c : std::vector<Case>{
+             {"based", testing::conflictedText(2), "same 1\nB1\nsame 2\nB2\nend\n"},
+             {"mixed", testing::conflictedText(1) + withoutBase, "same 1\nB1\nend\nsame 1\nend\n"},
+             {"none", testing::conflictedText(2, false), "same 1\nsame 2\nend\n"},
+         }) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(resolve(folder.write(c.name + ".txt", c.conflicted)), std::nullopt);
+        session->resolveAll(ConflictResolution::base);
+        EXPECT_EQ(text(), c.resolved);
+        EXPECT_EQ(session->conflictCount(), 0);
+        EXPECT_EQ(editor->undoStack()->undoText(), "Use Base for All");
+        editor->undoStack()->undo();
+        EXPECT_EQ(text(), c.conflicted);
+    }
+    EXPECT_EQ(beeps, 0);
 }
 
 TEST_F(MergeSessionTest, ConflictStatusFollowsTheCounts) {

@@ -68,8 +68,7 @@ void MergeToolbar::refresh() {
     refreshCommands();
     const MergeSession& session = *m_session;
     action("mergeResolveAll")->setEnabled(session.conflictCount() != 0);
-    // "Use Base" would empty a block without a base section.
-    action("mergeUseBaseForAll")->setEnabled(session.canResolveAllWithBase());
+    action("mergeUseBaseForAll")->setEnabled(session.conflictCount() != 0);
     action("mergeCompareSides")->setEnabled(session.canCompareSides());
     // The toolbar's Save is never off.
     action("mergeSave")->setEnabled(true);

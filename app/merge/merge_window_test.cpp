@@ -343,16 +343,14 @@ TEST_F(MergeWindowTest, TheToolbarFollowsTheSession) {
     EXPECT_TRUE(toolbar.action("mergeNextConflict")->isEnabled());
     EXPECT_TRUE(toolbar.action("mergeResolveAll")->isEnabled());
     EXPECT_TRUE(toolbar.action("mergeUseLeftForAll")->isEnabled());
-    // One block has no base section: "Use Base" for all would empty it.
-    EXPECT_FALSE(toolbar.action("mergeUseBaseForAll")->isEnabled());
+    // A block without a base section is emptied, so the item is on as the others are.
+    EXPECT_TRUE(toolbar.action("mergeUseBaseForAll")->isEnabled());
     EXPECT_FALSE(toolbar.action("mergeCompareSides")->isEnabled());
     EXPECT_TRUE(toolbar.action("mergeSave")->isEnabled());
     EXPECT_EQ(toolbar.action("mergeSave")->toolTip(), "Save the merge result (Ctrl+S)");
-    window.session().goToConflict(1);
-    window.session().resolveCurrent(ConflictResolution::left);
-    EXPECT_TRUE(toolbar.action("mergeUseBaseForAll")->isEnabled());
     toolbar.action("mergeUseBaseForAll")->trigger();
     EXPECT_EQ(window.session().conflictCount(), 0);
+    EXPECT_FALSE(toolbar.action("mergeUseBaseForAll")->isEnabled());
     EXPECT_FALSE(toolbar.action("mergeResolveAll")->isEnabled());
     EXPECT_FALSE(toolbar.action("mergeNextConflict")->isEnabled());
     for (std::string_view symbol :
