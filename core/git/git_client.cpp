@@ -282,9 +282,26 @@ std::vector<GitCommit> GitClient::recentCommits(int limit) const {
 std::vector<GitFileRevision> GitClient::history(const std::string& path, int limit) const {
     // NUL-separated, so that names git would otherwise quote ("R\303\251sum\303\251.txt") or that
     // hold tabs and line feeds come back as they are.
-    return parseHistory(checked({"log", "--follow", "-M", "-n", decimal(std::max(limit, 0)), "--name-status", "-z",
-                                 "--format=%x1e%H%x1f%h%x1f%s%x1f%an%x1f%aI", "--", path}),
-                        path);
+    auto log = [&](const std::string& tracked) {
+        return parseHistory(checked({"log", "--follow", "-M", "-n", decimal(std::max(limit, 0)), "--name-status", "-z",
+                                     "--format=%x1e%H%x1f%h%x1f%s%x1f%an%x1f%aI", "--", tracked}),
+                            tracked);
+    };
+    std::vector<GitFileRevision> revisions = log(path);
+    if (!revisions.empty()) return revisions;
+    // A rename that is staged but not committed yet: the commits are all under the old name.
+    if (std::optional<std::string> from = stagedRenameSource(path)) return log(*from);
+    return revisions;
+}
+
+std::optional<std::string> GitClient::stagedRenameSource(const std::string& path) const {
+    // The whole index, since a path limit would hide the old name and with it the rename.
+    RunResult result = run(executable, {"diff", "--cached", "--name-status", "-z", "-M", "HEAD", "--"}, repositoryRoot);
+    if (result.status != 0) return std::nullopt;
+    for (const GitChange& change : parseNameStatus(result.output)) {
+        if (change.path == path && change.kind.is(GitChange::Kind::Case::renamed)) return change.kind.renamedFrom();
+    }
+    return std::nullopt;
 }
 
 std::vector<GitChange> GitClient::changes(const std::string& from, const std::string& to) const {

@@ -74,6 +74,8 @@ struct GitClient {
     // Settings that turn off the content filters named in the own configuration of the repository
     // and of its checked-out submodules.
     std::vector<std::pair<std::string, std::string>> repositoryFilterOverrides() const;
+    // The old name of a file whose rename is staged but not committed yet.
+    std::optional<std::string> stagedRenameSource(const std::string& path) const;
     // Refuses a revision that git could take for an option or that holds a NUL or a line feed.
     static void validate(std::string_view revision);
 

@@ -310,6 +310,26 @@ TEST_F(GitClientTest, HistoryFollowsRenamesOfNonAsciiNames) {
     EXPECT_EQ(client().history("tab\there.txt", 1).size(), 1u);
 }
 
+TEST_F(GitClientTest, HistoryOfAStagedRenameFollowsTheOldName) {
+    write("old.txt", "one\n");
+    std::string added = commit("add");
+    write("old.txt", "one\ntwo\n");
+    std::string edited = commit("edit");
+    write("fresh.txt", "new\n");
+    git({"mv", "old.txt", "new.txt"});
+    git({"add", "fresh.txt"});
+
+    std::vector<GitFileRevision> history = client().history("new.txt", 500);
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].commit.hash, edited);
+    EXPECT_EQ(history[0].path, "old.txt");
+    EXPECT_EQ(history[1].commit.hash, added);
+    EXPECT_EQ(history[1].change, Change::added);
+    EXPECT_EQ(client().history("new.txt", 1).size(), 1u);
+    // A new file staged under its own name has no history.
+    EXPECT_TRUE(client().history("fresh.txt", 500).empty());
+}
+
 TEST_F(GitClientTest, PathsAreNeverPatternsOrOptions) {
     write("a*b.txt", "star\n");
     write("aXb.txt", "x\n");
