@@ -10,6 +10,7 @@
 #include "app/base/current_result.h"
 #include "app/base/file_manager.h"
 #include "app/comparison/related_comparisons.h"
+#include "app/shell/alerts.h"
 #include "core/base/error.h"
 #include "core/git/git_client.h"
 
@@ -266,9 +267,18 @@ QCoro::Task<> GitChangesSession::compareRevisions() {
     updateLoading();
 }
 
-void GitChangesSession::open(const Row& row) const {
+void GitChangesSession::open(const Row& row, QWidget* window) const {
     std::optional<Path> path = file(row.change);
     if (!path || !m_windowOpener) return;
+    // A folder in the list is a submodule: its files are another repository's, and its own change
+    // is the commit it points to, which no file comparison can show.
+    std::error_code error;
+    if (fs::is_directory(fs::symlink_status(*path, error))) {
+        Alerts::shared().showMessage(
+            "\u201c" + path->filename().string() + "\u201d is a submodule, a Git repository of its own.",
+            "Open Git Changes for its folder to compare its files.", window);
+        return;
+    }
     switch (row.target.kind) {
         case Target::Case::conflict: m_windowOpener->openMerge(MergeRequest{.conflictedFile = *path}); return;
         case Target::Case::staged:

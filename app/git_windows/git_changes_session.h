@@ -14,6 +14,8 @@
 #include "app/shell/window_opener.h"
 #include "core/git/git_records.h"
 
+class QWidget;
+
 namespace brindleaf {
 
 // The model of one Git changes window: the working copy's status in four groups, or the files
@@ -116,7 +118,8 @@ public:
     QCoro::Task<> compareRevisions();
 
     // Do nothing without a successful refresh or without an opener.
-    void open(const Row& row) const;
+    // A submodule's row explains, as a message on `window`, why it opens nothing.
+    void open(const Row& row, QWidget* window = nullptr) const;
     void showHistory(const GitChange& change) const;
     void revealInFinder(const GitChange& change) const;
 

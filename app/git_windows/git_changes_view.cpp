@@ -393,7 +393,7 @@ std::unique_ptr<QMenu> GitChangesView::contextMenu(const Ids& ids) {
     menu->setObjectName("gitRowMenu");
     const bool conflict = target->target.kind == GitChangesSession::Target::Case::conflict;
     QAction* open = menu->addAction(conflict ? "Resolve Conflict" : "Compare");
-    connect(open, &QAction::triggered, this, [this, row = *target] { m_session.open(row); });
+    connect(open, &QAction::triggered, this, [this, row = *target] { m_session.open(row, window()); });
     QAction* history = menu->addAction("Show File History");
     history->setEnabled(!target->change.kind.is(GitChange::Kind::Case::untracked));
     connect(history, &QAction::triggered, this, [this, change = target->change] { m_session.showHistory(change); });
@@ -406,7 +406,7 @@ std::unique_ptr<QMenu> GitChangesView::contextMenu(const Ids& ids) {
 void GitChangesView::activate(const Ids& ids) {
     if (ids.empty()) return;
     for (const Row& row : m_session.allRows()) {
-        if (ids.contains(row.id())) m_session.open(row);
+        if (ids.contains(row.id())) m_session.open(row, window());
     }
 }
 

@@ -367,6 +367,36 @@ TEST_F(GitChangesWindowTest, TheMenuActsOnTheFirstRowAndADoubleClickOpensEveryRo
     EXPECT_EQ(opened.merges[0].conflictedFile, root / "m.txt");
 }
 
+TEST_F(GitChangesWindowTest, ASubmoduleRowSaysWhatItIsInsteadOfOpening) {
+    GitRepository inner(repo.root().parent_path() / "inner");
+    inner.write("a.txt", "a\n");
+    inner.commit("first");
+    repo.write("top.txt", "top\n");
+    repo.commit("first");
+    repo.git({"-c", "protocol.file.allow=always", "submodule", "add", "-q", inner.root().string(), "sub"});
+    repo.commit("submodule");
+    auto commitInSub = [&](const std::string& text) {
+        repo.write("sub/a.txt", text);
+        repo.git({"-C", "sub", "-c", "user.name=Ann", "-c", "user.email=ann@example.com", "commit", "-q", "-am", text});
+    };
+    commitInSub("staged\n");
+    repo.git({"add", "sub"});
+    commitInSub("not staged\n");
+
+    auto window = open();
+    GitListView& list = window->content().workingCopyList();
+    ASSERT_EQ(sections(list), (std::vector<std::string>{"Staged (1)", "Not Staged (1)"}));
+    for (int section : {0, 1}) {
+        SCOPED_TRACE(section);
+        alerts.shown.clear();
+        doubleClick(list, centre(list, row(list, section, 0)));
+        EXPECT_EQ(opened.count(), 0u);
+        ASSERT_EQ(alerts.shown.size(), 1u);
+        EXPECT_EQ(alerts.shown[0].message, "\u201csub\u201d is a submodule, a Git repository of its own.");
+        EXPECT_EQ(alerts.shown[0].information, "Open Git Changes for its folder to compare its files.");
+    }
+}
+
 TEST_F(GitChangesWindowTest, ReturnOpensTheSelectedRowsInListOrder) {
     makeChanges();
     auto window = open();
