@@ -10,6 +10,7 @@
 #include "app/base/current_result.h"
 #include "app/base/file_manager.h"
 #include "app/base/run_in_background.h"
+#include "app/shell/app_delegate.h"
 #include "app/shell/file_panels.h"
 #include "core/base/error.h"
 #include "core/folder_merge/folder_merger.h"
@@ -158,6 +159,8 @@ QCoro::Task<> FolderMergeSession::runAnalysis(std::shared_ptr<std::stop_source> 
     const std::uint64_t generation = m_inputGeneration;
     auto isCurrent = [self, generation] { return self && self->m_inputGeneration == generation; };
     auto work = [analysis = m_analysis, base, left, right] { return analysis(base, left, right); };
+    QObject whileAnalysing;
+    connect(&AppDelegate::shared(), &AppDelegate::willTerminate, &whileAnalysing, [task] { task->request_stop(); });
     auto job =
         currentResult<std::exception>(this, TaskPriority::userInitiated, task->get_token(), std::move(work), isCurrent,
                                       [self](const std::exception& error) { self->setErrorMessage(message(error)); });
@@ -191,6 +194,10 @@ QCoro::Task<> FolderMergeSession::runWrite(std::shared_ptr<std::stop_source> tas
     connect(poll, &QTimer::timeout, this, copyProgress);
     copyProgress();
     poll->start(kProgressInterval);
+    // Quitting stops the writer after its current item, also once the window has closed: the
+    // application ends only once the work has returned.
+    QObject whileWriting;
+    connect(&AppDelegate::shared(), &AppDelegate::willTerminate, &whileWriting, [task] { task->request_stop(); });
 
     std::optional<FolderMergeReport> report;
     std::optional<std::string> failure;

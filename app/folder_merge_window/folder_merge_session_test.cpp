@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/folder_merge_window/folder_merge_test_support.h"
+#include "app/shell/app_delegate.h"
 #include "app/shell/app_test.h"
 #include "core/folder_merge/folder_merger.h"
 
@@ -413,6 +414,17 @@ TEST_F(FolderMergeStopTest, StoppedBeforeTheFirstItemItWritesNothing) {
     EXPECT_TRUE(session.report()->written.empty());
     EXPECT_EQ(fileCount(folder / "out"), 0);
     EXPECT_FALSE(session.errorMessage());
+}
+
+TEST_F(FolderMergeStopTest, QuittingStopsAWrite) {
+    ASSERT_NO_FATAL_FAILURE(analyzed());
+    session.set(folder / "out", Slot::output);
+    session.write();
+    emit AppDelegate::shared().willTerminate();
+    ASSERT_TRUE(finishJob(session));
+    ASSERT_TRUE(session.report());
+    EXPECT_TRUE(session.report()->wasStopped);
+    EXPECT_LT(fileCount(folder / "out"), 5006);
 }
 
 TEST_F(FolderMergeSessionTest, AFailedAnalysisKeepsThePlan) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/folder_session/archive_registry.h"
 #include "core/base/cancellation.h"
 #include "core/base/error.h"
 #include "core/folders/archive_extractor.h"
@@ -14,6 +15,7 @@ ArchiveExpansions::ArchiveExpansions(Expander expander) : m_expander(std::move(e
             return ArchiveExtractor::extract(archive, ArchiveExtractor::scratchFolder());
         };
     }
+    ArchiveRegistry::shared();  // made on the main thread, before any worker records a copy
 }
 
 ArchiveExpansions::~ArchiveExpansions() = default;
@@ -39,10 +41,18 @@ std::filesystem::path ArchiveExpansions::expand(const std::filesystem::path& arc
         lock.unlock();
         std::optional<std::filesystem::path> folder;
         std::exception_ptr failure;
+        const std::uint64_t endings = ArchiveRegistry::shared().endings();
         try {
             folder = m_expander(archive);
         } catch (...) {
             failure = std::current_exception();
+        }
+        // Every copy is recorded as soon as it exists, so that quitting removes it even when its
+        // comparison never returns to the main thread; one finished after the end goes at once.
+        if (folder && !ArchiveRegistry::shared().add(*folder, endings)) {
+            ArchiveExtractor::remove(*folder);
+            folder.reset();
+            failure = std::make_exception_ptr(CancellationError());
         }
         lock.lock();
         entry->folder = std::move(folder);
@@ -89,7 +99,10 @@ void ArchiveExpansions::release(const Holds& holds) {
             m_entries.erase(found);
         }
     }
-    for (const std::filesystem::path& folder : unwanted) ArchiveExtractor::remove(folder);
+    for (const std::filesystem::path& folder : unwanted) {
+        ArchiveRegistry::shared().forget(folder);
+        ArchiveExtractor::remove(folder);
+    }
 }
 
 std::size_t ArchiveExpansions::entryCount() const {

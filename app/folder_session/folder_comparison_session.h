@@ -387,7 +387,7 @@ private:
                                                         PaneSide side) const;
     void copyFromPairs(const std::set<std::string>& ids, TransferDirection direction, bool tags);
     QCoro::Task<> runComparison(std::int64_t generation, Path left, Path right, FolderComparisonOptions options,
-                                std::map<Path, Path> extractions, std::stop_token stop);
+                                std::map<Path, Path> extractions, std::stop_source stopper);
     // The candidates of adjacentChangedFile, made once per rows.
     const std::vector<ChangedFileCandidate>& changedFileCandidates() const;
     // Compares after a changed comparing option, unless a filter set is being applied.

@@ -7,6 +7,7 @@
 #include "app/folder_session/archive_registry.h"
 #include "app/folder_session/folder_comparison_session.h"
 #include "app/shell/app_defaults.h"
+#include "app/shell/app_delegate.h"
 #include "app/shell/file_panels.h"
 #include "app/shell/recent_items.h"
 #include "core/base/error.h"
@@ -168,7 +169,7 @@ void FolderComparisonSession::compare() {
     m_comparingExcludedText = m_excludedPatternsText;
     setIsComparing(true);
     setItemsCompared(0);
-    (void)runComparison(generation, *m_leftURL, *m_rightURL, options(), m_extractions, m_comparisonStop.get_token());
+    (void)runComparison(generation, *m_leftURL, *m_rightURL, options(), m_extractions, m_comparisonStop);
 }
 
 void FolderComparisonSession::stop() {
@@ -179,7 +180,8 @@ void FolderComparisonSession::stop() {
 
 QCoro::Task<> FolderComparisonSession::runComparison(std::int64_t generation, Path left, Path right,
                                                      FolderComparisonOptions options, std::map<Path, Path> extractions,
-                                                     std::stop_token stop) {
+                                                     std::stop_source stopper) {
+    const std::stop_token stop = stopper.get_token();
     QPointer<FolderComparisonSession> self(this);
     const std::shared_ptr<ArchiveExpansions> expansions = m_expansions;
     auto progress = std::make_shared<FolderComparisonProgress>();
@@ -198,6 +200,10 @@ QCoro::Task<> FolderComparisonSession::runComparison(std::int64_t generation, Pa
         if (self) self->setItemsCompared(progress->itemsCompared());
     };
     QObject::connect(&poll, &QTimer::timeout, copyProgress);
+    // Quitting stops the comparison, whether or not its window is still open: the application
+    // ends only once the work has returned.
+    QObject::connect(&AppDelegate::shared(), &AppDelegate::willTerminate, &poll,
+                     [stopper]() mutable { stopper.request_stop(); });
     copyProgress();
     poll.start(kProgressInterval);
 
@@ -240,9 +246,7 @@ QCoro::Task<> FolderComparisonSession::runComparison(std::int64_t generation, Pa
         self->setErrorMessage(std::move(failure));
         co_return;
     }
-    for (auto& [archive, folder] : expansions->accept(*holds)) {
-        if (self->m_extractions.emplace(archive, folder).second) ArchiveRegistry::shared().add(folder);
-    }
+    for (auto& [archive, folder] : expansions->accept(*holds)) self->m_extractions.emplace(archive, folder);
     self->m_changedFileCandidates.reset();
     const Path comparedLeft = result->left;
     const Path comparedRight = result->right;

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <mutex>
 
+#include <QThreadPool>
+
 #include "app/folder_session/archive_expansions.h"
 #include "app/folder_session/archive_registry.h"
 #include "app/folder_session/folder_comparison_session.h"
@@ -14,6 +16,7 @@
 #include "app/shell/app_test.h"
 #include "app/shell/recent_items.h"
 #include "app/shell/test_application.h"
+#include "core/base/cancellation.h"
 #include "core/folders/archive_extractor.h"
 #include "core/folders/folder_comparer.h"
 
@@ -209,9 +212,8 @@ TEST_F(FolderRootsTest, TheSameArchiveOnBothSidesIsExpandedOnceAndSteppedInto) {
         EXPECT_EQ(archives.comparedRoot(PaneSide::right), copy / "project");
         EXPECT_EQ(testing::paths(archives.rows()), (Strings{"sub", "sub/b.txt", "a.txt"}));
         EXPECT_EQ(archives.windowTitle(), std::string("project.") + format + " ↔ project." + format);
-        EXPECT_NE(
-            std::find(ArchiveRegistry::shared().folders().begin(), ArchiveRegistry::shared().folders().end(), copy),
-            ArchiveRegistry::shared().folders().end());
+        const std::vector<fs::path> recorded = ArchiveRegistry::shared().folders();
+        EXPECT_NE(std::find(recorded.begin(), recorded.end(), copy), recorded.end());
         // Comparing again reuses the copy.
         archives.compare();
         ASSERT_TRUE(testing::processEventsUntil([&] { return archives.finishedComparisonCount() == 2; }));
@@ -241,6 +243,35 @@ TEST_F(FolderRootsTest, AStopDuringAnExpansionLeavesNoCopy) {
     EXPECT_EQ(session.comparedRoot(PaneSide::left), std::nullopt);
     EXPECT_EQ(copiesInScratch(), 0u);
     EXPECT_EQ(session.archiveExpansions().entryCount(), 0u);
+}
+
+TEST_F(FolderRootsTest, QuittingDuringAnExpansionStopsTheComparisonAndLeavesNoCopy) {
+    makeTrees();
+    const fs::path archive = folder / "a.zip";
+    testing::makeArchive(archive, "zip", {{"a/same.txt", "same\n"}});
+    for (const bool windowClosedFirst : {true, false}) {
+        SCOPED_TRACE(windowClosedFirst ? "window closed first" : "window open");
+        auto comparing = std::make_unique<FolderComparisonSession>();
+        comparing->setSyncHistoryStore(SyncHistoryStore(folder / "history"));
+        auto gate = std::make_shared<Gate>();
+        auto stopped = std::make_shared<std::atomic<bool>>(false);
+        comparing->setArchiveExpander([gate, stopped](const fs::path& from) {
+            gate->wait();
+            *stopped = currentStopToken().stop_requested();
+            return ArchiveExtractor::extract(from, ArchiveExtractor::scratchFolder());
+        });
+        comparing->setFolders(archive, folder / "b");
+        ASSERT_TRUE(testing::processEventsUntil([&] { return gate->waiting() == 1; }));
+        if (windowClosedFirst) comparing.reset();
+        emit AppDelegate::shared().willTerminate();
+        gate->open();
+        // As the application's end does: it waits for the work without going back to the events.
+        QThreadPool::globalInstance()->waitForDone();
+        EXPECT_TRUE(*stopped);
+        EXPECT_EQ(copiesInScratch(), 0u);
+        comparing.reset();
+        QCoreApplication::processEvents();
+    }
 }
 
 TEST_F(FolderRootsTest, ANewerComparisonWaitsForTheRunningExpansionAndReusesIt) {

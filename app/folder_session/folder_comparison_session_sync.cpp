@@ -11,6 +11,7 @@
 #include "app/folder_session/folder_comparison_session.h"
 #include "app/folder_session/sync_history_queue.h"
 #include "app/shell/alerts.h"
+#include "app/shell/app_delegate.h"
 #include "core/base/error.h"
 #include "core/base/paths.h"
 #include "core/folders/archive_extractor.h"
@@ -179,7 +180,7 @@ QCoro::Task<> FolderComparisonSession::runSync(SyncPhase running, std::set<std::
     QPointer<FolderComparisonSession> self(this);
     auto progress = std::make_shared<SyncProgress>(running.total);
     const Path logFolder = m_syncLogDirectory;
-    const std::stop_token stop = m_syncStop.get_token();
+    std::stop_source stopper = m_syncStop;
 
     QTimer poll;
     const auto copyProgress = [self, progress] {
@@ -188,22 +189,27 @@ QCoro::Task<> FolderComparisonSession::runSync(SyncPhase running, std::set<std::
         self->setSyncCurrentPath(progress->currentPath());
     };
     QObject::connect(&poll, &QTimer::timeout, copyProgress);
+    // Quitting stops the run after its current step, as Stop does: the application ends once the
+    // run has returned, and no step of it is left half done.
+    QObject::connect(&AppDelegate::shared(), &AppDelegate::willTerminate, &poll,
+                     [stopper]() mutable { stopper.request_stop(); });
     copyProgress();
     poll.start(kSyncProgressInterval);
 
     const SyncPlan plan = running.plan;
-    auto work = runInBackground(TaskPriority::userInitiated, stop, [plan, selected, executor, progress] {
-        return executor.run(plan, selected, progress.get());
-    });
-    SyncReport report = co_await std::move(work);
+    // The log is written beside the run, so that a run stopped by quitting leaves one too.
+    auto work = runInBackground(
+        TaskPriority::userInitiated, stopper.get_token(), [plan, selected, executor, progress, logFolder] {
+            std::pair<SyncReport, std::optional<Path>> ran{executor.run(plan, selected, progress.get()), std::nullopt};
+            try {
+                ran.second = ran.first.writeLog(logFolder);
+            } catch (const std::exception&) {
+                // The run is over all the same; the sheet shows no log.
+            }
+            return ran;
+        });
+    std::pair<SyncReport, std::optional<Path>> ran = co_await std::move(work);
     poll.stop();
-
-    std::optional<Path> logURL;
-    try {
-        logURL = report.writeLog(logFolder);
-    } catch (const std::exception&) {
-        // The run is over all the same; the sheet shows no log.
-    }
     if (!self) co_return;
     self->setSyncCompleted(progress->completed());
     self->setSyncPhase(SyncPhase{.kind = SyncPhase::Kind::finished,
@@ -212,8 +218,8 @@ QCoro::Task<> FolderComparisonSession::runSync(SyncPhase running, std::set<std::
                                  .right = running.right,
                                  .selected = {},
                                  .total = running.total,
-                                 .report = std::move(report),
-                                 .logURL = std::move(logURL)});
+                                 .report = std::move(ran.first),
+                                 .logURL = std::move(ran.second)});
     self->m_recordsHistoryFor = std::make_pair(running.left, running.right);
     self->compare();
 }

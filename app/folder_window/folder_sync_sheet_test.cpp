@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -22,7 +23,9 @@
 #include "app/folder_window/folder_toolbar.h"
 #include "app/folder_window/folder_window.h"
 #include "app/folder_window/sync_operation_presentation.h"
+#include "app/shell/app_delegate.h"
 #include "app/shell/app_test.h"
+#include "app/shell/menu_bar.h"
 #include "app/shell/symbol_images.h"
 #include "app/ui/empty_state_view.h"
 #include "core/base/byte_count.h"
@@ -590,6 +593,37 @@ TEST_F(FolderSyncSheetTest, StopLeavesTheRestNotRun) {
     }
     child<QPushButton>(sheet, "folderSyncDone")->click();
     EXPECT_FALSE(session().syncPhase());
+}
+
+TEST_F(FolderSyncSheetTest, TheQuitKeyWorksOnTheSheetAndQuittingStopsTheRunAfterItsStep) {
+    for (int i = 0; i < 12; ++i) folder.write("R/f" + std::to_string(i / 10) + std::to_string(i % 10), "old");
+    open();
+    trash.holdAt = 5;
+    FolderSyncSheet* sheet = mirrorToRight();
+    ASSERT_NE(sheet, nullptr);
+    sync(sheet);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return trash.calls >= 5; }));
+    MenuBar::attach(window.get());
+    MenuBar::attach(sheet);  // as every window gets when shown
+    sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+    int quits = 0;
+    AppDelegate::shared().setQuit([&] { ++quits; });
+    alerts.answers = {1};
+    QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_TRUE(testing::processEventsUntil([&] { return quits == 1; }));
+    AppDelegate::shared().setQuit(nullptr);
+    ASSERT_FALSE(alerts.shown.empty());
+    EXPECT_EQ(alerts.shown.back().message, "An operation is still running.");
+
+    // The application's end waits for the run without going back to the events: the run stops
+    // after the step under way and leaves its log.
+    trash.released = true;
+    QThreadPool::globalInstance()->waitForDone();
+    std::error_code ignored;
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder / "logs", ignored), fs::directory_iterator()), 1);
+    ASSERT_TRUE(finished());
+    EXPECT_EQ(text(sheet, "folderSyncFinishedSummary"), QStringLiteral("5 done, 7 not run"));
 }
 
 TEST_F(FolderSyncSheetTest, NoLogButtonWhenTheLogCannotBeWritten) {

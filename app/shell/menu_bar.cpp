@@ -406,6 +406,18 @@ QAction* MenuBar::action(const std::string& id) const {
 }
 
 MenuBar* MenuBar::attach(QWidget* window) {
+    if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isWindow()) {
+        // A dialog has no menu bar, yet blocks its window's: the Quit key stays, as on a sheet.
+        if (!dialog->findChild<QAction*>(QStringLiteral("quitShortcut"), Qt::FindDirectChildrenOnly)) {
+            auto* quit = new QAction(dialog);
+            quit->setObjectName(QStringLiteral("quitShortcut"));
+            quit->setShortcut(ActionTable::shortcut("quit"));
+            quit->setShortcutContext(Qt::WindowShortcut);
+            connect(quit, &QAction::triggered, dialog, [] { MenuEnvironment::standard().quit(); });
+            dialog->addAction(quit);
+        }
+        return nullptr;
+    }
     if (!wantsMenuBar(window)) return nullptr;
     if (auto* existing = window->findChild<MenuBar*>()) return existing;
     if (auto* main = qobject_cast<QMainWindow*>(window)) {

@@ -27,9 +27,11 @@ public:
     MenuBar(QMenuBar* bar, QWidget* window, std::shared_ptr<const MenuEnvironment> environment);
 
     // Gives every top-level window of the application the menu bar when it is first shown (main
-    // windows through setMenuBar, other windows through their layout). Dialogs get none.
+    // windows through setMenuBar, other windows through their layout). Dialogs get none, only the
+    // Quit key.
     static void installForAllWindows();
-    // The menu bar of a window, building it if the window has none yet; nullptr for dialogs.
+    // The menu bar of a window, building it if the window has none yet; nullptr for dialogs, which
+    // get the Quit key instead.
     static MenuBar* attach(QWidget* window);
 
     void refresh();

@@ -248,7 +248,8 @@ void writeAtomically(const fs::path& requestedTarget, std::string_view bytes, co
             exists = true;
         }
     }
-    if (exists && !S_ISREG(st.st_mode)) throwSystemError(EISDIR, "Could not write", requestedTarget);
+    if (exists && !S_ISREG(st.st_mode))
+        throwSystemError(S_ISDIR(st.st_mode) ? EISDIR : ENOTSUP, "Could not write", requestedTarget);
 
     mode_t finalMode = options.mode ? *options.mode : exists ? (st.st_mode & 07777) : defaultFileMode();
     fs::path folder = paths::deletingLastPathComponent(target);

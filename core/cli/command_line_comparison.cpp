@@ -233,7 +233,15 @@ std::string textPatch(const fs::path& left, const fs::path& right, std::string_v
     return note + header + patch;
 }
 
+// A report sent to a device or a pipe (/dev/stdout, a FIFO) is written into it: such a file holds
+// nothing to keep and cannot be replaced.
 void writeReport(const std::string& html, const fs::path& to) {
+    struct ::stat status;
+    if (::stat(to.c_str(), &status) == 0 && (S_ISCHR(status.st_mode) || S_ISFIFO(status.st_mode))) {
+        const files::FileDescriptor fd(::open(to.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY));
+        if (!fd || !files::writeAll(fd.get(), html)) files::throwSystemError(errno, "Could not write", to);
+        return;
+    }
     files::writeAtomically(to, html);
 }
 
@@ -502,8 +510,12 @@ Output compareStructure(const Command& command) {
         return value ? shown(value->summary()) : std::string();
     };
     auto visit = [&](auto& self, const StructuredDiffNode& node) -> void {
-        bool leaf = !node.children || node.children->empty();
-        if (leaf) {
+        const bool leaf = !node.children || node.children->empty();
+        // A value that became one of another kind (a list a number) is a change of its own: the
+        // children list only the containers' entries, never the scalar on the other side.
+        const bool kindChanged = node.status == StructuredDiffNode::Status::changed && node.left && node.right &&
+                                 node.left->kind() != node.right->kind();
+        if (leaf || kindChanged) {
             switch (node.status) {
                 case StructuredDiffNode::Status::same: break;
                 case StructuredDiffNode::Status::changed:
