@@ -352,11 +352,26 @@ void ComparisonSession::refreshWindowState() {
 bool ComparisonSession::windowShouldClose() {
     if (m_allowsWindowClose) return true;
     if (!left().isDirty && !right().isDirty) return true;
+    // A save under way may leave nothing to ask about (Save and then Close at once).
+    if (isSavingAnyPane()) {
+        m_closesAfterSaving = true;
+        return false;
+    }
     QPointer<ComparisonSession> self(this);
     QTimer::singleShot(0, this, [self] {
         if (self) self->confirmClose();
     });
     return false;
+}
+
+void ComparisonSession::closeAfterSaving() {
+    if (!m_closesAfterSaving || isSavingAnyPane()) return;
+    m_closesAfterSaving = false;
+    QPointer<ComparisonSession> self(this);
+    // After the save has updated its side.
+    QTimer::singleShot(0, this, [self] {
+        if (self) WindowState::close(self->window());
+    });
 }
 
 void ComparisonSession::closeWindow() {

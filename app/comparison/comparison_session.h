@@ -224,7 +224,8 @@ public:
     // --- Window ---
     void attach(QWidget* window);
     QWidget* window() const;
-    // The close guard's question: false while the close alert decides.
+    // The close guard's question: false while the close alert decides, or while a save runs (the
+    // window then closes, or asks, once the save ended).
     bool windowShouldClose();
     QCoro::Task<> handle(ComparisonRequest request);
     QCoro::Task<> startTextComparison();
@@ -291,6 +292,7 @@ public:
     void saveSession();
 
     bool isPaneDirty(PaneSide side) const override { return m_panes[index(side)].isDirty; }
+    bool isSavingAnyPane() const override { return isSaving(PaneSide::left) || isSaving(PaneSide::right); }
 
     // --- Navigating, copying, aligning, swapping and locking (comparison_session_navigation.cpp) ---
     // Selects a difference; with `reveal` also announces it. An index out of range is ignored.
@@ -474,6 +476,8 @@ private:
     void refreshWindowState();
     void closeWindow();
     QCoro::Task<> confirmClose();
+    // A close asked for during a save, decided once no save runs.
+    void closeAfterSaving();
     QCoro::Task<> openRevision(Path file, std::optional<std::string> path, std::string revision, PaneSide side);
     QCoro::Task<> showPatchPreview(PatchPreview preview);
 
@@ -580,6 +584,7 @@ private:
     QPointer<WindowCloseGuard> m_closeGuard;  // owned by the window
     std::int64_t m_textGeneration = 0;
     bool m_allowsWindowClose = false;
+    bool m_closesAfterSaving = false;
     TextExporter m_textExporter;
     SessionSaver m_sessionSaver;
 

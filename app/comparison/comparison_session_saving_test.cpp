@@ -3,12 +3,14 @@
 #include <thread>
 
 #include <QUndoStack>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 #include "app/comparison/comparison_session.h"
 #include "app/comparison/comparison_test_support.h"
 #include "app/shell/app_defaults.h"
+#include "app/shell/app_delegate.h"
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"
 #include "core/base/test_support.h"
@@ -304,6 +306,60 @@ TEST_F(ComparisonSessionSavingTest, WhatCanBeSavedInPlace) {
     EXPECT_FALSE(run(session->save(PaneSide::right)));
     plain->edit(u"a2\n", PaneSide::left);
     EXPECT_TRUE(session->canSave(PaneSide::left));
+}
+
+TEST_F(ComparisonSessionSavingTest, ClosingOrQuittingDuringASaveWaitsForItBeforeAsking) {
+    struct Case {
+        const char* name;
+        bool quits;
+        bool typesDuringSave;
+        std::vector<std::string> asked;
+    };
+    const std::vector<Case> cases = {
+        {"close", false, false, {}},
+        {"close, typed meanwhile", false, true, {"Do you want to save the changes to “one.txt”?"}},
+        {"quit", true, false, {}},
+        {"quit, typed meanwhile", true, true, {"You have unsaved changes in 1 file."}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        alerts.shown.clear();
+        alerts.answers = {test.quits ? 0 : 1};  // Cancel
+        auto session = makeSession();
+        QWidget window;
+        window.show();
+        session->attach(&window);
+        fs::path file = loadFile(*session, "one.txt", "x\n");
+        plain->edit(u"saved\n", PaneSide::left);
+        gWriteHeld = true;
+        SafeFileWriter::forTesting::setAfterPlacingHook(holdWrite);
+        auto saving = session->save(PaneSide::left);
+        ASSERT_TRUE(testing::processEventsUntil([] { return gWriteWaiting.load(); }));
+        bool quit = false;
+        std::optional<QCoro::Task<>> quitting;
+        if (test.quits) {
+            AppDelegate::shared().setQuit([&quit] { quit = true; });
+            quitting.emplace(AppDelegate::shared().requestQuit());
+        } else {
+            EXPECT_FALSE(window.close());
+        }
+        testing::processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+        EXPECT_TRUE(alerts.shown.empty());
+        if (test.typesDuringSave) plain->edit(u"saved, then more\n", PaneSide::left);
+        gWriteHeld = false;
+        EXPECT_TRUE(QCoro::waitFor(saving));
+        SafeFileWriter::forTesting::setAfterPlacingHook(nullptr);
+        if (quitting) QCoro::waitFor(*quitting);
+        AppDelegate::shared().setQuit(nullptr);
+        testing::processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+
+        EXPECT_EQ(testing::readFile(file), "saved\n");
+        std::vector<std::string> asked;
+        for (const auto& shown : alerts.shown) asked.push_back(shown.message);
+        EXPECT_EQ(asked, test.asked);
+        const bool ended = test.asked.empty();
+        EXPECT_EQ(test.quits ? quit : !window.isVisible(), ended);
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include <qcoro/qcorotimer.h>
 #include <QApplication>
 #include <QThreadPool>
 
@@ -55,6 +56,9 @@ std::string AppDelegate::runningWorkMessage(int operations) {
 }
 
 QCoro::Task<bool> AppDelegate::shouldTerminate() {
+    // A save under way (Save and then Quit at once) ends first: its pane is not unsaved work, and
+    // quitting must not cut off the write.
+    while (SessionRegistry::shared().isSaving()) co_await QCoro::sleepFor(std::chrono::milliseconds(10));
     // Counted before any alert opens.
     int unsaved = SessionRegistry::shared().unsavedPaneCount() + QuitParticipants::shared().unsavedFileCount();
     int running = QuitParticipants::shared().runningWorkCount();

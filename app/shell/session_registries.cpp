@@ -29,6 +29,12 @@ int SessionRegistry::unsavedPaneCount() const {
     return count;
 }
 
+bool SessionRegistry::isSaving() const {
+    const std::vector<RegisteredComparisonSession*> sessions = m_sessions.live();
+    return std::ranges::any_of(sessions,
+                               [](const RegisteredComparisonSession* session) { return session->isSavingAnyPane(); });
+}
+
 FolderSessionRegistry& FolderSessionRegistry::shared() {
     static FolderSessionRegistry* registry = new FolderSessionRegistry();
     return *registry;

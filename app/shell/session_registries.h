@@ -20,6 +20,8 @@ class RegisteredComparisonSession {
 public:
     virtual ~RegisteredComparisonSession() = default;
     virtual bool isPaneDirty(PaneSide side) const = 0;
+    // A pane is being written to its file.
+    virtual bool isSavingAnyPane() const { return false; }
 };
 
 // A changed file of a folder comparison that a comparison window opened from it can step to.
@@ -90,6 +92,8 @@ public:
     std::vector<RegisteredComparisonSession*> sessionsWithUnsavedChanges() const;
     // Unsaved panes over those sessions.
     int unsavedPaneCount() const;
+    // A live session is writing a pane to its file.
+    bool isSaving() const;
 
 private:
     WeakSessionList<RegisteredComparisonSession> m_sessions;
