@@ -20,6 +20,7 @@
 #include "app/base/display_text.h"
 #include "app/base/file_manager.h"
 #include "app/shell/action_table.h"
+#include "app/shell/app_delegate.h"
 #include "app/shell/symbol_images.h"
 #include "app/ui/diff_palette.h"
 #include "app/ui/empty_state_view.h"
@@ -634,6 +635,9 @@ FolderSyncSheet::FolderSyncSheet(FolderComparisonSession& session, QWidget* pare
         disconnect(m_session, nullptr, this, nullptr);
         disconnect(m_session, nullptr, m_running, nullptr);
     });
+    // The quit closes every window and gives up when one refuses: the user already agreed to stop
+    // the run.
+    connect(&AppDelegate::shared(), &AppDelegate::willTerminate, this, [this] { m_quitting = true; });
     refresh();
 }
 
@@ -678,6 +682,10 @@ void FolderSyncSheet::refresh() {
 }
 
 void FolderSyncSheet::reject() {
+    if (m_quitting) {
+        QDialog::reject();
+        return;
+    }
     if (m_session && m_session->isRunningWork()) return;
     // Closing ends the preview or the report; the session's cleared phase then closes the sheet.
     if (m_session && m_session->syncPhase()) m_session->closeSync();
@@ -685,7 +693,7 @@ void FolderSyncSheet::reject() {
 }
 
 void FolderSyncSheet::closeEvent(QCloseEvent* event) {
-    if (m_session && m_session->isRunningWork()) {
+    if (!m_quitting && m_session && m_session->isRunningWork()) {
         event->ignore();
         return;
     }

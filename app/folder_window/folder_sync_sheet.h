@@ -138,7 +138,8 @@ public:
     // The page shown now.
     QWidget* currentPage() const;
 
-    // Escape and closing end the preview or the report, never a run.
+    // Escape and closing end the preview or the report, never a run; quitting closes it all the
+    // same (the run is stopped then).
     void reject() override;
 
 protected:
@@ -153,6 +154,7 @@ private:
     SyncRunning* m_running = nullptr;
     SyncFinished* m_finished = nullptr;
     std::optional<FolderComparisonSession::SyncPhase::Kind> m_shown;
+    bool m_quitting = false;
 };
 
 }  // namespace brindleaf

@@ -608,11 +608,18 @@ TEST_F(FolderSyncSheetTest, TheQuitKeyWorksOnTheSheetAndQuittingStopsTheRunAfter
     sheet->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
     int quits = 0;
-    AppDelegate::shared().setQuit([&] { ++quits; });
+    bool closed = false;
+    QPointer<FolderSyncSheet> shown(sheet);
+    // As the application's quit does, which gives up when a window refuses to close.
+    AppDelegate::shared().setQuit([&] {
+        ++quits;
+        closed = shown && shown->close();
+    });
     alerts.answers = {1};
     QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_TRUE(testing::processEventsUntil([&] { return quits == 1; }));
     AppDelegate::shared().setQuit(nullptr);
+    EXPECT_TRUE(closed);
     ASSERT_FALSE(alerts.shown.empty());
     EXPECT_EQ(alerts.shown.back().message, "An operation is still running.");
 
@@ -623,7 +630,9 @@ TEST_F(FolderSyncSheetTest, TheQuitKeyWorksOnTheSheetAndQuittingStopsTheRunAfter
     std::error_code ignored;
     EXPECT_EQ(std::distance(fs::directory_iterator(folder / "logs", ignored), fs::directory_iterator()), 1);
     ASSERT_TRUE(finished());
-    EXPECT_EQ(text(sheet, "folderSyncFinishedSummary"), QStringLiteral("5 done, 7 not run"));
+    const SyncReport& report = *session().syncPhase()->report;
+    EXPECT_EQ(report.doneCount(), 5);
+    EXPECT_EQ(report.notRunCount(), 7);
 }
 
 TEST_F(FolderSyncSheetTest, NoLogButtonWhenTheLogCannotBeWritten) {
