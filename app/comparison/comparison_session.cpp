@@ -80,12 +80,22 @@ void saveWithPanel(const std::string& text, const std::string& suggestedName, co
 
 }  // namespace
 
+std::string ComparisonSession::Pane::shownRevision(const std::string& revision) {
+    constexpr std::size_t hashLength = 40;
+    if (revision.size() < hashLength || !isHexadecimal(std::string_view(revision).substr(0, hashLength)))
+        return revision;
+    const std::string_view suffix = std::string_view(revision).substr(hashLength);
+    const bool ancestry = std::all_of(suffix.begin(), suffix.end(), [](char c) {
+        return c == '^' || c == '~' || std::isdigit(static_cast<unsigned char>(c));
+    });
+    if (!ancestry || (!suffix.empty() && std::isdigit(static_cast<unsigned char>(suffix.front())))) return revision;
+    return revision.substr(0, 8) + std::string(suffix);
+}
+
 std::string ComparisonSession::Pane::displayName() const {
     if (revisionOf && revision) {
-        std::string shown = *revision;
-        if (shown.size() == 40 && isHexadecimal(shown)) shown.resize(8);
-        if (shown.empty()) return fileName(*revisionOf) + " (staged)";
-        return fileName(*revisionOf) + " @ " + shown;
+        if (revision->empty()) return fileName(*revisionOf) + " (staged)";
+        return fileName(*revisionOf) + " @ " + shownRevision(*revision);
     }
     if (url) return fileName(*url);
     return isUntitled ? "Untitled" : "No File";

@@ -117,6 +117,9 @@ public:
         bool isLoaded() const noexcept { return url || isUntitled || revision; }
         // The name in titles, headers, alerts and reports.
         std::string displayName() const;
+        // A full commit hash shortened to its first 8 digits, also before "^" or "~N" (a parent or
+        // ancestor, as the file history asks for); any other revision whole.
+        static std::string shownRevision(const std::string& revision);
     };
 
     // Saves a text the user exports: a save panel with the suggested name, then an atomic write.

@@ -179,6 +179,11 @@ TEST(PaneDisplayName, NamesFollowTheSideContent) {
         {revision("0123456789abcdef0123456789abcdef01234567"), "b.txt @ 01234567"},
         {revision("0123456789abcdef0123456789abcdef0123456g"), "b.txt @ 0123456789abcdef0123456789abcdef0123456g"},
         {revision("HEAD"), "b.txt @ HEAD"},
+        // A commit's parent or ancestor, as the file history asks for it.
+        {revision("0123456789abcdef0123456789abcdef01234567^"), "b.txt @ 01234567^"},
+        {revision("0123456789abcdef0123456789abcdef01234567~12"), "b.txt @ 01234567~12"},
+        {revision("0123456789abcdef0123456789abcdef01234567^x"), "b.txt @ 0123456789abcdef0123456789abcdef01234567^x"},
+        {revision("0123456789abcdef012^"), "b.txt @ 0123456789abcdef012^"},
         {revision(""), "b.txt (staged)"},
         {file, "a file.txt"},
         {untitled, "Untitled"},

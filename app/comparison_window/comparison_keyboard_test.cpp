@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <map>
 #include <set>
+#include <thread>
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +33,8 @@
 #include "app/shell/window_manager.h"
 #include "app/ui/find_bar.h"
 #include "app/ui/go_to_line_sheet.h"
+#include "core/base/test_support.h"
+#include "core/text/safe_file_writer.h"
 
 namespace brindleaf {
 namespace {
@@ -198,6 +203,40 @@ TEST_F(ComparisonKeyboardTest, TheKeyboardMovesBetweenThePanes) {
     EXPECT_EQ(QApplication::focusWidget(), left);
     QTest::keyClick(left, Qt::Key_PageUp, Qt::AltModifier);
     EXPECT_EQ(QApplication::focusWidget(), right);
+}
+
+// Holds a save at the moment its new file is in place, until released.
+std::atomic<bool> gSaveHeld{false};
+std::atomic<bool> gSaveWaiting{false};
+void holdSave(const std::filesystem::path&) {
+    gSaveWaiting = true;
+    while (gSaveHeld) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    gSaveWaiting = false;
+}
+
+// Save and then Close Window at once: the window closes once the text is on disk, without asking.
+TEST_F(ComparisonKeyboardTest, SaveAndCloseAtOnceClosesWithoutAskingOnceSaved) {
+    auto window = openShown("one\n", "two\n");
+    DiffTextView* left = view(*window, PaneSide::left);
+    left->setFocus();
+    QTest::keyClicks(left, "x");
+    ASSERT_TRUE(window->session().left().isDirty);
+    // The menu's items follow the edit from the event loop.
+    QCoreApplication::processEvents();
+    gSaveHeld = true;
+    SafeFileWriter::forTesting::setAfterPlacingHook(holdSave);
+    QTest::keyClick(left, Qt::Key_S, Qt::ControlModifier);
+    const bool held = testing::processEventsUntil([] { return gSaveWaiting.load(); });
+    QTest::keyClick(left, Qt::Key_W, Qt::ControlModifier);
+    testing::processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+    const bool openDuringSave = window->isVisible();
+    gSaveHeld = false;
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(openDuringSave);
+    EXPECT_TRUE(testing::processEventsUntil([&] { return !window->isVisible(); }));
+    SafeFileWriter::forTesting::setAfterPlacingHook(nullptr);
+    EXPECT_TRUE(alerts.shown.empty());
+    EXPECT_EQ(testing::readFile(folder / "a.txt"), "xone\n");
 }
 
 // Escape in the find bar or in a sheet gives the focus back to the pane it came from.

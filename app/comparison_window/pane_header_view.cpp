@@ -38,14 +38,6 @@ std::string endingName(LineEnding ending) {
     return "LF";
 }
 
-bool isHexRevision(const std::string& revision) {
-    if (revision.size() != 40) return false;
-    for (char c : revision) {
-        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-    }
-    return true;
-}
-
 std::string documentKindName(DocumentText::Kind kind) {
     switch (kind) {
         case DocumentText::Kind::word: return "Word document";
@@ -100,7 +92,7 @@ std::string PaneHeaderView::formatDescription(const ComparisonSession::Pane& pan
 std::string PaneHeaderView::breadcrumb(const ComparisonSession::Pane& pane) {
     if (pane.revision) {
         if (!pane.revision->empty()) {
-            std::string rev = isHexRevision(*pane.revision) ? pane.revision->substr(0, 8) : *pane.revision;
+            const std::string rev = ComparisonSession::Pane::shownRevision(*pane.revision);
             if (pane.isMissingAtRevision) return "Not in " + rev + " — a new file";
             return "Committed version (" + rev + ") — read-only";
         }

@@ -32,6 +32,8 @@ TEST(PaneHeaderView, TheSecondLineSaysWhatTheSideHolds) {
          "Committed version (1a2b3c4d) — read-only"},
         {"other revision", Pane{.url = "/r/main.c", .revisionOf = "/r/main.c", .revision = notHex},
          "Committed version (" + notHex + ") — read-only"},
+        {"parent of a hex revision", Pane{.url = "/r/main.c", .revisionOf = "/r/main.c", .revision = hex + "^"},
+         "Committed version (1a2b3c4d^) — read-only"},
         {"short hex", Pane{.url = "/r/main.c", .revisionOf = "/r/main.c", .revision = "1a2b3c4d5e"},
          "Committed version (1a2b3c4d5e) — read-only"},
         {"missing at revision",

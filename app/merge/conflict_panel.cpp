@@ -184,6 +184,15 @@ ConflictPanel::ConflictPanel(MergeSession& session, QWidget* parent) : QWidget(p
     current->addStretch(0);
     column->addWidget(m_current, 1);
 
+    // Conflicts without a current one (after undoing Resolve All): nothing to show but the way to one.
+    m_noCurrent = new QLabel(
+        "No conflict is selected. Use Next Conflict" + keysOf("nextDifference") + " to go to the first one.", this);
+    m_noCurrent->setObjectName("mergeNoCurrentText");
+    m_noCurrent->setWordWrap(true);
+    m_noCurrent->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_noCurrent->setPalette(secondary);
+    column->addWidget(m_noCurrent);
+
     m_done = new QWidget(this);
     auto* done = new QVBoxLayout(m_done);
     done->setSpacing(8);
@@ -224,6 +233,7 @@ void ConflictPanel::refresh() {
 
     const std::optional<ConflictSections> sections = session.currentSections();
     m_current->setVisible(sections.has_value());
+    m_noCurrent->setVisible(count > 0 && !sections);
     m_done->setVisible(count == 0);
     m_doneText->setText(session.initialConflictCount() == 0 ? "The versions merged without conflicts."
                                                             : "Every conflict is resolved.");

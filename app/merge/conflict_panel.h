@@ -43,6 +43,7 @@ private:
     QToolButton* m_previous = nullptr;
     QToolButton* m_next = nullptr;
     QWidget* m_current = nullptr;  // the sides, the buttons and the note
+    QLabel* m_noCurrent = nullptr;
     QScrollArea* m_scroll = nullptr;
     QVBoxLayout* m_blocks = nullptr;
     QPushButton* m_useBase = nullptr;

@@ -168,6 +168,27 @@ TEST_F(MergeWindowTest, ThePanelShowsTheCurrentConflictsSides) {
     EXPECT_FALSE(panel.findChild<QToolButton*>("mergePanelNext")->isEnabled());
 }
 
+// Undoing Resolve All brings the conflicts back with none current: the panel says how to reach one.
+TEST_F(MergeWindowTest, ThePanelWithoutACurrentConflictTellsHowToReachOne) {
+    MergeWindow& window = resolved(testing::conflictedText(3));
+    ConflictPanel& panel = *window.content().conflictPanel();
+    auto* hint = panel.findChild<QLabel*>("mergeNoCurrentText");
+    ASSERT_NE(hint, nullptr);
+    EXPECT_FALSE(hint->isVisible());
+
+    window.session().resolveAll(ConflictResolution::left);
+    EXPECT_FALSE(hint->isVisible());
+    window.editor().undoStack()->undo();
+    EXPECT_EQ(textOf(panel, "mergeConflictTitle"), "Conflict 1 of 3");
+    EXPECT_TRUE(hint->isVisible());
+    EXPECT_EQ(hint->text(), "No conflict is selected. Use Next Conflict (Alt+Down) to go to the first one.");
+    EXPECT_TRUE(sideTexts(window).empty());
+
+    panel.findChild<QToolButton*>("mergePanelNext")->click();
+    EXPECT_FALSE(hint->isVisible());
+    EXPECT_EQ(sideTexts(window), (std::vector<QString>{"L1", "B1", "R1"}));
+}
+
 TEST_F(MergeWindowTest, ThePanelGivesItsSidesTheRoomLeftInALowWindow) {
     // Three sides of a few lines each are taller than the panel of a low window: the sides scroll,
     // and no room goes unused below the buttons and the note.
