@@ -1,9 +1,9 @@
 // The whole comparison window over two files of one long line each (argument: megabytes a side), the
-// sides differing in a few places: opening it until the comparison is shown, a keystroke in the left
-// pane's line, the pause after it, Home and End in turn, a click or a caret key right after an edit,
-// an input method's questions about the caret after one, clicks along the line, and scrolling along it. The longest
-// stall of the main thread while opening, pausing, clicking and scrolling is reported as the counter `stall_ms`; peak
-// memory is measured from outside (`/usr/bin/time -v`, with `--benchmark_filter` picking one case).
+// sides differing in a few places: opening it until the comparison is shown, the first keystroke and any keystroke in
+// the left pane's line, the pause after it, Home and End in turn, a click or a caret key right after an edit, an input
+// method's questions about the caret after one, clicks along the line, and scrolling along it. The longest stall of the
+// main thread while opening, pausing, clicking and scrolling is reported as the counter `stall_ms`; peak memory is
+// measured from outside (`/usr/bin/time -v`, with `--benchmark_filter` picking one case).
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -114,6 +114,26 @@ void BM_KeystrokeInLongLine(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_KeystrokeInLongLine)->Arg(5)->Unit(benchmark::kMillisecond);
+
+// The first keystroke after the window opened: the pane's text is still the one loaded, shared
+// with the saved text, so the edit makes the pane a text of its own.
+void BM_FirstKeystrokeInLongLine(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto window = openWindow(state.range(0));
+        EditorPane& pane = window->editor().leftPane();
+        placeCursorMidLine(pane);
+        state.ResumeTiming();
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(pane.textView(), &press);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        state.PauseTiming();
+        window.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_FirstKeystrokeInLongLine)->Arg(5)->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_HomeEndInLongLine(benchmark::State& state) {
     auto window = openWindow(state.range(0));

@@ -360,8 +360,7 @@ void EditorPane::contentsChanged(int position, int charsRemoved, int charsAdded)
         std::u16string inserted = PlaceholderCharacters::text(*m_document, from, from + static_cast<int>(added));
         // A keystroke in a long text patches the text kept here instead of reading it all again.
         if (wasCurrent && static_cast<std::int64_t>(m_text->size()) == oldLength) {
-            m_text->mutableText().replace(static_cast<std::size_t>(position), static_cast<std::size_t>(removed),
-                                          inserted);
+            m_text->replace(static_cast<std::size_t>(position), static_cast<std::size_t>(removed), inserted);
             m_textCachedVersion = m_textVersion;
         }
         reportLineEdit(position, static_cast<int>(removed), std::move(inserted));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -23,14 +24,23 @@ public:
     bool empty() const noexcept { return str().empty(); }
     const char16_t* data() const noexcept { return str().data(); }
 
-    // The text to change in place: copied first unless no other holder sees it.
-    std::u16string& mutableText() {
-        if (!m_text) {
-            m_text = std::make_shared<std::u16string>();
-        } else if (m_text.use_count() > 1) {
-            m_text = std::make_shared<std::u16string>(*m_text);
+    // Replaces `length` units at `position` with `replacement` (which must not lie in this text):
+    // in place when no other holder sees the text and its buffer has room, else into one new
+    // buffer made with room for more edits. A copy that then grew would copy everything twice,
+    // and a keystroke in a text of millions of units would wait for both.
+    void replace(std::size_t position, std::size_t length, std::u16string_view replacement) {
+        const std::u16string& old = str();
+        if (position > old.size()) position = old.size();
+        length = std::min(length, old.size() - position);
+        const std::size_t size = old.size() - length + replacement.size();
+        if (m_text && m_text.use_count() == 1 && size <= m_text->capacity()) {
+            m_text->replace(position, length, replacement);
+            return;
         }
-        return *m_text;
+        auto made = std::make_shared<std::u16string>();
+        made->reserve(size + std::max<std::size_t>(size / 64, 4096));
+        made->append(old, 0, position).append(replacement).append(old, position + length);
+        m_text = std::move(made);
     }
 
     // Whether both hold the very same buffer (then their texts are equal without reading them).
