@@ -147,6 +147,10 @@ void moveToDesktopTrash(const std::filesystem::path& item) {
     constexpr std::string_view kRecordSuffix = "-9999.trashinfo";
     if (item.filename().native().size() + kRecordSuffix.size() > NAME_MAX)
         throw Error(files::errnoMessage(ENAMETOOLONG));
+    // Moving an item means writing its folder: where that cannot be done (a read-only file system, a
+    // folder of another user's), that is the reason, not what the trash's fallbacks then met.
+    const std::filesystem::path folder = std::filesystem::absolute(item).parent_path();
+    if (::access(folder.c_str(), W_OK) != 0 && (errno == EROFS || errno == EACCES)) fail(errno);
     const QString original = QFile::decodeName(QByteArray::fromStdString(item.string()));
     // The home trash lives in the user's data folder, which a fresh account may not have yet; Qt
     // does not make it and would file the item under the working folder instead.

@@ -1,11 +1,15 @@
 #include "app/base/trash.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -39,6 +43,56 @@ TEST(TrashTest, TheDesktopTrashKeepsWhatCanBeRestored) {
     EXPECT_TRUE(std::filesystem::exists(trash / "files/project/src/main.cpp"));
     EXPECT_TRUE(std::filesystem::exists(trash / "info/notes.txt.trashinfo"));
     EXPECT_THROW(Trash::moveToTrash(folder / "home/missing.txt"), Error);
+}
+
+// Runs `body` in a child process of its own mount namespace and returns what it returned.
+std::string inMountNamespace(const std::function<std::string()>& body) {
+    int fds[2];
+    if (::pipe(fds) != 0) return "skip: no pipe";
+    const pid_t pid = ::fork();
+    if (pid < 0) return "skip: no fork";
+    if (pid == 0) {
+        ::close(fds[0]);
+        std::string result = "skip: no mount namespace";
+        if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
+            result = body();
+        [[maybe_unused]] const ssize_t written = ::write(fds[1], result.data(), result.size());
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    std::string result;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        result.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    return result;
+}
+
+// An item on a read-only file system can go nowhere, and the failure says why.
+TEST(TrashTest, AnItemOnAReadOnlyFileSystemSaysWhyItStays) {
+    if (!testing::runningAsRoot()) GTEST_SKIP() << "mounting a file system needs root";
+    testing::application();
+    testing::TemporaryFolder folder;
+    ScopedVariable home("HOME", (folder / "home").string());
+    ScopedVariable data("XDG_DATA_HOME", (folder / "home/.local/share").string());
+    std::filesystem::create_directories(folder / "home/.local/share");
+    const std::filesystem::path mounted = folder / "disk";
+    std::filesystem::create_directories(mounted);
+    const std::string outcome = inMountNamespace([&]() -> std::string {
+        if (::mount("scratch", mounted.c_str(), "tmpfs", 0, "size=1m") != 0) return "skip: no tmpfs";
+        std::ofstream(mounted / "notes.txt") << "kept\n";
+        if (::mount(nullptr, mounted.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+            return "skip: no read-only remount";
+        try {
+            Trash::moveToTrash(mounted / "notes.txt");
+            return "moved";
+        } catch (const Error& error) {
+            return std::string(error.what()) + (std::filesystem::exists(mounted / "notes.txt") ? "" : " (gone)");
+        }
+    });
+    if (outcome.starts_with("skip: ")) GTEST_SKIP() << outcome.substr(6);
+    EXPECT_EQ(outcome, "Read-only file system");
 }
 
 TEST(TrashTest, AHomeWithoutADataFolderGetsItsTrashThere) {

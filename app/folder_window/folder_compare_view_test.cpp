@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QHeaderView>
@@ -243,6 +245,20 @@ TEST_F(FolderCompareViewTest, TheStatusBarShowsChipsCountsAndSyncOffOnlyWithLink
     EXPECT_EQ(mismatched->palette().color(QPalette::WindowText),
               DiffPalette::color(DiffPalette::Colour::movedAccent, *mismatched));
     EXPECT_EQ(child<QLabel>(view, "folderUnreadableCount")->palette().color(QPalette::WindowText), ViewText::orange());
+    // Drawn in those colours too (their hue, past smoothing), not in the bar's text colour.
+    for (QLabel* count : {mismatched, child<QLabel>(view, "folderUnreadableCount")}) {
+        SCOPED_TRACE(count->objectName().toStdString());
+        const QColor wanted = count->palette().color(QPalette::WindowText);
+        const QImage drawn = count->grab().toImage();
+        bool found = false;
+        for (int y = 0; y < drawn.height() && !found; ++y) {
+            for (int x = 0; x < drawn.width() && !found; ++x) {
+                const QColor pixel = drawn.pixelColor(x, y);
+                found = pixel.hsvSaturation() > 100 && std::abs(pixel.hsvHue() - wanted.hsvHue()) < 15;
+            }
+        }
+        EXPECT_TRUE(found);
+    }
     EXPECT_TRUE(child<QWidget>(view, "folderComparisonDescription")->isVisible());
     EXPECT_FALSE(child<QWidget>(view, "folderSyncOff")->isVisible());
 

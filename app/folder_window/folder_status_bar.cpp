@@ -142,6 +142,8 @@ void FolderStatusBar::refresh() {
         QPalette palette = label->palette();
         palette.setColor(QPalette::WindowText, color);
         label->setPalette(palette);
+        // On the bar's button background a label would draw in the button text colour.
+        label->setForegroundRole(QPalette::WindowText);
     };
     count(m_mismatched, summary.mismatched, " file/folder conflicts",
           DiffPalette::color(DiffPalette::Colour::movedAccent, *this));

@@ -11,6 +11,7 @@
 #include "core/media/image_comparer.h"
 #include "core/media/table_file.h"
 #include "core/patches/patch.h"
+#include "core/text/text_file_loader.h"
 
 namespace brindleaf {
 
@@ -30,6 +31,17 @@ std::vector<Path> present(const OptionalPath& left, const OptionalPath& right) {
 OptionalPath urlOf(const std::vector<std::string>& paths, std::size_t index) {
     if (index >= paths.size() || paths[index].empty()) return std::nullopt;
     return Path(paths[index]);
+}
+
+// A pair the text window would refuse for its size is only worth showing byte by byte.
+bool tooLargeForText(const OptionalPath& left, const OptionalPath& right) {
+    if (!left || !right) return false;
+    const auto larger = [](const Path& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 &&
+               static_cast<std::uint64_t>(info.st_size) > TextFileLoader::defaultSizeLimit;
+    };
+    return larger(*left) || larger(*right);
 }
 
 OptionalPath fromText(const std::string& path) {
@@ -74,7 +86,8 @@ bool WindowOpener::opensAsText(const OptionalPath& left, const OptionalPath& rig
     if (paths.empty()) return true;
     if (std::all_of(paths.begin(), paths.end(), [](const Path& path) { return ImageComparer::isImage(path); }))
         return false;
-    return !std::all_of(paths.begin(), paths.end(), TableFile::isTable);
+    if (std::all_of(paths.begin(), paths.end(), TableFile::isTable)) return false;
+    return !tooLargeForText(left, right);
 }
 
 void WindowOpener::openFilesByKind(const OptionalPath& left, const OptionalPath& right) const {
@@ -85,6 +98,8 @@ void WindowOpener::openFilesByKind(const OptionalPath& left, const OptionalPath&
         openImages(left, right);
     } else if (std::all_of(paths.begin(), paths.end(), TableFile::isTable)) {
         openTables(left, right);
+    } else if (tooLargeForText(left, right)) {
+        openHex(*left, *right);
     } else {
         openFiles(left, right);
     }

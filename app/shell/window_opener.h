@@ -40,7 +40,8 @@ struct WindowOpener {
     static WindowOpener fromOpenWindow(OpenWindowAction openWindow);
 
     // Text, image or table comparison, by content: images when every present file is an image,
-    // else tables when every present file is a table, else text. Sides are passed on unchanged.
+    // else tables when every present file is a table, else bytes when both sides are given and
+    // one is too large for the text window, else text. Sides are passed on unchanged.
     void openFilesByKind(const OptionalPath& left, const OptionalPath& right) const;
     // Whether `openFilesByKind` would open a text comparison.
     static bool opensAsText(const OptionalPath& left, const OptionalPath& right);

@@ -7,6 +7,7 @@
 #include "app/shell/session_registries.h"
 #include "app/shell/test_application.h"
 #include "core/base/test_support.h"
+#include "core/text/text_file_loader.h"
 
 namespace brindleaf {
 namespace {
@@ -94,6 +95,38 @@ TEST_F(WindowOpenerTest, FilesGoToTheirWindowByContent) {
         {"csv and workbook", tsv, xlsx, {"tables", {"left=/x/c.tsv", "right=/x/d.xlsx"}}, false},
         {"image and table", png, csv, {"comparison", {"left=/x/a.png", "right=/x/a.CSV"}}, true},
         {"single text", txt, {}, {"comparison", {"left=/x/a.txt"}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        opened.clear();
+        opener.openFilesByKind(c.left, c.right);
+        EXPECT_EQ(opened, std::vector<Opened>{c.expected});
+        EXPECT_EQ(WindowOpener::opensAsText(c.left, c.right), c.text);
+    }
+}
+
+// Files past the text loader's limit can only be shown byte by byte; a pair of them would
+// otherwise land in a text window that refuses both.
+TEST_F(WindowOpenerTest, PairsTooLargeForTextGoToTheByteWindow) {
+    const Path big = folder.write("big.bin", ""), huge = folder.write("huge.log", ""),
+               small = folder.write("small.txt", "x\n"), limit = folder.write("limit.bin", "");
+    std::filesystem::resize_file(big, TextFileLoader::defaultSizeLimit + 1);  // sparse: costs no disk
+    std::filesystem::resize_file(huge, 500ull << 20);
+    std::filesystem::resize_file(limit, TextFileLoader::defaultSizeLimit);
+    const std::string b = big.string(), h = huge.string(), s = small.string(), l = limit.string(),
+                      g = (folder / "gone").string();
+    struct Case {
+        const char* name;
+        OptionalPath left, right;
+        Opened expected;
+        bool text;
+    };
+    const Case cases[] = {
+        {"two large files", big, huge, {"hex", {"left=" + b, "right=" + h}}, false},
+        {"a large and a small file", small, huge, {"hex", {"left=" + s, "right=" + h}}, false},
+        {"a file exactly at the limit", limit, small, {"comparison", {"left=" + l, "right=" + s}}, true},
+        {"a large file alone", big, {}, {"comparison", {"left=" + b}}, true},
+        {"a large file and a missing one", big, folder / "gone", {"hex", {"left=" + b, "right=" + g}}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

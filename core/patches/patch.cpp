@@ -1,5 +1,6 @@
 #include "core/patches/patch.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include "core/base/paths.h"
@@ -105,6 +106,46 @@ std::optional<Hunk> parseHunkHeader(std::u16string_view line) {
     return hunk;
 }
 
+// Whether a "--- " or "+++ " header is dated at the epoch ("1970-01-01 00:00:00 +0000", or the
+// same instant in another zone), which is how `diff -N` marks the side on which a file is absent.
+bool datedAtEpoch(std::string_view header) {
+    std::size_t tab = header.rfind('\t');
+    if (tab == std::string_view::npos) return false;
+    std::string_view stamp = header.substr(tab + 1);
+    const auto number = [&](std::size_t at, std::size_t digits) -> std::optional<int> {
+        if (at + digits > stamp.size()) return std::nullopt;
+        int value = 0;
+        for (std::size_t i = at; i < at + digits; ++i) {
+            if (stamp[i] < '0' || stamp[i] > '9') return std::nullopt;
+            value = value * 10 + (stamp[i] - '0');
+        }
+        return value;
+    };
+    int day;
+    if (startsWith(stamp, "1970-01-01 ")) {
+        day = 0;
+    } else if (startsWith(stamp, "1969-12-31 ")) {
+        day = -1;
+    } else {
+        return false;
+    }
+    std::optional<int> hour = number(11, 2), minute = number(14, 2), second = number(17, 2);
+    if (!hour || !minute || !second || stamp.size() < 19 || stamp[13] != ':' || stamp[16] != ':') return false;
+    std::size_t at = 19;
+    if (at < stamp.size() && stamp[at] == '.') {
+        for (++at; at < stamp.size() && stamp[at] != ' '; ++at)
+            if (stamp[at] != '0') return false;
+    }
+    long offset = 0;
+    if (at < stamp.size()) {
+        if (stamp[at] != ' ' || at + 6 > stamp.size() || (stamp[at + 1] != '+' && stamp[at + 1] != '-')) return false;
+        std::optional<int> zoneHours = number(at + 2, 2), zoneMinutes = number(at + 4, 2);
+        if (!zoneHours || !zoneMinutes) return false;
+        offset = (stamp[at + 1] == '-' ? -1L : 1L) * (*zoneHours * 3600L + *zoneMinutes * 60L);
+    }
+    return day * 86400L + *hour * 3600L + *minute * 60L + *second - offset == 0;
+}
+
 class PatchParser {
 public:
     explicit PatchParser(std::vector<std::u16string_view> lines) : m_lines(std::move(lines)) {}
@@ -124,6 +165,8 @@ public:
                 m_started = true;
                 m_oldPath = PatchPaths::clean(unicode::toUtf8(line.substr(4)));
                 m_newPath = PatchPaths::clean(unicode::toUtf8(m_lines[m_index + 1].substr(4)));
+                m_oldAtEpoch = datedAtEpoch(unicode::toUtf8(line.substr(4)));
+                m_newAtEpoch = datedAtEpoch(unicode::toUtf8(m_lines[m_index + 1].substr(4)));
                 m_sawOld = m_sawNew = true;
                 m_index += 2;
             } else if (startsWith(line, u"@@ ")) {
@@ -251,6 +294,14 @@ private:
             std::optional<std::string> oldPath;
             if (!m_isGitNewFile) oldPath = m_sawOld ? m_oldPath : m_gitOld;
             if (m_isGitDeletion) newPath.reset();
+            // A side dated at the epoch whose every range is empty is a file that side doesn't have.
+            const auto absentOn = [&](bool atEpoch, bool oldSide) {
+                return atEpoch && !m_hunks.empty() && std::all_of(m_hunks.begin(), m_hunks.end(), [&](const Hunk& h) {
+                           return (oldSide ? h.oldCount : h.newCount) == 0;
+                       });
+            };
+            if (m_sawOld && absentOn(m_oldAtEpoch, true)) oldPath.reset();
+            if (m_sawNew && absentOn(m_newAtEpoch, false)) newPath.reset();
             // Without both paths there is nothing to copy; the section stays an ordinary one.
             bool copy = m_isGitCopy && !m_isGitRename && oldPath && newPath;
             bool recordable = oldPath || newPath;
@@ -274,6 +325,7 @@ private:
         m_oldPath.reset();
         m_newPath.reset();
         m_sawOld = m_sawNew = false;
+        m_oldAtEpoch = m_newAtEpoch = false;
         m_hunks.clear();
         m_isBinary = m_isGitNewFile = m_isGitDeletion = m_isGitRename = m_isGitCopy = false;
         m_gitOld.reset();
@@ -288,6 +340,7 @@ private:
     bool m_started = false;
     std::optional<std::string> m_oldPath, m_newPath;
     bool m_sawOld = false, m_sawNew = false;
+    bool m_oldAtEpoch = false, m_newAtEpoch = false;
     std::vector<Hunk> m_hunks;
     bool m_isBinary = false, m_isGitNewFile = false, m_isGitDeletion = false, m_isGitRename = false;
     bool m_isGitCopy = false;

@@ -54,6 +54,37 @@ TEST(PatchParser, ClassicUnifiedDiffWithTimestamps) {
 }
 
 // Sections as `git diff -M -C` writes them.
+// `diff -N` writes a file that is absent on one side under its own name, dated at the epoch, with
+// an empty range on that side: it is a new or a deleted file, not an edit of an empty one.
+TEST(PatchParser, EpochDatedSidesOfDiffNAreAbsent) {
+    struct Case {
+        const char* name;
+        const char* oldHeader;
+        const char* newHeader;
+        const char* body;
+        std::optional<std::string> oldPath, newPath;
+    };
+    const Case cases[] = {
+        {"created", "orig/add.txt\t1970-01-01 00:00:00.000000000 +0000", "new/add.txt\t2026-12-27 22:05:45.4 +0000",
+         "@@ -0,0 +1 @@\n+fresh\n", none(), "new/add.txt"},
+        {"deleted", "orig/del.txt\t2026-12-27 22:05:45.4 +0000", "new/del.txt\t1970-01-01 00:00:00.000000000 +0000",
+         "@@ -1 +0,0 @@\n-gone\n", "orig/del.txt", none()},
+        {"created, dated in a zone west of Greenwich", "orig/add.txt\t1969-12-31 19:00:00.000000000 -0500",
+         "new/add.txt\t2026-12-27 17:05:45.4 -0500", "@@ -0,0 +1 @@\n+fresh\n", none(), "new/add.txt"},
+        {"an empty file filled, dated now", "orig/e.txt\t2026-12-27 22:05:45.4 +0000",
+         "new/e.txt\t2026-12-27 22:06:00.0 +0000", "@@ -0,0 +1 @@\n+text\n", "orig/e.txt", "new/e.txt"},
+        {"epoch date over an edit", "orig/a.txt\t1970-01-01 00:00:00 +0000", "new/a.txt\t1970-01-01 00:00:00 +0000",
+         "@@ -1 +1 @@\n-a\n+b\n", "orig/a.txt", "new/a.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Patch patch = Patch::parse(std::string("--- ") + c.oldHeader + "\n+++ " + c.newHeader + "\n" + c.body);
+        ASSERT_EQ(patch.files.size(), 1u);
+        EXPECT_EQ(patch.files[0].oldPath, c.oldPath);
+        EXPECT_EQ(patch.files[0].newPath, c.newPath);
+    }
+}
+
 TEST(PatchParser, GitExtendedHeaders) {
     Patch patch =
         Patch::parse(std::string_view("diff --git a/old name.txt b/new name.txt\n"
