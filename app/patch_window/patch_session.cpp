@@ -366,12 +366,13 @@ void PatchSession::chooseFolder() {
 
 bool PatchSession::canPreview(const PatchFilePlan& plan) {
     switch (plan.status.kind) {
-        // Without a patched text the file would show against an empty one, as if deleted.
         case Kind::missing:
         case Kind::binary:
+        case Kind::unreadable: return false;
+        // These show the changes that do apply, or the new file against the one in its place;
+        // without a patched text the file would show against an empty one, as if deleted.
         case Kind::partial:
-        case Kind::unreadable:
-        case Kind::createExists: return false;
+        case Kind::createExists: return plan.patched.has_value();
         default: return true;
     }
 }
@@ -384,7 +385,7 @@ void PatchSession::preview(const PatchFilePlan& plan) {
     std::optional<Path> file;
     if (plan.file.oldPath)
         file = plan.source;
-    else if (plan.status.kind == Kind::alreadyApplied)
+    else if (plan.status.kind == Kind::alreadyApplied || plan.status.kind == Kind::createExists)
         file = plan.destination;
     std::optional<std::u16string> text = plan.status.kind == Kind::alreadyApplied ? plan.original : plan.patched;
     if (!plan.file.newPath && plan.status.kind == Kind::deleteFile) text.reset();

@@ -629,6 +629,17 @@ TEST_F(PatchSessionTest, PreviewsShowOnlyPlansWithAResult) {
     PatchFilePlan done = planOf(Kind::alreadyApplied);
     done.source = done.destination = fs::path("/p/src/x.c");
     done.original = u"new\n";
+    // What a user most wants to see: which changes apply and what stands where the new file goes.
+    PatchFilePlan partial = planOf(Status::partial(1, 2));
+    partial.source = partial.destination = fs::path("/p/src/x.c");
+    partial.original = u"old\n";
+    partial.patched = u"half\n";
+    partial.snapshot = FileSnapshot{};
+    PatchFilePlan elsewhere = planOf(Kind::createExists);
+    elsewhere.file.oldPath.reset();
+    elsewhere.destination = fs::path("/p/src/x.c");
+    elsewhere.original = u"other\n";
+    elsewhere.patched = u"new\n";
 
     struct Case {
         const char* name;
@@ -643,6 +654,9 @@ TEST_F(PatchSessionTest, PreviewsShowOnlyPlansWithAResult) {
         {"missing", planOf(Kind::missing), std::nullopt},
         {"binary", planOf(Kind::binary), std::nullopt},
         {"partial", planOf(Status::partial(1, 2)), std::nullopt},
+        {"partial with the changes that apply", partial,
+         PatchPreview{fs::path("/p/src/x.c"), u"half\n", FileSnapshot{}}},
+        {"a different file there, against the new one", elsewhere, PatchPreview{fs::path("/p/src/x.c"), u"new\n"}},
         {"unreadable", planOf(Status::unreadable("It isn't a text file.")), std::nullopt},
         {"a different file there", planOf(Kind::createExists), std::nullopt},
     };
