@@ -215,6 +215,24 @@ TEST(PatchSessionTextTest, ResultTellsWhatWasWrittenRefusedAndSavedAsUTF8) {
 
 // --- Opening and the base folder
 
+// One name that is not UTF-8 makes the whole patch read as Windows-1252; its names are still
+// the bytes of the files they stand for, the UTF-8 ones included.
+TEST_F(PatchSessionTest, NamesOfAPatchReadInALegacyEncodingKeepTheirBytes) {
+    const std::string latin = "caf\xE9.txt", utf8 = "caf\xC3\xA9-utf8.txt";
+    const fs::path base = folder / "proj";
+    folder.write(fs::path("proj") / latin, "one\ntwo\n");
+    folder.write(fs::path("proj") / utf8, "x\n");
+    const std::string text = "--- a/" + utf8 + "\n+++ b/" + utf8 + "\n@@ -1 +1 @@\n-x\n+y\n" + "--- a/" + latin +
+                             "\n+++ b/" + latin + "\n@@ -1,2 +1,2 @@\n one\n-two\n+TWO\n";
+    openAndPlan(folder.write("fix.patch", text), base);
+    ASSERT_EQ(session.plans().size(), 2u);
+    EXPECT_EQ(session.plans()[0].status.kind, Kind::ready);
+    EXPECT_EQ(session.plans()[0].destination, base / utf8);
+    EXPECT_EQ(session.plans()[1].status.kind, Kind::ready);
+    EXPECT_EQ(session.plans()[1].destination, base / latin);
+    EXPECT_EQ(session.plans()[1].file.displayPath(), latin);
+}
+
 TEST_F(PatchSessionTest, LikelyBaseIsThePatchFolderUnlessTheWorkingCopyTopFindsMore) {
     const fs::path repo = folder / "repo";
     folder.write("repo/src/a.c", "one\ntwo\nthree\n");
