@@ -374,8 +374,14 @@ bool ComparisonSession::windowShouldClose() {
     return false;
 }
 
-void ComparisonSession::closeAfterSaving() {
-    if (!m_closesAfterSaving || isSavingAnyPane()) return;
+void ComparisonSession::closeAfterSaving(bool saved) {
+    if (!m_closesAfterSaving) return;
+    // A save that failed or was cancelled keeps the window open with its edits; its alert said why.
+    if (!saved) {
+        m_closesAfterSaving = false;
+        return;
+    }
+    if (isSavingAnyPane()) return;
     m_closesAfterSaving = false;
     QPointer<ComparisonSession> self(this);
     // After the save has updated its side.

@@ -479,8 +479,8 @@ private:
     void refreshWindowState();
     void closeWindow();
     QCoro::Task<> confirmClose();
-    // A close asked for during a save, decided once no save runs.
-    void closeAfterSaving();
+    // A close asked for during a save, decided once no save runs; dropped when a save fails.
+    void closeAfterSaving(bool saved);
     QCoro::Task<> openRevision(Path file, std::optional<std::string> path, std::string revision, PaneSide side);
     QCoro::Task<> showPatchPreview(PatchPreview preview);
 

@@ -128,7 +128,7 @@ QCoro::Task<bool> ComparisonSession::write(PaneSide side, Path target, TextEncod
     auto task = m_files[index(side)]->write(this, text, m_panes[index(side)].lineEnding, target, encoding, expecting,
                                             [this] { return window(); });
     std::optional<SideFile::Written> written = co_await std::move(task);
-    if (self) closeAfterSaving();
+    if (self) closeAfterSaving(written.has_value());
     if (!self || !written) co_return false;
     const std::string savedMessage = "Saved “" + target.filename().string() + "”";
     // The side shows something else now: the text is on disk, but this side is not that file any more.

@@ -1,6 +1,8 @@
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
+#include <utility>
 
 #include <QUndoStack>
 #include <QWidget>
@@ -360,6 +362,42 @@ TEST_F(ComparisonSessionSavingTest, ClosingOrQuittingDuringASaveWaitsForItBefore
         const bool ended = test.asked.empty();
         EXPECT_EQ(test.quits ? quit : !window.isVisible(), ended);
     }
+}
+
+// Answers the first question only after running `during`, as a user who closes the window while
+// the save's question is up.
+class AskingWhileClosingAlerts : public RecordingAlerts {
+public:
+    QCoro::Task<int> choose(QWidget* window, std::string message, std::string information,
+                            std::vector<std::string> buttons, std::optional<int> destructiveIndex) override {
+        if (during) std::exchange(during, nullptr)();
+        return RecordingAlerts::choose(window, std::move(message), std::move(information), std::move(buttons),
+                                       destructiveIndex);
+    }
+    std::function<void()> during;
+};
+
+TEST_F(ComparisonSessionSavingTest, ACloseDuringASaveThatWasCancelledKeepsTheWindowOpen) {
+    auto session = makeSession();
+    QWidget window;
+    window.show();
+    session->attach(&window);
+    fs::path file = loadFile(*session, "one.txt", "x\n");
+    plain->edit(u"mine\n", PaneSide::left);
+    folder.write("one.txt", "theirs, longer\n");
+    {
+        AskingWhileClosingAlerts asking;
+        asking.during = [&window] { EXPECT_FALSE(window.close()); };
+        asking.answers = {1};  // Cancel, not Overwrite
+        EXPECT_FALSE(run(session->save(PaneSide::left)));
+        testing::processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
+        ASSERT_EQ(asking.shown.size(), 1u);
+        EXPECT_EQ(asking.shown[0].message, "“one.txt” was changed by another application.");
+    }
+    Alerts::setShared(&alerts);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_TRUE(session->left().isDirty);
+    EXPECT_EQ(testing::readFile(file), "theirs, longer\n");
 }
 
 }  // namespace

@@ -286,7 +286,7 @@ public:
     const Path& syncLogDirectory() const noexcept { return m_syncLogDirectory; }
     // History records and forgets of this session not yet done (for tests).
     int pendingHistoryWork() const noexcept { return m_pendingHistoryWork; }
-    // A sync is running.
+    // A sync, or a copy or move into another folder, is running.
     bool isRunningWork() const override;
     static constexpr std::chrono::milliseconds kSyncProgressInterval{100};
 
@@ -309,6 +309,10 @@ public:
     QCoro::Task<std::optional<FolderItemOperations::TransferReport>> transfer(std::set<std::string> ids, PaneSide side,
                                                                               Path destination, bool keepingFolders,
                                                                               bool moving);
+    // Called on the working thread after each item of a copy or move (tests hold the work there).
+    void setTransferItemHook(std::function<void(const std::string& relativePath)> hook) {
+        m_transferItemHook = std::move(hook);
+    }
 
     // --- Saved session and report ---
     // Asks for a name and stores the saved session.
@@ -450,6 +454,8 @@ private:
     bool m_isPreparingSync = false;
     bool m_isAskingToSync = false;
     std::stop_source m_syncStop;
+    int m_runningTransfers = 0;
+    std::function<void(const std::string& relativePath)> m_transferItemHook;
     TrashFunction m_syncTrash;
     Path m_syncLogDirectory;
     // After a sync, the next result of the synced pair records the history.

@@ -6,6 +6,7 @@
 #include "app/base/run_in_background.h"
 #include "app/folder_session/folder_comparison_session.h"
 #include "app/shell/alerts.h"
+#include "app/shell/app_delegate.h"
 #include "core/base/error.h"
 #include "core/folders/archive_extractor.h"
 
@@ -283,14 +284,23 @@ QCoro::Task<std::optional<FolderItemOperations::TransferReport>> FolderCompariso
         const bool agreed = co_await m_confirmMoveToFolder(std::move(message), std::move(information));
         if (!agreed) co_return std::nullopt;
     }
+    // Quitting stops the run after the item under way; the application ends once it has returned.
+    std::stop_source stopper;
+    QObject whileTransferring;
+    QObject::connect(&AppDelegate::shared(), &AppDelegate::willTerminate, &whileTransferring,
+                     [stopper]() mutable { stopper.request_stop(); });
+    ++m_runningTransfers;
     // The core compares the real paths of each item and of the destination, links resolved.
-    auto work = runInBackground(TaskPriority::userInitiated, [list, destination, keepingFolders, moving] {
-        return FolderItemOperations::transfer(list, destination, keepingFolders, moving);
-    });
+    auto work =
+        runInBackground(TaskPriority::userInitiated, stopper.get_token(),
+                        [list, destination, keepingFolders, moving, hook = m_transferItemHook] {
+                            return FolderItemOperations::transfer(list, destination, keepingFolders, moving, hook);
+                        });
     FolderItemOperations::TransferReport report = co_await std::move(work);
     if (!self) co_return report;
+    --self->m_runningTransfers;
     self->compare();
-    if (report.skipped.empty() && report.failures.empty()) co_return report;
+    if (report.skipped.empty() && report.failures.empty() && !report.wasStopped) co_return report;
     std::vector<std::string> lines;
     if (!report.skipped.empty()) {
         lines.push_back("Already in “" + destinationName + "”, left alone:");

@@ -2,12 +2,15 @@
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <atomic>
 #include <fstream>
+#include <future>
 #include <sstream>
 
 #include "app/folder_session/folder_comparison_session.h"
 #include "app/folder_session/folder_session_test_support.h"
 #include "app/shell/app_defaults.h"
+#include "app/shell/app_delegate.h"
 #include "app/shell/app_test.h"
 #include "app/shell/test_application.h"
 #include "core/base/error.h"
@@ -283,6 +286,52 @@ TEST_F(FolderOperationsTest, TransferTexts) {
     EXPECT_TRUE(fs::exists(folder / "Archive/docs/b.txt"));
     EXPECT_FALSE(fs::exists(folder / "L/docs"));
     compareAgainAndWait();
+}
+
+TEST_F(FolderOperationsTest, QuittingStopsACopyOrMoveAfterTheItemUnderWay) {
+    for (bool moving : {false, true}) {
+        SCOPED_TRACE(moving ? "moving" : "copying");
+        fs::remove_all(folder / "L");
+        fs::remove_all(folder / "R");
+        fs::remove_all(folder / "Archive");
+        makeTrees();
+        compare(folder / "L", folder / "R");
+        alerts.shown.clear();
+        alerts.answers = {0};
+        // The work is held after its first item until the application has been asked to quit.
+        std::promise<void> held;
+        std::promise<void> released;
+        std::shared_future<void> release = released.get_future().share();
+        std::atomic<int> finished = 0;
+        session.setTransferItemHook([&held, release, &finished](const std::string&) {
+            if (finished++ == 0) {
+                held.set_value();
+                release.wait();
+            }
+        });
+        std::future<void> reached = held.get_future();
+        auto task =
+            session.transfer({"docs", "notes.txt", "only-left.txt"}, PaneSide::left, folder / "Archive", false, moving);
+        ASSERT_TRUE(testing::processEventsUntil(
+            [&] { return reached.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        EXPECT_TRUE(session.isRunningWork());
+        EXPECT_EQ(QuitParticipants::shared().runningWorkCount(), 1);
+        emit AppDelegate::shared().willTerminate();
+        released.set_value();
+        const auto report = testing::run(std::move(task));
+        session.setTransferItemHook({});
+        ASSERT_TRUE(report);
+        EXPECT_TRUE(report->wasStopped);
+        EXPECT_EQ(report->transferred, Strings{"docs"});
+        EXPECT_FALSE(session.isRunningWork());
+        EXPECT_TRUE(fs::exists(folder / "Archive/docs/b.txt"));
+        EXPECT_FALSE(fs::exists(folder / "Archive/notes.txt"));
+        EXPECT_FALSE(fs::exists(folder / "Archive/only-left.txt"));
+        EXPECT_EQ(readFile(folder / "L/notes.txt"), "left\n");
+        ASSERT_FALSE(alerts.shown.empty());
+        EXPECT_EQ(alerts.shown.back().message, moving ? "1 of 3 items were moved." : "1 of 3 items were copied.");
+        compareAgainAndWait();
+    }
 }
 
 TEST_F(FolderOperationsTest, AFolderIsNotCopiedIntoItselfThroughALink) {

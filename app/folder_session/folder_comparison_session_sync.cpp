@@ -234,7 +234,7 @@ void FolderComparisonSession::closeSync() {
 }
 
 bool FolderComparisonSession::isRunningWork() const {
-    return m_syncPhase && m_syncPhase->kind == SyncPhase::Kind::running;
+    return (m_syncPhase && m_syncPhase->kind == SyncPhase::Kind::running) || m_runningTransfers > 0;
 }
 
 void FolderComparisonSession::recordSyncHistory(const FolderComparisonResult& result) {

@@ -17,7 +17,9 @@
 #include "app/shell/focused_sessions.h"
 #include "app/shell/recent_items.h"
 #include "core/base/error.h"
+#include "core/base/unicode.h"
 #include "core/git/git_client.h"
+#include "core/text/text_file_encoder.h"
 #include "core/text/text_file_loader.h"
 
 namespace brindleaf {
@@ -25,6 +27,28 @@ namespace brindleaf {
 namespace {
 
 using Kind = PatchFilePlan::Status::Kind;
+
+// A patch holding a byte that is not UTF-8 (a file name in a legacy encoding) reads as a
+// one-byte encoding; written back in it, its names are again the bytes of the files they name.
+Patch withNamesAsBytes(Patch patch, const TextEncoding& encoding) {
+    if (encoding.hasBOM ||
+        (encoding.encoding != StringEncoding::windowsCP1252 && encoding.encoding != StringEncoding::isoLatin1))
+        return patch;
+    const auto asBytes = [&](std::optional<std::string>& path) {
+        if (!path) return;
+        try {
+            path = TextFileEncoder::encode(unicode::toUtf16(*path), encoding, LineEnding::lf);
+        } catch (const std::exception&) {
+            // Every character came from one byte of this encoding; keep the text should one not.
+        }
+    };
+    for (FilePatch& file : patch.files) {
+        asBytes(file.oldPath);
+        asBytes(file.newPath);
+        asBytes(file.copySource);
+    }
+    return patch;
+}
 
 std::string failureText(const std::exception& error) {
     if (const auto* own = dynamic_cast<const Error*>(&error)) return own->description();
@@ -204,7 +228,8 @@ QCoro::Task<> PatchSession::open(Path patchFile, std::optional<Path> base) {
             LoadedFile loaded = TextFileLoader::load(patchFile, kSizeLimit);
             const TextFileContent* text = loaded.content.text();
             if (!text) return Read{};
-            return Read{std::make_shared<const Patch>(Patch::parse(std::u16string_view(text->text)))};
+            return Read{std::make_shared<const Patch>(
+                withNamesAsBytes(Patch::parse(std::u16string_view(text->text)), text->encoding))};
         },
         // A newer opening has the last word.
         [this, ticket] { return ticket == m_openTicket; },
@@ -366,12 +391,13 @@ void PatchSession::chooseFolder() {
 
 bool PatchSession::canPreview(const PatchFilePlan& plan) {
     switch (plan.status.kind) {
-        // Without a patched text the file would show against an empty one, as if deleted.
         case Kind::missing:
         case Kind::binary:
+        case Kind::unreadable: return false;
+        // These show the changes that do apply, or the new file against the one in its place;
+        // without a patched text the file would show against an empty one, as if deleted.
         case Kind::partial:
-        case Kind::unreadable:
-        case Kind::createExists: return false;
+        case Kind::createExists: return plan.patched.has_value();
         default: return true;
     }
 }
@@ -384,7 +410,7 @@ void PatchSession::preview(const PatchFilePlan& plan) {
     std::optional<Path> file;
     if (plan.file.oldPath)
         file = plan.source;
-    else if (plan.status.kind == Kind::alreadyApplied)
+    else if (plan.status.kind == Kind::alreadyApplied || plan.status.kind == Kind::createExists)
         file = plan.destination;
     std::optional<std::u16string> text = plan.status.kind == Kind::alreadyApplied ? plan.original : plan.patched;
     if (!plan.file.newPath && plan.status.kind == Kind::deleteFile) text.reset();

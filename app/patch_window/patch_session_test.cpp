@@ -215,6 +215,24 @@ TEST(PatchSessionTextTest, ResultTellsWhatWasWrittenRefusedAndSavedAsUTF8) {
 
 // --- Opening and the base folder
 
+// One name that is not UTF-8 makes the whole patch read as Windows-1252; its names are still
+// the bytes of the files they stand for, the UTF-8 ones included.
+TEST_F(PatchSessionTest, NamesOfAPatchReadInALegacyEncodingKeepTheirBytes) {
+    const std::string latin = "caf\xE9.txt", utf8 = "caf\xC3\xA9-utf8.txt";
+    const fs::path base = folder / "proj";
+    folder.write(fs::path("proj") / latin, "one\ntwo\n");
+    folder.write(fs::path("proj") / utf8, "x\n");
+    const std::string text = "--- a/" + utf8 + "\n+++ b/" + utf8 + "\n@@ -1 +1 @@\n-x\n+y\n" + "--- a/" + latin +
+                             "\n+++ b/" + latin + "\n@@ -1,2 +1,2 @@\n one\n-two\n+TWO\n";
+    openAndPlan(folder.write("fix.patch", text), base);
+    ASSERT_EQ(session.plans().size(), 2u);
+    EXPECT_EQ(session.plans()[0].status.kind, Kind::ready);
+    EXPECT_EQ(session.plans()[0].destination, base / utf8);
+    EXPECT_EQ(session.plans()[1].status.kind, Kind::ready);
+    EXPECT_EQ(session.plans()[1].destination, base / latin);
+    EXPECT_EQ(session.plans()[1].file.displayPath(), latin);
+}
+
 TEST_F(PatchSessionTest, LikelyBaseIsThePatchFolderUnlessTheWorkingCopyTopFindsMore) {
     const fs::path repo = folder / "repo";
     folder.write("repo/src/a.c", "one\ntwo\nthree\n");
@@ -629,6 +647,17 @@ TEST_F(PatchSessionTest, PreviewsShowOnlyPlansWithAResult) {
     PatchFilePlan done = planOf(Kind::alreadyApplied);
     done.source = done.destination = fs::path("/p/src/x.c");
     done.original = u"new\n";
+    // What a user most wants to see: which changes apply and what stands where the new file goes.
+    PatchFilePlan partial = planOf(Status::partial(1, 2));
+    partial.source = partial.destination = fs::path("/p/src/x.c");
+    partial.original = u"old\n";
+    partial.patched = u"half\n";
+    partial.snapshot = FileSnapshot{};
+    PatchFilePlan elsewhere = planOf(Kind::createExists);
+    elsewhere.file.oldPath.reset();
+    elsewhere.destination = fs::path("/p/src/x.c");
+    elsewhere.original = u"other\n";
+    elsewhere.patched = u"new\n";
 
     struct Case {
         const char* name;
@@ -643,6 +672,9 @@ TEST_F(PatchSessionTest, PreviewsShowOnlyPlansWithAResult) {
         {"missing", planOf(Kind::missing), std::nullopt},
         {"binary", planOf(Kind::binary), std::nullopt},
         {"partial", planOf(Status::partial(1, 2)), std::nullopt},
+        {"partial with the changes that apply", partial,
+         PatchPreview{fs::path("/p/src/x.c"), u"half\n", FileSnapshot{}}},
+        {"a different file there, against the new one", elsewhere, PatchPreview{fs::path("/p/src/x.c"), u"new\n"}},
         {"unreadable", planOf(Status::unreadable("It isn't a text file.")), std::nullopt},
         {"a different file there", planOf(Kind::createExists), std::nullopt},
     };

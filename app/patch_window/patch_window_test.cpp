@@ -334,6 +334,19 @@ TEST_F(PatchWindowTest, TheResultReplacesTheSummaryWithItsSymbol) {
     EXPECT_EQ(alerts.shown.size(), 1u);
 }
 
+// A file where only some changes match is the one whose result the user most needs to see.
+TEST_F(PatchWindowTest, AFileWhereSomeChangesFailPreviewsTheOnesThatApply) {
+    openWindow(changeOf("a.c", "two", "TWO") + "@@ -10 +10 @@\n-ten\n+TEN\n");
+    ASSERT_EQ(window->session()->plans().size(), 1u);
+    ASSERT_EQ(window->session()->plans()[0].status.kind, PatchFilePlan::Status::Kind::partial);
+    QMenu* menu = window->view()->makeContextMenu({0}, window);
+    ASSERT_TRUE(menu->actions()[0]->isEnabled());
+    menu->actions()[0]->trigger();
+    ASSERT_EQ(previews.size(), 1u);
+    EXPECT_EQ(previews[0].patchPreview->file, folder / "proj/a.c");
+    EXPECT_EQ(previews[0].patchPreview->patchedText, u"one\nTWO\nthree\n");
+}
+
 TEST_F(PatchWindowTest, RowsPreviewAndRevealFromTheirMenuAndDoubleClick) {
     openWindow(changeOf("a.c", "two", "TWO") + changeOf("gone.c", "x", "y") + changeOf("b.c", "bee", "BEE"));
     PatchView* view = window->view();

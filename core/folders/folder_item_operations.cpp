@@ -11,6 +11,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "core/base/cancellation.h"
 #include "core/base/files.h"
 #include "core/base/paths.h"
 #include "core/base/unicode.h"
@@ -223,7 +224,7 @@ void copyTags(const fs::path& source, const fs::path& target) {
 }
 
 TransferReport transfer(const std::vector<TransferItem>& items, const fs::path& destination, bool keepingFolders,
-                        bool moving) {
+                        bool moving, const std::function<void(const std::string& relativePath)>& itemFinished) {
     std::vector<std::pair<std::string, const TransferItem*>> sorted;
     for (const TransferItem& item : items)
         sorted.emplace_back(unicode::nfc(std::string_view(item.relativePath)), &item);
@@ -247,34 +248,34 @@ TransferReport transfer(const std::vector<TransferItem>& items, const fs::path& 
 
     TransferReport report;
     std::string destinationPath = realPathAllowingMissing(destination).string();
-    for (const TransferItem* item : kept) {
-        const std::string& relative = item->relativePath;
-        std::string itemPath = realPathAllowingMissing(item->location).string();
+    const auto transferOne = [&](const TransferItem& item) {
+        const std::string& relative = item.relativePath;
+        std::string itemPath = realPathAllowingMissing(item.location).string();
         if (isInside(destinationPath, itemPath)) {
             report.failures.push_back(relative + ": a folder can't be copied or moved into itself.");
-            continue;
+            return;
         }
         fs::path target =
-            keepingFolders ? destination / relative : destination / paths::lastPathComponent(item->location);
+            keepingFolders ? destination / relative : destination / paths::lastPathComponent(item.location);
         if (itemExists(target)) {
             report.skipped.push_back(relative);
-            continue;
+            return;
         }
-        if (!itemExists(item->location)) {
+        if (!itemExists(item.location)) {
             report.failures.push_back(relative + ": " +
-                                      Failure::makeMissing(paths::lastPathComponent(item->location)).description());
-            continue;
+                                      Failure::makeMissing(paths::lastPathComponent(item.location)).description());
+            return;
         }
         std::vector<fs::path> madeFolders;
         try {
             madeFolders = createParentFolders(target);
             if (moving) {
-                files::moveNoReplace(item->location, target);
+                files::moveNoReplace(item.location, target);
             } else {
-                files::copyNoReplace(item->location, target);
+                files::copyNoReplace(item.location, target);
             }
             report.transferred.push_back(relative);
-            continue;
+            return;
         } catch (const files::SystemError& error) {
             // Something appeared at the target in the meantime: it is left alone.
             if (error.code() == EEXIST && itemExists(target)) {
@@ -287,6 +288,15 @@ TransferReport transfer(const std::vector<TransferItem>& items, const fs::path& 
         }
         // A failed item leaves no empty folders behind; rmdir keeps any that something else filled.
         for (auto it = madeFolders.rbegin(); it != madeFolders.rend(); ++it) ::rmdir(it->c_str());
+    };
+    for (const TransferItem* item : kept) {
+        // Between items only: an item under way is finished (a half-copied folder is no use).
+        if (isCancelled()) {
+            report.wasStopped = true;
+            break;
+        }
+        transferOne(*item);
+        if (itemFinished) itemFinished(item->relativePath);
     }
     return report;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -46,6 +47,8 @@ struct TransferReport {
     std::vector<std::string> transferred;
     std::vector<std::string> skipped;   // the destination already holds an item of that name
     std::vector<std::string> failures;  // one text per failed item
+    // Asked to stop (the application quits): the items after the one under way were not started.
+    bool wasStopped = false;
     bool operator==(const TransferReport&) const = default;
 };
 
@@ -69,9 +72,12 @@ std::vector<std::string> setModificationDate(FolderDate date, const std::filesys
 void copyTags(const std::filesystem::path& source, const std::filesystem::path& target);
 
 // Copies or moves items into `destination`, keeping their folder structure when asked; items
-// whose target exists are skipped, failures are collected. Never throws.
+// whose target exists are skipped, failures are collected. Never throws. The current work's stop
+// token is checked between items, so a stop ends the run after the item under way;
+// `itemFinished` is called on the working thread after each item.
 TransferReport transfer(const std::vector<TransferItem>& items, const std::filesystem::path& destination,
-                        bool keepingFolders, bool moving);
+                        bool keepingFolders, bool moving,
+                        const std::function<void(const std::string& relativePath)>& itemFinished = {});
 
 }  // namespace FolderItemOperations
 

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <stop_token>
+
+#include "core/base/cancellation.h"
 #include "core/base/test_support.h"
 #include "core/folders/folder_comparer.h"
 
@@ -205,6 +209,51 @@ TEST(FolderItemOperationsTest, Transfer) {
     EXPECT_TRUE(into.transferred.empty());
     EXPECT_EQ(into.failures, std::vector<std::string>{"deep: a folder can't be copied or moved into itself."});
     EXPECT_TRUE(fs::exists(temp / "src/deep/x"));
+}
+
+TEST(FolderItemOperationsTest, AStoppedTransferEndsAfterTheItemUnderWay) {
+    struct Case {
+        int stopAfter;  // items finished when the stop is asked; -1: asked before the first
+        std::vector<std::string> done;
+        bool wasStopped;
+    };
+    const Case cases[] = {
+        {-1, {}, true},
+        {0, {"a.txt"}, true},
+        {1, {"a.txt", "b"}, true},
+        {2, {"a.txt", "b", "c.txt"}, false},  // asked during the last item: nothing was left
+    };
+    for (bool moving : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::to_string(c.stopAfter) + (moving ? ", moving" : ", copying"));
+            testing::TemporaryFolder temp;
+            temp.write("src/a.txt", "a");
+            temp.write("src/b/inner.txt", "inner");
+            temp.write("src/c.txt", "c");
+            const std::vector<Ops::TransferItem> items = {
+                {temp / "src/c.txt", "c.txt"}, {temp / "src/b", "b"}, {temp / "src/a.txt", "a.txt"}};
+            std::stop_source stop;
+            if (c.stopAfter < 0) stop.request_stop();
+            int finished = 0;
+            Ops::TransferReport report = [&] {
+                CancellationScope scope(stop.get_token());
+                return Ops::transfer(items, temp / "dst", /*keepingFolders=*/true, moving, [&](const std::string&) {
+                    if (finished++ == c.stopAfter) stop.request_stop();
+                });
+            }();
+            EXPECT_EQ(report.transferred, c.done);
+            EXPECT_EQ(report.wasStopped, c.wasStopped);
+            EXPECT_TRUE(report.failures.empty());
+            for (const char* name : {"a.txt", "b", "c.txt"}) {
+                const bool done = std::find(c.done.begin(), c.done.end(), name) != c.done.end();
+                EXPECT_EQ(fs::exists(temp / "dst" / name), done) << name;
+                EXPECT_EQ(fs::exists(temp / "src" / name), !(moving && done)) << name;
+            }
+            if (fs::exists(temp / "dst/b")) {
+                EXPECT_EQ(testing::readFile(temp / "dst/b/inner.txt"), "inner");
+            }
+        }
+    }
 }
 
 // Changes the working folder for one test and back.
