@@ -53,7 +53,6 @@ TEST(PatchParser, ClassicUnifiedDiffWithTimestamps) {
     EXPECT_FALSE(file.isDeletion());
 }
 
-// Sections as `git diff -M -C` writes them.
 // `diff -N` writes a file that is absent on one side under its own name, dated at the epoch, with
 // an empty range on that side: it is a new or a deleted file, not an edit of an empty one.
 TEST(PatchParser, EpochDatedSidesOfDiffNAreAbsent) {
@@ -85,6 +84,7 @@ TEST(PatchParser, EpochDatedSidesOfDiffNAreAbsent) {
     }
 }
 
+// Sections as `git diff -M -C` writes them.
 TEST(PatchParser, GitExtendedHeaders) {
     Patch patch =
         Patch::parse(std::string_view("diff --git a/old name.txt b/new name.txt\n"
