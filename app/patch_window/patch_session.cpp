@@ -13,6 +13,7 @@
 #include "app/shell/accessibility.h"
 #include "app/shell/alerts.h"
 #include "app/shell/app_defaults.h"
+#include "app/shell/app_delegate.h"
 #include "app/shell/file_panels.h"
 #include "app/shell/focused_sessions.h"
 #include "app/shell/recent_items.h"
@@ -467,11 +468,13 @@ std::string PatchSession::resultText(const PatchExecutor::Report& report, bool r
             failures.push_back(failure.path + " (" + failure.message + ")");
         text = std::to_string(report.applied.size()) + " applied, " + std::to_string(report.failed.size()) +
                " failed: " + joined(failures, "; ");
-        if (!report.savedAsUTF8.empty()) text += ".";
+        if (!report.savedAsUTF8.empty() || !report.notStarted.empty()) text += ".";
     } else {
         text = std::string(reversed ? "Undid" : "Applied") + " changes to " +
                count(report.applied.size(), "file", "files") + ".";
     }
+    if (!report.notStarted.empty())
+        text += " Stopped before changing " + count(report.notStarted.size(), "more file", "more files") + ".";
     if (!report.savedAsUTF8.empty()) text += " Saved as UTF-8: " + joined(report.savedAsUTF8, ", ");
     return text;
 }
@@ -510,8 +513,13 @@ QCoro::Task<> PatchSession::apply(std::vector<PatchFilePlan> plans, std::uint64_
     ++m_applyRuns;
     updateWorking();
     std::optional<std::string> failure;
+    // Quitting stops the run after the file under way; the application ends once it has returned.
+    std::stop_source stopper;
+    QObject whileApplying;
+    connect(&AppDelegate::shared(), &AppDelegate::willTerminate, &whileApplying,
+            [stopper]() mutable { stopper.request_stop(); });
     auto applying = currentResult<std::exception>(
-        this, TaskPriority::userInitiated,
+        this, TaskPriority::userInitiated, stopper.get_token(),
         [plans = std::move(plans), trash = m_trash, executor = m_executor] { return executor(plans, trash); },
         [] { return true; }, [&failure](const std::exception& error) { failure = failureText(error); });
     const std::optional<PatchExecutor::Report> report = co_await std::move(applying);
@@ -519,7 +527,7 @@ QCoro::Task<> PatchSession::apply(std::vector<PatchFilePlan> plans, std::uint64_
     --m_applyRuns;
     updateWorking();
     if (report)
-        setResult(resultText(*report, reversed), !report->failed.empty());
+        setResult(resultText(*report, reversed), !report->failed.empty() || !report->notStarted.empty());
     else
         setResult("The patch couldn't be applied: " + failure.value_or(std::string()), true);
     Accessibility::announce(m_resultMessage.value_or(std::string()), window());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <future>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "app/patch_window/patch_test_support.h"
 #include "app/shell/app_defaults.h"
+#include "app/shell/app_delegate.h"
 #include "app/shell/app_test.h"
 #include "app/shell/recent_items.h"
 
@@ -181,11 +183,12 @@ TEST(PatchSessionTextTest, ConfirmationCountsChangesTrashAndMismatchesInEitherDi
 }
 
 PatchExecutor::Report report(std::vector<std::string> applied, std::vector<PatchExecutor::Report::Failure> failed = {},
-                             std::vector<std::string> savedAsUTF8 = {}) {
+                             std::vector<std::string> savedAsUTF8 = {}, std::vector<std::string> notStarted = {}) {
     PatchExecutor::Report result;
     result.applied = std::move(applied);
     result.failed = std::move(failed);
     result.savedAsUTF8 = std::move(savedAsUTF8);
+    result.notStarted = std::move(notStarted);
     return result;
 }
 
@@ -209,6 +212,12 @@ TEST(PatchSessionTextTest, ResultTellsWhatWasWrittenRefusedAndSavedAsUTF8) {
          "Applied changes to 2 files. Saved as UTF-8: src/a.c"},
         {"saved as UTF-8 beside a failure", report({"src/a.c"}, {{"b.c", "x"}}, {"src/a.c"}), false,
          "1 applied, 1 failed: b.c (x). Saved as UTF-8: src/a.c"},
+        {"stopped", report({"a.c"}, {}, {}, {"b.c"}), false,
+         "Applied changes to 1 file. Stopped before changing 1 more file."},
+        {"stopped undoing", report({}, {}, {}, {"a.c", "b.c"}), true,
+         "Undid changes to 0 files. Stopped before changing 2 more files."},
+        {"stopped beside a failure", report({"src/a.c"}, {{"b.c", "x"}}, {"src/a.c"}, {"c.c"}), false,
+         "1 applied, 1 failed: b.c (x). Stopped before changing 1 more file. Saved as UTF-8: src/a.c"},
     };
     for (const Case& c : cases) EXPECT_EQ(PatchSession::resultText(c.report, c.reversed), c.expected) << c.name;
 }
@@ -463,6 +472,39 @@ TEST_F(PatchSessionGitTest, AppliesAndUndoesAGitPatchByteForByte) {
     for (const auto& [path, bytes] : before) EXPECT_EQ(testing::readFile(repo / path), bytes) << path;
     EXPECT_FALSE(fs::exists(repo / "src/new.c"));
     EXPECT_FALSE(fs::exists(repo / "src/added.c"));
+}
+
+TEST_F(PatchSessionTest, QuittingStopsTheApplyAfterTheFileUnderWay) {
+    const fs::path base = project();
+    folder.write("proj/gone.c", "gone\n");
+    const std::string removal = "--- a/gone.c\n+++ /dev/null\n@@ -1 +0,0 @@\n-gone\n";
+    openAndPlan(folder.write("fix.patch", removal + changeOf("a.c", "two", "TWO") + changeOf("b.c", "bee", "BEE")),
+                base);
+    ASSERT_EQ(session.summary(), "3 files \u00B7 3 ready to apply");
+    // The first file's removal is held until the application has been asked to quit.
+    std::promise<void> held;
+    std::promise<void> released;
+    std::shared_future<void> release = released.get_future().share();
+    session.setTrash([&held, release](const fs::path& item) {
+        held.set_value();
+        release.wait();
+        fs::remove(item);
+    });
+    std::future<void> reached = held.get_future();
+    QCoro::Task<> applying = session.apply();
+    ASSERT_TRUE(waitUntil([&] { return reached.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(QuitParticipants::shared().runningWorkCount(), 1);
+    emit AppDelegate::shared().willTerminate();
+    released.set_value();
+    run(std::move(applying));
+    ASSERT_TRUE(waitUntil([this] { return !session.isWorking(); }));
+
+    EXPECT_FALSE(fs::exists(base / "gone.c"));
+    EXPECT_EQ(testing::readFile(base / "a.c"), "one\ntwo\nthree\n");
+    EXPECT_EQ(testing::readFile(base / "b.c"), "one\nbee\nthree\n");
+    EXPECT_EQ(session.resultMessage(), "Applied changes to 1 file. Stopped before changing 2 more files.");
+    EXPECT_TRUE(session.resultHasFailures());
+    EXPECT_EQ(session.summary(), "3 files \u00B7 2 ready to apply \u00B7 1 already applied");
 }
 
 TEST_F(PatchSessionTest, AFileEditedAfterCheckingIsRefused) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "core/base/cancellation.h"
 #include "core/base/files.h"
 #include "core/base/paths.h"
 #include "core/text/file_operation_error.h"
@@ -688,6 +689,10 @@ Report apply(const std::vector<PatchFilePlan>& plans, const Trash& trash) {
     for (const PatchFilePlan& plan : plans) {
         if (!plan.status.canApply()) continue;
         std::string path = plan.file.displayPath();
+        if (!report.notStarted.empty() || isCancelled()) {
+            report.notStarted.push_back(std::move(path));
+            continue;
+        }
         try {
             std::optional<bool> asUTF8 = carryOut(plan, trash);
             if (!asUTF8) continue;

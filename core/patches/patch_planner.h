@@ -99,7 +99,8 @@ struct LoadedText {
 }  // namespace PatchPlanner
 
 // Carries out the plans that can be applied, one file at a time; a failure is recorded and the
-// next file is tried.
+// next file is tried. The current work's stop token is checked between files, so a stop ends the
+// run after the file under way.
 namespace PatchExecutor {
 
 struct Report {
@@ -113,6 +114,8 @@ struct Report {
     // The report paths among `applied` that were saved as UTF-8 because their own encoding cannot
     // hold the patched text; they are shown as `kSavedAsUTF8`.
     std::vector<std::string> savedAsUTF8;
+    // The report paths of the applicable files never started because the work was asked to stop.
+    std::vector<std::string> notStarted;
     bool operator==(const Report&) const = default;
 };
 

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <stop_token>
 
+#include "core/base/cancellation.h"
 #include "core/base/error.h"
 #include "core/base/files.h"
 #include "core/base/test_support.h"
@@ -520,6 +522,43 @@ TEST(PatchExecutor, CreatesRenamesAndDeletes) {
     EXPECT_EQ(plans[0].status, Status::of(Kind::alreadyApplied));
     EXPECT_EQ(plans[1].status, Status::of(Kind::alreadyApplied));
     EXPECT_EQ(plans[2].status, Status::of(Kind::alreadyApplied));
+}
+
+TEST(PatchExecutor, AStopEndsTheRunAfterTheFileUnderWay) {
+    struct Case {
+        int stopDuring;  // the file being removed when the stop is asked; -1: asked before the first
+        std::vector<std::string> applied;
+        std::vector<std::string> notStarted;
+    };
+    const Case cases[] = {
+        {-1, {}, {"x.txt", "y.txt", "z.txt"}},
+        {0, {"x.txt"}, {"y.txt", "z.txt"}},
+        {2, {"x.txt", "y.txt", "z.txt"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stopDuring);
+        testing::TemporaryFolder folder;
+        std::string patchText;
+        for (const char* name : {"x.txt", "y.txt", "z.txt"}) {
+            folder.write(name, "x\n");
+            patchText += std::string("--- a/") + name + "\n+++ /dev/null\n@@ -1 +0,0 @@\n-x\n";
+        }
+        const std::vector<PatchFilePlan> plans = PatchPlanner::plan(parse(patchText), folder.path(), 1, false);
+        std::stop_source stop;
+        if (c.stopDuring < 0) stop.request_stop();
+        int removed = 0;
+        const PatchExecutor::Trash trash = [&](const fs::path& path) {
+            if (removed++ == c.stopDuring) stop.request_stop();
+            fs::remove(path);
+        };
+        CancellationScope scope(stop.get_token());
+        const PatchExecutor::Report report = PatchExecutor::apply(plans, trash);
+        EXPECT_EQ(report.applied, c.applied);
+        EXPECT_EQ(report.notStarted, c.notStarted);
+        EXPECT_TRUE(report.failed.empty());
+        for (const std::string& name : c.notStarted) EXPECT_EQ(testing::readFile(folder / name), "x\n") << name;
+        for (const std::string& name : c.applied) EXPECT_FALSE(fs::exists(folder / name)) << name;
+    }
 }
 
 TEST(PatchExecutor, CopiesLeaveTheSourceAlone) {
