@@ -25,7 +25,9 @@
 #include "app/shell/window_helpers.h"
 #include "core/base/unicode.h"
 #include "core/diff/change_transfer.h"
+#include "core/diff/conflict_markers.h"
 #include "core/diff/three_way_merge.h"
+#include "core/git/git_client.h"
 #include "core/text/text_file_content.h"
 #include "core/text/text_file_loader.h"
 #include "core/text/text_search.h"
@@ -77,6 +79,28 @@ InputText readInput(const MergeInput& input) {
             .text = std::move(content.text), .encoding = content.encoding, .lineEnding = content.lineEnding};
     }
     return textOf(TextFileLoader::load(*input.url(), MergeSession::kSizeLimit, std::nullopt));
+}
+
+// A merge that deleted the file on one side leaves the other side's version in the working tree
+// without markers, though Git holds the file in conflict. It is shown as one conflict of that
+// version against nothing, so keeping the change or the deletion is chosen like any other.
+std::u16string withDeletionConflict(const Path& url, std::u16string text) {
+    GitConflictStages stages;
+    try {
+        GitClient client = GitClient::repository(url);
+        std::optional<std::string> path = client.relativePath(url);
+        if (!path) return text;
+        stages = client.conflictStages(*path);
+    } catch (const Error&) {
+        // Outside a working copy, or without git: the file is all there is.
+        return text;
+    }
+    if (stages.ours == stages.theirs) return text;
+    if (!text.empty() && text.back() != u'\n') text += u'\n';
+    const std::u16string& left = stages.ours ? text : std::u16string();
+    const std::u16string& right = stages.theirs ? text : std::u16string();
+    return u"<<<<<<< ours" + std::u16string(stages.ours ? u"" : u" (deleted)") + u"\n" + left + u"=======\n" + right +
+           u">>>>>>> theirs" + std::u16string(stages.theirs ? u"" : u" (deleted)") + u"\n";
 }
 
 // An existing result file: its identity, and its encoding and line ending when it reads as text.
@@ -319,6 +343,7 @@ QCoro::Task<> MergeSession::resolveConflicts(Path url) {
         LoadedFile loaded = TextFileLoader::load(url, kSizeLimit, std::nullopt);
         const FileSnapshot snapshot = loaded.snapshot;
         InputText text = textOf(std::move(loaded));
+        if (!ConflictMarkers::hasConflicts(text.text)) text.text = withDeletionConflict(url, std::move(text.text));
         std::unique_ptr<MergeSessionEditor::PreparedText> prepared = prepare(text.text);
         return std::tuple(std::move(text), snapshot, std::move(prepared));
     };

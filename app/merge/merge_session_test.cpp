@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/git_windows/git_test_support.h"
 #include "app/merge/merge_test_support.h"
 #include "app/shell/accessibility.h"
 #include "app/shell/recent_items.h"
@@ -336,6 +337,46 @@ TEST_F(MergeSessionTest, UseBaseForAllEmptiesTheBlocksWithoutABaseSection) {
         EXPECT_EQ(text(), c.conflicted);
     }
     EXPECT_EQ(beeps, 0);
+}
+
+TEST_F(MergeSessionTest, AFileDeletedOnOneSideOfAGitMergeConflictsWithTheDeletion) {
+    testing::GitRepository repo(fs::canonical(folder.path()) / "repo");
+    for (const char* name : {"gone theirs.txt", "gone ours.txt", "clean.txt"}) repo.write(name, "one\n");
+    repo.commit("base");
+    repo.git({"checkout", "-q", "-b", "other"});
+    repo.git({"rm", "-q", "gone theirs.txt"});
+    repo.write("gone ours.txt", "one\ntheirs");
+    repo.commit("theirs");
+    repo.git({"checkout", "-q", "main"});
+    repo.write("gone theirs.txt", "one\nours\n");
+    repo.git({"rm", "-q", "gone ours.txt"});
+    repo.commit("ours");
+    repo.git({"merge", "-q", "other"}, 1);
+
+    struct Case {
+        std::string file;
+        int conflicts;
+        std::u16string left, right;
+        std::string leftLabel, rightLabel;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"gone theirs.txt", 1, u"one\nours\n", u"", "ours", "theirs (deleted)"},
+             {"gone ours.txt", 1, u"", u"one\ntheirs\n", "ours (deleted)", "theirs"},
+             {"clean.txt", 0, u"", u"", "", ""},
+         }) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(resolve(repo.root() / c.file), std::nullopt);
+        ASSERT_EQ(session->conflictCount(), c.conflicts);
+        EXPECT_FALSE(session->isDirty());
+        if (c.conflicts == 0) continue;
+        std::optional<ConflictSections> sections = session->currentSections();
+        ASSERT_TRUE(sections);
+        EXPECT_EQ(sections->left, c.left);
+        EXPECT_EQ(sections->base, std::nullopt);
+        EXPECT_EQ(sections->right, c.right);
+        EXPECT_EQ(sections->leftLabel, c.leftLabel);
+        EXPECT_EQ(sections->rightLabel, c.rightLabel);
+    }
 }
 
 TEST_F(MergeSessionTest, ConflictStatusFollowsTheCounts) {

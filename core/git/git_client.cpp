@@ -304,6 +304,23 @@ std::optional<std::string> GitClient::stagedRenameSource(const std::string& path
     return std::nullopt;
 }
 
+GitConflictStages GitClient::conflictStages(const std::string& path) const {
+    GitConflictStages stages;
+    // "<mode> <hash> <stage>\t<path>" per version that the index holds of an unmerged path.
+    for (std::string_view entry : nulPieces(checked({"ls-files", "--unmerged", "-z", "--", path}))) {
+        const std::size_t tab = entry.find('\t');
+        if (tab == std::string_view::npos || tab < 2 || entry[tab - 2] != ' ' || entry.substr(tab + 1) != path)
+            continue;
+        switch (entry[tab - 1]) {
+            case '1': stages.base = true; break;
+            case '2': stages.ours = true; break;
+            case '3': stages.theirs = true; break;
+            default: break;
+        }
+    }
+    return stages;
+}
+
 std::vector<GitChange> GitClient::changes(const std::string& from, const std::string& to) const {
     for (const std::string* revision : {&from, &to}) {
         validate(*revision);

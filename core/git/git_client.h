@@ -51,6 +51,8 @@ struct GitClient {
     std::vector<GitFileRevision> history(const std::string& path, int limit) const;
     // The files that differ between two revisions; both are checked to name commits first.
     std::vector<GitChange> changes(const std::string& from, const std::string& to) const;
+    // Which versions of `path` the index holds while a merge left it in conflict; none outside one.
+    GitConflictStages conflictStages(const std::string& path) const;
     // The file's bytes at `revision` (the empty revision reads the index). Before the file's first
     // commit ("<commit>^" when that parent lacks the file, or a root commit's "<root>^") it reads as empty.
     std::string contents(const std::string& path, const std::string& revision) const;

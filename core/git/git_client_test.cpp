@@ -330,6 +330,36 @@ TEST_F(GitClientTest, HistoryOfAStagedRenameFollowsTheOldName) {
     EXPECT_TRUE(client().history("fresh.txt", 500).empty());
 }
 
+TEST_F(GitClientTest, ConflictStagesSayWhichSideDeletedTheFile) {
+    for (const char* name : {"both.txt", "gone theirs.txt", "gone ours.txt", "clean.txt"}) write(name, "base\n");
+    commit("base");
+    git({"checkout", "-q", "-b", "other"});
+    write("both.txt", "theirs\n");
+    git({"rm", "-q", "gone theirs.txt"});
+    write("gone ours.txt", "theirs\n");
+    commit("theirs");
+    git({"checkout", "-q", "main"});
+    write("both.txt", "ours\n");
+    write("gone theirs.txt", "ours\n");
+    git({"rm", "-q", "gone ours.txt"});
+    commit("ours");
+    git({"merge", "-q", "other"}, 1);
+
+    struct Case {
+        std::string path;
+        GitConflictStages stages;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"both.txt", {.base = true, .ours = true, .theirs = true}},
+             {"gone theirs.txt", {.base = true, .ours = true}},
+             {"gone ours.txt", {.base = true, .theirs = true}},
+             {"clean.txt", {}},
+         }) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(client().conflictStages(c.path), c.stages);
+    }
+}
+
 TEST_F(GitClientTest, PathsAreNeverPatternsOrOptions) {
     write("a*b.txt", "star\n");
     write("aXb.txt", "x\n");

@@ -61,6 +61,17 @@ struct GitCommit {
     bool operator==(const GitCommit&) const = default;
 };
 
+// The versions of a conflicted file in the index: the common base, ours and theirs. A merge that
+// deleted the file on one side leaves that side out.
+struct GitConflictStages {
+    bool base = false;
+    bool ours = false;
+    bool theirs = false;
+
+    bool isConflicted() const noexcept { return base || ours || theirs; }
+    bool operator==(const GitConflictStages&) const = default;
+};
+
 // One entry of a file's history.
 struct GitFileRevision {
     enum class Change : std::uint8_t { added, modified, renamed, deleted };
