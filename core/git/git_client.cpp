@@ -307,7 +307,9 @@ std::optional<std::string> GitClient::stagedRenameSource(const std::string& path
 GitConflictStages GitClient::conflictStages(const std::string& path) const {
     GitConflictStages stages;
     // "<mode> <hash> <stage>\t<path>" per version that the index holds of an unmerged path.
-    for (std::string_view entry : nulPieces(checked({"ls-files", "--unmerged", "-z", "--", path}))) {
+    // Kept in a variable: the pieces are views into it, and a temporary would be gone before the loop.
+    const std::string output = checked({"ls-files", "--unmerged", "-z", "--", path});
+    for (std::string_view entry : nulPieces(output)) {
         const std::size_t tab = entry.find('\t');
         if (tab == std::string_view::npos || tab < 2 || entry[tab - 2] != ' ' || entry.substr(tab + 1) != path)
             continue;
