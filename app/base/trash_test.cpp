@@ -4,7 +4,6 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -47,26 +46,11 @@ TEST(TrashTest, TheDesktopTrashKeepsWhatCanBeRestored) {
 
 // Runs `body` in a child process of its own mount namespace and returns what it returned.
 std::string inMountNamespace(const std::function<std::string()>& body) {
-    int fds[2];
-    if (::pipe(fds) != 0) return "skip: no pipe";
-    const pid_t pid = ::fork();
-    if (pid < 0) return "skip: no fork";
-    if (pid == 0) {
-        ::close(fds[0]);
-        std::string result = "skip: no mount namespace";
-        if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0)
-            result = body();
-        [[maybe_unused]] const ssize_t written = ::write(fds[1], result.data(), result.size());
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    std::string result;
-    char buffer[512];
-    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
-        result.append(buffer, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    ::waitpid(pid, nullptr, 0);
-    return result;
+    return testing::inChildProcess([&]() -> std::string {
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return "skip: no mount namespace";
+        return body();
+    });
 }
 
 // An item on a read-only file system can go nowhere, and the failure says why.

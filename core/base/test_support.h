@@ -93,20 +93,17 @@ inline bool runningAsRoot() {
     return ::geteuid() == 0;
 }
 
-// Runs `body` as a user without special rights and returns what it returned (by convention empty
-// for success, else what went wrong). Root may read and write every file, so as root `body` runs
-// in a child process that has given root up for the "nobody" user and group; otherwise it runs
-// right here. Folders the body uses must be open to others when this process is root.
-inline std::string asUnprivilegedUser(const std::function<std::string()>& body) {
-    if (!runningAsRoot()) return body();
+// Runs `body` in a child process and returns what it returned there, for a body that changes what
+// the whole process may do (its user, its mount namespace). "no pipe" or "no fork" when none
+// could be started.
+inline std::string inChildProcess(const std::function<std::string()>& body) {
     int fds[2];
     if (::pipe(fds) != 0) return "no pipe";
     const pid_t pid = ::fork();
     if (pid < 0) return "no fork";
     if (pid == 0) {
         ::close(fds[0]);
-        std::string result = "could not give up root";
-        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0) result = body();
+        const std::string result = body();
         const char* at = result.data();
         std::size_t left = result.size();
         while (left > 0) {
@@ -134,6 +131,19 @@ inline std::string asUnprivilegedUser(const std::function<std::string()>& body) 
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) result += " (the child process failed)";
     return result;
+}
+
+// Runs `body` as a user without special rights and returns what it returned (by convention empty
+// for success, else what went wrong). Root may read and write every file, so as root `body` runs
+// in a child process that has given root up for the "nobody" user and group; otherwise it runs
+// right here. Folders the body uses must be open to others when this process is root.
+inline std::string asUnprivilegedUser(const std::function<std::string()>& body) {
+    if (!runningAsRoot()) return body();
+    return inChildProcess([&]() -> std::string {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            return "could not give up root";
+        return body();
+    });
 }
 
 }  // namespace brindleaf::testing
