@@ -225,12 +225,16 @@ Range rangeAfter(const Source& source, int offset, QAccessible::TextBoundaryType
     return boundaries(source, cursor.position, type);
 }
 
-QString text(const Source& source, int start, int end) {
+PaneSelection selecting(const Source& source, int start, int end) {
     Cursor cursor = cursorOf(source);
     cursor.setPosition(start);
     cursor.setPosition(end, /*keepAnchor=*/true);
-    return shown(source.text,
-                 Range{std::min(cursor.anchor, cursor.position), std::max(cursor.anchor, cursor.position)});
+    return PaneSelection{cursor.anchor, cursor.position};
+}
+
+QString text(const Source& source, int start, int end) {
+    const PaneSelection range = selecting(source, start, end);
+    return shown(source.text, Range{range.start(), range.end()});
 }
 
 QString shownText(const PaneText& text, int from, int to) {

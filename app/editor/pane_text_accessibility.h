@@ -55,8 +55,10 @@ Range rangeAt(const Source& source, int offset, QAccessible::TextBoundaryType ty
 Range rangeBefore(const Source& source, int offset, QAccessible::TextBoundaryType type);
 Range rangeAfter(const Source& source, int offset, QAccessible::TextBoundaryType type);
 
-// Units [start, end) as shown, the ends ordered; an end outside the text leaves the cursor's end
-// in its place, as Qt's does.
+// Where the cursor stands after moving to `start` and then selecting to `end`, as Qt's moves for
+// the selection an assistive technology sets: an end outside the text leaves that end in its place.
+PaneSelection selecting(const Source& source, int start, int end);
+// Units between the ends of `selecting(start, end)`, as shown.
 QString text(const Source& source, int start, int end);
 // Units [from, to) as shown (clamped).
 QString shownText(const PaneText& text, int from, int to);

@@ -142,6 +142,24 @@ TEST_F(PaneTextAccessibilityTest, AttributesNameTheRunAndFontAsQtsTextEditorDoes
     }
 }
 
+TEST_F(PaneTextAccessibilityTest, ASelectionIsSetAsQtsTextEditorSetsIt) {
+    for (const Sample& sample : samples()) {
+        SCOPED_TRACE(sample.name);
+        PaneText text;
+        text.setText(SharedText(sample.text));
+        const Access::Source ours{text, sample.cursor, {}};
+        for (int from = -1; from <= text.size() + 1; from += 2) {
+            for (int to = -1; to <= text.size() + 1; to += 3) {
+                QAccessibleTextInterface* qt = oracle(sample);
+                qt->setSelection(0, from, to);
+                const QTextCursor cursor = m_controller->leftPane().textView()->textCursor();
+                EXPECT_EQ(Access::selecting(ours, from, to), (PaneSelection{cursor.anchor(), cursor.position()}))
+                    << from << ".." << to;
+            }
+        }
+    }
+}
+
 TEST_F(PaneTextAccessibilityTest, WrappedLinesEndAsQtsTextEditorEndsThem) {
     // Line boundaries follow the view's fragments; a fragment that broke at a space ends before it.
     const Sample sample{
