@@ -1,6 +1,7 @@
 #include "app/editor/text_boundaries.h"
 
 #include <algorithm>
+#include <array>
 
 #include <QChar>
 #include <QString>
@@ -95,26 +96,34 @@ bool isAscii(char16_t unit) {
 // before i whatever precedes it, and Qt analyses the text from i on as the same script there as
 // in the whole line. A run of common characters (digits, punctuation) takes the script of what
 // came before it in the line but of what follows it in a stretch read from it, which is the same
-// only where it is plain ASCII up to a unit of a plainly clustered script.
-bool startsCertainly(std::u16string_view line, int i, int to) {
+// only where it is plain ASCII up to a unit of a plainly clustered script (`firstOther`, the first
+// unit after i that is not ASCII, or `to`).
+bool startsCertainly(std::u16string_view line, int i, int firstOther, int to) {
     if (i == 0) return true;
     const char16_t unit = shown(line, i);
     if (!standsAlone(shown(line, i - 1)) || !standsAlone(unit)) return false;
     if (startsPlainRun(unit)) return true;
     if (!isAscii(unit)) return false;
-    for (int j = i + 1; j < to; ++j) {
-        const char16_t next = shown(line, j);
-        if (!isAscii(next)) return standsAlone(next) && startsPlainRun(next);
-    }
-    return true;
+    if (firstOther >= to) return true;
+    const char16_t other = shown(line, firstOther);
+    return standsAlone(other) && startsPlainRun(other);
 }
 
 bool isSpace(char16_t unit) {
+    if (unit < 0x80) return unit == u' ' || (unit >= u'\t' && unit <= u'\r');
     return QChar::isSpace(static_cast<char32_t>(unit));
 }
 
+// The characters Qt's cursor stops at between words.
+constexpr std::u16string_view kSeparators = u".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\";
+
 bool isSeparator(char16_t unit) {
-    return std::u16string_view(u".,?!@#$:;-<>[](){}=/+%&^*'\"`~|\\").find(unit) != std::u16string_view::npos;
+    static const auto table = [] {
+        std::array<bool, 0x80> ascii{};
+        for (char16_t separator : kSeparators) ascii[separator] = true;
+        return ascii;
+    }();
+    return unit < 0x80 && table[unit];
 }
 
 bool isWordUnit(char16_t unit) {
@@ -146,14 +155,23 @@ int startOfRun(std::u16string_view line, int at) {
     return at;
 }
 
-std::optional<int> characterStep(std::u16string_view line, int position, bool forward) {
+// The step read from a stretch ending at `to`; nothing where the stretch cannot tell.
+std::optional<int> characterStep(std::u16string_view line, int position, bool forward, int to) {
     const int length = size(line);
-    if (position < 0 || position > length || (forward ? position == length : position == 0)) return std::nullopt;
     const int from = std::max(position - kReach, 0);
-    const int to = std::min(forward ? position + kReach : position + kLookahead, length);
     int start = forward ? position : position - 1;
-    while (start > from && !startsCertainly(line, start, to)) --start;
-    if (!startsCertainly(line, start, to)) return std::nullopt;
+    int firstOther = to;
+    for (int j = start + 1; j < to; ++j) {
+        if (!isAscii(shown(line, j))) {
+            firstOther = j;
+            break;
+        }
+    }
+    while (!startsCertainly(line, start, firstOther, to)) {
+        if (start == from) return std::nullopt;
+        if (!isAscii(shown(line, start))) firstOther = start;
+        --start;
+    }
     QString stretch(to - start, Qt::Uninitialized);
     for (int i = start; i < to; ++i) stretch[i - start] = QChar(shown(line, i));
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, stretch);
@@ -164,6 +182,18 @@ std::optional<int> characterStep(std::u16string_view line, int position, bool fo
     // Near the stretch's end its clusters may differ from the line's, whose text goes on.
     if (to < length && step > to - kLookahead) return std::nullopt;
     return step;
+}
+
+std::optional<int> characterStep(std::u16string_view line, int position, bool forward) {
+    const int length = size(line);
+    if (position < 0 || position > length || (forward ? position == length : position == 0)) return std::nullopt;
+    if (!forward) return characterStep(line, position, false, std::min(position + kLookahead, length));
+    // Most clusters are short: a short stretch first, the whole reach where that cannot tell.
+    if (const std::optional<int> step =
+            characterStep(line, position, true, std::min(position + 2 * kLookahead, length)))
+        return step;
+    if (position + 2 * kLookahead >= length) return std::nullopt;
+    return characterStep(line, position, true, std::min(position + kReach, length));
 }
 
 }  // namespace

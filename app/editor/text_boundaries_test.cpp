@@ -84,6 +84,7 @@ std::vector<LineCase> lineCases() {
         {"stand-ins", u"a\u2028b\u0085c\vd\fe\u2029f\rg\uFDD0h\uFDD1i \r\r x\u2028\u2028"},
         {"stand-ins before marks", u"\u2028\u0301 \r\u0308"},
         {"scripts", u"नमस्ते क्षत्रिय ภาษาไทย ສະບາຍ مرحبا ١٢ \u0600\u0661 Привет Ωμέγα"},
+        {"a long cluster", u"ab" + std::u16string(100, u'\u0301') + u" c\u0301\u0302"},
         {"empty", u""},
     };
 }
