@@ -6,6 +6,7 @@
 #include <QTextBoundaryFinder>
 
 #include "app/editor/placeholder_characters.h"
+#include "app/editor/text_boundaries.h"
 
 namespace brindleaf {
 
@@ -106,16 +107,11 @@ QString shown(const PaneText& text, Range range) {
 // Where QTextCursor::NextCharacter goes: the next grapheme boundary, over the line feed at a
 // line's end, nowhere at the text's end.
 int nextCharacter(const PaneText& text, int position) {
-    const Range line = lineAround(text, position);
-    if (position >= line.end)
-        return position == text.lineEnd(text.lineOf(position)) && position < text.size() ? position + 1 : position;
-    const int from = offPair(text, std::max(line.start, position - kReach / 8));
-    const int to = std::min(line.end, position + kReach);
-    const QString part = shown(text, Range{from, to});
-    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, part);
-    graphemes.setPosition(position - from);
-    const int next = graphemes.toNextBoundary();
-    return next < 0 ? to : from + next;
+    const int line = text.lineOf(position);
+    const int start = text.lineStart(line);
+    if (const std::optional<int> next = TextBoundaries::nextCharacter(text.line(line), position - start))
+        return start + *next;
+    return position < text.size() ? position + 1 : position;
 }
 
 // QTextCursor::StartOfWord and EndOfWord within `line`.
