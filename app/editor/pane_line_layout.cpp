@@ -531,12 +531,13 @@ PaneLineLayout::LongLine& PaneLineLayout::longLine(int lineNumber) const {
         line.measuredFont = m_font;
     }
     if (!line.sumsStale) return line;
-    summarize(line, m_text->line(lineNumber), advances(), m_option.tabStopDistance(), m_characterWidth);
+    m_measuredLength +=
+        summarize(line, m_text->line(lineNumber), advances(), m_option.tabStopDistance(), m_characterWidth);
     return line;
 }
 
-void PaneLineLayout::summarize(LongLine& line, std::u16string_view text, Advances& advances, double stop,
-                               double characterWidth) {
+std::int64_t PaneLineLayout::summarize(LongLine& line, std::u16string_view text, Advances& advances, double stop,
+                                       double characterWidth) {
     // Chunks an edit left far larger than the rest are parted again, so a window stays small.
     for (int chunk = 0; chunk < line.chunkCount(); ++chunk) {
         const int size = line.offsets[chunk + 1] - line.offsets[chunk];
@@ -548,9 +549,11 @@ void PaneLineLayout::summarize(LongLine& line, std::u16string_view text, Advance
         line.shares.insert(line.shares.begin() + chunk + 1, parts.size(), LongLine::Share{});
         line.window.reset();
     }
+    std::int64_t read = 0;
     for (int chunk = 0; chunk < line.chunkCount(); ++chunk) {
         LongLine::Share& share = line.shares[chunk];
         if (!share.stale) continue;
+        read += line.offsets[chunk + 1] - line.offsets[chunk];
         share = measureShare(text, line.offsets[chunk], line.offsets[chunk + 1], advances, stop, characterWidth);
     }
     // Columns as the pane measures its widest line: tabs to the next stop, units above U+007F two
@@ -574,6 +577,7 @@ void PaneLineLayout::summarize(LongLine& line, std::u16string_view text, Advance
     line.columns.back() = column;
     line.starts.back() = x;
     line.sumsStale = false;
+    return read;
 }
 
 PaneLineLayout::LongLineShare PaneLineLayout::measureShare(std::u16string_view text, int from, int to,

@@ -153,6 +153,8 @@ public:
     // Units of text handed to text layouts so far (each line or window laid out adds its length):
     // what showing and editing a text cost in shaping.
     std::int64_t laidOutLength() const noexcept { return m_laidOutLength; }
+    // Units of long lines read for their summaries so far.
+    std::int64_t measuredLength() const noexcept { return m_measuredLength; }
 
 signals:
     // Part of the content (content coordinates) needs drawing again.
@@ -204,8 +206,9 @@ private:
     void dropLayout(int line);
     LongLine& longLine(int line) const;
     Advances& advances() const;
-    static void summarize(LongLine& line, std::u16string_view text, Advances& advances, double stop,
-                          double characterWidth);
+    // Answers the units it read.
+    static std::int64_t summarize(LongLine& line, std::u16string_view text, Advances& advances, double stop,
+                                  double characterWidth);
     static LongLineShare measureShare(std::u16string_view text, int from, int to, Advances& advances, double stop,
                                       double characterWidth);
     std::unique_ptr<QTextLayout> makeWindow(int line, const LongLine& data, int first, int end) const;
@@ -241,6 +244,7 @@ private:
     mutable std::deque<int> m_windows;
     mutable std::unique_ptr<Advances> m_advances;
     mutable std::int64_t m_laidOutLength = 0;
+    mutable std::int64_t m_measuredLength = 0;
 };
 
 }  // namespace brindleaf

@@ -326,25 +326,57 @@ TEST_F(PaneLineLayoutTest, DrawingGivesTheDocumentLayoutsPixels) {
     }
 }
 
-TEST_F(PaneLineLayoutTest, ALongLinesWindowsAreThoseOfTheDocumentLayout) {
-    load(texts().back().text);
-    const double width = metrics().characterWidth;
+TEST_F(PaneLineLayoutTest, ALongLinesWindowsColumnsAndEdgesAreThoseOfTheDocumentLayout) {
+    const std::vector<std::pair<const char*, std::u16string>> units = {
+        {"ascii", u"int value = 42; "},
+        {"tabs", u"\tab"},
+        {"wide", u"\u4E2D\u6587 "},
+        {"surrogate pairs", u"\U0001F600x"},
+        {"mixed", u"a\t\u00E9\U0001F600\t\u4E2D"},
+    };
     const double inset = metrics().insets.width();
-    ASSERT_TRUE(layout().isLongLine(1));
-    EXPECT_FALSE(layout().isLongLine(0));
-    EXPECT_EQ(layout().lineColumns(1), old().lineColumns(block(1)));
-    for (const double x : {0.0, 5'000 * width, 29'000 * width, 59'000 * width, 70'000 * width}) {
-        for (const double span : {100.0, 800.0, 100'000.0}) {
-            SCOPED_TRACE(std::to_string(x) + " " + std::to_string(span));
-            const QRectF rect(inset + x, 0, span, 100);
-            const auto [window, offset] = layout().shownLayout(1, rect);
-            const auto [reference, referenceOffset] = old().shownLayout(block(1), rect);
-            EXPECT_EQ(offset, referenceOffset);
-            EXPECT_EQ(offset % kChunk, 0);
-            EXPECT_LE(window->text().size(), 16 * kChunk);
-            EXPECT_EQ(window->text(), reference->text());
-            EXPECT_EQ(window->position(), reference->position());
-            EXPECT_EQ(window->lineAt(0).x(), reference->lineAt(0).x());
+    for (const auto& [name, unit] : units) {
+        SCOPED_TRACE(name);
+        std::u16string longLine;
+        while (longLine.size() < 100'000) longLine += unit;
+        // Stand-ins far along the line, between whole characters.
+        std::size_t standIns = 50'000;
+        while (QChar::isLowSurrogate(longLine[standIns])) ++standIns;
+        longLine.insert(standIns, u"\r\u2028");
+        load(u"short\n" + longLine + u"\nafter");
+        ASSERT_TRUE(layout().isLongLine(1));
+        EXPECT_FALSE(layout().isLongLine(0));
+        EXPECT_EQ(layout().lineColumns(1), old().lineColumns(block(1)));
+        const double end = old().longLineCursorRect(m_text.lineEnd(1))->left();
+        for (const double x : {0.0, end / 7, end / 2, end - 50, end + 500}) {
+            for (const double span : {100.0, 800.0, 100'000.0}) {
+                SCOPED_TRACE(std::to_string(x) + " " + std::to_string(span));
+                const QRectF rect(inset + x, 0, span, 100);
+                const auto [window, offset] = layout().shownLayout(1, rect);
+                const auto [reference, referenceOffset] = old().shownLayout(block(1), rect);
+                EXPECT_EQ(offset, referenceOffset);
+                EXPECT_EQ(offset % kChunk, 0);
+                EXPECT_LE(window->text().size(), 16 * kChunk);
+                EXPECT_EQ(window->text(), reference->text());
+                EXPECT_EQ(window->position(), reference->position());
+                EXPECT_EQ(window->lineAt(0).x(), reference->lineAt(0).x());
+            }
+        }
+        // At and around the chunks' edges, where a window may part a surrogate pair.
+        const int start = m_text.lineStart(1);
+        const double y = layout().lineTop(1) + metrics().lineHeight / 2;
+        for (int edge = kChunk; edge < 8 * kChunk; edge += kChunk) {
+            for (const int position : {start + edge - 1, start + edge, start + edge + 1}) {
+                const QRectF caret = layout().cursorRect(position);
+                EXPECT_EQ(caret, *old().longLineCursorRect(position)) << position;
+                for (const double dx : {-0.5, 0.5, 2.5}) {
+                    const QPointF point(caret.left() + dx, y);
+                    const int hit = layout().hitTest(point);
+                    EXPECT_EQ(hit, old().hitTest(point, Qt::FuzzyHit)) << position << " " << dx;
+                    EXPECT_FALSE(QChar::isLowSurrogate(m_text.at(hit)) && QChar::isHighSurrogate(m_text.at(hit - 1)))
+                        << hit;
+                }
+            }
         }
     }
 }
@@ -491,9 +523,13 @@ TEST_F(PaneLineLayoutTest, AnEditInAVeryLongLineLaysOutNoMoreThanItsWindows) {
     // Far more than a view shows, far less than the line.
     const std::int64_t bound = 2 * 16 * kChunk;
     QImage image(800, 300, QImage::Format_ARGB32_Premultiplied);
+    // The line is measured once, on first use.
+    EXPECT_GT(layout.lineColumns(0), 5'000'000);
+    EXPECT_EQ(layout.measuredLength(), pane.lineLength(0));
     for (const int at : {10, 2'500'000, 4'999'000}) {
         SCOPED_TRACE(at);
         const std::int64_t before = layout.laidOutLength();
+        const std::int64_t measured = layout.measuredLength();
         const QRectF caret = layout.cursorRect(at);
         const QRectF view(caret.left() - 400, 0, 800, 300);
         {
@@ -511,6 +547,7 @@ TEST_F(PaneLineLayoutTest, AnEditInAVeryLongLineLaysOutNoMoreThanItsWindows) {
             layout.draw(painter, drawing(view, at + 2));
         }
         EXPECT_LT(layout.laidOutLength() - before, bound);
+        EXPECT_LE(layout.measuredLength() - measured, 2 * kChunk + 2);
         EXPECT_EQ(layout.shownLayout(0, view).layout->text().toStdU16String(),
                   pane.view().substr(static_cast<std::size_t>(layout.shownLayout(0, view).offset),
                                      static_cast<std::size_t>(layout.shownLayout(0, view).layout->text().size())));
