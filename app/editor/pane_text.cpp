@@ -51,6 +51,7 @@ PaneText::Change PaneText::replace(int position, int removed, std::u16string_vie
                   .firstLine = lineOf(position)};
     const std::u16string_view gone = slice(position, position + removed);
     change.removedBreaks = static_cast<int>(std::count(gone.begin(), gone.end(), u'\n'));
+    change.removedEndsWithBreak = !gone.empty() && gone.back() == u'\n';
     std::vector<std::size_t> insertedStarts;
     for (std::size_t at = 0; at < inserted.size(); ++at) {
         if (inserted[at] == u'\n') insertedStarts.push_back(static_cast<std::size_t>(position) + at + 1);

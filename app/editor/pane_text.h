@@ -25,7 +25,8 @@ public:
     // One replacement: `removed` units at `position` became `added` units. `firstLine` is the line
     // holding `position` (before and after the edit alike); `removedBreaks` and `addedBreaks` count
     // the line feeds that went and came, so lines [firstLine, firstLine + removedBreaks] became
-    // lines [firstLine, firstLine + addedBreaks].
+    // lines [firstLine, firstLine + addedBreaks]. `removedEndsWithBreak`: the last unit removed was
+    // a line feed.
     struct Change {
         int position = 0;
         int removed = 0;
@@ -33,6 +34,7 @@ public:
         int firstLine = 0;
         int removedBreaks = 0;
         int addedBreaks = 0;
+        bool removedEndsWithBreak = false;
         bool operator==(const Change&) const = default;
     };
 
