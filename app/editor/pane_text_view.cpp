@@ -471,6 +471,11 @@ bool PaneTextView::event(QEvent* event) {
     return QAbstractScrollArea::event(event);
 }
 
+bool PaneTextView::focusNextPrevChild(bool next) {
+    if (!m_readOnly) return false;
+    return QAbstractScrollArea::focusNextPrevChild(next);
+}
+
 void PaneTextView::keyPressEvent(QKeyEvent* event) {
     if (!m_text || !m_layout) {
         QAbstractScrollArea::keyPressEvent(event);
@@ -1016,7 +1021,6 @@ void PaneTextView::dropEvent(QDropEvent* event) {
     edits.push_back(Edit{at, 0, *text});
     apply(PaneEditStep::Kind::other, std::move(edits), PaneSelection::caret(at + static_cast<int>(text->size())));
     event->acceptProposedAction();
-    setFocus(Qt::MouseFocusReason);
     revealCursor();
 }
 

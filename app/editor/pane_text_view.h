@@ -146,6 +146,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     bool event(QEvent* event) override;  // ShortcutOverride for the keys it takes
+    // Tab is typed while the text can be edited.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     enum class Step { nextCharacter, previousCharacter, nextWord, previousWord };

@@ -289,12 +289,14 @@ TEST_F(PaneTextViewLongLineTest, KeysInALongLineGoWhereTheyGoInAShortOne) {
         {key(Qt::Key_Return), typed(u"z")},
     };
     OwnView shortView(EditorMetrics(QFont(QStringLiteral("DejaVu Sans Mono"), 11), 4));
+    std::int64_t laidOut = 0;
     for (std::size_t i = 0; i < sequences.size(); ++i) {
         SCOPED_TRACE(i);
         m_own->load(u"head\n" + pattern(longLength) + u"\ntail");
         shortView.load(u"head\n" + pattern(shortMiddle * 2) + u"\ntail");
         view().setSelection(PaneSelection::caret(5 + middle));
         shortView.view.setSelection(PaneSelection::caret(5 + shortMiddle));
+        laidOut = m_own->layout->laidOutLength();
         for (const testing::Key& k : sequences[i]) {
             press(&view(), k);
             press(&shortView.view, k);
@@ -307,9 +309,11 @@ TEST_F(PaneTextViewLongLineTest, KeysInALongLineGoWhereTheyGoInAShortOne) {
         EXPECT_EQ(m_own->text.size() - longLength, shortView.text.size() - shortMiddle * 2);
         EXPECT_EQ(m_own->text.slice(5 + middle - 30, 5 + middle + 30),
                   shortView.text.slice(5 + shortMiddle - 30, 5 + shortMiddle + 30));
-        // The caret stays in view, also sideways.
+        // The caret stays in view, also sideways, and only the text around it was laid out.
         const QRect caret = view().cursorRect();
         EXPECT_TRUE(view().viewport()->rect().intersects(caret)) << caret.x() << "," << caret.y();
+        view().viewport()->grab();
+        EXPECT_LT(m_own->layout->laidOutLength() - laidOut, 100'000);
     }
     // Line ends, and down into the next line in the same column.
     m_own->load(pattern(longLength) + u"\n" + pattern(longLength));
@@ -330,6 +334,7 @@ TEST_F(PaneTextViewLongLineTest, ClicksInALongLineHitTheCharacterUnderThem) {
     m_own->load(pattern(longLength));
     view().setSelection(PaneSelection::caret(middle));
     view().revealCursor();
+    const std::int64_t laidOut = m_own->layout->laidOutLength();
     const QRect caret = view().cursorRect(middle);
     ASSERT_TRUE(view().viewport()->rect().contains(caret.center()));
     QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::NoModifier, caret.center() + QPoint(1, 0));
@@ -344,6 +349,7 @@ TEST_F(PaneTextViewLongLineTest, ClicksInALongLineHitTheCharacterUnderThem) {
     EXPECT_EQ(around.size(), 2'048);
     EXPECT_EQ(view().inputMethodQuery(Qt::ImCursorPosition).toInt(), 1'024);
     EXPECT_EQ(around.toStdU16String(), m_own->text.slice(middle - 1'024, middle + 1'024));
+    EXPECT_LT(m_own->layout->laidOutLength() - laidOut, 100'000);
 }
 
 // MARK: - Edits by others

@@ -2,9 +2,11 @@
 
 #include <vector>
 
+#include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 
 #include "app/editor/pane_edit_step.h"
 #include "app/editor/pane_text_view_test_support.h"
@@ -344,6 +346,42 @@ TEST_F(PaneTextViewTest, PageKeysMoveByAViewportKeepingTheColumn) {
     EXPECT_TRUE(view().selection().isEmpty());
 }
 
+// A wrapped line's fragments are lines of their own for Home, End, Up and Down.
+TEST_F(PaneTextViewTest, WrappedLinesMoveByTheirFragments) {
+    std::u16string text;
+    for (int i = 0; i < 12; ++i) text += u"alpha beta gamma ";
+    text += u"\nend";
+    m_own->layout->setStyle(old().metrics().font, old().metrics().lineHeight, old().metrics().insets,
+                            old().metrics().wrappingParagraphStyle, old().metrics().characterWidth);
+    m_own->layout->setWrapWidth(200);
+    m_own->load(text);
+    PaneLineLayout& layout = *m_own->layout;
+    const auto [firstFrom, firstTo] = layout.fragmentRange(0, 0);
+    const auto [secondFrom, secondTo] = layout.fragmentRange(0, 1);
+    ASSERT_EQ(firstFrom, 0);
+    ASSERT_LT(firstTo, 60);
+    ASSERT_EQ(secondFrom, firstTo);
+    view().setSelection(PaneSelection::caret(2));
+    press(&view(), key(Qt::Key_End));
+    // Before the space that broke the line, as Qt's cursor stops.
+    EXPECT_EQ(view().selection().position, firstTo - 1);
+    EXPECT_EQ(m_own->text.at(firstTo - 1), u' ');
+    press(&view(), key(Qt::Key_Home));
+    EXPECT_EQ(view().selection().position, 0);
+    view().setSelection(PaneSelection::caret(2));
+    press(&view(), key(Qt::Key_Down));
+    EXPECT_EQ(layout.fragmentOf(view().selection().position), 1);
+    EXPECT_NEAR(view().cursorRect().x(), view().cursorRect(2).x(), old().metrics().characterWidth);
+    press(&view(), key(Qt::Key_Home, Qt::ShiftModifier));
+    EXPECT_EQ(view().selection().position, secondFrom);
+    press(&view(), key(Qt::Key_Up));
+    EXPECT_EQ(view().selection().position, 0);
+    // From the last fragment down goes on to the next line.
+    view().setSelection(PaneSelection::caret(static_cast<int>(text.size()) - 5));
+    press(&view(), key(Qt::Key_Down));
+    EXPECT_EQ(m_own->text.lineOf(view().selection().position), 1);
+}
+
 TEST_F(PaneTextViewTest, ReadOnlyTextIsSelectableButTakesNoEdit) {
     m_own->load(u"abc def\nghi");
     view().setReadOnly(true);
@@ -387,6 +425,42 @@ TEST_F(PaneTextViewTest, ItTakesItsKeysBeforeTheWindowsShortcuts) {
     override.ignore();
     QApplication::sendEvent(&view(), &override);
     EXPECT_FALSE(override.isAccepted());
+}
+
+TEST_F(PaneTextViewTest, TheWheelScrollsAndWithCtrlZoomsBothPanes) {
+    std::u16string text;
+    for (int i = 0; i < 200; ++i) text += u"row\n";
+    m_own->load(text);
+    view().setPane(&old());
+    const auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
+        const QPointF at(20, 20);
+        QWheelEvent event(at, view().viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view().viewport(), &event);
+    };
+    wheel(-120, Qt::NoModifier);
+    EXPECT_GT(view().verticalScrollBar()->value(), 0);
+    const double size = m_controller->metrics().font.pointSizeF();
+    // Fine-grained turns add up to a whole step before anything zooms.
+    wheel(60, Qt::ControlModifier);
+    EXPECT_EQ(m_controller->metrics().font.pointSizeF(), size);
+    wheel(60, Qt::ControlModifier);
+    EXPECT_EQ(m_controller->metrics().font.pointSizeF(), size + 1);
+    view().setPane(nullptr);
+}
+
+TEST_F(PaneTextViewTest, ItPaintsTheSelectionOverThePanesDecorations) {
+    m_own->load(u"abcdef abcdef abcdef\nabcdef");
+    view().setPane(&old());
+    view().setSelection(PaneSelection{0, 20});
+    const QImage shot = view().viewport()->grab().toImage();
+    const QColor highlight = view().palette().color(QPalette::Inactive, QPalette::Highlight);
+    const QRect first = view().cursorRect(3);
+    const QRect second = view().cursorRect(24);
+    // Behind the selected first line the highlight, none on the second.
+    EXPECT_EQ(shot.pixelColor(first.right() + 2, first.top() + 1), highlight);
+    EXPECT_NE(shot.pixelColor(second.right() + 2, second.top() + 1), highlight);
+    view().setPane(nullptr);
 }
 
 // MARK: - Mouse
@@ -463,6 +537,51 @@ TEST_F(PaneTextViewTest, ClicksAndDragsSelectAsTheOldView) {
         EXPECT_EQ(m_own->str(), oldText());
         EXPECT_EQ(view().selection(), oldSelection());
     }
+}
+
+TEST_F(PaneTextViewTest, AClickOnAFoldMarkerOpensTheFoldInstead) {
+    std::u16string left, right;
+    for (int i = 0; i < 40; ++i) {
+        const std::u16string number = QString::number(i).toStdU16String();
+        left += u"line " + number + u"\n";
+        right += (i == 30 ? u"changed " : u"line ") + number + u"\n";
+    }
+    m_controller->setDocument(PaneDocument::makeText(left), PaneSide::left);
+    m_controller->setDocument(PaneDocument::makeText(right), PaneSide::right);
+    m_controller->showComparison(testing::compareLayout(left, right), {}, {}, std::nullopt);
+    ASSERT_TRUE(testing::waitForDocuments(*m_controller));
+    m_controller->setShowsOnlyDifferences(true);
+    const auto folds = m_controller->folds();
+    ASSERT_FALSE(folds.empty());
+    m_own->load(left);
+    view().setPane(&old());
+    view().setSelection(PaneSelection::caret(3));
+    const double y = m_controller->geometry().y(folds.front().rows.lowerBound) + 1;
+    QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(30, static_cast<int>(y)));
+    EXPECT_EQ(m_controller->folds().size(), folds.size() - 1);
+    EXPECT_EQ(view().selection(), PaneSelection::caret(3));
+    view().setPane(nullptr);
+}
+
+TEST_F(PaneTextViewTest, TabIsTypedWhileEditableAndMovesTheFocusWhenReadOnly) {
+    QWidget window;
+    auto* own = new PaneTextView(&window);
+    auto* next = new QLineEdit(&window);
+    PaneText text;
+    PaneLineLayout layout(text);
+    own->setText(&text, &layout);
+    text.setText(SharedText(std::u16string(u"ab")));
+    window.show();
+    own->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(own->viewport()->cursor().shape(), Qt::IBeamCursor);
+    QTest::keyClick(own, Qt::Key_Tab);
+    EXPECT_EQ(text.str(), u"\tab");
+    EXPECT_EQ(window.focusWidget(), own);
+    own->setReadOnly(true);
+    QTest::keyClick(own, Qt::Key_Tab);
+    EXPECT_EQ(text.str(), u"\tab");
+    EXPECT_EQ(window.focusWidget(), next);
 }
 
 TEST_F(PaneTextViewTest, ADragHeldPastTheEdgeScrollsAndSelects) {
