@@ -30,7 +30,7 @@ TEST(PaneText, ReplacementsKeepTheLinesInStepAndSayWhatChanged) {
         {"joining lines", u"ab\ncd\nef", 1, 4, u"", u"a\nef", {1, 4, 0, 0, 1, 0}},
         {"at the end after a final line feed", u"ab\n", 3, 0, u"c\nd", u"ab\nc\nd", {3, 0, 3, 1, 0, 1}},
         {"clamped past the end", u"ab", 5, 9, u"!", u"ab!", {2, 0, 1, 0, 0, 0}},
-        {"everything", u"a\nb\n", 0, 4, u"z", u"z", {0, 4, 1, 0, 2, 0}},
+        {"everything", u"a\nb\n", 0, 4, u"z", u"z", {0, 4, 1, 0, 2, 0, true}},
     };
     for (const ReplaceCase& c : cases) {
         SCOPED_TRACE(c.name);
