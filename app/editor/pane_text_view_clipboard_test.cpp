@@ -1,14 +1,18 @@
 #include <QAction>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextCharFormat>
+#include <QUndoStack>
 
 #include "app/editor/pane_text_view.h"
 #include "app/editor/pane_text_view_test_support.h"
+#include "app/shell/menu_bar.h"
 #include "app/shell/text_finder.h"
 
 namespace brindleaf {
@@ -253,6 +257,56 @@ TEST_F(PaneTextViewClipboardTest, TheShellReadsTheViewAsATextView) {
     EXPECT_EQ(TextFinder::selectedText(&window), std::optional<std::u16string>(u"  needle"));
     EXPECT_TRUE(own->property("hasSelectedText").toBool());
     EXPECT_FALSE(own->property("undoAvailable").toBool());
+    // Jumping to the selection scrolls the caret back into view.
+    std::u16string many;
+    for (int i = 0; i < 300; ++i) many += u"row\n";
+    text.setText(SharedText(many));
+    layout.setDocumentSize(QSizeF(200, layout.naturalHeight()));
+    own->resize(200, 100);
+    own->setSelection(PaneSelection{1000, 1001});
+    ASSERT_EQ(own->verticalScrollBar()->value(), 0);
+    TextFinder::jumpToSelection(&window);
+    EXPECT_TRUE(own->viewport()->rect().intersects(own->cursorRect()));
+}
+
+// The Edit menu asks the focused view what it can do, as it asks Qt's editors.
+TEST_F(PaneTextViewClipboardTest, TheEditMenuShowsWhatTheViewCanDo) {
+    QMainWindow main;
+    auto* own = new PaneTextView(&main);
+    main.setCentralWidget(own);
+    PaneText text;
+    PaneLineLayout layout(text);
+    QUndoStack stack;
+    own->setText(&text, &layout);
+    own->setUndoStack(&stack);
+    text.setText(SharedText(std::u16string(u"abc")));
+    auto* bar = new MenuBar(main.menuBar(), &main, std::make_shared<MenuEnvironment>(MenuEnvironment::standard()));
+    main.show();
+    own->setFocus();
+    QCoreApplication::processEvents();
+    auto* edit = qobject_cast<QMenu*>(bar->action("undo")->parent());
+    ASSERT_NE(edit, nullptr);
+    const auto shown = [&] {
+        emit edit->aboutToShow();
+        std::string on;
+        for (const char* id : {"undo", "redo", "cut", "copy", "paste"}) on += bar->action(id)->isEnabled() ? "1" : "0";
+        emit edit->aboutToHide();
+        return on;
+    };
+    EXPECT_EQ(shown(), "00001");
+    own->setSelection(PaneSelection{0, 2});
+    EXPECT_EQ(shown(), "00111");
+    press(own, typed(u"x"));
+    EXPECT_EQ(shown(), "10001");
+    stack.undo();
+    EXPECT_EQ(shown(), "01001");
+    own->setReadOnly(true);
+    own->setSelection(PaneSelection{0, 2});
+    EXPECT_EQ(shown(), "00010");
+    // The menu's Copy reaches the view.
+    QGuiApplication::clipboard()->clear();
+    bar->action("copy")->trigger();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("ab"));
 }
 
 // MARK: - Long lines
