@@ -1,6 +1,6 @@
 #include "app/editor/pane_edit_step.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace brindleaf {
 

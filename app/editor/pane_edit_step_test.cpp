@@ -283,6 +283,9 @@ TEST_F(PaneEditStepTest, TypingMergesAsInTheCurrentEditorAndUndoPlacesTheCaretAs
         {"enter over a selection", u"abcdef\n", {select(1, 3), kEnter, type(u"x")}},
         {"moving the caret", u"abcdef\n", {caret(1), type(u"x"), caret(5), type(u"y"), caret(2), type(u"z")}},
         {"moving away and back", u"abcdef\n", {caret(1), type(u"x"), caret(5), caret(2), type(u"y")}},
+        {"word removals over line feeds", u"ab\ncd\n", {caret(3), kWordBackspace, kWordBackspace, kWordDelete}},
+        {"typing after a stand-in", u"a\rb\u2028\n", {caret(2), type(u"xy"), caret(6), type(u"z\t")}},
+        {"enter then backspace", u"abc\n", {caret(1), kEnter, kBackspace, kBackspace}},
         {"after a break", u"abc\n", {caret(1), type(u"x"), kBreak, type(u"y"), kBackspace, kBreak, kBackspace}},
     };
     for (const Sequence& sequence : sequences) {
@@ -399,6 +402,16 @@ TEST(PaneEditStep, StepsMergeOnlyIntoTheTopStepOfTheSamePaneWhileItsRunLasts) {
          },
          {typing, QStringLiteral("Use Right")},
          u"leftab"},
+        {"a step of two replacements",
+         [](TwoPanes& p) {
+             std::vector<PaneEditStep::Replacement> moved = {{0, u"le", u""}, {2, u"", u"le"}};
+             p.left->replace(0, 2, u"");
+             p.left->replace(2, 0, u"le");
+             p.stack.push(new PaneEditStep(*p.left, Kind::other, moved, PaneSelection{0, 2}, PaneSelection{2, 4},
+                                           [](PaneSelection) {}));
+         },
+         {typing},
+         u"ftle"},
         {"a name on a step that is not named",
          [](TwoPanes& p) { p.edit(*p.left, Kind::other, 0, 4, u"x", QStringLiteral("Paste")); },
          {typing},
@@ -412,10 +425,14 @@ TEST(PaneEditStep, StepsMergeOnlyIntoTheTopStepOfTheSamePaneWhileItsRunLasts) {
         for (int i = 0; i < panes.stack.count(); ++i) names.push_back(panes.stack.text(i));
         EXPECT_EQ(names, c.names);
         EXPECT_EQ(panes.left->str(), c.left);
-        // Every step still takes back exactly what it did.
+        // Every step still takes back exactly what it did, and does it again.
+        const std::u16string right = panes.right->str();
         while (panes.stack.canUndo()) panes.stack.undo();
         EXPECT_EQ(panes.left->str(), u"left");
         EXPECT_EQ(panes.right->str(), u"right");
+        while (panes.stack.canRedo()) panes.stack.redo();
+        EXPECT_EQ(panes.left->str(), c.left);
+        EXPECT_EQ(panes.right->str(), right);
     }
 }
 

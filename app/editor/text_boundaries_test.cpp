@@ -109,7 +109,7 @@ std::vector<std::u16string> randomLines(int count, int longest) {
 }
 
 // Every position of the line, on the line as loaded and with its stand-ins in place.
-void expectStepsAsQt(const std::u16string& line, const char* name) {
+void expectStepsAsQt(const std::u16string& line, const std::string& name) {
     QtLine qt(line);
     for (const std::u16string& text : {line, withStandIns(line)}) {
         for (const StepKind& kind : kSteps) {
@@ -118,20 +118,34 @@ void expectStepsAsQt(const std::u16string& line, const char* name) {
                     << name << ": " << kind.name << " from " << position;
             }
         }
+    }
+}
+
+void expectWordsAsQt(const std::u16string& line, const std::string& name) {
+    QtLine qt(line);
+    for (const std::u16string& text : {line, withStandIns(line)}) {
         for (int position = 0; position <= static_cast<int>(line.size()); ++position)
             ASSERT_EQ(TextBoundaries::wordAt(text, position), qt.word(position)) << name << ": word at " << position;
     }
 }
 
-TEST(TextBoundaries, StepsAndWordsAreThoseOfQtsCursor) {
-    testing::application();
-    for (const LineCase& c : lineCases()) expectStepsAsQt(c.line, c.name);
+// The lines above, then short random lines, then lines long enough that a step starts reading
+// well inside them.
+void forEveryLine(void (*expect)(const std::u16string&, const std::string&)) {
+    for (const LineCase& c : lineCases()) expect(c.line, c.name);
     int n = 0;
-    for (const std::u16string& line : randomLines(300, 24))
-        expectStepsAsQt(line, ("random " + std::to_string(n++)).c_str());
-    // Long enough that a step starts reading well inside the line.
-    for (const std::u16string& line : randomLines(30, 400))
-        expectStepsAsQt(line, ("random " + std::to_string(n++)).c_str());
+    for (const std::u16string& line : randomLines(300, 24)) expect(line, "random " + std::to_string(n++));
+    for (const std::u16string& line : randomLines(30, 400)) expect(line, "random " + std::to_string(n++));
+}
+
+TEST(TextBoundaries, StepsAreThoseOfQtsCursor) {
+    testing::application();
+    forEveryLine(expectStepsAsQt);
+}
+
+TEST(TextBoundaries, TheWordUnderTheCaretIsTheOneQtsCursorSelects) {
+    testing::application();
+    forEveryLine(expectWordsAsQt);
 }
 
 TEST(TextBoundaries, LongLinesAnswerAsQtOrNotAtAll) {
