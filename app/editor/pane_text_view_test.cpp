@@ -463,6 +463,21 @@ TEST_F(PaneTextViewTest, ItPaintsTheSelectionOverThePanesDecorations) {
     view().setPane(nullptr);
 }
 
+TEST_F(PaneTextViewTest, TheRulerStripNarrowsTheText) {
+    m_own->load(u"abc");
+    int resizes = 0;
+    QObject::connect(&view(), &PaneTextView::resized, [&] { ++resizes; });
+    const int left = view().viewport()->x();
+    view().setRulerThickness(30);
+    EXPECT_EQ(view().viewport()->x(), left + 30);
+    EXPECT_EQ(view().rulerThickness(), 30);
+    // The pane hears of it as of a resize, and of nothing when it stays.
+    EXPECT_GE(resizes, 1);
+    const int heard = resizes;
+    view().setRulerThickness(30);
+    EXPECT_EQ(resizes, heard);
+}
+
 // MARK: - Mouse
 
 struct MouseCase {
