@@ -215,6 +215,23 @@ TEST_F(PaneTextViewClipboardTest, AnInputMethodComposesThenCommitsAsTyping) {
     EXPECT_EQ(m_own->str(), u"ab\ncdef");
 }
 
+TEST_F(PaneTextViewClipboardTest, ACompositionIsShownAtTheCaretAndGoesWhenCancelled) {
+    m_own->load(u"ab\ncd");
+    view().setSelection(PaneSelection::caret(1));
+    const QImage before = view().viewport()->grab().toImage();
+    QInputMethodEvent compose(QStringLiteral("WWW"), {});
+    QApplication::sendEvent(&view(), &compose);
+    const QImage composing = view().viewport()->grab().toImage();
+    EXPECT_NE(composing, before);
+    EXPECT_EQ(m_own->str(), u"ab\ncd");
+    // The caret's place for the input method stays the text's.
+    EXPECT_EQ(view().inputMethodQuery(Qt::ImCursorPosition).toInt(), 1);
+    QInputMethodEvent cancel(QString(), {});
+    QApplication::sendEvent(&view(), &cancel);
+    EXPECT_EQ(view().viewport()->grab().toImage(), before);
+    EXPECT_EQ(m_own->stack.count(), 0);
+}
+
 TEST_F(PaneTextViewClipboardTest, InputMethodQueriesAnswerAsQtsEditorInAShortLine) {
     const QString text = QStringLiteral("first line\nsecond line here\nthird");
     m_own->load(text.toStdU16String());
