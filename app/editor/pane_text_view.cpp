@@ -541,7 +541,6 @@ bool PaneTextView::editByKey(QKeyEvent& event) {
         const int from = std::min(position, *to), until = std::max(position, *to);
         apply(kind, {Edit{from, until - from, {}}}, PaneSelection::caret(from));
     };
-    m_preferredX.reset();
     if ((event.key() == Qt::Key_Backspace && !(event.modifiers() & ~Qt::ShiftModifier)) ||
         is(QKeySequence::Backspace)) {
         if (hasSelection()) {
@@ -589,6 +588,8 @@ bool PaneTextView::editByKey(QKeyEvent& event) {
     } else {
         return false;
     }
+    // A caret moving up or down from here on starts from where it now is.
+    m_preferredX.reset();
     event.accept();
     return true;
 }
