@@ -212,7 +212,11 @@ TEST_F(PaneTextViewTest, KeysMoveSelectAndEditAsTheOldView) {
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
         load(c.text, c.start);
-        for (const Key& k : c.keys) pressBoth(k);
+        for (std::size_t i = 0; i < c.keys.size(); ++i) {
+            pressBoth(c.keys[i]);
+            EXPECT_EQ(m_own->str(), oldText()) << "after key " << i;
+            EXPECT_EQ(view().selection(), oldSelection()) << "after key " << i;
+        }
         expectSame("after the keys");
     }
 }
@@ -520,6 +524,10 @@ TEST_F(PaneTextViewTest, ClicksAndDragsSelectAsTheOldView) {
          u"one two three four",
          PaneSelection::caret(0),
          {{A::doubleClick, 5}, {A::shiftClick, 15}}},
+        {"dragging the selection somewhere that takes nothing keeps it",
+         u"abc def\nghi",
+         PaneSelection{1, 6},
+         {{A::press, 3}, {A::move, 9}, {A::release, 9}}},
         {"after a triple click a drag extends by lines",
          u"ab\ncd\nef\ngh",
          PaneSelection::caret(0),
@@ -548,6 +556,7 @@ TEST_F(PaneTextViewTest, ClicksAndDragsSelectAsTheOldView) {
                     case A::release: QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, where); break;
                 }
             }
+            EXPECT_EQ(view().selection(), oldSelection()) << "after the action at " << at;
         }
         EXPECT_EQ(m_own->str(), oldText());
         EXPECT_EQ(view().selection(), oldSelection());
