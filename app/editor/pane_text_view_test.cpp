@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextEdit>
 #include <QWheelEvent>
 
 #include "app/editor/pane_edit_step.h"
@@ -403,6 +404,39 @@ TEST_F(PaneTextViewTest, ReadOnlyTextIsSelectableButTakesNoEdit) {
     EXPECT_EQ(view().selection(), (PaneSelection{0, 11}));
     EXPECT_FALSE(view().testAttribute(Qt::WA_InputMethodEnabled));
     EXPECT_FALSE(view().replaceAsUser(0, 1, u"z"));
+}
+
+// Read-only, the view answers the keys as Qt's editor selectable by mouse and keyboard does.
+TEST_F(PaneTextViewTest, ReadOnlyKeysAnswerAsQtsSelectableEditor) {
+    const KeyCase cases[] = {
+        {"moving and selecting", u"abc def\nghi", PaneSelection::caret(1),
+         {key(Qt::Key_Right), key(Qt::Key_Right, Shift), key(Qt::Key_Right, Ctrl | Shift), key(Qt::Key_End, Shift)}},
+        {"no typing, deleting or breaking", u"abc def\nghi", PaneSelection{1, 3},
+         {typed(u"x"), key(Qt::Key_Backspace), key(Qt::Key_Delete), key(Qt::Key_Return), key(Qt::Key_Tab)}},
+        {"text start and end, select all", u"abc def\nghi", PaneSelection::caret(5),
+         {key(Qt::Key_End, Ctrl), key(Qt::Key_Home, Ctrl | Shift), key(Qt::Key_Left), key(Qt::Key_A, Ctrl)}},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextEdit reference;
+        reference.setPlainText(QString::fromStdU16String(c.text));
+        reference.setReadOnly(true);
+        reference.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        QTextCursor cursor = reference.textCursor();
+        cursor.setPosition(c.start.anchor);
+        cursor.setPosition(c.start.position, QTextCursor::KeepAnchor);
+        reference.setTextCursor(cursor);
+        m_own->load(c.text);
+        view().setReadOnly(true);
+        view().setSelection(c.start);
+        for (const Key& k : c.keys) {
+            press(&reference, k);
+            press(&view(), k);
+            const QTextCursor now = reference.textCursor();
+            EXPECT_EQ(view().selection(), (PaneSelection{now.anchor(), now.position()}));
+        }
+        EXPECT_EQ(m_own->str(), reference.toPlainText().toStdU16String());
+    }
 }
 
 // The keys the view takes are kept from the window's shortcuts while it can edit.
