@@ -35,6 +35,7 @@ protected:
     void SetUp() override {
         EditorTest::SetUp();
         m_controller = std::make_unique<CompareEditorController>();
+        m_controller->setDelegate(&m_delegate);
         m_controller->containerView()->resize(900, 400);
         m_controller->containerView()->show();
         m_own = std::make_unique<OwnView>(old().metrics());
@@ -88,6 +89,7 @@ protected:
         EXPECT_EQ(m_own->selectionChanges > 0, m_oldSelections > 0);
     }
 
+    testing::RecordingEditorDelegate m_delegate;
     std::unique_ptr<CompareEditorController> m_controller;
     std::unique_ptr<OwnView> m_own;
     int m_oldMoves = 0;
@@ -409,11 +411,17 @@ TEST_F(PaneTextViewTest, ReadOnlyTextIsSelectableButTakesNoEdit) {
 // Read-only, the view answers the keys as Qt's editor selectable by mouse and keyboard does.
 TEST_F(PaneTextViewTest, ReadOnlyKeysAnswerAsQtsSelectableEditor) {
     const KeyCase cases[] = {
-        {"moving and selecting", u"abc def\nghi", PaneSelection::caret(1),
+        {"moving and selecting",
+         u"abc def\nghi",
+         PaneSelection::caret(1),
          {key(Qt::Key_Right), key(Qt::Key_Right, Shift), key(Qt::Key_Right, Ctrl | Shift), key(Qt::Key_End, Shift)}},
-        {"no typing, deleting or breaking", u"abc def\nghi", PaneSelection{1, 3},
+        {"no typing, deleting or breaking",
+         u"abc def\nghi",
+         PaneSelection{1, 3},
          {typed(u"x"), key(Qt::Key_Backspace), key(Qt::Key_Delete), key(Qt::Key_Return), key(Qt::Key_Tab)}},
-        {"text start and end, select all", u"abc def\nghi", PaneSelection::caret(5),
+        {"text start and end, select all",
+         u"abc def\nghi",
+         PaneSelection::caret(5),
          {key(Qt::Key_End, Ctrl), key(Qt::Key_Home, Ctrl | Shift), key(Qt::Key_Left), key(Qt::Key_A, Ctrl)}},
     };
     for (const KeyCase& c : cases) {
@@ -682,9 +690,26 @@ TEST_F(PaneTextViewTest, DroppedTextLandsWhereItIsDroppedAsOneStep) {
     files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt")), QUrl(QStringLiteral("https://example.com/"))});
     files.setText(QStringLiteral("/tmp/a.txt"));
     EXPECT_EQ(PaneTextView::droppedFileURLs(&files), QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))});
+    view().setPane(&old());
+    QDragEnterEvent fileEnter(at, Qt::MoveAction | Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view().viewport(), &fileEnter);
+    EXPECT_TRUE(fileEnter.isAccepted());
+    EXPECT_EQ(fileEnter.dropAction(), Qt::CopyAction);
     QDropEvent fileDrop(QPointF(at), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view().viewport(), &fileDrop);
+    ASSERT_EQ(m_delegate.drops.size(), 1u);
+    EXPECT_EQ(m_delegate.drops[0].first, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))});
+    EXPECT_EQ(m_delegate.drops[0].second, PaneSide::left);
+    // Focus is reported to the pane as well.
+    m_delegate.focuses.clear();
+    QFocusEvent focus(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(&view(), &focus);
+    EXPECT_EQ(m_delegate.focuses, std::vector<PaneSide>{PaneSide::left});
+    view().setPane(nullptr);
     view().setReadOnly(true);
+    QDragEnterEvent readOnlyEnter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view().viewport(), &readOnlyEnter);
+    EXPECT_FALSE(readOnlyEnter.isAccepted());
     QDropEvent readOnlyDrop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view().viewport(), &readOnlyDrop);
     EXPECT_EQ(m_own->str(), u"abc X\nYdef");
