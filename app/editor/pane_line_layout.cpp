@@ -231,7 +231,10 @@ void PaneLineLayout::textChanged(const PaneText::Change& change) {
     // Lines after the edit keep their layouts, moved by the change in line count; the edited ones
     // are laid out again when next used.
     const auto moved = [&](int line) { return line < first ? line : line >= oldEnd ? line + delta : -1; };
-    {
+    if (delta == 0) {
+        // Typing within lines: nothing moves.
+        for (int line = first; line < oldEnd; ++line) dropLayout(line);
+    } else {
         std::unordered_map<int, Cached> layouts;
         layouts.reserve(m_layouts.size());
         for (auto use = m_uses.begin(); use != m_uses.end();) {
@@ -248,26 +251,24 @@ void PaneLineLayout::textChanged(const PaneText::Change& change) {
         }
         m_layouts = std::move(layouts);
     }
-    {
-        // An edit inside a line that stays long updates its summary in place; one that parts or
-        // joins lines has the lines it made measured anew.
+    const bool inOneLine = oldAffected == 1 && newAffected == 1;
+    if (inOneLine) {
+        // An edit inside a line that stays long updates its summary in place.
+        if (const auto found = m_longLines.find(first); found != m_longLines.end()) {
+            LongLine& data = *found->second;
+            if (!data.current || !data.edit(change.position - m_text->lineStart(first), change.removed, change.added))
+                data.current = false;
+        }
+    } else {
+        // One that parts or joins lines has the lines it made measured anew.
         std::unordered_map<int, std::unique_ptr<LongLine>> longLines;
         for (auto& [line, data] : m_longLines) {
-            if (line == first && oldAffected == 1 && newAffected == 1) {
-                if (!data->current ||
-                    !data->edit(change.position - m_text->lineStart(first), change.removed, change.added))
-                    data->current = false;
-                longLines.emplace(line, std::move(data));
-                continue;
-            }
-            const int to = moved(line);
-            if (to >= 0) longLines.emplace(to, std::move(data));
+            if (const int to = moved(line); to >= 0) longLines.emplace(to, std::move(data));
         }
         m_longLines = std::move(longLines);
         std::deque<int> windows;
         for (const int line : m_windows) {
-            const int to = line == first && oldAffected == 1 && newAffected == 1 ? line : moved(line);
-            if (to >= 0) windows.push_back(to);
+            if (const int to = moved(line); to >= 0) windows.push_back(to);
         }
         m_windows = std::move(windows);
     }

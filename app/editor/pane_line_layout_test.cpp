@@ -554,6 +554,73 @@ TEST_F(PaneLineLayoutTest, AnEditInAVeryLongLineLaysOutNoMoreThanItsWindows) {
     }
 }
 
+TEST_F(PaneLineLayoutTest, AnEditLaysOutAgainOnlyTheLinesItTouched) {
+    struct Edit {
+        const char* name;
+        int line;
+        int column;
+        int removed;
+        std::u16string added;
+    };
+    const std::vector<Edit> edits = {
+        {"typing", 5, 3, 0, u"x"},
+        {"a new line", 7, 2, 0, u"\n"},
+        {"lines pasted", 3, 0, 0, u"one\ntwo\n"},
+        {"lines joined", 10, 4, 9, u""},
+        {"a line replaced", 2, 0, 8, u"other"},
+    };
+    std::u16string text;
+    for (int line = 0; line < 30; ++line)
+        text += u"line " + std::u16string(static_cast<std::size_t>(line % 7), u'w') + u"\n";
+    PaneText pane;
+    pane.setText(SharedText(text));
+    PaneLineLayout layout(pane);
+    style(layout, false);
+    QImage image(600, 800, QImage::Format_ARGB32_Premultiplied);
+    const auto drawAll = [&] {
+        QPainter painter(&image);
+        layout.draw(painter, drawing(QRectF(0, 0, 600, 800), std::nullopt));
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        drawAll();
+        const std::int64_t before = layout.laidOutLength();
+        const PaneText::Change change = pane.replace(pane.lineStart(edit.line) + edit.column, edit.removed, edit.added);
+        drawAll();
+        std::int64_t touched = 0;
+        for (int line = change.firstLine; line <= change.firstLine + change.addedBreaks; ++line)
+            touched += pane.lineLength(line);
+        EXPECT_EQ(layout.laidOutLength() - before, touched);
+    }
+}
+
+TEST_F(PaneLineLayoutTest, LayoutsLeastRecentlyUsedAreLetGoPastALimit) {
+    std::u16string text;
+    for (int line = 0; line < 6'000; ++line)
+        text += u"line " + std::u16string(static_cast<std::size_t>(line % 5), u'x') + u"\n";
+    PaneText pane;
+    pane.setText(SharedText(text));
+    PaneLineLayout layout(pane);
+    style(layout, false);
+    const auto cost = [&](int line) {
+        const std::int64_t before = layout.laidOutLength();
+        layout.cursorRect(pane.lineStart(line));
+        return layout.laidOutLength() - before;
+    };
+    EXPECT_GT(cost(0), 0);
+    for (int line = 1; line < 5'000; ++line) {
+        cost(line);
+        if (line % 100 == 0) {
+            EXPECT_EQ(cost(0), 0) << line;
+        }
+    }
+    // Kept while used, let go when others were used since.
+    EXPECT_EQ(cost(0), 0);
+    EXPECT_EQ(cost(4'999), 0);
+    EXPECT_GT(cost(1), 0);
+    EXPECT_GT(cost(500), 0);
+}
+
 TEST_F(PaneLineLayoutTest, APreeditIsShownInsideItsLineWithoutMovingPositions) {
     const std::u16string longLine = asciiLine(100'000);
     struct Case {
