@@ -267,20 +267,43 @@ void BM_ScrollAlongLongLine(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollAlongLongLine)->Arg(5)->Arg(60)->Unit(benchmark::kMillisecond);
 
+// The pane's text of one long line of `megabytes` Mi units, markup as above.
+void fillLongLine(PaneText& pane, std::int64_t megabytes) {
+    const std::size_t size = static_cast<std::size_t>(megabytes) << 20;
+    std::u16string text;
+    text.reserve(size + 64);
+    for (int i = 0; text.size() < size; ++i)
+        text += u"<w:r><w:t>word " + QString::number(i).toStdU16String() + u" of the text</w:t></w:r>";
+    pane.setText(SharedText(std::move(text)));
+}
+
+void style(PaneLineLayout& layout) {
+    const EditorMetrics metrics;
+    layout.setStyle(metrics.font, metrics.lineHeight, metrics.insets, metrics.paragraphStyle, metrics.characterWidth);
+}
+
+// The line layout's first look at a long line: its columns and advances, chunk by chunk, which
+// showing it needs.
+void BM_LineLayoutMeasuresLongLine(benchmark::State& state) {
+    testing::application();
+    PaneText pane;
+    fillLongLine(pane, state.range(0));
+    for (auto _ : state) {
+        PaneLineLayout layout(pane);
+        style(layout);
+        benchmark::DoNotOptimize(layout.lineColumns(0));
+    }
+}
+BENCHMARK(BM_LineLayoutMeasuresLongLine)->Arg(5)->Arg(60)->Unit(benchmark::kMillisecond);
+
 // The pane's own line layout over the same line, with no view: a keystroke in the line with its caret
 // and a repaint of what is shown, Home, End, a click along the line (`action` 0 to 3).
 void BM_LineLayoutInLongLine(benchmark::State& state) {
     testing::application();
-    const std::size_t size = static_cast<std::size_t>(state.range(0)) << 20;
-    std::u16string text;
-    text.reserve(size);
-    for (int i = 0; text.size() < size; ++i)
-        text += u"<w:r><w:t>word " + QString::number(i).toStdU16String() + u" of the text</w:t></w:r>";
     PaneText pane;
-    pane.setText(SharedText(std::move(text)));
+    fillLongLine(pane, state.range(0));
     PaneLineLayout layout(pane);
-    const EditorMetrics metrics;
-    layout.setStyle(metrics.font, metrics.lineHeight, metrics.insets, metrics.paragraphStyle, metrics.characterWidth);
+    style(layout);
     QImage image(900, 400, QImage::Format_ARGB32_Premultiplied);
     const auto show = [&](int position) {
         const QRectF caret = layout.cursorRect(position);

@@ -148,6 +148,45 @@ struct PaneLineLayout::Advances {
     }
 };
 
+PaneLineLayout::Measures::Measures() = default;
+PaneLineLayout::Measures::Measures(Measures&&) noexcept = default;
+PaneLineLayout::Measures& PaneLineLayout::Measures::operator=(Measures&&) noexcept = default;
+PaneLineLayout::Measures::~Measures() = default;
+
+PaneLineLayout::Measures PaneLineLayout::measureLongLines(std::u16string_view text, const LineIndex& lines,
+                                                          const QFont& font, const QTextOption& option,
+                                                          double characterWidth) {
+    Measures measures;
+    std::unique_ptr<Advances> table;
+    characterWidth = characterWidth > 0 ? characterWidth : 8;
+    const auto count = static_cast<int>(lines.starts.size());
+    for (int line = 0; line < count; ++line) {
+        const auto start = static_cast<std::size_t>(lines.starts[static_cast<std::size_t>(line)]);
+        const std::size_t end = line + 1 < count
+                                    ? static_cast<std::size_t>(lines.starts[static_cast<std::size_t>(line) + 1]) - 1
+                                    : text.size();
+        if (end > text.size() || start > end || end - start <= static_cast<std::size_t>(longLineLength)) continue;
+        if (!table) table = std::make_unique<Advances>(font);
+        auto measured = std::make_unique<LongLine>();
+        measured->reset(static_cast<int>(end - start));
+        summarize(*measured, text.substr(start, end - start), *table, option.tabStopDistance(), characterWidth);
+        measured->current = true;
+        measured->measuredWith = std::pair(option.tabStopDistance(), characterWidth);
+        measured->measuredFont = font;
+        measures.m_lines.emplace(line, std::move(measured));
+    }
+    return measures;
+}
+
+void PaneLineLayout::adoptMeasures(Measures measures) {
+    for (auto& [line, measured] : measures.m_lines) {
+        // Measures of another text, or of this one before an edit, are no use.
+        if (line >= lineCount() || measured->offsets.back() != m_text->lineLength(line)) continue;
+        m_longLines[line] = std::move(measured);
+    }
+    emit updateRequested(kEverything);
+}
+
 PaneLineLayout::PaneLineLayout(const PaneText& text, QObject* parent) : QObject(parent), m_text(&text) {
     connect(&text, &PaneText::textReset, this, &PaneLineLayout::textReset);
     connect(&text, &PaneText::changed, this, &PaneLineLayout::textChanged);

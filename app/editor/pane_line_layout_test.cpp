@@ -1,5 +1,7 @@
 #include "app/editor/pane_line_layout.h"
 
+#include <thread>
+
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
@@ -619,6 +621,53 @@ TEST_F(PaneLineLayoutTest, LayoutsLeastRecentlyUsedAreLetGoPastALimit) {
     EXPECT_EQ(cost(4'999), 0);
     EXPECT_GT(cost(1), 0);
     EXPECT_GT(cost(500), 0);
+}
+
+TEST_F(PaneLineLayoutTest, LongLinesMeasuredAheadOnAnotherThreadNeedNoPassWhenShown) {
+    std::u16string longLine;
+    for (int i = 0; longLine.size() < 100'000; ++i) longLine += i % 3 == 0 ? u"a\tb\u00E9\U0001F600 " : u"\u4E2D word ";
+    const std::u16string text = u"short\n" + longLine + u"\nmiddle\n" + longLine.substr(0, 60'000) + u"\tend";
+    struct Case {
+        const char* name;
+        double tabStopChange;
+        bool editedSince;
+    };
+    const std::vector<Case> cases = {
+        {"the layout's style", 0, false},
+        {"other tab stops", metrics().characterWidth, false},
+        {"a text edited since", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaneText pane;
+        pane.setText(SharedText(text));
+        QTextOption option = metrics().paragraphStyle;
+        option.setTabStopDistance(option.tabStopDistance() + c.tabStopChange);
+        PaneLineLayout::Measures measures;
+        std::thread worker([&] {
+            measures =
+                PaneLineLayout::measureLongLines(text, pane.lines(), metrics().font, option, metrics().characterWidth);
+        });
+        worker.join();
+        if (c.editedSince) pane.replace(pane.lineStart(1) + 500, 0, u"\t");
+        PaneLineLayout layout(pane);
+        style(layout, false);
+        layout.adoptMeasures(std::move(measures));
+        PaneText freshText;
+        freshText.setText(pane.shared());
+        PaneLineLayout fresh(freshText);
+        style(fresh, false);
+        for (const int line : {1, 3}) {
+            EXPECT_EQ(layout.lineColumns(line), fresh.lineColumns(line)) << line;
+            for (int at = pane.lineStart(line); at <= pane.lineEnd(line); at += 4'999)
+                EXPECT_EQ(layout.cursorRect(at), fresh.cursorRect(at)) << at;
+        }
+        // Only what was measured in another style, or before an edit, is read again.
+        const std::int64_t read = c.tabStopChange != 0 ? pane.lineLength(1) + pane.lineLength(3)
+                                  : c.editedSince      ? pane.lineLength(1)
+                                                       : 0;
+        EXPECT_EQ(layout.measuredLength(), read);
+    }
 }
 
 TEST_F(PaneLineLayoutTest, APreeditIsShownInsideItsLineWithoutMovingPositions) {
