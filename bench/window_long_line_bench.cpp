@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTimer>
@@ -24,6 +25,8 @@
 #include "app/editor/compare_editor_controller.h"
 #include "app/editor/diff_text_view.h"
 #include "app/editor/editor_pane.h"
+#include "app/editor/pane_line_layout.h"
+#include "app/editor/pane_text.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/test_application.h"
 #include "bench/window_bench_support.h"
@@ -263,6 +266,80 @@ void BM_ScrollAlongLongLine(benchmark::State& state) {
     state.counters["stall_ms"] = monitor.longestMilliseconds();
 }
 BENCHMARK(BM_ScrollAlongLongLine)->Arg(5)->Arg(60)->Unit(benchmark::kMillisecond);
+
+// The pane's text of one long line of `megabytes` Mi units, markup as above.
+void fillLongLine(PaneText& pane, std::int64_t megabytes) {
+    const std::size_t size = static_cast<std::size_t>(megabytes) << 20;
+    std::u16string text;
+    text.reserve(size + 64);
+    for (int i = 0; text.size() < size; ++i)
+        text += u"<w:r><w:t>word " + QString::number(i).toStdU16String() + u" of the text</w:t></w:r>";
+    pane.setText(SharedText(std::move(text)));
+}
+
+void style(PaneLineLayout& layout) {
+    const EditorMetrics metrics;
+    layout.setStyle(metrics.font, metrics.lineHeight, metrics.insets, metrics.paragraphStyle, metrics.characterWidth);
+}
+
+// The line layout's first look at a long line: its columns and advances, chunk by chunk, which
+// showing it needs.
+void BM_LineLayoutMeasuresLongLine(benchmark::State& state) {
+    testing::application();
+    PaneText pane;
+    fillLongLine(pane, state.range(0));
+    for (auto _ : state) {
+        PaneLineLayout layout(pane);
+        style(layout);
+        benchmark::DoNotOptimize(layout.lineColumns(0));
+    }
+}
+BENCHMARK(BM_LineLayoutMeasuresLongLine)->Arg(5)->Arg(60)->Unit(benchmark::kMillisecond);
+
+// The pane's own line layout over the same line, with no view: a keystroke in the line with its caret
+// and a repaint of what is shown, Home, End, a click along the line (`action` 0 to 3).
+void BM_LineLayoutInLongLine(benchmark::State& state) {
+    testing::application();
+    PaneText pane;
+    fillLongLine(pane, state.range(0));
+    PaneLineLayout layout(pane);
+    style(layout);
+    QImage image(900, 400, QImage::Format_ARGB32_Premultiplied);
+    const auto show = [&](int position) {
+        const QRectF caret = layout.cursorRect(position);
+        PaneLineLayout::DrawContext context;
+        context.clip = QRectF(std::max(caret.left() - 450, 0.0), 0, 900, 400);
+        context.caret = position;
+        QPainter painter(&image);
+        painter.translate(-context.clip.topLeft());
+        layout.draw(painter, context);
+    };
+    // Measured once, as on opening.
+    layout.lineColumns(0);
+    const int middle = pane.size() / 2;
+    show(middle);
+    int step = 0;
+    for (auto _ : state) {
+        switch (state.range(1)) {
+            case 0:
+                pane.replace(middle + step % 2, step % 2 == 0 ? 0 : 1, step % 2 == 0 ? u"x" : u"");
+                show(middle + 1 - step % 2);
+                break;
+            case 1: show(step % 2 == 0 ? 0 : middle); break;
+            case 2: show(step % 2 == 0 ? pane.size() : middle); break;
+            case 3: {
+                const double x = layout.cursorRect(pane.size()).left() * (step % 17) / 17;
+                benchmark::DoNotOptimize(layout.hitTest(QPointF(x, layout.lineTop(0) + 4)));
+                break;
+            }
+        }
+        ++step;
+    }
+}
+BENCHMARK(BM_LineLayoutInLongLine)
+    ->ArgsProduct({{5, 60}, {0, 1, 2, 3}})
+    ->ArgNames({"mb", "action"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace brindleaf

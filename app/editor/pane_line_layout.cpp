@@ -148,6 +148,45 @@ struct PaneLineLayout::Advances {
     }
 };
 
+PaneLineLayout::Measures::Measures() = default;
+PaneLineLayout::Measures::Measures(Measures&&) noexcept = default;
+PaneLineLayout::Measures& PaneLineLayout::Measures::operator=(Measures&&) noexcept = default;
+PaneLineLayout::Measures::~Measures() = default;
+
+PaneLineLayout::Measures PaneLineLayout::measureLongLines(std::u16string_view text, const LineIndex& lines,
+                                                          const QFont& font, const QTextOption& option,
+                                                          double characterWidth) {
+    Measures measures;
+    std::unique_ptr<Advances> table;
+    characterWidth = characterWidth > 0 ? characterWidth : 8;
+    const auto count = static_cast<int>(lines.starts.size());
+    for (int line = 0; line < count; ++line) {
+        const auto start = static_cast<std::size_t>(lines.starts[static_cast<std::size_t>(line)]);
+        const std::size_t end = line + 1 < count
+                                    ? static_cast<std::size_t>(lines.starts[static_cast<std::size_t>(line) + 1]) - 1
+                                    : text.size();
+        if (end > text.size() || start > end || end - start <= static_cast<std::size_t>(longLineLength)) continue;
+        if (!table) table = std::make_unique<Advances>(font);
+        auto measured = std::make_unique<LongLine>();
+        measured->reset(static_cast<int>(end - start));
+        summarize(*measured, text.substr(start, end - start), *table, option.tabStopDistance(), characterWidth);
+        measured->current = true;
+        measured->measuredWith = std::pair(option.tabStopDistance(), characterWidth);
+        measured->measuredFont = font;
+        measures.m_lines.emplace(line, std::move(measured));
+    }
+    return measures;
+}
+
+void PaneLineLayout::adoptMeasures(Measures measures) {
+    for (auto& [line, measured] : measures.m_lines) {
+        // Measures of another text, or of this one before an edit, are no use.
+        if (line >= lineCount() || measured->offsets.back() != m_text->lineLength(line)) continue;
+        m_longLines[line] = std::move(measured);
+    }
+    emit updateRequested(kEverything);
+}
+
 PaneLineLayout::PaneLineLayout(const PaneText& text, QObject* parent) : QObject(parent), m_text(&text) {
     connect(&text, &PaneText::textReset, this, &PaneLineLayout::textReset);
     connect(&text, &PaneText::changed, this, &PaneLineLayout::textChanged);
@@ -231,7 +270,10 @@ void PaneLineLayout::textChanged(const PaneText::Change& change) {
     // Lines after the edit keep their layouts, moved by the change in line count; the edited ones
     // are laid out again when next used.
     const auto moved = [&](int line) { return line < first ? line : line >= oldEnd ? line + delta : -1; };
-    {
+    if (delta == 0) {
+        // Typing within lines: nothing moves.
+        for (int line = first; line < oldEnd; ++line) dropLayout(line);
+    } else {
         std::unordered_map<int, Cached> layouts;
         layouts.reserve(m_layouts.size());
         for (auto use = m_uses.begin(); use != m_uses.end();) {
@@ -248,26 +290,24 @@ void PaneLineLayout::textChanged(const PaneText::Change& change) {
         }
         m_layouts = std::move(layouts);
     }
-    {
-        // An edit inside a line that stays long updates its summary in place; one that parts or
-        // joins lines has the lines it made measured anew.
+    const bool inOneLine = oldAffected == 1 && newAffected == 1;
+    if (inOneLine) {
+        // An edit inside a line that stays long updates its summary in place.
+        if (const auto found = m_longLines.find(first); found != m_longLines.end()) {
+            LongLine& data = *found->second;
+            if (!data.current || !data.edit(change.position - m_text->lineStart(first), change.removed, change.added))
+                data.current = false;
+        }
+    } else {
+        // One that parts or joins lines has the lines it made measured anew.
         std::unordered_map<int, std::unique_ptr<LongLine>> longLines;
         for (auto& [line, data] : m_longLines) {
-            if (line == first && oldAffected == 1 && newAffected == 1) {
-                if (!data->current ||
-                    !data->edit(change.position - m_text->lineStart(first), change.removed, change.added))
-                    data->current = false;
-                longLines.emplace(line, std::move(data));
-                continue;
-            }
-            const int to = moved(line);
-            if (to >= 0) longLines.emplace(to, std::move(data));
+            if (const int to = moved(line); to >= 0) longLines.emplace(to, std::move(data));
         }
         m_longLines = std::move(longLines);
         std::deque<int> windows;
         for (const int line : m_windows) {
-            const int to = line == first && oldAffected == 1 && newAffected == 1 ? line : moved(line);
-            if (to >= 0) windows.push_back(to);
+            if (const int to = moved(line); to >= 0) windows.push_back(to);
         }
         m_windows = std::move(windows);
     }

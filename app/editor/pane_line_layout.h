@@ -108,6 +108,27 @@ public:
 
     // Long lines.
     bool isLongLine(int line) const;
+
+    // The long lines of a text measured ahead, on any thread, in the style its layout is given
+    // (`setStyle`'s font, tab stops and column advance), so that showing them first needs no pass
+    // over their text on the main thread.
+    struct LongLine;
+    class Measures {
+    public:
+        Measures();
+        Measures(Measures&&) noexcept;
+        Measures& operator=(Measures&&) noexcept;
+        ~Measures();
+
+    private:
+        friend class PaneLineLayout;
+        std::unordered_map<int, std::unique_ptr<LongLine>> m_lines;
+    };
+    static Measures measureLongLines(std::u16string_view text, const LineIndex& lines, const QFont& font,
+                                     const QTextOption& option, double characterWidth);
+    // Takes what was measured of the text as it now stands (as loaded, unedited since); a line
+    // measured in another style, or now of another length, is measured again when used.
+    void adoptMeasures(Measures measures);
     // The character columns of a long line, counted as `EditorPane::widestLineColumns` does.
     std::int64_t lineColumns(int line) const;
 
@@ -163,7 +184,6 @@ signals:
 
 private:
     struct LongLineShare;
-    struct LongLine;
     struct Advances;
     // Lines from `line` up to the next run's stand `step` apart, the first at `top` (its spacing
     // before included); the last run reaches the line count. Only where spacing, a fold or a

@@ -1,5 +1,7 @@
 #include "app/editor/pane_line_layout.h"
 
+#include <thread>
+
 #include <QImage>
 #include <QPainter>
 #include <QScrollBar>
@@ -551,6 +553,120 @@ TEST_F(PaneLineLayoutTest, AnEditInAVeryLongLineLaysOutNoMoreThanItsWindows) {
         EXPECT_EQ(layout.shownLayout(0, view).layout->text().toStdU16String(),
                   pane.view().substr(static_cast<std::size_t>(layout.shownLayout(0, view).offset),
                                      static_cast<std::size_t>(layout.shownLayout(0, view).layout->text().size())));
+    }
+}
+
+TEST_F(PaneLineLayoutTest, AnEditLaysOutAgainOnlyTheLinesItTouched) {
+    struct Edit {
+        const char* name;
+        int line;
+        int column;
+        int removed;
+        std::u16string added;
+    };
+    const std::vector<Edit> edits = {
+        {"typing", 5, 3, 0, u"x"},
+        {"a new line", 7, 2, 0, u"\n"},
+        {"lines pasted", 3, 0, 0, u"one\ntwo\n"},
+        {"lines joined", 10, 4, 9, u""},
+        {"a line replaced", 2, 0, 8, u"other"},
+    };
+    std::u16string text;
+    for (int line = 0; line < 30; ++line)
+        text += u"line " + std::u16string(static_cast<std::size_t>(line % 7), u'w') + u"\n";
+    PaneText pane;
+    pane.setText(SharedText(text));
+    PaneLineLayout layout(pane);
+    style(layout, false);
+    QImage image(600, 800, QImage::Format_ARGB32_Premultiplied);
+    const auto drawAll = [&] {
+        QPainter painter(&image);
+        layout.draw(painter, drawing(QRectF(0, 0, 600, 800), std::nullopt));
+    };
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        drawAll();
+        const std::int64_t before = layout.laidOutLength();
+        const PaneText::Change change = pane.replace(pane.lineStart(edit.line) + edit.column, edit.removed, edit.added);
+        drawAll();
+        std::int64_t touched = 0;
+        for (int line = change.firstLine; line <= change.firstLine + change.addedBreaks; ++line)
+            touched += pane.lineLength(line);
+        EXPECT_EQ(layout.laidOutLength() - before, touched);
+    }
+}
+
+TEST_F(PaneLineLayoutTest, LayoutsLeastRecentlyUsedAreLetGoPastALimit) {
+    std::u16string text;
+    for (int line = 0; line < 6'000; ++line)
+        text += u"line " + std::u16string(static_cast<std::size_t>(line % 5), u'x') + u"\n";
+    PaneText pane;
+    pane.setText(SharedText(text));
+    PaneLineLayout layout(pane);
+    style(layout, false);
+    const auto cost = [&](int line) {
+        const std::int64_t before = layout.laidOutLength();
+        layout.cursorRect(pane.lineStart(line));
+        return layout.laidOutLength() - before;
+    };
+    EXPECT_GT(cost(0), 0);
+    for (int line = 1; line < 5'000; ++line) {
+        cost(line);
+        if (line % 100 == 0) {
+            EXPECT_EQ(cost(0), 0) << line;
+        }
+    }
+    // Kept while used, let go when others were used since.
+    EXPECT_EQ(cost(0), 0);
+    EXPECT_EQ(cost(4'999), 0);
+    EXPECT_GT(cost(1), 0);
+    EXPECT_GT(cost(500), 0);
+}
+
+TEST_F(PaneLineLayoutTest, LongLinesMeasuredAheadOnAnotherThreadNeedNoPassWhenShown) {
+    std::u16string longLine;
+    for (int i = 0; longLine.size() < 100'000; ++i) longLine += i % 3 == 0 ? u"a\tb\u00E9\U0001F600 " : u"\u4E2D word ";
+    const std::u16string text = u"short\n" + longLine + u"\nmiddle\n" + longLine.substr(0, 60'000) + u"\tend";
+    struct Case {
+        const char* name;
+        double tabStopChange;
+        bool editedSince;
+    };
+    const std::vector<Case> cases = {
+        {"the layout's style", 0, false},
+        {"other tab stops", metrics().characterWidth, false},
+        {"a text edited since", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaneText pane;
+        pane.setText(SharedText(text));
+        QTextOption option = metrics().paragraphStyle;
+        option.setTabStopDistance(option.tabStopDistance() + c.tabStopChange);
+        PaneLineLayout::Measures measures;
+        std::thread worker([&] {
+            measures =
+                PaneLineLayout::measureLongLines(text, pane.lines(), metrics().font, option, metrics().characterWidth);
+        });
+        worker.join();
+        if (c.editedSince) pane.replace(pane.lineStart(1) + 500, 0, u"\t");
+        PaneLineLayout layout(pane);
+        style(layout, false);
+        layout.adoptMeasures(std::move(measures));
+        PaneText freshText;
+        freshText.setText(pane.shared());
+        PaneLineLayout fresh(freshText);
+        style(fresh, false);
+        for (const int line : {1, 3}) {
+            EXPECT_EQ(layout.lineColumns(line), fresh.lineColumns(line)) << line;
+            for (int at = pane.lineStart(line); at <= pane.lineEnd(line); at += 4'999)
+                EXPECT_EQ(layout.cursorRect(at), fresh.cursorRect(at)) << at;
+        }
+        // Only what was measured in another style, or before an edit, is read again.
+        const std::int64_t read = c.tabStopChange != 0 ? pane.lineLength(1) + pane.lineLength(3)
+                                  : c.editedSince      ? pane.lineLength(1)
+                                                       : 0;
+        EXPECT_EQ(layout.measuredLength(), read);
     }
 }
 

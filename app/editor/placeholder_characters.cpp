@@ -168,13 +168,18 @@ QMimeData* mimeData(const QTextDocument& document, int from, int to) {
     return data;
 }
 
-bool insert(QTextCursor& cursor, const QMimeData& source) {
-    if (!source.hasText()) return false;
+std::optional<std::u16string> pastedText(const QMimeData& source) {
+    if (!source.hasText()) return std::nullopt;
     QString pasted = source.text();
     pasted.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     pasted.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    insert(cursor, std::u16string_view(reinterpret_cast<const char16_t*>(pasted.utf16()),
-                                       static_cast<std::size_t>(pasted.size())));
+    return std::u16string(reinterpret_cast<const char16_t*>(pasted.utf16()), static_cast<std::size_t>(pasted.size()));
+}
+
+bool insert(QTextCursor& cursor, const QMimeData& source) {
+    const std::optional<std::u16string> pasted = pastedText(source);
+    if (!pasted) return false;
+    insert(cursor, *pasted);
     return true;
 }
 

@@ -48,6 +48,9 @@ std::u16string text(const QTextDocument& document, int from, int to);
 // convention as line feeds, as a loaded file's are (false when it holds no text).
 QMimeData* mimeData(const QTextDocument& document, int from, int to);
 bool insert(QTextCursor& cursor, const QMimeData& source);
+// The plain text a paste or drop of `source` inserts: its line breaks of any convention as line
+// feeds; nothing when it holds no text.
+std::optional<std::u16string> pastedText(const QMimeData& source);
 // Typed text takes the format of the character before it; after a stand-in that would make it
 // look like one. Gives the cursor the plain format there (removing its selection first); true when
 // it changed the cursor.

@@ -148,6 +148,15 @@ bool canEditCommand(std::string_view command, QWidget* focus) {
         readOnly = rich->isReadOnly();
         selection = rich->textCursor().hasSelection();
     }
+    if (!document && focus->property("hasSelectedText").isValid()) {
+        // A text view of the editor's own says what it has through its properties.
+        readOnly = focus->property("readOnly").toBool();
+        selection = focus->property("hasSelectedText").toBool();
+        if (undo || redo) return focus->property(undo ? "undoAvailable" : "redoAvailable").toBool();
+        if (cut || copy) return selection && (copy || !readOnly);
+        if (paste) return !readOnly;
+        return true;
+    }
     if (!document) return true;
     if (undo || redo) return !readOnly && (undo ? document->isUndoAvailable() : document->isRedoAvailable());
     if (cut || copy) return selection && (copy || !readOnly);

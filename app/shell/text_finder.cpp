@@ -9,12 +9,19 @@ namespace brindleaf::TextFinder {
 
 namespace {
 
+// A text view that is neither of Qt's gives its selection as "selectedPlainText" and reveals its caret
+// with `revealCursor`.
+bool isOwnTextView(const QWidget* widget) {
+    return widget->property("selectedPlainText").isValid();
+}
+
 // The window's focused text view that uses the find bar, if any.
 QWidget* target(QWidget* window) {
     if (!window) return nullptr;
     QWidget* focus = window->focusWidget();
     if (!focus) return nullptr;
-    if (!qobject_cast<QTextEdit*>(focus) && !qobject_cast<QPlainTextEdit*>(focus)) return nullptr;
+    if (!qobject_cast<QTextEdit*>(focus) && !qobject_cast<QPlainTextEdit*>(focus) && !isOwnTextView(focus))
+        return nullptr;
     return focus->property("usesFindBar").toBool() ? focus : nullptr;
 }
 
@@ -50,6 +57,8 @@ std::optional<std::u16string> selectedText(QWidget* window) {
         selection = edit->textCursor().selectedText();
     else if (auto* plain = qobject_cast<QPlainTextEdit*>(view))
         selection = plain->textCursor().selectedText();
+    else
+        selection = view->property("selectedPlainText").toString();
     return firstSelectedLine(selection.toStdU16String());
 }
 
@@ -59,6 +68,8 @@ void jumpToSelection(QWidget* window) {
         edit->ensureCursorVisible();
     else if (auto* plain = qobject_cast<QPlainTextEdit*>(view))
         plain->centerCursor();
+    else if (view && view->metaObject()->indexOfMethod("revealCursor()") >= 0)
+        QMetaObject::invokeMethod(view, "revealCursor");
     else
         QApplication::beep();
 }
