@@ -2,15 +2,24 @@
 
 #include <algorithm>
 
+#include <QAccessibleWidget>
 #include <QFont>
+#include <QFontMetrics>
+#include <QPointer>
+#include <QScrollBar>
 #include <QTextBoundaryFinder>
 
+#include "app/editor/editor_accessibility.h"
+#include "app/editor/pane_line_layout.h"
+#include "app/editor/pane_text_view.h"
 #include "app/editor/placeholder_characters.h"
 #include "app/editor/text_boundaries.h"
 
 namespace brindleaf {
 
 namespace PaneTextAccessibility {
+
+static_assert(kWholeLineLimit == PaneLineLayout::longLineLength, "a line the layout lays out whole is read whole");
 
 namespace {
 
@@ -179,7 +188,292 @@ Range visualLine(const Source& source, int position) {
     return result;
 }
 
+std::function<void(const QAccessibleEvent&)>& watcher() {
+    static std::function<void(const QAccessibleEvent&)> watching;
+    return watching;
+}
+
+bool isListened() {
+    return watcher() || QAccessible::isActive();
+}
+
+void send(QAccessibleEvent& event) {
+    if (watcher()) watcher()(event);
+    QAccessible::updateAccessibility(&event);
+}
+
+class PaneTextAccessible : public QAccessibleWidget,
+                           public QAccessibleTextInterface,
+                           public QAccessibleEditableTextInterface {
+public:
+    explicit PaneTextAccessible(PaneTextView* view) : QAccessibleWidget(view, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
+        if (type == QAccessible::EditableTextInterface) return static_cast<QAccessibleEditableTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.selectableText = true;
+        state.multiLine = true;
+        if (view()->isReadOnly())
+            state.readOnly = true;
+        else
+            state.editable = true;
+        return state;
+    }
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind != QAccessible::Value) return QAccessibleWidget::text(kind);
+        const PaneText* text = view()->text();
+        return text ? value(*text) : QString();
+    }
+
+    void setText(QAccessible::Text kind, const QString& text) override {
+        if (kind != QAccessible::Value) return QAccessibleWidget::setText(kind, text);
+        replaceText(0, characterCount(), text);
+    }
+
+    // Selections: the view has one at most, as Qt's text editor.
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override {
+        *startOffset = *endOffset = 0;
+        const PaneSelection selection = view()->selection();
+        if (selectionIndex != 0 || selection.isEmpty()) return;
+        *startOffset = selection.start();
+        *endOffset = selection.end();
+    }
+    int selectionCount() const override { return view()->hasSelection() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    void removeSelection(int selectionIndex) override {
+        if (selectionIndex != 0) return;
+        view()->setSelection(PaneSelection::caret(view()->selection().position));
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override {
+        const auto source = this->source();
+        if (selectionIndex != 0 || !source) return;
+        view()->setSelection(selecting(*source, startOffset, endOffset));
+    }
+    int cursorPosition() const override { return view()->selection().position; }
+    void setCursorPosition(int position) override {
+        if (position < 0 || position > characterCount()) return;
+        view()->setSelection(PaneSelection::caret(position));
+    }
+
+    QString text(int startOffset, int endOffset) const override {
+        const auto source = this->source();
+        return source ? PaneTextAccessibility::text(*source, startOffset, endOffset) : QString();
+    }
+    int characterCount() const override { return view()->text() ? view()->text()->size() : 0; }
+
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                             int* endOffset) const override {
+        return answer(offset, type, rangeBefore, startOffset, endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                            int* endOffset) const override {
+        return answer(offset, type, rangeAfter, startOffset, endOffset);
+    }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int* startOffset,
+                         int* endOffset) const override {
+        return answer(offset, type, rangeAt, startOffset, endOffset);
+    }
+
+    QString attributes(int offset, int* startOffset, int* endOffset) const override {
+        const auto source = this->source();
+        Range run{-1, -1};
+        const QString answer = source ? PaneTextAccessibility::attributes(*source, font(), offset, &run) : QString();
+        *startOffset = run.start;
+        *endOffset = run.end;
+        return answer;
+    }
+
+    // Geometry, in screen coordinates as Qt's: the character's advance in the text's font, one font
+    // height tall on its line's baseline.
+    QRect characterRect(int offset) const override {
+        const PaneText* text = view()->text();
+        const PaneLineLayout* layout = view()->textLayout();
+        if (!text || !layout || offset < 0 || offset >= text->size()) return QRect();
+        const QFontMetrics metrics(font());
+        const int line = text->lineOf(offset);
+        const int inLine = offset - text->lineStart(line);
+        // Qt measures the unit as a string of its own, so half a pair has the width of a missing glyph.
+        const QString shown(inLine < text->lineLength(line) ? QChar(shownUnit(*text, offset)) : QChar());
+        QRect rect;
+        if (const QTextLayout* lineLayout = layout->lineLayout(line)) {
+            const QTextLine textLine = lineLayout->lineForTextPosition(inLine);
+            if (!textLine.isValid()) return QRect();
+            const QPointF at = lineLayout->position();
+            rect = QRect(
+                static_cast<int>(at.x() + textLine.cursorToX(inLine)),
+                static_cast<int>(at.y() + textLine.y() + textLine.ascent() + metrics.descent() - metrics.height()),
+                metrics.horizontalAdvance(shown), metrics.height());
+        } else {
+            // A long line is laid out only around what is shown: its caret says where the character is.
+            const QRectF caret = layout->cursorRect(offset);
+            rect = QRect(static_cast<int>(caret.x()), static_cast<int>(caret.bottom()) - metrics.height(),
+                         metrics.horizontalAdvance(shown), metrics.height());
+        }
+        return QRect(view()->viewport()->mapToGlobal(rect.topLeft() - scrollOffset()), rect.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override {
+        const PaneLineLayout* layout = view()->textLayout();
+        if (!layout) return -1;
+        const QPoint inContent = view()->viewport()->mapFromGlobal(point) + scrollOffset();
+        return layout->hitTest(inContent, Qt::ExactHit);
+    }
+    void scrollToSubstring(int startIndex, int endIndex) override {
+        const PaneText* text = view()->text();
+        const PaneLineLayout* layout = view()->textLayout();
+        if (!text || !layout) return;
+        QRect rect = layout->cursorRect(std::clamp(startIndex, 0, text->size())).toRect();
+        rect.setBottomRight(layout->cursorRect(std::clamp(endIndex, 0, text->size())).toRect().bottomRight());
+        ensureVisible(rect);
+    }
+
+    // Edits, each one step on the window's undo stack as the user's.
+    void deleteText(int startOffset, int endOffset) override { edit(startOffset, endOffset, QString()); }
+    void insertText(int offset, const QString& text) override { edit(offset, offset, text); }
+    void replaceText(int startOffset, int endOffset, const QString& text) override {
+        edit(startOffset, endOffset, text);
+    }
+
+private:
+    PaneTextView* view() const { return static_cast<PaneTextView*>(widget()); }
+    QFont font() const { return view()->textLayout() ? view()->textLayout()->font() : view()->font(); }
+    QPoint scrollOffset() const {
+        return QPoint(view()->horizontalScrollBar()->value(), view()->verticalScrollBar()->value());
+    }
+
+    std::optional<Source> source() const {
+        const PaneText* text = view()->text();
+        if (!text) return std::nullopt;
+        Source source{*text, view()->selection(), {}};
+        if (const PaneLineLayout* layout = view()->textLayout()) {
+            source.fragmentAt = [text, layout](int position) {
+                const int line = text->lineOf(position);
+                const int fragment = layout->fragmentOf(position);
+                const auto [from, to] = layout->fragmentRange(line, fragment);
+                return Fragment{from, to, to >= text->lineEnd(line)};
+            };
+        }
+        return source;
+    }
+
+    using Query = Range (*)(const Source&, int, QAccessible::TextBoundaryType);
+    QString answer(int offset, QAccessible::TextBoundaryType type, Query query, int* startOffset,
+                   int* endOffset) const {
+        const auto source = this->source();
+        const Range range = source ? query(*source, offset, type) : Range{};
+        *startOffset = range.start;
+        *endOffset = range.end;
+        return source ? PaneTextAccessibility::text(*source, range.start, range.end) : QString();
+    }
+
+    // Scrolls the least that shows `rect` (content coordinates), as Qt's text editor does.
+    void ensureVisible(const QRect& rect) {
+        QScrollBar* horizontal = view()->horizontalScrollBar();
+        QScrollBar* vertical = view()->verticalScrollBar();
+        const QSize shown = view()->viewport()->size();
+        if (rect.x() < horizontal->value())
+            horizontal->setValue(rect.x());
+        else if (rect.x() + rect.width() > horizontal->value() + shown.width())
+            horizontal->setValue(rect.x() + rect.width() - shown.width());
+        if (rect.y() < vertical->value())
+            vertical->setValue(rect.y());
+        else if (rect.y() + rect.height() > vertical->value() + shown.height())
+            vertical->setValue(rect.y() + rect.height() - shown.height());
+    }
+
+    void edit(int start, int end, const QString& inserted) {
+        PaneText* text = view()->text();
+        // A read-only pane takes no edit, from a screen reader either.
+        if (!text || view()->isReadOnly()) return;
+        if (start < 0 || end < 0 || start > text->size() || end > text->size()) return;
+        view()->replaceAsUser(std::min(start, end), std::abs(end - start),
+                              std::u16string_view(reinterpret_cast<const char16_t*>(inserted.utf16()),
+                                                  static_cast<std::size_t>(inserted.size())));
+    }
+};
+
+constexpr const char* kFollowerName = "paneTextAccessibility";
+
+// Sends what Qt's text editor sends while the view's text, caret and selection change.
+class Follower : public QObject {
+public:
+    explicit Follower(PaneTextView* view) : QObject(view), m_view(view) {
+        setObjectName(QLatin1String(kFollowerName));
+        connect(view, &PaneTextView::cursorPositionChanged, this, [this] {
+            if (!isListened()) return;
+            QAccessibleTextCursorEvent event(m_view, m_view->selection().position);
+            send(event);
+        });
+        connect(view, &PaneTextView::selectionChanged, this, [this] {
+            if (!isListened()) return;
+            const PaneSelection selection = m_view->selection();
+            QAccessibleTextSelectionEvent event(m_view, selection.anchor, selection.position);
+            send(event);
+        });
+    }
+
+    void setText(PaneText* text) {
+        if (text == m_text) return;
+        if (m_text) disconnect(m_text, nullptr, this, nullptr);
+        m_text = text;
+        m_size = text ? text->size() : 0;
+        if (!text) return;
+        connect(text, &PaneText::changed, this, [this](const PaneText::Change& change) {
+            m_size = m_text->size();
+            report(change.position, change.removed, change.added);
+        });
+        connect(text, &PaneText::textReset, this, [this] {
+            // Qt's editor reports a new text as all of the old one replaced.
+            report(0, std::exchange(m_size, m_text->size()), m_text->size());
+        });
+    }
+
+private:
+    // Qt's editor names the removed units by their count only, as spaces.
+    void report(int position, int removed, int added) {
+        if (!isListened() || (removed == 0 && added == 0)) return;
+        const QString gone(removed, u' ');
+        const QString came = shownText(*m_text, position, position + added);
+        if (removed == 0) {
+            QAccessibleTextInsertEvent event(m_view, position, came);
+            send(event);
+        } else if (added == 0) {
+            QAccessibleTextRemoveEvent event(m_view, position, gone);
+            send(event);
+        } else {
+            QAccessibleTextUpdateEvent event(m_view, position, gone, came);
+            send(event);
+        }
+    }
+
+    PaneTextView* m_view;
+    QPointer<PaneText> m_text;
+    int m_size = 0;
+};
+
 }  // namespace
+
+void follow(PaneTextView* view) {
+    installEditorAccessibility();
+    auto* follower =
+        static_cast<Follower*>(view->findChild<QObject*>(QLatin1String(kFollowerName), Qt::FindDirectChildrenOnly));
+    if (!follower) follower = new Follower(view);
+    follower->setText(view->text());
+}
+
+void setObserver(std::function<void(const QAccessibleEvent&)> observer) {
+    watcher() = std::move(observer);
+}
+
+QAccessibleInterface* interfaceFor(QObject* object) {
+    if (auto* view = qobject_cast<PaneTextView*>(object)) return new PaneTextAccessible(view);
+    return nullptr;
+}
 
 Range boundaries(const Source& source, int offset, QAccessible::TextBoundaryType type) {
     Cursor cursor = cursorOf(source);

@@ -8,9 +8,13 @@
 #include "app/editor/pane_selection.h"
 #include "app/editor/pane_text.h"
 
+class QAccessibleEvent;
+class QAccessibleInterface;
 class QFont;
 
 namespace brindleaf {
+
+class PaneTextView;
 
 // What a screen reader reads of a pane's text, answered as Qt's accessible text editor answers for
 // the same plain text (its quirks included, so assistive technologies meet what they know) but
@@ -68,6 +72,19 @@ QString value(const PaneText& text);
 // The run of one format holding `offset` (-2: the caret; -1 and the end: the last unit) and its
 // attributes for a plain text in `font`; {-1, -1} and nothing outside the text.
 QString attributes(const Source& source, const QFont& font, int offset, Range* run);
+
+// The accessible interface of a pane's text view, offered as Qt offers its text editor's (role,
+// name, state, value, text, selection, geometry and edits as the user's); null for other objects.
+QAccessibleInterface* interfaceFor(QObject* object);
+
+// Makes assistive technologies hear of the view's caret, selection and text changes as Qt's text
+// editor tells them, and gives the view its interface. The view calls it when made and whenever
+// it is given a text, before it follows the text itself, so a text change is told before the caret
+// it moves.
+void follow(PaneTextView* view);
+
+// Sees every event sent first (tests: no assistive technology listens offscreen); none to stop.
+void setObserver(std::function<void(const QAccessibleEvent&)> observer);
 
 }  // namespace PaneTextAccessibility
 

@@ -2,6 +2,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
+#include <QAccessibleEvent>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -10,6 +12,7 @@
 #include "app/editor/diff_text_view.h"
 #include "app/editor/editor_pane.h"
 #include "app/editor/editor_test_support.h"
+#include "app/editor/pane_text_view_test_support.h"
 #include "app/editor/placeholder_characters.h"
 
 namespace brindleaf::PaneTextAccessibility {
@@ -39,7 +42,7 @@ const std::vector<Sample>& samples() {
         {"wide",
          u"a\U0001F600e\u0301 x \u6F22\u5B57\u304B\u306A\n\U0001F600\U0001F600 "
          u"\U0001F1EB\U0001F1F7\U0001F1E9\U0001F1EA.",
-         {2, 2}},
+         {3, 3}},
         {"sentences", u"Dr. Smith came. He left? Yes! \"Quoted.\" End\nNo stop here", {40, 40}},
         {"stand-ins", u"a\rb\u2028c d\u00A0e\u000Bf\u0085g\u2029h", {4, 4}},
         {"empty", u"", {0, 0}},
@@ -246,6 +249,383 @@ TEST_F(PaneTextAccessibilityTest, AWordWithoutEndInALongLineIsReadAroundTheOffse
     EXPECT_EQ(Access::rangeAt(ours, 100'001, QAccessible::WordBoundary), (Access::Range{100'001, 100'002}));
     EXPECT_EQ(Access::rangeAt(ours, 50'000, QAccessible::CharBoundary), (Access::Range{50'000, 50'001}));
     EXPECT_EQ(Access::rangeAt(ours, 100'002, QAccessible::CharBoundary), (Access::Range{100'002, 100'002}));
+}
+
+// The view of its own beside the old pane's view: the same text, selection, size and style, and the
+// interfaces assistive technologies get for each.
+class PaneTextAccessibleTest : public PaneTextAccessibilityTest {
+protected:
+    void SetUp() override {
+        PaneTextAccessibilityTest::SetUp();
+        m_own = std::make_unique<testing::OwnView>(m_controller->leftPane().metrics());
+        m_own->view.setAccessibleName(QStringLiteral("Left file contents"));
+        // Shown as the old pane shows its view: the same viewport.
+        DiffTextView* old = m_controller->leftPane().textView();
+        m_own->view.setFrameShape(old->frameShape());
+        m_own->view.setRulerThickness(old->rulerThickness());
+        m_own->view.setHorizontalScrollBarPolicy(old->horizontalScrollBarPolicy());
+        m_own->view.setVerticalScrollBarPolicy(old->verticalScrollBarPolicy());
+        m_own->view.resize(old->size());
+        m_own->view.show();
+    }
+    void TearDown() override {
+        Access::setObserver({});
+        m_own.reset();
+        PaneTextAccessibilityTest::TearDown();
+    }
+
+    // Both views show `sample`; answers Qt's interface and ours.
+    std::pair<QAccessibleInterface*, QAccessibleInterface*> show(const Sample& sample) {
+        oracle(sample);
+        m_own->load(sample.text);
+        m_own->view.setSelection(sample.cursor);
+        const QSize wanted = m_controller->leftPane().textView()->viewport()->size();
+        m_own->view.resize(m_own->view.size() + wanted - m_own->view.viewport()->size());
+        EXPECT_EQ(m_own->view.viewport()->size(), wanted);
+        // The old view scrolls to its caret; both start at the top left.
+        for (QAbstractScrollArea* view : {static_cast<QAbstractScrollArea*>(m_controller->leftPane().textView()),
+                                          static_cast<QAbstractScrollArea*>(&m_own->view)}) {
+            view->horizontalScrollBar()->setValue(0);
+            view->verticalScrollBar()->setValue(0);
+        }
+        return {QAccessible::queryAccessibleInterface(m_controller->leftPane().textView()),
+                QAccessible::queryAccessibleInterface(&m_own->view)};
+    }
+
+    std::unique_ptr<testing::OwnView> m_own;
+};
+
+TEST_F(PaneTextAccessibleTest, TheViewIsAnEditableTextAsQtsTextEditorIs) {
+    for (const bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only" : "editable");
+        const auto [qt, ours] = show(samples()[0]);
+        m_controller->setReadOnly(readOnly, PaneSide::left);
+        m_own->view.setReadOnly(readOnly);
+        ASSERT_NE(ours->textInterface(), nullptr);
+        ASSERT_NE(ours->editableTextInterface(), nullptr);
+        EXPECT_EQ(ours->role(), qt->role());
+        EXPECT_EQ(ours->text(QAccessible::Name), QStringLiteral("Left file contents"));
+        EXPECT_EQ(ours->text(QAccessible::Name), qt->text(QAccessible::Name));
+        EXPECT_EQ(ours->text(QAccessible::Description), qt->text(QAccessible::Description));
+        EXPECT_EQ(ours->text(QAccessible::Value), qt->text(QAccessible::Value));
+        const QAccessible::State qtState = qt->state();
+        const QAccessible::State ourState = ours->state();
+        EXPECT_EQ(ourState.readOnly, qtState.readOnly);
+        EXPECT_EQ(ourState.editable, qtState.editable);
+        EXPECT_EQ(ourState.multiLine, qtState.multiLine);
+        EXPECT_EQ(ourState.selectableText, qtState.selectableText);
+        EXPECT_EQ(ourState.focusable, qtState.focusable);
+        EXPECT_EQ(ourState.focused, qtState.focused);
+    }
+}
+
+TEST_F(PaneTextAccessibleTest, TheInterfaceAnswersAsQtsTextEditor) {
+    const QAccessible::TextBoundaryType types[] = {QAccessible::CharBoundary, QAccessible::WordBoundary,
+                                                   QAccessible::SentenceBoundary, QAccessible::LineBoundary,
+                                                   QAccessible::ParagraphBoundary};
+    for (const Sample& sample : samples()) {
+        SCOPED_TRACE(sample.name);
+        const auto [qtAccessible, oursAccessible] = show(sample);
+        QAccessibleTextInterface* qt = qtAccessible->textInterface();
+        QAccessibleTextInterface* ours = oursAccessible->textInterface();
+        const int count = qt->characterCount();
+        ASSERT_EQ(ours->characterCount(), count);
+        EXPECT_EQ(ours->cursorPosition(), qt->cursorPosition());
+        EXPECT_EQ(ours->selectionCount(), qt->selectionCount());
+        int qtStart = -9, qtEnd = -9, ourStart = -7, ourEnd = -7;
+        qt->selection(0, &qtStart, &qtEnd);
+        ours->selection(0, &ourStart, &ourEnd);
+        EXPECT_EQ(std::pair(ourStart, ourEnd), std::pair(qtStart, qtEnd));
+        for (int offset = -1; offset <= count + 1; ++offset) {
+            for (const QAccessible::TextBoundaryType type : types) {
+                SCOPED_TRACE(::testing::Message() << boundaryName(type) << " at " << offset);
+                EXPECT_EQ(ours->textAtOffset(offset, type, &ourStart, &ourEnd),
+                          qt->textAtOffset(offset, type, &qtStart, &qtEnd));
+                EXPECT_EQ(std::pair(ourStart, ourEnd), std::pair(qtStart, qtEnd));
+                EXPECT_EQ(ours->textBeforeOffset(offset, type, &ourStart, &ourEnd),
+                          qt->textBeforeOffset(offset, type, &qtStart, &qtEnd));
+                EXPECT_EQ(std::pair(ourStart, ourEnd), std::pair(qtStart, qtEnd));
+                EXPECT_EQ(ours->textAfterOffset(offset, type, &ourStart, &ourEnd),
+                          qt->textAfterOffset(offset, type, &qtStart, &qtEnd));
+                EXPECT_EQ(std::pair(ourStart, ourEnd), std::pair(qtStart, qtEnd));
+            }
+            EXPECT_EQ(ours->attributes(offset, &ourStart, &ourEnd), qt->attributes(offset, &qtStart, &qtEnd));
+        }
+        EXPECT_EQ(ours->text(0, count), qt->text(0, count));
+    }
+}
+
+TEST_F(PaneTextAccessibleTest, SelectionsAndTheCaretAreSetAsQtsTextEditorSetsThem) {
+    struct Step {
+        const char* name;
+        std::function<void(QAccessibleTextInterface*)> run;
+    };
+    const Step steps[] = {
+        {"caret", [](QAccessibleTextInterface* i) { i->setCursorPosition(9); }},
+        {"caret outside", [](QAccessibleTextInterface* i) { i->setCursorPosition(99); }},
+        {"selection", [](QAccessibleTextInterface* i) { i->setSelection(0, 7, 2); }},
+        {"selection past the end", [](QAccessibleTextInterface* i) { i->setSelection(0, 3, 99); }},
+        {"another selection", [](QAccessibleTextInterface* i) { i->setSelection(1, 3, 5); }},
+        {"added", [](QAccessibleTextInterface* i) { i->addSelection(4, 11); }},
+        {"removed", [](QAccessibleTextInterface* i) { i->removeSelection(0); }},
+        {"another removed", [](QAccessibleTextInterface* i) { i->removeSelection(1); }},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const auto [qt, ours] = show(Sample{"text", u"one two\nthree four", {1, 5}});
+        step.run(qt->textInterface());
+        step.run(ours->textInterface());
+        const QTextCursor cursor = m_controller->leftPane().textView()->textCursor();
+        EXPECT_EQ(m_own->view.selection(), (PaneSelection{cursor.anchor(), cursor.position()}));
+        EXPECT_EQ(ours->textInterface()->selectionCount(), qt->textInterface()->selectionCount());
+    }
+}
+
+TEST_F(PaneTextAccessibleTest, CharacterPlacesAndHitsAreQtsTextEditors) {
+    for (const Sample& sample : samples()) {
+        SCOPED_TRACE(sample.name);
+        const auto [qtAccessible, oursAccessible] = show(sample);
+        QAccessibleTextInterface* qt = qtAccessible->textInterface();
+        QAccessibleTextInterface* ours = oursAccessible->textInterface();
+        // Both in their viewport's coordinates.
+        const QPoint oldOrigin = m_controller->leftPane().textView()->viewport()->mapToGlobal(QPoint());
+        const QPoint ourOrigin = m_own->view.viewport()->mapToGlobal(QPoint());
+        for (int offset = -1; offset <= qt->characterCount() + 1; ++offset) {
+            SCOPED_TRACE(offset);
+            const QRect expected = qt->characterRect(offset);
+            const QRect rect = ours->characterRect(offset);
+            if (expected.isNull()) {
+                EXPECT_TRUE(rect.isNull());
+            } else {
+                EXPECT_EQ(rect.translated(-ourOrigin), expected.translated(-oldOrigin));
+            }
+        }
+        for (int y = -5; y < 120; y += 4) {
+            for (int x = -5; x < 400; x += 7) {
+                SCOPED_TRACE(::testing::Message() << x << ", " << y);
+                EXPECT_EQ(ours->offsetAtPoint(ourOrigin + QPoint(x, y)), qt->offsetAtPoint(oldOrigin + QPoint(x, y)));
+            }
+        }
+    }
+}
+
+TEST_F(PaneTextAccessibleTest, ACharacterOfALongLineIsPlacedWhereTheViewDrawsIt) {
+    // The old view cannot place one; the new one places it from the part of the line laid out.
+    const std::u16string line = std::u16string(25'000, u'a') + u"\U0001F600" + std::u16string(5'000, u'b');
+    show(Sample{"long", u"x\n" + line, {0, 0}});
+    QAccessibleTextInterface* ours = QAccessible::queryAccessibleInterface(&m_own->view)->textInterface();
+    const QFontMetrics metrics(m_own->layout->font());
+    for (const int offset : {2 + 24'990, 2 + 25'000, 2 + 25'002, 2 + 26'000}) {
+        SCOPED_TRACE(offset);
+        ours->scrollToSubstring(offset, offset);
+        const QRect caret = m_own->view.cursorRect(offset);
+        const QRect rect = ours->characterRect(offset);
+        const QPoint origin = m_own->view.viewport()->mapToGlobal(QPoint());
+        EXPECT_EQ(rect.left() - origin.x(), caret.left());
+        EXPECT_EQ(rect.bottom() - origin.y(), caret.bottom());
+        EXPECT_EQ(rect.width(), metrics.horizontalAdvance(QString(QChar(m_own->text.at(offset)))));
+        EXPECT_TRUE(m_own->view.viewport()->rect().contains(caret.center()));
+        // A point on it is the character again.
+        EXPECT_EQ(ours->offsetAtPoint(origin + caret.center() + QPoint(1, 0)), offset);
+    }
+}
+
+TEST_F(PaneTextAccessibleTest, ScrollingToAPartShowsItAsQtsTextEditorDoes) {
+    std::u16string text;
+    for (int line = 0; line < 200; ++line) text += u"line " + std::u16string(line % 7 == 3 ? 300 : 20, u'x') + u"\n";
+    const auto [qt, ours] = show(Sample{"long", text, {0, 0}});
+    DiffTextView* old = m_controller->leftPane().textView();
+    const int lineLength = static_cast<int>(text.find(u'\n')) + 1;
+    for (const auto& [start, end] :
+         {std::pair{lineLength * 150, lineLength * 150 + 4}, std::pair{lineLength * 3 + 280, lineLength * 3 + 290},
+          std::pair{5, 8}, std::pair{lineLength * 60, lineLength * 59}}) {
+        SCOPED_TRACE(start);
+        qt->textInterface()->scrollToSubstring(start, end);
+        ours->textInterface()->scrollToSubstring(start, end);
+        EXPECT_EQ(m_own->view.verticalScrollBar()->value(), old->verticalScrollBar()->value());
+        EXPECT_EQ(m_own->view.horizontalScrollBar()->value(), old->horizontalScrollBar()->value());
+    }
+}
+
+struct EditCase {
+    const char* name;
+    std::function<void(QAccessibleEditableTextInterface*)> edit;
+    std::u16string after;
+    int caret;
+};
+
+TEST_F(PaneTextAccessibleTest, EditsAreTheUsersAndUndoAsOne) {
+    const Sample sample{"text", u"one two\nthree", {1, 1}};
+    const EditCase cases[] = {
+        {"insertion", [](auto* e) { e->insertText(3, QStringLiteral("XY")); }, u"oneXY two\nthree", 5},
+        {"line feed", [](auto* e) { e->insertText(13, QStringLiteral("\nfour")); }, u"one two\nthree\nfour", 18},
+        {"deletion", [](auto* e) { e->deleteText(2, 9); }, u"onhree", 2},
+        {"deletion backwards", [](auto* e) { e->deleteText(9, 2); }, u"onhree", 2},
+        {"replacement", [](auto* e) { e->replaceText(4, 7, QStringLiteral("2\n2")); }, u"one 2\n2\nthree", 7},
+    };
+    for (const EditCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [qt, ours] = show(sample);
+        m_controller->undoManager().clear();
+        c.edit(qt->editableTextInterface());
+        c.edit(ours->editableTextInterface());
+        EXPECT_EQ(m_own->str(), c.after);
+        EXPECT_EQ(m_own->str(), PlaceholderCharacters::text(*m_controller->leftPane().document()));
+        // As the user's edit: the caret after it and one step to undo.
+        EXPECT_EQ(m_own->view.selection(), PaneSelection::caret(c.caret));
+        ASSERT_EQ(m_own->stack.count(), 1);
+        m_own->stack.undo();
+        EXPECT_EQ(m_own->str(), sample.text);
+    }
+}
+
+TEST_F(PaneTextAccessibleTest, AReadOnlyPaneAndAPlaceOutsideTheTextTakeNoEdit) {
+    const Sample sample{"text", u"one two", {1, 3}};
+    const std::function<void(QAccessibleInterface*)> edits[] = {
+        [](QAccessibleInterface* i) { i->editableTextInterface()->insertText(8, QStringLiteral("x")); },
+        [](QAccessibleInterface* i) { i->editableTextInterface()->deleteText(-1, 2); },
+        [](QAccessibleInterface* i) { i->editableTextInterface()->replaceText(2, 9, QStringLiteral("x")); },
+    };
+    for (const auto& edit : edits) {
+        show(sample);
+        edit(QAccessible::queryAccessibleInterface(&m_own->view));
+        EXPECT_EQ(m_own->str(), sample.text);
+        EXPECT_EQ(m_own->view.selection(), sample.cursor);
+    }
+    m_own->view.setReadOnly(true);
+    QAccessibleInterface* ours = QAccessible::queryAccessibleInterface(&m_own->view);
+    ours->editableTextInterface()->insertText(2, QStringLiteral("x"));
+    ours->editableTextInterface()->deleteText(0, 2);
+    ours->editableTextInterface()->replaceText(0, 2, QStringLiteral("x"));
+    ours->setText(QAccessible::Value, QStringLiteral("x"));
+    EXPECT_EQ(m_own->str(), sample.text);
+    EXPECT_EQ(m_own->stack.count(), 0);
+}
+
+// One event as an assistive technology hears it.
+struct Heard {
+    QAccessible::Event type;
+    int position = -1;  // the caret's, the selection's anchor or where the text changed
+    int end = -1;       // the selection's caret
+    QString removed;
+    QString inserted;
+    bool operator==(const Heard&) const = default;
+};
+
+void PrintTo(const Heard& heard, std::ostream* out) {
+    *out << "{" << std::hex << heard.type << std::dec << " " << heard.position << " " << heard.end << " '"
+         << heard.removed.toStdString() << "' '" << heard.inserted.toStdString() << "'}";
+}
+
+Heard caretAt(int position) {
+    return Heard{QAccessible::TextCaretMoved, position, -1, {}, {}};
+}
+Heard selected(int anchor, int position) {
+    return Heard{QAccessible::TextSelectionChanged, anchor, position, {}, {}};
+}
+Heard inserted(int position, const QString& text) {
+    return Heard{QAccessible::TextInserted, position, -1, {}, text};
+}
+Heard removed(int position, const QString& text) {
+    return Heard{QAccessible::TextRemoved, position, -1, text, {}};
+}
+Heard updated(int position, const QString& gone, const QString& came) {
+    return Heard{QAccessible::TextUpdated, position, -1, gone, came};
+}
+
+Heard hear(const QAccessibleEvent& event) {
+    switch (event.type()) {
+        case QAccessible::TextCaretMoved:
+            return caretAt(static_cast<const QAccessibleTextCursorEvent&>(event).cursorPosition());
+        case QAccessible::TextSelectionChanged: {
+            const auto& selection = static_cast<const QAccessibleTextSelectionEvent&>(event);
+            return selected(selection.selectionStart(), selection.selectionEnd());
+        }
+        case QAccessible::TextInserted: {
+            const auto& insertion = static_cast<const QAccessibleTextInsertEvent&>(event);
+            return inserted(insertion.changePosition(), insertion.textInserted());
+        }
+        case QAccessible::TextRemoved: {
+            const auto& removal = static_cast<const QAccessibleTextRemoveEvent&>(event);
+            return removed(removal.changePosition(), removal.textRemoved());
+        }
+        case QAccessible::TextUpdated: {
+            const auto& update = static_cast<const QAccessibleTextUpdateEvent&>(event);
+            return updated(update.changePosition(), update.textRemoved(), update.textInserted());
+        }
+        default: return Heard{event.type(), -1, -1, {}, {}};
+    }
+}
+
+struct EventCase {
+    const char* name;
+    PaneSelection start;
+    std::function<void(testing::OwnView&)> act;
+    std::vector<Heard> heard;
+};
+
+TEST_F(PaneTextAccessibleTest, CaretSelectionAndTextChangesAreSentAsQtsTextEditorSendsThem) {
+    using testing::key;
+    using testing::press;
+    using testing::typed;
+    const EventCase cases[] = {
+        {"the caret moves",
+         PaneSelection::caret(1),
+         [](auto& own) { own.view.setSelection(PaneSelection::caret(5)); },
+         {caretAt(5)}},
+        {"a selection",
+         PaneSelection::caret(1),
+         [](auto& own) {
+             own.view.setSelection(PaneSelection{2, 6});
+         },
+         {caretAt(6), selected(2, 6)}},
+        {"typing",
+         PaneSelection::caret(1),
+         [](auto& own) { press(&own.view, typed(u"x")); },
+         {inserted(1, QStringLiteral("x")), caretAt(2)}},
+        {"typing over a selection",
+         PaneSelection{1, 3},
+         [](auto& own) { press(&own.view, typed(u"x")); },
+         {updated(1, QStringLiteral("  "), QStringLiteral("x")), caretAt(2), selected(2, 2)}},
+        {"Backspace",
+         PaneSelection::caret(1),
+         [](auto& own) { press(&own.view, key(Qt::Key_Backspace)); },
+         {removed(0, QStringLiteral(" ")), caretAt(0)}},
+        {"Return",
+         PaneSelection::caret(3),
+         [](auto& own) { press(&own.view, key(Qt::Key_Return)); },
+         {inserted(3, QStringLiteral("\n")), caretAt(4)}},
+        {"undo",
+         PaneSelection::caret(1),
+         [](auto& own) {
+             press(&own.view, typed(u"x"));
+             own.stack.undo();
+         },
+         {inserted(1, QStringLiteral("x")), caretAt(2), removed(1, QStringLiteral(" ")), caretAt(1)}},
+        {"an edit of someone else's",
+         PaneSelection::caret(1),
+         [](auto& own) { own.text.replace(0, 0, u"ab"); },
+         {inserted(0, QStringLiteral("ab")), caretAt(3)}},
+        {"a stand-in is read as shown",
+         PaneSelection::caret(1),
+         [](auto& own) { own.text.replace(4, 0, u"\r"); },
+         {inserted(4, QString(QChar(*PlaceholderCharacters::placeholder(u'\r'))))}},
+        {"a new text",
+         PaneSelection::caret(1),
+         [](auto& own) { own.text.setText(SharedText(u"xy")); },
+         {updated(0, QString(13, u' '), QStringLiteral("xy")), caretAt(0)}},
+    };
+    for (const EventCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        show(Sample{"text", u"one two\nthree", c.start});
+        std::vector<Heard> heard;
+        Access::setObserver([&](const QAccessibleEvent& event) {
+            if (event.object() == &m_own->view) heard.push_back(hear(event));
+        });
+        c.act(*m_own);
+        Access::setObserver({});
+        EXPECT_EQ(heard, c.heard);
+    }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "app/editor/compare_editor_controller.h"
 #include "app/editor/context_menu_undo.h"
 #include "app/editor/editor_pane.h"
+#include "app/editor/pane_text_accessibility.h"
 #include "app/editor/placeholder_characters.h"
 #include "app/editor/text_boundaries.h"
 
@@ -56,6 +57,7 @@ std::u16string toU16(const QString& text) {
 }  // namespace
 
 PaneTextView::PaneTextView(QWidget* parent) : QAbstractScrollArea(parent) {
+    PaneTextAccessibility::follow(this);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
     setInputMethodHints(Qt::ImhMultiLine);
@@ -76,6 +78,7 @@ void PaneTextView::setText(PaneText* text, PaneLineLayout* layout) {
     if (m_layout) disconnect(m_layout, nullptr, this, nullptr);
     m_text = text;
     m_layout = layout;
+    PaneTextAccessibility::follow(this);
     if (m_text) {
         connect(m_text, &PaneText::changed, this, &PaneTextView::textChanged);
         connect(m_text, &PaneText::textReset, this, &PaneTextView::textReset);
