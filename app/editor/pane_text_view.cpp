@@ -78,6 +78,7 @@ void PaneTextView::setText(PaneText* text, PaneLineLayout* layout) {
     if (m_layout) disconnect(m_layout, nullptr, this, nullptr);
     m_text = text;
     m_layout = layout;
+    // Before the view's own: assistive technologies hear of an edit before the caret it moves.
     PaneTextAccessibility::follow(this);
     if (m_text) {
         connect(m_text, &PaneText::changed, this, &PaneTextView::textChanged);
