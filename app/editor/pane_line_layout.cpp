@@ -267,6 +267,8 @@ void PaneLineLayout::textChanged(const PaneText::Change& change) {
     const int newAffected = change.addedBreaks + 1;
     const int delta = change.addedBreaks - change.removedBreaks;
     const int oldEnd = first + oldAffected;
+    // A composition stays where the caret it stands at goes.
+    if (m_preedit) m_preedit->position = PaneSelection::caret(m_preedit->position).adjusted(change).position;
     // Lines after the edit keep their layouts, moved by the change in line count; the edited ones
     // are laid out again when next used.
     const auto moved = [&](int line) { return line < first ? line : line >= oldEnd ? line + delta : -1; };
