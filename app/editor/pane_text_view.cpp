@@ -813,6 +813,7 @@ void PaneTextView::mousePressEvent(QMouseEvent* event) {
     event->accept();
     if (!m_preedit.isEmpty()) QGuiApplication::inputMethod()->commit();
     const QPoint point = event->position().toPoint();
+    m_mightStartDrag = false;
     m_pressPoint = point;
     m_lastMousePoint = point;
     m_mousePressed = true;
@@ -938,7 +939,7 @@ void PaneTextView::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void PaneTextView::startDrag() {
-    m_mightStartDrag = false;
+    // A release that still arrives (the drag went nowhere) places the caret, as Qt's editor does.
     m_mousePressed = false;
     auto* drag = new QDrag(this);
     auto* data = new QMimeData;

@@ -6,6 +6,7 @@
 #include <QMimeData>
 #include <QScrollBar>
 #include <QTest>
+#include <QTextEdit>
 #include <QWheelEvent>
 
 #include "app/editor/pane_edit_step.h"
@@ -34,6 +35,7 @@ protected:
     void SetUp() override {
         EditorTest::SetUp();
         m_controller = std::make_unique<CompareEditorController>();
+        m_controller->setDelegate(&m_delegate);
         m_controller->containerView()->resize(900, 400);
         m_controller->containerView()->show();
         m_own = std::make_unique<OwnView>(old().metrics());
@@ -87,6 +89,7 @@ protected:
         EXPECT_EQ(m_own->selectionChanges > 0, m_oldSelections > 0);
     }
 
+    testing::RecordingEditorDelegate m_delegate;
     std::unique_ptr<CompareEditorController> m_controller;
     std::unique_ptr<OwnView> m_own;
     int m_oldMoves = 0;
@@ -212,7 +215,11 @@ TEST_F(PaneTextViewTest, KeysMoveSelectAndEditAsTheOldView) {
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
         load(c.text, c.start);
-        for (const Key& k : c.keys) pressBoth(k);
+        for (std::size_t i = 0; i < c.keys.size(); ++i) {
+            pressBoth(c.keys[i]);
+            EXPECT_EQ(m_own->str(), oldText()) << "after key " << i;
+            EXPECT_EQ(view().selection(), oldSelection()) << "after key " << i;
+        }
         expectSame("after the keys");
     }
 }
@@ -401,6 +408,45 @@ TEST_F(PaneTextViewTest, ReadOnlyTextIsSelectableButTakesNoEdit) {
     EXPECT_FALSE(view().replaceAsUser(0, 1, u"z"));
 }
 
+// Read-only, the view answers the keys as Qt's editor selectable by mouse and keyboard does.
+TEST_F(PaneTextViewTest, ReadOnlyKeysAnswerAsQtsSelectableEditor) {
+    const KeyCase cases[] = {
+        {"moving and selecting",
+         u"abc def\nghi",
+         PaneSelection::caret(1),
+         {key(Qt::Key_Right), key(Qt::Key_Right, Shift), key(Qt::Key_Right, Ctrl | Shift), key(Qt::Key_End, Shift)}},
+        {"no typing, deleting or breaking",
+         u"abc def\nghi",
+         PaneSelection{1, 3},
+         {typed(u"x"), key(Qt::Key_Backspace), key(Qt::Key_Delete), key(Qt::Key_Return), key(Qt::Key_Tab)}},
+        {"text start and end, select all",
+         u"abc def\nghi",
+         PaneSelection::caret(5),
+         {key(Qt::Key_End, Ctrl), key(Qt::Key_Home, Ctrl | Shift), key(Qt::Key_Left), key(Qt::Key_A, Ctrl)}},
+    };
+    for (const KeyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextEdit reference;
+        reference.setPlainText(QString::fromStdU16String(c.text));
+        reference.setReadOnly(true);
+        reference.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        QTextCursor cursor = reference.textCursor();
+        cursor.setPosition(c.start.anchor);
+        cursor.setPosition(c.start.position, QTextCursor::KeepAnchor);
+        reference.setTextCursor(cursor);
+        m_own->load(c.text);
+        view().setReadOnly(true);
+        view().setSelection(c.start);
+        for (const Key& k : c.keys) {
+            press(&reference, k);
+            press(&view(), k);
+            const QTextCursor now = reference.textCursor();
+            EXPECT_EQ(view().selection(), (PaneSelection{now.anchor(), now.position()}));
+        }
+        EXPECT_EQ(m_own->str(), reference.toPlainText().toStdU16String());
+    }
+}
+
 // The keys the view takes are kept from the window's shortcuts while it can edit.
 TEST_F(PaneTextViewTest, ItTakesItsKeysBeforeTheWindowsShortcuts) {
     m_own->load(u"ab");
@@ -520,6 +566,10 @@ TEST_F(PaneTextViewTest, ClicksAndDragsSelectAsTheOldView) {
          u"one two three four",
          PaneSelection::caret(0),
          {{A::doubleClick, 5}, {A::shiftClick, 15}}},
+        {"dragging the selection somewhere that takes nothing keeps it",
+         u"abc def\nghi",
+         PaneSelection{1, 6},
+         {{A::press, 3}, {A::move, 9}, {A::release, 9}}},
         {"after a triple click a drag extends by lines",
          u"ab\ncd\nef\ngh",
          PaneSelection::caret(0),
@@ -548,6 +598,7 @@ TEST_F(PaneTextViewTest, ClicksAndDragsSelectAsTheOldView) {
                     case A::release: QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, where); break;
                 }
             }
+            EXPECT_EQ(view().selection(), oldSelection()) << "after the action at " << at;
         }
         EXPECT_EQ(m_own->str(), oldText());
         EXPECT_EQ(view().selection(), oldSelection());
@@ -639,9 +690,26 @@ TEST_F(PaneTextViewTest, DroppedTextLandsWhereItIsDroppedAsOneStep) {
     files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt")), QUrl(QStringLiteral("https://example.com/"))});
     files.setText(QStringLiteral("/tmp/a.txt"));
     EXPECT_EQ(PaneTextView::droppedFileURLs(&files), QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))});
+    view().setPane(&old());
+    QDragEnterEvent fileEnter(at, Qt::MoveAction | Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view().viewport(), &fileEnter);
+    EXPECT_TRUE(fileEnter.isAccepted());
+    EXPECT_EQ(fileEnter.dropAction(), Qt::CopyAction);
     QDropEvent fileDrop(QPointF(at), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view().viewport(), &fileDrop);
+    ASSERT_EQ(m_delegate.drops.size(), 1u);
+    EXPECT_EQ(m_delegate.drops[0].first, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))});
+    EXPECT_EQ(m_delegate.drops[0].second, PaneSide::left);
+    // Focus is reported to the pane as well.
+    m_delegate.focuses.clear();
+    QFocusEvent focus(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(&view(), &focus);
+    EXPECT_EQ(m_delegate.focuses, std::vector<PaneSide>{PaneSide::left});
+    view().setPane(nullptr);
     view().setReadOnly(true);
+    QDragEnterEvent readOnlyEnter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view().viewport(), &readOnlyEnter);
+    EXPECT_FALSE(readOnlyEnter.isAccepted());
     QDropEvent readOnlyDrop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view().viewport(), &readOnlyDrop);
     EXPECT_EQ(m_own->str(), u"abc X\nYdef");
