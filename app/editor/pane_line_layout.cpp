@@ -267,6 +267,8 @@ void PaneLineLayout::textChanged(const PaneText::Change& change) {
     const int newAffected = change.addedBreaks + 1;
     const int delta = change.addedBreaks - change.removedBreaks;
     const int oldEnd = first + oldAffected;
+    // A composition stays where the caret it stands at goes.
+    if (m_preedit) m_preedit->position = PaneSelection::caret(m_preedit->position).adjusted(change).position;
     // Lines after the edit keep their layouts, moved by the change in line count; the edited ones
     // are laid out again when next used.
     const auto moved = [&](int line) { return line < first ? line : line >= oldEnd ? line + delta : -1; };
@@ -695,6 +697,7 @@ void PaneLineLayout::layOutWindow(QTextLayout& window, double indent) const {
 }
 
 PaneLineLayout::ShownLayout PaneLineLayout::shownLayout(int lineNumber, const QRectF& rect) const {
+    lineNumber = std::clamp(lineNumber, 0, lineCount() - 1);
     if (!isLongLine(lineNumber)) return ShownLayout{&placedLayout(lineNumber), 0};
     LongLine& line = longLine(lineNumber);
     const int first = line.chunkAt(rect.left() - m_insets.width());
@@ -729,6 +732,7 @@ std::pair<const QTextLayout*, int> PaneLineLayout::windowAt(int lineNumber, int 
 }
 
 std::int64_t PaneLineLayout::lineColumns(int line) const {
+    line = std::clamp(line, 0, lineCount() - 1);
     return longLine(line).columns.back();
 }
 
@@ -815,6 +819,7 @@ int PaneLineLayout::fragmentOf(int position) const {
 }
 
 std::pair<int, int> PaneLineLayout::fragmentRange(int line, int fragment) const {
+    line = std::clamp(line, 0, lineCount() - 1);
     const int lineStart = m_text->lineStart(line);
     const int lineEnd = m_text->lineEnd(line);
     if (!m_wrapWidth || isLongLine(line)) return {lineStart, lineEnd};

@@ -710,6 +710,12 @@ TEST_F(PaneLineLayoutTest, APreeditIsShownInsideItsLineWithoutMovingPositions) {
         EXPECT_EQ(layout.hitTest(QPointF(at.left() - 0.3 * metrics().characterWidth, at.center().y())), c.position);
         EXPECT_EQ(layout.cursorRect(c.position - 1), before);
 
+        // An edit before it moves it along, as it moves the caret.
+        text.replace(text.lineStart(1), 0, u"ab");
+        EXPECT_EQ(shownText(), std::pair(composing, c.position + 2 - text.lineStart(1)));
+        text.replace(text.lineStart(1), 2, u"");
+        EXPECT_EQ(shownText(), std::pair(composing, c.position - text.lineStart(1)));
+
         layout.setPreedit(std::nullopt);
         EXPECT_EQ(shownText().first, QString());
         EXPECT_EQ(layout.cursorRect(c.position + 1), next);

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTest>
 #include <QTextEdit>
 #include <QWheelEvent>
@@ -507,6 +508,35 @@ TEST_F(PaneTextViewTest, ItPaintsTheSelectionOverThePanesDecorations) {
     EXPECT_EQ(shot.pixelColor(first.right() + 2, first.top() + 1), highlight);
     EXPECT_NE(shot.pixelColor(second.right() + 2, second.top() + 1), highlight);
     view().setPane(nullptr);
+}
+
+// The caret blinks while the view can be edited and has the focus; read-only it stays shown.
+TEST_F(PaneTextViewTest, TheCaretBlinksOnlyWhileEditable) {
+    m_own->load(u"ab");
+    view().setSelection(PaneSelection::caret(2));
+    view().activateWindow();
+    QApplication::setActiveWindow(&view());
+    view().setFocus();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return view().hasFocus(); }));
+    const QColor base = view().palette().color(QPalette::Base);
+    const auto caretShown = [&] {
+        const QRect caret = view().cursorRect();
+        return view().viewport()->grab().toImage().pixelColor(caret.x(), caret.center().y()) != base;
+    };
+    ASSERT_TRUE(caretShown());
+    EXPECT_TRUE(testing::processEventsUntil([&] { return !caretShown(); }));
+    EXPECT_TRUE(testing::processEventsUntil([&] { return caretShown(); }));
+    view().setReadOnly(true);
+    ASSERT_TRUE(caretShown());
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    // Over a whole blink period, sampled where a blinking caret would be off.
+    for (int i = 0; i < 3; ++i) {
+        QTest::qWait(flash / 3);
+        EXPECT_TRUE(caretShown()) << i;
+    }
+    // Without the focus there is no caret.
+    view().clearFocus();
+    EXPECT_FALSE(caretShown());
 }
 
 TEST_F(PaneTextViewTest, TheRulerStripNarrowsTheText) {
