@@ -12,6 +12,7 @@
 #include "app/editor/diff_text_view.h"
 #include "app/editor/editor_pane.h"
 #include "app/editor/editor_test_support.h"
+#include "app/editor/pane_text_layout.h"
 #include "app/editor/pane_text_view_test_support.h"
 #include "app/editor/placeholder_characters.h"
 
@@ -317,6 +318,12 @@ TEST_F(PaneTextAccessibleTest, TheViewIsAnEditableTextAsQtsTextEditorIs) {
         EXPECT_EQ(ourState.focusable, qtState.focusable);
         EXPECT_EQ(ourState.focused, qtState.focused);
     }
+    // The value is the whole text as Qt's editor gives it (stand-ins shown, no-break spaces as spaces).
+    for (const Sample& sample : samples()) {
+        SCOPED_TRACE(sample.name);
+        const auto [qt, ours] = show(sample);
+        EXPECT_EQ(ours->text(QAccessible::Value), qt->text(QAccessible::Value));
+    }
 }
 
 TEST_F(PaneTextAccessibleTest, TheInterfaceAnswersAsQtsTextEditor) {
@@ -405,6 +412,42 @@ TEST_F(PaneTextAccessibleTest, CharacterPlacesAndHitsAreQtsTextEditors) {
                 SCOPED_TRACE(::testing::Message() << x << ", " << y);
                 EXPECT_EQ(ours->offsetAtPoint(ourOrigin + QPoint(x, y)), qt->offsetAtPoint(oldOrigin + QPoint(x, y)));
             }
+        }
+    }
+}
+
+TEST_F(PaneTextAccessibleTest, WrappedLinesAreReadAndPlacedAsQtsTextEditorReadsThem) {
+    m_controller->setWrapsLines(true);
+    const Sample sample{"wrapped",
+                        u"alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi omicron pi "
+                        u"rho sigma tau upsilon phi chi psi omega\nshort",
+                        {3, 3}};
+    oracle(sample);
+    const auto* oldLayout = qobject_cast<const PaneTextLayout*>(m_controller->leftPane().document()->documentLayout());
+    ASSERT_NE(oldLayout, nullptr);
+    ASSERT_TRUE(oldLayout->wrapWidth());
+    const EditorMetrics& metrics = m_controller->leftPane().metrics();
+    m_own->layout->setStyle(metrics.font, metrics.lineHeight, metrics.insets, metrics.wrappingParagraphStyle,
+                            metrics.characterWidth);
+    m_own->layout->setWrapWidth(oldLayout->wrapWidth());
+    const auto [qtAccessible, oursAccessible] = show(sample);
+    QAccessibleTextInterface* qt = qtAccessible->textInterface();
+    QAccessibleTextInterface* ours = oursAccessible->textInterface();
+    ASSERT_GT(m_own->layout->fragmentCounts().front(), 2);
+    const QPoint oldOrigin = m_controller->leftPane().textView()->viewport()->mapToGlobal(QPoint());
+    const QPoint ourOrigin = m_own->view.viewport()->mapToGlobal(QPoint());
+    int qtStart = 0, qtEnd = 0, ourStart = 0, ourEnd = 0;
+    for (int offset = 0; offset <= qt->characterCount(); ++offset) {
+        SCOPED_TRACE(offset);
+        EXPECT_EQ(ours->textAtOffset(offset, QAccessible::LineBoundary, &ourStart, &ourEnd),
+                  qt->textAtOffset(offset, QAccessible::LineBoundary, &qtStart, &qtEnd));
+        EXPECT_EQ(std::pair(ourStart, ourEnd), std::pair(qtStart, qtEnd));
+        EXPECT_EQ(ours->textAfterOffset(offset, QAccessible::LineBoundary, &ourStart, &ourEnd),
+                  qt->textAfterOffset(offset, QAccessible::LineBoundary, &qtStart, &qtEnd));
+        EXPECT_EQ(std::pair(ourStart, ourEnd), std::pair(qtStart, qtEnd));
+        if (offset < qt->characterCount()) {
+            EXPECT_EQ(ours->characterRect(offset).translated(-ourOrigin),
+                      qt->characterRect(offset).translated(-oldOrigin));
         }
     }
 }
