@@ -428,8 +428,9 @@ public:
             report(change.position, change.removed, change.added);
         });
         connect(text, &PaneText::textReset, this, [this] {
-            // Qt's editor reports a new text as all of the old one replaced.
-            report(0, std::exchange(m_size, m_text->size()), m_text->size());
+            // Qt's editor reports a new text as all of the old one removed, then the new inserted.
+            report(0, std::exchange(m_size, m_text->size()), 0);
+            report(0, 0, m_size);
         });
     }
 

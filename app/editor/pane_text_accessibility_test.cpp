@@ -607,6 +607,9 @@ struct EventCase {
     std::vector<Heard> heard;
 };
 
+// What Qt's editor sends for the same steps (heard through an active accessibility bridge, which
+// offscreen tests have not), but for a line feed, which reads as `text()` gives it rather than as
+// a paragraph separator.
 TEST_F(PaneTextAccessibleTest, CaretSelectionAndTextChangesAreSentAsQtsTextEditorSendsThem) {
     using testing::key;
     using testing::press;
@@ -653,10 +656,22 @@ TEST_F(PaneTextAccessibleTest, CaretSelectionAndTextChangesAreSentAsQtsTextEdito
          PaneSelection::caret(1),
          [](auto& own) { own.text.replace(4, 0, u"\r"); },
          {inserted(4, QString(QChar(*PlaceholderCharacters::placeholder(u'\r'))))}},
+        {"Delete of a selection",
+         PaneSelection{2, 5},
+         [](auto& own) { press(&own.view, key(Qt::Key_Delete)); },
+         {removed(2, QStringLiteral("   ")), caretAt(2), selected(2, 2)}},
+        {"Shift+Right",
+         PaneSelection::caret(1),
+         [](auto& own) { press(&own.view, key(Qt::Key_Right, Qt::ShiftModifier)); },
+         {caretAt(2), selected(1, 2)}},
+        {"Right leaves a selection at its end",
+         PaneSelection{1, 3},
+         [](auto& own) { press(&own.view, key(Qt::Key_Right)); },
+         {selected(3, 3)}},
         {"a new text",
          PaneSelection::caret(1),
          [](auto& own) { own.text.setText(SharedText(u"xy")); },
-         {updated(0, QString(13, u' '), QStringLiteral("xy")), caretAt(0)}},
+         {removed(0, QString(13, u' ')), inserted(0, QStringLiteral("xy")), caretAt(0)}},
     };
     for (const EventCase& c : cases) {
         SCOPED_TRACE(c.name);
