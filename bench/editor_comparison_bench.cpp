@@ -7,7 +7,6 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QScrollBar>
-#include <QTextCursor>
 
 #include "app/editor/compare_editor_controller.h"
 #include "app/editor/editor_pane.h"
@@ -129,8 +128,9 @@ void BM_Keystroke(benchmark::State& state) {
     waitForColours(*controller);
     EditorPane& pane = controller->leftPane();
     pane.textView()->verticalScrollBar()->setValue(pane.textView()->verticalScrollBar()->maximum() / 2);
-    QTextCursor cursor = pane.textView()->cursorForPosition(QPoint(40, 200));
-    pane.textView()->setTextCursor(cursor);
+    DiffTextView* view = pane.textView();
+    view->setSelection(PaneSelection::caret(view->textLayout()->hitTest(
+        QPointF(40 + view->horizontalScrollBar()->value(), 200 + view->verticalScrollBar()->value()))));
     repaint(*controller);
     for (auto _ : state) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));

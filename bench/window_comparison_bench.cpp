@@ -15,7 +15,6 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QScrollBar>
-#include <QTextCursor>
 
 #include "app/comparison/comparison_session.h"
 #include "app/comparison_window/comparison_window.h"
@@ -110,7 +109,9 @@ BENCHMARK(BM_OpenWindow)->Arg(kLines)->Arg(1'000'000)->Unit(benchmark::kMillisec
 // painted into its backing store), but not the timers that wait for a pause.
 void typeKeystrokes(benchmark::State& state, EditorPane& pane) {
     pane.textView()->setFocus();
-    pane.textView()->setTextCursor(pane.textView()->cursorForPosition(QPoint(40, 200)));
+    DiffTextView* view = pane.textView();
+    view->setSelection(PaneSelection::caret(view->textLayout()->hitTest(
+        QPointF(40 + view->horizontalScrollBar()->value(), 200 + view->verticalScrollBar()->value()))));
     QCoreApplication::processEvents();
     for (auto _ : state) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));

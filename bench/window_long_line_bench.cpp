@@ -17,7 +17,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTextCursor>
 #include <QTimer>
 
 #include "app/comparison/comparison_session.h"
@@ -25,8 +24,8 @@
 #include "app/editor/compare_editor_controller.h"
 #include "app/editor/diff_text_view.h"
 #include "app/editor/editor_pane.h"
-#include "app/editor/pane_line_layout.h"
 #include "app/editor/pane_text.h"
+#include "app/editor/pane_text_layout.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/test_application.h"
 #include "bench/window_bench_support.h"
@@ -88,10 +87,8 @@ void BM_OpenLongLineWindow(benchmark::State& state) {
 BENCHMARK(BM_OpenLongLineWindow)->Arg(5)->Arg(60)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void placeCursorMidLine(EditorPane& pane) {
-    QTextCursor cursor(pane.document());
-    cursor.setPosition(pane.document()->characterCount() / 2);
     pane.textView()->setFocus();
-    pane.textView()->setTextCursor(cursor);
+    pane.textView()->setSelection(PaneSelection::caret(pane.paneText().size() / 2));
     QCoreApplication::processEvents();
 }
 
@@ -277,7 +274,7 @@ void fillLongLine(PaneText& pane, std::int64_t megabytes) {
     pane.setText(SharedText(std::move(text)));
 }
 
-void style(PaneLineLayout& layout) {
+void style(PaneTextLayout& layout) {
     const EditorMetrics metrics;
     layout.setStyle(metrics.font, metrics.lineHeight, metrics.insets, metrics.paragraphStyle, metrics.characterWidth);
 }
@@ -289,7 +286,7 @@ void BM_LineLayoutMeasuresLongLine(benchmark::State& state) {
     PaneText pane;
     fillLongLine(pane, state.range(0));
     for (auto _ : state) {
-        PaneLineLayout layout(pane);
+        PaneTextLayout layout(pane);
         style(layout);
         benchmark::DoNotOptimize(layout.lineColumns(0));
     }
@@ -302,12 +299,12 @@ void BM_LineLayoutInLongLine(benchmark::State& state) {
     testing::application();
     PaneText pane;
     fillLongLine(pane, state.range(0));
-    PaneLineLayout layout(pane);
+    PaneTextLayout layout(pane);
     style(layout);
     QImage image(900, 400, QImage::Format_ARGB32_Premultiplied);
     const auto show = [&](int position) {
         const QRectF caret = layout.cursorRect(position);
-        PaneLineLayout::DrawContext context;
+        PaneTextLayout::DrawContext context;
         context.clip = QRectF(std::max(caret.left() - 450, 0.0), 0, 900, 400);
         context.caret = position;
         QPainter painter(&image);

@@ -8,7 +8,6 @@
 #include "app/comparison/comparison_session.h"
 #include "app/comparison/comparison_test_support.h"
 #include "app/editor/editor_pane.h"
-#include "app/editor/placeholder_characters.h"
 #include "core/base/test_support.h"
 #include "core/base/unicode.h"
 
@@ -112,7 +111,7 @@ TEST_F(ComparisonSessionBuildingTest, ALongSideTakesNoEditsOrSavesUntilItsDocume
     EXPECT_EQ(beeps, 2);
     EXPECT_EQ(session.summaryText(), "Loading…");
     ASSERT_TRUE(testing::processEventsUntil([&] { return !session.left().isLoading && session.isDiffCurrent(); }));
-    EXPECT_EQ(PlaceholderCharacters::text(*controller.leftPane().document()), unicode::toUtf16(text));
+    EXPECT_EQ(controller.leftPane().text(), unicode::toUtf16(text));
     EXPECT_TRUE(session.canCopy(TransferDirection::rightToLeft));
     session.copyAll(TransferDirection::rightToLeft);
     EXPECT_EQ(session.editor().text(PaneSide::left), u"short\n");
@@ -130,7 +129,6 @@ TEST_F(ComparisonSessionBuildingTest, ASecondLoadSupersedesADocumentStillBeingBu
     run(session.load(folder.write("second.txt", second), PaneSide::left));
     ASSERT_TRUE(testing::processEventsUntil([&] { return !session.left().isLoading; }));
     EXPECT_EQ(session.left().url->filename(), "second.txt");
-    EXPECT_EQ(PlaceholderCharacters::text(*controller.leftPane().document()), controller.text(PaneSide::left));
     EXPECT_EQ(session.left().savedText, controller.text(PaneSide::left));
     EXPECT_EQ(session.left().lineEnding, LineEnding::crlf);
 }

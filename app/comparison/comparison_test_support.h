@@ -72,7 +72,7 @@ public:
     void type(const QString& typed, PaneSide side) {
         if (widget) {
             DiffTextView* view = widget->pane(side).textView();
-            view->moveCursor(QTextCursor::End);
+            view->setSelection(PaneSelection::caret(view->text()->size()));
             QTest::keyClicks(view, typed);
         } else {
             plain->replaceText(plain->text(side) + typed.toStdU16String(), "Typing", side);

@@ -15,15 +15,14 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextBlock>
 #include <QUndoStack>
 
 #include "app/comparison/comparison_session.h"
 #include "app/comparison/comparison_test_support.h"
 #include "app/comparison_window/comparison_window.h"
 #include "app/editor/compare_editor_controller.h"
-#include "app/editor/diff_text_view.h"
 #include "app/editor/editor_pane.h"
+#include "app/editor/editor_test_support.h"
 #include "app/shell/app_test.h"
 #include "app/shell/listed_folder_session.h"
 #include "app/shell/menu_bar.h"
@@ -1077,17 +1076,17 @@ TEST_F(ComparisonCommandsTest, MenuUndoAndRedoGoThroughTheWindowsUndoStack) {
     MenuBar* bar = MenuBar::attach(window.get());
     DiffTextView* view = window->editor().pane(PaneSide::left).textView();
     view->setFocus();
-    view->moveCursor(QTextCursor::End);
+    testing::placeCaretAtEnd(*view);
     QTest::keyClicks(view, "x");
     QUndoStack& stack = window->editor().undoManager();
     ASSERT_EQ(stack.index(), 1);
-    EXPECT_EQ(view->toPlainText(), "one\nx");
+    EXPECT_EQ(testing::plainText(*view), "one\nx");
 
     bar->action("undo")->trigger();
-    EXPECT_EQ(view->toPlainText(), "one\n");
+    EXPECT_EQ(testing::plainText(*view), "one\n");
     EXPECT_EQ(stack.index(), 0);
     bar->action("redo")->trigger();
-    EXPECT_EQ(view->toPlainText(), "one\nx");
+    EXPECT_EQ(testing::plainText(*view), "one\nx");
     EXPECT_EQ(stack.index(), 1);
 
     window->session().showSearch();
@@ -1098,7 +1097,7 @@ TEST_F(ComparisonCommandsTest, MenuUndoAndRedoGoThroughTheWindowsUndoStack) {
     bar->action("undo")->trigger();
     EXPECT_NE(field->text(), "ab");
     EXPECT_EQ(stack.index(), 1);
-    EXPECT_EQ(view->toPlainText(), "one\nx");
+    EXPECT_EQ(testing::plainText(*view), "one\nx");
 }
 
 // The panes' text views take part in the find commands: the selection, the jump to it, and the
@@ -1112,9 +1111,8 @@ TEST_F(ComparisonCommandsTest, FindCommandsReachThePanesTextViews) {
     MenuBar* bar = MenuBar::attach(window.get());
     DiffTextView* view = window->editor().pane(PaneSide::left).textView();
     view->setFocus();
-    QTextCursor cursor(view->document()->findBlockByNumber(250));
-    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    view->setTextCursor(cursor);
+    const PaneSelection line250{view->text()->lineStart(250), view->text()->lineEnd(250)};
+    view->setSelection(line250);
     view->verticalScrollBar()->setValue(0);
 
     bar->action("useSelectionForFind")->trigger();
@@ -1123,7 +1121,7 @@ TEST_F(ComparisonCommandsTest, FindCommandsReachThePanesTextViews) {
 
     window->session().hideSearch();
     view->setFocus();
-    view->setTextCursor(cursor);
+    view->setSelection(line250);
     view->verticalScrollBar()->setValue(0);
     bar->action("jumpToSelection")->trigger();
     EXPECT_GT(view->verticalScrollBar()->value(), 0);

@@ -15,7 +15,6 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
-#include <QTextBlock>
 #include <QToolButton>
 
 #include "app/comparison/comparison_session.h"
@@ -24,8 +23,8 @@
 #include "app/comparison_window/ignore_rules_sheet.h"
 #include "app/comparison_window/status_bar_view.h"
 #include "app/comparison_window/structure_compare_view.h"
-#include "app/editor/diff_text_view.h"
 #include "app/editor/editor_pane.h"
+#include "app/editor/editor_test_support.h"
 #include "app/shell/app_test.h"
 #include "app/shell/menu_bar.h"
 #include "app/shell/menu_test_support.h"
@@ -144,7 +143,7 @@ TEST_F(ComparisonKeyboardTest, AltWithALetterInAPaneOpensItsMenuAndTypesNothing)
             EXPECT_EQ(shown, nullptr);
         }
         closeMenus(*window);
-        EXPECT_EQ(left->toPlainText(), "one\ntwo\n");
+        EXPECT_EQ(testing::plainText(*left), "one\ntwo\n");
         EXPECT_FALSE(window->session().left().isDirty);
     }
 }
@@ -195,7 +194,7 @@ TEST_F(ComparisonKeyboardTest, TheKeyboardMovesBetweenThePanes) {
     EXPECT_GT(steps(Qt::ControlModifier, right), 0);
     EXPECT_EQ(window->session().focusedSide(), PaneSide::right);
     EXPECT_GT(steps(Qt::ControlModifier | Qt::ShiftModifier, left), 0);
-    EXPECT_EQ(left->toPlainText(), "one\ntwo\n");
+    EXPECT_EQ(testing::plainText(*left), "one\ntwo\n");
 
     QTest::keyClick(left, Qt::Key_PageDown, Qt::AltModifier);
     EXPECT_EQ(QApplication::focusWidget(), right);
@@ -278,8 +277,7 @@ TEST_F(ComparisonKeyboardTest, TheFindBarFindsFromTheCaret) {
     auto window = openShown("x\napple\nx\nx\napple\nx\nx\napple\n", "y\n");
     DiffTextView* left = view(*window, PaneSide::left);
     left->setFocus();
-    QTextCursor caret(left->document()->findBlockByNumber(5));
-    left->setTextCursor(caret);
+    testing::placeCaretAtLine(*left, 5);
     QCoreApplication::processEvents();
     window->session().showSearch();
     ASSERT_TRUE(testing::processEventsUntil([&] { return window->content().findBar()->isVisible(); }));
@@ -310,7 +308,7 @@ TEST_F(ComparisonKeyboardTest, FindAndReplaceWorksFromTheKeyboard) {
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(testing::processEventsUntil([&] { return bar->replaceField()->isVisible(); }));
     EXPECT_EQ(QApplication::focusWidget(), bar->field());
-    EXPECT_EQ(left->toPlainText(), "apple pie\nplum\napple tart\napple jam\n");  // nothing typed into the pane
+    EXPECT_EQ(testing::plainText(*left), "apple pie\nplum\napple tart\napple jam\n");  // nothing typed into the pane
 
     QTest::keyClicks(bar->field(), "apple");
     QTest::keyClick(bar->field(), Qt::Key_Tab);
@@ -320,12 +318,12 @@ TEST_F(ComparisonKeyboardTest, FindAndReplaceWorksFromTheKeyboard) {
 
     // The first Return shows the hit it will take; each further one replaces and moves on.
     QTest::keyClick(bar->replaceField(), Qt::Key_Return);
-    EXPECT_EQ(left->toPlainText(), "apple pie\nplum\napple tart\napple jam\n");
+    EXPECT_EQ(testing::plainText(*left), "apple pie\nplum\napple tart\napple jam\n");
     QTest::keyClick(bar->replaceField(), Qt::Key_Return);
-    EXPECT_EQ(left->toPlainText(), "pear pie\nplum\napple tart\napple jam\n");
+    EXPECT_EQ(testing::plainText(*left), "pear pie\nplum\napple tart\napple jam\n");
     ASSERT_TRUE(testing::processEventsUntil([&] { return !session.isSearching(); }));
-    EXPECT_EQ(left->textCursor().selectedText(), "apple");
-    EXPECT_EQ(left->textCursor().blockNumber(), 2);
+    EXPECT_EQ(testing::selectedText(*left), "apple");
+    EXPECT_EQ(testing::caretLine(*left), 2);
     EXPECT_TRUE(session.left().isDirty);
 
     // Replace All through its button, reached with Tab.
@@ -333,10 +331,10 @@ TEST_F(ComparisonKeyboardTest, FindAndReplaceWorksFromTheKeyboard) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget()->objectName(), "replaceAllButton");
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    EXPECT_EQ(left->toPlainText(), "pear pie\nplum\npear tart\npear jam\n");
-    EXPECT_EQ(view(*window, PaneSide::right)->toPlainText(), "apple\n");
+    EXPECT_EQ(testing::plainText(*left), "pear pie\nplum\npear tart\npear jam\n");
+    EXPECT_EQ(testing::plainText(*view(*window, PaneSide::right)), "apple\n");
     window->editor().undoManager().undo();
-    EXPECT_EQ(left->toPlainText(), "pear pie\nplum\napple tart\napple jam\n");
+    EXPECT_EQ(testing::plainText(*left), "pear pie\nplum\napple tart\napple jam\n");
 
     // A locked pane takes no replacement: both buttons are off until it is unlocked.
     auto* replaceButton = bar->findChild<QPushButton*>("replaceButton");
@@ -375,7 +373,7 @@ TEST_F(ComparisonKeyboardTest, ReplaceAllThatLeavesNoHitsKeepsTheFocusInTheRepla
     ASSERT_TRUE(testing::processEventsUntil([&] { return replaceAll->isEnabled(); }));
     replaceAll->setFocus();
     QTest::keyClick(replaceAll, Qt::Key_Space);
-    ASSERT_EQ(left->toPlainText(), "pear pie\npear tart\n");
+    ASSERT_EQ(testing::plainText(*left), "pear pie\npear tart\n");
     ASSERT_TRUE(testing::processEventsUntil([&] { return !replaceAll->isEnabled(); }));
     EXPECT_EQ(QApplication::focusWidget(), bar->replaceField());
     // Space goes into the field, not to the Match Case box after the buttons.
@@ -404,7 +402,7 @@ TEST_F(ComparisonKeyboardTest, TheIgnoreRulesSheetWorksFromTheKeyboard) {
 
     IgnoreRulesSheet* sheet = openSheet();
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(right->toPlainText(), "Build 13\nsame\n");  // the keys typed nothing into the pane
+    EXPECT_EQ(testing::plainText(*right), "Build 13\nsame\n");  // the keys typed nothing into the pane
     EXPECT_EQ(QApplication::focusWidget(), sheet->newPatternField());
     QTest::keyClicks(sheet->newPatternField(), "Build \\d+");
     QTest::keyClick(sheet->newPatternField(), Qt::Key_Return);
@@ -465,13 +463,13 @@ TEST_F(ComparisonKeyboardTest, AFoundHitAndALineTargetShowInTheMiddle) {
     ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().hasSearchMatches(); }));
     window->session().findNext();
     QCoreApplication::processEvents();
-    EXPECT_EQ(left->textCursor().blockNumber(), 299);
+    EXPECT_EQ(testing::caretLine(*left), 299);
     EXPECT_TRUE(caretIsInTheMiddle()) << left->cursorRect().center().y() << " of " << left->viewport()->height();
 
     window->session().hideSearch();
     window->editor().goToLine(99, PaneSide::left);
     QCoreApplication::processEvents();
-    EXPECT_EQ(left->textCursor().blockNumber(), 99);
+    EXPECT_EQ(testing::caretLine(*left), 99);
     EXPECT_TRUE(caretIsInTheMiddle()) << left->cursorRect().center().y() << " of " << left->viewport()->height();
 }
 

@@ -5,6 +5,7 @@
 #include "app/comparison/comparison_session.h"
 #include "app/editor/compare_editor_delegate.h"
 #include "app/editor/editor_pane.h"
+#include "app/editor/editor_test_support.h"
 #include "app/shell/app_test.h"
 #include "app/shell/test_application.h"
 #include "core/base/file_url.h"
@@ -90,14 +91,14 @@ TEST_F(ControllerSessionEditorTest, SearchHitsNavigationAndAlignmentsReachTheEdi
     EXPECT_EQ(session.searchMatches().at(0).row, 1);
     EXPECT_EQ(controller.pane(PaneSide::left).searchMatches(), (std::vector<TextRange>{{4, 7}}));
     session.findNext();
-    const QTextCursor selected = controller.pane(PaneSide::left).textView()->textCursor();
-    EXPECT_EQ(selected.selectionStart(), 4);
-    EXPECT_EQ(selected.selectionEnd(), 7);
+    const PaneSelection selected = controller.pane(PaneSide::left).textView()->selection();
+    EXPECT_EQ(selected.start(), 4);
+    EXPECT_EQ(selected.end(), 7);
 
     session.selectDifference(0, /*reveal=*/true);
     EXPECT_EQ(controller.currentDifference(), 0);
     session.goToLine(3);
-    EXPECT_EQ(controller.pane(PaneSide::left).textView()->textCursor().blockNumber(), 2);
+    EXPECT_EQ(testing::caretLine(*controller.pane(PaneSide::left).textView()), 2);
     session.setSyncPoints({{.left = 2, .right = 2}});
     EXPECT_EQ(controller.syncPoints(), (std::vector<SyncPoint>{{.left = 2, .right = 2}}));
     EXPECT_TRUE(alerts.shown.empty());

@@ -5,18 +5,13 @@
 
 #include <QApplication>
 #include <QScrollBar>
-#include <QTextCursor>
-#include <QTextDocument>
 
 #include "app/editor/compare_container_view.h"
 #include "app/editor/diff_gutter_view.h"
 #include "app/editor/diff_overview_view.h"
-#include "app/editor/diff_text_view.h"
 #include "app/editor/editor_pane.h"
 #include "app/editor/line_number_ruler_view.h"
 #include "app/editor/pane_container_view.h"
-#include "app/editor/pane_text_layout.h"
-#include "app/editor/pane_undo_step.h"
 #include "app/editor/row_alignment.h"
 #include "app/shell/app_defaults.h"
 
@@ -52,8 +47,9 @@ CompareEditorController::CompareEditorController(QObject* parent)
         DiffTextView* view = pane->textView();
         connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, side] { syncScroll(side); });
         connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this, side] { syncScroll(side); });
+        view->setUndoStack(&m_undoStack);
         connect(view, &DiffTextView::resized, this, &CompareEditorController::updateContentHeights);
-        connect(view, &QTextEdit::cursorPositionChanged, this, [this, pane] { paneSelectionDidChange(*pane); });
+        connect(view, &DiffTextView::cursorPositionChanged, this, [this, pane] { paneSelectionDidChange(*pane); });
     }
 }
 
@@ -377,9 +373,7 @@ void CompareEditorController::placeCaret(std::int64_t line, PaneSide side) {
     // A document still being built has no such position yet; its caret starts at the top.
     if (!p.isDocumentReady()) return;
     m_isPerformingProgrammaticChange = true;
-    QTextCursor cursor(p.document());
-    cursor.setPosition(static_cast<int>(offset));
-    p.textView()->setTextCursor(cursor);
+    p.textView()->setSelection(PaneSelection::caret(static_cast<int>(offset)));
     m_isPerformingProgrammaticChange = false;
 }
 
@@ -427,10 +421,7 @@ void CompareEditorController::revealSearchMatch(IndexRange range, PaneSide side)
         return;
     }
     m_isPerformingProgrammaticChange = true;
-    QTextCursor cursor(p.document());
-    cursor.setPosition(static_cast<int>(range.lowerBound));
-    cursor.setPosition(static_cast<int>(range.upperBound), QTextCursor::KeepAnchor);
-    p.textView()->setTextCursor(cursor);
+    p.textView()->setSelection(PaneSelection{static_cast<int>(range.lowerBound), static_cast<int>(range.upperBound)});
     m_isPerformingProgrammaticChange = false;
     if (!wasVisible) scroll(m_geometry.y(matchRow) + 0.5 * m_geometry.height(matchRow));
     p.textView()->revealCursor();
@@ -499,7 +490,7 @@ void CompareEditorController::paneTextDidChange(EditorPane& changed) {
 
 void CompareEditorController::paneSelectionDidChange(EditorPane& changed) {
     DiffTextView* view = changed.textView();
-    const auto location = static_cast<std::int64_t>(view->textCursor().selectionStart());
+    const auto location = static_cast<std::int64_t>(view->selection().start());
     const LineIndex& lineIndex = changed.lineIndex();
     const auto line = static_cast<std::int64_t>(lineIndex.line(location));
     const auto column = location - static_cast<std::int64_t>(lineIndex.start(line).value_or(0));
@@ -509,15 +500,6 @@ void CompareEditorController::paneSelectionDidChange(EditorPane& changed) {
 
 void CompareEditorController::clearUndoHistory() {
     m_undoStack.clear();
-    // A document would merge that typing into its last undo level, which no step undoes now.
-    for (EditorPane* pane : m_panes) pane->breakUndoCoalescing();
-}
-
-void CompareEditorController::pushUndoStep(EditorPane& changed, const QString& name) {
-    // The other side's next typing must start a step of its own, or undo would take it back out
-    // of order together with its earlier typing.
-    pane(PaneSides::opposite(changed.side())).breakUndoCoalescing();
-    m_undoStack.push(new PaneUndoStep(changed.document(), name));
 }
 
 }  // namespace brindleaf

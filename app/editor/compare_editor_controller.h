@@ -134,7 +134,6 @@ public:
     void paneTextDidChange(EditorPane& pane);
     void paneSelectionDidChange(EditorPane& pane);
     void paneDocumentDidBecomeReady(EditorPane& pane);
-    void pushUndoStep(EditorPane& pane, const QString& name);
 
 private:
     static constexpr std::size_t index(PaneSide side) noexcept { return side == PaneSide::left ? 0 : 1; }

@@ -4,9 +4,6 @@
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QWheelEvent>
 
 #include "app/editor/compare_container_view.h"
@@ -74,8 +71,8 @@ protected:
                 if (!line || geometry.height(row) == 0) continue;
                 SCOPED_TRACE(::testing::Message() << PaneSides::rawValue(side) << " row " << row);
                 ASSERT_DOUBLE_EQ(pane.textLayout()->lineTop(static_cast<int>(*line)), geometry.y(row));
-                QTextCursor cursor(pane.document()->findBlockByNumber(static_cast<int>(*line)));
-                const double onScreen = pane.textView()->cursorRect(cursor).top();
+                pane.textView()->setSelection(PaneSelection::caret(pane.paneText().lineStart(static_cast<int>(*line))));
+                const double onScreen = pane.textView()->cursorRect().top();
                 ASSERT_DOUBLE_EQ(onScreen + pane.verticalOffset(), geometry.y(row));
             }
         }
@@ -329,7 +326,7 @@ TEST_F(CompareEditorControllerTest, CtrlWheelZoomsBothPanesAlike) {
         EXPECT_DOUBLE_EQ(m_controller->metrics().font.pointSizeF(), size + c.points);
         for (EditorPane* pane : {&leftPane, &rightPane}) {
             EXPECT_DOUBLE_EQ(pane->textView()->font().pointSizeF(), size + c.points);
-            EXPECT_DOUBLE_EQ(pane->document()->defaultFont().pointSizeF(), size + c.points);
+            EXPECT_DOUBLE_EQ(pane->textLayout()->font().pointSizeF(), size + c.points);
         }
         EXPECT_EQ(m_controller->geometry().lineHeight, m_controller->metrics().lineHeight);
         EXPECT_EQ(leftPane.verticalOffset(), rightPane.verticalOffset());
@@ -372,8 +369,7 @@ TEST_F(CompareEditorControllerTest, EditsOutdateTheComparison) {
     EXPECT_TRUE(m_controller->canTransfer(TransferDirection::rightToLeft));
     m_controller->setReadOnly(false, PaneSide::right);
 
-    QTextCursor cursor(m_controller->leftPane().document());
-    cursor.insertText(QStringLiteral("z"));
+    m_controller->leftPane().paneText().replace(0, 0, u"z");
     EXPECT_TRUE(m_controller->isDiffOutdated());
     EXPECT_FALSE(m_controller->canTransferChanges());
     EXPECT_FALSE(m_controller->differenceIndex(1, PaneSide::left).has_value());

@@ -1,105 +1,233 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
-#include <QElapsedTimer>
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
 #include <QList>
+#include <QPoint>
 #include <QPointer>
-#include <QTextEdit>
 #include <QUrl>
+
+#include "app/editor/pane_edit_step.h"
+#include "app/editor/pane_selection.h"
+#include "app/editor/pane_text.h"
+#include "app/editor/pane_text_layout.h"
+
+class QMenu;
+class QMimeData;
+class QUndoStack;
 
 namespace brindleaf {
 
 class EditorPane;
 
-// The text view of one editor pane: a QTextEdit over the pane's own document layout that lets its
-// pane draw decorations behind the text and markers over it, expands a fold on a single click on
-// its marker, reports focus, hands dropped files to its pane instead of inserting them, keeps the
-// stand-ins of line-breaking characters through copy and paste, sends undo and redo to the
-// window's one undo stack, and takes part in the find commands ("usesFindBar"), handing their
-// actions to its window.
-class DiffTextView : public QTextEdit {
+// The text view of one editor pane: a plain-text editor over the pane's `PaneText`, laid out and
+// drawn by its `PaneTextLayout`, that behaves as Qt's own text editor does for a user (typing,
+// caret movement by characters, words, lines, pages and the whole text, with Shift selecting;
+// mouse selection with double and triple clicks and drag scrolling; cut, copy and paste, the X11
+// selection pasted with the middle button; dragging selected text; input methods; the standard
+// context menu; a blinking caret; read-only text that stays selectable) and adds what a pane
+// needs: its pane draws decorations behind the text and markers over it, a single click on a fold
+// marker expands the fold, focus is reported, dropped files go to the pane instead of the text,
+// undo and redo go to the window's one undo stack, and the find commands reach it ("usesFindBar").
+// It never reads or lays out a whole line: a caret, a click or an edit in a line of millions of
+// characters costs what it costs in a short one.
+//
+// Every edit it makes goes through `PaneText::replace` and is pushed on the undo stack as a
+// `PaneEditStep`; an edit made by anyone else moves its selection as `PaneSelection::adjusted` says.
+//
+// The shell's Edit menu and find commands read it through its properties (`readOnly`,
+// `hasSelectedText`, `selectedPlainText`, `undoAvailable`, `redoAvailable`) and `revealCursor`,
+// without knowing the editor.
+class DiffTextView : public QAbstractScrollArea {
     Q_OBJECT
+    Q_PROPERTY(bool readOnly READ isReadOnly WRITE setReadOnly)
+    Q_PROPERTY(bool hasSelectedText READ hasSelection)
+    Q_PROPERTY(QString selectedPlainText READ selectedPlainText)
+    Q_PROPERTY(bool undoAvailable READ isUndoAvailable)
+    Q_PROPERTY(bool redoAvailable READ isRedoAvailable)
 
 public:
     explicit DiffTextView(QWidget* parent = nullptr);
+    ~DiffTextView() override;
+
+    // What it shows and where its edits go; the view follows the text's changes and the layout's
+    // update requests from here on. Neither is owned.
+    void setText(PaneText* text, PaneTextLayout* layout);
+    PaneText* text() const noexcept { return m_text; }
+    PaneTextLayout* textLayout() const noexcept { return m_layout; }
+    void setUndoStack(QUndoStack* stack) noexcept { m_undoStack = stack; }
+    QUndoStack* undoStack() const noexcept { return m_undoStack; }
 
     EditorPane* pane() const noexcept { return m_pane; }
     void setPane(EditorPane* pane) noexcept { m_pane = pane; }
+
+    PaneSelection selection() const noexcept { return m_selection; }
+    // Moves the caret and selection (clamped, never inside a pair) without scrolling; emits
+    // `selectionChanged` and, where the caret moved, `cursorPositionChanged`.
+    void setSelection(PaneSelection selection);
+    bool hasSelection() const noexcept { return !m_selection.isEmpty(); }
+    // The selected text, as copy gives it.
+    std::u16string selectedText() const;
+    QString selectedPlainText() const;
+
+    // A read-only view stays selectable by mouse and keyboard and is searched, but takes no edit.
+    bool isReadOnly() const noexcept { return m_readOnly; }
+    void setReadOnly(bool readOnly);
+
+    bool isUndoAvailable() const;
+    bool isRedoAvailable() const;
+
+    // Replaces units [position, position + removed) by `inserted` as an edit of the user's (one
+    // undo step, the caret after what was inserted), as assistive technology edits; false when
+    // read-only.
+    bool replaceAsUser(int position, int removed, std::u16string_view inserted);
 
     // Keeps a strip of this width left of the text for the line-number ruler.
     void setRulerThickness(int thickness);
     int rulerThickness() const noexcept { return m_rulerThickness; }
 
-    // Scrolls the caret into view, as `ensureCursorVisible` does, also inside a long line.
-    void revealCursor();
+    // Scrolls the caret into view (horizontally too, also inside a long line).
+    Q_INVOKABLE void revealCursor();
+    // The caret's rectangle in viewport coordinates; of any text position with `position`.
+    QRect cursorRect() const;
+    QRect cursorRect(int position) const;
+    // The text position nearest to a point of the viewport.
+    int hitTest(QPoint point) const;
 
     // The file URLs a drop carries; empty when it carries none.
     static QList<QUrl> droppedFileURLs(const QMimeData* data);
 
-    // What an input method reads of the caret's line: in a long line, the text around the caret and
-    // the caret's place as its windows draw it.
+    // The menu a right click opens: Qt's standard items for plain text, with their texts, keys and
+    // enabled states, undo and redo on the undo stack. The caller owns it.
+    QMenu* createStandardContextMenu();
+
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
     // A find command for this view (`TextFinder::Action`); the window acts on it.
     Q_INVOKABLE void performTextFinderAction(int action) { emit textFinderActionRequested(action); }
 
+public slots:
+    // The Edit menu's commands (the menu bar finds them by name on the focused widget).
+    void undo();
+    void redo();
+    void cut();
+    void copy();
+    void paste();
+    void selectAll();
+
 signals:
     void resized();
     void textFinderActionRequested(int action);
+    void cursorPositionChanged();
+    void selectionChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    QMimeData* createMimeDataFromSelection() const override;
-    bool canInsertFromMimeData(const QMimeData* source) const override;
-    void insertFromMimeData(const QMimeData* source) override;
+    void timerEvent(QTimerEvent* event) override;
+    bool event(QEvent* event) override;  // ShortcutOverride for the keys it takes
+    // Tab is typed while the text can be edited.
+    bool focusNextPrevChild(bool next) override;
 
 private:
-    void placeRuler();
-    // QTextEdit puts the caret of a line it did not lay out at the line's start and scrolls there;
-    // inside a long line the pane's layout knows the caret's place. `offset`: the horizontal
-    // scroll offset before QTextEdit scrolled.
-    void keepLongLineCursorInView(int offset);
-    // Inserts the text a key types when the caret is in a long line; false when the key is not
-    // plain typing there.
-    bool typeIntoLongLine(QKeyEvent& event);
-    // Moves the caret one character along a long line, or deletes one character there, for the
-    // keys that do so; false when the key is not one of those or the line's text leaves it to Qt.
-    bool moveInLongLine(QKeyEvent& event);
-    bool deleteInLongLine(QKeyEvent& event);
-    // The caret's answer to an input method inside a long line; nothing elsewhere.
-    std::optional<QVariant> longLineInputMethodQuery(Qt::InputMethodQuery query) const;
-    // Keeps the caret of a long line inside the view vertically, as QTextEdit would.
-    void revealLongLineCaretRow();
-    // Qt's text control measures the caret through the line's own layout at every blink, which in a
-    // long line just edited means analysing all of its text again: there the control's blink is
-    // taken over and the caret drawn by the line's windows.
-    bool isCaretBlink() const;
-    void blinkLongLineCaret(bool shown);
-    void stopLongLineBlink();
-    void followLongLineCaret();
+    enum class Step { nextCharacter, previousCharacter, nextWord, previousWord };
+    // One replacement of an edit: `removed` units at `position` (in the text as the replacements
+    // before it left it) become `inserted`.
+    struct Edit {
+        int position = 0;
+        int removed = 0;
+        std::u16string inserted;
+    };
 
+    QPoint scrollOffset() const;
+    PaneSelection clamped(PaneSelection selection) const;
+    // Moves the selection; `forceSelectionSignal` emits `selectionChanged` even where it is the
+    // same, as Qt's editor does for every selecting key and drag.
+    void moveSelection(PaneSelection selection, bool forceSelectionSignal = false);
+    void textChanged(const PaneText::Change& change);
+    void textReset();
+    void updateScrollBars();
+    void placeRuler();
+
+    // Caret movement.
+    std::optional<int> step(int position, Step step) const;
+    std::optional<int> verticalStep(int position, bool down, double x) const;
+    int fragmentCount(int line) const;
+    bool isRightToLeft(int line) const;
+    double caretX(int position) const;
+    bool moveByKey(QKeyEvent& event);
+    void moveByPage(bool down, bool select);
+    std::pair<int, int> wordAt(int position) const;
+
+    // Editing.
+    bool editByKey(QKeyEvent& event);
+    void apply(PaneEditStep::Kind kind, std::vector<Edit> edits, PaneSelection after);
+    void replaceSelection(std::u16string_view text, PaneEditStep::Kind kindWithoutSelection);
+    void removeSelection();
+    void insertFromMimeData(const QMimeData& data);
+    static bool isAcceptableInput(const QKeyEvent& event);
+    static bool isCommonEditShortcut(const QKeyEvent& event);
+    void copyToSelectionClipboard();
+
+    // Mouse.
+    void extendByUnits(int position, double x);
+    void startDrag();
+
+    // Caret blinking.
+    void restartBlink();
+    void stopBlink();
+
+    QPointer<PaneText> m_text;
+    QPointer<PaneTextLayout> m_layout;
+    QPointer<QUndoStack> m_undoStack;
     EditorPane* m_pane = nullptr;  // cleared by the pane when it goes
+    PaneSelection m_selection;
+    bool m_readOnly = false;
+    bool m_applyingEdit = false;
     int m_rulerThickness = 0;
+    // The x a caret moving up and down keeps, in content coordinates.
+    std::optional<double> m_preferredX;
+    QBasicTimer m_blink;
+    bool m_caretShown = false;
     // What a fine-grained wheel turned with Ctrl held, short of a whole zoom step.
     int m_zoomDelta = 0;
-    QObject* m_control = nullptr;  // Qt's text control inside this view
-    bool m_blinksLongLine = false;
-    bool m_longLineCaretShown = false;
-    QElapsedTimer m_doubleClick;
+
+    // The word of a double click or the line of a triple click, which a drag then extends by whole
+    // words or lines.
+    enum class Unit { none, word, line };
+    Unit m_unit = Unit::none;
+    PaneSelection m_unitSelection;
+    QBasicTimer m_tripleClick;
+    QPoint m_tripleClickPoint;
+    bool m_mousePressed = false;
+    bool m_mightStartDrag = false;
+    QPoint m_pressPoint;
+    QPoint m_lastMousePoint;
+    QBasicTimer m_autoScroll;
+    std::optional<int> m_dropCaret;
+    // The input method's composition shown at the caret.
+    QString m_preedit;
+    bool m_hidesCaretForPreedit = false;
 };
 
 }  // namespace brindleaf

@@ -70,8 +70,7 @@ TEST_F(EditorAccessibilityTest, EachVisibleDifferenceIsAButtonThatSelectsAndCopi
 
 TEST_F(EditorAccessibilityTest, AnOutdatedOrEmptyComparisonOffersLess) {
     // After an edit nothing can be copied until the next comparison; selecting still works.
-    QTextCursor cursor(m_controller->leftPane().document());
-    cursor.insertText(QStringLiteral("x"));
+    m_controller->leftPane().paneText().replace(0, 0, u"x");
     ASSERT_EQ(gutter()->childCount(), 2);
     EXPECT_EQ(gutter()->child(0)->actionInterface()->actionNames(), QStringList{"Select"});
     // A difference that is gone is no longer valid.

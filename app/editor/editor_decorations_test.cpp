@@ -1,6 +1,5 @@
 #include <QImage>
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QTextLayout>
 
 #include "app/editor/editor_pane.h"
@@ -53,10 +52,7 @@ protected:
 
     // Where character `column` of line `line` starts, and its fragment's top.
     QPointF characterAt(int line, int column) {
-        const QTextBlock block = pane().document()->findBlockByNumber(line);
-        const QRectF bounds = pane().textLayout()->blockBoundingRect(block);
-        const QTextLine fragment = block.layout()->lineForTextPosition(column);
-        return QPointF(bounds.left() + fragment.cursorToX(column), bounds.top() + fragment.y());
+        return pane().textLayout()->cursorRect(pane().paneText().lineStart(line) + column).topLeft();
     }
 
     QColor base() { return pane().textView()->palette().color(QPalette::Base); }
@@ -113,10 +109,10 @@ TEST_F(EditorDecorationsTest, AMatchOverAWrappedLineIsDrawnOnEachFragment) {
     for (int i = 0; i < 40; ++i) line += u"word ";
     compare(line + u"\n", line + u"\n");
     m_controller->setWrapsLines(true);
-    const QTextBlock block = pane().document()->firstBlock();
-    pane().textLayout()->blockBoundingRect(block);
-    ASSERT_GE(block.layout()->lineCount(), 2);
-    const QTextLine first = block.layout()->lineAt(0);
+    const QTextLayout* layout = pane().textLayout()->lineLayout(0);
+    ASSERT_NE(layout, nullptr);
+    ASSERT_GE(layout->lineCount(), 2);
+    const QTextLine first = layout->lineAt(0);
     const int boundary = first.textStart() + first.textLength();
     m_controller->setSearchMatches(
         {TextRange{static_cast<std::size_t>(boundary - 3), static_cast<std::size_t>(boundary + 3)}}, {}, std::nullopt);

@@ -107,15 +107,11 @@ TEST_F(EditorPaintingTest, RowsAreFilledByKindAndSpacersAreHatchedOnTheOtherSide
 TEST_F(EditorPaintingTest, ChangedWordsAreEmphasised) {
     EditorPane& pane = m_controller->leftPane();
     const double characterWidth = m_controller->metrics().characterWidth;
-    const double wordMiddle =
-        pane.textLayout()->blockBoundingRect(pane.document()->findBlockByNumber(1)).left() + characterWidth * 14;
+    const double wordMiddle = pane.textLayout()->insets().width() + characterWidth * 14;
     const double top = m_controller->geometry().y(1);
     EXPECT_TRUE(near(paneColor(PaneSide::left, wordMiddle, top + 1.5), palette(Colour::changedEmphasis)));
     // "value = " is unchanged: only the row's fill there.
-    EXPECT_TRUE(near(paneColor(PaneSide::left,
-                               pane.textLayout()->blockBoundingRect(pane.document()->findBlockByNumber(1)).left() +
-                                   characterWidth * 6.5,
-                               top + 1.5),
+    EXPECT_TRUE(near(paneColor(PaneSide::left, pane.textLayout()->insets().width() + characterWidth * 6.5, top + 1.5),
                      palette(Colour::changedFill)));
 }
 

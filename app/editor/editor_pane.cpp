@@ -8,21 +8,14 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QTextLayout>
-#include <QThread>
 #include <QUndoStack>
 
 #include "app/base/run_in_background.h"
 #include "app/editor/compare_editor_controller.h"
-#include "app/editor/diff_text_view.h"
-#include "app/editor/line_index_edit.h"
 #include "app/editor/line_number_ruler_view.h"
 #include "app/editor/pane_container_view.h"
-#include "app/editor/pane_text_layout.h"
-#include "app/editor/placeholder_characters.h"
+#include "app/editor/pane_edit_step.h"
 #include "app/ui/diff_palette.h"
 #include "core/base/error.h"
 #include "core/diff/change_transfer.h"
@@ -34,40 +27,25 @@ namespace {
 
 // A wrapped text is never narrower than this, however narrow the pane.
 constexpr double kMinimumWrapWidth = 40;
-// Measuring an edit this large reads the whole text once instead of block by block.
+// Measuring an edit this large reads the whole text once instead of line by line.
 constexpr std::size_t kWholeTextMeasure = 1 << 16;
 // Typing is coloured again once it has paused this long.
 constexpr std::chrono::milliseconds kHighlightDelay{200};
 // A document built in the background for less than this shows no progress.
 constexpr std::chrono::milliseconds kBuildingIndicatorDelay{300};
 
-// Lets a document go that no view shows any more. Freeing the blocks of a long text takes a while,
-// so a large document is freed off the main thread, detached from every thread's events first.
-void retire(QTextDocument* document) {
-    if (document->characterCount() < static_cast<int>(EditorPane::kBackgroundBuildLength)) {
-        delete document;
-        return;
-    }
-    document->setParent(nullptr);
-    document->moveToThread(nullptr);
-    runInBackground(TaskPriority::background, [document] { delete document; });
-}
-
 }  // namespace
 
 EditorPane::EditorPane(PaneSide side, const EditorMetrics& metrics, QObject* parent)
     : QObject(parent), m_side(side), m_metrics(metrics) {
-    m_document = makeDocument(m_metrics.font, {});
-    m_document->setParent(this);
-    m_layout = new PaneTextLayout(m_document);
-    m_layout->setStyle(m_metrics.lineHeight, m_metrics.insets, m_metrics.paragraphStyle, m_metrics.characterWidth);
+    m_paneText = new PaneText(this);
+    m_layout = new PaneTextLayout(*m_paneText, this);
     m_layout->setSyntaxTokens(&m_syntaxTokens);
-    m_layout->setTextSource([this] { return std::u16string_view(text()); });
-    m_document->setDocumentLayout(m_layout);
+    applyStyle();
 
     auto* view = new DiffTextView();
     m_textView = view;
-    view->setDocument(m_document);
+    view->setText(m_paneText, m_layout);
     view->setPane(this);
     view->setFont(m_metrics.font);
     view->resize(400, 400);
@@ -78,7 +56,6 @@ EditorPane::EditorPane(PaneSide side, const EditorMetrics& metrics, QObject* par
     // One visible vertical scroll bar, the right pane's, drives both panes.
     view->setVerticalScrollBarPolicy(side == PaneSide::right ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    view->setCursorWidth(1);
     m_ruler = new LineNumberRulerView(view);
     m_ruler->setPane(this);
     updateEditability();
@@ -86,9 +63,7 @@ EditorPane::EditorPane(PaneSide side, const EditorMetrics& metrics, QObject* par
     m_container = new PaneContainerView(view);
     m_container->setObjectName(side == PaneSide::left ? QStringLiteral("leftPane") : QStringLiteral("rightPane"));
 
-    connect(m_document, &QTextDocument::contentsChange, this, &EditorPane::contentsChanged);
-    connect(m_document, &QTextDocument::undoCommandAdded, this, &EditorPane::undoStepAdded);
-    connect(view, &QTextEdit::textChanged, this, &EditorPane::textDidChange);
+    connect(m_paneText, &PaneText::changed, this, &EditorPane::textChanged);
     connect(view->verticalScrollBar(), &QScrollBar::valueChanged, m_ruler, qOverload<>(&QWidget::update));
 
     m_highlightDelay.setSingleShot(true);
@@ -110,19 +85,6 @@ EditorPane::~EditorPane() {
     if (m_ruler) m_ruler->setPane(nullptr);
 }
 
-const std::u16string& EditorPane::text() const {
-    if (!m_text || m_textCachedVersion != m_textVersion) {
-        m_text = SharedText(PlaceholderCharacters::text(*m_document));
-        m_textCachedVersion = m_textVersion;
-    }
-    return m_text->str();
-}
-
-SharedText EditorPane::sharedText() const {
-    text();
-    return *m_text;
-}
-
 void EditorPane::setReadOnly(bool readOnly) {
     m_isReadOnly = readOnly;
     updateEditability();
@@ -136,15 +98,18 @@ bool EditorPane::setShowsInvisibles(bool shows) noexcept {
 
 void EditorPane::updateEditability() {
     if (!m_textView) return;
-    const bool editable = m_isEditableDocument && !m_isReadOnly && !m_isBuilding;
-    m_textView->setReadOnly(!editable);
     // A read-only side stays selectable and searchable.
-    m_textView->setTextInteractionFlags(editable ? Qt::TextEditorInteraction
-                                                 : Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_textView->setReadOnly(!(m_isEditableDocument && !m_isReadOnly && !m_isBuilding));
+}
+
+void EditorPane::applyStyle() {
+    m_layout->setStyle(m_metrics.font, m_metrics.lineHeight, m_metrics.insets,
+                       m_wrapsLines ? m_metrics.wrappingParagraphStyle : m_metrics.paragraphStyle,
+                       m_metrics.characterWidth);
 }
 
 void EditorPane::setDocument(const PaneDocument& document) {
-    // A document still being built for an earlier text is dropped when it arrives.
+    // Measures still being made for an earlier text are dropped when they arrive.
     m_buildStop.request_stop();
     m_buildStop = std::stop_source();
     ++m_buildGeneration;
@@ -153,34 +118,23 @@ void EditorPane::setDocument(const PaneDocument& document) {
     m_isEditableDocument = document.isText();
     m_contentWidth = 0;
     m_layout->setPlacement(PanePlacement{});
-    // The document reports a load as a removal and an insertion; the editor reports it as the
-    // one replacement of the whole text it is.
-    const LineIndex before = m_lineIndex;
+    // The editor reports a load as the one replacement of the whole text it is.
+    const LineIndex before = lineIndex();
     m_isLoading = true;
-    if (m_isBuilding || m_document->characterCount() >= static_cast<int>(kBackgroundBuildLength)) {
-        // Emptying a long document takes as long as filling one: a fresh one replaces it.
-        installDocument(makeDocument(m_metrics.font, m_isBuilding ? std::u16string_view() : document.text()));
-    } else {
-        PlaceholderCharacters::setText(*m_document, document.text());
-    }
+    // The text is shared, not copied; a long text's lines were indexed where it was read.
+    m_paneText->setText(document.sharedText(), document.lines());
     m_isLoading = false;
     ++m_textVersion;
-    // The document reads back as exactly this text, so it is kept, shared, rather than read out again.
-    m_text = document.sharedText();
-    m_textCachedVersion = m_textVersion;
     // The whole text was replaced: no token survives.
     m_syntaxTokens = SyntaxTokens{};
-    // A long text's lines were indexed where it was read.
-    const std::optional<LineIndex>& given = document.lines();
-    LineIndex after = given && given->length == text().size() ? *given : LineIndex(text());
     if (m_controller && m_controller->delegate()) {
-        const LineEdit edit = LineEdit::replacing(0, static_cast<std::int64_t>(before.length), before, text(), after);
+        const LineEdit edit =
+            LineEdit::replacing(0, static_cast<std::int64_t>(before.length), before, text(), lineIndex());
         m_controller->delegate()->editorDidEditLines(*m_controller, edit, m_side);
     }
-    m_lineIndex = std::move(after);
     updateEditability();
-    m_textView->setTextCursor(QTextCursor(m_document));
-    // A long text is measured where its document is built.
+    m_textView->setSelection(PaneSelection{});
+    // A long text is measured in the background.
     if (!m_isBuilding)
         m_pendingEditedRange = IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(text().size())};
     recomputeLineIndex();
@@ -190,112 +144,55 @@ void EditorPane::setDocument(const PaneDocument& document) {
     if (QWidget* placeholder = m_container->placeholderView()) placeholder->setVisible(!document.isText());
     if (m_isBuilding) {
         m_buildingIndicatorDelay.start();
-        build(this, document.sharedText(), m_metrics, m_buildGeneration, m_buildStop.get_token());
+        measure(this, sharedText(), lineIndex(), m_metrics, m_buildGeneration, m_buildStop.get_token());
     }
     scheduleHighlighting(std::nullopt);
     m_textView->viewport()->update();
 }
 
-QTextDocument* EditorPane::makeDocument(const QFont& font, std::u16string_view text) {
-    auto* document = new QTextDocument();
-    document->setUndoRedoEnabled(true);
-    document->setDefaultFont(font);
-    if (!text.empty()) PlaceholderCharacters::setText(*document, text);
-    return document;
-}
-
-void EditorPane::installDocument(QTextDocument* document) {
-    QTextDocument* previous = m_document;
-    PaneTextLayout* previousLayout = m_layout;
-    document->setParent(this);
-    // A layout belongs to one document: the new one is made here, on the main thread, and given
-    // what the pane set on the last one.
-    auto* layout = new PaneTextLayout(document);
-    layout->setStyle(m_metrics.lineHeight, m_metrics.insets,
-                     m_wrapsLines ? m_metrics.wrappingParagraphStyle : m_metrics.paragraphStyle,
-                     m_metrics.characterWidth);
-    layout->setSyntaxTokens(&m_syntaxTokens);
-    layout->setTextSource([this] { return std::u16string_view(text()); });
-    layout->setWrapWidth(previousLayout->wrapWidth());
-    layout->setPlacement(previousLayout->takePlacement());
-    layout->setDocumentSize(previousLayout->givenDocumentSize());
-    document->setDocumentLayout(layout);
-    previous->disconnect(this);
-    m_document = document;
-    m_layout = layout;
-    connect(m_document, &QTextDocument::contentsChange, this, &EditorPane::contentsChanged);
-    connect(m_document, &QTextDocument::undoCommandAdded, this, &EditorPane::undoStepAdded);
-    // The view would scroll to its new caret at the top: the pane stays where it was.
-    const double top = verticalOffset();
-    const double left = horizontalOffset();
-    const bool wasLoading = m_isLoading;
-    m_isLoading = true;
-    m_textView->setDocument(m_document);
-    m_isLoading = wasLoading;
-    // The caret's width is kept by the layout.
-    m_textView->setCursorWidth(1);
-    updateEditability();
-    scroll(top, left);
-    retire(previous);
-}
-
-QCoro::Task<> EditorPane::build(QPointer<EditorPane> pane, SharedText text, EditorMetrics metrics,
-                                std::uint64_t generation, std::stop_token token) {
-    QThread* home = QThread::currentThread();
-    const QFont font = metrics.font;
-    const int tabWidth = metrics.tabWidth;
-    // Made on a worker with no layout (nothing there lays out or paints), then handed to this thread,
-    // where its layout is made. The widest line is measured there too.
-    auto work = [text, font, tabWidth, metrics, home] {
+QCoro::Task<> EditorPane::measure(QPointer<EditorPane> pane, SharedText text, LineIndex lines, EditorMetrics metrics,
+                                  std::uint64_t generation, std::stop_token token) {
+    // The widest line and the long lines' advances are measured on a worker, in the font, tab stops
+    // and column advance the layout has, so that showing the text first needs no pass over it.
+    auto work = [text, lines = std::move(lines), metrics] {
         checkCancellation();
-        BuiltDocument built{
-            .document = std::unique_ptr<QTextDocument>(makeDocument(font, text)),
-            .widestLine = widestLineColumns(
-                text, IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(text.size())}, tabWidth)};
-        PaneTextLayout::measureLongLines(*built.document, text, metrics.paragraphStyle.tabStopDistance(),
-                                         metrics.characterWidth);
-        built.document->moveToThread(home);
-        return built;
+        Measured measured{.longLines = PaneTextLayout::measureLongLines(text, lines, metrics.font,
+                                                                        metrics.paragraphStyle, metrics.characterWidth),
+                          .widestLine = widestLineColumns(
+                              text, IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(text.size())},
+                              metrics.tabWidth)};
+        return measured;
     };
-    std::optional<BuiltDocument> built;
+    std::optional<Measured> measured;
     try {
         auto task = runInBackground(TaskPriority::userInitiated, token, std::move(work));
-        built = co_await task;
+        measured = co_await task;
     } catch (const CancellationError&) {
         co_return;
     } catch (const std::exception&) {
-        // Where the worker could not build it, the document is made here rather than never.
+        // Where the worker could not measure it, the layout measures what it shows.
     }
     const bool current = pane && !token.stop_requested() && pane->m_buildGeneration == generation;
-    if (!current) {
-        if (built) retire(built->document.release());
-        co_return;
-    }
-    if (!built)
-        built = BuiltDocument{
-            .document = std::unique_ptr<QTextDocument>(makeDocument(font, text)),
-            .widestLine = widestLineColumns(
-                text, IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(text.size())}, tabWidth)};
-    pane->finishBuilding(std::move(*built));
+    if (!current) co_return;
+    if (!measured)
+        measured = Measured{.longLines = {},
+                            .widestLine = widestLineColumns(
+                                text, IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(text.size())},
+                                metrics.tabWidth)};
+    pane->finishBuilding(std::move(*measured));
 }
 
-void EditorPane::finishBuilding(BuiltDocument built) {
+void EditorPane::finishBuilding(Measured measured) {
     const bool wasProgrammatic = m_controller && m_controller->isPerformingProgrammaticChange();
     if (m_controller) m_controller->setPerformingProgrammaticChange(true);
-    m_isLoading = true;
-    installDocument(built.document.release());
-    m_isLoading = false;
+    m_layout->adoptMeasures(std::move(measured.longLines));
     m_isBuilding = false;
-    m_contentWidth = std::max(m_contentWidth, static_cast<double>(built.widestLine + 1) * m_metrics.characterWidth +
+    m_contentWidth = std::max(m_contentWidth, static_cast<double>(measured.widestLine + 1) * m_metrics.characterWidth +
                                                   2 * m_metrics.insets.width());
     m_buildingIndicatorDelay.stop();
     m_container->setPlaceholderVisible(false);
     if (QWidget* placeholder = m_container->placeholderView()) placeholder->setVisible(false);
     updateEditability();
-    const double top = verticalOffset();
-    const double left = horizontalOffset();
-    m_textView->setTextCursor(QTextCursor(m_document));
-    scroll(top, left);
     if (m_controller) m_controller->setPerformingProgrammaticChange(wasProgrammatic);
     m_textView->viewport()->update();
     m_ruler->update();
@@ -306,140 +203,103 @@ void EditorPane::replaceText(std::u16string_view newText, const QString& actionN
     if (!m_isEditableDocument || m_isReadOnly || m_isBuilding) return;
     const TextReplacement replacement = TextReplacement::minimal(text(), newText);
     if (replacement.length == 0 && replacement.replacement.empty()) return;
-    undoStack.beginMacro(actionName);
-    breakUndoCoalescing();
-    m_pendingActionName = actionName;
-    QTextCursor cursor(m_document);
-    cursor.setPosition(static_cast<int>(replacement.location));
-    cursor.setPosition(static_cast<int>(replacement.location + replacement.length), QTextCursor::KeepAnchor);
-    PlaceholderCharacters::insert(cursor, replacement.replacement);
-    m_pendingActionName.reset();
-    undoStack.endMacro();
+    const auto position = static_cast<int>(replacement.location);
+    const auto length = static_cast<int>(replacement.length);
+    PaneEditStep::Replacement step{.position = position,
+                                   .removed = std::u16string(m_paneText->slice(position, position + length)),
+                                   .inserted = replacement.replacement};
+    const PaneSelection before = m_textView->selection();
+    m_paneText->replace(position, length, replacement.replacement);
+    QPointer<DiffTextView> view = m_textView;
+    undoStack.push(new PaneEditStep(
+        *m_paneText, PaneEditStep::Kind::named, {std::move(step)}, before, m_textView->selection(),
+        [view](PaneSelection selection) {
+            if (view) view->setSelection(selection);
+        },
+        actionName));
     breakUndoCoalescing();
 }
 
 void EditorPane::breakUndoCoalescing() {
-    // A document merges a typed character into the previous undo level only while it is modified.
-    m_document->setModified(false);
-}
-
-void EditorPane::undoStepAdded() {
+    // The step on top of the window's stack takes no more typing.
     if (!m_controller) return;
-    m_controller->pushUndoStep(*this, m_pendingActionName.value_or(QStringLiteral("Typing")));
+    QUndoStack& stack = m_controller->undoManager();
+    if (stack.index() == 0) return;
+    if (auto* step = dynamic_cast<PaneEditStep*>(const_cast<QUndoCommand*>(stack.command(stack.index() - 1))))
+        step->breakCoalescing();
 }
 
 void EditorPane::apply(const EditorMetrics& metrics) {
     m_metrics = metrics;
-    m_document->setDefaultFont(m_metrics.font);
     m_textView->setFont(m_metrics.font);
-    m_layout->setStyle(m_metrics.lineHeight, m_metrics.insets,
-                       m_wrapsLines ? m_metrics.wrappingParagraphStyle : m_metrics.paragraphStyle,
-                       m_metrics.characterWidth);
+    applyStyle();
     m_contentWidth = 0;
-    m_pendingEditedRange = IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(m_lineIndex.length)};
+    m_pendingEditedRange = IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(lineIndex().length)};
     recomputeLineIndex();
     m_ruler->update();
 }
 
-void EditorPane::contentsChanged(int position, int charsRemoved, int charsAdded) {
-    const auto oldLength = static_cast<std::int64_t>(m_lineIndex.length);
-    const std::int64_t newLength = std::max(m_document->characterCount() - 1, 0);
-    if (m_isLoading) {
-        m_text.reset();
-        return;
-    }
-    // The document counts its final paragraph separator in some reports; it is not text.
-    const std::int64_t removed = std::min<std::int64_t>(charsRemoved, oldLength - position);
-    const std::int64_t added = std::min<std::int64_t>(charsAdded, newLength - position);
-    const bool wasCurrent = m_text && m_textCachedVersion == m_textVersion;
+void EditorPane::textChanged(const PaneText::Change& change) {
     ++m_textVersion;
-    const bool consistent =
-        oldLength - removed + added == newLength && removed >= 0 && position >= 0 && position + removed <= oldLength;
-    if (consistent) {
-        const auto from = static_cast<int>(position);
-        std::u16string inserted = PlaceholderCharacters::text(*m_document, from, from + static_cast<int>(added));
-        // A keystroke in a long text patches the text kept here instead of reading it all again.
-        if (wasCurrent && static_cast<std::int64_t>(m_text->size()) == oldLength) {
-            m_text->replace(static_cast<std::size_t>(position), static_cast<std::size_t>(removed), inserted);
-            m_textCachedVersion = m_textVersion;
-        }
-        reportLineEdit(position, static_cast<int>(removed), std::move(inserted));
-    } else {
-        reportLineEdit(-1, 0, {});
+    const std::int64_t position = change.position;
+    const std::int64_t removed = change.removed;
+    const std::int64_t added = change.added;
+    if (m_controller && m_controller->delegate()) {
+        // The lines the edit replaced, as the text was before it: whole lines when it started at a
+        // line's start, ended at one and put whole lines in their place.
+        const std::u16string_view inserted = m_paneText->slice(change.position, change.position + change.added);
+        const bool startsLine = change.position == m_paneText->lineStart(change.firstLine);
+        const bool endsAtLineStart =
+            change.removedBreaks == 0 ? change.removed == 0 && startsLine : change.removedEndsWithBreak;
+        const bool wholeLines = startsLine && endsAtLineStart && (inserted.empty() || inserted.back() == u'\n');
+        const LineEdit edit{.after = wholeLines ? change.firstLine - 1 : change.firstLine,
+                            .removed = change.removedBreaks,
+                            .inserted = change.addedBreaks};
+        m_controller->delegate()->editorDidEditLines(*m_controller, edit, m_side);
     }
     if (!m_syntaxTokens.isEmpty() || m_hasHighlightTask) {
-        // Colours stay on their characters until the next pass; an edit without a usable range
-        // leaves nothing to shift.
-        if (consistent)
-            m_syntaxTokens.adjustForEdit(position, removed, added);
-        else
-            m_syntaxTokens = SyntaxTokens{};
+        // Colours stay on their characters until the next pass.
+        m_syntaxTokens.adjustForEdit(position, removed, added);
         scheduleHighlighting(kHighlightDelay);
     }
-    const IndexRange edited{.lowerBound = position, .upperBound = position + std::max<std::int64_t>(added, 0)};
+    const IndexRange edited{.lowerBound = position, .upperBound = position + added};
     m_pendingEditedRange = m_pendingEditedRange
                                ? IndexRange{.lowerBound = std::min(m_pendingEditedRange->lowerBound, edited.lowerBound),
                                             .upperBound = std::max(m_pendingEditedRange->upperBound, edited.upperBound)}
                                : edited;
-    // Keep the line index in step: a few blocks shift instead of the whole text being read again.
-    bool updated = false;
-    if (consistent && static_cast<std::size_t>(added) < kWholeTextMeasure) {
-        std::vector<std::size_t> insertedStarts;
-        QTextBlock block = m_document->findBlock(position);
-        for (block = block.next(); block.isValid() && block.position() <= position + added; block = block.next())
-            insertedStarts.push_back(static_cast<std::size_t>(block.position()));
-        updated = applyEdit(m_lineIndex, static_cast<std::size_t>(position), static_cast<std::size_t>(removed),
-                            static_cast<std::size_t>(added), insertedStarts);
-    }
-    if (!updated || static_cast<std::int64_t>(m_lineIndex.length) != newLength) m_lineIndex = LineIndex(text());
-}
-
-void EditorPane::reportLineEdit(std::int64_t location, std::int64_t removedLength, std::u16string inserted) {
-    if (!m_controller || !m_controller->delegate()) return;
-    std::optional<LineEdit> edit;
-    if (location >= 0) edit = LineEdit::replacing(location, removedLength, m_lineIndex, inserted);
-    m_controller->delegate()->editorDidEditLines(*m_controller, edit, m_side);
-}
-
-void EditorPane::textDidChange() {
-    if (m_isLoading) return;
     recomputeLineIndex();
     if (m_controller) m_controller->paneTextDidChange(*this);
 }
 
 void EditorPane::recomputeLineIndex() {
-    if (m_ruler) m_ruler->updateThickness(static_cast<std::int64_t>(m_lineIndex.lineCount()), m_metrics.characterWidth);
-    if (m_pendingEditedRange && m_pendingEditedRange->upperBound <= static_cast<std::int64_t>(m_lineIndex.length)) {
+    const LineIndex& lines = lineIndex();
+    if (m_ruler) m_ruler->updateThickness(static_cast<std::int64_t>(lines.lineCount()), m_metrics.characterWidth);
+    if (m_pendingEditedRange && m_pendingEditedRange->upperBound <= static_cast<std::int64_t>(lines.length)) {
         const IndexRange range = *m_pendingEditedRange;
         std::int64_t widest = 0;
         if (static_cast<std::size_t>(range.count()) >= kWholeTextMeasure) {
             const std::u16string& all = text();
-            const auto from = m_lineIndex.start(static_cast<std::ptrdiff_t>(m_lineIndex.line(range.lowerBound)));
-            const auto lastLine = static_cast<std::ptrdiff_t>(m_lineIndex.line(range.upperBound));
-            const auto to = m_lineIndex.start(lastLine + 1).value_or(all.size());
+            const auto from = lines.start(static_cast<std::ptrdiff_t>(lines.line(range.lowerBound)));
+            const auto lastLine = static_cast<std::ptrdiff_t>(lines.line(range.upperBound));
+            const auto to = lines.start(lastLine + 1).value_or(all.size());
             widest = widestLineColumns(all,
                                        IndexRange{.lowerBound = static_cast<std::int64_t>(from.value_or(0)),
                                                   .upperBound = static_cast<std::int64_t>(to)},
                                        m_metrics.tabWidth);
         } else {
-            const QTextBlock last = m_document->findBlock(static_cast<int>(range.upperBound));
-            for (QTextBlock block = m_document->findBlock(static_cast<int>(range.lowerBound)); block.isValid();
-                 block = block.next()) {
-                if (m_layout->isLongLine(block)) {
-                    // The layout counts a long line's columns anyway, without a copy of the line.
-                    widest = std::max(widest, m_layout->lineColumns(block));
-                    if (block == last) break;
+            const int last = m_paneText->lineOf(static_cast<int>(range.upperBound));
+            for (int line = m_paneText->lineOf(static_cast<int>(range.lowerBound)); line <= last; ++line) {
+                if (m_layout->isLongLine(line)) {
+                    // The layout counts a long line's columns anyway.
+                    widest = std::max(widest, m_layout->lineColumns(line));
                     continue;
                 }
-                const QString line = block.text();
-                const std::u16string_view units(reinterpret_cast<const char16_t*>(line.utf16()),
-                                                static_cast<std::size_t>(line.size()));
+                const std::u16string_view units = m_paneText->line(line);
                 widest = std::max(
                     widest,
                     widestLineColumns(
                         units, IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(units.size())},
                         m_metrics.tabWidth));
-                if (block == last) break;
             }
         }
         m_contentWidth = std::max(
@@ -498,8 +358,7 @@ std::vector<std::int32_t> EditorPane::wrappedFragmentCounts() {
 void EditorPane::setWrapsLines(bool wraps) {
     if (wraps == m_wrapsLines) return;
     m_wrapsLines = wraps;
-    m_layout->setStyle(m_metrics.lineHeight, m_metrics.insets,
-                       wraps ? m_metrics.wrappingParagraphStyle : m_metrics.paragraphStyle, m_metrics.characterWidth);
+    applyStyle();
     m_textView->setHorizontalScrollBarPolicy(wraps ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn);
     updateContainerWidth();
     if (wraps) scroll(verticalOffset(), 0);
@@ -651,7 +510,8 @@ void EditorPane::drawInlineChanges(QPainter& painter, const DiffLayout::Region& 
     const auto ranges = m_controller->inlineRanges(region.differenceIndex, m_side);
     if (!ranges || ranges->empty()) return;
     const IndexRange& lines = region.block.lines(m_side);
-    const auto blockStart = m_lineIndex.start(static_cast<std::ptrdiff_t>(lines.lowerBound));
+    const LineIndex& index = lineIndex();
+    const auto blockStart = index.start(static_cast<std::ptrdiff_t>(lines.lowerBound));
     if (!blockStart) return;
     const RowGeometry& geometry = m_controller->geometry();
     const QColor fill = DiffPalette::color(DiffPalette::Colour::changedEmphasis, *m_textView);
@@ -664,25 +524,25 @@ void EditorPane::drawInlineChanges(QPainter& painter, const DiffLayout::Region& 
             placement().visibility[line] != LineVisibility::visible)
             continue;
         const auto row = m_sideMap->row(line);
-        const auto lineStart = m_lineIndex.start(static_cast<std::ptrdiff_t>(line));
+        const auto lineStart = index.start(static_cast<std::ptrdiff_t>(line));
         if (!row || !lineStart) continue;
         if (geometry.y(*row) + geometry.height(*row) < rect.top() || geometry.y(*row) > rect.bottom()) continue;
-        const auto next = m_lineIndex.start(static_cast<std::ptrdiff_t>(line + 1));
+        const auto next = index.start(static_cast<std::ptrdiff_t>(line + 1));
         const std::int64_t lineEnd =
-            next ? static_cast<std::int64_t>(*next) - 1 : static_cast<std::int64_t>(m_lineIndex.length);
+            next ? static_cast<std::int64_t>(*next) - 1 : static_cast<std::int64_t>(index.length);
         const std::int64_t relativeStart = static_cast<std::int64_t>(*lineStart - *blockStart);
         const std::int64_t relativeEnd = lineEnd - static_cast<std::int64_t>(*blockStart);
-        const QTextBlock block = m_document->findBlockByNumber(static_cast<int>(line));
-        if (!block.isValid()) continue;
-        const auto [layout, offset] = m_layout->shownLayout(block, rect);
+        if (line >= m_paneText->lineCount()) continue;
+        const int linePosition = static_cast<int>(*lineStart);
+        const auto [layout, offset] = m_layout->shownLayout(static_cast<int>(line), rect);
         for (const IndexRange& range : *ranges) {
             const std::int64_t from = std::max(range.lowerBound, relativeStart);
             const std::int64_t to = std::min(range.upperBound, relativeEnd);
             if (range.isEmpty() || from >= to) continue;
             const int inBlockFrom = static_cast<int>(from - relativeStart) - offset;
             const int inBlockTo = static_cast<int>(to - relativeStart) - offset;
-            highlighted.emplace_back(block.position() + static_cast<int>(from - relativeStart),
-                                     block.position() + static_cast<int>(to - relativeStart));
+            highlighted.emplace_back(linePosition + static_cast<int>(from - relativeStart),
+                                     linePosition + static_cast<int>(to - relativeStart));
             for (int i = 0; i < layout->lineCount(); ++i) {
                 const QTextLine textLine = layout->lineAt(i);
                 const int partFrom = std::max(inBlockFrom, textLine.textStart());
@@ -722,11 +582,9 @@ void EditorPane::setSearchMatches(std::vector<TextRange> matches, std::optional<
 void EditorPane::drawSearchMatches(QPainter& painter, const QRectF& rect) {
     if (m_searchMatches.empty()) return;
     const auto [firstLine, endLine] = linesIn(rect);
-    const QTextBlock first = m_document->findBlockByNumber(firstLine);
-    const QTextBlock last = m_document->findBlockByNumber(endLine - 1);
-    if (!first.isValid() || !last.isValid()) return;
-    const auto start = static_cast<std::size_t>(first.position());
-    const auto end = static_cast<std::size_t>(last.position() + last.length());
+    if (endLine > m_paneText->lineCount()) return;
+    const auto start = static_cast<std::size_t>(m_paneText->lineStart(firstLine));
+    const auto end = static_cast<std::size_t>(m_paneText->lineEnd(endLine - 1) + 1);
     const QColor match = DiffPalette::color(DiffPalette::Colour::searchMatch, *m_textView);
     const QColor current = DiffPalette::color(DiffPalette::Colour::currentSearchMatch, *m_textView);
     auto it = std::partition_point(m_searchMatches.begin(), m_searchMatches.end(),
@@ -740,19 +598,20 @@ void EditorPane::drawSearchMatches(QPainter& painter, const QRectF& rect) {
 }
 
 void EditorPane::fill(QPainter& painter, const TextRange& range, const QColor& colour, const QRectF& rect) {
-    if (range.upper > m_lineIndex.length) return;
-    const auto line = static_cast<std::int64_t>(m_lineIndex.line(range.lower));
+    if (range.upper > lineIndex().length) return;
+    const auto line = static_cast<std::int64_t>(lineIndex().line(range.lower));
     if (!isLineVisible(line)) return;  // folded or hidden
     painter.setBrush(colour);
     const int from = static_cast<int>(range.lower);
     const int to = static_cast<int>(range.upper);
-    for (QTextBlock block = m_document->findBlock(from); block.isValid() && block.position() <= to;
-         block = block.next()) {
-        if (!isLineVisible(block.blockNumber())) continue;
-        const auto [layout, offset] = m_layout->shownLayout(block, rect);
+    for (int number = m_paneText->lineOf(from); number < m_paneText->lineCount(); ++number) {
+        const int lineStart = m_paneText->lineStart(number);
+        if (lineStart > to) break;
+        if (!isLineVisible(number)) continue;
+        const auto [layout, offset] = m_layout->shownLayout(number, rect);
         const QPointF origin = layout->position();
-        const int blockFrom = std::max(from - block.position(), 0) - offset;
-        const int blockTo = std::min(to - block.position(), block.length()) - offset;
+        const int blockFrom = std::max(from - lineStart, 0) - offset;
+        const int blockTo = std::min(to - lineStart, m_paneText->lineLength(number) + 1) - offset;
         for (int i = 0; i < layout->lineCount(); ++i) {
             const QTextLine fragment = layout->lineAt(i);
             const int partFrom = std::max(blockFrom, fragment.textStart());
@@ -768,25 +627,26 @@ void EditorPane::fill(QPainter& painter, const TextRange& range, const QColor& c
 }
 
 void EditorPane::drawInvisibles(QPainter& painter, const QRectF& rect) {
-    if (!m_showsInvisibles || !m_isEditableDocument || m_document->isEmpty()) return;
+    if (!m_showsInvisibles || !m_isEditableDocument || m_paneText->isEmpty()) return;
     const auto [firstLine, endLine] = linesIn(rect);
     const QFontMetricsF fontMetrics(m_metrics.font);
     painter.save();
     painter.setFont(m_metrics.font);
     painter.setPen(DiffPalette::color(DiffPalette::Colour::lineNumber, *m_textView));
-    const QTextBlock lastBlock = m_document->lastBlock();
-    int line = firstLine;
-    for (QTextBlock block = m_document->findBlockByNumber(firstLine); block.isValid() && line < endLine;
-         block = block.next(), ++line) {
+    const int lastLine = m_paneText->lineCount() - 1;
+    for (int line = firstLine; line < endLine && line <= lastLine; ++line) {
         if (!isLineVisible(line)) continue;
-        // Only lines already laid out for drawing carry markers; a long line, the part drawn.
-        const bool isLong = m_layout->isLongLine(block);
-        if (!isLong && (!block.layout() || block.layout()->lineCount() == 0)) continue;
-        const PaneTextLayout::ShownLayout shown = m_layout->shownLayout(block, rect);
+        // A long line carries markers in the part drawn.
+        const bool isLong = m_layout->isLongLine(line);
+        const PaneTextLayout::ShownLayout shown = m_layout->shownLayout(line, rect);
         const QTextLayout* layout = shown.layout;
+        if (!layout || layout->lineCount() == 0) continue;
         const int offset = shown.offset;
         const QPointF origin = layout->position();
-        const QString text = isLong ? layout->text() : block.text();
+        const std::u16string_view lineUnits = m_paneText->line(line);
+        const QString text = isLong ? layout->text()
+                                    : QString(reinterpret_cast<const QChar*>(lineUnits.data()),
+                                              static_cast<qsizetype>(lineUnits.size()));
         const auto marker = [&](int position, QChar unit) {
             QString glyph;
             bool centred = false;
@@ -817,8 +677,8 @@ void EditorPane::drawInvisibles(QPainter& painter, const QRectF& rect) {
         };
         for (int i = 0; i < text.size(); ++i) marker(i, text[i]);
         // The line feed that ends every line but the last.
-        const bool reachesEnd = offset + text.size() == block.length() - 1;
-        if (block != lastBlock && reachesEnd) marker(static_cast<int>(text.size()), QChar(u'\n'));
+        const bool reachesEnd = offset + text.size() == m_paneText->lineLength(line);
+        if (line != lastLine && reachesEnd) marker(static_cast<int>(text.size()), QChar(u'\n'));
     }
     painter.restore();
 }

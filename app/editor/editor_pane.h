@@ -22,6 +22,8 @@
 #include "app/editor/pane_container_view.h"
 #include "app/editor/pane_document.h"
 #include "app/editor/pane_placement.h"
+#include "app/editor/pane_text.h"
+#include "app/editor/pane_text_layout.h"
 #include "app/ui/editor_metrics.h"
 #include "core/base/pane_side.h"
 #include "core/diff/diff_layout.h"
@@ -34,18 +36,16 @@
 
 class QPainter;
 class QRectF;
-class QTextDocument;
 class QUndoStack;
 
 namespace brindleaf {
 
 class CompareEditorController;
-class DiffTextView;
 class PaneContainerView;
-class PaneTextLayout;
 
-// One side of the comparison editor: its document, text view and frame, a line index of its text,
-// the row placement the controller computed, and the reports of its edits, focus and drops.
+// One side of the comparison editor: its text (with the line index kept in step), the layout and
+// text view over it and their frame, the row placement the controller computed, and the reports
+// of its edits, focus and drops.
 class EditorPane : public QObject {
     Q_OBJECT
 
@@ -58,12 +58,12 @@ public:
     // The text view is its own scroll view.
     DiffTextView* textView() const noexcept { return m_textView; }
     LineNumberRulerView* ruler() const noexcept { return m_ruler; }
-    QTextDocument* document() const noexcept { return m_document; }
+    PaneText& paneText() const noexcept { return *m_paneText; }
     PaneTextLayout* textLayout() const noexcept { return m_layout; }
     CompareEditorController* controller() const noexcept { return m_controller; }
     void setController(CompareEditorController* controller) noexcept { m_controller = controller; }
 
-    const LineIndex& lineIndex() const noexcept { return m_lineIndex; }
+    const LineIndex& lineIndex() const noexcept { return m_paneText->lines(); }
     // The rows of this side's lines in the controller's layout; none without one.
     const DiffLayout::SideMap* sideMap() const noexcept { return m_sideMap; }
     bool isEditableDocument() const noexcept { return m_isEditableDocument; }
@@ -79,17 +79,17 @@ public:
     double contentWidth() const noexcept { return m_contentWidth; }
 
     // The side's text: line feeds between lines, every character as loaded or typed.
-    const std::u16string& text() const;
+    const std::u16string& text() const noexcept { return m_paneText->str(); }
     // The same text as storage shared with its other holders.
-    SharedText sharedText() const;
+    SharedText sharedText() const noexcept { return m_paneText->shared(); }
 
-    // Texts at least this long have their document built in the background.
+    // Texts at least this long are measured in the background before they are shown.
     static constexpr std::size_t kBackgroundBuildLength = 256 * 1024;
     // The text is known at once. A long one shows an empty, read-only pane (with the placeholder's
-    // progress after a moment) until its document, built off the main thread, takes its place; a
-    // later call supersedes a document still being built.
+    // progress after a moment) until its lines, measured off the main thread, can be shown; a later
+    // call supersedes a text still being measured.
     void setDocument(const PaneDocument& document);
-    // The document of the text is shown and takes edits.
+    // The text is shown and takes edits.
     bool isDocumentReady() const noexcept { return !m_isBuilding; }
     // Applies `text` as the smallest replacement of the current text, as one undo step named
     // `actionName` that never merges with typing before or after it.
@@ -155,35 +155,26 @@ private:
     void startHighlighting();
     static QCoro::Task<> highlight(QPointer<EditorPane> pane, SharedText text, const SyntaxLanguage* language,
                                    std::uint64_t version, std::uint64_t pass, std::stop_token token);
-    void contentsChanged(int position, int charsRemoved, int charsAdded);
-    void textDidChange();
-    void undoStepAdded();
+    void textChanged(const PaneText::Change& change);
     void recomputeLineIndex();
-    // Tells the delegate which lines an edit replaced; a negative location: the edit is unknown.
-    void reportLineEdit(std::int64_t location, std::int64_t removedLength, std::u16string inserted);
     void updateEditability();
-    // A new document styled for this pane, made on the calling thread: empty, or holding `text`.
-    static QTextDocument* makeDocument(const QFont& font, std::u16string_view text);
-    // Shows `document` (taken over) with a layout of its own placed as the current one; the
-    // document shown before is let go.
-    void installDocument(QTextDocument* document);
-    struct BuiltDocument {
-        std::unique_ptr<QTextDocument> document;
+    void applyStyle();
+    struct Measured {
+        PaneTextLayout::Measures longLines;
         std::int64_t widestLine = 0;
     };
-    static QCoro::Task<> build(QPointer<EditorPane> pane, SharedText text, EditorMetrics metrics,
-                               std::uint64_t generation, std::stop_token token);
-    void finishBuilding(BuiltDocument built);
+    static QCoro::Task<> measure(QPointer<EditorPane> pane, SharedText text, LineIndex lines, EditorMetrics metrics,
+                                 std::uint64_t generation, std::stop_token token);
+    void finishBuilding(Measured measured);
 
     PaneSide m_side;
     EditorMetrics m_metrics;
     QPointer<CompareEditorController> m_controller;
+    PaneText* m_paneText = nullptr;
+    PaneTextLayout* m_layout = nullptr;
     QPointer<DiffTextView> m_textView;
     QPointer<LineNumberRulerView> m_ruler;
     QPointer<PaneContainerView> m_container;
-    QTextDocument* m_document = nullptr;
-    PaneTextLayout* m_layout = nullptr;
-    LineIndex m_lineIndex;
     const DiffLayout::SideMap* m_sideMap = nullptr;
     bool m_isEditableDocument = false;
     bool m_isReadOnly = false;
@@ -194,8 +185,6 @@ private:
     std::optional<IndexRange> m_pendingEditedRange;
     // Loading replaces the whole text without counting as the user's change.
     bool m_isLoading = false;
-    // The action name of the next undo step, while a replacement runs.
-    std::optional<QString> m_pendingActionName;
     const SyntaxLanguage* m_syntaxLanguage = nullptr;
     SyntaxTokens m_syntaxTokens;
     // The last scheduling found a language and a text document: edits keep shifting the tokens.
@@ -206,9 +195,7 @@ private:
     std::uint64_t m_highlightingPasses = 0;
     std::vector<TextRange> m_searchMatches;
     std::optional<TextRange> m_currentSearchMatch;
-    mutable std::optional<SharedText> m_text;
-    mutable std::uint64_t m_textCachedVersion = 0;
-    // A long text's document being built in the background, and the pause before its progress shows.
+    // A long text being measured in the background, and the pause before its progress shows.
     bool m_isBuilding = false;
     std::uint64_t m_buildGeneration = 0;
     std::stop_source m_buildStop;

@@ -9,15 +9,12 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
+#include <QTextLayout>
 #include <QUndoStack>
 
 #include "app/editor/editor_test_support.h"
 #include "app/editor/line_index_edit.h"
 #include "app/editor/pane_text_layout.h"
-#include "app/editor/placeholder_characters.h"
 
 namespace brindleaf {
 namespace {
@@ -40,9 +37,7 @@ protected:
     }
     // Places the caret at `offset` and types `keys` as the user would.
     void type(EditorPane& pane, int offset, const QString& keys) {
-        QTextCursor cursor(pane.document());
-        cursor.setPosition(offset);
-        pane.textView()->setTextCursor(cursor);
+        pane.textView()->setSelection(PaneSelection::caret(offset));
         for (QChar key : keys) {
             if (key == QLatin1Char('\n')) {
                 QTest::keyClick(pane.textView(), Qt::Key_Return);
@@ -63,13 +58,12 @@ TEST_F(EditorPaneTest, LineBreakingCharactersRoundTripAndKeepOneLinePerRow) {
     load(left(), text);
     EXPECT_EQ(left().text(), text);
     EXPECT_EQ(m_controller->text(PaneSide::left), text);
-    // Only the two line feeds start blocks, and every block is one line tall.
-    ASSERT_EQ(left().document()->blockCount(), 3);
-    for (QTextBlock block = left().document()->begin(); block.isValid(); block = block.next()) {
-        SCOPED_TRACE(block.blockNumber());
-        const QRectF rect = left().textLayout()->blockBoundingRect(block);
-        EXPECT_EQ(block.layout()->lineCount(), 1);
-        EXPECT_DOUBLE_EQ(rect.height(), m_controller->metrics().lineHeight);
+    // Only the two line feeds start lines, and every line is one line tall.
+    ASSERT_EQ(left().paneText().lineCount(), 3);
+    for (int line = 0; line < 3; ++line) {
+        SCOPED_TRACE(line);
+        EXPECT_EQ(left().textLayout()->lineLayout(line)->lineCount(), 1);
+        EXPECT_DOUBLE_EQ(left().textLayout()->lineSpan(line), m_controller->metrics().lineHeight);
     }
     EXPECT_EQ(left().lineIndex(), LineIndex(text));
 
@@ -80,11 +74,9 @@ TEST_F(EditorPaneTest, LineBreakingCharactersRoundTripAndKeepOneLinePerRow) {
     m_controller->undoManager().undo();
     EXPECT_EQ(left().text(), text);
 
-    QTextCursor all(left().document());
-    all.select(QTextCursor::Document);
-    left().textView()->setTextCursor(all);
+    left().textView()->selectAll();
     left().textView()->copy();
-    EXPECT_EQ(PlaceholderCharacters::text(*left().document(), 0, 4), u"a\u2028b\u2029");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString::fromStdU16String(text));
 }
 
 TEST_F(EditorPaneTest, ATypedStandInCharacterIsNotTakenForTheOriginal) {
@@ -95,9 +87,7 @@ TEST_F(EditorPaneTest, ATypedStandInCharacterIsNotTakenForTheOriginal) {
 
 TEST_F(EditorPaneTest, PastedTextKeepsItsCharactersAndNormalisesLineBreaks) {
     load(left(), u"ab");
-    QTextCursor cursor(left().document());
-    cursor.setPosition(1);
-    left().textView()->setTextCursor(cursor);
+    left().textView()->setSelection(PaneSelection::caret(1));
     auto* data = new QMimeData;
     data->setText(QString::fromUtf16(u"1\r\n2\r3\u20284"));
     QGuiApplication::clipboard()->setMimeData(data);
@@ -124,22 +114,11 @@ TEST_F(EditorPaneTest, EditsAreReportedInLines) {
     const Case cases[] = {
         {"a line feed inside line 4", [&] { type(left(), start(4) + 2, QStringLiteral("\n")); },
          LineEdit{.after = 4, .removed = 0, .inserted = 1}},
-        {"deleting the whole line 4",
-         [&] {
-             QTextCursor cursor(left().document());
-             cursor.setPosition(start(4));
-             cursor.setPosition(start(5), QTextCursor::KeepAnchor);
-             cursor.removeSelectedText();
-         },
+        {"deleting the whole line 4", [&] { left().textView()->replaceAsUser(start(4), start(5) - start(4), u""); },
          LineEdit{.after = 3, .removed = 1, .inserted = 0}},
         {"a character inside line 2", [&] { type(left(), start(2) + 1, QStringLiteral("x")); },
          LineEdit{.after = 2, .removed = 0, .inserted = 0}},
-        {"joining lines 0 and 1",
-         [&] {
-             QTextCursor cursor(left().document());
-             cursor.setPosition(start(1) - 1);
-             cursor.deleteChar();
-         },
+        {"joining lines 0 and 1", [&] { left().textView()->replaceAsUser(start(1) - 1, 1, u""); },
          LineEdit{.after = 0, .removed = 1, .inserted = 0}},
     };
     for (const auto& c : cases) {
@@ -164,20 +143,27 @@ TEST_F(EditorPaneTest, TheLineIndexFollowsRandomEditsExactly) {
         int from = position(random);
         int to = position(random);
         if (from > to) std::swap(from, to);
-        QTextCursor cursor(left().document());
-        cursor.setPosition(from);
-        cursor.setPosition(std::min(to, from + 5), QTextCursor::KeepAnchor);
-        PlaceholderCharacters::insert(cursor, pieces[step % std::size(pieces)]);
+        const LineIndex before = left().lineIndex();
+        const std::u16string& piece = pieces[step % std::size(pieces)];
+        const int removed = std::min(to, from + 5) - from;
+        const std::size_t reports = m_delegate.lineEdits.size();
+        left().textView()->replaceAsUser(from, removed, piece);
         SCOPED_TRACE(step);
         ASSERT_EQ(left().lineIndex(), LineIndex(left().text()));
+        // The lines reported replaced are those the edit replaced in the text before it.
+        if (removed > 0 || !piece.empty()) {
+            ASSERT_EQ(m_delegate.lineEdits.size(), reports + 1);
+            EXPECT_EQ(m_delegate.lineEdits.back().first, LineEdit::replacing(from, removed, before, piece));
+        }
     }
 }
 
-// The pane patches the text it keeps on each edit instead of reading the document again; after any
-// edit, typed or programmatic, it must equal the text read afresh, stand-in characters included.
-TEST_F(EditorPaneTest, TheTextKeptFollowsRandomEditsExactly) {
+// After any edit, typed or made as the user's, the pane's text is exactly what the edits made of it,
+// stand-in characters included.
+TEST_F(EditorPaneTest, TheTextFollowsRandomEditsExactly) {
     std::mt19937 random(11);
-    load(left(), u"one\r\ntwo\r\rthree\u2028four\u000Bfive\u0085six\u2029");
+    std::u16string expected = u"one\r\ntwo\r\rthree\u2028four\u000Bfive\u0085six\u2029";
+    load(left(), expected);
     const std::u16string pieces[] = {u"",       u"\r\n", u"\r",     u"ab",         u"\u2028", u"\u240D",
                                      u"\u000C", u"\n",   u"\u2029", u"\U0001F600", u"\uFDD0"};
     for (int step = 0; step < 300; ++step) {
@@ -186,16 +172,26 @@ TEST_F(EditorPaneTest, TheTextKeptFollowsRandomEditsExactly) {
         int from = position(random);
         int to = position(random);
         if (from > to) std::swap(from, to);
-        QTextCursor cursor(left().document());
-        cursor.setPosition(from);
-        cursor.setPosition(std::min(to, from + 7), QTextCursor::KeepAnchor);
+        // Never between the halves of a pair, where the view puts no caret.
+        const auto whole = [&](int at) {
+            const std::u16string& now = left().text();
+            return at > 0 && at < length && QChar::isLowSurrogate(now[at]) && QChar::isHighSurrogate(now[at - 1])
+                       ? at - 1
+                       : at;
+        };
+        from = whole(from);
+        to = whole(to);
         SCOPED_TRACE(step);
         if (step % 5 == 0) {
             type(left(), from, QStringLiteral("k\n"));
+            expected.insert(static_cast<std::size_t>(from), u"k\n");
         } else {
-            PlaceholderCharacters::insert(cursor, pieces[step % std::size(pieces)]);
+            const int removed = whole(std::min(to, from + 7)) - from;
+            const std::u16string& piece = pieces[step % std::size(pieces)];
+            left().textView()->replaceAsUser(from, removed, piece);
+            expected.replace(static_cast<std::size_t>(from), static_cast<std::size_t>(removed), piece);
         }
-        ASSERT_EQ(left().text(), PlaceholderCharacters::text(*left().document()));
+        ASSERT_EQ(left().text(), expected);
     }
 }
 
@@ -305,7 +301,7 @@ TEST_F(EditorPaneTest, DocumentsWithoutTextShowThePlaceholderAndRejectTyping) {
     m_controller->setReadOnly(true, PaneSide::left);
     type(left(), 0, QStringLiteral("x"));
     EXPECT_EQ(left().text(), u"abc");
-    EXPECT_TRUE(left().textView()->textInteractionFlags() & Qt::TextSelectableByKeyboard);
+    EXPECT_TRUE(left().textView()->isReadOnly());
     left().replaceText(u"xyz", QStringLiteral("Paste"), m_controller->undoManager());
     EXPECT_EQ(left().text(), u"abc");
 }
@@ -322,9 +318,8 @@ std::u16string everyCodeUnit(int rounds) {
     return text;
 }
 
-// The pane keeps the text it was given instead of reading its document back: sound only while the
-// document reads back as exactly that text, whether built at once or in the background.
-TEST_F(EditorPaneTest, TheDocumentHoldsExactlyTheTextGivenBuiltAtOnceOrInTheBackground) {
+// The pane shows the very text it was given, whether measured at once or in the background.
+TEST_F(EditorPaneTest, ThePaneShowsExactlyTheTextGivenMeasuredAtOnceOrInTheBackground) {
     struct Case {
         const char* name;
         int rounds;
@@ -336,10 +331,10 @@ TEST_F(EditorPaneTest, TheDocumentHoldsExactlyTheTextGivenBuiltAtOnceOrInTheBack
         const std::u16string text = everyCodeUnit(c.rounds);
         load(left(), text);
         EXPECT_EQ(left().isDocumentReady(), !c.inBackground);
-        EXPECT_EQ(left().text(), text) << "known before the document is built";
+        EXPECT_EQ(left().text(), text) << "known before it is shown";
         ASSERT_TRUE(testing::waitForDocuments(*m_controller));
-        EXPECT_EQ(PlaceholderCharacters::text(*left().document()), text);
-        EXPECT_EQ(left().document()->blockCount(), static_cast<int>(left().lineIndex().lineCount()));
+        EXPECT_EQ(left().text(), text);
+        EXPECT_EQ(left().lineIndex(), LineIndex(text));
     }
 }
 
@@ -382,7 +377,6 @@ TEST_F(EditorPaneTest, ALaterTextSupersedesADocumentStillBeingBuilt) {
         clock.start();
         while (clock.elapsed() < 300) QCoreApplication::processEvents();
         EXPECT_EQ(left().text(), c.later);
-        EXPECT_EQ(PlaceholderCharacters::text(*left().document()), c.later);
         EXPECT_TRUE(left().isDocumentReady());
     }
 }

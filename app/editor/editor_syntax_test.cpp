@@ -2,8 +2,6 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
 #include <QTextLayout>
 #include <QUndoStack>
 
@@ -63,16 +61,16 @@ protected:
         QWidget* view = m_controller->containerView();
         QImage image(view->size(), QImage::Format_ARGB32);
         view->render(&image);
-        const QTextBlock block = pane().document()->findBlockByNumber(line);
-        const QRectF bounds = pane().textLayout()->blockBoundingRect(block);
-        const QTextLine fragment = block.layout()->lineAt(0);
+        // Columns past the line's end stand at its end.
+        const int start = pane().paneText().lineStart(line);
+        const int length = pane().paneText().lineLength(line);
+        const QRectF left = pane().textLayout()->cursorRect(start + std::min(from, length));
+        const QRectF right = pane().textLayout()->cursorRect(start + std::min(to, length));
         DiffTextView* text = pane().textView();
         const QPoint origin = text->viewport()->mapTo(view, QPoint(0, -text->verticalScrollBar()->value()));
         QColor strongest = background;
-        for (int x = static_cast<int>(bounds.left() + fragment.cursorToX(from)) + inset;
-             x < static_cast<int>(bounds.left() + fragment.cursorToX(to)) - inset; ++x)
-            for (int y = static_cast<int>(bounds.top()) + inset;
-                 y < static_cast<int>(bounds.top() + fragment.height()) - inset; ++y) {
+        for (int x = static_cast<int>(left.left()) + inset; x < static_cast<int>(right.left()) - inset; ++x)
+            for (int y = static_cast<int>(left.top()) + inset; y < static_cast<int>(left.bottom()) - inset; ++y) {
                 const QColor pixel = image.pixelColor(origin + QPoint(x, y));
                 if (distance(pixel, background) > distance(strongest, background)) strongest = pixel;
             }
@@ -87,11 +85,7 @@ protected:
         }
     }
 
-    void placeCaret(int position) {
-        QTextCursor cursor(pane().document());
-        cursor.setPosition(position);
-        pane().textView()->setTextCursor(cursor);
-    }
+    void placeCaret(int position) { pane().textView()->setSelection(PaneSelection::caret(position)); }
 
     std::unique_ptr<CompareEditorController> m_controller;
 };
@@ -154,8 +148,7 @@ TEST_F(EditorSyntaxTest, ColouringAddsNoUndoStepAndLeavesTheTextUnedited) {
     load(u"int main() { return 0; }\n");
     ASSERT_FALSE(pane().syntaxTokens().isEmpty());
     EXPECT_EQ(m_controller->undoManager().count(), 0);
-    EXPECT_FALSE(pane().document()->isUndoAvailable());
-    EXPECT_TRUE(pane().document()->begin().layout()->formats().isEmpty());
+    EXPECT_TRUE(pane().textLayout()->lineLayout(0)->formats().isEmpty());
 }
 
 TEST_F(EditorSyntaxTest, EditsShiftTheTokensUntilOnePassAfterTheLastKeystroke) {

@@ -2,6 +2,8 @@
 
 // Helpers for the editor's tests only (header-only, not part of the library).
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,8 @@
 
 #include "app/editor/compare_editor_controller.h"
 #include "app/editor/compare_editor_delegate.h"
+#include "app/editor/diff_text_view.h"
+#include "app/editor/pane_placement.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/test_application.h"
 #include "core/base/test_support.h"
@@ -71,6 +75,82 @@ public:
     std::vector<std::pair<std::int64_t, TransferDirection>> copies;
     std::vector<std::pair<QList<QUrl>, PaneSide>> drops;
 };
+
+// What a pane's text view shows and where its caret is, for checks.
+inline QString plainText(const DiffTextView& view) {
+    return QString::fromStdU16String(view.text()->str());
+}
+inline QString selectedText(const DiffTextView& view) {
+    return QString::fromStdU16String(view.selectedText());
+}
+inline int caretLine(const DiffTextView& view) {
+    return view.text()->lineOf(view.selection().position);
+}
+// Puts the caret at the start of `line`, or at the text's end.
+inline void placeCaretAtLine(DiffTextView& view, int line) {
+    view.setSelection(PaneSelection::caret(view.text()->lineStart(line)));
+}
+inline void placeCaretAtEnd(DiffTextView& view) {
+    view.setSelection(PaneSelection::caret(view.text()->size()));
+}
+
+// Where each line stands, by the placement's definition: line k's region starts where line k - 1's
+// ends and holds its spacing before, then the line itself: no space when hidden, one line when a
+// fold marker, its fragments otherwise.
+struct PlacementReference {
+    PanePlacement placement;
+    std::vector<double> regionTops;  // one more than the lines
+    std::vector<double> spans;
+    double insetBottom = 0;
+
+    int lineCount() const { return static_cast<int>(spans.size()); }
+    bool hidden(int line) const {
+        return line < static_cast<int>(placement.visibility.size()) &&
+               placement.visibility[static_cast<std::size_t>(line)] == LineVisibility::hidden;
+    }
+    double lineTop(int line) const {
+        return regionTops[static_cast<std::size_t>(line)] +
+               (line >= 1 && !hidden(line) ? placement.spacingBefore[line] : 0);
+    }
+    double naturalHeight() const { return regionTops.back() + insetBottom; }
+    // The last line whose region starts at or above `y`, or the nearest shown one.
+    int lineAt(double y) const {
+        const int lines = lineCount();
+        const auto tops = regionTops.begin();
+        int line = static_cast<int>(std::upper_bound(tops, tops + lines, y) - tops) - 1;
+        line = std::clamp(line, 0, lines - 1);
+        const int start = line;
+        while (line > 0 && hidden(line)) --line;
+        if (hidden(line)) {
+            line = start;
+            while (line < lines - 1 && hidden(line)) ++line;
+        }
+        return line;
+    }
+};
+
+inline PlacementReference placementReference(const PanePlacement& placement, int lines, double lineHeight,
+                                             QSizeF insets, const std::vector<std::int32_t>& fragments) {
+    PlacementReference result;
+    result.placement = placement;
+    result.insetBottom = insets.height();
+    double y = insets.height() + placement.topOffset;
+    for (int line = 0; line < lines; ++line) {
+        const auto visibility = line < static_cast<int>(placement.visibility.size())
+                                    ? placement.visibility[static_cast<std::size_t>(line)]
+                                    : LineVisibility::visible;
+        const double span = visibility == LineVisibility::hidden ? 0
+                            : visibility == LineVisibility::foldMarker
+                                ? lineHeight
+                                : fragments[static_cast<std::size_t>(line)] * lineHeight;
+        const double space = line >= 1 && visibility != LineVisibility::hidden ? placement.spacingBefore[line] : 0;
+        result.regionTops.push_back(y);
+        result.spans.push_back(span);
+        y += space + span;
+    }
+    result.regionTops.push_back(y);
+    return result;
+}
 
 inline DiffLayout compareLayout(std::u16string_view left, std::u16string_view right) {
     return DiffLayout(LineDiffer::diff(left, right, DiffOptions{}));

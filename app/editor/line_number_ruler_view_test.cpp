@@ -144,9 +144,7 @@ TEST_F(LineNumberRulerViewTest, RowsPastTheLayoutContinueFromItsLineCount) {
     compare(u"a\nb\n", u"a\nb\n");
     // Lines typed after the comparison are numbered on.
     EditorPane& pane = m_controller->leftPane();
-    QTextCursor cursor(pane.document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(QStringLiteral("c\nd\n"));
+    pane.textView()->replaceAsUser(pane.paneText().size(), 0, u"c\nd\n");
     const auto& map = *pane.sideMap();
     const auto mapped = static_cast<std::int64_t>(map.lineForRow.size());
     EXPECT_EQ(ruler(PaneSide::left).label(mapped), QString::number(map.lineCount + 1));
@@ -161,9 +159,7 @@ TEST_F(LineNumberRulerViewTest, TheRulerWidensWithTheHundredthLineAndNarrowsAgai
     const int narrow = ruler(PaneSide::left).requiredThickness();
     EXPECT_EQ(narrow, LineNumberRulerView::thickness(99, width));
     EXPECT_EQ(pane.textView()->viewport()->x(), narrow);
-    QTextCursor cursor(pane.document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(QStringLiteral("x\n"));
+    pane.textView()->replaceAsUser(pane.paneText().size(), 0, u"x\n");
     EXPECT_EQ(ruler(PaneSide::left).requiredThickness(), LineNumberRulerView::thickness(100, width));
     EXPECT_GT(ruler(PaneSide::left).requiredThickness(), narrow);
     EXPECT_EQ(pane.textView()->viewport()->x(), ruler(PaneSide::left).requiredThickness());

@@ -17,6 +17,7 @@
 #include "app/editor/diff_text_view.h"
 #include "app/editor/editor_pane.h"
 #include "app/editor/editor_test_support.h"
+#include "app/editor/placeholder_characters.h"
 #include "app/editor/text_boundaries.h"
 
 namespace brindleaf {
@@ -85,20 +86,15 @@ std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
 
 class PaneEditStepTest : public EditorTest {};
 
-// The current editor: a text document's own undo levels, pushed onto the window's stack.
-Outcome runOnTheCurrentEditor(const Sequence& sequence) {
+// A pane of the comparison editor, its view deciding what each key makes.
+Outcome runOnAPane(const Sequence& sequence) {
     CompareEditorController controller;
     EditorPane& pane = controller.leftPane();
     controller.setDocument(PaneDocument::makeText(sequence.text), PaneSide::left);
     controller.setDocument(PaneDocument::makeText(u"other\n"), PaneSide::right);
     controller.clearUndoHistory();
     DiffTextView* view = pane.textView();
-    const auto place = [&](int anchor, int position) {
-        QTextCursor cursor(pane.document());
-        cursor.setPosition(anchor);
-        cursor.setPosition(position, QTextCursor::KeepAnchor);
-        view->setTextCursor(cursor);
-    };
+    const auto place = [&](int anchor, int position) { view->setSelection(PaneSelection{anchor, position}); };
     for (const Action& action : sequence.actions) {
         switch (action.what) {
             case Action::What::type:
@@ -121,10 +117,7 @@ Outcome runOnTheCurrentEditor(const Sequence& sequence) {
     Outcome outcome;
     outcome.count = stack.count();
     for (int i = 0; i < stack.count(); ++i) outcome.names.push_back(stack.text(i));
-    const auto snapshot = [&] {
-        const QTextCursor cursor = view->textCursor();
-        return Snapshot{pane.text(), PaneSelection{cursor.anchor(), cursor.position()}};
-    };
+    const auto snapshot = [&] { return Snapshot{pane.text(), view->selection()}; };
     while (stack.canUndo()) {
         stack.undo();
         outcome.undone.push_back(snapshot());
@@ -263,7 +256,9 @@ private:
     QUndoStack m_stack;
 };
 
-TEST_F(PaneEditStepTest, TypingMergesAsInTheCurrentEditorAndUndoPlacesTheCaretAsQtsTextEdit) {
+// The steps merge as Qt's text edit merges its undo levels and put the caret back where it does, both
+// as pushed here and as a pane's view pushes them for its keys.
+TEST_F(PaneEditStepTest, TypingMergesAndUndoPlacesTheCaretAsQtsTextEdit) {
     const Sequence sequences[] = {
         {"typing", u"abc\n", {caret(1), type(u"xyz")}},
         {"backspaces", u"abcdef\n", {caret(4), kBackspace, kBackspace}},
@@ -290,20 +285,28 @@ TEST_F(PaneEditStepTest, TypingMergesAsInTheCurrentEditorAndUndoPlacesTheCaretAs
     };
     for (const Sequence& sequence : sequences) {
         SCOPED_TRACE(sequence.name);
-        const Outcome current = runOnTheCurrentEditor(sequence);
         const Outcome qt = runOnAPlainTextEdit(sequence);
         const Outcome steps = StepPane(sequence.text).run(sequence.actions);
-        ASSERT_EQ(steps.count, current.count) << "steps:\n" << steps << "current:\n" << current;
-        EXPECT_EQ(steps.names, current.names);
-        ASSERT_EQ(steps.undone.size(), current.undone.size());
-        ASSERT_EQ(steps.redone.size(), current.redone.size());
+        const Outcome pane = runOnAPane(sequence);
+        EXPECT_EQ(pane, steps) << "pane:\n" << pane << "steps:\n" << steps;
+        EXPECT_EQ(steps.names, std::vector<QString>(static_cast<std::size_t>(steps.count), QStringLiteral("Typing")));
+        // Qt counts an edit block's parts among its undo steps: the undos it takes are the levels.
+        ASSERT_EQ(steps.count, static_cast<int>(qt.undone.size())) << "steps:\n" << steps << "Qt:\n" << qt;
+        // Qt's plain text turns the characters shown through stand-ins into line breaks.
+        const bool sameText = !PlaceholderCharacters::needsPlaceholder(sequence.text);
+        ASSERT_EQ(steps.undone.size(), qt.undone.size());
+        ASSERT_EQ(steps.redone.size(), qt.redone.size());
         for (std::size_t i = 0; i < steps.undone.size(); ++i) {
-            EXPECT_EQ(steps.undone[i].text, current.undone[i].text) << "undo " << i;
             EXPECT_EQ(steps.undone[i].selection, qt.undone[i].selection) << "undo " << i << "\n" << steps << qt;
+            if (sameText) {
+                EXPECT_EQ(steps.undone[i].text, qt.undone[i].text) << "undo " << i;
+            }
         }
         for (std::size_t i = 0; i < steps.redone.size(); ++i) {
-            EXPECT_EQ(steps.redone[i].text, current.redone[i].text) << "redo " << i;
             EXPECT_EQ(steps.redone[i].selection, qt.redone[i].selection) << "redo " << i << "\n" << steps << qt;
+            if (sameText) {
+                EXPECT_EQ(steps.redone[i].text, qt.redone[i].text) << "redo " << i;
+            }
         }
     }
 }

@@ -1,14 +1,15 @@
 #include "app/editor/pane_placement.h"
 
 #include <algorithm>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
 
-#include <QTextDocument>
 #include <QTextOption>
 
 #include "app/editor/editor_test_support.h"
+#include "app/editor/pane_text.h"
 #include "app/editor/pane_text_layout.h"
 
 namespace brindleaf {
@@ -39,39 +40,6 @@ TEST(LineSpacing, KeepsOnlyTheLinesWithSpaceAndReadsZeroElsewhere) {
     EXPECT_NE(LineSpacing(3), LineSpacing(4));
 }
 
-// Where each line stands, by the placement's definition: line k's region starts where line k - 1's
-// ends and holds its spacing before, then the line itself (no space when hidden).
-struct Reference {
-    std::vector<double> regionTops;  // one more than the lines
-    std::vector<double> spans;
-
-    double lineTop(int line, const PanePlacement& placement) const {
-        const bool hidden = line < static_cast<int>(placement.visibility.size()) &&
-                            placement.visibility[static_cast<std::size_t>(line)] == LineVisibility::hidden;
-        return regionTops[static_cast<std::size_t>(line)] + (line >= 1 && !hidden ? placement.spacingBefore[line] : 0);
-    }
-};
-
-Reference reference(const PanePlacement& placement, int lines, double lineHeight, double insetTop,
-                    const std::vector<std::int32_t>& fragments) {
-    Reference result;
-    double y = insetTop + placement.topOffset;
-    for (int line = 0; line < lines; ++line) {
-        const auto visibility = line < static_cast<int>(placement.visibility.size())
-                                    ? placement.visibility[static_cast<std::size_t>(line)]
-                                    : LineVisibility::visible;
-        const double span = visibility == LineVisibility::hidden       ? 0
-                            : visibility == LineVisibility::foldMarker ? lineHeight
-                                                                       : fragments[line] * lineHeight;
-        const double space = line >= 1 && visibility != LineVisibility::hidden ? placement.spacingBefore[line] : 0;
-        result.regionTops.push_back(y);
-        result.spans.push_back(span);
-        y += space + span;
-    }
-    result.regionTops.push_back(y);
-    return result;
-}
-
 struct PlacementCase {
     const char* name;
     int lines;
@@ -92,19 +60,18 @@ TEST_P(PanePlacementLayoutTest, LinesStandWhereTheirSpacingAndVisibilityPutThem)
     const PlacementCase& given = GetParam();
     constexpr double h = 10;
     const QSizeF insets(4, 6);
-    QTextDocument document;
     QString text;
     for (int line = 0; line < given.lines; ++line) {
         if (line > 0) text += QLatin1Char('\n');
         // Some lines long enough to wrap into several fragments.
         text += line % 5 == 2 ? QStringLiteral("wwwwwwwww ").repeated(9) : QString(3, QLatin1Char('a' + line % 26));
     }
-    document.setPlainText(text);
-    auto* layout = new PaneTextLayout(&document);
-    document.setDocumentLayout(layout);
+    PaneText document;
+    document.setText(SharedText(text.toStdU16String()));
+    auto layout = std::make_unique<PaneTextLayout>(document);
     QTextOption option;
     option.setWrapMode(given.wraps ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    layout->setStyle(h, insets, option, 8);
+    layout->setStyle(QFont(), h, insets, option, 8);
     if (given.wraps) layout->setWrapWidth(120);
 
     PanePlacement placement;
@@ -124,31 +91,15 @@ TEST_P(PanePlacementLayoutTest, LinesStandWhereTheirSpacingAndVisibilityPutThem)
     if (given.wraps) {
         EXPECT_GT(*std::max_element(fragments.begin(), fragments.end()), 1);
     }
-    const Reference expected = reference(placement, given.lines, h, insets.height(), fragments);
+    const testing::PlacementReference expected =
+        testing::placementReference(placement, given.lines, h, insets, fragments);
     for (int line = 0; line < given.lines; ++line) {
         SCOPED_TRACE(line);
-        EXPECT_DOUBLE_EQ(layout->lineTop(line), expected.lineTop(line, placement));
+        EXPECT_DOUBLE_EQ(layout->lineTop(line), expected.lineTop(line));
         EXPECT_DOUBLE_EQ(layout->lineSpan(line), expected.spans[static_cast<std::size_t>(line)]);
     }
     EXPECT_DOUBLE_EQ(layout->naturalHeight(), expected.regionTops.back() + insets.height());
 
-    // The line at a y is the last one whose region starts at or above it, or the nearest shown one.
-    auto expectedLineAt = [&](double y) {
-        const auto tops = expected.regionTops.begin();
-        int line = static_cast<int>(std::upper_bound(tops, tops + given.lines, y) - tops) - 1;
-        line = std::clamp(line, 0, given.lines - 1);
-        auto hidden = [&](int at) {
-            return at < static_cast<int>(placement.visibility.size()) &&
-                   placement.visibility[static_cast<std::size_t>(at)] == LineVisibility::hidden;
-        };
-        const int start = line;
-        while (line > 0 && hidden(line)) --line;
-        if (hidden(line)) {
-            line = start;
-            while (line < given.lines - 1 && hidden(line)) ++line;
-        }
-        return line;
-    };
     std::vector<double> probes{-50, 0, expected.regionTops.back() + 100};
     for (int line = 0; line <= given.lines; ++line) {
         const double top = expected.regionTops[static_cast<std::size_t>(line)];
@@ -156,7 +107,7 @@ TEST_P(PanePlacementLayoutTest, LinesStandWhereTheirSpacingAndVisibilityPutThem)
     }
     for (double y : probes) {
         SCOPED_TRACE(y);
-        EXPECT_EQ(layout->lineAt(y), expectedLineAt(y));
+        EXPECT_EQ(layout->lineAt(y), expected.lineAt(y));
     }
 }
 

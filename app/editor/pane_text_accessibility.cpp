@@ -9,9 +9,9 @@
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
 
+#include "app/editor/diff_text_view.h"
 #include "app/editor/editor_accessibility.h"
-#include "app/editor/pane_line_layout.h"
-#include "app/editor/pane_text_view.h"
+#include "app/editor/pane_text_layout.h"
 #include "app/editor/placeholder_characters.h"
 #include "app/editor/text_boundaries.h"
 
@@ -19,7 +19,7 @@ namespace brindleaf {
 
 namespace PaneTextAccessibility {
 
-static_assert(kWholeLineLimit == PaneLineLayout::longLineLength, "a line the layout lays out whole is read whole");
+static_assert(kWholeLineLimit == PaneTextLayout::longLineLength, "a line the layout lays out whole is read whole");
 
 namespace {
 
@@ -206,7 +206,7 @@ class PaneTextAccessible : public QAccessibleWidget,
                            public QAccessibleTextInterface,
                            public QAccessibleEditableTextInterface {
 public:
-    explicit PaneTextAccessible(PaneTextView* view) : QAccessibleWidget(view, QAccessible::EditableText) {}
+    explicit PaneTextAccessible(DiffTextView* view) : QAccessibleWidget(view, QAccessible::EditableText) {}
 
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
@@ -293,7 +293,7 @@ public:
     // height tall on its line's baseline.
     QRect characterRect(int offset) const override {
         const PaneText* text = view()->text();
-        const PaneLineLayout* layout = view()->textLayout();
+        const PaneTextLayout* layout = view()->textLayout();
         if (!text || !layout || offset < 0 || offset >= text->size()) return QRect();
         const QFontMetrics metrics(font());
         const int line = text->lineOf(offset);
@@ -318,14 +318,14 @@ public:
         return QRect(view()->viewport()->mapToGlobal(rect.topLeft() - scrollOffset()), rect.size());
     }
     int offsetAtPoint(const QPoint& point) const override {
-        const PaneLineLayout* layout = view()->textLayout();
+        const PaneTextLayout* layout = view()->textLayout();
         if (!layout) return -1;
         const QPoint inContent = view()->viewport()->mapFromGlobal(point) + scrollOffset();
         return layout->hitTest(inContent, Qt::ExactHit);
     }
     void scrollToSubstring(int startIndex, int endIndex) override {
         const PaneText* text = view()->text();
-        const PaneLineLayout* layout = view()->textLayout();
+        const PaneTextLayout* layout = view()->textLayout();
         if (!text || !layout) return;
         QRect rect = layout->cursorRect(std::clamp(startIndex, 0, text->size())).toRect();
         rect.setBottomRight(layout->cursorRect(std::clamp(endIndex, 0, text->size())).toRect().bottomRight());
@@ -340,7 +340,7 @@ public:
     }
 
 private:
-    PaneTextView* view() const { return static_cast<PaneTextView*>(widget()); }
+    DiffTextView* view() const { return static_cast<DiffTextView*>(widget()); }
     QFont font() const { return view()->textLayout() ? view()->textLayout()->font() : view()->font(); }
     QPoint scrollOffset() const {
         return QPoint(view()->horizontalScrollBar()->value(), view()->verticalScrollBar()->value());
@@ -350,7 +350,7 @@ private:
         const PaneText* text = view()->text();
         if (!text) return std::nullopt;
         Source source{*text, view()->selection(), {}};
-        if (const PaneLineLayout* layout = view()->textLayout()) {
+        if (const PaneTextLayout* layout = view()->textLayout()) {
             source.fragmentAt = [text, layout](int position) {
                 const int line = text->lineOf(position);
                 const int fragment = layout->fragmentOf(position);
@@ -402,14 +402,14 @@ constexpr const char* kFollowerName = "paneTextAccessibility";
 // Sends what Qt's text editor sends while the view's text, caret and selection change.
 class Follower : public QObject {
 public:
-    explicit Follower(PaneTextView* view) : QObject(view), m_view(view) {
+    explicit Follower(DiffTextView* view) : QObject(view), m_view(view) {
         setObjectName(QLatin1String(kFollowerName));
-        connect(view, &PaneTextView::cursorPositionChanged, this, [this] {
+        connect(view, &DiffTextView::cursorPositionChanged, this, [this] {
             if (!isListened()) return;
             QAccessibleTextCursorEvent event(m_view, m_view->selection().position);
             send(event);
         });
-        connect(view, &PaneTextView::selectionChanged, this, [this] {
+        connect(view, &DiffTextView::selectionChanged, this, [this] {
             if (!isListened()) return;
             const PaneSelection selection = m_view->selection();
             QAccessibleTextSelectionEvent event(m_view, selection.anchor, selection.position);
@@ -452,14 +452,14 @@ private:
         }
     }
 
-    PaneTextView* m_view;
+    DiffTextView* m_view;
     QPointer<PaneText> m_text;
     int m_size = 0;
 };
 
 }  // namespace
 
-void follow(PaneTextView* view) {
+void follow(DiffTextView* view) {
     installEditorAccessibility();
     auto* follower =
         static_cast<Follower*>(view->findChild<QObject*>(QLatin1String(kFollowerName), Qt::FindDirectChildrenOnly));
@@ -472,7 +472,7 @@ void setObserver(std::function<void(const QAccessibleEvent&)> observer) {
 }
 
 QAccessibleInterface* interfaceFor(QObject* object) {
-    if (auto* view = qobject_cast<PaneTextView*>(object)) return new PaneTextAccessible(view);
+    if (auto* view = qobject_cast<DiffTextView*>(object)) return new PaneTextAccessible(view);
     return nullptr;
 }
 

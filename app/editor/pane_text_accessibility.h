@@ -14,7 +14,7 @@ class QFont;
 
 namespace brindleaf {
 
-class PaneTextView;
+class DiffTextView;
 
 // What a screen reader reads of a pane's text, answered as Qt's accessible text editor answers for
 // the same plain text (its quirks included, so assistive technologies meet what they know) but
@@ -81,7 +81,7 @@ QAccessibleInterface* interfaceFor(QObject* object);
 // editor tells them, and gives the view its interface. The view calls it when made and whenever
 // it is given a text, before it follows the text itself, so a text change is told before the caret
 // it moves.
-void follow(PaneTextView* view);
+void follow(DiffTextView* view);
 
 // Sees every event sent first (tests: no assistive technology listens offscreen); none to stop.
 void setObserver(std::function<void(const QAccessibleEvent&)> observer);

@@ -1,20 +1,35 @@
 #include "app/editor/pane_text_accessibility.h"
 
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include <QAbstractTextDocumentLayout>
 #include <QAccessible>
 #include <QAccessibleEvent>
+#include <QFontMetrics>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextEdit>
+#include <QTextFrame>
 #include <QTextLayout>
 
 #include "app/editor/diff_text_view.h"
-#include "app/editor/editor_pane.h"
+#include "app/editor/diff_text_view_test_support.h"
 #include "app/editor/editor_test_support.h"
+#include "app/editor/pane_text.h"
 #include "app/editor/pane_text_layout.h"
-#include "app/editor/pane_text_view_test_support.h"
 #include "app/editor/placeholder_characters.h"
+#include "app/shell/app_defaults.h"
+#include "app/ui/editor_metrics.h"
 
 namespace brindleaf::PaneTextAccessibility {
 void PrintTo(const Range& range, std::ostream* out) {
@@ -39,6 +54,8 @@ const std::vector<Sample>& samples() {
     static const std::vector<Sample> all = {
         {"words", u"Hello, world. Second sentence!\nline two  x\n\nfour", {20, 20}},
         {"punctuation", u"a.b,c  (d)-e_f 'g' \"h\" x==y // z\\w ... ?!", {3, 9}},
+        // Every character Qt takes for a word's edge, between letters.
+        {"separators", u"a.b,c?d!e@f#g$h:i;j-k<l>m[n]o(p)q{r}s=t/u+v%w&x^y*z'a\"b`c~d|e\\f_g", {5, 5}},
         {"lines", u"one\ntwo three\n\n  indented\nlast\n", {16, 5}},
         {"wide",
          u"a\U0001F600e\u0301 x \u6F22\u5B57\u304B\u306A\n\U0001F600\U0001F600 "
@@ -46,33 +63,85 @@ const std::vector<Sample>& samples() {
          {3, 3}},
         {"sentences", u"Dr. Smith came. He left? Yes! \"Quoted.\" End\nNo stop here", {40, 40}},
         {"stand-ins", u"a\rb\u2028c d\u00A0e\u000Bf\u0085g\u2029h", {4, 4}},
+        {"tabs", u"a\tbc\t\td\n\tx y\t\n", {7, 2}},
         {"empty", u"", {0, 0}},
     };
     return all;
+}
+
+// The viewport both views show their text in.
+constexpr QSize kViewport(420, 460);
+
+// Qt's own editor set up as the pane's view was (testing::ReferenceView), shown as the pane shows
+// its view (no frame, the pane's scroll bars), its lines standing where the pane's layout puts
+// them: the insets are its root frame's margins, every line is one line height from the last, and
+// a wrapping one breaks at the pane's wrap width. Qt's accessible interface of it is the reference.
+class Reference : public testing::ReferenceView {
+public:
+    explicit Reference(const EditorMetrics& metrics) : ReferenceView(metrics), m_metrics(metrics) {
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setAccessibleName(QStringLiteral("Left file contents"));
+    }
+
+    // Wrapping the text at `width` (the text's own width, as the pane's layout takes it), or none.
+    void setWrapWidth(std::optional<double> width) {
+        if (width) {
+            // Qt's width is the page's, the margins on either side included.
+            setLineWrapMode(QTextEdit::FixedPixelWidth);
+            setLineWrapColumnOrWidth(static_cast<int>(*width + 2 * m_metrics.insets.width()));
+            setWordWrapMode(m_metrics.wrappingParagraphStyle.wrapMode());
+        } else {
+            setLineWrapMode(QTextEdit::NoWrap);
+            setWordWrapMode(QTextOption::NoWrap);
+        }
+    }
+
+    void load(std::u16string_view text, PaneSelection selection) {
+        ReferenceView::load(text, selection);
+        QTextDocument& shown = *document();
+        shown.setDocumentMargin(0);
+        QTextFrameFormat frame = shown.rootFrame()->frameFormat();
+        frame.setLeftMargin(m_metrics.insets.width());
+        frame.setRightMargin(m_metrics.insets.width());
+        frame.setTopMargin(m_metrics.insets.height());
+        frame.setBottomMargin(m_metrics.insets.height());
+        shown.rootFrame()->setFrameFormat(frame);
+        shown.clearUndoRedoStacks();
+    }
+
+private:
+    EditorMetrics m_metrics;
+};
+
+// Gives `view` a viewport of `size` and shows its top left.
+void showAt(QAbstractScrollArea& view, QSize size) {
+    view.show();
+    view.resize(view.size() + size - view.viewport()->size());
+    view.horizontalScrollBar()->setValue(0);
+    view.verticalScrollBar()->setValue(0);
 }
 
 class PaneTextAccessibilityTest : public EditorTest {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
-        m_controller = std::make_unique<CompareEditorController>();
-        m_controller->containerView()->resize(900, 500);
-        m_controller->containerView()->show();
+        m_metrics = EditorMetrics::fromSettings(AppDefaults::shared());
+        m_reference = std::make_unique<Reference>(*m_metrics);
+        showAt(*m_reference, kViewport);
     }
 
-    // The old view showing `sample`, its selection placed, and Qt's own interface for it.
+    // The reference showing `sample`, its selection placed, and Qt's own interface for it.
     QAccessibleTextInterface* oracle(const Sample& sample) {
-        EditorPane& pane = m_controller->leftPane();
-        m_controller->setDocument(PaneDocument::makeText(sample.text), PaneSide::left);
-        QTextCursor cursor(pane.document());
-        cursor.setPosition(sample.cursor.anchor);
-        cursor.setPosition(sample.cursor.position, QTextCursor::KeepAnchor);
-        pane.textView()->setTextCursor(cursor);
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(pane.textView());
+        m_reference->load(sample.text, sample.cursor);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(m_reference.get());
         return accessible ? accessible->textInterface() : nullptr;
     }
 
-    std::unique_ptr<CompareEditorController> m_controller;
+    // Made once the application is (measuring a font needs it).
+    std::optional<EditorMetrics> m_metrics;
+    std::unique_ptr<Reference> m_reference;
 };
 
 const char* boundaryName(QAccessible::TextBoundaryType type) {
@@ -129,7 +198,7 @@ TEST_F(PaneTextAccessibilityTest, AttributesNameTheRunAndFontAsQtsTextEditorDoes
         PaneText text;
         text.setText(SharedText(sample.text));
         const Access::Source ours{text, sample.cursor, {}};
-        const QFont font = m_controller->leftPane().textView()->font();
+        const QFont font = m_metrics->font;
         for (int offset = -3; offset <= text.size() + 1; ++offset) {
             SCOPED_TRACE(offset);
             int start = 0;
@@ -137,8 +206,8 @@ TEST_F(PaneTextAccessibilityTest, AttributesNameTheRunAndFontAsQtsTextEditorDoes
             const QString expected = qt->attributes(offset, &start, &end);
             Access::Range run;
             EXPECT_EQ(Access::attributes(ours, font, offset, &run), expected);
-            // The old view's document gives each stand-in a format of its own, so its runs part
-            // there; a plain text is one run per line.
+            // Qt's document gives each stand-in a format of its own, so its runs part there; a
+            // plain text is one run per line.
             if (!PlaceholderCharacters::needsPlaceholder(sample.text)) {
                 EXPECT_EQ(run, (Access::Range{start, end}));
             }
@@ -156,9 +225,7 @@ TEST_F(PaneTextAccessibilityTest, ASelectionIsSetAsQtsTextEditorSetsIt) {
             for (int to = -1; to <= text.size() + 1; to += 3) {
                 QAccessibleTextInterface* qt = oracle(sample);
                 qt->setSelection(0, from, to);
-                const QTextCursor cursor = m_controller->leftPane().textView()->textCursor();
-                EXPECT_EQ(Access::selecting(ours, from, to), (PaneSelection{cursor.anchor(), cursor.position()}))
-                    << from << ".." << to;
+                EXPECT_EQ(Access::selecting(ours, from, to), m_reference->selection()) << from << ".." << to;
             }
         }
     }
@@ -168,16 +235,15 @@ TEST_F(PaneTextAccessibilityTest, WrappedLinesEndAsQtsTextEditorEndsThem) {
     // Line boundaries follow the view's fragments; a fragment that broke at a space ends before it.
     const Sample sample{
         "wrapped", u"alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu\nshort", {3, 3}};
-    m_controller->setWrapsLines(true);
-    m_controller->containerView()->resize(260, 500);
+    m_reference->setWrapWidth(180);
     QAccessibleTextInterface* qt = oracle(sample);
     ASSERT_NE(qt, nullptr);
-    const QTextDocument& document = *m_controller->leftPane().document();
+    const QTextDocument& document = *m_reference->document();
     document.documentLayout()->documentSize();  // lays out the wrapped lines
     ASSERT_GT(document.firstBlock().layout()->lineCount(), 2);
     PaneText text;
     text.setText(SharedText(sample.text));
-    // The old view's own fragments, as the new view's layout gives them.
+    // Qt's own fragments, given as the pane's layout gives its own.
     const Access::FragmentAt fragments = [&](int position) {
         const QTextBlock block = document.findBlock(position);
         const QTextLayout* layout = block.layout();
@@ -252,22 +318,19 @@ TEST_F(PaneTextAccessibilityTest, AWordWithoutEndInALongLineIsReadAroundTheOffse
     EXPECT_EQ(Access::rangeAt(ours, 100'002, QAccessible::CharBoundary), (Access::Range{100'002, 100'002}));
 }
 
-// The view of its own beside the old pane's view: the same text, selection, size and style, and the
+// The pane's own view beside the reference: the same text, selection, viewport and style, and the
 // interfaces assistive technologies get for each.
 class PaneTextAccessibleTest : public PaneTextAccessibilityTest {
 protected:
     void SetUp() override {
         PaneTextAccessibilityTest::SetUp();
-        m_own = std::make_unique<testing::OwnView>(m_controller->leftPane().metrics());
+        m_own = std::make_unique<testing::OwnView>(*m_metrics);
         m_own->view.setAccessibleName(QStringLiteral("Left file contents"));
-        // Shown as the old pane shows its view: the same viewport.
-        DiffTextView* old = m_controller->leftPane().textView();
-        m_own->view.setFrameShape(old->frameShape());
-        m_own->view.setRulerThickness(old->rulerThickness());
-        m_own->view.setHorizontalScrollBarPolicy(old->horizontalScrollBarPolicy());
-        m_own->view.setVerticalScrollBarPolicy(old->verticalScrollBarPolicy());
-        m_own->view.resize(old->size());
-        m_own->view.show();
+        // Shown as the pane shows its view.
+        m_own->view.setFrameShape(QFrame::NoFrame);
+        m_own->view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        m_own->view.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        showAt(m_own->view, kViewport);
     }
     void TearDown() override {
         Access::setObserver({});
@@ -275,21 +338,26 @@ protected:
         PaneTextAccessibilityTest::TearDown();
     }
 
-    // Both views show `sample`; answers Qt's interface and ours.
+    // Both views show `sample` from their top left; answers Qt's interface and ours.
     std::pair<QAccessibleInterface*, QAccessibleInterface*> show(const Sample& sample) {
         oracle(sample);
         m_own->load(sample.text);
         m_own->view.setSelection(sample.cursor);
-        const QSize wanted = m_controller->leftPane().textView()->viewport()->size();
-        m_own->view.resize(m_own->view.size() + wanted - m_own->view.viewport()->size());
-        EXPECT_EQ(m_own->view.viewport()->size(), wanted);
-        // The old view scrolls to its caret; both start at the top left.
-        for (QAbstractScrollArea* view : {static_cast<QAbstractScrollArea*>(m_controller->leftPane().textView()),
-                                          static_cast<QAbstractScrollArea*>(&m_own->view)}) {
+        for (QAbstractScrollArea* view :
+             {static_cast<QAbstractScrollArea*>(m_reference.get()), static_cast<QAbstractScrollArea*>(&m_own->view)}) {
+            EXPECT_EQ(view->viewport()->size(), kViewport);
             view->horizontalScrollBar()->setValue(0);
             view->verticalScrollBar()->setValue(0);
         }
-        return {QAccessible::queryAccessibleInterface(m_controller->leftPane().textView()),
+        // Qt's line fragments stand one line height apart, as the pane's do.
+        const QTextDocument& document = *m_reference->document();
+        if (document.blockCount() > 1) {
+            const QAbstractTextDocumentLayout& layout = *document.documentLayout();
+            EXPECT_EQ(layout.blockBoundingRect(document.findBlockByNumber(1)).top() -
+                          layout.blockBoundingRect(document.firstBlock()).top(),
+                      document.firstBlock().layout()->lineCount() * m_metrics->lineHeight);
+        }
+        return {QAccessible::queryAccessibleInterface(m_reference.get()),
                 QAccessible::queryAccessibleInterface(&m_own->view)};
     }
 
@@ -300,7 +368,7 @@ TEST_F(PaneTextAccessibleTest, TheViewIsAnEditableTextAsQtsTextEditorIs) {
     for (const bool readOnly : {false, true}) {
         SCOPED_TRACE(readOnly ? "read-only" : "editable");
         const auto [qt, ours] = show(samples()[0]);
-        m_controller->setReadOnly(readOnly, PaneSide::left);
+        m_reference->setReadOnly(readOnly);
         m_own->view.setReadOnly(readOnly);
         ASSERT_NE(ours->textInterface(), nullptr);
         ASSERT_NE(ours->editableTextInterface(), nullptr);
@@ -382,8 +450,7 @@ TEST_F(PaneTextAccessibleTest, SelectionsAndTheCaretAreSetAsQtsTextEditorSetsThe
         const auto [qt, ours] = show(Sample{"text", u"one two\nthree four", {1, 5}});
         step.run(qt->textInterface());
         step.run(ours->textInterface());
-        const QTextCursor cursor = m_controller->leftPane().textView()->textCursor();
-        EXPECT_EQ(m_own->view.selection(), (PaneSelection{cursor.anchor(), cursor.position()}));
+        EXPECT_EQ(m_own->view.selection(), m_reference->selection());
         EXPECT_EQ(ours->textInterface()->selectionCount(), qt->textInterface()->selectionCount());
     }
 }
@@ -395,7 +462,7 @@ TEST_F(PaneTextAccessibleTest, CharacterPlacesAndHitsAreQtsTextEditors) {
         QAccessibleTextInterface* qt = qtAccessible->textInterface();
         QAccessibleTextInterface* ours = oursAccessible->textInterface();
         // Both in their viewport's coordinates.
-        const QPoint oldOrigin = m_controller->leftPane().textView()->viewport()->mapToGlobal(QPoint());
+        const QPoint qtOrigin = m_reference->viewport()->mapToGlobal(QPoint());
         const QPoint ourOrigin = m_own->view.viewport()->mapToGlobal(QPoint());
         for (int offset = -1; offset <= qt->characterCount() + 1; ++offset) {
             SCOPED_TRACE(offset);
@@ -404,37 +471,41 @@ TEST_F(PaneTextAccessibleTest, CharacterPlacesAndHitsAreQtsTextEditors) {
             if (expected.isNull()) {
                 EXPECT_TRUE(rect.isNull());
             } else {
-                EXPECT_EQ(rect.translated(-ourOrigin), expected.translated(-oldOrigin));
+                EXPECT_EQ(rect.translated(-ourOrigin), expected.translated(-qtOrigin));
             }
         }
+        // A point finds a character where Qt's editor finds one, and none elsewhere; there the pane
+        // names the caret place nearest the point, as its layout always hit-tested (Qt's editor
+        // names the character under it, so the two part past a character's middle).
+        const QAbstractTextDocumentLayout& qtLayout = *m_reference->document()->documentLayout();
         for (int y = -5; y < 120; y += 4) {
-            for (int x = -5; x < 400; x += 7) {
+            for (int x = -5; x < 400; x += 5) {
                 SCOPED_TRACE(::testing::Message() << x << ", " << y);
-                EXPECT_EQ(ours->offsetAtPoint(ourOrigin + QPoint(x, y)), qt->offsetAtPoint(oldOrigin + QPoint(x, y)));
+                const int hit = qt->offsetAtPoint(qtOrigin + QPoint(x, y));
+                EXPECT_EQ(ours->offsetAtPoint(ourOrigin + QPoint(x, y)),
+                          hit == -1 ? -1 : qtLayout.hitTest(QPointF(x, y), Qt::FuzzyHit));
             }
         }
     }
 }
 
 TEST_F(PaneTextAccessibleTest, WrappedLinesAreReadAndPlacedAsQtsTextEditorReadsThem) {
-    m_controller->setWrapsLines(true);
     const Sample sample{"wrapped",
                         u"alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi omicron pi "
                         u"rho sigma tau upsilon phi chi psi omega\nshort",
                         {3, 3}};
-    oracle(sample);
-    const auto* oldLayout = qobject_cast<const PaneTextLayout*>(m_controller->leftPane().document()->documentLayout());
-    ASSERT_NE(oldLayout, nullptr);
-    ASSERT_TRUE(oldLayout->wrapWidth());
-    const EditorMetrics& metrics = m_controller->leftPane().metrics();
-    m_own->layout->setStyle(metrics.font, metrics.lineHeight, metrics.insets, metrics.wrappingParagraphStyle,
-                            metrics.characterWidth);
-    m_own->layout->setWrapWidth(oldLayout->wrapWidth());
+    // The width the pane wraps its text at in this viewport.
+    const double wrapWidth = std::floor(kViewport.width() - 2 * m_metrics->insets.width());
+    m_own->layout->setStyle(m_metrics->font, m_metrics->lineHeight, m_metrics->insets,
+                            m_metrics->wrappingParagraphStyle, m_metrics->characterWidth);
+    m_own->layout->setWrapWidth(wrapWidth);
+    m_reference->setWrapWidth(wrapWidth);
     const auto [qtAccessible, oursAccessible] = show(sample);
     QAccessibleTextInterface* qt = qtAccessible->textInterface();
     QAccessibleTextInterface* ours = oursAccessible->textInterface();
     ASSERT_GT(m_own->layout->fragmentCounts().front(), 2);
-    const QPoint oldOrigin = m_controller->leftPane().textView()->viewport()->mapToGlobal(QPoint());
+    ASSERT_EQ(m_reference->document()->firstBlock().layout()->lineCount(), m_own->layout->fragmentCounts().front());
+    const QPoint qtOrigin = m_reference->viewport()->mapToGlobal(QPoint());
     const QPoint ourOrigin = m_own->view.viewport()->mapToGlobal(QPoint());
     int qtStart = 0, qtEnd = 0, ourStart = 0, ourEnd = 0;
     for (int offset = 0; offset <= qt->characterCount(); ++offset) {
@@ -447,13 +518,14 @@ TEST_F(PaneTextAccessibleTest, WrappedLinesAreReadAndPlacedAsQtsTextEditorReadsT
         EXPECT_EQ(std::pair(ourStart, ourEnd), std::pair(qtStart, qtEnd));
         if (offset < qt->characterCount()) {
             EXPECT_EQ(ours->characterRect(offset).translated(-ourOrigin),
-                      qt->characterRect(offset).translated(-oldOrigin));
+                      qt->characterRect(offset).translated(-qtOrigin));
         }
     }
 }
 
 TEST_F(PaneTextAccessibleTest, ACharacterOfALongLineIsPlacedWhereTheViewDrawsIt) {
-    // The old view cannot place one; the new one places it from the part of the line laid out.
+    // Qt's editor lays out all of such a line; the pane's view places a character from the part of
+    // the line it laid out, where its own caret stands.
     const std::u16string line = std::u16string(25'000, u'a') + u"\U0001F600" + std::u16string(5'000, u'b');
     show(Sample{"long", u"x\n" + line, {0, 0}});
     QAccessibleTextInterface* ours = QAccessible::queryAccessibleInterface(&m_own->view)->textInterface();
@@ -477,7 +549,7 @@ TEST_F(PaneTextAccessibleTest, ScrollingToAPartShowsItAsQtsTextEditorDoes) {
     std::u16string text;
     for (int line = 0; line < 200; ++line) text += u"line " + std::u16string(line % 7 == 3 ? 300 : 20, u'x') + u"\n";
     const auto [qt, ours] = show(Sample{"long", text, {0, 0}});
-    DiffTextView* old = m_controller->leftPane().textView();
+    QTextEdit* reference = m_reference.get();
     const int lineLength = static_cast<int>(text.find(u'\n')) + 1;
     for (const auto& [start, end] :
          {std::pair{lineLength * 150, lineLength * 150 + 4}, std::pair{lineLength * 3 + 280, lineLength * 3 + 290},
@@ -485,8 +557,8 @@ TEST_F(PaneTextAccessibleTest, ScrollingToAPartShowsItAsQtsTextEditorDoes) {
         SCOPED_TRACE(start);
         qt->textInterface()->scrollToSubstring(start, end);
         ours->textInterface()->scrollToSubstring(start, end);
-        EXPECT_EQ(m_own->view.verticalScrollBar()->value(), old->verticalScrollBar()->value());
-        EXPECT_EQ(m_own->view.horizontalScrollBar()->value(), old->horizontalScrollBar()->value());
+        EXPECT_EQ(m_own->view.verticalScrollBar()->value(), reference->verticalScrollBar()->value());
+        EXPECT_EQ(m_own->view.horizontalScrollBar()->value(), reference->horizontalScrollBar()->value());
     }
 }
 
@@ -509,11 +581,10 @@ TEST_F(PaneTextAccessibleTest, EditsAreTheUsersAndUndoAsOne) {
     for (const EditCase& c : cases) {
         SCOPED_TRACE(c.name);
         const auto [qt, ours] = show(sample);
-        m_controller->undoManager().clear();
         c.edit(qt->editableTextInterface());
         c.edit(ours->editableTextInterface());
         EXPECT_EQ(m_own->str(), c.after);
-        EXPECT_EQ(m_own->str(), PlaceholderCharacters::text(*m_controller->leftPane().document()));
+        EXPECT_EQ(m_own->str(), m_reference->str());
         // As the user's edit: the caret after it and one step to undo.
         EXPECT_EQ(m_own->view.selection(), PaneSelection::caret(c.caret));
         ASSERT_EQ(m_own->stack.count(), 1);

@@ -1,29 +1,27 @@
 #include "app/editor/pane_text_layout.h"
 
-#include <QApplication>
-#include <QClipboard>
-#include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QImage>
-#include <QKeyEvent>
-#include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
+#include <cmath>
+#include <functional>
+#include <thread>
 
-#include "app/editor/diff_text_view.h"
+#include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
+
 #include "app/editor/editor_pane.h"
 #include "app/editor/editor_test_support.h"
 #include "app/editor/placeholder_characters.h"
-#include "core/text/syntax_language.h"
+#include "app/editor/syntax_theme.h"
+#include "app/ui/diff_palette.h"
 
 namespace brindleaf {
 namespace {
 
 using testing::EditorTest;
-using testing::processEventsUntil;
 
-constexpr int kLong = 300'000;
+constexpr int kChunk = PaneTextLayout::longLineChunk;
+// Narrow enough that the texts' lines wrap into several fragments.
+constexpr double kWrapWidth = 170;
 
 // ASCII words, so every unit is one column.
 std::u16string asciiLine(int length) {
@@ -32,6 +30,160 @@ std::u16string asciiLine(int length) {
     line.resize(static_cast<std::size_t>(length));
     return line;
 }
+
+// Tokens of every kind over the text, one word in three.
+SyntaxTokens everyThirdWord(std::u16string_view text) {
+    SyntaxTokens tokens;
+    std::size_t word = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = at;
+        while (end < text.size() && text[end] != u' ' && text[end] != u'\n' && text[end] != u'\t') ++end;
+        if (end > at && word++ % 3 == 0)
+            tokens.append(TextRange{at, end}, kAllSyntaxTokenKinds[word % kAllSyntaxTokenKinds.size()]);
+        at = end + 1;
+    }
+    return tokens;
+}
+
+struct Text {
+    const char* name;
+    std::u16string text;
+};
+
+// Tabs, wide characters, stand-ins, pairs and marks, empty lines, a long line among short ones.
+std::vector<Text> texts() {
+    std::u16string longLine = asciiLine(3 * PaneTextLayout::longLineLength);
+    longLine[9'000] = u'\t';
+    longLine[30'001] = u'\r';
+    longLine.replace(40'000, 2, u"\u4E2D\u6587");
+    return {
+        {"plain", u"first line\nsecond line, longer than the first\n\nlast"},
+        {"tabs and wide text", u"a\tb\t\tc\n\u4E2D\u6587\tx \u00E9t\u00E9\n\tindented\twords here"},
+        {"stand-ins", u"cr\rhere\nls\u2028x\u000Cff\vvt\nnel\u0085 \uFDD0 ps\u2029end\n"},
+        {"pairs and marks", u"x\U0001F600y e\u0301\u0301 z\n\U0001F469\u200D\U0001F4BB and more\n"},
+        {"a long line", u"short\n" + longLine + u"\nafter it\n\tend"},
+    };
+}
+
+// How the lines are placed: plain, spaced, folded, wrapped.
+struct Variant {
+    const char* name;
+    PanePlacement placement;
+    bool wraps = false;
+};
+
+std::vector<Variant> variants() {
+    PanePlacement spaced;
+    spaced.topOffset = 7;
+    spaced.spacingBefore = LineSpacing(6);
+    spaced.spacingBefore.append(1, 19);
+    spaced.spacingBefore.append(3, 40.5);
+    PanePlacement folded;
+    folded.visibility = {LineVisibility::visible, LineVisibility::foldMarker, LineVisibility::hidden,
+                         LineVisibility::visible};
+    folded.spacingBefore = LineSpacing(4);
+    folded.spacingBefore.append(3, 16);
+    PanePlacement hiddenHead;
+    hiddenHead.visibility = {LineVisibility::hidden, LineVisibility::hidden};
+    return {
+        {"plain", {}},         {"spaced", spaced},
+        {"folded", folded},    {"hidden head", hiddenHead},
+        {"wrapped", {}, true}, {"wrapped and spaced", spaced, true},
+    };
+}
+
+// A line's text as a layout is given it: the stand-ins in place of line-breaking characters.
+QString shownText(std::u16string_view line) {
+    QString text = QString::fromStdU16String(std::u16string(line));
+    for (QChar& unit : text)
+        if (const auto standIn = PlaceholderCharacters::placeholder(unit.unicode())) unit = QChar(*standIn);
+    return text;
+}
+
+// What the pane's layout must agree with: every line, long ones too, a plain text layout of its
+// whole text in the pane's font and paragraph style, wrapped at the same width, its fragments one
+// line height apart, standing where the placement puts the line.
+class Reference {
+public:
+    Reference(const PaneText& text, const EditorMetrics& metrics, const Variant& variant)
+        : m_text(text), m_metrics(metrics), m_wraps(variant.wraps) {
+        std::vector<std::int32_t> fragments;
+        for (int line = 0; line < text.lineCount(); ++line) {
+            auto layout = std::make_unique<QTextLayout>(shownText(text.line(line)), metrics.font);
+            layout->setTextOption(m_wraps ? metrics.wrappingParagraphStyle : metrics.paragraphStyle);
+            layout->setCacheEnabled(true);
+            layout->beginLayout();
+            for (double y = 0;; y += metrics.lineHeight) {
+                QTextLine textLine = layout->createLine();
+                if (!textLine.isValid()) break;
+                textLine.setLineWidth(m_wraps ? kWrapWidth : 4'000'000);
+                textLine.setPosition(QPointF(0, y));
+            }
+            layout->endLayout();
+            fragments.push_back(m_wraps ? std::max(1, layout->lineCount()) : 1);
+            m_layouts.push_back(std::move(layout));
+        }
+        m_placement = testing::placementReference(variant.placement, text.lineCount(), metrics.lineHeight,
+                                                  metrics.insets, fragments);
+        for (int line = 0; line < text.lineCount(); ++line)
+            m_layouts[static_cast<std::size_t>(line)]->setPosition(
+                QPointF(metrics.insets.width(), m_placement.lineTop(line)));
+    }
+
+    const testing::PlacementReference& placement() const { return m_placement; }
+    const QTextLayout& layout(int line) const { return *m_layouts[static_cast<std::size_t>(line)]; }
+    bool isLong(int line) const { return !m_wraps && m_text.lineLength(line) > PaneTextLayout::longLineLength; }
+    std::vector<std::int32_t> fragmentCounts() const {
+        std::vector<std::int32_t> counts;
+        for (const auto& layout : m_layouts) counts.push_back(m_wraps ? std::max(1, layout->lineCount()) : 1);
+        return counts;
+    }
+    bool visible(int line) const {
+        const auto& shown = m_placement.placement.visibility;
+        return line >= static_cast<int>(shown.size()) ||
+               shown[static_cast<std::size_t>(line)] == LineVisibility::visible;
+    }
+
+    // As a text edit answers a point: the line at its y, the fragment at its y (a fold marker's
+    // first), the place nearest its x; exactly, only a point on the text itself. A folded long line
+    // is never laid out: its start answers. A long line is as wide as its columns, or its text.
+    int hitTest(const QPointF& point, Qt::HitTestAccuracy accuracy, std::int64_t longColumns) const {
+        const int line = m_placement.lineAt(point.y());
+        const int start = m_text.lineStart(line);
+        if (isLong(line) && !visible(line)) return start;
+        const QTextLayout& shown = layout(line);
+        const QPointF local = point - shown.position();
+        const bool exact = accuracy == Qt::ExactHit;
+        if (exact && (local.y() < 0 || local.y() >= m_placement.spans[static_cast<std::size_t>(line)] || local.x() < 0))
+            return -1;
+        int fragment =
+            std::clamp(static_cast<int>(std::floor(local.y() / m_metrics.lineHeight)), 0, shown.lineCount() - 1);
+        if (!visible(line)) fragment = 0;
+        const QTextLine textLine = shown.lineAt(fragment);
+        const double width = isLong(line) ? std::max(static_cast<double>(longColumns) * m_metrics.characterWidth,
+                                                     textLine.naturalTextWidth())
+                                          : textLine.naturalTextWidth();
+        if (exact && local.x() > width) return -1;
+        return start + textLine.xToCursor(local.x(), QTextLine::CursorBetweenCharacters);
+    }
+    // The caret's rectangle: on the fragment holding the position, as tall as its text (a long
+    // line's one line height).
+    QRectF cursorRect(int position) const {
+        const int line = m_text.lineOf(position);
+        const QTextLayout& shown = layout(line);
+        const int index = position - m_text.lineStart(line);
+        const QTextLine textLine = shown.lineForTextPosition(index);
+        return QRectF(shown.position().x() + textLine.cursorToX(index), shown.position().y() + textLine.y(), 1,
+                      isLong(line) ? m_metrics.lineHeight : textLine.height());
+    }
+
+private:
+    const PaneText& m_text;
+    const EditorMetrics& m_metrics;
+    bool m_wraps;
+    std::vector<std::unique_ptr<QTextLayout>> m_layouts;
+    testing::PlacementReference m_placement;
+};
 
 class PaneTextLayoutTest : public EditorTest {
 protected:
@@ -43,609 +195,762 @@ protected:
     }
 
     EditorPane& pane() { return m_controller->leftPane(); }
-    PaneTextLayout& layout() { return *pane().textLayout(); }
-    QTextBlock line(int number) { return pane().document()->findBlockByNumber(number); }
-    double characterWidth() { return pane().metrics().characterWidth; }
-    double inset() { return pane().metrics().insets.width(); }
+    const EditorMetrics& metrics() { return pane().metrics(); }
 
-    void load(std::u16string text) {
-        m_controller->setDocument(PaneDocument::makeText(std::move(text)), PaneSide::left);
-        ASSERT_TRUE(testing::waitForDocuments(*m_controller));
-        QCoreApplication::processEvents();
-        paint();
+    void style(PaneTextLayout& layout, bool wraps) {
+        layout.setStyle(metrics().font, metrics().lineHeight, metrics().insets,
+                        wraps ? metrics().wrappingParagraphStyle : metrics().paragraphStyle, metrics().characterWidth);
     }
-    void paint() {
-        QWidget* viewport = pane().textView()->viewport();
-        QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
-        viewport->render(&image);
+
+    // The text in `m_text`, laid out by the pane's layout and by the reference alike.
+    void load(const std::u16string& text, const Variant& variant = {}) {
+        m_layout.reset();
+        m_reference.reset();
+        m_text.setText(SharedText(text));
+        m_layout = std::make_unique<PaneTextLayout>(m_text);
+        style(*m_layout, variant.wraps);
+        m_layout->setWrapWidth(variant.wraps ? std::optional(kWrapWidth) : std::nullopt);
+        m_layout->setPlacement(variant.placement);
+        m_reference = std::make_unique<Reference>(m_text, metrics(), variant);
     }
-    QRectF visibleRect() {
-        const QWidget* viewport = pane().textView()->viewport();
-        return QRectF(pane().horizontalOffset(), pane().verticalOffset(), viewport->width(), viewport->height());
-    }
-    void press(Qt::Key key) {
-        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
-        QApplication::sendEvent(pane().textView(), &event);
-        QCoreApplication::processEvents();
-    }
+
+    PaneTextLayout& layout() { return *m_layout; }
+    const Reference& reference() { return *m_reference; }
 
     std::unique_ptr<CompareEditorController> m_controller;
+    PaneText m_text;
+    std::unique_ptr<PaneTextLayout> m_layout;
+    std::unique_ptr<Reference> m_reference;
 };
 
-TEST_F(PaneTextLayoutTest, ALongLineIsLaidOutOnlyAroundWhatIsShown) {
-    const std::u16string longLine = asciiLine(kLong);
-    load(u"short\n" + longLine + u"\nend");
-
-    EXPECT_EQ(line(0).layout()->lineCount(), 1);
-    // The block's own layout would shape every character.
-    EXPECT_EQ(line(1).layout()->lineCount(), 0);
-    EXPECT_TRUE(layout().isLongLine(line(1)));
-    EXPECT_FALSE(layout().isLongLine(line(0)));
-
-    // The line is as wide as its columns, so the scroll bar reaches its end.
-    EXPECT_DOUBLE_EQ(layout().blockBoundingRect(line(1)).width(), kLong * characterWidth());
-    QScrollBar* bar = pane().textView()->horizontalScrollBar();
-    EXPECT_GE(bar->maximum() + pane().textView()->viewport()->width(), kLong * characterWidth());
-
-    for (const int value : {0, bar->maximum() / 2, bar->maximum()}) {
-        SCOPED_TRACE(value);
-        bar->setValue(value);
-        paint();
-        const QRectF shown = visibleRect();
-        const auto [window, offset] = layout().shownLayout(line(1), shown);
-        ASSERT_NE(window, line(1).layout());
-        EXPECT_LE(window->text().size(), 16 * PaneTextLayout::longLineChunk);
-        EXPECT_EQ(offset % PaneTextLayout::longLineChunk, 0);
-        EXPECT_EQ(window->text().toStdU16String(),
-                  longLine.substr(static_cast<std::size_t>(offset), static_cast<std::size_t>(window->text().size())));
-        // What is shown of the line lies inside the window.
-        const double left = window->position().x() + window->lineAt(0).x();
-        const double right = left + window->lineAt(0).naturalTextWidth();
-        EXPECT_LE(left, std::max(shown.left(), inset()));
-        EXPECT_GE(right, std::min(shown.right(), inset() + kLong * characterWidth()));
-    }
-    EXPECT_EQ(line(1).layout()->lineCount(), 0);
+PaneTextLayout::DrawContext drawing(const QRectF& clip, std::optional<int> caret) {
+    PaneTextLayout::DrawContext context;
+    context.clip = clip;
+    context.caret = caret;
+    return context;
 }
 
-TEST_F(PaneTextLayoutTest, CaretAndHitTestingFollowTheColumnsAcrossWindows) {
-    const std::u16string longLine = asciiLine(kLong);
-    load(u"short\n" + longLine);
-    const int start = line(1).position();
-    const double y = layout().lineTop(1) + layout().lineHeight() / 2;
-    for (const int column : {0, 4'095, 4'096, 4'097, 150'000, kLong - 1, kLong}) {
-        SCOPED_TRACE(column);
-        const std::optional<QRectF> caret = layout().longLineCursorRect(start + column);
-        ASSERT_TRUE(caret.has_value());
-        EXPECT_NEAR(caret->left(), inset() + column * characterWidth(), 0.5);
-        EXPECT_DOUBLE_EQ(caret->top(), layout().lineTop(1));
-        const double x = inset() + (column + 0.25) * characterWidth();
-        EXPECT_EQ(layout().hitTest(QPointF(x, y), Qt::FuzzyHit), start + column);
+// Positions to probe: every one in short lines, a spread through long ones.
+std::vector<int> probes(const PaneText& text) {
+    std::vector<int> positions;
+    for (int line = 0; line < text.lineCount(); ++line) {
+        const int step = text.lineLength(line) > PaneTextLayout::longLineLength ? 997 : 1;
+        for (int at = text.lineStart(line); at < text.lineEnd(line); at += step) positions.push_back(at);
+        positions.push_back(text.lineEnd(line));
     }
-    EXPECT_FALSE(layout().longLineCursorRect(2).has_value());
-    // Past the line's end nothing is hit exactly.
-    EXPECT_EQ(layout().hitTest(QPointF(inset() + (kLong + 5) * characterWidth(), y), Qt::ExactHit), -1);
+    return positions;
 }
 
-TEST_F(PaneTextLayoutTest, EndAndHomeKeepTheCaretInViewAndTypingReachesTheLine) {
-    const std::u16string longLine = asciiLine(kLong);
-    load(longLine + u"\nnext");
-    pane().textView()->setFocus();
-    QTextCursor cursor(pane().document());
-    cursor.setPosition(10);
-    pane().textView()->setTextCursor(cursor);
+std::int64_t columnsOf(const PaneText& text, int line, int tabWidth) {
+    return EditorPane::widestLineColumns(text.view(), IndexRange{text.lineStart(line), text.lineEnd(line)}, tabWidth);
+}
 
-    press(Qt::Key_End);
-    EXPECT_EQ(pane().textView()->textCursor().position(), kLong);
-    const auto inView = [&] {
-        const std::optional<QRectF> caret = layout().longLineCursorRect(pane().textView()->textCursor().position());
-        return caret && caret->left() >= pane().horizontalOffset() &&
-               caret->right() <= pane().horizontalOffset() + pane().textView()->viewport()->width();
+TEST_F(PaneTextLayoutTest, GeometryHitsAndCaretsAreThoseOfPlainTextLayouts) {
+    for (const Text& text : texts()) {
+        for (const Variant& variant : variants()) {
+            SCOPED_TRACE(std::string(text.name) + ", " + variant.name);
+            load(text.text, variant);
+            const int lines = m_text.lineCount();
+            const testing::PlacementReference& placed = reference().placement();
+            EXPECT_EQ(layout().fragmentCounts(), reference().fragmentCounts());
+            // Lines as long as a sentence wrap into several fragments.
+            if (variant.wraps && text.text.find(u"second line, longer") != std::u16string::npos) {
+                EXPECT_GT(layout().fragmentCounts()[1], 2);
+            }
+            // A line after the last stands where the text ends, after its own spacing.
+            for (int line = 0; line <= lines; ++line)
+                EXPECT_DOUBLE_EQ(layout().lineTop(line), placed.lineTop(line)) << line;
+            for (int line = 0; line < lines; ++line)
+                EXPECT_DOUBLE_EQ(layout().lineSpan(line), placed.spans[static_cast<std::size_t>(line)]) << line;
+            EXPECT_DOUBLE_EQ(layout().naturalHeight(), placed.naturalHeight());
+            EXPECT_EQ(layout().documentSize(), QSizeF(2 * metrics().insets.width(), placed.naturalHeight()));
+            const double height = metrics().lineHeight;
+            for (double y = -10; y < placed.naturalHeight() + 20; y += height / 3)
+                EXPECT_EQ(layout().lineAt(y), placed.lineAt(y)) << y;
+
+            // Points over every line, before, inside and beyond its text, far into a long line too.
+            const double width = metrics().characterWidth;
+            std::vector<double> xs = {-5, 0, 3.9, 2000};
+            for (int column = 0; column < 60; ++column) xs.push_back(metrics().insets.width() + column * width * 0.71);
+            for (const int column : {12'000, 30'001, 40'001, 59'999, 60'000})
+                xs.push_back(metrics().insets.width() + (column + 0.3) * width);
+            for (int line = 0; line < lines; ++line) {
+                const std::int64_t columns = reference().isLong(line) ? columnsOf(m_text, line, metrics().tabWidth) : 0;
+                const double top = layout().lineTop(line);
+                for (const double dy : {-0.5, 0.5, height / 2, layout().lineSpan(line) - 0.5}) {
+                    for (const double x : xs) {
+                        const QPointF point(x, top + dy);
+                        EXPECT_EQ(layout().hitTest(point, Qt::FuzzyHit),
+                                  reference().hitTest(point, Qt::FuzzyHit, columns))
+                            << point.x() << "," << point.y();
+                        EXPECT_EQ(layout().hitTest(point, Qt::ExactHit),
+                                  reference().hitTest(point, Qt::ExactHit, columns))
+                            << point.x() << "," << point.y();
+                    }
+                }
+            }
+
+            for (const int position : probes(m_text))
+                EXPECT_EQ(layout().cursorRect(position), reference().cursorRect(position)) << position;
+
+            // Fragments, and where a caret moving up or down lands in them.
+            for (int line = 0; line < lines; ++line) {
+                const QTextLayout& expected = reference().layout(line);
+                const int start = m_text.lineStart(line);
+                if (reference().isLong(line)) {
+                    EXPECT_EQ(layout().lineLayout(line), nullptr);
+                    EXPECT_EQ(layout().fragmentOf(start + 5), 0);
+                    if (!reference().visible(line)) continue;
+                    const QTextLine textLine = expected.lineAt(0);
+                    for (const double x : xs)
+                        EXPECT_EQ(
+                            layout().positionAt(line, 0, x),
+                            start + textLine.xToCursor(x - expected.position().x(), QTextLine::CursorBetweenCharacters))
+                            << line << " " << x;
+                    continue;
+                }
+                const QTextLayout* own = layout().lineLayout(line);
+                ASSERT_NE(own, nullptr);
+                EXPECT_EQ(own->text(), expected.text());
+                EXPECT_EQ(own->position(), expected.position());
+                // A long wrapped line is probed at a spread of its positions and fragments.
+                const int step = m_text.lineLength(line) > 1'000 ? 97 : 1;
+                for (int at = start; at <= m_text.lineEnd(line); at += step)
+                    EXPECT_EQ(layout().fragmentOf(at), expected.lineForTextPosition(at - start).lineNumber()) << at;
+                for (int fragment = 0; fragment < expected.lineCount(); fragment += step) {
+                    const QTextLine textLine = expected.lineAt(fragment);
+                    EXPECT_EQ(
+                        layout().fragmentRange(line, fragment),
+                        std::pair(start + textLine.textStart(), start + textLine.textStart() + textLine.textLength()));
+                    for (const double x : xs) {
+                        const int landed =
+                            start + textLine.xToCursor(x - expected.position().x(), QTextLine::CursorBetweenCharacters);
+                        EXPECT_EQ(layout().positionAt(line, fragment, x), landed)
+                            << line << " " << fragment << " " << x;
+                    }
+                }
+            }
+
+            // A size given by the pane is the one the view scrolls through.
+            layout().setDocumentSize(QSizeF(700, 4'000));
+            EXPECT_EQ(layout().documentSize(), QSizeF(700, 4'000));
+        }
+    }
+}
+
+// The formats a line is drawn with, from the start of its layout: token colours (the text colour
+// where a token's colour would not stay readable on a highlighted span), then the selection, which
+// takes the line's line feed along.
+QList<QTextLayout::FormatRange> referenceFormats(int start, int length, const SyntaxTokens* tokens,
+                                                 const std::vector<std::pair<int, int>>& highlighted,
+                                                 const QColor& highlight, const PaneSelection& selection,
+                                                 const QPalette& palette) {
+    QList<QTextLayout::FormatRange> ranges;
+    const auto add = [&](int from, int to, const QBrush& background, const QBrush& ink) {
+        if (to <= from) return;
+        QTextLayout::FormatRange range;
+        range.start = from - start;
+        range.length = to - from;
+        if (background != Qt::NoBrush) range.format.setBackground(background);
+        range.format.setForeground(ink);
+        ranges.append(range);
     };
-    EXPECT_GT(pane().horizontalOffset(), 0);
-    EXPECT_TRUE(inView());
-
-    QKeyEvent typed(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
-    QApplication::sendEvent(pane().textView(), &typed);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(pane().text(), longLine + u"z\nnext");
-    EXPECT_TRUE(inView());
-
-    press(Qt::Key_Left);
-    press(Qt::Key_Left);
-    EXPECT_EQ(pane().textView()->textCursor().position(), kLong - 1);
-    EXPECT_TRUE(inView());
-
-    press(Qt::Key_Home);
-    EXPECT_EQ(pane().textView()->textCursor().position(), 0);
-    EXPECT_TRUE(inView());
-    EXPECT_LT(pane().horizontalOffset(), inset());
+    const int end = start + length + 1;
+    const auto look = DiffPalette::appearance(palette);
+    for (std::size_t i = 0; tokens && i < tokens->count(); ++i) {
+        const int from = std::max<int>(tokens->starts[i], start);
+        const int to = std::min<int>(tokens->ends[i], end);
+        const QColor colour = SyntaxTheme::color(tokens->kinds[i], look);
+        if (DiffPalette::contrast(colour, highlight) >= 3 || highlighted.empty()) {
+            add(from, to, Qt::NoBrush, colour);
+            continue;
+        }
+        // On a span the text colour, elsewhere the token's: runs of units lit alike.
+        const auto lit = [&](int at) {
+            return std::any_of(highlighted.begin(), highlighted.end(),
+                               [&](const auto& span) { return span.first <= at && at < span.second; });
+        };
+        for (int at = from; at < to;) {
+            int next = at + 1;
+            while (next < to && lit(next) == lit(at)) ++next;
+            add(at, next, Qt::NoBrush, lit(at) ? palette.color(QPalette::Text) : colour);
+            at = next;
+        }
+    }
+    add(std::max(selection.start(), start), std::min(selection.end(), end),
+        palette.brush(QPalette::Active, QPalette::Highlight),
+        palette.brush(QPalette::Active, QPalette::HighlightedText));
+    return ranges;
 }
 
-TEST_F(PaneTextLayoutTest, SelectionCopyAndTheTextOfALongLineStayExact) {
-    // Characters shown through stand-ins sit inside the line, beyond the first window.
-    std::u16string longLine = asciiLine(kLong);
-    longLine[100'000] = u'\r';
-    longLine[100'001] = u'\u2028';
-    const std::u16string text = u"a\n" + longLine + u"\nb\n";
-    load(text);
-    EXPECT_EQ(pane().text(), text);
-    EXPECT_EQ(PlaceholderCharacters::text(*pane().document()), text);
-
-    const int start = line(1).position();
-    QTextCursor selection(pane().document());
-    selection.setPosition(start + 4'000);
-    selection.setPosition(start + 200'000, QTextCursor::KeepAnchor);
-    pane().textView()->setTextCursor(selection);
-    paint();
-    pane().textView()->copy();
-    EXPECT_EQ(QGuiApplication::clipboard()->text().toStdU16String(), longLine.substr(4'000, 196'000));
-
-    // The window drawn there shows the stand-ins, not line breaks.
-    const double x = inset() + 100'000 * characterWidth();
-    const auto [window, offset] = layout().shownLayout(line(1), QRectF(x - 100, 0, 200, 1000));
-    const QString shown = window->text();
-    EXPECT_EQ(shown.at(100'000 - offset), QChar(u'\u240D'));
-    EXPECT_EQ(shown.at(100'001 - offset), QChar(u'\u21B5'));
-
-    // Typing and taking it back leaves exactly the loaded text.
-    QTextCursor at(pane().document());
-    at.setPosition(start + 150'000);
-    pane().textView()->setTextCursor(at);
-    QKeyEvent typed(QEvent::KeyPress, Qt::Key_Q, Qt::NoModifier, QStringLiteral("q"));
-    QApplication::sendEvent(pane().textView(), &typed);
-    paint();
-    QKeyEvent erase(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
-    QApplication::sendEvent(pane().textView(), &erase);
-    paint();
-    EXPECT_EQ(pane().text(), text);
-    EXPECT_EQ(PlaceholderCharacters::text(*pane().document()), text);
-}
-
-TEST_F(PaneTextLayoutTest, ColumnsOfALongLineAreThoseOfTheWidestLineMeasure) {
-    struct Case {
+TEST_F(PaneTextLayoutTest, DrawingGivesThePlainLayoutsPixels) {
+    struct Look {
         const char* name;
-        std::u16string unit;
-        // Qt lays a window's tabs out from the window's own start, so after glyphs of fractional
-        // widths two windows may place a tab differently.
-        bool windowsAgree = true;
+        bool tokens;
+        bool highlighted;
+        int selectionFrom;  // from the start of line 1 (negative: none)
+        int selectionTo;
+        int caret;  // from the start of line 1 (negative: none)
+        int leftColumn = 0;
     };
-    const std::vector<Case> cases = {
-        {"tabs", u"\tab"},
-        {"wide", u"\u4E2D\u6587 "},
-        {"surrogate pairs", u"\U0001F600x"},
+    const std::vector<Look> looks = {
+        {"plain text", false, false, -1, -1, -1},
+        {"tokens, a caret", true, false, -1, -1, 3},
+        {"a selection over line feeds", false, false, 2, 60'100, 60'100},
+        {"tokens under a selection", true, false, 1, 4, 4},
+        {"tokens on the changed words' highlight", true, true, -1, -1, -1},
+        {"far along a long line", true, false, 29'990, 30'040, 30'003, 29'980},
+    };
+    const QPalette palette = pane().textView()->palette();
+    for (const Text& text : texts()) {
+        for (const Variant& variant : {variants()[0], variants()[2], variants()[4]}) {
+            load(text.text, variant);
+            const SyntaxTokens tokens = everyThirdWord(text.text);
+            for (const Look& look : looks) {
+                SCOPED_TRACE(std::string(text.name) + ", " + variant.name + ", " + look.name);
+                const int base = m_text.lineStart(1);
+                const int size = m_text.size();
+                layout().setSyntaxTokens(look.tokens ? &tokens : nullptr);
+                const QRectF clip(look.leftColumn * metrics().characterWidth, 0, 640,
+                                  std::min(reference().placement().naturalHeight() + 4, 300.0));
+                const auto render = [&](const std::function<void(QPainter&)>& draw) {
+                    QImage image(clip.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+                    image.fill(Qt::white);
+                    QPainter painter(&image);
+                    painter.translate(-clip.topLeft());
+                    draw(painter);
+                    return image;
+                };
+                const std::vector<std::pair<int, int>> spans = {{0, 3}, {base, base + 9}, {size - 6, size}};
+                const QColor highlight(40, 40, 200);
+                const PaneSelection selection = look.selectionFrom >= 0
+                                                    ? PaneSelection{std::min(base + look.selectionFrom, size),
+                                                                    std::min(base + look.selectionTo, size)}
+                                                    : PaneSelection{};
+                const std::optional<int> caret =
+                    look.caret < 0 ? std::nullopt : std::optional(std::min(base + look.caret, size));
+                const QImage expected = render([&](QPainter& painter) {
+                    painter.setPen(palette.color(QPalette::Text));
+                    for (int line = 0; line < m_text.lineCount(); ++line) {
+                        // A fold marker's own text is not drawn: the marker stands over it.
+                        if (!reference().visible(line)) continue;
+                        const QTextLayout& shown = reference().layout(line);
+                        const int start = m_text.lineStart(line);
+                        const QList<QTextLayout::FormatRange> formats =
+                            referenceFormats(start, m_text.lineLength(line), look.tokens ? &tokens : nullptr,
+                                             look.highlighted ? spans : std::vector<std::pair<int, int>>{}, highlight,
+                                             selection, palette);
+                        const_cast<QTextLayout&>(shown).draw(&painter, QPointF(), formats, clip);
+                        if (caret && *caret >= start && *caret <= m_text.lineEnd(line))
+                            shown.drawCursor(&painter, QPointF(), *caret - start, 1);
+                    }
+                });
+                const QImage drawn = render([&](QPainter& painter) {
+                    if (look.highlighted) layout().setHighlightedSpans(spans, highlight);
+                    PaneTextLayout::DrawContext context;
+                    context.clip = clip;
+                    context.palette = palette;
+                    context.selection = selection;
+                    context.selectionBackground = palette.color(QPalette::Active, QPalette::Highlight);
+                    context.selectionForeground = palette.color(QPalette::Active, QPalette::HighlightedText);
+                    context.caret = caret;
+                    layout().draw(painter, context);
+                });
+                int differing = 0;
+                for (int y = 0; y < drawn.height(); ++y)
+                    for (int x = 0; x < drawn.width(); ++x) differing += drawn.pixel(x, y) != expected.pixel(x, y);
+                EXPECT_EQ(differing, 0);
+                // Something was drawn at all.
+                if (look.leftColumn == 0) {
+                    EXPECT_NE(drawn, render([](QPainter&) {}));
+                }
+            }
+        }
+    }
+}
+
+// Where each unit of a line starts, from the line's start: the sum of the advances before it, a tab
+// moving to the next stop. Halves of a pair are one advance, counted at the first.
+std::vector<double> advanceSums(std::u16string_view line, const QFont& font, double stop) {
+    const QFontMetricsF metrics(font);
+    std::vector<double> sums(line.size() + 1, 0);
+    double x = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        sums[i] = x;
+        const char16_t unit = line[i];
+        if (unit == u'\t') {
+            x = (std::floor(x / stop) + 1) * stop;
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < line.size() && QChar::isLowSurrogate(line[i + 1])) {
+            const QChar pair[] = {QChar(unit), QChar(line[i + 1])};
+            x += metrics.horizontalAdvance(QString(pair, 2));
+        } else if (!QChar::isLowSurrogate(unit)) {
+            x += metrics.horizontalAdvance(shownText(line.substr(i, 1)).front());
+        }
+    }
+    sums.back() = x;
+    return sums;
+}
+
+TEST_F(PaneTextLayoutTest, ALongLinesWindowsColumnsAndEdgesAreThoseOfTheLineItsTextMakes) {
+    struct Unit {
+        const char* name;
+        std::u16string text;
+        // Whether Qt's own layout of the whole line keeps every advance and stop exact that far: it
+        // works in fixed point, so tab stops hundreds of thousands of points along, and fractional
+        // advances of pairs from a fallback font, drift from the sum of the advances.
+        bool wholeLineExact;
+    };
+    const std::vector<Unit> units = {
+        {"ascii", u"int value = 42; ", true},
+        {"tabs", u"\tab", false},
+        {"wide", u"\u4E2D\u6587 ", true},
+        {"surrogate pairs", u"\U0001F600x", false},
         {"mixed", u"a\t\u00E9\U0001F600\t\u4E2D", false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    const double inset = metrics().insets.width();
+    const double stop = metrics().paragraphStyle.tabStopDistance();
+    for (const Unit& unit : units) {
+        SCOPED_TRACE(unit.name);
         std::u16string longLine;
-        while (longLine.size() < 100'000) longLine += c.unit;
-        load(longLine);
-        const std::int64_t columns = EditorPane::widestLineColumns(
-            longLine, IndexRange{0, static_cast<std::int64_t>(longLine.size())}, pane().metrics().tabWidth);
-        EXPECT_EQ(layout().lineColumns(line(0)), columns);
-        EXPECT_DOUBLE_EQ(pane().contentWidth(), (columns + 1) * characterWidth() + 2 * inset());
-        // A window starts where the text before it ends, as a window holding both draws it.
-        const int chunk = 5 * PaneTextLayout::longLineChunk;
-        const std::optional<QRectF> caret = layout().longLineCursorRect(chunk);
-        ASSERT_TRUE(caret.has_value());
-        const auto [window, offset] = layout().shownLayout(line(0), QRectF(caret->left() - 50, 0, 100, 10));
-        ASSERT_LT(offset, chunk);
-        if (c.windowsAgree) {
-            EXPECT_NEAR(window->position().x() + window->lineAt(0).cursorToX(chunk - offset), caret->left(), 0.5);
+        while (longLine.size() < 100'000) longLine += unit.text;
+        // Stand-ins far along the line, between whole characters.
+        std::size_t standIns = 50'000;
+        while (QChar::isLowSurrogate(longLine[standIns])) ++standIns;
+        longLine.insert(standIns, u"\r\u2028");
+        load(u"short\n" + longLine + u"\nafter");
+        ASSERT_TRUE(layout().isLongLine(1));
+        EXPECT_FALSE(layout().isLongLine(0));
+        EXPECT_EQ(layout().lineColumns(1), columnsOf(m_text, 1, metrics().tabWidth));
+        const int length = m_text.lineLength(1);
+        const int start = m_text.lineStart(1);
+        const double top = layout().lineTop(1);
+        const std::vector<double> sums = advanceSums(longLine, metrics().font, stop);
+        const QTextLayout& whole = reference().layout(1);
+        const auto wholeX = [&](int index) { return whole.position().x() + whole.lineAt(0).cursorToX(index); };
+        // A plain layout of units [from, to) of the line as shown, standing where the sums put its
+        // first unit, with the whole line's tab stops: the halves of a pair its edges part take no
+        // room, the pair's glyph drawn where its first half is.
+        const auto part = [&](int from, int to) {
+            QString shown = whole.text().mid(from, to - from);
+            if (from > 0 && shown.front().isLowSurrogate()) shown.front() = QChar(0x200B);
+            if (to < length && shown.back().isHighSurrogate()) shown.back() = QChar(0x200B);
+            auto made = std::make_unique<QTextLayout>(shown, metrics().font);
+            made->setTextOption(metrics().paragraphStyle);
+            const double x = sums[static_cast<std::size_t>(from)];
+            const double origin = std::floor(x / stop) * stop;
+            made->setPosition(QPointF(inset + origin, top));
+            made->beginLayout();
+            QTextLine textLine = made->createLine();
+            textLine.setLineWidth(4'000'000);
+            textLine.setPosition(QPointF(x - origin, 0));
+            made->endLayout();
+            return made;
+        };
+        const double end = inset + sums.back();
+        if (unit.wholeLineExact) {
+            EXPECT_DOUBLE_EQ(end, wholeX(length));
         }
-        // A point at a window's edge never hits between the halves of a surrogate pair.
-        for (int at = PaneTextLayout::longLineChunk; at < 8 * PaneTextLayout::longLineChunk;
-             at += PaneTextLayout::longLineChunk) {
-            const QPointF point(layout().longLineCursorRect(at)->left() + 0.5, layout().lineHeight() / 2);
-            const int hit = layout().hitTest(point, Qt::FuzzyHit);
-            EXPECT_FALSE(QChar::isLowSurrogate(longLine[static_cast<std::size_t>(hit)]) &&
-                         QChar::isHighSurrogate(longLine[static_cast<std::size_t>(hit) - 1]))
-                << hit;
+        for (const double x : {0.0, end / 7, end / 2, end - 50, end + 500}) {
+            for (const double span : {100.0, 800.0, 100'000.0}) {
+                SCOPED_TRACE(std::to_string(x) + " " + std::to_string(span));
+                const QRectF rect(inset + x, 0, span, 100);
+                const auto [window, offset] = layout().shownLayout(1, rect);
+                const auto size = static_cast<int>(window->text().size());
+                EXPECT_EQ(offset % kChunk, 0);
+                EXPECT_LE(size, 16 * kChunk);
+                const std::unique_ptr<QTextLayout> expected = part(offset, offset + size);
+                EXPECT_EQ(window->text(), expected->text());
+                // It holds the area's left edge (or the line's end), and stands where its text does.
+                const double left = std::min(rect.left(), end);
+                EXPECT_LE(inset + sums[static_cast<std::size_t>(offset)], left);
+                EXPECT_TRUE(offset + size == length || inset + sums[static_cast<std::size_t>(offset + size)] > left);
+                EXPECT_EQ(window->position().y(), top);
+                for (int at = 0; at <= size; at += 251) {
+                    const double shownX = window->position().x() + window->lineAt(0).cursorToX(at);
+                    EXPECT_DOUBLE_EQ(shownX, expected->position().x() + expected->lineAt(0).cursorToX(at)) << at;
+                    if (unit.wholeLineExact) {
+                        EXPECT_DOUBLE_EQ(shownX, wholeX(offset + at)) << at;
+                    }
+                }
+            }
+        }
+        // At and around the chunks' edges, where a window may part a surrogate pair: the caret and
+        // the hit of the chunk the sums put there.
+        const double y = top + metrics().lineHeight / 2;
+        const auto chunkAt = [&](double x) {
+            int chunk = 0;
+            while ((chunk + 1) * kChunk < length && inset + sums[static_cast<std::size_t>((chunk + 1) * kChunk)] <= x)
+                ++chunk;
+            return chunk;
+        };
+        for (int edge = kChunk; edge < 8 * kChunk; edge += kChunk) {
+            for (const int inLine : {edge - 1, edge, edge + 1}) {
+                const int position = start + inLine;
+                const int chunk = std::min(inLine / kChunk, (length - 1) / kChunk);
+                const auto own = part(chunk * kChunk, std::min((chunk + 1) * kChunk, length));
+                const QRectF caret = layout().cursorRect(position);
+                EXPECT_EQ(caret, QRectF(own->position().x() + own->lineAt(0).cursorToX(inLine - chunk * kChunk), top, 1,
+                                        metrics().lineHeight))
+                    << position;
+                if (unit.wholeLineExact) {
+                    EXPECT_EQ(caret, reference().cursorRect(position)) << position;
+                }
+                for (const double dx : {-0.5, 0.5, 2.5}) {
+                    const QPointF point(caret.left() + dx, y);
+                    const int at = chunkAt(point.x());
+                    const auto under = part(at * kChunk, std::min((at + 1) * kChunk, length));
+                    int hit = start + at * kChunk +
+                              under->lineAt(0).xToCursor(point.x() - under->position().x(),
+                                                         QTextLine::CursorBetweenCharacters);
+                    // Never between the halves of a pair.
+                    if (QChar::isLowSurrogate(m_text.at(hit)) && QChar::isHighSurrogate(m_text.at(hit - 1))) --hit;
+                    EXPECT_EQ(layout().hitTest(point), hit) << position << " " << dx;
+                    if (unit.wholeLineExact) {
+                        EXPECT_EQ(layout().hitTest(point), reference().hitTest(point, Qt::FuzzyHit, 0))
+                            << position << " " << dx;
+                    }
+                }
+            }
         }
     }
 }
 
-TEST_F(PaneTextLayoutTest, TextNarrowerThanItsColumnsIsDrawnWithoutGaps) {
-    // Counted two columns a unit, drawn one column wide.
-    const std::vector<std::pair<const char*, std::u16string>> cases = {
-        {"cyrillic", u"\u0436\u0438\u0437\u043D\u044C "},
-        {"accented", u"caf\u00E9 na\u00EFve "},
-    };
-    for (const auto& [name, unit] : cases) {
-        SCOPED_TRACE(name);
-        std::u16string longLine;
-        while (longLine.size() < 100'000) longLine += unit;
-        load(longLine);
-        const double end = layout().longLineCursorRect(static_cast<int>(longLine.size()))->left();
-        QScrollBar* bar = pane().textView()->horizontalScrollBar();
-        for (int step = 0; step < 20; ++step) {
-            const int value = static_cast<int>((end - inset()) * step / 20);
-            SCOPED_TRACE(value);
-            bar->setValue(value);
-            paint();
-            const QRectF shown = visibleRect();
-            const auto [window, offset] = layout().shownLayout(line(0), shown);
-            const double left = window->position().x() + window->lineAt(0).x();
-            const double right = left + window->lineAt(0).naturalTextWidth();
-            EXPECT_LE(left, std::max(shown.left(), inset()));
-            EXPECT_GE(right, std::min(shown.right(), end));
-            // Hit-testing finds the character drawn under the point.
-            const QPointF point(shown.center().x(), layout().lineTop(0) + layout().lineHeight() / 2);
-            const int hit = layout().hitTest(point, Qt::FuzzyHit);
-            const double x = window->position().x() + window->lineAt(0).cursorToX(hit - offset);
-            EXPECT_NEAR(x, point.x(), characterWidth());
-        }
-    }
-}
-
-TEST_F(PaneTextLayoutTest, SyntaxColoursOfALongLineAreDrawnWithoutTouchingTheDocument) {
-    std::u16string longLine;
-    while (longLine.size() < 100'000) longLine += u"int value = 42; ";
-    load(longLine);
-    pane().setSyntaxLanguage(&SyntaxLanguage::cpp());
-    ASSERT_TRUE(processEventsUntil([&] { return !pane().isHighlightingPending(); }));
-    ASSERT_FALSE(pane().syntaxTokens().isEmpty());
-    paint();
-    const auto [window, offset] = layout().shownLayout(line(0), visibleRect());
-    EXPECT_EQ(offset, 0);
-    EXPECT_FALSE(window->formats().isEmpty());
-    EXPECT_TRUE(line(0).layout()->formats().isEmpty());
-    EXPECT_EQ(line(0).layout()->lineCount(), 0);
-}
-
-TEST_F(PaneTextLayoutTest, EditsInsideALongLineKeepItsColumnsAndCaretAsAFreshLoadHasThem) {
-    // Each edit is applied where it says, then the line's columns, width and caret places are
-    // compared with those of the edited text loaded anew.
+TEST_F(PaneTextLayoutTest, EditsKeepEveryLineAsAFreshLayoutHasIt) {
+    // Each edit is applied where it says, then every line's geometry, carets, hits and shown text
+    // are compared with a layout made anew over the edited text.
     struct Edit {
         const char* name;
         int at;
         int removed;
         std::u16string added;
     };
-    const int chunk = PaneTextLayout::longLineChunk;
+    const std::vector<Edit> edits = {
+        {"typing in a line", 3, 0, u"x"},
+        {"a new line", 8, 0, u"\n"},
+        {"lines pasted", 20, 0, u"one\ntwo words\n\tthree\n"},
+        {"lines joined", 5, 14, u""},
+        {"a word that wraps", 40, 0, u" longer words that wrap the line over several fragments"},
+        {"a tab and stand-ins", 2, 1, u"\t\r\u2028"},
+        {"everything after line one", 12, -1, u"tail"},
+        {"a line grown long", 2, 0, asciiLine(PaneTextLayout::longLineLength + 100)},
+        {"the long line parted", 5'000, 0, u"\n"},
+        {"the text's end", -1, 0, u"\nend"},
+    };
+    std::u16string base;
+    for (int line = 0; line < 40; ++line)
+        base += line % 4 == 0 ? u"short\n" : u"a line of\twords, \u4E2D\u6587 and more\n";
+    for (const bool wraps : {false, true}) {
+        SCOPED_TRACE(wraps ? "wrapped" : "not wrapped");
+        std::u16string text = base;
+        PaneText edited;
+        edited.setText(SharedText(text));
+        PaneTextLayout following(edited);
+        style(following, wraps);
+        following.setWrapWidth(wraps ? std::optional(180.0) : std::nullopt);
+        QImage image(600, 400, QImage::Format_ARGB32_Premultiplied);
+        for (const Edit& edit : edits) {
+            SCOPED_TRACE(edit.name);
+            // Every line measured and drawn before the edit, so that stale layouts would show.
+            following.fragmentCounts();
+            for (int line = 0; line < edited.lineCount(); ++line) following.cursorRect(edited.lineEnd(line));
+            {
+                QPainter painter(&image);
+                following.draw(painter, drawing(QRectF(0, 0, 600, 4000), std::nullopt));
+            }
+            const int at = edit.at < 0 ? static_cast<int>(text.size()) : edit.at;
+            const int removed = edit.removed < 0 ? static_cast<int>(text.size()) - at : edit.removed;
+            edited.replace(at, removed, edit.added);
+            text.replace(static_cast<std::size_t>(at), static_cast<std::size_t>(removed), edit.added);
+            ASSERT_TRUE(edited.str() == text);
+
+            PaneText freshText;
+            freshText.setText(SharedText(text));
+            PaneTextLayout fresh(freshText);
+            style(fresh, wraps);
+            fresh.setWrapWidth(following.wrapWidth());
+            EXPECT_EQ(following.fragmentCounts(), fresh.fragmentCounts());
+            EXPECT_DOUBLE_EQ(following.naturalHeight(), fresh.naturalHeight());
+            for (int line = 0; line < edited.lineCount(); ++line) {
+                EXPECT_DOUBLE_EQ(following.lineTop(line), fresh.lineTop(line)) << line;
+                const QRectF rect(0, fresh.lineTop(line), 600, 10);
+                EXPECT_EQ(following.shownLayout(line, rect).layout->text(),
+                          fresh.shownLayout(line, rect).layout->text())
+                    << line;
+                if (following.isLongLine(line)) {
+                    EXPECT_EQ(following.lineColumns(line), fresh.lineColumns(line)) << line;
+                }
+            }
+            for (const int position : probes(edited)) {
+                EXPECT_EQ(following.cursorRect(position), fresh.cursorRect(position)) << position;
+                EXPECT_EQ(following.fragmentOf(position), fresh.fragmentOf(position)) << position;
+                const QPointF point = fresh.cursorRect(position).center() + QPointF(0.5, 0);
+                EXPECT_EQ(following.hitTest(point), fresh.hitTest(point)) << position;
+            }
+        }
+    }
+}
+
+TEST_F(PaneTextLayoutTest, EditsInsideALongLineKeepItsColumnsAndCaretAsAFreshLayoutHasThem) {
+    struct Edit {
+        const char* name;
+        int at;
+        int removed;
+        std::u16string added;
+    };
     const std::vector<Edit> edits = {
         {"typing mid-line", 150'000, 0, u"x"},
         {"a tab before tabs", 3, 0, u"\t"},
-        {"wide text", 7 * chunk + 5, 0, u"\u4E2D\u6587"},
-        {"a pair across a chunk's edge", 2 * chunk - 1, 0, u"\U0001F600"},
-        {"removal across chunks", chunk - 10, 3 * chunk, u""},
-        {"a long paste", 20, 0, std::u16string(5 * chunk, u'y')},
+        {"wide text", 7 * kChunk + 5, 0, u"\u4E2D\u6587"},
+        {"a pair across a chunk's edge", 2 * kChunk - 1, 0, u"\U0001F600"},
+        {"removal across chunks", kChunk - 10, 3 * kChunk, u""},
+        {"a long paste", 20, 0, std::u16string(5 * kChunk, u'y')},
         {"the line's end", -1, 0, u"end"},
     };
     std::u16string text;
     for (int i = 0; text.size() < 200'000; ++i) text += i % 5 == 0 ? u"a\tb\u00E9 " : u"word ";
-    load(text);
+    text += u"\nnext line";
+    const int lineLength = static_cast<int>(text.find(u'\n'));
+    PaneText edited;
+    edited.setText(SharedText(text));
+    PaneTextLayout following(edited);
+    style(following, false);
+    const double stop = metrics().paragraphStyle.tabStopDistance();
+    int length = lineLength;
     for (const Edit& edit : edits) {
         SCOPED_TRACE(edit.name);
-        const int at = edit.at < 0 ? static_cast<int>(text.size()) : edit.at;
-        QTextCursor cursor(pane().document());
-        cursor.setPosition(at);
-        cursor.setPosition(at + edit.removed, QTextCursor::KeepAnchor);
-        cursor.insertText(QString::fromStdU16String(edit.added));
-        QCoreApplication::processEvents();
-        paint();
+        const QRectF shown(following.cursorRect(edit.at < 0 ? length : edit.at).left() - 300, 0, 600, 100);
+        following.shownLayout(0, shown);
+        following.lineColumns(0);
+        const int at = edit.at < 0 ? length : edit.at;
+        edited.replace(at, edit.removed, edit.added);
         text.replace(static_cast<std::size_t>(at), static_cast<std::size_t>(edit.removed), edit.added);
-        ASSERT_TRUE(pane().text() == text);
-        const std::int64_t columns = layout().lineColumns(line(0));
-        const double width = layout().blockBoundingRect(line(0)).width();
-        std::vector<double> carets;
-        for (int position = 0; position <= static_cast<int>(text.size()); position += 9'973)
-            carets.push_back(layout().longLineCursorRect(position)->left());
+        length += static_cast<int>(edit.added.size()) - edit.removed;
 
-        EditorPane& fresh = m_controller->rightPane();
-        m_controller->setDocument(PaneDocument::makeText(text), PaneSide::right);
-        ASSERT_TRUE(testing::waitForDocuments(*m_controller));
-        QCoreApplication::processEvents();
-        PaneTextLayout& measured = *fresh.textLayout();
-        const QTextBlock block = fresh.document()->firstBlock();
-        EXPECT_EQ(columns, measured.lineColumns(block));
-        EXPECT_NEAR(width, measured.blockBoundingRect(block).width(), 0.01);
+        PaneText freshText;
+        freshText.setText(SharedText(text));
+        PaneTextLayout fresh(freshText);
+        style(fresh, false);
+        EXPECT_EQ(following.lineColumns(0), fresh.lineColumns(0));
         // Qt places a window's tabs from the window's own start, and the two lines' windows may
         // start at other units, so a caret after a tab may stand up to a stop apart.
-        const double stop = pane().metrics().tabWidth * characterWidth();
-        std::size_t index = 0;
-        for (int position = 0; position <= static_cast<int>(text.size()); position += 9'973, ++index)
-            EXPECT_NEAR(carets[index], measured.longLineCursorRect(position)->left(), stop) << position;
+        for (int position = 0; position <= length; position += 9'973)
+            EXPECT_NEAR(following.cursorRect(position).left(), fresh.cursorRect(position).left(), stop) << position;
+        EXPECT_EQ(following.cursorRect(length + 5), fresh.cursorRect(length + 5));
         // What is drawn of the edited place is the text there.
-        const auto [window, offset] =
-            layout().shownLayout(line(0), QRectF(layout().longLineCursorRect(at)->left(), 0, 100, 10));
+        const QRectF place(following.cursorRect(at).left(), 0, 100, 10);
+        const auto [window, offset] = following.shownLayout(0, place);
         EXPECT_EQ(window->text().toStdU16String().substr(0, 1), text.substr(static_cast<std::size_t>(offset), 1));
         EXPECT_LE(offset, at);
-        EXPECT_GE(offset + window->text().size(), std::min<std::size_t>(text.size(), at + 1));
+        EXPECT_GE(offset + window->text().size(), std::min(length, at + 1));
     }
 }
 
-TEST_F(PaneTextLayoutTest, TheCaretBlinksInALongLineAfterTypingWhereItNowStands) {
-    load(asciiLine(kLong) + u"\nnext");
-    DiffTextView* view = pane().textView();
-    view->activateWindow();
-    view->setFocus();
-    QTextCursor cursor(pane().document());
-    cursor.setPosition(1'000);
-    view->setTextCursor(cursor);
-    QKeyEvent typed(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
-    QApplication::sendEvent(view, &typed);
-    QCoreApplication::processEvents();
-    ASSERT_EQ(view->textCursor().position(), 1'001);
-    ASSERT_TRUE(view->hasFocus());
-
-    // The columns where the view differs between its frames over two blinks: the caret's only.
-    const QImage first = view->viewport()->grab().toImage();
-    int leftmost = first.width();
-    int rightmost = -1;
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 2 * QApplication::cursorFlashTime()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        const QImage frame = view->viewport()->grab().toImage();
-        for (int y = 0; y < frame.height(); ++y)
-            for (int x = 0; x < frame.width(); ++x)
-                if (frame.pixel(x, y) != first.pixel(x, y)) {
-                    leftmost = std::min(leftmost, x);
-                    rightmost = std::max(rightmost, x);
-                }
-    }
-    ASSERT_GE(rightmost, 0) << "the caret never blinked";
-    const QRectF caret = *layout().longLineCursorRect(1'001);
-    const double x = caret.left() - pane().horizontalOffset();
-    EXPECT_GE(leftmost, static_cast<int>(x) - 2);
-    EXPECT_LE(rightmost, static_cast<int>(x) + 2);
-
-    // Away from the long line, Qt's own caret blinks again.
-    press(Qt::Key_Down);
-    EXPECT_EQ(view->textCursor().block().blockNumber(), 1);
-    const QImage away = view->viewport()->grab().toImage();
-    bool changed = false;
-    clock.restart();
-    while (!changed && clock.elapsed() < 2 * QApplication::cursorFlashTime()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        changed = view->viewport()->grab().toImage() != away;
-    }
-    EXPECT_TRUE(changed);
-}
-
-TEST_F(PaneTextLayoutTest, TypingInALongLineInsertsAtTheCaretAndUndoTakesItBack) {
-    std::u16string text = asciiLine(kLong);
-    load(text);
-    QTextCursor cursor(pane().document());
-    cursor.setPosition(kLong / 2);
-    pane().textView()->setFocus();
-    pane().textView()->setTextCursor(cursor);
-    for (const char* key : {"a", "b", "\t", "C"}) {
-        QKeyEvent press(QEvent::KeyPress, key[0] == '\t' ? Qt::Key_Tab : Qt::Key_A, Qt::NoModifier,
-                        QString::fromLatin1(key));
-        QApplication::sendEvent(pane().textView(), &press);
-    }
-    QCoreApplication::processEvents();
-    text.insert(static_cast<std::size_t>(kLong / 2), u"ab\tC");
-    EXPECT_EQ(pane().text().substr(kLong / 2 - 2, 8), text.substr(kLong / 2 - 2, 8));
-    EXPECT_TRUE(pane().text() == text);
-    EXPECT_EQ(pane().textView()->textCursor().position(), kLong / 2 + 4);
-    // The caret is shown where it stands, inside the view.
-    const QRectF caret = *layout().longLineCursorRect(kLong / 2 + 4);
-    EXPECT_GE(caret.left(), pane().horizontalOffset());
-    EXPECT_LE(caret.right(), pane().horizontalOffset() + pane().textView()->viewport()->width());
-    for (int step = 0; step < 4 && m_controller->undoManager().canUndo(); ++step) {
-        m_controller->undoManager().undo();
-        QCoreApplication::processEvents();
-    }
-    EXPECT_TRUE(pane().text() == asciiLine(kLong));
-    EXPECT_EQ(layout().lineColumns(line(0)), kLong);
-}
-
-TEST_F(PaneTextLayoutTest, ALongLineMeasuredWhileItsDocumentIsBuiltMeasuresAsOnTheMainThread) {
-    // Long enough to be built on a worker, where its summary is made too.
+TEST_F(PaneTextLayoutTest, AnEditInAVeryLongLineLaysOutNoMoreThanItsWindows) {
     std::u16string text;
-    for (int i = 0; text.size() < 400'000; ++i) text += i % 3 == 0 ? u"a\tb\u00E9\U0001F600 " : u"\u4E2D word ";
-    load(text + u"\nshort");
-    ASSERT_TRUE(layout().isLongLine(line(0)));
-    const std::int64_t columns = layout().lineColumns(line(0));
-    const double width = layout().blockBoundingRect(line(0)).width();
-    std::vector<double> carets;
-    for (int position = 0; position <= static_cast<int>(text.size()); position += 7'919)
-        carets.push_back(layout().longLineCursorRect(position)->left());
-    EXPECT_EQ(columns, EditorPane::widestLineColumns(text, IndexRange{0, static_cast<std::int64_t>(text.size())},
-                                                     pane().metrics().tabWidth));
-
-    // Other tab stops and back make the layout measure the line itself.
-    const EditorMetrics original = pane().metrics();
-    pane().apply(EditorMetrics(original.font, original.tabWidth + 1));
-    EXPECT_NE(layout().lineColumns(line(0)), columns);
-    pane().apply(original);
-    EXPECT_EQ(layout().lineColumns(line(0)), columns);
-    EXPECT_DOUBLE_EQ(layout().blockBoundingRect(line(0)).width(), width);
-    std::size_t index = 0;
-    for (int position = 0; position <= static_cast<int>(text.size()); position += 7'919, ++index)
-        EXPECT_DOUBLE_EQ(layout().longLineCursorRect(position)->left(), carets[index]) << position;
+    for (int i = 0; text.size() < 5'000'000; ++i) text += i % 9 == 0 ? u"int value\t= 42; " : u"x = y; ";
+    text += u"\nshort";
+    PaneText pane;
+    pane.setText(SharedText(std::move(text)));
+    PaneTextLayout layout(pane);
+    style(layout, false);
+    ASSERT_TRUE(layout.isLongLine(0));
+    // Far more than a view shows, far less than the line.
+    const std::int64_t bound = 2 * 16 * kChunk;
+    QImage image(800, 300, QImage::Format_ARGB32_Premultiplied);
+    // The line is measured once, on first use.
+    EXPECT_GT(layout.lineColumns(0), 5'000'000);
+    EXPECT_EQ(layout.measuredLength(), pane.lineLength(0));
+    for (const int at : {10, 2'500'000, 4'999'000}) {
+        SCOPED_TRACE(at);
+        const std::int64_t before = layout.laidOutLength();
+        const std::int64_t measured = layout.measuredLength();
+        const QRectF caret = layout.cursorRect(at);
+        const QRectF view(caret.left() - 400, 0, 800, 300);
+        {
+            QPainter painter(&image);
+            painter.translate(-view.topLeft());
+            layout.draw(painter, drawing(view, at));
+        }
+        pane.replace(at, 1, u"zz");
+        layout.cursorRect(at + 2);
+        layout.hitTest(QPointF(caret.left() + 20, caret.center().y()));
+        layout.positionAt(0, 0, caret.left() + 50);
+        {
+            QPainter painter(&image);
+            painter.translate(-view.topLeft());
+            layout.draw(painter, drawing(view, at + 2));
+        }
+        EXPECT_LT(layout.laidOutLength() - before, bound);
+        EXPECT_LE(layout.measuredLength() - measured, 2 * kChunk + 2);
+        EXPECT_EQ(layout.shownLayout(0, view).layout->text().toStdU16String(),
+                  pane.view().substr(static_cast<std::size_t>(layout.shownLayout(0, view).offset),
+                                     static_cast<std::size_t>(layout.shownLayout(0, view).layout->text().size())));
+    }
 }
 
-TEST_F(PaneTextLayoutTest, CaretKeysAndDeletingInALongLineGoAsInAShortLine) {
-    // The same clusters in a long line and in a short one, which Qt's own cursor handles: combining
-    // marks, pairs, an emoji sequence, flags, ideographs, a tab, other spaces and separators, between
-    // plain words; by characters and by words. The word before them is the same in both.
-    const std::u16string probe =
-        u"ab e\u0301\u0301 x\U0001F600y \U0001F469\u200D\U0001F4BB z\U0001F1EB\U0001F1F7"
-        u"\U0001F1E9\U0001F1EA \u4E2D\u6587\t\u00E9q a.b,,c  (x)\u00A0y\u3000z-\"q\\w+=!";
-    const std::u16string tail = u" end of the line";
-    const std::u16string longLine = asciiLine(kLong) + u" lead " + probe + tail;
-    const std::u16string shortLine = u"lead " + probe + tail;
-    load(longLine + u"\n" + shortLine);
-    ASSERT_TRUE(layout().isLongLine(line(0)));
-    ASSERT_FALSE(layout().isLongLine(line(1)));
-    DiffTextView* view = pane().textView();
-    view->setFocus();
-    const int longStart = kLong + 6;
-    const int shortStart = line(1).position() + 5;
-
-    struct Outcome {
-        int position;
-        int anchor;
+TEST_F(PaneTextLayoutTest, AnEditLaysOutAgainOnlyTheLinesItTouched) {
+    struct Edit {
+        const char* name;
+        int line;
+        int column;
         int removed;
-        bool operator==(const Outcome&) const = default;
+        std::u16string added;
     };
-    const auto run = [&](int start, int offset, int selected, Qt::Key key, Qt::KeyboardModifiers modifiers) {
-        QTextCursor cursor(pane().document());
-        cursor.setPosition(start + offset + selected);
-        if (selected != 0) cursor.setPosition(start + offset, QTextCursor::KeepAnchor);
-        view->setTextCursor(cursor);
-        const int before = pane().document()->characterCount();
-        const QString text = key == Qt::Key_Backspace ? QStringLiteral("\b")
-                             : key == Qt::Key_Delete  ? QStringLiteral("\x7f")
-                                                      : QString();
-        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
-        QApplication::sendEvent(view, &event);
-        QCoreApplication::processEvents();
-        const QTextCursor after = view->textCursor();
-        const Outcome outcome{after.position() - start, after.anchor() - start,
-                              before - pane().document()->characterCount()};
-        if (outcome.removed != 0) {
-            m_controller->undoManager().undo();
-            QCoreApplication::processEvents();
-        }
-        return outcome;
+    const std::vector<Edit> edits = {
+        {"typing", 5, 3, 0, u"x"},
+        {"a new line", 7, 2, 0, u"\n"},
+        {"lines pasted", 3, 0, 0, u"one\ntwo\n"},
+        {"lines joined", 10, 4, 9, u""},
+        {"a line replaced", 2, 0, 8, u"other"},
     };
-    struct Key {
-        Qt::Key key;
-        Qt::KeyboardModifiers modifiers;
+    std::u16string text;
+    for (int line = 0; line < 30; ++line)
+        text += u"line " + std::u16string(static_cast<std::size_t>(line % 7), u'w') + u"\n";
+    PaneText pane;
+    pane.setText(SharedText(text));
+    PaneTextLayout layout(pane);
+    style(layout, false);
+    QImage image(600, 800, QImage::Format_ARGB32_Premultiplied);
+    const auto drawAll = [&] {
+        QPainter painter(&image);
+        layout.draw(painter, drawing(QRectF(0, 0, 600, 800), std::nullopt));
     };
-    const Key keys[] = {{Qt::Key_Right, Qt::NoModifier},
-                        {Qt::Key_Left, Qt::NoModifier},
-                        {Qt::Key_Right, Qt::ShiftModifier},
-                        {Qt::Key_Left, Qt::ShiftModifier},
-                        {Qt::Key_Delete, Qt::NoModifier},
-                        {Qt::Key_Backspace, Qt::NoModifier},
-                        {Qt::Key_Right, Qt::ControlModifier},
-                        {Qt::Key_Left, Qt::ControlModifier},
-                        {Qt::Key_Right, Qt::ControlModifier | Qt::ShiftModifier},
-                        {Qt::Key_Left, Qt::ControlModifier | Qt::ShiftModifier},
-                        {Qt::Key_Delete, Qt::ControlModifier},
-                        {Qt::Key_Backspace, Qt::ControlModifier}};
-    const int probeLength = static_cast<int>(probe.size());
-    for (int offset = -2; offset <= probeLength + 2; ++offset) {
-        for (const int selected : {0, 3}) {
-            for (const Key& key : keys) {
-                const Outcome inShort = run(shortStart, offset, selected, key.key, key.modifiers);
-                const Outcome inLong = run(longStart, offset, selected, key.key, key.modifiers);
-                EXPECT_EQ(inLong, inShort)
-                    << "key " << key.key << " with " << key.modifiers << " at " << offset << ", " << selected
-                    << " selected: long line " << inLong.position << " " << inLong.anchor << " " << inLong.removed
-                    << ", short line " << inShort.position << " " << inShort.anchor << " " << inShort.removed;
-            }
-        }
-    }
-    EXPECT_TRUE(pane().text() == longLine + u"\n" + shortLine);
-}
-
-TEST_F(PaneTextLayoutTest, AnInputMethodReadsALongLineAroundTheCaretAsInAShortLine) {
-    // The same text before and after the caret in a long line and in a short one, whose answers Qt's
-    // own text control gives; the long line's are bounded, and its caret stands where it is drawn.
-    const std::u16string probe = u"ab e\u0301 x\U0001F600y \u4E2D\u6587\t\u00E9q a.b";
-    const std::u16string longLine = asciiLine(kLong) + u" lead " + probe + u" end";
-    const std::u16string shortLine = u"lead " + probe + u" end";
-    load(longLine + u"\n" + shortLine);
-    ASSERT_TRUE(layout().isLongLine(line(0)));
-    DiffTextView* view = pane().textView();
-    view->setFocus();
-    struct Answer {
-        QString surrounding;
-        int cursor = 0;
-        int anchor = 0;
-        QString before;
-        QString after;
-        QRectF caret;
-    };
-    const auto ask = [&](int start, int offset, int selected) {
-        QTextCursor cursor(pane().document());
-        cursor.setPosition(start + offset);
-        if (selected != 0) cursor.setPosition(start + offset + selected, QTextCursor::KeepAnchor);
-        view->setTextCursor(cursor);
-        view->revealCursor();
-        QCoreApplication::processEvents();
-        return Answer{view->inputMethodQuery(Qt::ImSurroundingText).toString(),
-                      view->inputMethodQuery(Qt::ImCursorPosition).toInt(),
-                      view->inputMethodQuery(Qt::ImAnchorPosition).toInt(),
-                      view->inputMethodQuery(Qt::ImTextBeforeCursor).toString(),
-                      view->inputMethodQuery(Qt::ImTextAfterCursor).toString(),
-                      view->inputMethodQuery(Qt::ImCursorRectangle).toRectF()};
-    };
-    const int longStart = kLong + 1;
-    const int shortStart = line(1).position();
-    // From inside the word before the probe to the line's end.
-    for (int offset = 2; offset <= static_cast<int>(probe.size()) + 4; ++offset) {
-        for (const int selected : {0, -2}) {
-            const Answer inShort = ask(shortStart, offset, selected);
-            const Answer inLong = ask(longStart, offset, selected);
-            const std::string at = "at " + std::to_string(offset) + ", " + std::to_string(selected) + " selected";
-            EXPECT_LE(inLong.surrounding.size(), 4'096) << at;
-            EXPECT_EQ(inLong.surrounding.mid(inLong.cursor), inShort.surrounding.mid(inShort.cursor)) << at;
-            EXPECT_TRUE(inLong.surrounding.left(inLong.cursor).endsWith(inShort.surrounding.left(inShort.cursor)))
-                << at;
-            EXPECT_EQ(inLong.anchor - inLong.cursor, inShort.anchor - inShort.cursor) << at;
-            // The short line is the last, the long one runs on into it.
-            EXPECT_EQ(inLong.after, (inShort.surrounding.mid(inShort.cursor) + u'\n' + inShort.surrounding).left(1'024))
-                << at;
-            EXPECT_LE(inLong.before.size(), 4'096) << at;
-            EXPECT_TRUE(inLong.before.endsWith(inShort.surrounding.left(inShort.cursor))) << at;
-            EXPECT_EQ(inShort.before,
-                      QString::fromStdU16String(longLine) + u'\n' + inShort.surrounding.left(inShort.cursor))
-                << at;
-            // Where the line's windows draw the caret, in the view's coordinates, as Qt's is.
-            const QRectF drawn = *layout().longLineCursorRect(view->textCursor().position());
-            EXPECT_EQ(inLong.caret, drawn.translated(-pane().horizontalOffset(), -pane().verticalOffset())) << at;
-            EXPECT_EQ(inLong.caret.height(), inShort.caret.height()) << at;
-            EXPECT_GE(inLong.caret.left(), 0) << at;
-            EXPECT_LE(inLong.caret.right(), view->viewport()->width()) << at;
-        }
+    for (const Edit& edit : edits) {
+        SCOPED_TRACE(edit.name);
+        drawAll();
+        const std::int64_t before = layout.laidOutLength();
+        const PaneText::Change change = pane.replace(pane.lineStart(edit.line) + edit.column, edit.removed, edit.added);
+        drawAll();
+        std::int64_t touched = 0;
+        for (int line = change.firstLine; line <= change.firstLine + change.addedBreaks; ++line)
+            touched += pane.lineLength(line);
+        EXPECT_EQ(layout.laidOutLength() - before, touched);
     }
 }
 
-TEST_F(PaneTextLayoutTest, SelectionsAndMarkersInALongLineAreDrawnAsNearItsStart) {
-    // Far along a line its windows stand millions of points from the left, beyond Qt's fixed point.
+TEST_F(PaneTextLayoutTest, LayoutsLeastRecentlyUsedAreLetGoPastALimit) {
+    std::u16string text;
+    for (int line = 0; line < 6'000; ++line)
+        text += u"line " + std::u16string(static_cast<std::size_t>(line % 5), u'x') + u"\n";
+    PaneText pane;
+    pane.setText(SharedText(text));
+    PaneTextLayout layout(pane);
+    style(layout, false);
+    const auto cost = [&](int line) {
+        const std::int64_t before = layout.laidOutLength();
+        layout.cursorRect(pane.lineStart(line));
+        return layout.laidOutLength() - before;
+    };
+    EXPECT_GT(cost(0), 0);
+    for (int line = 1; line < 5'000; ++line) {
+        cost(line);
+        if (line % 100 == 0) {
+            EXPECT_EQ(cost(0), 0) << line;
+        }
+    }
+    // Kept while used, let go when others were used since.
+    EXPECT_EQ(cost(0), 0);
+    EXPECT_EQ(cost(4'999), 0);
+    EXPECT_GT(cost(1), 0);
+    EXPECT_GT(cost(500), 0);
+}
+
+TEST_F(PaneTextLayoutTest, LongLinesMeasuredAheadOnAnotherThreadNeedNoPassWhenShown) {
     std::u16string longLine;
-    while (longLine.size() < 5'300'000) longLine += u"int value = 42; ";
-    load(longLine);
-    ASSERT_TRUE(layout().isLongLine(line(0)));
-    DiffTextView* view = pane().textView();
-    view->setFocus();
-    struct Drawn {
-        int selected = 0;  // pixels in the selection's colour
-        int markers = 0;   // pixels that showing white space changes
+    for (int i = 0; longLine.size() < 100'000; ++i) longLine += i % 3 == 0 ? u"a\tb\u00E9\U0001F600 " : u"\u4E2D word ";
+    const std::u16string text = u"short\n" + longLine + u"\nmiddle\n" + longLine.substr(0, 60'000) + u"\tend";
+    struct Case {
+        const char* name;
+        double tabStopChange;
+        bool editedSince;
     };
-    const auto draw = [&](int start) {
-        QTextCursor cursor(pane().document());
-        cursor.setPosition(start);
-        cursor.setPosition(start + 6, QTextCursor::KeepAnchor);
-        view->setTextCursor(cursor);
-        view->revealCursor();
-        QCoreApplication::processEvents();
-        QWidget* viewport = view->viewport();
-        const auto render = [&] {
-            QImage image(viewport->size(), QImage::Format_ARGB32_Premultiplied);
-            viewport->render(&image);
-            return image;
-        };
-        const QImage plain = render();
-        m_controller->setShowsInvisibles(true);
-        const QImage marked = render();
-        m_controller->setShowsInvisibles(false);
-        const QRgb highlight = view->palette().color(QPalette::Active, QPalette::Highlight).rgba();
-        Drawn drawn;
-        for (int y = 0; y < plain.height(); ++y) {
-            for (int x = 0; x < plain.width(); ++x) {
-                if (plain.pixel(x, y) == highlight) ++drawn.selected;
-                if (plain.pixel(x, y) != marked.pixel(x, y)) ++drawn.markers;
-            }
+    const std::vector<Case> cases = {
+        {"the layout's style", 0, false},
+        {"other tab stops", metrics().characterWidth, false},
+        {"a text edited since", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaneText pane;
+        pane.setText(SharedText(text));
+        QTextOption option = metrics().paragraphStyle;
+        option.setTabStopDistance(option.tabStopDistance() + c.tabStopChange);
+        PaneTextLayout::Measures measures;
+        std::thread worker([&] {
+            measures =
+                PaneTextLayout::measureLongLines(text, pane.lines(), metrics().font, option, metrics().characterWidth);
+        });
+        worker.join();
+        if (c.editedSince) pane.replace(pane.lineStart(1) + 500, 0, u"\t");
+        PaneTextLayout layout(pane);
+        style(layout, false);
+        layout.adoptMeasures(std::move(measures));
+        PaneText freshText;
+        freshText.setText(pane.shared());
+        PaneTextLayout fresh(freshText);
+        style(fresh, false);
+        for (const int line : {1, 3}) {
+            EXPECT_EQ(layout.lineColumns(line), fresh.lineColumns(line)) << line;
+            for (int at = pane.lineStart(line); at <= pane.lineEnd(line); at += 4'999)
+                EXPECT_EQ(layout.cursorRect(at), fresh.cursorRect(at)) << at;
         }
-        return drawn;
+        // Only what was measured in another style, or before an edit, is read again.
+        const std::int64_t read = c.tabStopChange != 0 ? pane.lineLength(1) + pane.lineLength(3)
+                                  : c.editedSince      ? pane.lineLength(1)
+                                                       : 0;
+        EXPECT_EQ(layout.measuredLength(), read);
+    }
+}
+
+TEST_F(PaneTextLayoutTest, APreeditIsShownInsideItsLineWithoutMovingPositions) {
+    const std::u16string longLine = asciiLine(100'000);
+    struct Case {
+        const char* name;
+        std::u16string text;
+        int position;
     };
-    // The text repeats every 16 units, so each place shows the same text as the first.
-    const Drawn nearStart = draw(50'000);
-    ASSERT_GT(nearStart.selected, 0);
-    ASSERT_GT(nearStart.markers, 0);
-    for (const int start : {2'000'000, 4'000'000, 5'200'000}) {
-        const Drawn far = draw(start);
-        EXPECT_NEAR(far.selected, nearStart.selected, 2 * pane().metrics().lineHeight) << start;
-        EXPECT_GT(far.markers, nearStart.markers / 2) << start;
+    const std::vector<Case> cases = {
+        {"a short line", u"first\nab cd ef\nlast", 9},
+        {"a long line", u"first\n" + longLine + u"\nlast", 6 + 50'000},
+    };
+    const QString composing = QStringLiteral("\u65E5\u672C");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PaneText text;
+        text.setText(SharedText(c.text));
+        PaneTextLayout layout(text);
+        style(layout, false);
+        const QRectF at = layout.cursorRect(c.position);
+        const QRectF next = layout.cursorRect(c.position + 1);
+        const QRectF before = layout.cursorRect(c.position - 1);
+        const QRectF view(at.left() - 200, 0, 400, 200);
+        const auto shownText = [&] {
+            const auto [window, offset] = layout.shownLayout(1, view);
+            return std::pair(window->preeditAreaText(), window->preeditAreaPosition() + offset);
+        };
+
+        layout.setPreedit(
+            PaneTextLayout::Preedit{.position = c.position, .text = composing, .formats = {}, .caret = 1});
+        EXPECT_EQ(shownText(), std::pair(composing, c.position - text.lineStart(1)));
+        const double wide = QFontMetricsF(metrics().font).horizontalAdvance(composing);
+        const double first = QFontMetricsF(metrics().font).horizontalAdvance(composing.left(1));
+        // The caret stands inside the composition; the text after it moves right, keeping its
+        // positions.
+        EXPECT_NEAR(layout.cursorRect(c.position).left(), at.left() + first, 0.5);
+        EXPECT_NEAR(layout.cursorRect(c.position + 1).left(), next.left() + wide, 0.5);
+        EXPECT_EQ(layout.hitTest(QPointF(next.left() + wide + 0.3, next.center().y())), c.position + 1);
+        EXPECT_EQ(layout.hitTest(QPointF(at.left() - 0.3 * metrics().characterWidth, at.center().y())), c.position);
+        EXPECT_EQ(layout.cursorRect(c.position - 1), before);
+
+        // An edit before it moves it along, as it moves the caret.
+        text.replace(text.lineStart(1), 0, u"ab");
+        EXPECT_EQ(shownText(), std::pair(composing, c.position + 2 - text.lineStart(1)));
+        text.replace(text.lineStart(1), 2, u"");
+        EXPECT_EQ(shownText(), std::pair(composing, c.position - text.lineStart(1)));
+
+        layout.setPreedit(std::nullopt);
+        EXPECT_EQ(shownText().first, QString());
+        EXPECT_EQ(layout.cursorRect(c.position + 1), next);
     }
 }
 

@@ -1,5 +1,7 @@
-#include "app/editor/pane_text_view.h"
+#include "app/editor/diff_text_view.h"
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include <QLineEdit>
@@ -10,8 +12,9 @@
 #include <QTextEdit>
 #include <QWheelEvent>
 
+#include "app/editor/diff_text_view_test_support.h"
+#include "app/editor/editor_pane.h"
 #include "app/editor/pane_edit_step.h"
-#include "app/editor/pane_text_view_test_support.h"
 
 namespace brindleaf {
 namespace {
@@ -21,6 +24,7 @@ using testing::Key;
 using testing::key;
 using testing::OwnView;
 using testing::press;
+using testing::ReferenceView;
 using testing::sendMouse;
 using testing::typed;
 
@@ -28,10 +32,10 @@ constexpr auto Shift = Qt::ShiftModifier;
 constexpr auto Ctrl = Qt::ControlModifier;
 constexpr auto Keypad = Qt::KeypadModifier;
 
-// The old pane's view (Qt's editor over the pane's document) is the reference: the same text, the
-// same keys and clicks, and the view of its own must end with the same text, selection, signals
-// and undo steps.
-class PaneTextViewTest : public EditorTest {
+// Qt's editor set up as the pane's view once was is the reference: the same text, the same keys
+// and clicks, and the view of its own must end with the same text, selection, signals and undo
+// steps. The comparison editor around gives the pane for the view's hooks.
+class DiffTextViewTest : public EditorTest {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
@@ -39,43 +43,32 @@ protected:
         m_controller->setDelegate(&m_delegate);
         m_controller->containerView()->resize(900, 400);
         m_controller->containerView()->show();
-        m_own = std::make_unique<OwnView>(old().metrics());
-        m_own->view.resize(old().textView()->size());
+        m_own = std::make_unique<OwnView>(pane().metrics());
+        m_own->view.resize(pane().textView()->size());
         m_own->view.show();
+        m_reference = std::make_unique<ReferenceView>(pane().metrics());
+        m_reference->resize(m_own->view.size());
+        m_reference->show();
     }
 
-    EditorPane& old() { return m_controller->leftPane(); }
-    DiffTextView* oldView() { return old().textView(); }
-    PaneTextView& view() { return m_own->view; }
+    EditorPane& pane() { return m_controller->leftPane(); }
+    ReferenceView& reference() { return *m_reference; }
+    DiffTextView& view() { return m_own->view; }
 
     void load(const std::u16string& text, PaneSelection selection) {
-        m_controller->setDocument(PaneDocument::makeText(text), PaneSide::left);
-        ASSERT_TRUE(testing::processEventsUntil([&] { return m_controller->isDocumentReady(PaneSide::left); }));
-        m_controller->undoManager().clear();
-        QTextCursor cursor(old().document());
-        cursor.setPosition(selection.anchor);
-        cursor.setPosition(selection.position, QTextCursor::KeepAnchor);
-        oldView()->setTextCursor(cursor);
+        reference().load(text, selection);
         m_own->load(text);
         view().setSelection(selection);
-        m_oldMoves = m_oldSelections = 0;
         m_own->cursorMoves = m_own->selectionChanges = 0;
-        QObject::disconnect(m_oldConnections[0]);
-        QObject::disconnect(m_oldConnections[1]);
-        m_oldConnections[0] = QObject::connect(oldView(), &QTextEdit::cursorPositionChanged, [this] { ++m_oldMoves; });
-        m_oldConnections[1] = QObject::connect(oldView(), &QTextEdit::selectionChanged, [this] { ++m_oldSelections; });
     }
 
-    std::u16string oldText() { return PlaceholderCharacters::text(*old().document()); }
-    PaneSelection oldSelection() {
-        const QTextCursor cursor = oldView()->textCursor();
-        return PaneSelection{cursor.anchor(), cursor.position()};
-    }
+    std::u16string referenceText() { return reference().str(); }
+    PaneSelection referenceSelection() { return reference().selection(); }
 
     // Presses a key in both views. The view of its own says the caret moved whenever it did (Qt's
     // editor also after a word deletion that leaves it in place, and not after Select All).
     void pressBoth(const Key& k) {
-        press(oldView(), k);
+        press(&reference(), k);
         const int before = view().selection().position;
         const int moves = m_own->cursorMoves;
         press(&view(), k);
@@ -85,17 +78,15 @@ protected:
     // Both views agree on text, selection and what they told their listeners.
     void expectSame(const char* step) {
         SCOPED_TRACE(step);
-        EXPECT_EQ(m_own->str(), oldText());
-        EXPECT_EQ(view().selection(), oldSelection());
-        EXPECT_EQ(m_own->selectionChanges > 0, m_oldSelections > 0);
+        EXPECT_EQ(m_own->str(), referenceText());
+        EXPECT_EQ(view().selection(), referenceSelection());
+        EXPECT_EQ(m_own->selectionChanges > 0, reference().selectionChanges > 0);
     }
 
     testing::RecordingEditorDelegate m_delegate;
     std::unique_ptr<CompareEditorController> m_controller;
     std::unique_ptr<OwnView> m_own;
-    int m_oldMoves = 0;
-    int m_oldSelections = 0;
-    QMetaObject::Connection m_oldConnections[2];
+    std::unique_ptr<ReferenceView> m_reference;
 };
 
 struct KeyCase {
@@ -103,9 +94,11 @@ struct KeyCase {
     std::u16string text;
     PaneSelection start;
     std::vector<Key> keys;
+    // Where the view of its own parts from Qt's editor on purpose: the text and selection it ends with.
+    std::optional<std::pair<std::u16string, PaneSelection>> own = std::nullopt;
 };
 
-TEST_F(PaneTextViewTest, KeysMoveSelectAndEditAsTheOldView) {
+TEST_F(DiffTextViewTest, KeysMoveSelectAndEditAsQtsEditor) {
     const KeyCase cases[] = {
         {"characters across a line feed",
          u"ab\ncd",
@@ -137,6 +130,11 @@ TEST_F(PaneTextViewTest, KeysMoveSelectAndEditAsTheOldView) {
          u"foo bar, baz\nqux",
          PaneSelection::caret(16),
          {key(Qt::Key_Left, Ctrl), key(Qt::Key_Left, Ctrl), key(Qt::Key_Left, Ctrl), key(Qt::Key_Left, Ctrl)}},
+        {"selecting back, then forward again keeps the anchor",
+         u"abc def ghi",
+         PaneSelection::caret(5),
+         {key(Qt::Key_Left, Shift), key(Qt::Key_Left, Shift), key(Qt::Key_Right, Shift),
+          key(Qt::Key_Left, Ctrl | Shift), key(Qt::Key_Right, Ctrl | Shift), key(Qt::Key_Right, Ctrl | Shift)}},
         {"selecting words",
          u"foo bar baz",
          PaneSelection::caret(1),
@@ -212,21 +210,34 @@ TEST_F(PaneTextViewTest, KeysMoveSelectAndEditAsTheOldView) {
          u"\u05D0\u05D1 \u05D2\u05D3",
          PaneSelection::caret(0),
          {key(Qt::Key_Right, Ctrl), key(Qt::Key_Left, Ctrl)}},
+        // Qt's editor puts U+2028 there, which the pane would keep as a character of the line.
+        {"shift+enter breaks the line with a line feed",
+         u"ab",
+         PaneSelection::caret(1),
+         {key(Qt::Key_Return, Shift)},
+         std::pair{std::u16string(u"a\nb"), PaneSelection::caret(2)}},
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
         load(c.text, c.start);
+        if (c.own) {
+            for (const Key& k : c.keys) press(&view(), k);
+            EXPECT_EQ(m_own->str(), c.own->first);
+            EXPECT_EQ(view().selection(), c.own->second);
+            continue;
+        }
         for (std::size_t i = 0; i < c.keys.size(); ++i) {
             pressBoth(c.keys[i]);
-            EXPECT_EQ(m_own->str(), oldText()) << "after key " << i;
-            EXPECT_EQ(view().selection(), oldSelection()) << "after key " << i;
+            EXPECT_EQ(m_own->str(), referenceText()) << "after key " << i;
+            EXPECT_EQ(view().selection(), referenceSelection()) << "after key " << i;
         }
         expectSame("after the keys");
     }
 }
 
-// Undo and redo go to the undo stack given, step by step as the old view's go to the window's.
-TEST_F(PaneTextViewTest, UndoAndRedoKeysWalkTheSameStepsAsTheOldView) {
+// Undo and redo go to the undo stack given (the pane's is the window's), step by step as Qt's editor
+// walks its document's.
+TEST_F(DiffTextViewTest, UndoAndRedoKeysWalkTheSameStepsAsQtsEditor) {
     const KeyCase cases[] = {
         {"a typed run", u"ab", PaneSelection::caret(1), {typed(u"x"), typed(u"y"), typed(u"z")}},
         {"typing, then erasing",
@@ -249,25 +260,25 @@ TEST_F(PaneTextViewTest, UndoAndRedoKeysWalkTheSameStepsAsTheOldView) {
         SCOPED_TRACE(c.name);
         load(c.text, c.start);
         for (const Key& k : c.keys) {
-            press(oldView(), k);
+            press(&reference(), k);
             press(&view(), k);
         }
         expectSame("edited");
-        EXPECT_EQ(m_own->stack.count(), m_controller->undoManager().count());
+        EXPECT_EQ(m_own->stack.count(), reference().undoSteps);
         // Where each undo leaves the caret is the step's to say; the texts are the same.
         for (int i = 0; i < m_own->stack.count(); ++i) {
-            press(oldView(), key(Qt::Key_Z, Ctrl));
+            press(&reference(), key(Qt::Key_Z, Ctrl));
             press(&view(), key(Qt::Key_Z, Ctrl));
-            EXPECT_EQ(m_own->str(), oldText()) << "undo " << i;
+            EXPECT_EQ(m_own->str(), referenceText()) << "undo " << i;
         }
         EXPECT_EQ(m_own->str(), c.text);
-        press(oldView(), key(Qt::Key_Z, Ctrl | Shift));
+        press(&reference(), key(Qt::Key_Z, Ctrl | Shift));
         press(&view(), key(Qt::Key_Z, Ctrl | Shift));
-        EXPECT_EQ(m_own->str(), oldText());
+        EXPECT_EQ(m_own->str(), referenceText());
     }
 }
 
-TEST_F(PaneTextViewTest, EachEditIsOneStepOfItsKind) {
+TEST_F(DiffTextViewTest, EachEditIsOneStepOfItsKind) {
     using Kind = PaneEditStep::Kind;
     struct Case {
         const char* name;
@@ -280,9 +291,10 @@ TEST_F(PaneTextViewTest, EachEditIsOneStepOfItsKind) {
         {"a line break", PaneSelection::caret(1), key(Qt::Key_Return), Kind::typing},
         {"typing over a selection", PaneSelection{1, 3}, typed(u"x"), Kind::other},
         {"backspace", PaneSelection::caret(2), key(Qt::Key_Backspace), Kind::erasing},
-        {"a word back", PaneSelection::caret(7), key(Qt::Key_Backspace, Ctrl), Kind::erasing},
+        // A word's removal never merges with the next, as in Qt's editor.
+        {"a word back", PaneSelection::caret(7), key(Qt::Key_Backspace, Ctrl), Kind::other},
         {"delete", PaneSelection::caret(2), key(Qt::Key_Delete), Kind::deleting},
-        {"a word forward", PaneSelection::caret(0), key(Qt::Key_Delete, Ctrl), Kind::deleting},
+        {"a word forward", PaneSelection::caret(0), key(Qt::Key_Delete, Ctrl), Kind::other},
         {"delete over a selection", PaneSelection{1, 3}, key(Qt::Key_Delete), Kind::other},
         {"cut", PaneSelection{1, 3}, key(Qt::Key_X, Ctrl), Kind::other},
     };
@@ -302,16 +314,7 @@ TEST_F(PaneTextViewTest, EachEditIsOneStepOfItsKind) {
     }
 }
 
-TEST_F(PaneTextViewTest, ShiftEnterBreaksTheLineWithALineFeed) {
-    // Qt's editor puts U+2028 there, which the pane would keep as a character of the line.
-    m_own->load(u"ab");
-    view().setSelection(PaneSelection::caret(1));
-    press(&view(), key(Qt::Key_Return, Shift));
-    EXPECT_EQ(m_own->str(), u"a\nb");
-    EXPECT_EQ(view().selection(), PaneSelection::caret(2));
-}
-
-TEST_F(PaneTextViewTest, AltWithALetterIsNeverTyping) {
+TEST_F(DiffTextViewTest, AltWithALetterIsNeverTyping) {
     m_own->load(u"ab");
     QKeyEvent alt(QEvent::KeyPress, Qt::Key_F, Qt::AltModifier, QStringLiteral("f"));
     QApplication::sendEvent(&view(), &alt);
@@ -319,7 +322,7 @@ TEST_F(PaneTextViewTest, AltWithALetterIsNeverTyping) {
     EXPECT_EQ(m_own->str(), u"ab");
 }
 
-TEST_F(PaneTextViewTest, WithoutAnUndoStackEditsStillHappen) {
+TEST_F(DiffTextViewTest, WithoutAnUndoStackEditsStillHappen) {
     m_own->load(u"ab");
     view().setUndoStack(nullptr);
     view().setSelection(PaneSelection::caret(2));
@@ -330,13 +333,13 @@ TEST_F(PaneTextViewTest, WithoutAnUndoStackEditsStillHappen) {
     EXPECT_FALSE(view().isUndoAvailable());
 }
 
-TEST_F(PaneTextViewTest, PageKeysMoveByAViewportKeepingTheColumn) {
+TEST_F(DiffTextViewTest, PageKeysMoveByAViewportKeepingTheColumn) {
     std::u16string text;
     for (int i = 0; i < 200; ++i) text += u"line " + std::u16string(1, u'a' + i % 26) + u"xyz\n";
     m_own->load(text);
     view().setFocus();
     view().setSelection(PaneSelection::caret(3));
-    const double lineHeight = old().metrics().lineHeight;
+    const double lineHeight = pane().metrics().lineHeight;
     const int perPage = static_cast<int>(view().viewport()->height() / lineHeight);
     press(&view(), key(Qt::Key_PageDown));
     const int line = m_own->text.lineOf(view().selection().position);
@@ -355,15 +358,15 @@ TEST_F(PaneTextViewTest, PageKeysMoveByAViewportKeepingTheColumn) {
 }
 
 // A wrapped line's fragments are lines of their own for Home, End, Up and Down.
-TEST_F(PaneTextViewTest, WrappedLinesMoveByTheirFragments) {
+TEST_F(DiffTextViewTest, WrappedLinesMoveByTheirFragments) {
     std::u16string text;
     for (int i = 0; i < 12; ++i) text += u"alpha beta gamma ";
     text += u"\nend";
-    m_own->layout->setStyle(old().metrics().font, old().metrics().lineHeight, old().metrics().insets,
-                            old().metrics().wrappingParagraphStyle, old().metrics().characterWidth);
+    m_own->layout->setStyle(pane().metrics().font, pane().metrics().lineHeight, pane().metrics().insets,
+                            pane().metrics().wrappingParagraphStyle, pane().metrics().characterWidth);
     m_own->layout->setWrapWidth(200);
     m_own->load(text);
-    PaneLineLayout& layout = *m_own->layout;
+    PaneTextLayout& layout = *m_own->layout;
     const auto [firstFrom, firstTo] = layout.fragmentRange(0, 0);
     const auto [secondFrom, secondTo] = layout.fragmentRange(0, 1);
     ASSERT_EQ(firstFrom, 0);
@@ -379,7 +382,7 @@ TEST_F(PaneTextViewTest, WrappedLinesMoveByTheirFragments) {
     view().setSelection(PaneSelection::caret(2));
     press(&view(), key(Qt::Key_Down));
     EXPECT_EQ(layout.fragmentOf(view().selection().position), 1);
-    EXPECT_NEAR(view().cursorRect().x(), view().cursorRect(2).x(), old().metrics().characterWidth);
+    EXPECT_NEAR(view().cursorRect().x(), view().cursorRect(2).x(), pane().metrics().characterWidth);
     press(&view(), key(Qt::Key_Home, Qt::ShiftModifier));
     EXPECT_EQ(view().selection().position, secondFrom);
     press(&view(), key(Qt::Key_Up));
@@ -390,7 +393,7 @@ TEST_F(PaneTextViewTest, WrappedLinesMoveByTheirFragments) {
     EXPECT_EQ(m_own->text.lineOf(view().selection().position), 1);
 }
 
-TEST_F(PaneTextViewTest, ReadOnlyTextIsSelectableButTakesNoEdit) {
+TEST_F(DiffTextViewTest, ReadOnlyTextIsSelectableButTakesNoEdit) {
     m_own->load(u"abc def\nghi");
     view().setReadOnly(true);
     view().setSelection(PaneSelection::caret(1));
@@ -410,7 +413,7 @@ TEST_F(PaneTextViewTest, ReadOnlyTextIsSelectableButTakesNoEdit) {
 }
 
 // Read-only, the view answers the keys as Qt's editor selectable by mouse and keyboard does.
-TEST_F(PaneTextViewTest, ReadOnlyKeysAnswerAsQtsSelectableEditor) {
+TEST_F(DiffTextViewTest, ReadOnlyKeysAnswerAsQtsSelectableEditor) {
     const KeyCase cases[] = {
         {"moving and selecting",
          u"abc def\nghi",
@@ -427,29 +430,21 @@ TEST_F(PaneTextViewTest, ReadOnlyKeysAnswerAsQtsSelectableEditor) {
     };
     for (const KeyCase& c : cases) {
         SCOPED_TRACE(c.name);
-        QTextEdit reference;
-        reference.setPlainText(QString::fromStdU16String(c.text));
-        reference.setReadOnly(true);
-        reference.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        QTextCursor cursor = reference.textCursor();
-        cursor.setPosition(c.start.anchor);
-        cursor.setPosition(c.start.position, QTextCursor::KeepAnchor);
-        reference.setTextCursor(cursor);
-        m_own->load(c.text);
+        reference().setReadOnly(true);
+        reference().setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        load(c.text, c.start);
         view().setReadOnly(true);
-        view().setSelection(c.start);
         for (const Key& k : c.keys) {
-            press(&reference, k);
+            press(&reference(), k);
             press(&view(), k);
-            const QTextCursor now = reference.textCursor();
-            EXPECT_EQ(view().selection(), (PaneSelection{now.anchor(), now.position()}));
+            EXPECT_EQ(view().selection(), referenceSelection());
         }
-        EXPECT_EQ(m_own->str(), reference.toPlainText().toStdU16String());
+        EXPECT_EQ(m_own->str(), referenceText());
     }
 }
 
 // The keys the view takes are kept from the window's shortcuts while it can edit.
-TEST_F(PaneTextViewTest, ItTakesItsKeysBeforeTheWindowsShortcuts) {
+TEST_F(DiffTextViewTest, ItTakesItsKeysBeforeTheWindowsShortcuts) {
     m_own->load(u"ab");
     struct Case {
         Key key;
@@ -474,11 +469,11 @@ TEST_F(PaneTextViewTest, ItTakesItsKeysBeforeTheWindowsShortcuts) {
     EXPECT_FALSE(override.isAccepted());
 }
 
-TEST_F(PaneTextViewTest, TheWheelScrollsAndWithCtrlZoomsBothPanes) {
+TEST_F(DiffTextViewTest, TheWheelScrollsAndWithCtrlZoomsBothPanes) {
     std::u16string text;
     for (int i = 0; i < 200; ++i) text += u"row\n";
     m_own->load(text);
-    view().setPane(&old());
+    view().setPane(&pane());
     const auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
         const QPointF at(20, 20);
         QWheelEvent event(at, view().viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
@@ -496,9 +491,9 @@ TEST_F(PaneTextViewTest, TheWheelScrollsAndWithCtrlZoomsBothPanes) {
     view().setPane(nullptr);
 }
 
-TEST_F(PaneTextViewTest, ItPaintsTheSelectionOverThePanesDecorations) {
+TEST_F(DiffTextViewTest, ItPaintsTheSelectionOverThePanesDecorations) {
     m_own->load(u"abcdef abcdef abcdef\nabcdef");
-    view().setPane(&old());
+    view().setPane(&pane());
     view().setSelection(PaneSelection{0, 20});
     const QImage shot = view().viewport()->grab().toImage();
     const QColor highlight = view().palette().color(QPalette::Inactive, QPalette::Highlight);
@@ -511,7 +506,7 @@ TEST_F(PaneTextViewTest, ItPaintsTheSelectionOverThePanesDecorations) {
 }
 
 // The caret blinks while the view can be edited and has the focus; read-only it stays shown.
-TEST_F(PaneTextViewTest, TheCaretBlinksOnlyWhileEditable) {
+TEST_F(DiffTextViewTest, TheCaretBlinksOnlyWhileEditable) {
     m_own->load(u"ab");
     view().setSelection(PaneSelection::caret(2));
     view().activateWindow();
@@ -539,10 +534,10 @@ TEST_F(PaneTextViewTest, TheCaretBlinksOnlyWhileEditable) {
     EXPECT_FALSE(caretShown());
 }
 
-TEST_F(PaneTextViewTest, TheRulerStripNarrowsTheText) {
+TEST_F(DiffTextViewTest, TheRulerStripNarrowsTheText) {
     m_own->load(u"abc");
     int resizes = 0;
-    QObject::connect(&view(), &PaneTextView::resized, [&] { ++resizes; });
+    QObject::connect(&view(), &DiffTextView::resized, [&] { ++resizes; });
     const int left = view().viewport()->x();
     view().setRulerThickness(30);
     EXPECT_EQ(view().viewport()->x(), left + 30);
@@ -565,7 +560,7 @@ struct MouseCase {
     std::vector<std::pair<Action, int>> actions;
 };
 
-TEST_F(PaneTextViewTest, ClicksAndDragsSelectAsTheOldView) {
+TEST_F(DiffTextViewTest, ClicksAndDragsSelectAsQtsEditor) {
     using A = MouseCase;
     const MouseCase cases[] = {
         {"a click places the caret", u"abc def\nghi", PaneSelection::caret(0), {{A::click, 5}}},
@@ -605,20 +600,16 @@ TEST_F(PaneTextViewTest, ClicksAndDragsSelectAsTheOldView) {
          PaneSelection::caret(0),
          {{A::doubleClick, 4}, {A::press, 4}, {A::move, 7}, {A::release, 7}}},
     };
-    const auto point = [](QWidget* widget, QRect caret) {
-        (void)widget;
-        return QPoint(caret.center().x() + 1, caret.center().y());
-    };
+    // Each view's own caret places give its points: the two lay text out apart.
+    const auto point = [](QRect caret) { return QPoint(caret.center().x() + 1, caret.center().y()); };
     for (const MouseCase& c : cases) {
         SCOPED_TRACE(c.name);
         load(c.text, c.start);
         for (const auto& [action, at] : c.actions) {
-            QTextCursor cursor(old().document());
-            cursor.setPosition(at);
-            const QPoint oldPoint = point(oldView(), oldView()->cursorRect(cursor));
-            const QPoint ownPoint = point(&view(), view().cursorRect(at));
+            const QPoint referencePoint = point(reference().caretRect(at));
+            const QPoint ownPoint = point(view().cursorRect(at));
             for (auto [viewport, where] :
-                 {std::pair{oldView()->viewport(), oldPoint}, std::pair{view().viewport(), ownPoint}}) {
+                 {std::pair{reference().viewport(), referencePoint}, std::pair{view().viewport(), ownPoint}}) {
                 switch (action) {
                     case A::click: QTest::mouseClick(viewport, Qt::LeftButton, Qt::NoModifier, where); break;
                     case A::shiftClick: QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, where); break;
@@ -628,14 +619,14 @@ TEST_F(PaneTextViewTest, ClicksAndDragsSelectAsTheOldView) {
                     case A::release: QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, where); break;
                 }
             }
-            EXPECT_EQ(view().selection(), oldSelection()) << "after the action at " << at;
+            EXPECT_EQ(view().selection(), referenceSelection()) << "after the action at " << at;
         }
-        EXPECT_EQ(m_own->str(), oldText());
-        EXPECT_EQ(view().selection(), oldSelection());
+        EXPECT_EQ(m_own->str(), referenceText());
+        EXPECT_EQ(view().selection(), referenceSelection());
     }
 }
 
-TEST_F(PaneTextViewTest, AClickOnAFoldMarkerOpensTheFoldInstead) {
+TEST_F(DiffTextViewTest, AClickOnAFoldMarkerOpensTheFoldInstead) {
     std::u16string left, right;
     for (int i = 0; i < 40; ++i) {
         const std::u16string number = QString::number(i).toStdU16String();
@@ -647,24 +638,28 @@ TEST_F(PaneTextViewTest, AClickOnAFoldMarkerOpensTheFoldInstead) {
     m_controller->showComparison(testing::compareLayout(left, right), {}, {}, std::nullopt);
     ASSERT_TRUE(testing::waitForDocuments(*m_controller));
     m_controller->setShowsOnlyDifferences(true);
-    const auto folds = m_controller->folds();
-    ASSERT_FALSE(folds.empty());
     m_own->load(left);
-    view().setPane(&old());
-    view().setSelection(PaneSelection::caret(3));
-    const double y = m_controller->geometry().y(folds.front().rows.lowerBound) + 1;
-    QTest::mouseClick(view().viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(30, static_cast<int>(y)));
-    EXPECT_EQ(m_controller->folds().size(), folds.size() - 1);
-    EXPECT_EQ(view().selection(), PaneSelection::caret(3));
+    view().setPane(&pane());
+    // A view given the pane, then the pane's own view in the editor.
+    for (DiffTextView* target : {&view(), pane().textView()}) {
+        const auto folds = m_controller->folds();
+        ASSERT_FALSE(folds.empty());
+        target->setSelection(PaneSelection::caret(3));
+        const double y =
+            m_controller->geometry().y(folds.front().rows.lowerBound) + 1 - target->verticalScrollBar()->value();
+        QTest::mouseClick(target->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(30, static_cast<int>(y)));
+        EXPECT_EQ(m_controller->folds().size(), folds.size() - 1);
+        EXPECT_EQ(target->selection(), PaneSelection::caret(3));
+    }
     view().setPane(nullptr);
 }
 
-TEST_F(PaneTextViewTest, TabIsTypedWhileEditableAndMovesTheFocusWhenReadOnly) {
+TEST_F(DiffTextViewTest, TabIsTypedWhileEditableAndMovesTheFocusWhenReadOnly) {
     QWidget window;
-    auto* own = new PaneTextView(&window);
+    auto* own = new DiffTextView(&window);
     auto* next = new QLineEdit(&window);
     PaneText text;
-    PaneLineLayout layout(text);
+    PaneTextLayout layout(text);
     own->setText(&text, &layout);
     text.setText(SharedText(std::u16string(u"ab")));
     window.show();
@@ -680,7 +675,7 @@ TEST_F(PaneTextViewTest, TabIsTypedWhileEditableAndMovesTheFocusWhenReadOnly) {
     EXPECT_EQ(window.focusWidget(), next);
 }
 
-TEST_F(PaneTextViewTest, ADragHeldPastTheEdgeScrollsAndSelects) {
+TEST_F(DiffTextViewTest, ADragHeldPastTheEdgeScrollsAndSelects) {
     std::u16string text;
     for (int i = 0; i < 300; ++i) text += u"row\n";
     m_own->load(text);
@@ -700,7 +695,7 @@ TEST_F(PaneTextViewTest, ADragHeldPastTheEdgeScrollsAndSelects) {
     EXPECT_EQ(view().verticalScrollBar()->value(), scrolled);  // and stops once released
 }
 
-TEST_F(PaneTextViewTest, DroppedTextLandsWhereItIsDroppedAsOneStep) {
+TEST_F(DiffTextViewTest, DroppedTextLandsWhereItIsDroppedAsOneStep) {
     m_own->load(u"abc def");
     view().setSelection(PaneSelection::caret(0));
     QMimeData data;
@@ -719,8 +714,8 @@ TEST_F(PaneTextViewTest, DroppedTextLandsWhereItIsDroppedAsOneStep) {
     QMimeData files;
     files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt")), QUrl(QStringLiteral("https://example.com/"))});
     files.setText(QStringLiteral("/tmp/a.txt"));
-    EXPECT_EQ(PaneTextView::droppedFileURLs(&files), QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))});
-    view().setPane(&old());
+    EXPECT_EQ(DiffTextView::droppedFileURLs(&files), QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))});
+    view().setPane(&pane());
     QDragEnterEvent fileEnter(at, Qt::MoveAction | Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view().viewport(), &fileEnter);
     EXPECT_TRUE(fileEnter.isAccepted());

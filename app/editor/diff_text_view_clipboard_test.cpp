@@ -10,8 +10,8 @@
 #include <QTextCharFormat>
 #include <QUndoStack>
 
-#include "app/editor/pane_text_view.h"
-#include "app/editor/pane_text_view_test_support.h"
+#include "app/editor/diff_text_view.h"
+#include "app/editor/diff_text_view_test_support.h"
 #include "app/shell/menu_bar.h"
 #include "app/shell/text_finder.h"
 
@@ -24,7 +24,7 @@ using testing::OwnView;
 using testing::press;
 using testing::typed;
 
-class PaneTextViewClipboardTest : public EditorTest {
+class DiffTextViewClipboardTest : public EditorTest {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
@@ -32,11 +32,11 @@ protected:
         m_own->view.resize(600, 300);
         m_own->view.show();
     }
-    PaneTextView& view() { return m_own->view; }
+    DiffTextView& view() { return m_own->view; }
     std::unique_ptr<OwnView> m_own;
 };
 
-TEST_F(PaneTextViewClipboardTest, CopyGivesTheOriginalsAndPasteMakesLineFeeds) {
+TEST_F(DiffTextViewClipboardTest, CopyGivesTheOriginalsAndPasteMakesLineFeeds) {
     // Characters that the layout shows through stand-ins are copied as themselves.
     const std::u16string text = u"a\rb\u2028c\vd\u2029e\u0085f\uFDD0\nz";
     m_own->load(text);
@@ -45,27 +45,39 @@ TEST_F(PaneTextViewClipboardTest, CopyGivesTheOriginalsAndPasteMakesLineFeeds) {
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdU16String(), text);
     EXPECT_EQ(view().selectedText(), text);
 
+    // Qt's editor set up as the pane's view once was pastes the same, caret and all.
+    testing::ReferenceView reference(EditorMetrics(QFont(QStringLiteral("DejaVu Sans Mono"), 11), 4));
     struct Case {
         const char16_t* pasted;
+        PaneSelection start;
         const char16_t* result;
+        int caret;
     };
     const Case cases[] = {
-        {u"1\r\n2", u"x1\n2y"},
-        {u"1\r2\n3", u"x1\n2\n3y"},
-        {u"1\u20282", u"x1\u20282y"},
+        {u"1\r\n2", PaneSelection::caret(1), u"x1\n2y", 4},
+        {u"1\r2\n3", PaneSelection::caret(1), u"x1\n2\n3y", 6},
+        {u"1\u20282", PaneSelection::caret(1), u"x1\u20282y", 4},
+        {u"\r\n\u0085\v\uFDD0", PaneSelection::caret(1), u"x\n\u0085\v\uFDD0y", 5},
+        {u"1\r\n", PaneSelection{2, 0}, u"1\n", 2},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(QString::fromUtf16(c.pasted).toStdString());
         m_own->load(u"xy");
-        view().setSelection(PaneSelection::caret(1));
+        view().setSelection(c.start);
+        reference.load(u"xy", c.start);
         QGuiApplication::clipboard()->setText(QString::fromUtf16(c.pasted));
         press(&view(), key(Qt::Key_V, Qt::ControlModifier));
+        press(&reference, key(Qt::Key_V, Qt::ControlModifier));
         EXPECT_EQ(m_own->str(), c.result);
-        EXPECT_EQ(view().selection(), PaneSelection::caret(static_cast<int>(m_own->str().size()) - 1));
+        EXPECT_EQ(m_own->str(), reference.str());
+        EXPECT_EQ(view().selection(), reference.selection());
+        EXPECT_EQ(view().selection(), PaneSelection::caret(c.caret));
         EXPECT_EQ(m_own->stack.count(), 1);
+        EXPECT_EQ(reference.undoSteps, 1);
     }
 }
 
-TEST_F(PaneTextViewClipboardTest, CutTakesTheSelectionOutAsOneStep) {
+TEST_F(DiffTextViewClipboardTest, CutTakesTheSelectionOutAsOneStep) {
     m_own->load(u"abc def");
     view().setSelection(PaneSelection{1, 5});
     view().cut();
@@ -84,7 +96,7 @@ TEST_F(PaneTextViewClipboardTest, CutTakesTheSelectionOutAsOneStep) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
 }
 
-TEST_F(PaneTextViewClipboardTest, TheContextMenuHasQtsItemsAndStates) {
+TEST_F(DiffTextViewClipboardTest, TheContextMenuHasQtsItemsAndStates) {
     struct Case {
         const char* name;
         bool readOnly;
@@ -173,7 +185,7 @@ TEST_F(PaneTextViewClipboardTest, TheContextMenuHasQtsItemsAndStates) {
     EXPECT_EQ(m_own->str(), u"bc");
 }
 
-TEST_F(PaneTextViewClipboardTest, AnInputMethodComposesThenCommitsAsTyping) {
+TEST_F(DiffTextViewClipboardTest, AnInputMethodComposesThenCommitsAsTyping) {
     m_own->load(u"ab");
     view().setFocus();
     view().setSelection(PaneSelection::caret(1));
@@ -215,7 +227,7 @@ TEST_F(PaneTextViewClipboardTest, AnInputMethodComposesThenCommitsAsTyping) {
     EXPECT_EQ(m_own->str(), u"ab\ncdef");
 }
 
-TEST_F(PaneTextViewClipboardTest, ACompositionIsShownAtTheCaretAndGoesWhenCancelled) {
+TEST_F(DiffTextViewClipboardTest, ACompositionIsShownAtTheCaretAndGoesWhenCancelled) {
     m_own->load(u"ab\ncd");
     view().setSelection(PaneSelection::caret(1));
     const QImage before = view().viewport()->grab().toImage();
@@ -232,7 +244,7 @@ TEST_F(PaneTextViewClipboardTest, ACompositionIsShownAtTheCaretAndGoesWhenCancel
     EXPECT_EQ(m_own->stack.count(), 0);
 }
 
-TEST_F(PaneTextViewClipboardTest, InputMethodQueriesAnswerAsQtsEditorInAShortLine) {
+TEST_F(DiffTextViewClipboardTest, InputMethodQueriesAnswerAsQtsEditorInAShortLine) {
     const QString text = QStringLiteral("first line\nsecond line here\nthird");
     m_own->load(text.toStdU16String());
     QTextEdit reference;
@@ -258,11 +270,11 @@ TEST_F(PaneTextViewClipboardTest, InputMethodQueriesAnswerAsQtsEditorInAShortLin
     EXPECT_EQ(view().inputMethodQuery(Qt::ImCursorRectangle).toRectF(), QRectF(view().cursorRect()));
 }
 
-TEST_F(PaneTextViewClipboardTest, TheShellReadsTheViewAsATextView) {
+TEST_F(DiffTextViewClipboardTest, TheShellReadsTheViewAsATextView) {
     QWidget window;
-    auto* own = new PaneTextView(&window);
+    auto* own = new DiffTextView(&window);
     PaneText text;
-    PaneLineLayout layout(text);
+    PaneTextLayout layout(text);
     own->setText(&text, &layout);
     text.setText(SharedText(std::u16string(u"\n  needle here\nnext")));
     window.show();
@@ -287,12 +299,12 @@ TEST_F(PaneTextViewClipboardTest, TheShellReadsTheViewAsATextView) {
 }
 
 // The Edit menu asks the focused view what it can do, as it asks Qt's editors.
-TEST_F(PaneTextViewClipboardTest, TheEditMenuShowsWhatTheViewCanDo) {
+TEST_F(DiffTextViewClipboardTest, TheEditMenuShowsWhatTheViewCanDo) {
     QMainWindow main;
-    auto* own = new PaneTextView(&main);
+    auto* own = new DiffTextView(&main);
     main.setCentralWidget(own);
     PaneText text;
-    PaneLineLayout layout(text);
+    PaneTextLayout layout(text);
     QUndoStack stack;
     own->setText(&text, &layout);
     own->setUndoStack(&stack);
@@ -329,7 +341,7 @@ TEST_F(PaneTextViewClipboardTest, TheEditMenuShowsWhatTheViewCanDo) {
 // MARK: - Long lines
 
 // A line of five million units behaves as a short one with the same text around the caret.
-class PaneTextViewLongLineTest : public PaneTextViewClipboardTest {
+class DiffTextViewLongLineTest : public DiffTextViewClipboardTest {
 protected:
     static std::u16string pattern(int length) {
         static const std::u16string unit = u"abc def, ghi\u00E9 (jk) ";
@@ -341,12 +353,12 @@ protected:
     }
 };
 
-TEST_F(PaneTextViewLongLineTest, KeysInALongLineGoWhereTheyGoInAShortOne) {
+TEST_F(DiffTextViewLongLineTest, KeysInALongLineGoWhereTheyGoInAShortOne) {
     constexpr int longLength = 5'000'000;
     const int period = 19;  // the pattern's length
     const int middle = longLength / 2 / period * period + 5;
     const int shortMiddle = 10 * period + 5;
-    ASSERT_GT(longLength, PaneLineLayout::longLineLength);
+    ASSERT_GT(longLength, PaneTextLayout::longLineLength);
     const std::vector<std::vector<testing::Key>> sequences = {
         {key(Qt::Key_Right)},
         {key(Qt::Key_Left), key(Qt::Key_Left)},
@@ -398,7 +410,7 @@ TEST_F(PaneTextViewLongLineTest, KeysInALongLineGoWhereTheyGoInAShortOne) {
     EXPECT_EQ(view().selection().position, middle + longLength + 1);
 }
 
-TEST_F(PaneTextViewLongLineTest, ClicksInALongLineHitTheCharacterUnderThem) {
+TEST_F(DiffTextViewLongLineTest, ClicksInALongLineHitTheCharacterUnderThem) {
     constexpr int longLength = 5'000'000;
     const int period = 19;
     const int middle = longLength / 2 / period * period + 5;  // inside "def"
@@ -425,7 +437,7 @@ TEST_F(PaneTextViewLongLineTest, ClicksInALongLineHitTheCharacterUnderThem) {
 
 // MARK: - Edits by others
 
-TEST_F(PaneTextViewClipboardTest, AnEditByAnyoneElseMovesTheSelectionAlong) {
+TEST_F(DiffTextViewClipboardTest, AnEditByAnyoneElseMovesTheSelectionAlong) {
     m_own->load(u"abcdef");
     view().setSelection(PaneSelection{2, 4});
     m_own->cursorMoves = m_own->selectionChanges = 0;
