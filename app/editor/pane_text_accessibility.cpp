@@ -299,7 +299,7 @@ public:
         const int line = text->lineOf(offset);
         const int inLine = offset - text->lineStart(line);
         // Qt measures the unit as a string of its own, so half a pair has the width of a missing glyph.
-        const QString shown(inLine < text->lineLength(line) ? QChar(shownUnit(*text, offset)) : QChar());
+        const QString shown(inLine < text->lineLength(line) ? QChar(shownUnit(*text, offset)) : QChar(u'\n'));
         QRect rect;
         if (const QTextLayout* lineLayout = layout->lineLayout(line)) {
             const QTextLine textLine = lineLayout->lineForTextPosition(inLine);

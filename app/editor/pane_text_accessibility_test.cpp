@@ -479,6 +479,10 @@ TEST_F(PaneTextAccessibleTest, CharacterPlacesAndHitsAreQtsTextEditors) {
         // names the character under it, so the two part past a character's middle).
         const QAbstractTextDocumentLayout& qtLayout = *m_reference->document()->documentLayout();
         for (int y = -5; y < 120; y += 4) {
+            // Qt's editor may set a line a fraction of a pixel below the top of its row (by how the
+            // font's own height rounds), so a row's top pixel is on the line in one and not the other.
+            const double inRow = std::fmod(y - m_metrics->insets.height(), m_metrics->lineHeight);
+            if (y >= m_metrics->insets.height() && inRow < 1) continue;
             for (int x = -5; x < 400; x += 5) {
                 SCOPED_TRACE(::testing::Message() << x << ", " << y);
                 const int hit = qt->offsetAtPoint(qtOrigin + QPoint(x, y));
