@@ -174,6 +174,11 @@ TEST_F(MergeEditorTest, EditsKeepTheConflictsAndLinesOfTheWholeText) {
         {"a line break at a block's end", find("same 3"), 1, "\n"},
         {"removing everything from the first marker", find("<<<<<<<"), 60, ""},
         {"the last line", find("end"), 3, "tail"},
+        {"a separator joined to the line before", find("\n=======", 2), 1, ""},
+        {"a line broken before a marker", find("=======", 2), 0, "\n"},
+        {"a marker typed at a line's end",
+         [](const std::string& text) { return static_cast<int>(text.find("tail") + 4); }, 0, "\n>>>>>>> stray"},
+        {"a marker's line end removed", find("\n>>>>>>>"), 1, ""},
     };
     ASSERT_EQ(resolve(folder.write("c.txt", testing::conflictedText(4))), std::nullopt);
     for (const Edit& edit : edits) {
@@ -187,11 +192,13 @@ TEST_F(MergeEditorTest, EditsKeepTheConflictsAndLinesOfTheWholeText) {
         cursor.insertText(edit.typed);
         EXPECT_EQ(editor->conflicts(), ConflictMarkers::conflicts(editor->text()));
         EXPECT_EQ(editor->lineIndex(), LineIndex(editor->text()));
+        EXPECT_EQ(editor->markerLines(), ConflictMarkers::markerLines(editor->text()));
         EXPECT_EQ(session->conflictCount(), static_cast<int>(editor->conflicts().size()));
     }
     while (editor->undoStack()->canUndo()) {
         editor->undoStack()->undo();
         EXPECT_EQ(editor->conflicts(), ConflictMarkers::conflicts(editor->text()));
+        EXPECT_EQ(editor->markerLines(), ConflictMarkers::markerLines(editor->text()));
     }
     EXPECT_EQ(text(), testing::conflictedText(4));
 }
