@@ -314,6 +314,17 @@ void MergeEditorController::applyHighlights() {
         section(region.right, MergePalette::Colour::right, isCurrent);
         markerLine(region.right.upperBound, region.block.upperBound);
     }
+    // A marker line left over from a block resolved by hand looks like a block's, so it is seen.
+    auto block = firstInView;
+    for (auto line = std::lower_bound(m_markerLines.begin(), m_markerLines.end(),
+                                      static_cast<std::size_t>(std::max<std::int64_t>(0, shownFrom)));
+         line != m_markerLines.end() && static_cast<std::int64_t>(*line) <= shownTo; ++line) {
+        const auto start = static_cast<std::int64_t>(*line);
+        while (block != m_conflicts.end() && block->block.upperBound <= start) ++block;
+        if (block != m_conflicts.end() && block->block.lowerBound <= start) continue;  // in a block
+        const std::size_t lineBreak = m_text.find(u'\n', *line);
+        markerLine(start, static_cast<std::int64_t>(lineBreak == std::u16string::npos ? m_text.size() : lineBreak + 1));
+    }
     showSelections();
 }
 

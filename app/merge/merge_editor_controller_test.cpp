@@ -111,6 +111,22 @@ TEST_F(MergeEditorTest, MarkerLinesSectionsAndOtherConflictsAreColouredByTheirRu
     EXPECT_EQ(shown[9].background, palette(C::right));
 }
 
+TEST_F(MergeEditorTest, MarkerLinesLeftOutsideABlockGetTheMarkerColour) {
+    // "x\n" 0–2, ">>>>>>> gone\n" 2–15, the block 15–47, "=======\n" 47–55.
+    const std::string text = "x\n>>>>>>> gone\n<<<<<<< a\nL\n=======\nR\n>>>>>>> b\n=======\n";
+    ASSERT_EQ(resolve(folder.write("c.txt", text)), std::nullopt);
+    using C = MergePalette::Colour;
+    const QColor marker = palette(C::marker);
+    const std::vector<Colour> expected = {
+        {15, 25, marker, true}, {25, 27, palette(C::left), false},
+        {27, 35, marker, true}, {35, 37, palette(C::right), false},
+        {37, 47, marker, true}, {2, 15, marker, true},
+        {47, 55, marker, true},
+    };
+    ASSERT_TRUE(testing::processEventsUntil([&] { return colours().size() == expected.size(); }));
+    EXPECT_EQ(colours(), expected);
+}
+
 TEST_F(MergeEditorTest, AConflictSteppedToFarDownIsColouredOnceInView) {
     std::string text;
     for (int i = 0; i < 40; ++i) {
