@@ -29,6 +29,7 @@
 #include "app/shell/app_launch.h"
 #include "app/shell/automation_service.h"
 #include "app/shell/launch_request.h"
+#include "app/shell/launch_ticket.h"
 #include "app/shell/menu_bar.h"
 #include "app/shell/single_instance.h"
 #include "app/shell/window_manager.h"
@@ -127,7 +128,14 @@ extern "C" __attribute__((visibility("default"))) int brindleafAppMain(int argc,
     ByteWindow::registerScene(WindowManager::shared());
     SettingsWindow::registerScene(WindowManager::shared());
     HelpWindow::registerScene(WindowManager::shared());
-    AppLaunch::openInitialWindows();
+    // A waiting launch that started the instance returns when it quits, failing when what it
+    // opened did not do its work (a merge left unsaved or with conflicts, for git mergetool).
+    LaunchTicket launch;
+    {
+        LaunchTicket::Scope scope(message.wait ? &launch : nullptr);
+        AppLaunch::openInitialWindows();
+    }
     AppLaunch::showSettingsNotices(AppDefaults::shared());
-    return application.exec();
+    const int status = application.exec();
+    return status == 0 && launch.hasFailed() ? 1 : status;
 }

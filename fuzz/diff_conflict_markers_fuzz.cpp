@@ -1,9 +1,11 @@
 // Scans arbitrary text for conflict blocks, checks the regions and resolves them every way.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/base/unicode.h"
 #include "core/diff/conflict_markers.h"
@@ -41,6 +43,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(region.block.upperBound <= static_cast<std::int64_t>(text.size()));
         previousEnd = region.block.upperBound;
     }
+    // Marker lines: line starts in order, each reading as a marker, and every block line among them.
+    const std::vector<std::size_t> lines = ConflictMarkers::markerLines(text);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        check(lines[i] + 7 <= text.size());
+        check(i == 0 || lines[i - 1] < lines[i]);
+        check(lines[i] == 0 || text[lines[i] - 1] == u'\n' || text[lines[i] - 1] == u'\r' ||
+              text[lines[i] - 1] == 0x2028 || text[lines[i] - 1] == 0x2029);
+    }
+    for (const ConflictRegion& region : regions)
+        check(std::binary_search(lines.begin(), lines.end(), static_cast<std::size_t>(region.block.lowerBound)));
+    check(!regions.empty() || lines.empty() || !ConflictMarkers::hasConflicts(text));
     for (ConflictResolution resolution :
          {ConflictResolution::left, ConflictResolution::right, ConflictResolution::leftThenRight,
           ConflictResolution::rightThenLeft, ConflictResolution::base}) {

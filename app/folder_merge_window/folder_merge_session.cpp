@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include <QFileSystemWatcher>
 #include <QPointer>
+#include <QStringList>
 #include <QTimer>
 
 #include "app/base/assign_property.h"
@@ -13,14 +15,18 @@
 #include "app/shell/app_delegate.h"
 #include "app/shell/file_panels.h"
 #include "core/base/error.h"
+#include "core/diff/conflict_markers.h"
 #include "core/folder_merge/folder_merger.h"
 #include "core/sync/sync_progress.h"
+#include "core/text/text_file_content.h"
+#include "core/text/text_file_loader.h"
 
 namespace brindleaf {
 
 namespace {
 
 constexpr int kProgressInterval = 100;  // ms: at most ten updates of the window per second
+constexpr int kMarkerCheckDelay = 150;  // ms: a save's several changes of a folder give one check
 
 bool offers(FolderMergeItem::Conflict conflict, FolderMergeResolution resolution) {
     const std::vector<FolderMergeResolution> choices = FolderMergeResolutions::choices(conflict);
@@ -221,6 +227,7 @@ QCoro::Task<> FolderMergeSession::runWrite(std::shared_ptr<std::stop_source> tas
     }
     if (!self) co_return;
     if (report) {
+        m_reportFolder = output;
         setReport(std::move(report));
     } else {
         setErrorMessage(std::move(failure));
@@ -268,7 +275,96 @@ void FolderMergeSession::setPlan(std::optional<FolderMergePlan> plan) {
 
 void FolderMergeSession::setReport(std::optional<FolderMergeReport> report) {
     m_report = std::move(report);
+    ++m_reportGeneration;
+    watchMarkedFiles();
     emit reportChanged();
+}
+
+void FolderMergeSession::watchMarkedFiles() {
+    delete m_markerWatcher.data();
+    if (!m_report || !m_reportFolder || m_report->withConflictMarkers.empty()) return;
+    m_markerWatcher = new QFileSystemWatcher(this);
+    // A save swaps a new copy in: the folder changes, and the file watched is no longer the one there.
+    QStringList paths;
+    for (const std::string& relative : m_report->withConflictMarkers) {
+        const Path file = *m_reportFolder / relative;
+        paths << QString::fromStdString(file.string()) << QString::fromStdString(file.parent_path().string());
+    }
+    paths.removeDuplicates();
+    m_markerWatcher->addPaths(paths);
+    connect(m_markerWatcher, &QFileSystemWatcher::directoryChanged, this, &FolderMergeSession::markedFolderChanged);
+    connect(m_markerWatcher, &QFileSystemWatcher::fileChanged, this, [this](const QString& path) {
+        markedFolderChanged(QString::fromStdString(Path(path.toStdString()).parent_path().string()));
+    });
+}
+
+void FolderMergeSession::markedFolderChanged(const QString& path) {
+    const Path folder(path.toStdString());
+    if (std::find(m_changedFolders.begin(), m_changedFolders.end(), folder) == m_changedFolders.end())
+        m_changedFolders.push_back(folder);
+    if (!m_markerCheck) {
+        m_markerCheck = new QTimer(this);
+        m_markerCheck->setSingleShot(true);
+        m_markerCheck->setInterval(kMarkerCheckDelay);
+        connect(m_markerCheck, &QTimer::timeout, this, [this] { checkMarkedFiles(); });
+    }
+    m_markerCheck->start();
+}
+
+QCoro::Task<> FolderMergeSession::checkMarkedFiles() {
+    if (!m_report || !m_reportFolder || m_changedFolders.empty()) co_return;
+    QPointer<FolderMergeSession> self(this);
+    const std::uint64_t generation = m_reportGeneration;
+    std::vector<Path> files;
+    std::vector<std::string> relatives;
+    for (const std::string& relative : m_report->withConflictMarkers) {
+        Path file = *m_reportFolder / relative;
+        if (std::find(m_changedFolders.begin(), m_changedFolders.end(), file.parent_path()) == m_changedFolders.end())
+            continue;
+        files.push_back(std::move(file));
+        relatives.push_back(relative);
+    }
+    m_changedFolders.clear();
+    auto work = [files] {
+        std::vector<bool> resolved;
+        for (const Path& file : files) {
+            bool clean = false;
+            try {
+                LoadedFile loaded = TextFileLoader::load(file);
+                const TextFileContent* content = loaded.content.text();
+                clean = content && ConflictMarkers::markerLines(content->text).empty();
+            } catch (const Error&) {
+                // Gone or unreadable for now: it stays listed, and its "Resolve…" says why.
+            }
+            resolved.push_back(clean);
+        }
+        return resolved;
+    };
+    std::vector<bool> resolved;
+    try {
+        auto job = runInBackground(TaskPriority::utility, std::move(work));
+        resolved = co_await std::move(job);
+    } catch (const CancellationError&) {
+        co_return;
+    }
+    // A newer report (or none) took the list's place meanwhile.
+    if (!self || generation != m_reportGeneration || !m_report) co_return;
+    std::vector<std::string> gone;
+    for (std::size_t i = 0; i < relatives.size(); ++i) {
+        if (resolved[i]) gone.push_back(relatives[i]);
+    }
+    // Changes that came while this check read the files get their own.
+    if (!m_changedFolders.empty() && m_markerCheck) m_markerCheck->start();
+    if (gone.empty()) {
+        // The file watched may have been swapped for a new one: follow that one.
+        watchMarkedFiles();
+        co_return;
+    }
+    FolderMergeReport report = *m_report;
+    std::erase_if(report.withConflictMarkers, [&gone](const std::string& relative) {
+        return std::find(gone.begin(), gone.end(), relative) != gone.end();
+    });
+    setReport(std::move(report));
 }
 
 void FolderMergeSession::setIsWorking(bool working) {

@@ -11,14 +11,18 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 #include <QObject>
+#include <QPointer>
 
 #include "app/shell/session_registries.h"
 #include "app/shell/window_opener.h"
 #include "core/folder_merge/folder_merge_model.h"
 
+class QFileSystemWatcher;
+class QTimer;
 class QWidget;
 
 namespace brindleaf {
@@ -117,6 +121,11 @@ private:
     void setErrorMessage(std::optional<std::string> message);
     // The picks the write applies: only those the current kind of each conflict offers.
     Resolutions validResolutions() const;
+    // The report's files with conflict markers are followed on disk: one that holds none any more
+    // (resolved in a merge window, or in any editor) leaves the list.
+    void watchMarkedFiles();
+    void markedFolderChanged(const QString& path);
+    QCoro::Task<> checkMarkedFiles();
     QCoro::Task<> runAnalysis(std::shared_ptr<std::stop_source> task, Path base, Path left, Path right);
     QCoro::Task<> runWrite(std::shared_ptr<std::stop_source> task, std::shared_ptr<SyncProgress> progress,
                            FolderMergePlan plan, Resolutions resolutions, Path output);
@@ -133,6 +142,13 @@ private:
     std::optional<WindowOpener> m_windowOpener;
     QWidget* m_window = nullptr;
     Analysis m_analysis;
+    // The folder the report's paths are in, as it was written.
+    std::optional<Path> m_reportFolder;
+    std::uint64_t m_reportGeneration = 0;
+    QPointer<QFileSystemWatcher> m_markerWatcher;
+    QPointer<QTimer> m_markerCheck;
+    // Folders of marked files changed since the last check.
+    std::vector<Path> m_changedFolders;
 
     // The running job's stop request; replaced, not stopped, by the next job.
     std::shared_ptr<std::stop_source> m_task;

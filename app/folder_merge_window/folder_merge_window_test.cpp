@@ -9,14 +9,17 @@
 #include <vector>
 
 #include <QComboBox>
+#include <QCoroTask>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUndoStack>
 #include <QWindow>
 
 #include "app/base/display_text.h"
@@ -26,6 +29,9 @@
 #include "app/folder_merge_window/folder_merge_test_support.h"
 #include "app/folder_merge_window/folder_merge_view.h"
 #include "app/folder_merge_window/folder_slot_row.h"
+#include "app/merge/merge_editor_controller.h"
+#include "app/merge/merge_session.h"
+#include "app/merge/merge_window.h"
 #include "app/shell/app_test.h"
 #include "app/shell/symbol_images.h"
 #include "app/shell/window_manager.h"
@@ -404,6 +410,45 @@ TEST_F(FolderMergeWindowTest, ReportSectionsSymbolsAndResolve) {
     EXPECT_EQ(reveal->text(), "Show Result in File Manager");
     reveal->click();
     EXPECT_EQ(revealed, (std::vector<std::vector<fs::path>>{{folder / "out"}}));
+}
+
+// "Resolve…" opens the file in a merge window; once a save there leaves no marker line in the
+// file, its row leaves "Need resolving".
+TEST_F(FolderMergeWindowTest, AFileSavedWithoutMarkersLeavesNeedResolving) {
+    ASSERT_NO_FATAL_FAILURE(analyzed());
+    ASSERT_NO_FATAL_FAILURE(written());
+    // The names in the section's rows.
+    auto needsResolving = [this] {
+        std::vector<std::string> names;
+        QTreeWidget& list = view().reportList();
+        for (int i = 0; i < list.topLevelItemCount(); ++i) {
+            QTreeWidgetItem* section = list.topLevelItem(i);
+            if (section->text(0) != "Need resolving — these contain conflict markers") continue;
+            for (int j = 0; j < section->childCount(); ++j)
+                names.push_back(list.itemWidget(section->child(j), 0)->findChild<QLabel*>()->text().toStdString());
+        }
+        return names;
+    };
+    ASSERT_EQ(needsResolving(), std::vector<std::string>{"notes.txt"});
+    view().reportList().findChild<QPushButton*>("folderMergeResolve")->click();
+    ASSERT_EQ(merges.size(), 1u);
+    MergeWindow merge(merges[0]);
+    merge.show();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return merge.session().isLoaded(); }));
+
+    // Saved with a marker line still in it ("Save Anyway"): it stays.
+    merge.session().resolveAll(ConflictResolution::left);
+    QTextCursor cursor(merge.editor().textView()->document());
+    cursor.insertText(">>>>>>> right\n");
+    EXPECT_TRUE(QCoro::waitFor(merge.session().save()));
+    testing::processEventsUntil([] { return false; }, std::chrono::milliseconds(600));
+    EXPECT_EQ(needsResolving(), std::vector<std::string>{"notes.txt"});
+
+    merge.editor().undoStack()->undo();
+    EXPECT_TRUE(QCoro::waitFor(merge.session().save()));
+    EXPECT_TRUE(testing::processEventsUntil([&] { return needsResolving().empty(); }));
+    EXPECT_EQ(rows(view().reportList())[0].first, "Wrote 6 files");
+    EXPECT_EQ(rows(view().reportList())[2].first, "Kept both versions");
 }
 
 TEST_F(FolderMergeWindowTest, ReportSummaries) {

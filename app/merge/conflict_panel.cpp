@@ -197,22 +197,21 @@ ConflictPanel::ConflictPanel(MergeSession& session, QWidget* parent) : QWidget(p
     auto* done = new QVBoxLayout(m_done);
     done->setSpacing(8);
     done->addStretch(1);
-    auto* check = new QLabel(m_done);
-    check->setObjectName("mergeDoneSymbol");
-    check->setPixmap(SymbolImages::pixmap("checkmark.circle.fill", 34, kGreen, devicePixelRatioF()));
-    check->setAlignment(Qt::AlignCenter);
-    done->addWidget(check);
+    m_doneSymbol = new QLabel(m_done);
+    m_doneSymbol->setObjectName("mergeDoneSymbol");
+    m_doneSymbol->setAlignment(Qt::AlignCenter);
+    done->addWidget(m_doneSymbol);
     m_doneText = new QLabel(m_done);
     m_doneText->setObjectName("mergeDoneText");
     m_doneText->setAlignment(Qt::AlignCenter);
     m_doneText->setWordWrap(true);
     done->addWidget(m_doneText);
-    auto* review = new QLabel("Review the result, then save it" + keysOf("save") + ".", m_done);
-    review->setObjectName("mergeReviewText");
-    review->setAlignment(Qt::AlignCenter);
-    review->setWordWrap(true);
-    review->setPalette(secondary);
-    done->addWidget(review);
+    m_reviewText = new QLabel(m_done);
+    m_reviewText->setObjectName("mergeReviewText");
+    m_reviewText->setAlignment(Qt::AlignCenter);
+    m_reviewText->setWordWrap(true);
+    m_reviewText->setPalette(secondary);
+    done->addWidget(m_reviewText);
     done->addStretch(1);
     column->addWidget(m_done, 1);
     column->addStretch(0);
@@ -235,8 +234,24 @@ void ConflictPanel::refresh() {
     m_current->setVisible(sections.has_value());
     m_noCurrent->setVisible(count > 0 && !sections);
     m_done->setVisible(count == 0);
-    m_doneText->setText(session.initialConflictCount() == 0 ? "The versions merged without conflicts."
-                                                            : "Every conflict is resolved.");
+    // No block is left, but a marker line of one is: say where, and that the file is not resolved.
+    const int leftovers = count == 0 ? session.markerLineCount() : 0;
+    const QString line = QString::number(session.firstMarkerLine().value_or(0) + 1);
+    m_doneText->setText(leftovers == 1 ? "A conflict marker is left on line " + line + "."
+                        : leftovers > 1
+                            ? QString::number(leftovers) + " conflict markers are left, the first on line " + line + "."
+                        : session.initialConflictCount() == 0 ? "The versions merged without conflicts."
+                                                              : "Every conflict is resolved.");
+    m_reviewText->setText(leftovers > 0 ? QStringLiteral("Delete the marker lines, or save the result with them.")
+                                        : "Review the result, then save it" + keysOf("save") + ".");
+    if (!m_hasDoneSymbol || m_showsLeftovers != (leftovers > 0)) {
+        m_hasDoneSymbol = true;
+        m_showsLeftovers = leftovers > 0;
+        const char* symbol = m_showsLeftovers ? "exclamationmark.triangle.fill" : "checkmark.circle.fill";
+        m_doneSymbol->setProperty("symbol", symbol);
+        m_doneSymbol->setPixmap(
+            SymbolImages::pixmap(symbol, 34, m_showsLeftovers ? orange() : kGreen, devicePixelRatioF()));
+    }
     if (m_hasShown && m_shown == sections) return;
     m_hasShown = true;
     m_shown = sections;

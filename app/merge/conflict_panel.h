@@ -48,7 +48,11 @@ private:
     QVBoxLayout* m_blocks = nullptr;
     QPushButton* m_useBase = nullptr;
     QWidget* m_done = nullptr;
+    QLabel* m_doneSymbol = nullptr;
     QLabel* m_doneText = nullptr;
+    QLabel* m_reviewText = nullptr;
+    bool m_showsLeftovers = false;
+    bool m_hasDoneSymbol = false;
     // The sides shown, so that typing elsewhere does not build them again.
     std::optional<ConflictSections> m_shown;
     bool m_hasShown = false;

@@ -147,6 +147,7 @@ void MergeEditorController::refreshConflicts() {
     m_text = m_view ? PlaceholderCharacters::text(*m_view->document()) : std::u16string();
     m_lineIndex = LineIndex(m_text);
     m_conflicts = ConflictMarkers::conflicts(m_text);
+    m_markerLines = ConflictMarkers::markerLines(m_text);
     if (m_current && *m_current >= static_cast<int>(m_conflicts.size()))
         m_current = m_conflicts.empty() ? std::nullopt : std::optional<int>(static_cast<int>(m_conflicts.size()) - 1);
     applyHighlights();
@@ -186,6 +187,7 @@ bool MergeEditorController::applyChange(std::size_t position, std::size_t remove
     for (std::size_t i = 0; i < inserted.size(); ++i)
         if (inserted[i] == u'\n') insertedStarts.push_back(position + i + 1);
     if (!applyEdit(m_lineIndex, position, removed, added, insertedStarts)) return false;
+    applyMarkerChange(position, removed, added);
 
     // The scanner is idle after a block's closing line, so the blocks that end before the change
     // stand, and so do those after it from the first one whose end the new scan meets again.
@@ -235,6 +237,24 @@ bool MergeEditorController::applyChange(std::size_t position, std::size_t remove
     }
     m_conflicts = std::move(conflicts);
     return true;
+}
+
+void MergeEditorController::applyMarkerChange(std::size_t position, std::size_t removed, std::size_t added) {
+    // The lines from the one the change starts in to the one it ends in, whole; a marker line is
+    // never longer than a line, and the editor's lines end only in LF.
+    const std::u16string_view text(m_text);
+    const std::size_t lineStart = position == 0 ? 0 : text.rfind(u'\n', position - 1) + 1;
+    const std::size_t newEnd = position + added;
+    const std::size_t lineBreak = text.find(u'\n', newEnd);
+    const std::size_t lineEnd = lineBreak == std::u16string_view::npos ? text.size() : lineBreak + 1;
+    const std::size_t oldLineEnd = lineEnd - added + removed;  // the same place before the change
+    auto first = std::lower_bound(m_markerLines.begin(), m_markerLines.end(), lineStart);
+    auto last = std::lower_bound(first, m_markerLines.end(), oldLineEnd);
+    std::vector<std::size_t> found = ConflictMarkers::markerLines(text.substr(lineStart, lineEnd - lineStart));
+    for (std::size_t& start : found) start += lineStart;
+    for (auto it = last; it != m_markerLines.end(); ++it) *it = *it - removed + added;
+    const auto at = m_markerLines.erase(first, last);
+    m_markerLines.insert(at, found.begin(), found.end());
 }
 
 void MergeEditorController::textDidChange() {
@@ -293,6 +313,17 @@ void MergeEditorController::applyHighlights() {
         }
         section(region.right, MergePalette::Colour::right, isCurrent);
         markerLine(region.right.upperBound, region.block.upperBound);
+    }
+    // A marker line left over from a block resolved by hand looks like a block's, so it is seen.
+    auto block = firstInView;
+    for (auto line = std::lower_bound(m_markerLines.begin(), m_markerLines.end(),
+                                      static_cast<std::size_t>(std::max<std::int64_t>(0, shownFrom)));
+         line != m_markerLines.end() && static_cast<std::int64_t>(*line) <= shownTo; ++line) {
+        const auto start = static_cast<std::int64_t>(*line);
+        while (block != m_conflicts.end() && block->block.upperBound <= start) ++block;
+        if (block != m_conflicts.end() && block->block.lowerBound <= start) continue;  // in a block
+        const std::size_t lineBreak = m_text.find(u'\n', *line);
+        markerLine(start, static_cast<std::int64_t>(lineBreak == std::u16string::npos ? m_text.size() : lineBreak + 1));
     }
     showSelections();
 }

@@ -46,6 +46,7 @@ public:
     void setText(std::u16string_view text, std::unique_ptr<PreparedText> prepared) override;
     const std::u16string& text() const override { return m_text; }
     const std::vector<ConflictRegion>& conflicts() const override { return m_conflicts; }
+    const std::vector<std::size_t>& markerLines() const override { return m_markerLines; }
     std::optional<int> currentConflict() const override { return m_current; }
     void setCurrentConflict(std::optional<int> index) override { m_current = index; }
     void applyHighlights() override;
@@ -74,6 +75,8 @@ private:
     void documentDidChange(int position, int removed, int added);
     void textDidChange();
     bool applyChange(std::size_t position, std::size_t removed, std::size_t added);
+    // The marker lines after a change of `m_text`, read again only over the lines it touched.
+    void applyMarkerChange(std::size_t position, std::size_t removed, std::size_t added);
 
     // Shows `document` (of no thread, made by `preparer`) in place of the view's document.
     void adopt(QTextDocument* document);
@@ -90,6 +93,7 @@ private:
     std::function<void(int action)> m_onFindAction;
     std::u16string m_text;
     std::vector<ConflictRegion> m_conflicts;
+    std::vector<std::size_t> m_markerLines;
     LineIndex m_lineIndex;
     std::optional<int> m_current;
     bool m_isSettingText = false;

@@ -111,6 +111,22 @@ TEST_F(MergeEditorTest, MarkerLinesSectionsAndOtherConflictsAreColouredByTheirRu
     EXPECT_EQ(shown[9].background, palette(C::right));
 }
 
+TEST_F(MergeEditorTest, MarkerLinesLeftOutsideABlockGetTheMarkerColour) {
+    // "x\n" 0–2, ">>>>>>> gone\n" 2–15, the block 15–47, "=======\n" 47–55.
+    const std::string text = "x\n>>>>>>> gone\n<<<<<<< a\nL\n=======\nR\n>>>>>>> b\n=======\n";
+    ASSERT_EQ(resolve(folder.write("c.txt", text)), std::nullopt);
+    using C = MergePalette::Colour;
+    const QColor marker = palette(C::marker);
+    const std::vector<Colour> expected = {
+        {15, 25, marker, true}, {25, 27, palette(C::left), false},
+        {27, 35, marker, true}, {35, 37, palette(C::right), false},
+        {37, 47, marker, true}, {2, 15, marker, true},
+        {47, 55, marker, true},
+    };
+    ASSERT_TRUE(testing::processEventsUntil([&] { return colours().size() == expected.size(); }));
+    EXPECT_EQ(colours(), expected);
+}
+
 TEST_F(MergeEditorTest, AConflictSteppedToFarDownIsColouredOnceInView) {
     std::string text;
     for (int i = 0; i < 40; ++i) {
@@ -174,6 +190,11 @@ TEST_F(MergeEditorTest, EditsKeepTheConflictsAndLinesOfTheWholeText) {
         {"a line break at a block's end", find("same 3"), 1, "\n"},
         {"removing everything from the first marker", find("<<<<<<<"), 60, ""},
         {"the last line", find("end"), 3, "tail"},
+        {"a separator joined to the line before", find("\n=======", 2), 1, ""},
+        {"a line broken before a marker", find("=======", 2), 0, "\n"},
+        {"a marker typed at a line's end",
+         [](const std::string& text) { return static_cast<int>(text.find("tail") + 4); }, 0, "\n>>>>>>> stray"},
+        {"a marker's line end removed", find("\n>>>>>>>"), 1, ""},
     };
     ASSERT_EQ(resolve(folder.write("c.txt", testing::conflictedText(4))), std::nullopt);
     for (const Edit& edit : edits) {
@@ -187,11 +208,13 @@ TEST_F(MergeEditorTest, EditsKeepTheConflictsAndLinesOfTheWholeText) {
         cursor.insertText(edit.typed);
         EXPECT_EQ(editor->conflicts(), ConflictMarkers::conflicts(editor->text()));
         EXPECT_EQ(editor->lineIndex(), LineIndex(editor->text()));
+        EXPECT_EQ(editor->markerLines(), ConflictMarkers::markerLines(editor->text()));
         EXPECT_EQ(session->conflictCount(), static_cast<int>(editor->conflicts().size()));
     }
     while (editor->undoStack()->canUndo()) {
         editor->undoStack()->undo();
         EXPECT_EQ(editor->conflicts(), ConflictMarkers::conflicts(editor->text()));
+        EXPECT_EQ(editor->markerLines(), ConflictMarkers::markerLines(editor->text()));
     }
     EXPECT_EQ(text(), testing::conflictedText(4));
 }

@@ -144,9 +144,11 @@ MergeSession::MergeSession(std::unique_ptr<MergeSessionEditor> editor, QObject* 
     QPointer<MergeSession> self(this);
     m_confirm = [self](std::string message, std::string information, std::string action) -> QCoro::Task<bool> {
         QWidget* window = self ? self->window() : nullptr;
+        // Every question of a save is asked before something is written that the user may not
+        // want (conflict markers, another encoding, over another program's change): Return cancels.
         std::vector<std::string> buttons = {std::move(action), std::string("Cancel")};
         QCoro::Task<int> task = Alerts::shared().choose(window, std::move(message), std::move(information),
-                                                        std::move(buttons), std::nullopt);
+                                                        std::move(buttons), /*destructiveIndex=*/0);
         const int answer = co_await std::move(task);
         co_return answer == 0;
     };
@@ -240,7 +242,7 @@ QWidget* MergeSession::window() const {
 }
 
 void MergeSession::refreshWindowState() {
-    WindowState::show(window(), m_isDirty, m_outputURL);
+    WindowState::show(window(), m_isEdited, m_outputURL);
 }
 
 void MergeSession::beep() const {
@@ -324,8 +326,10 @@ QCoro::Task<> MergeSession::start(std::optional<MergeInput> base, MergeInput lef
     m_editor->setCurrentConflict(std::nullopt);
     assignProperty(this, m_currentConflict, std::optional<int>(), &MergeSession::currentConflictChanged);
     m_editor->setText(loaded->text, std::move(loaded->prepared));
-    // A new merge result counts as unsaved.
+    // A new merge result counts as unsaved, but is not marked edited until it is changed.
     m_savedText.reset();
+    m_mergedText = m_editor->text();
+    assignProperty(this, m_isSavedWithoutConflicts, false, &MergeSession::isSavedWithoutConflictsChanged);
     if (m_leftURL && m_rightURL) {
         RecentItems::add(RecentItem{.kind = RecentItem::Kind::merge,
                                     .paths = {m_baseURL ? m_baseURL->string() : std::string(), m_leftURL->string(),
@@ -363,6 +367,8 @@ QCoro::Task<> MergeSession::resolveConflicts(Path url) {
     m_editor->setText(std::get<0>(*loaded).text, std::move(std::get<2>(*loaded)));
     // The file as loaded is the saved result.
     m_savedText = m_editor->text();
+    m_mergedText.reset();
+    assignProperty(this, m_isSavedWithoutConflicts, false, &MergeSession::isSavedWithoutConflictsChanged);
     RecentItems::add(
         RecentItem{
             .kind = RecentItem::Kind::resolve, .paths = {url.string()}, .date = std::chrono::system_clock::now()},
@@ -382,13 +388,26 @@ void MergeSession::finishLoading() {
 void MergeSession::textDidChange() {
     const int count = static_cast<int>(m_editor->conflicts().size());
     assignProperty(this, m_conflictCount, count, &MergeSession::conflictCountChanged);
+    assignProperty(this, m_markerLineCount, static_cast<int>(m_editor->markerLines().size()),
+                   &MergeSession::markerLineCountChanged);
     if (m_currentConflict) {
         std::optional<int> clamped =
             count == 0 ? std::nullopt : std::optional<int>(std::min(*m_currentConflict, count - 1));
         setCurrentConflict(clamped);
+    } else if (count > 0) {
+        // Blocks came back with none current (an undo of Resolve All): the one at the caret, or
+        // the next one after it, is current, so the panel shows a conflict it counts.
+        const std::size_t caret = m_editor->caretOffset();
+        const std::vector<ConflictRegion>& conflicts = m_editor->conflicts();
+        const auto at = std::find_if(conflicts.begin(), conflicts.end(), [caret](const ConflictRegion& region) {
+            return region.block.upperBound > static_cast<std::int64_t>(caret);
+        });
+        setCurrentConflict(at == conflicts.end() ? count - 1 : static_cast<int>(at - conflicts.begin()));
     }
     const std::u16string& text = m_editor->text();
     assignProperty(this, m_isDirty, !m_savedText || *m_savedText != text, &MergeSession::isDirtyChanged);
+    const std::optional<std::u16string>& unchanged = m_savedText ? m_savedText : m_mergedText;
+    assignProperty(this, m_isEdited, !unchanged || *unchanged != text, &MergeSession::isEditedChanged);
     refreshWindowState();
     if (isSearchVisible() && !m_search->searchQuery().empty()) m_search->scheduleSearch(ComparisonSearch::kEditDelay);
 }

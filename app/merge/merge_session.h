@@ -75,6 +75,19 @@ public:
     bool isLoaded() const noexcept { return m_isLoaded; }
     bool isLoading() const noexcept { return m_isLoading; }
     int conflictCount() const noexcept { return m_conflictCount; }
+    // Lines of the result that read as conflict markers, in a block or left over from one.
+    int markerLineCount() const noexcept { return m_markerLineCount; }
+    // Whether anything of a conflict is left in the result: a block, or a marker line of one.
+    bool hasUnresolvedMarkers() const noexcept { return m_conflictCount > 0 || m_markerLineCount > 0; }
+    // The zero-based line of the first marker line, when there is one.
+    std::optional<std::size_t> firstMarkerLine() const;
+    // Whether every conflict block has a base section, so that "Use Base" can resolve them all.
+    bool everyConflictHasBase() const;
+    // Whether the result was written and what was written holds nothing of a conflict: what a
+    // waiting launch (git mergetool) reports as success.
+    bool isSavedWithoutConflicts() const noexcept { return m_isSavedWithoutConflicts; }
+    // Whether the result was changed since it was loaded or last saved; the window's modified mark.
+    bool isEdited() const noexcept { return m_isEdited; }
     std::optional<int> currentConflict() const noexcept { return m_currentConflict; }
     bool isDirty() const noexcept { return m_isDirty; }
     const std::optional<std::string>& lastSaveMessage() const noexcept { return m_lastSaveMessage; }
@@ -110,7 +123,8 @@ public:
     void goToNextConflict();
     void resolveCurrent(ConflictResolution resolution);
     void resolveAll(ConflictResolution resolution);
-    // "1 conflict left", "3 conflicts left", "All conflicts resolved", "No conflicts".
+    // "1 conflict left", "3 conflicts left", "2 conflict markers left", "All conflicts resolved",
+    // "No conflicts".
     std::string conflictStatus() const;
     std::optional<ConflictSections> currentSections() const;
     bool canCompareSides() const { return m_leftURL && m_rightURL; }
@@ -155,6 +169,9 @@ signals:
     void isLoadedChanged();
     void isLoadingChanged();
     void conflictCountChanged();
+    void markerLineCountChanged();
+    void isSavedWithoutConflictsChanged();
+    void isEditedChanged();
     void currentConflictChanged();
     void isDirtyChanged();
     void lastSaveMessageChanged();
@@ -194,6 +211,11 @@ private:
     bool m_isLoaded = false;
     bool m_isLoading = false;
     int m_conflictCount = 0;
+    int m_markerLineCount = 0;
+    bool m_isSavedWithoutConflicts = false;
+    bool m_isEdited = false;
+    // The text a new merge gave, until its first save: an unsaved result is not edited before a change.
+    std::optional<std::u16string> m_mergedText;
     std::optional<int> m_currentConflict;
     bool m_isDirty = false;
     std::optional<std::string> m_lastSaveMessage;

@@ -88,7 +88,22 @@ void MergeSession::resolveAll(ConflictResolution resolution) {
 std::string MergeSession::conflictStatus() const {
     if (m_conflictCount == 1) return "1 conflict left";
     if (m_conflictCount > 1) return std::to_string(m_conflictCount) + " conflicts left";
+    // A marker line left over from a block resolved by hand still leaves the file conflicted.
+    if (m_markerLineCount == 1) return "1 conflict marker left";
+    if (m_markerLineCount > 1) return std::to_string(m_markerLineCount) + " conflict markers left";
     return m_initialConflictCount != 0 ? "All conflicts resolved" : "No conflicts";
+}
+
+std::optional<std::size_t> MergeSession::firstMarkerLine() const {
+    const std::vector<std::size_t>& lines = m_editor->markerLines();
+    if (lines.empty()) return std::nullopt;
+    return m_editor->lineOf(lines.front());
+}
+
+bool MergeSession::everyConflictHasBase() const {
+    const std::vector<ConflictRegion>& conflicts = m_editor->conflicts();
+    return !conflicts.empty() && std::all_of(conflicts.begin(), conflicts.end(),
+                                             [](const ConflictRegion& region) { return region.base.has_value(); });
 }
 
 std::optional<ConflictSections> MergeSession::currentSections() const {

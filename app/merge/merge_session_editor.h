@@ -39,6 +39,8 @@ public:
     virtual const std::u16string& text() const = 0;
     // The conflict blocks of `text()`, in text order.
     virtual const std::vector<ConflictRegion>& conflicts() const = 0;
+    // The start of every line of `text()` that reads as a conflict marker, in or out of a block.
+    virtual const std::vector<std::size_t>& markerLines() const = 0;
     virtual std::optional<int> currentConflict() const = 0;
     virtual void setCurrentConflict(std::optional<int> index) = 0;
     // Colours every block again for the current conflict.

@@ -10,6 +10,7 @@
 #include "app/shell/alerts.h"
 #include "app/shell/file_panels.h"
 #include "app/shell/window_helpers.h"
+#include "core/diff/conflict_markers.h"
 
 namespace brindleaf {
 
@@ -37,9 +38,12 @@ QCoro::Task<bool> MergeSession::save() {
 
 QCoro::Task<bool> MergeSession::write() {
     QPointer<MergeSession> self(this);
-    if (m_conflictCount > 0) {
-        const std::string message = "Save with " + std::to_string(m_conflictCount) + " unresolved " +
-                                    (m_conflictCount == 1 ? "conflict" : "conflicts") + "?";
+    if (hasUnresolvedMarkers()) {
+        const std::string message = m_conflictCount > 0
+                                        ? "Save with " + std::to_string(m_conflictCount) + " unresolved " +
+                                              (m_conflictCount == 1 ? "conflict" : "conflicts") + "?"
+                                        : "Save with " + std::to_string(m_markerLineCount) + " leftover conflict " +
+                                              (m_markerLineCount == 1 ? "marker" : "markers") + "?";
         QCoro::Task<bool> question =
             ask(message,
                 "The conflict markers will be saved in the file. Git and other tools will still see the file as "
@@ -93,6 +97,9 @@ QCoro::Task<bool> MergeSession::write() {
     assignProperty(this, m_outputURL, target, &MergeSession::outputURLChanged);
     m_outputSnapshot = written->snapshot;
     m_savedText = *text;
+    m_mergedText.reset();
+    assignProperty(this, m_isSavedWithoutConflicts, ConflictMarkers::markerLines(*text).empty(),
+                   &MergeSession::isSavedWithoutConflictsChanged);
     textDidChange();
     assignProperty(this, m_lastSaveMessage, std::optional<std::string>("Saved “" + target->filename().string() + "”"),
                    &MergeSession::lastSaveMessageChanged);
@@ -122,9 +129,11 @@ bool MergeSession::windowShouldClose() {
 QCoro::Task<> MergeSession::confirmClose() {
     QPointer<MergeSession> self(this);
     std::vector<std::string> buttons = {std::string("Save"), std::string("Cancel"), std::string("Don't Save")};
+    // With conflicts left, saving writes their markers: then Return keeps the window open instead.
+    const std::optional<int> destructive = hasUnresolvedMarkers() ? std::optional<int>(0) : std::nullopt;
     QCoro::Task<int> question = Alerts::shared().choose(
         window(), std::string("Do you want to save the merge result?"),
-        std::string("Your changes will be lost if you don't save them."), std::move(buttons), std::nullopt);
+        std::string("Your changes will be lost if you don't save them."), std::move(buttons), destructive);
     const int answer = co_await std::move(question);
     if (!self) co_return;
     if (answer == 0) {

@@ -391,6 +391,9 @@ TEST_F(MergeSessionTest, ConflictStatusFollowsTheCounts) {
         {testing::conflictedText(3), 1, "2 conflicts left"},
         {testing::conflictedText(2), 2, "All conflicts resolved"},
         {"plain\n", 0, "No conflicts"},
+        // Marker lines left over from blocks resolved by hand.
+        {"a\n>>>>>>> theirs\nb\n", 0, "1 conflict marker left"},
+        {"=======\nb\n>>>>>>>\n", 0, "2 conflict markers left"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.status);

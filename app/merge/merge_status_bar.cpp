@@ -67,7 +67,8 @@ MergeStatusBar::MergeStatusBar(MergeSession& session, QWidget* parent) : QWidget
 void MergeStatusBar::refresh() {
     if (!m_session) return;
     const MergeSession& session = *m_session;
-    const bool conflicts = session.conflictCount() > 0;
+    // A marker line left over from a block resolved by hand is still a conflict in the file.
+    const bool conflicts = session.hasUnresolvedMarkers();
     m_symbol->setProperty("symbol", conflicts ? "exclamationmark.triangle" : "checkmark.circle");
     m_symbol->setPixmap(SymbolImages::pixmap(conflicts ? "exclamationmark.triangle" : "checkmark.circle", 14,
                                              conflicts ? orange() : kGreen, devicePixelRatioF()));

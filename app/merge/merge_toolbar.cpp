@@ -68,7 +68,8 @@ void MergeToolbar::refresh() {
     refreshCommands();
     const MergeSession& session = *m_session;
     action("mergeResolveAll")->setEnabled(session.conflictCount() != 0);
-    action("mergeUseBaseForAll")->setEnabled(session.conflictCount() != 0);
+    // Without a base section "Use Base" deletes both sides: only when every conflict has one.
+    action("mergeUseBaseForAll")->setEnabled(session.everyConflictHasBase());
     action("mergeCompareSides")->setEnabled(session.canCompareSides());
     // The toolbar's Save is never off.
     action("mergeSave")->setEnabled(true);

@@ -10,6 +10,7 @@
 #include "app/merge/merge_view.h"
 #include "app/shell/action_table.h"
 #include "app/shell/app_router.h"
+#include "app/shell/launch_ticket.h"
 #include "app/shell/window_manager.h"
 
 namespace brindleaf {
@@ -34,8 +35,12 @@ MergeWindow::MergeWindow(std::optional<MergeRequest> request, QWidget* parent) :
     session->attach(this);
 
     MergeCommands::publish(*session, this);
-    new SessionObserver(session, this, [this] { refreshTitle(); });
+    new SessionObserver(session, this, [this] {
+        refreshTitle();
+        refreshLaunchOutcome();
+    });
     refreshTitle();
+    refreshLaunchOutcome();
 
     if (request) ActionTable::detach(start(*session, *m_setup, std::move(*request)));
 }
@@ -44,6 +49,12 @@ MergeWindow::~MergeWindow() {
     // The content goes first, while the session it reads still exists.
     delete m_content;
     m_content = nullptr;
+}
+
+void MergeWindow::refreshLaunchOutcome() {
+    // A waiting launch (git mergetool) succeeds only with a result saved free of conflicts.
+    const QVariant failed(!m_session->isSavedWithoutConflicts());
+    if (property(LaunchTicket::kFailedProperty) != failed) setProperty(LaunchTicket::kFailedProperty, failed);
 }
 
 void MergeWindow::refreshTitle() {

@@ -45,6 +45,7 @@ public:
 
 private:
     void refreshTitle();
+    void refreshLaunchOutcome();
 
     MergeEditorController* m_editor = nullptr;
     std::unique_ptr<MergeSession> m_session;

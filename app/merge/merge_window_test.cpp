@@ -11,12 +11,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolButton>
 #include <QUndoStack>
 
@@ -34,13 +36,16 @@
 #include "app/merge/merge_toolbar.h"
 #include "app/merge/merge_view.h"
 #include "app/shell/action_table.h"
+#include "app/shell/alerts.h"
 #include "app/shell/app_appearance.h"
 #include "app/shell/focused_sessions.h"
+#include "app/shell/launch_ticket.h"
 #include "app/shell/menu_test_support.h"
 #include "app/shell/symbol_images.h"
 #include "app/shell/window_manager.h"
 #include "app/ui/diff_palette.h"
 #include "app/ui/find_bar.h"
+#include "core/base/unicode.h"
 
 namespace brindleaf {
 namespace {
@@ -53,23 +58,27 @@ protected:
         for (auto& window : windows) delete window.data();
     }
 
-    MergeWindow& open(std::optional<MergeRequest> request = std::nullopt) {
+    // The window's questions are answered yes, unless they are to go through the alerts.
+    MergeWindow& open(std::optional<MergeRequest> request = std::nullopt, bool asksThroughAlerts = false) {
         auto* window = new MergeWindow(std::move(request));
-        window->session().setConfirm(
-            [](std::string, std::string, std::string) -> QCoro::Task<bool> { co_return true; });
+        if (!asksThroughAlerts)
+            window->session().setConfirm(
+                [](std::string, std::string, std::string) -> QCoro::Task<bool> { co_return true; });
         window->resize(1200, 800);
         window->show();
         windows.push_back(window);
         return *window;
     }
 
-    MergeWindow& resolved(const std::string& text) {
-        MergeWindow& window = open(MergeRequest{.conflictedFile = folder.write("conflicted.txt", text)});
+    MergeWindow& resolved(const std::string& text, bool asksThroughAlerts = false) {
+        MergeWindow& window =
+            open(MergeRequest{.conflictedFile = folder.write("conflicted.txt", text)}, asksThroughAlerts);
         EXPECT_TRUE(testing::processEventsUntil([&] { return window.session().isLoaded(); }));
         return window;
     }
 
     static QString textOf(QWidget& root, const char* name) { return root.findChild<QLabel*>(name)->text(); }
+    static std::string text(MergeWindow& window) { return unicode::toUtf8(window.editor().text()); }
 
     static std::vector<QString> sideTitles(MergeWindow& window) {
         std::vector<QString> titles;
@@ -106,9 +115,14 @@ TEST_F(MergeWindowTest, TheTitleNamesTheResultAndTheConflictsLeft) {
     EXPECT_EQ(window.windowTitle(), "Merge[*]");
     ASSERT_TRUE(testing::processEventsUntil([&] { return window.session().isLoaded(); }));
     EXPECT_EQ(window.windowTitle(), "Merge — out.txt — 1 conflict left[*]");
-    EXPECT_TRUE(window.isWindowModified());
+    // Unsaved, but not changed yet: the window is marked edited only once it is.
+    EXPECT_TRUE(window.session().isDirty());
+    EXPECT_FALSE(window.isWindowModified());
     window.session().resolveCurrent(ConflictResolution::left);
     EXPECT_EQ(window.windowTitle(), "Merge — out.txt — All conflicts resolved[*]");
+    EXPECT_TRUE(window.isWindowModified());
+    window.editor().undoStack()->undo();
+    EXPECT_FALSE(window.isWindowModified());
 }
 
 TEST_F(MergeWindowTest, ARequestRunsOnlyTheResolutionButFillsTheSetup) {
@@ -169,24 +183,28 @@ TEST_F(MergeWindowTest, ThePanelShowsTheCurrentConflictsSides) {
 }
 
 // Undoing Resolve All brings the conflicts back with none current: the panel says how to reach one.
-TEST_F(MergeWindowTest, ThePanelWithoutACurrentConflictTellsHowToReachOne) {
+TEST_F(MergeWindowTest, UndoingResolveAllShowsTheConflictAtTheCaret) {
     MergeWindow& window = resolved(testing::conflictedText(3));
     ConflictPanel& panel = *window.content().conflictPanel();
     auto* hint = panel.findChild<QLabel*>("mergeNoCurrentText");
     ASSERT_NE(hint, nullptr);
     EXPECT_FALSE(hint->isVisible());
 
-    window.session().resolveAll(ConflictResolution::left);
-    EXPECT_FALSE(hint->isVisible());
-    window.editor().undoStack()->undo();
-    EXPECT_EQ(textOf(panel, "mergeConflictTitle"), "Conflict 1 of 3");
-    EXPECT_TRUE(hint->isVisible());
-    EXPECT_EQ(hint->text(), "No conflict is selected. Use Next Conflict (Alt+Down) to go to the first one.");
-    EXPECT_TRUE(sideTexts(window).empty());
-
-    panel.findChild<QToolButton*>("mergePanelNext")->click();
-    EXPECT_FALSE(hint->isVisible());
-    EXPECT_EQ(sideTexts(window), (std::vector<QString>{"L1", "B1", "R1"}));
+    // From the text between the second and the third block, and from the start.
+    for (const auto& [caretBefore, current] : {std::pair{u"same 3", 2}, std::pair{u"same 1", 0}}) {
+        SCOPED_TRACE(current);
+        QTextCursor caret(window.editor().textView()->document());
+        caret.setPosition(static_cast<int>(window.editor().text().find(caretBefore)));
+        window.editor().textView()->setTextCursor(caret);
+        window.session().resolveAll(ConflictResolution::left);
+        EXPECT_EQ(textOf(panel, "mergeConflictTitle"), "All conflicts resolved");
+        window.editor().undoStack()->undo();
+        EXPECT_EQ(window.session().currentConflict(), current);
+        const QString n = QString::number(current + 1);
+        EXPECT_EQ(textOf(panel, "mergeConflictTitle"), "Conflict " + n + " of 3");
+        EXPECT_FALSE(hint->isVisible());
+        EXPECT_EQ(sideTexts(window), (std::vector<QString>{"L" + n, "B" + n, "R" + n}));
+    }
 }
 
 TEST_F(MergeWindowTest, ThePanelGivesItsSidesTheRoomLeftInALowWindow) {
@@ -343,11 +361,15 @@ TEST_F(MergeWindowTest, TheToolbarFollowsTheSession) {
     EXPECT_TRUE(toolbar.action("mergeNextConflict")->isEnabled());
     EXPECT_TRUE(toolbar.action("mergeResolveAll")->isEnabled());
     EXPECT_TRUE(toolbar.action("mergeUseLeftForAll")->isEnabled());
-    // A block without a base section is emptied, so the item is on as the others are.
-    EXPECT_TRUE(toolbar.action("mergeUseBaseForAll")->isEnabled());
+    // "Use Base" would delete both sides of the block without a base section.
+    EXPECT_FALSE(toolbar.action("mergeUseBaseForAll")->isEnabled());
     EXPECT_FALSE(toolbar.action("mergeCompareSides")->isEnabled());
     EXPECT_TRUE(toolbar.action("mergeSave")->isEnabled());
     EXPECT_EQ(toolbar.action("mergeSave")->toolTip(), "Save the merge result (Ctrl+S)");
+    window.session().goToConflict(1);
+    window.session().resolveCurrent(ConflictResolution::left);
+    ASSERT_EQ(window.session().conflictCount(), 1);
+    EXPECT_TRUE(toolbar.action("mergeUseBaseForAll")->isEnabled());
     toolbar.action("mergeUseBaseForAll")->trigger();
     EXPECT_EQ(window.session().conflictCount(), 0);
     EXPECT_FALSE(toolbar.action("mergeUseBaseForAll")->isEnabled());
@@ -357,6 +379,179 @@ TEST_F(MergeWindowTest, TheToolbarFollowsTheSession) {
          {"chevron.up", "chevron.down", "checklist", "rectangle.split.2x1", "square.and.arrow.down",
           "exclamationmark.triangle", "checkmark.circle", "checkmark.circle.fill", "doc.text"})
         EXPECT_TRUE(SymbolImages::isKnown(symbol)) << symbol;
+}
+
+TEST_F(MergeWindowTest, UseBaseForAllIsOffForTwoWayMarkers) {
+    MergeWindow& window = resolved(testing::conflictedText(2, /*withBase=*/false));
+    MergeToolbar& toolbar = window.toolbar();
+    EXPECT_TRUE(toolbar.action("mergeUseLeftForAll")->isEnabled());
+    EXPECT_TRUE(toolbar.action("mergeUseRightForAll")->isEnabled());
+    EXPECT_FALSE(toolbar.action("mergeUseBaseForAll")->isEnabled());
+    EXPECT_FALSE(window.content().conflictPanel()->findChild<QPushButton*>("mergeUseBase")->isEnabled());
+}
+
+// A block's opening and separator lines deleted by hand, its closing line left behind.
+TEST_F(MergeWindowTest, AMarkerLineLeftOverIsNoResolvedResult) {
+    const std::string conflicted = "one\n<<<<<<< mine\nL\n=======\nR\n>>>>>>> theirs\ntwo\n";
+    MergeWindow& window = resolved(conflicted, /*asksThroughAlerts=*/true);
+    const fs::path file = folder / "conflicted.txt";
+    MergeSession& session = window.session();
+    QTextCursor cursor(window.editor().textView()->document());
+    cursor.setPosition(static_cast<int>(window.editor().text().find(u"<<<<<<<")));
+    cursor.setPosition(static_cast<int>(window.editor().text().find(u"R\n")), QTextCursor::KeepAnchor);
+    cursor.insertText("");
+    ASSERT_EQ(text(window), "one\nR\n>>>>>>> theirs\ntwo\n");
+    EXPECT_EQ(session.conflictCount(), 0);
+
+    ConflictPanel& panel = *window.content().conflictPanel();
+    QWidget& bar = *window.findChild<QWidget*>("mergeStatusBar");
+    EXPECT_EQ(textOf(bar, "mergeConflictStatus"), "1 conflict marker left");
+    EXPECT_EQ(bar.findChild<QLabel*>("mergeStatusSymbol")->property("symbol").toString(), "exclamationmark.triangle");
+    EXPECT_EQ(textOf(panel, "mergeConflictTitle"), "1 conflict marker left");
+    EXPECT_EQ(textOf(panel, "mergeDoneText"), "A conflict marker is left on line 3.");
+    EXPECT_EQ(textOf(panel, "mergeReviewText"), "Delete the marker lines, or save the result with them.");
+    EXPECT_EQ(panel.findChild<QLabel*>("mergeDoneSymbol")->property("symbol").toString(),
+              "exclamationmark.triangle.fill");
+    EXPECT_TRUE(window.windowTitle().contains("1 conflict marker left"));
+
+    // Saving asks, with Cancel as the answer to Return, and the file keeps what it had.
+    alerts.answers.push_back(1);
+    window.toolbar().action("mergeSave")->trigger();
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !alerts.shown.empty(); }));
+    EXPECT_EQ(alerts.shown.back().message, "Save with 1 leftover conflict marker?");
+    EXPECT_EQ(alerts.shown.back().buttons, (std::vector<std::string>{"Save Anyway", "Cancel"}));
+    EXPECT_EQ(alerts.shown.back().destructiveIndex, 0);
+    testing::processEventsUntil([&] { return !session.isSaving(); });
+    EXPECT_EQ(testing::readFile(file), conflicted);
+
+    // The line gone, the result is resolved and saves without a question.
+    cursor.setPosition(static_cast<int>(window.editor().text().find(u">>>>>>>")));
+    cursor.setPosition(static_cast<int>(window.editor().text().find(u"two")), QTextCursor::KeepAnchor);
+    cursor.insertText("");
+    EXPECT_EQ(textOf(bar, "mergeConflictStatus"), "All conflicts resolved");
+    EXPECT_EQ(textOf(panel, "mergeDoneText"), "Every conflict is resolved.");
+    EXPECT_EQ(panel.findChild<QLabel*>("mergeDoneSymbol")->property("symbol").toString(), "checkmark.circle.fill");
+    const std::size_t asked = alerts.shown.size();
+    EXPECT_TRUE(QCoro::waitFor(session.save()));
+    EXPECT_EQ(alerts.shown.size(), asked);
+    EXPECT_EQ(testing::readFile(file), "one\nR\ntwo\n");
+}
+
+// The visible question of the real alerts, once it is up.
+QMessageBox* shownQuestion() {
+    QMessageBox* box = nullptr;
+    testing::processEventsUntil([&] {
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (auto* found = qobject_cast<QMessageBox*>(widget); found && found->isVisible()) box = found;
+        }
+        return box != nullptr;
+    });
+    return box;
+}
+
+// Return in the question up now; the question's default button answers.
+void pressReturn(QMessageBox* box) {
+    ASSERT_NE(box, nullptr);
+    QPointer<QMessageBox> shown(box);
+    box->activateWindow();
+    QApplication::setActiveWindow(box);
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_TRUE(testing::processEventsUntil([&] { return !shown || !shown->isVisible(); }));
+}
+
+// As git mergetool opens it: the result file holds git's markers, and the window is closed untouched.
+TEST_F(MergeWindowTest, ReturnInTheQuestionsNeverSavesTheMarkers) {
+    const fs::path base = folder.write("base.txt", "a\nb\nc\n");
+    const fs::path left = folder.write("left.txt", "a\nL\nc\n");
+    const fs::path right = folder.write("right.txt", "a\nR\nc\n");
+    const std::string gits = "a\n<<<<<<< HEAD\nL\n=======\nR\n>>>>>>> other\nc\n";
+    const fs::path merged = folder.write("merged.txt", gits);
+    MergeWindow& window =
+        open(MergeRequest{.base = base, .left = left, .right = right, .output = merged}, /*asksThroughAlerts=*/true);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window.session().isLoaded(); }));
+    EXPECT_FALSE(window.isWindowModified());
+    MessageBoxAlerts real;
+    Alerts::setShared(&real);
+
+    // Closing asks; Return keeps the window open. Save asks; Return writes nothing.
+    window.close();
+    QMessageBox* closing = shownQuestion();
+    ASSERT_NE(closing, nullptr);
+    EXPECT_EQ(closing->text(), "Do you want to save the merge result?");
+    EXPECT_EQ(closing->defaultButton()->text(), "Cancel");
+    pressReturn(closing);
+    EXPECT_TRUE(window.isVisible());
+    window.toolbar().action("mergeSave")->trigger();
+    QMessageBox* saving = shownQuestion();
+    ASSERT_NE(saving, nullptr);
+    EXPECT_EQ(saving->text(), "Save with 1 unresolved conflict?");
+    EXPECT_EQ(saving->defaultButton()->text(), "Cancel");
+    pressReturn(saving);
+    // "Save" in the close question leads to the same question, which Return declines as well.
+    window.close();
+    QMessageBox* again = shownQuestion();
+    ASSERT_NE(again, nullptr);
+    for (QAbstractButton* button : again->buttons()) {
+        if (button->text() == "Save") button->click();
+    }
+    pressReturn(shownQuestion());
+    EXPECT_TRUE(testing::processEventsUntil([&] { return !window.session().isSaving(); }));
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(testing::readFile(merged), gits);
+
+    // Resolved, the close question saves with Return.
+    window.session().resolveAll(ConflictResolution::left);
+    EXPECT_TRUE(window.isWindowModified());
+    window.close();
+    QMessageBox* resolvedQuestion = shownQuestion();
+    ASSERT_NE(resolvedQuestion, nullptr);
+    EXPECT_EQ(resolvedQuestion->defaultButton()->text(), "Save");
+    QPointer<MergeWindow> closed(&window);
+    pressReturn(resolvedQuestion);
+    EXPECT_TRUE(testing::processEventsUntil([&] { return !closed || !closed->isVisible(); }));
+    EXPECT_EQ(testing::readFile(merged), "a\nL\nc\n");
+    Alerts::setShared(&alerts);
+}
+
+// A launch waiting for the window (git mergetool with trustExitCode) is told whether the result
+// was saved with nothing of a conflict left.
+TEST_F(MergeWindowTest, AWaitingLaunchSucceedsOnlyWithAResultSavedFreeOfConflicts) {
+    WindowManager manager;
+    MergeWindow::registerScene(manager);
+    const fs::path conflicted = folder.write("c.txt", testing::conflictedText(1));
+    auto ticket = std::make_shared<LaunchTicket>();
+    QWidget* opened = nullptr;
+    {
+        LaunchTicket::Scope scope(ticket.get());
+        opened = manager.open(MergeRequest::kScene, MergeRequest{.conflictedFile = conflicted});
+    }
+    ticket->release();
+    auto* window = qobject_cast<MergeWindow*>(opened);
+    ASSERT_NE(window, nullptr);
+    windows.push_back(window);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().isLoaded(); }));
+    MergeSession& session = window->session();
+    EXPECT_TRUE(ticket->hasFailed());
+    // Saved with its markers ("Save Anyway"): still not done.
+    EXPECT_TRUE(QCoro::waitFor(session.save()));
+    EXPECT_TRUE(ticket->hasFailed());
+    session.resolveAll(ConflictResolution::right);
+    EXPECT_TRUE(ticket->hasFailed());
+    EXPECT_TRUE(QCoro::waitFor(session.save()));
+    EXPECT_FALSE(ticket->hasFailed());
+    // A marker line typed back and saved again undoes it.
+    QTextCursor cursor(window->editor().textView()->document());
+    cursor.insertText("=======\n");
+    EXPECT_TRUE(QCoro::waitFor(session.save()));
+    EXPECT_TRUE(ticket->hasFailed());
+    window->editor().undoStack()->undo();
+    EXPECT_TRUE(QCoro::waitFor(session.save()));
+    EXPECT_FALSE(ticket->hasFailed());
+    // An edit not saved leaves the file as saved: the launch still succeeds when the window goes.
+    cursor.insertText("=======\n");
+    delete window;
+    EXPECT_TRUE(testing::processEventsUntil([&] { return ticket->isFinished(); }));
+    EXPECT_FALSE(ticket->hasFailed());
 }
 
 TEST_F(MergeWindowTest, TheSourcesBarShowsABadgePerSource) {

@@ -104,7 +104,7 @@ std::string gitSetupText() {
            "git config --global mergetool.brindleaf.cmd 'brindleaf --wait --merge \"$BASE\" \"$LOCAL\" "
            "\"$REMOTE\" -o "
            "\"$MERGED\"'\n"
-           "git config --global mergetool.brindleaf.trustExitCode false";
+           "git config --global mergetool.brindleaf.trustExitCode true";
 }
 
 Plan plan(const Path& script, const Path& destination) {

@@ -129,7 +129,7 @@ TEST_F(InstallerTest, InstallingLinksAfterConfirmationAndOffersTheGitSetup) {
               "git config --global mergetool.brindleaf.cmd 'brindleaf --wait --merge \"$BASE\" \"$LOCAL\" "
               "\"$REMOTE\" "
               "-o \"$MERGED\"'\n"
-              "git config --global mergetool.brindleaf.trustExitCode false");
+              "git config --global mergetool.brindleaf.trustExitCode true");
     EXPECT_TRUE(alerts.shown[1].information.ends_with(":\n\n" + setup));
     EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), setup);
     // Nothing else is left behind in the folder.

@@ -39,6 +39,18 @@ public:
     // remains (at once when nothing was attached).
     void release();
     bool isFinished() const noexcept { return m_finished; }
+    // What was opened has not done its work (a merge left unsaved or with conflicts): a waiting
+    // launcher then exits with status 1, so git mergetool keeps the file unmerged.
+    void setFailed(bool failed) noexcept { m_failed = failed; }
+    // Failed as set, or because an attached object's `kFailedProperty` was true when it went (or
+    // is now).
+    bool hasFailed() const;
+    // The bool property a window sets, and keeps up to date, while what it was opened for is not
+    // done; every ticket the window is attached to follows it.
+    static constexpr const char* kFailedProperty = "brindleafLaunchFailed";
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     void finished();
@@ -46,9 +58,14 @@ signals:
 private:
     void check();
 
-    std::vector<QPointer<QObject>> m_attached;
+    struct Attached {
+        QPointer<QObject> object;
+        bool failed = false;
+    };
+    std::vector<Attached> m_attached;
     bool m_released = false;
     bool m_finished = false;
+    bool m_failed = false;
 };
 
 }  // namespace brindleaf

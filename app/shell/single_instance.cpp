@@ -202,9 +202,11 @@ std::optional<int> handOver(const Message& message, const std::filesystem::path&
     if (!message.wait) return 0;
     // Waits until the instance says the window is finished, or closes the connection by ending.
     while (readByte(fd.get(), reply)) {
-        if (reply == kFinished) break;
+        if (reply == kFinished) return 0;
+        if (reply == kFailed) return 1;
     }
-    return 0;
+    // Nothing says the work was done (git mergetool would take the file as resolved).
+    return 1;
 }
 
 }  // namespace SingleInstance
@@ -329,9 +331,9 @@ void InstanceServer::readFrom(QLocalSocket* socket) {
     m_tickets.insert_or_assign(socket, ticket);
     connect(socket, &QObject::destroyed, this, [this, socket] { m_tickets.erase(socket); });
     QPointer<QLocalSocket> reply(socket);
-    connect(ticket.get(), &LaunchTicket::finished, this, [this, reply, socket] {
+    connect(ticket.get(), &LaunchTicket::finished, this, [this, reply, socket, ticket = ticket.get()] {
         if (reply) {
-            reply->write(&SingleInstance::kFinished, 1);
+            reply->write(ticket->hasFailed() ? &SingleInstance::kFailed : &SingleInstance::kFinished, 1);
             reply->flush();
             reply->disconnectFromServer();
         }

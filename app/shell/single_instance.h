@@ -46,6 +46,7 @@ std::optional<Message> decode(std::string_view bytes);
 inline constexpr std::uint32_t kMaximumMessageSize = 1024 * 1024;
 inline constexpr char kAccepted = 'A';
 inline constexpr char kFinished = 'D';
+inline constexpr char kFailed = 'F';  // finished, but what was opened did not do its work
 
 // $XDG_RUNTIME_DIR/brindleaf-instance, else the socket in the private scratch folder; absent when
 // neither can be used (the application then runs on its own).
@@ -59,7 +60,8 @@ bool peerIsUs(int fd);
 inline constexpr std::chrono::milliseconds kAnswerTime{5000};
 
 // Sends the message to the instance listening at `socket`. Absent when none listens there;
-// otherwise the launcher's exit status: 0, after waiting when the message asks to, or 2 (with a
+// otherwise the launcher's exit status: 0, after waiting when the message asks to; 1 when what was
+// opened for a waiting launch did not do its work or the instance ended before it was done; or 2 (with a
 // message on standard error) when the instance does not take the message within `answerTime`.
 std::optional<int> handOver(const Message& message, const std::filesystem::path& socket,
                             std::chrono::milliseconds answerTime = kAnswerTime);

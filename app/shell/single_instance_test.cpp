@@ -66,8 +66,14 @@ TEST(SingleInstanceTest, AHandOverWaitsForItsTicketWhenAsked) {
                          held = ticket;
                      });
 
-    for (bool wait : {false, true}) {
-        SCOPED_TRACE(wait);
+    // A waiting launcher's status says whether what was opened did its work (git mergetool).
+    struct Case {
+        bool wait;
+        bool failed;
+        int status;
+    };
+    for (const auto [wait, failed, expected] : {Case{false, false, 0}, Case{true, false, 0}, Case{true, true, 1}}) {
+        SCOPED_TRACE(::testing::Message() << "wait " << wait << ", failed " << failed);
         std::atomic<bool> returned = false;
         std::optional<int> status;
         Message message{.arguments = {"a.txt", "b.txt"}, .currentDirectory = "/w", .wait = wait};
@@ -79,15 +85,42 @@ TEST(SingleInstanceTest, AHandOverWaitsForItsTicketWhenAsked) {
         auto window = std::make_unique<QObject>();
         held->attach(window.get());
         held->release();
+        held->setFailed(failed);
         testing::processEventsUntil([&] { return returned.load(); }, std::chrono::milliseconds(300));
         EXPECT_EQ(returned.load(), !wait);  // a waiting launcher is still there while its window is
         window.reset();
         EXPECT_TRUE(testing::processEventsUntil([&] { return returned.load(); }));
         launcher.join();
-        EXPECT_EQ(status, 0);
+        EXPECT_EQ(status, expected);
         EXPECT_EQ(received.back(), message);
         held.reset();
     }
+}
+
+TEST(SingleInstanceTest, AWaitingLauncherWhoseInstanceEndsFirstFails) {
+    testing::application();
+    testing::TemporaryFolder folder;
+    const std::filesystem::path socket = folder / "socket";
+    auto server = std::make_unique<InstanceServer>();
+    ASSERT_TRUE(server->listen(socket));
+    std::shared_ptr<LaunchTicket> held;
+    QObject::connect(server.get(), &InstanceServer::received,
+                     [&](const Message&, std::shared_ptr<LaunchTicket> ticket) { held = ticket; });
+    std::atomic<bool> returned = false;
+    std::optional<int> status;
+    std::thread launcher([&] {
+        status =
+            SingleInstance::handOver({.arguments = {"a.txt", "b.txt"}, .currentDirectory = "/", .wait = true}, socket);
+        returned = true;
+    });
+    ASSERT_TRUE(testing::processEventsUntil([&] { return held != nullptr; }));
+    auto window = std::make_unique<QObject>();
+    held->attach(window.get());
+    held->release();
+    server.reset();
+    EXPECT_TRUE(testing::processEventsUntil([&] { return returned.load(); }));
+    launcher.join();
+    EXPECT_EQ(status, 1);
 }
 
 // A socket of the test's own at `path`: bound, and listening unless told otherwise; never accepts.

@@ -12,6 +12,11 @@ namespace {
 
 enum class Marker { none, opening, base, separator, closing };
 
+// What ends a line for the scanner: LF, CR (alone or before LF), U+2028 and U+2029.
+bool isLineBreak(char16_t c) {
+    return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029;
+}
+
 bool isNewlineCharacter(char16_t c) {
     return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029;
 }
@@ -123,6 +128,27 @@ std::vector<ConflictRegion> conflicts(std::u16string_view text) {
 
 bool hasConflicts(std::u16string_view text) {
     return !conflicts(text).empty();
+}
+
+std::vector<std::size_t> markerLines(std::u16string_view text) {
+    std::vector<std::size_t> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = start;
+        while (end < text.size() && !isLineBreak(text[end])) ++end;
+        const std::u16string_view line = text.substr(start, end - start);
+        if (line.size() >= 7) {
+            const char16_t first = line[0];
+            const bool markerCharacter = first == u'<' || first == u'|' || first == u'=' || first == u'>';
+            if (markerCharacter && line.substr(0, 7).find_first_not_of(first) == std::u16string_view::npos &&
+                (line.size() == 7 || line[7] == u' ' || line[7] == u'\t' || line[7] == u'\v' || line[7] == u'\f'))
+                lines.push_back(start);
+        }
+        start = end;
+        if (start < text.size())
+            start += (text[start] == u'\r' && start + 1 < text.size() && text[start + 1] == u'\n') ? 2 : 1;
+    }
+    return lines;
 }
 
 std::optional<std::u16string> replacement(const ConflictRegion& region, std::u16string_view text,

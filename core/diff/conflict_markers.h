@@ -29,6 +29,11 @@ namespace ConflictMarkers {
 std::vector<ConflictRegion> conflicts(std::u16string_view text);
 bool hasConflicts(std::u16string_view text);
 
+// The start of every line that reads as a conflict marker, inside a block or left over from one,
+// as git's whitespace check reports them: seven '<', '|', '=' or '>' followed by white space or the
+// line's end. A result without any has nothing of a conflict left in it.
+std::vector<std::size_t> markerLines(std::u16string_view text);
+
 // A region must come from scanning this very text; one that does not fit it gives nothing.
 std::optional<std::u16string> replacement(const ConflictRegion& region, std::u16string_view text,
                                           ConflictResolution resolution);

@@ -1,6 +1,16 @@
 #include "core/diff/conflict_markers.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "core/base/test_support.h"
+#include "core/base/unicode.h"
 
 namespace brindleaf {
 namespace {
@@ -57,7 +67,7 @@ TEST(ConflictMarkersTest, IncompleteNestedAndMalformedBlocks) {
         {u"<<<<<<<\rx\u2028=======\u2029>>>>>>>\r", 1},  // every line break the scanner knows
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(ConflictMarkers::conflicts(c.text).size(), c.regions) << testing::PrintToString(c.text);
+        EXPECT_EQ(ConflictMarkers::conflicts(c.text).size(), c.regions) << ::testing::PrintToString(c.text);
     }
     const std::u16string nested = cases[3].text;
     EXPECT_EQ(ConflictMarkers::conflicts(nested)[0].leftLabel, "b");
@@ -99,7 +109,7 @@ TEST(ConflictMarkersTest, ResolvingAllAgreesWithResolvingEachBlockFromTheEnd) {
                                               ConflictResolution::base};
     for (std::size_t t = 0; t < texts.size(); ++t) {
         for (ConflictResolution resolution : resolutions) {
-            SCOPED_TRACE(testing::Message() << "text " << t << ", resolution " << static_cast<int>(resolution));
+            SCOPED_TRACE(::testing::Message() << "text " << t << ", resolution " << static_cast<int>(resolution));
             std::u16string expected = texts[t];
             const auto regions = ConflictMarkers::conflicts(texts[t]);
             for (auto it = regions.rbegin(); it != regions.rend(); ++it)
@@ -107,6 +117,59 @@ TEST(ConflictMarkersTest, ResolvingAllAgreesWithResolvingEachBlockFromTheEnd) {
             EXPECT_EQ(ConflictMarkers::resolvingAll(texts[t], resolution), expected);
         }
     }
+}
+
+// The one-based numbers of the lines `git diff --check` calls leftover conflict markers.
+std::set<std::size_t> gitMarkerLines(const std::filesystem::path& file) {
+    std::set<std::size_t> lines;
+    const std::string command = "git diff --no-index --check -- /dev/null '" + file.string() + "' 2>/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return lines;
+    char buffer[4096];
+    std::string output;
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) output.append(buffer, n);
+    ::pclose(pipe);
+    const std::string prefix = file.string() + ":";
+    for (std::size_t at = output.find(prefix); at != std::string::npos; at = output.find(prefix, at + 1)) {
+        const std::size_t number = at + prefix.size();
+        const std::size_t colon = output.find(':', number);
+        if (colon != std::string::npos && output.compare(colon, 26, ": leftover conflict marker") == 0)
+            lines.insert(std::stoul(output.substr(number, colon - number)));
+    }
+    return lines;
+}
+
+std::set<std::size_t> lineNumbers(std::u16string_view text, const std::vector<std::size_t>& starts) {
+    std::set<std::size_t> numbers;
+    for (std::size_t start : starts) {
+        std::size_t number = 1;
+        for (std::size_t i = 0; i < start; ++i) number += text[i] == u'\n' ? 1 : 0;
+        numbers.insert(number);
+    }
+    return numbers;
+}
+
+TEST(ConflictMarkersTest, MarkerLinesAreTheLinesGitReportsAsLeftoverMarkers) {
+    if (std::system("command -v git >/dev/null 2>&1") != 0) GTEST_SKIP() << "git is missing";
+    testing::TemporaryFolder folder;
+    const std::vector<std::string> texts = {
+        "<<<<<<< mine\na\n||||||| base\no\n=======\nb\n>>>>>>> theirs\nc\n",
+        // A conflict resolved by hand up to its closing line, and one whose opening line went.
+        "a\nb\n>>>>>>> theirs\nc\nd\n=======\ne\n>>>>>>>\n",
+        "Title\n=======\n\n======= x\n========\n<<<<<<<x\n <<<<<<<\n<<<<<<<\t\n|||||||\n>>>>>>\n",
+        "<<<<<<<\r\nx\r\n=======\r\ny\r\n>>>>>>>\r\n",
+        "no markers\n<<<<<< six\n=-=-=-=\n",
+        "last line\n=======",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const std::filesystem::path file = folder.write("result.txt", text);
+        const std::u16string utf16 = unicode::toUtf16(text);
+        EXPECT_EQ(lineNumbers(utf16, ConflictMarkers::markerLines(utf16)), gitMarkerLines(file));
+    }
+    // Every line break the block scanner knows ends a marker line too.
+    EXPECT_EQ(ConflictMarkers::markerLines(u"a\r=======\u2028b\u2029>>>>>>> x"), (std::vector<std::size_t>{2, 12}));
+    EXPECT_TRUE(ConflictMarkers::markerLines(u"").empty());
 }
 
 }  // namespace
