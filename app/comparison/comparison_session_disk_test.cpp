@@ -261,9 +261,13 @@ TEST_F(ComparisonSessionDiskTest, AChangeOnDiskWhileTheDocumentIsBuiltShowsTheNe
 
     folder.write("long.txt", "written by another application\n");
     run(session.fileDidChangeOnDisk(file, PaneSide::left));
-    ASSERT_TRUE(testing::processEventsUntil([&] { return controller.isDocumentReady(PaneSide::left); }));
+    // The old text's build may still finish first on a busy machine; the new file must follow it.
+    const auto showsNewFile = [&] {
+        return controller.isDocumentReady(PaneSide::left) &&
+               controller.text(PaneSide::left) == u"written by another application\n";
+    };
     // Compared as a whole: the old text is too long to print.
-    EXPECT_TRUE(controller.text(PaneSide::left) == u"written by another application\n");
+    EXPECT_TRUE(testing::processEventsUntil(showsNewFile));
     EXPECT_FALSE(session.left().isDirty);
     EXPECT_FALSE(session.left().diskChange);
 }
