@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
+#include <unordered_map>
 
 #include "core/base/cancellation.h"
 #include "core/base/hash_combine.h"
@@ -184,23 +186,74 @@ private:
     mutable std::u16string m_scratchB;
 };
 
-bool equalIgnoringCase(const std::u16string& a, const std::u16string& b) {
-    return unicode::canonicallyEqual(unicode::caseFoldedSimple(a), unicode::caseFoldedSimple(b)) ||
-           unicode::canonicallyEqual(unicode::lowercased(a), unicode::lowercased(b));
+// Names that pair under one rule share a key: the canonical form of the name as it stands, of its
+// simple case folding and of its lower case. Each key lists its right columns in header order and
+// skips those already taken, so pairing a header costs one lookup per name.
+class ColumnIndex {
+public:
+    using KeyOf = std::u16string (*)(std::u16string_view);
+
+    ColumnIndex(const std::vector<std::u16string>& names, KeyOf key) : m_key(key) {
+        m_buckets.reserve(names.size());
+        for (std::size_t j = 0; j < names.size(); ++j) {
+            if (j % kCheckInterval == 0) checkCancellation();
+            m_buckets[key(names[j])].columns.push_back(j);
+        }
+    }
+
+    // The first right column under the name's key that is not taken.
+    std::optional<std::size_t> first(std::u16string_view name, const std::vector<bool>& taken) {
+        auto it = m_buckets.find(m_key(name));
+        if (it == m_buckets.end()) return std::nullopt;
+        Bucket& bucket = it->second;
+        while (bucket.next < bucket.columns.size() && taken[bucket.columns[bucket.next]]) ++bucket.next;
+        if (bucket.next == bucket.columns.size()) return std::nullopt;
+        return bucket.columns[bucket.next];
+    }
+
+    static constexpr std::size_t kCheckInterval = 4096;
+
+private:
+    struct Bucket {
+        std::vector<std::size_t> columns;
+        std::size_t next = 0;
+    };
+    KeyOf m_key;
+    std::unordered_map<std::u16string, Bucket> m_buckets;
+};
+
+std::u16string exactKey(std::u16string_view name) {
+    return unicode::nfc(name);
+}
+std::u16string foldedKey(std::u16string_view name) {
+    return unicode::nfc(unicode::caseFoldedSimple(name));
+}
+std::u16string lowerKey(std::u16string_view name) {
+    return unicode::nfc(unicode::lowercased(name));
 }
 
 }  // namespace
 
 std::vector<Column> matchColumns(const std::vector<std::u16string>& left, const std::vector<std::u16string>& right) {
     std::vector<Column> columns;
+    columns.reserve(left.size() + right.size());
     std::vector<bool> taken(right.size(), false);
+    ColumnIndex exact(right, exactKey);
+    // Most headers pair exactly: the case-blind indexes are built only when a name needs them.
+    std::optional<ColumnIndex> folded;
+    std::optional<ColumnIndex> lower;
     for (std::size_t i = 0; i < left.size(); ++i) {
-        std::optional<std::size_t> match;
-        for (std::size_t j = 0; j < right.size() && !match; ++j) {
-            if (!taken[j] && unicode::canonicallyEqual(left[i], right[j])) match = j;
-        }
-        for (std::size_t j = 0; j < right.size() && !match; ++j) {
-            if (!taken[j] && equalIgnoringCase(left[i], right[j])) match = j;
+        if (i % ColumnIndex::kCheckInterval == 0) checkCancellation();
+        std::optional<std::size_t> match = exact.first(left[i], taken);
+        if (!match) {
+            if (!folded) folded.emplace(right, foldedKey);
+            if (!lower) lower.emplace(right, lowerKey);
+            const std::optional<std::size_t> a = folded->first(left[i], taken);
+            const std::optional<std::size_t> b = lower->first(left[i], taken);
+            if (a && b)
+                match = std::min(*a, *b);
+            else
+                match = a ? a : b;
         }
         if (match) taken[*match] = true;
         columns.push_back(Column{left[i], i, match});
