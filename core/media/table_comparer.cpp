@@ -218,9 +218,11 @@ public:
                 last[slot] = column;
             }
             if (view.data() == own.data()) {
-                if (m_keys.empty()) m_keys.resize(names.size());
+                if (m_keys.empty()) {
+                    m_keys.resize(names.size());
+                    m_ownKey.resize(names.size());
+                }
                 m_keys[j] = std::move(own);
-                m_ownKey.resize(names.size());
                 m_ownKey[j] = true;
             }
         }
