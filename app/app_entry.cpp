@@ -4,13 +4,18 @@
 #include <sys/file.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QApplication>
 
 #include "app/base/allocator_tuning.h"
+#include "app/base/run_in_background.h"
 #include "app/comparison_window/comparison_window.h"
 #include "app/folder_merge_window/folder_merge_window.h"
 #include "app/folder_window/folder_window.h"
@@ -38,6 +43,9 @@
 namespace {
 
 using namespace brindleaf;
+
+// How long quitting waits for background work that was asked to stop.
+constexpr std::chrono::seconds kQuitGrace{3};
 
 std::filesystem::path currentDirectory() {
     std::error_code error;
@@ -103,10 +111,10 @@ extern "C" __attribute__((visibility("default"))) int brindleafAppMain(int argc,
     // of the moment are done (see WindowManager::lastWindowClosed).
     QApplication::setQuitOnLastWindowClosed(false);
 
-    InstanceServer server;
-    if (socket) server.listen(*socket);
+    std::optional<InstanceServer> server(std::in_place);
+    if (socket) server->listen(*socket);
     instanceLock.reset();
-    QObject::connect(&server, &InstanceServer::received, &server,
+    QObject::connect(&*server, &InstanceServer::received, &*server,
                      [](const SingleInstance::Message& handed, std::shared_ptr<LaunchTicket> ticket) {
                          AppLaunch::handleHandOver(handed, std::move(ticket));
                      });
@@ -137,5 +145,14 @@ extern "C" __attribute__((visibility("default"))) int brindleafAppMain(int argc,
     }
     AppLaunch::showSettingsNotices(AppDefaults::shared());
     const int status = application.exec();
-    return status == 0 && launch.hasFailed() ? 1 : status;
+    const int result = status == 0 && launch.hasFailed() ? 1 : status;
+    // A later launch starts an instance of its own from here on.
+    server.reset();
+    // Running comparisons are asked to stop; work that does not stop soon must not keep a process
+    // alive that no window and no launch can reach.
+    if (!finishBackgroundWork(kQuitGrace)) {
+        std::fflush(nullptr);
+        std::_Exit(result);
+    }
+    return result;
 }

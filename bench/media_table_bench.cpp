@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include <string>
+#include <vector>
 
 #include "core/media/data_table.h"
 #include "core/media/image_comparer.h"
@@ -39,6 +40,28 @@ void BM_CompareTables(benchmark::State& state, bool keyed) {
 }
 BENCHMARK_CAPTURE(BM_CompareTables, positional, false)->Arg(100'000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_CompareTables, keyed, true)->Arg(100'000)->Unit(benchmark::kMillisecond);
+
+// Pairing the headers of two very wide tables (a million columns): the same names in the same
+// order, or names of which none pairs (every column added or removed), the costliest case.
+std::vector<std::u16string> header(int columns, const char* prefix) {
+    std::vector<std::u16string> names;
+    names.reserve(static_cast<std::size_t>(columns));
+    for (int i = 0; i < columns; ++i) {
+        const std::string name = prefix + std::to_string(i);
+        names.emplace_back(name.begin(), name.end());
+    }
+    return names;
+}
+
+void BM_MatchColumns(benchmark::State& state, bool samePairs) {
+    const int columns = static_cast<int>(state.range(0));
+    const std::vector<std::u16string> left = header(columns, "Column ");
+    const std::vector<std::u16string> right = header(columns, samePairs ? "Column " : "Field ");
+    for (auto _ : state) benchmark::DoNotOptimize(brindleaf::TableComparer::matchColumns(left, right));
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * columns);
+}
+BENCHMARK_CAPTURE(BM_MatchColumns, same, true)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_MatchColumns, unpaired, false)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 void BM_CompareImages(benchmark::State& state) {
     int side = static_cast<int>(state.range(0));

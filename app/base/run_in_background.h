@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <coroutine>
 #include <exception>
 #include <functional>
@@ -16,6 +17,7 @@
 #include <QPointer>
 
 #include "core/base/cancellation.h"
+#include "core/base/error.h"
 
 namespace brindleaf {
 
@@ -25,10 +27,21 @@ enum class TaskPriority { userInitiated, utility, background };
 // The priority of the background work running on this thread; absent outside such work.
 std::optional<TaskPriority> currentTaskPriority() noexcept;
 
+// Asks every background job started so far, running or still queued, to stop: the application is
+// quitting. A queued one never starts its work (its caller gets a CancellationError); jobs started
+// later run as usual.
+void stopAllBackgroundWork() noexcept;
+
+// Stops all background work and waits up to `grace` for the shared pool to be idle. False when
+// some work is still running then: work that never looks at its stop token.
+bool finishBackgroundWork(std::chrono::milliseconds grace);
+
 namespace detail {
 
-// Runs `job` on the shared pool at the given priority with `token` installed.
-void startBackgroundJob(TaskPriority priority, std::stop_token token, std::function<void()> job);
+// Runs `job` on the shared pool at the given priority with a token installed that stops with
+// `token` and with stopAllBackgroundWork(). `job` is told when all work was stopped before it
+// started.
+void startBackgroundJob(TaskPriority priority, std::stop_token token, std::function<void(bool abandoned)> job);
 
 template <class Result>
 struct BackgroundState {
@@ -64,8 +77,9 @@ public:
         // A context object on the caller's thread carries the resumption back to it.
         QPointer<QObject> target(new QObject());
         startBackgroundJob(m_priority, state->jobStop.get_token(),
-                           [state, work = std::move(m_work), target, handle]() mutable {
+                           [state, work = std::move(m_work), target, handle](bool abandoned) mutable {
                                try {
+                                   if (abandoned) throw CancellationError();
                                    if constexpr (std::is_void_v<Result>) {
                                        work();
                                        state->outcome.template emplace<1>();

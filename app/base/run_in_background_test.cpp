@@ -4,6 +4,9 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
+
+#include <QThreadPool>
 
 #include "app/shell/test_application.h"
 #include "core/base/error.h"
@@ -111,6 +114,58 @@ TEST(RunInBackgroundTest, TheWorkRunsAtTheGivenPriority) {
         EXPECT_EQ(*seen, priority);
     }
     EXPECT_EQ(currentTaskPriority(), std::nullopt);
+}
+
+TEST(RunInBackgroundTest, StoppingAllWorkStopsRunningAndQueuedJobsButNotLaterOnes) {
+    testing::application();
+    // A job on every thread of the pool, and one more that waits for a thread.
+    const int threads = QThreadPool::globalInstance()->maxThreadCount();
+    std::atomic<int> running = 0;
+    std::vector<QCoro::Task<int>> busy;
+    for (int i = 0; i < threads; ++i) {
+        busy.push_back(runInBackground(TaskPriority::utility, [&running] {
+            ++running;
+            while (!isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            return 1;
+        }));
+    }
+    ASSERT_TRUE(testing::processEventsUntil([&] { return running.load() == threads; }));
+    std::atomic<bool> queuedRan = false;
+    auto queued = runInBackground(TaskPriority::utility, [&queuedRan] {
+        queuedRan = true;
+        return 2;
+    });
+
+    stopAllBackgroundWork();
+    for (auto& task : busy) EXPECT_EQ(awaitResult(std::move(task)), 1);
+    std::exception_ptr failure;
+    EXPECT_EQ(awaitResult(std::move(queued), &failure), std::nullopt);
+    EXPECT_FALSE(queuedRan);
+    ASSERT_TRUE(failure);
+    EXPECT_THROW(std::rethrow_exception(failure), CancellationError);
+
+    // Work started afterwards is not stopped.
+    EXPECT_EQ(awaitResult(runInBackground(TaskPriority::utility, [] { return isCancelled() ? 0 : 3; })), 3);
+}
+
+TEST(RunInBackgroundTest, FinishingWaitsOnlySoLongForWorkThatIgnoresItsToken) {
+    testing::application();
+    std::atomic<bool> started = false, release = false;
+    auto stubborn = runInBackground(TaskPriority::utility, [&] {
+        started = true;
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 4;
+    });
+    auto checking = runInBackground(TaskPriority::utility, [] {
+        while (!isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 5;
+    });
+    ASSERT_TRUE(testing::processEventsUntil([&] { return started.load(); }));
+    EXPECT_FALSE(finishBackgroundWork(std::chrono::milliseconds(100)));
+    release = true;
+    EXPECT_TRUE(finishBackgroundWork(std::chrono::seconds(30)));
+    EXPECT_EQ(awaitResult(std::move(stubborn)), 4);
+    EXPECT_EQ(awaitResult(std::move(checking)), 5);
 }
 
 }  // namespace

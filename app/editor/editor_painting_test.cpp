@@ -1,5 +1,7 @@
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPath>
 #include <QScrollBar>
 
 #include "app/editor/diff_gutter_view.h"
@@ -27,6 +29,49 @@ QColor over(QColor top, double alpha, QColor bottom) {
                             top.greenF() * alpha + bottom.greenF() * (1 - alpha),
                             top.blueF() * alpha + bottom.blueF() * (1 - alpha));
 }
+
+// A device that keeps count of the path elements, polygon points and lines drawn on it: what a
+// repaint costs, without timing it.
+class CountingEngine : public QPaintEngine {
+public:
+    CountingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPath(const QPainterPath& path) override { elements += path.elementCount(); }
+    void drawPolygon(const QPointF*, int count, PolygonDrawMode) override { elements += count; }
+    void drawLines(const QLineF*, int count) override { elements += 2 * static_cast<std::int64_t>(count); }
+    Type type() const override { return QPaintEngine::User; }
+
+    std::int64_t elements = 0;
+};
+
+class CountingDevice : public QPaintDevice {
+public:
+    explicit CountingDevice(QSize size) : m_size(size) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    std::int64_t elements() const { return m_engine.elements; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmWidth: return m_size.width();
+            case PdmHeight: return m_size.height();
+            case PdmWidthMM: return m_size.width() * 254 / 960;
+            case PdmHeightMM: return m_size.height() * 254 / 960;
+            case PdmDepth: return 32;
+            case PdmNumColors: return 0x7fffffff;
+            case PdmDevicePixelRatio: return 1;
+            case PdmDevicePixelRatioScaled: return static_cast<int>(QPaintDevice::devicePixelRatioFScale());
+            default: return 96;  // the resolutions
+        }
+    }
+
+private:
+    QSize m_size;
+    mutable CountingEngine m_engine;
+};
 
 class EditorPaintingTest : public EditorTest {
 protected:
@@ -187,6 +232,76 @@ TEST(DiffPalette, VariantsFollowTheAppearance) {
     EXPECT_EQ(image.pixelColor(5, 5), QColor(Qt::white));
     for (int x = 0; x < 20; ++x)
         EXPECT_TRUE(near(image.pixelColor(x, 15), DiffPalette::color(Colour::spacerFill, Appearance::light), 1));
+}
+
+TEST(DiffPalette, ATallSpacerIsHatchedOnlyWhereItShowsAndAsWhenDrawnWhole) {
+    using DiffPalette::Appearance;
+    testing::application();
+    // Millions of pixels tall, as the spacer of an empty file against a long one, over a small view.
+    const QRectF tall(0, -4'000'000, 60, 8'000'000);
+    CountingDevice device(QSize(60, 40));
+    {
+        QPainter painter(&device);
+        DiffPalette::drawSpacer(painter, tall, DiffBlockKind::inserted, Appearance::light);
+    }
+    EXPECT_LT(device.elements(), 200);
+
+    // Drawn over the view, it looks as the part of it that the view shows; hatching joins across
+    // the cut wherever the spacer starts.
+    const auto draw = [](const QRectF& rect, const QRectF& clip) {
+        QImage image(60, 40, QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        if (!clip.isNull()) painter.setClipRect(clip);
+        DiffPalette::drawSpacer(painter, rect, DiffBlockKind::deleted, Appearance::light);
+        return image;
+    };
+    const QImage whole = draw(QRectF(0, 0, 60, 40), QRectF());
+    const QRectF shown[] = {QRectF(0, -3000, 60, 6000), QRectF(-5000, -2000, 9000, 2040)};
+    for (const QRectF& rect : shown) {
+        for (const QRectF& clip : {QRectF(), QRectF(10, 5, 30, 20)}) {
+            const QImage part = draw(rect, clip);
+            for (int y = 0; y < 40; ++y)
+                for (int x = 0; x < 60; ++x) {
+                    const bool inside = clip.isNull() || clip.contains(x + 0.5, y + 0.5);
+                    ASSERT_TRUE(near(part.pixelColor(x, y), inside ? whole.pixelColor(x, y) : QColor(Qt::white), 2))
+                        << x << "," << y;
+                }
+        }
+    }
+}
+
+TEST_F(EditorPaintingTest, AnEmptyPaneAgainstALongFileDrawsOnlyItsExposedRows) {
+    // One spacer as tall as the other side's 50,000 lines.
+    std::u16string longText;
+    for (int line = 0; line < 50'000; ++line) longText += u"line " + QString::number(line).toStdU16String() + u"\n";
+    CompareEditorController controller;
+    QWidget* view = controller.containerView();
+    view->resize(900, 500);
+    view->show();
+    controller.setDocument(PaneDocument::makeText(u""), PaneSide::left);
+    controller.setDocument(PaneDocument::makeText(longText), PaneSide::right);
+    controller.showComparison(DiffLayout(LineDiffer::diff(u"", longText, DiffOptions{})), {}, {}, std::nullopt);
+    ASSERT_TRUE(testing::waitForDocuments(controller));
+    DiffTextView* empty = controller.pane(PaneSide::left).textView();
+    ASSERT_GT(controller.geometry().y(50'000), 100 * empty->viewport()->height());
+
+    for (const int scrolled : {0, 400'000}) {
+        SCOPED_TRACE(scrolled);
+        empty->verticalScrollBar()->setValue(scrolled);
+        // A whole repaint, and one of a few pixels as the blinking caret asks for.
+        for (const QRect exposed : {empty->viewport()->rect(), QRect(4, 10, 2, 18)}) {
+            CountingDevice device(empty->viewport()->size());
+            empty->viewport()->render(&device, QPoint(), QRegion(exposed));
+            EXPECT_LT(device.elements(), 2000);
+        }
+        QImage image(empty->viewport()->size(), QImage::Format_ARGB32);
+        empty->viewport()->render(&image);
+        bool hatched = false;
+        for (int x = 300; x < 314; ++x)
+            if (!near(image.pixelColor(x, 50), palette(Colour::spacerFill), 2)) hatched = true;
+        EXPECT_TRUE(hatched);
+    }
 }
 
 TEST_F(EditorPaintingTest, ColoursFollowAPaletteChangeOnTheNextPaint) {

@@ -414,7 +414,12 @@ void EditorPane::drawDecorations(QPainter& painter, const QRectF& rect) {
     const std::int64_t end = std::max(geometry.row(rect.bottom()) + 1, first);
     const IndexRange rows{.lowerBound = first, .upperBound = end};
     const bool outdated = controller.isDiffOutdated();
-    const auto band = [&](double top, double bottom) { return QRectF(rect.left(), top, rect.width(), bottom - top); };
+    // Rows across the drawn rectangle, cut to it: a region may be millions of pixels tall.
+    const auto band = [&](double top, double bottom) {
+        top = std::max(top, rect.top());
+        bottom = std::min(bottom, rect.bottom());
+        return QRectF(rect.left(), top, rect.width(), std::max(bottom - top, 0.0));
+    };
     // The changed words drawn here, for the text drawn over them next.
     std::vector<std::pair<int, int>> highlighted;
 

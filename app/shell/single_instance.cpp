@@ -193,13 +193,20 @@ std::optional<int> handOver(const Message& message, const std::filesystem::path&
         case Sent::timedOut: return doesNotAnswer();
     }
     if (!waitFor(fd.get(), POLLIN, deadline)) return doesNotAnswer();
-    // What was opened for a waiting launch takes as long as the user likes.
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
     char reply = 0;
     // No acknowledgement: the instance went away while taking the message; run on our own.
     if (!readByte(fd.get(), reply) || reply != kAccepted) return std::nullopt;
+    // Past this point the instance opens what was asked. Giving up before it, the launcher hangs up
+    // unconfirmed, and the instance drops the message.
+    switch (writeBefore(fd.get(), std::string_view(&kConfirmed, 1), deadline)) {
+        case Sent::sent: break;
+        case Sent::failed: return std::nullopt;
+        case Sent::timedOut: return doesNotAnswer();
+    }
     if (!message.wait) return 0;
+    // What was opened for a waiting launch takes as long as the user likes.
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags >= 0) ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK);
     // Waits until the instance says the window is finished, or closes the connection by ending.
     while (readByte(fd.get(), reply)) {
         if (reply == kFinished) return 0;
@@ -284,7 +291,10 @@ void InstanceServer::accept() {
             continue;
         }
         m_waiting.insert(socket);
-        connect(socket, &QObject::destroyed, this, [this, socket] { m_waiting.erase(socket); });
+        connect(socket, &QObject::destroyed, this, [this, socket] {
+            m_waiting.erase(socket);
+            m_offered.erase(socket);
+        });
         QTimer::singleShot(m_idleLimit, socket, [this, socket] {
             if (!m_waiting.contains(socket)) return;
             socket->abort();
@@ -297,6 +307,20 @@ void InstanceServer::accept() {
 }
 
 void InstanceServer::readFrom(QLocalSocket* socket) {
+    if (auto offered = m_offered.find(socket); offered != m_offered.end()) {
+        char byte = 0;
+        if (socket->read(&byte, 1) != 1) return;
+        // Only the confirmation may follow a message.
+        if (byte != SingleInstance::kConfirmed) {
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+        SingleInstance::Message message = std::move(offered->second);
+        m_offered.erase(offered);
+        take(socket, std::move(message));
+        return;
+    }
     QByteArray buffer = socket->property("brindleafBuffer").toByteArray() + socket->readAll();
     if (buffer.size() < 4) {
         socket->setProperty("brindleafBuffer", buffer);
@@ -321,10 +345,16 @@ void InstanceServer::readFrom(QLocalSocket* socket) {
         socket->deleteLater();
         return;
     }
-    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
-    m_waiting.erase(socket);
+    // Carried out once the launcher confirms; a launcher that gave up meanwhile has hung up, and its
+    // connection goes with the message (or when the idle limit passes).
+    m_offered.insert_or_assign(socket, std::move(*message));
     socket->write(&SingleInstance::kAccepted, 1);
     socket->flush();
+}
+
+void InstanceServer::take(QLocalSocket* socket, SingleInstance::Message message) {
+    disconnect(socket, &QLocalSocket::readyRead, this, nullptr);
+    m_waiting.erase(socket);
     // A probe of a starting instance (no arguments, nothing asked) only checks that we are here.
     auto ticket = std::make_shared<LaunchTicket>();
     // Kept until it finishes (or the launcher hangs up), whoever else lets go of it.
@@ -341,11 +371,11 @@ void InstanceServer::readFrom(QLocalSocket* socket) {
         QMetaObject::invokeMethod(
             this, [this, socket] { m_tickets.erase(socket); }, Qt::QueuedConnection);
     });
-    if (message->arguments.empty() && message->currentDirectory.empty() && !message->wait && !message->service) {
+    if (message.arguments.empty() && message.currentDirectory.empty() && !message.wait && !message.service) {
         ticket->release();
         return;
     }
-    emit received(*message, ticket);
+    emit received(message, ticket);
 }
 
 }  // namespace brindleaf

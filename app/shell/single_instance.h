@@ -44,7 +44,11 @@ std::string encode(const Message& message);
 std::optional<Message> decode(std::string_view bytes);
 
 inline constexpr std::uint32_t kMaximumMessageSize = 1024 * 1024;
+// The instance answers a message with kAccepted; the launcher, if it has not given up by then,
+// confirms with kConfirmed, and only a confirmed message is carried out. A launch that gave up on
+// a busy or stopped instance is thus never opened later behind its back.
 inline constexpr char kAccepted = 'A';
+inline constexpr char kConfirmed = 'C';
 inline constexpr char kFinished = 'D';
 inline constexpr char kFailed = 'F';  // finished, but what was opened did not do its work
 
@@ -88,7 +92,7 @@ public:
 
     // How long a connection may stay without handing over its message (tests shorten it).
     void setIdleLimit(std::chrono::milliseconds limit) { m_idleLimit = limit; }
-    // Connections that have not yet handed over a message.
+    // Connections that have not yet handed over a confirmed message.
     std::size_t waitingCount() const { return m_waiting.size(); }
 
 signals:
@@ -99,6 +103,7 @@ signals:
 private:
     void accept();
     void readFrom(QLocalSocket* socket);
+    void take(QLocalSocket* socket, SingleInstance::Message message);
 
     void resumeAcceptingLater();
 
@@ -108,6 +113,8 @@ private:
     struct stat m_socketStatus {};
     std::chrono::milliseconds m_idleLimit = kIdleLimit;
     std::set<QObject*> m_waiting;
+    // Messages answered but not yet confirmed by their launcher.
+    std::map<QObject*, SingleInstance::Message> m_offered;
     std::map<QObject*, std::shared_ptr<LaunchTicket>> m_tickets;
 };
 

@@ -202,6 +202,39 @@ TEST(SingleInstanceTest, ALaunchGivesUpOnAnInstanceThatDoesNotAnswer) {
     }
 }
 
+TEST(SingleInstanceTest, ALaunchThatGaveUpIsNotCarriedOutWhenTheInstanceComesBack) {
+    testing::application();
+    testing::TemporaryFolder folder;
+    const std::filesystem::path socket = folder / "socket";
+    InstanceServer server;
+    ASSERT_TRUE(server.listen(socket));
+    std::vector<Message> received;
+    QObject::connect(&server, &InstanceServer::received,
+                     [&](const Message& message, std::shared_ptr<LaunchTicket> ticket) {
+                         received.push_back(message);
+                         ticket->release();
+                     });
+
+    // The instance's thread does nothing (as when the process is stopped) while three launches
+    // give up on it.
+    for (const char* name : {"one.txt", "two.txt", "three.txt"}) {
+        std::optional<int> status;
+        std::thread launcher([&] {
+            status = SingleInstance::handOver({.arguments = {name}, .currentDirectory = "/"}, socket,
+                                              std::chrono::milliseconds(200));
+        });
+        launcher.join();
+        EXPECT_EQ(status, 2) << name;
+    }
+    // Back again, it finds their messages and drops them; a launch now is carried out.
+    testing::processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(received.empty());
+    EXPECT_EQ(handOverWhileServing(socket), 0);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received.front().arguments, std::vector<std::string>{"a.txt"});
+    EXPECT_TRUE(testing::processEventsUntil([&] { return server.waitingCount() == 0; }));
+}
+
 TEST(SingleInstanceTest, IdleConnectionsNeitherFillTheServerNorCloseIt) {
     testing::application();
     testing::TemporaryFolder folder;

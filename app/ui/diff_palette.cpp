@@ -6,6 +6,7 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QTransform>
 #include <QWidget>
 
 namespace brindleaf {
@@ -130,17 +131,46 @@ QColor accentColor(DiffBlockKind kind, Appearance appearance) {
     return kind == DiffBlockKind::equal ? QColor(Qt::transparent) : color(accent(kind), appearance);
 }
 
+namespace {
+
+// The part of `rect` that can reach the device: a spacer may be millions of pixels tall while one
+// repaint shows a few rows of it, and the hatching costs a stroke per 7 pixels.
+QRectF exposedPart(const QPainter& painter, const QRectF& rect) {
+    QRectF area = rect;
+    if (painter.hasClipping()) area &= painter.clipBoundingRect();
+    bool invertible = false;
+    const QTransform fromDevice = painter.combinedTransform().inverted(&invertible);
+    const QPaintDevice* device = painter.device();
+    // A picture has no bounds of its own.
+    if (invertible && device && device->devType() != QInternal::Picture && device->width() > 0 && device->height() > 0)
+        area &= fromDevice.mapRect(QRectF(0, 0, device->width(), device->height()));
+    return area;
+}
+
+}  // namespace
+
 void drawSpacer(QPainter& painter, const QRectF& rect, DiffBlockKind kind, Appearance appearance) {
     if (!(rect.height() > 0) || !(rect.width() > 0)) return;
-    painter.fillRect(rect, color(Colour::spacerFill, appearance));
+    const QRectF area = exposedPart(painter, rect);
+    if (!(area.height() > 0) || !(area.width() > 0)) return;
+    painter.fillRect(area, color(Colour::spacerFill, appearance));
     if (kind == DiffBlockKind::equal) return;
     painter.save();
-    painter.setClipRect(rect, Qt::IntersectClip);
+    painter.setClipRect(area, Qt::IntersectClip);
     painter.setRenderHint(QPainter::Antialiasing, true);
+    // The strokes lie on the lines x + y = t, t a multiple of 7 counted from the whole rectangle,
+    // so the hatching is the same however much of it is drawn. Each runs a little past the exposed
+    // part (the clip cuts it) and strokes just outside it are kept for their antialiased edge.
+    const double margin = 2;
+    const double first = std::floor((rect.left() + rect.top()) / 7) * 7;
+    const double from = std::max(first, first + std::floor((area.left() + area.top() - margin - first) / 7) * 7);
+    const double end = std::min(rect.right() + rect.bottom(), area.right() + area.bottom() + margin);
     QPainterPath path;
-    for (double t = std::floor((rect.left() + rect.top()) / 7) * 7; t < rect.right() + rect.bottom(); t += 7) {
-        path.moveTo(t - rect.top(), rect.top());
-        path.lineTo(t - rect.bottom(), rect.bottom());
+    for (double t = from; t < end; t += 7) {
+        const double top = std::max(area.top(), t - area.right()) - margin;
+        const double bottom = std::min(area.bottom(), t - area.left()) + margin;
+        path.moveTo(t - top, top);
+        path.lineTo(t - bottom, bottom);
     }
     painter.setPen(QPen(withAlpha(accentColor(kind, appearance), 0.28), 1.0));
     painter.drawPath(path);

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
 
 #include "core/base/cancellation.h"
 #include "core/base/hash_combine.h"
@@ -184,23 +187,163 @@ private:
     mutable std::u16string m_scratchB;
 };
 
-bool equalIgnoringCase(const std::u16string& a, const std::u16string& b) {
-    return unicode::canonicallyEqual(unicode::caseFoldedSimple(a), unicode::caseFoldedSimple(b)) ||
-           unicode::canonicallyEqual(unicode::lowercased(a), unicode::lowercased(b));
+// Names that pair under one rule share a key: the canonical form of the name as it stands, of its
+// simple case folding or of its lower case. Columns with one key form a group listed in header
+// order, whose cursor skips the columns already taken, so pairing a header costs one lookup per
+// name. The table is flat (open addressing over the groups) since a header may have a million
+// names.
+class ColumnIndex {
+public:
+    using KeyOf = std::u16string (*)(std::u16string_view);
+
+    ColumnIndex(const std::vector<std::u16string>& names, std::size_t from, KeyOf key)
+        : m_names(names), m_next(names.size(), kNone) {
+        std::size_t capacity = 16;
+        while (capacity < 2 * (names.size() - from)) capacity *= 2;
+        m_slots.assign(capacity, Slot{});
+        std::vector<std::uint32_t> last;
+        for (std::size_t j = from; j < names.size(); ++j) {
+            if ((j - from) % kCheckInterval == 0) checkCancellation();
+            std::u16string own = key(names[j]);
+            const std::u16string_view view = own == names[j] ? std::u16string_view(names[j]) : own;
+            const std::size_t hash = std::hash<std::u16string_view>{}(view);
+            std::uint32_t& slot = find(view, hash);
+            const auto column = static_cast<std::uint32_t>(j);
+            if (slot == kNone) {
+                slot = static_cast<std::uint32_t>(m_groups.size());
+                m_groups.push_back(Group{.first = column, .key = column});
+                last.push_back(column);
+            } else {
+                m_next[last[slot]] = column;
+                last[slot] = column;
+            }
+            if (view.data() == own.data()) {
+                if (m_keys.empty()) {
+                    m_keys.resize(names.size());
+                    m_ownKey.resize(names.size());
+                }
+                m_keys[j] = std::move(own);
+                m_ownKey[j] = true;
+            }
+        }
+    }
+
+    // The first column under the key that is not taken.
+    std::optional<std::size_t> first(std::u16string_view key, const std::vector<bool>& taken) {
+        const std::uint32_t slot = find(key, std::hash<std::u16string_view>{}(key));
+        if (slot == kNone) return std::nullopt;
+        std::uint32_t& cursor = m_groups[slot].first;
+        while (cursor != kNone && taken[cursor]) cursor = m_next[cursor];
+        if (cursor == kNone) return std::nullopt;
+        return cursor;
+    }
+
+    static constexpr std::size_t kCheckInterval = 4096;
+
+private:
+    static constexpr std::uint32_t kNone = UINT32_MAX;
+
+    struct Group {
+        std::uint32_t first;  // the first column not known to be taken
+        std::uint32_t key;    // a column of the group, whose key is the group's
+    };
+
+    std::u16string_view keyOf(std::uint32_t column) const {
+        return column < m_ownKey.size() && m_ownKey[column] ? std::u16string_view(m_keys[column])
+                                                            : std::u16string_view(m_names[column]);
+    }
+
+    // The group of the key (its index in m_groups), or the empty slot where it belongs. A slot
+    // keeps the upper half of its group's hash, so a probe rarely looks past it.
+    std::uint32_t& find(std::u16string_view key, std::size_t hash) {
+        const std::size_t mask = m_slots.size() - 1;
+        const auto tag = static_cast<std::uint32_t>(hash >> 32);
+        for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+            Slot& slot = m_slots[at];
+            if (slot.group == kNone) {
+                slot.tag = tag;
+                return slot.group;
+            }
+            if (slot.tag == tag && keyOf(m_groups[slot.group].key) == key) return slot.group;
+        }
+    }
+
+    const std::vector<std::u16string>& m_names;
+    struct Slot {
+        std::uint32_t group = kNone;
+        std::uint32_t tag = 0;
+    };
+    std::vector<Slot> m_slots;
+    std::vector<Group> m_groups;
+    std::vector<std::uint32_t> m_next;  // the next column of the same group
+    // Keys that differ from their names, by column; most names are their own key.
+    std::vector<std::u16string> m_keys;
+    std::vector<bool> m_ownKey;
+};
+
+// ASCII names, the usual ones, are their own canonical form, and their case folding and lower case
+// are both the ASCII lower case.
+bool isAscii(std::u16string_view name) {
+    return std::all_of(name.begin(), name.end(), [](char16_t c) { return c < 0x80; });
+}
+std::u16string asciiLowercased(std::u16string_view name) {
+    std::u16string lower(name);
+    for (char16_t& c : lower)
+        if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c - u'A' + u'a');
+    return lower;
+}
+
+std::u16string exactKey(std::u16string_view name) {
+    return isAscii(name) ? std::u16string(name) : unicode::nfc(name);
+}
+std::u16string foldedKey(std::u16string_view name) {
+    return isAscii(name) ? asciiLowercased(name) : unicode::nfc(unicode::caseFoldedSimple(name));
+}
+std::u16string lowerKey(std::u16string_view name) {
+    return isAscii(name) ? asciiLowercased(name) : unicode::nfc(unicode::lowercased(name));
 }
 
 }  // namespace
 
 std::vector<Column> matchColumns(const std::vector<std::u16string>& left, const std::vector<std::u16string>& right) {
     std::vector<Column> columns;
+    columns.reserve(left.size() + right.size());
     std::vector<bool> taken(right.size(), false);
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        std::optional<std::size_t> match;
-        for (std::size_t j = 0; j < right.size() && !match; ++j) {
-            if (!taken[j] && unicode::canonicallyEqual(left[i], right[j])) match = j;
-        }
-        for (std::size_t j = 0; j < right.size() && !match; ++j) {
-            if (!taken[j] && equalIgnoringCase(left[i], right[j])) match = j;
+    // Where both headers start with the same names, each pairs with its namesake: every column
+    // before it is taken already.
+    std::size_t same = 0;
+    while (same < left.size() && same < right.size() && left[same] == right[same]) {
+        if (same % ColumnIndex::kCheckInterval == 0) checkCancellation();
+        taken[same] = true;
+        columns.push_back(Column{left[same], same, same});
+        ++same;
+    }
+    ColumnIndex exact(right, same, exactKey);
+    // Most headers pair exactly: the case-blind indexes are built only when a name needs them. Over
+    // ASCII names the two case-blind keys are one, and so are their indexes.
+    std::optional<ColumnIndex> folded;
+    std::optional<ColumnIndex> lowered;
+    bool oneCaseIndex = false;
+    for (std::size_t i = same; i < left.size(); ++i) {
+        if (i % ColumnIndex::kCheckInterval == 0) checkCancellation();
+        std::optional<std::size_t> match = exact.first(exactKey(left[i]), taken);
+        if (!match) {
+            if (!folded) {
+                folded.emplace(right, same, foldedKey);
+                oneCaseIndex = std::all_of(right.begin() + static_cast<std::ptrdiff_t>(same), right.end(),
+                                           [](const std::u16string& name) { return isAscii(name); });
+                if (!oneCaseIndex) lowered.emplace(right, same, lowerKey);
+            }
+            ColumnIndex& byLowerCase = oneCaseIndex ? *folded : *lowered;
+            const std::u16string foldedName = foldedKey(left[i]);
+            const std::u16string loweredName = lowerKey(left[i]);
+            const std::optional<std::size_t> a = folded->first(foldedName, taken);
+            const std::optional<std::size_t> b =
+                oneCaseIndex && loweredName == foldedName ? a : byLowerCase.first(loweredName, taken);
+            if (a && b)
+                match = std::min(*a, *b);
+            else
+                match = a ? a : b;
         }
         if (match) taken[*match] = true;
         columns.push_back(Column{left[i], i, match});

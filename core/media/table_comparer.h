@@ -68,7 +68,8 @@ struct TableComparison {
 // Throws CancellationError when the running task is cancelled; nothing else fails.
 TableComparison compare(const DataTable& left, const DataTable& right, const Options& options);
 
-// The column pairing: exact names first, then names equal ignoring case, in header order.
+// The column pairing: exact names first, then names equal ignoring case, in header order. Throws
+// CancellationError when the running task is cancelled.
 std::vector<Column> matchColumns(const std::vector<std::u16string>& left, const std::vector<std::u16string>& right);
 
 }  // namespace TableComparer

@@ -69,6 +69,56 @@ TEST(TableComparerTest, PairsColumns) {
     EXPECT_FALSE(result.isIdentical());
 }
 
+// The pairing as first written, name against name: the oracle for the indexed one.
+std::vector<Column> pairedOneByOne(const std::vector<std::u16string>& left, const std::vector<std::u16string>& right) {
+    const auto caseBlind = [](const std::u16string& a, const std::u16string& b) {
+        return unicode::canonicallyEqual(unicode::caseFoldedSimple(a), unicode::caseFoldedSimple(b)) ||
+               unicode::canonicallyEqual(unicode::lowercased(a), unicode::lowercased(b));
+    };
+    std::vector<Column> columns;
+    std::vector<bool> taken(right.size(), false);
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        std::optional<std::size_t> match;
+        for (std::size_t j = 0; j < right.size() && !match; ++j)
+            if (!taken[j] && unicode::canonicallyEqual(left[i], right[j])) match = j;
+        for (std::size_t j = 0; j < right.size() && !match; ++j)
+            if (!taken[j] && caseBlind(left[i], right[j])) match = j;
+        if (match) taken[*match] = true;
+        columns.push_back(Column{left[i], i, match});
+    }
+    for (std::size_t j = 0; j < right.size(); ++j)
+        if (!taken[j]) columns.push_back(Column{right[j], std::nullopt, j});
+    return columns;
+}
+
+TEST(TableComparerTest, PairsColumnsAsNameByNameOverRandomHeaders) {
+    // Names that pair exactly, only canonically, only by case folding (final sigma, long s), only
+    // by lower case (dotted capital I), or not at all.
+    const std::u16string names[] = {u"id",        u"ID",      u"Id",      u"caf\u00E9", u"Cafe\u0301",
+                                    u"CAF\u00C9", u"\u03C3a", u"\u03C2a", u"\u03A3A",   u"s",
+                                    u"\u017F",    u"S",       u"\u0130x", u"i\u0307x",  u"\u0131x",
+                                    u"",          u"\u212A",  u"k",       u"K",         u"name"};
+    std::mt19937 random(7);
+    for (int round = 0; round < 400; ++round) {
+        SCOPED_TRACE(round);
+        std::vector<std::u16string> left(random() % 9);
+        std::vector<std::u16string> right(random() % 9);
+        for (auto& name : left) name = names[random() % std::size(names)];
+        for (auto& name : right) name = names[random() % std::size(names)];
+        EXPECT_EQ(TableComparer::matchColumns(left, right), pairedOneByOne(left, right));
+    }
+}
+
+TEST(TableComparerTest, PairingAWideHeaderStopsWhenCancelled) {
+    std::vector<std::u16string> header;
+    for (int i = 0; i < 20'000; ++i) header.push_back(u"column " + unicode::toUtf16(std::to_string(i)));
+    std::vector<std::u16string> reversed(header.rbegin(), header.rend());
+    std::stop_source source;
+    source.request_stop();
+    CancellationScope scope(source.get_token());
+    EXPECT_THROW(TableComparer::matchColumns(header, reversed), CancellationError);
+}
+
 TEST(TableComparerTest, KeyedRowsFollowTheLeftOrder) {
     DataTable left({u"id", u"v"}, {{u"1", u"a"}, {u"2", u"b"}, {u"3", u"c"}});
     DataTable right({u"id", u"v"}, {{u"3", u"c"}, {u"1", u"A"}, {u"4", u"d"}});
