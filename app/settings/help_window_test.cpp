@@ -213,8 +213,9 @@ TEST(HelpScene, RegistersAsTheSingleHelpWindow) {
     QWidget* first = manager.open(Scenes::help);
     ASSERT_NE(qobject_cast<HelpWindow*>(first), nullptr);
     EXPECT_EQ(first->windowTitle(), "Brindleaf Help");
-    // Within the screen's available area (the offscreen screen is smaller).
-    EXPECT_EQ(first->size(), QSize(820, 600).boundedTo(first->screen()->availableGeometry().size()));
+    // Within the screen's available area, frame included (the offscreen screen is smaller).
+    EXPECT_EQ(first->size(), QSize(820, 600).boundedTo(first->size()));
+    EXPECT_TRUE(first->screen()->availableGeometry().contains(first->frameGeometry()));
     EXPECT_EQ(manager.open(Scenes::help), first);
     // Shrunk as far as it goes, the sidebar and the topic's text keep a readable size.
     first->show();
