@@ -177,6 +177,17 @@ TEST_F(HomeViewTest, TheWelcomeSheetShowsUntilSeenAndAnyDismissalRecordsIt) {
     EXPECT_TRUE(window->view()->welcomeView());
 }
 
+// The welcome says what is true on Linux: nothing goes online, not even for updates.
+TEST_F(HomeViewTest, TheWelcomeSaysBrindleafNeverGoesOnline) {
+    auto window = makeWindow();
+    QTest::mouseClick(child<QPushButton>(window.get(), "homeWelcomeLink"), Qt::LeftButton);
+    ASSERT_TRUE(window->view()->welcomeView());
+    QStringList texts;
+    for (QLabel* label : window->view()->welcomeView()->findChildren<QLabel*>()) texts.push_back(label->text());
+    EXPECT_TRUE(texts.contains("Brindleaf collects no data and never goes online.")) << texts.join('|').toStdString();
+    EXPECT_FALSE(texts.join('|').contains("update", Qt::CaseInsensitive)) << texts.join('|').toStdString();
+}
+
 // A first launch with files: home shows the welcome, then closes itself for the opened comparison,
 // taking the sheet with it. That counts as seen, or the welcome would come back at every launch.
 TEST_F(HomeViewTest, AWelcomeThatGoesWithItsWindowIsSeen) {

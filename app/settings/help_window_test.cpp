@@ -2,25 +2,37 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
 
 #include "app/comparison_window/comparison_window.h"
 #include "app/folder_merge_window/folder_merge_window.h"
+#include "app/folder_window/folder_window.h"
 #include "app/git_windows/file_history_window.h"
 #include "app/git_windows/git_changes_window.h"
+#include "app/home/home_view.h"
+#include "app/media_windows/byte_window.h"
+#include "app/media_windows/image_window.h"
+#include "app/media_windows/table_window.h"
 #include "app/merge/merge_window.h"
 #include "app/patch_window/patch_window.h"
 #include "app/settings/help_markdown.h"
 #include "app/settings/help_topic.h"
+#include "app/settings/settings_window.h"
 #include "app/shell/action_table.h"
 #include "app/shell/app_test.h"
+#include "app/shell/menu_bar.h"
+#include "app/shell/reserved_shortcuts.h"
 #include "app/shell/symbol_images.h"
 #include "app/shell/window_manager.h"
 
@@ -161,7 +173,7 @@ TEST_F(HelpWindowTest, EveryKeyAndMenuPathTheHelpNamesExists) {
         };
     for (const Menu& menu : menus) walk(menu.title, menu.items);
 
-    const std::regex token(R"(\{(key|menu):([^}]*)\})");
+    const std::regex token(R"(\{(key|alt|menu):([^}]*)\})");
     int keys = 0, menuPaths = 0;
     for (HelpTopic topic : HelpTopics::allCases) {
         for (const HelpSection& section : HelpTopics::writtenSections(topic)) {
@@ -171,6 +183,8 @@ TEST_F(HelpWindowTest, EveryKeyAndMenuPathTheHelpNamesExists) {
                     ++keys;
                     EXPECT_TRUE(ids.count(name)) << name;
                     EXPECT_FALSE(ActionTable::shortcut(name).isEmpty()) << name << " has no keys";
+                } else if (kind == "alt") {
+                    EXPECT_FALSE(ActionTable::alternateShortcut(name).isEmpty()) << name << " has no second keys";
                 } else {
                     ++menuPaths;
                     EXPECT_TRUE(paths.count(name)) << name;
@@ -185,6 +199,7 @@ TEST_F(HelpWindowTest, EveryKeyAndMenuPathTheHelpNamesExists) {
     // Keys show in their native text.
     const std::vector<HelpSection> shortcuts = HelpTopics::sections(HelpTopic::shortcuts);
     EXPECT_NE(shortcuts.back().body.find("**Ctrl+,** Settings"), std::string::npos) << shortcuts.back().body;
+    EXPECT_NE(shortcuts.back().body.find("**Ctrl+?** or **F1** Help"), std::string::npos) << shortcuts.back().body;
 }
 
 TEST(HelpTexts, NameNothingOfAnotherPlatform) {
