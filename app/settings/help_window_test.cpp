@@ -202,6 +202,70 @@ TEST_F(HelpWindowTest, EveryKeyAndMenuPathTheHelpNamesExists) {
     EXPECT_NE(shortcuts.back().body.find("**Ctrl+?** or **F1** Help"), std::string::npos) << shortcuts.back().body;
 }
 
+// Every key of every window reaches it under GNOME, KDE Plasma, Xfce and openbox with their default
+// bindings, no two of a window's commands share one, and the commands the desktops once took away
+// are among them, as the Keyboard Shortcuts topic shows them.
+TEST_F(HelpWindowTest, EveryWindowsKeysReachItAndEachOnce) {
+    WindowManager manager;
+    HomeWindow::registerScene(manager);
+    registerEveryKind(manager);
+    FolderWindow::registerScene(manager);
+    ByteWindow::registerScene(manager);
+    ImageWindow::registerScene(manager);
+    TableWindow::registerScene(manager);
+    HelpWindow::registerScene(manager);
+    SettingsWindow::registerScene(manager);
+    std::map<std::string, std::set<std::string>> keysOf;  // window scene -> "id keys"
+    for (std::string_view scene :
+         {Scenes::home, Scenes::comparison, Scenes::folders, Scenes::merge, Scenes::hex, Scenes::images, Scenes::tables,
+          Scenes::folderMerge, Scenes::help, Scenes::settings}) {
+        SCOPED_TRACE(std::string(scene));
+        QPointer<QWidget> window = manager.open(scene);
+        ASSERT_TRUE(window);
+        MenuBar::attach(window);
+        MenuBar* bar = window->findChild<MenuBar*>();
+        ASSERT_NE(bar, nullptr);
+        bar->refresh();
+        std::map<QString, QString> seen;
+        auto check = [&](const QString& name, const QKeySequence& keys) {
+            if (keys.isEmpty()) return;
+            EXPECT_FALSE(ReservedShortcuts::isReserved(keys))
+                << name.toStdString() << " " << keys.toString().toStdString();
+            auto [at, inserted] = seen.emplace(keys.toString(), name);
+            EXPECT_TRUE(inserted || at->second == name)
+                << keys.toString().toStdString() << " of " << name.toStdString() << " and " << at->second.toStdString();
+            keysOf[std::string(scene)].insert(name.toStdString() + " " + keys.toString().toStdString());
+        };
+        for (QAction* action : window->findChildren<QAction*>()) {
+            if (!action->isVisible()) continue;
+            for (const QKeySequence& keys : action->shortcuts()) check(action->objectName(), keys);
+        }
+        for (QShortcut* shortcut : window->findChildren<QShortcut*>()) {
+            if (!shortcut->isEnabled()) continue;
+            for (const QKeySequence& keys : shortcut->keys()) check(shortcut->objectName(), keys);
+        }
+        delete window.data();
+    }
+    const std::pair<const char*, const char*> moved[] = {
+        {"comparison", "copyAllToRight Alt+Shift+End"},
+        {"comparison", "copyAllToLeft Alt+Shift+Home"},
+        {"merge", "useRightForAll Alt+Shift+End"},
+        {"merge", "useLeftForAll Alt+Shift+Home"},
+        {"merge", "useBothLeftFirst Alt+Shift+Ins"},
+        {"home", "help F1"},
+        {"comparison", "help F1"},
+    };
+    for (const auto& [scene, entry] : moved) EXPECT_TRUE(keysOf[scene].contains(entry)) << scene << ": " << entry;
+    const std::string shown = [] {
+        std::string all;
+        for (const HelpSection& section : HelpTopics::sections(HelpTopic::shortcuts)) all += section.body + "\n";
+        return all;
+    }();
+    for (const char* keys : {"**Alt+Shift+End** and **Alt+Shift+Home** copy all", "**Alt+Shift+Ins** use both",
+                             "**Alt+Shift+Home** and **Alt+Shift+End** use left and right for every"})
+        EXPECT_NE(shown.find(keys), std::string::npos) << keys << " in " << shown;
+}
+
 TEST(HelpTexts, NameNothingOfAnotherPlatform) {
     for (HelpTopic topic : HelpTopics::allCases) {
         for (const HelpSection& section : HelpTopics::writtenSections(topic)) {
