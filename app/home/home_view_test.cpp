@@ -31,6 +31,16 @@
 namespace brindleaf {
 namespace {
 
+// The windows on screen and the modal one in front, for a failure's message.
+std::string shownWindows() {
+    std::string shown;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        shown += std::string(window->metaObject()->className()) + (window->isVisible() ? " (shown) " : " ");
+    if (QWidget* modal = QApplication::activeModalWidget())
+        shown += std::string("in front: ") + modal->metaObject()->className();
+    return shown;
+}
+
 class HomeViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -257,13 +267,7 @@ TEST_F(HomeViewTest, AnUnreadableSettingsFileIsToldInFrontOfTheFirstWindowAndIts
     ASSERT_TRUE(testing::processEventsUntil([&] {
         box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         return box && box->isVisible();
-    })) << [] {
-        std::string all;
-        for (QWidget* w : QApplication::topLevelWidgets())
-            all += std::string(w->metaObject()->className()) + (w->isVisible() ? "+" : "-") + " ";
-        if (QWidget* m = QApplication::activeModalWidget()) all += std::string("modal ") + m->metaObject()->className();
-        return all;
-    }();
+    })) << shownWindows();
     ASSERT_EQ(manager.windows(Scenes::home).size(), 1u);
     auto* home = qobject_cast<HomeWindow*>(manager.windows(Scenes::home).front());
     ASSERT_TRUE(home && home->view()->welcomeView());
