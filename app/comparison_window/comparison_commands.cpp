@@ -185,9 +185,9 @@ std::vector<MenuItem> changeItems(const Env& env) {
          false},
         {"copyDifferenceToLeft", "Copy Difference to Left", keys(Alt | Qt::Key_Left), TransferDirection::rightToLeft,
          false},
-        {"copyAllToRight", "Copy All to Right", keys(Alt | Shift | Qt::Key_Right), TransferDirection::leftToRight,
-         true},
-        {"copyAllToLeft", "Copy All to Left", keys(Alt | Shift | Qt::Key_Left), TransferDirection::rightToLeft, true},
+        // Not Shift+Alt with the arrows: openbox sends the window to another desktop with them.
+        {"copyAllToRight", "Copy All to Right", keys(Alt | Shift | Qt::Key_End), TransferDirection::leftToRight, true},
+        {"copyAllToLeft", "Copy All to Left", keys(Alt | Shift | Qt::Key_Home), TransferDirection::rightToLeft, true},
     };
     for (const Copy& copy : copies) {
         TransferDirection direction = copy.direction;

@@ -167,8 +167,8 @@ TEST_F(ComparisonCommandsTest, TheMenuBarOfAComparisonWindowHoldsEveryItemInOrde
               "  ---\n"
               "  copyDifferenceToRight Copy Difference to Right [Alt+Right] on\n"
               "  copyDifferenceToLeft Copy Difference to Left [Alt+Left] on\n"
-              "  copyAllToRight Copy All to Right [Alt+Shift+Right] on\n"
-              "  copyAllToLeft Copy All to Left [Alt+Shift+Left] on\n"
+              "  copyAllToRight Copy All to Right [Alt+Shift+End] on\n"
+              "  copyAllToLeft Copy All to Left [Alt+Shift+Home] on\n"
               "  ---\n"
               "  alignLines Align Left Line 1 with Right Line 1 [Ctrl+Shift+L] on\n"
               "  removeAlignment Remove Alignment off\n"
@@ -290,8 +290,8 @@ TEST_F(ComparisonCommandsTest, TheMenuBarOfAComparisonWindowHoldsEveryItemInOrde
               "  ---\n"
               "  copyDifferenceToRight Copy Difference to Right [Alt+Right] off\n"
               "  copyDifferenceToLeft Copy Difference to Left [Alt+Left] off\n"
-              "  copyAllToRight Copy All to Right [Alt+Shift+Right] off\n"
-              "  copyAllToLeft Copy All to Left [Alt+Shift+Left] off\n"
+              "  copyAllToRight Copy All to Right [Alt+Shift+End] off\n"
+              "  copyAllToLeft Copy All to Left [Alt+Shift+Home] off\n"
               "  ---\n"
               "  alignLines Align Lines [Ctrl+Shift+L] off\n"
               "  removeAlignment Remove Alignment off\n"
@@ -464,8 +464,8 @@ TEST_F(ComparisonTableTest, TheMenuBarHoldsEveryCommandInOrder) {
               "  ---\n"
               "  Copy Difference to Right [Alt+Right]\n"
               "  Copy Difference to Left [Alt+Left]\n"
-              "  Copy All to Right [Alt+Shift+Right]\n"
-              "  Copy All to Left [Alt+Shift+Left]\n"
+              "  Copy All to Right [Alt+Shift+End]\n"
+              "  Copy All to Left [Alt+Shift+Home]\n"
               "  ---\n"
               "  Align Lines [Ctrl+Shift+L]\n"
               "  Remove Alignment\n"
@@ -683,8 +683,8 @@ TEST_F(ComparisonTableTest, TheDifferenceCommandsUseAltAndTheArrows) {
         {"nextDifference", QKeySequence(Qt::ALT | Qt::Key_Down)},
         {"copyDifferenceToLeft", QKeySequence(Qt::ALT | Qt::Key_Left)},
         {"copyDifferenceToRight", QKeySequence(Qt::ALT | Qt::Key_Right)},
-        {"copyAllToLeft", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Left)},
-        {"copyAllToRight", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Right)},
+        {"copyAllToLeft", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Home)},
+        {"copyAllToRight", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_End)},
         {"wrapLines", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_W)},
         {"alignLines", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L)},
         {"compareWithGitHead", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_G)},

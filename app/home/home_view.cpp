@@ -21,7 +21,6 @@
 #include "app/home/sample_files.h"
 #include "app/home/welcome_view.h"
 #include "app/shell/app_defaults.h"
-#include "app/shell/app_launch.h"
 #include "app/shell/symbol_images.h"
 #include "app/shell/window_manager.h"
 #include "app/ui/shortened_text_label.h"
@@ -684,23 +683,6 @@ void HomeWindow::registerScene(WindowManager& manager) {
     manager.registerFactory(Scenes::home, [&manager](const SceneValue&) -> QWidget* {
         return new HomeWindow(applicationOptions(manager));
     });
-    // A launch that names items opens no home window: the welcome, while due, comes over the
-    // window the launch opened.
-    AppLaunch::setWelcomePresenter([&manager](QWidget* window) {
-        if (AppDefaults::isRunningTests() || AppDefaults::shared().boolValue(HomeSession::kHasSeenWelcomeKey, false))
-            return;
-        presentWelcome(manager.opener(), window);
-    });
-}
-
-WelcomeView* HomeWindow::presentWelcome(WindowOpener opener, QWidget* window) {
-    auto* session = new WelcomeSession(std::move(opener), SampleFiles::defaultRoot());
-    auto* welcome = new WelcomeView(session, window);
-    session->setParent(welcome);
-    welcome->setAttribute(Qt::WA_DeleteOnClose);
-    // Once the window is on screen, as over the home window.
-    QTimer::singleShot(0, welcome, [welcome] { welcome->open(); });
-    return welcome;
 }
 
 }  // namespace brindleaf

@@ -129,12 +129,9 @@ public:
 
     // The options of a real home window: the manager's open-window action, the open panels.
     static HomeSession::Options applicationOptions(WindowManager& manager);
-    // Registers the home scene's factory with the window manager, and the welcome that a launch
-    // naming items shows over its window.
+    // Registers the home scene's factory with the window manager. The welcome is the home window's
+    // alone: a launch that names items shows none, and it waits for the next home window.
     static void registerScene(WindowManager& manager);
-    // The welcome sheet over `window`, opened once the events of the moment are done; it goes
-    // when it closes.
-    static WelcomeView* presentWelcome(WindowOpener opener, QWidget* window);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -4,7 +4,10 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -15,7 +18,9 @@
 #include "app/home/sample_files.h"
 #include "app/home/welcome_session.h"
 #include "app/home/welcome_view.h"
+#include "app/shell/alerts.h"
 #include "app/shell/app_defaults.h"
+#include "app/shell/app_launch.h"
 #include "app/shell/launch_request.h"
 #include "app/shell/symbol_images.h"
 #include "app/shell/test_application.h"
@@ -25,6 +30,16 @@
 
 namespace brindleaf {
 namespace {
+
+// The windows on screen and the modal one in front, for a failure's message.
+std::string shownWindows() {
+    std::string shown;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        shown += std::string(window->metaObject()->className()) + (window->isVisible() ? " (shown) " : " ");
+    if (QWidget* modal = QApplication::activeModalWidget())
+        shown += std::string("in front: ") + modal->metaObject()->className();
+    return shown;
+}
 
 class HomeViewTest : public ::testing::Test {
 protected:
@@ -172,6 +187,17 @@ TEST_F(HomeViewTest, TheWelcomeSheetShowsUntilSeenAndAnyDismissalRecordsIt) {
     EXPECT_TRUE(window->view()->welcomeView());
 }
 
+// The welcome says what is true on Linux: nothing goes online, not even for updates.
+TEST_F(HomeViewTest, TheWelcomeSaysBrindleafNeverGoesOnline) {
+    auto window = makeWindow();
+    QTest::mouseClick(child<QPushButton>(window.get(), "homeWelcomeLink"), Qt::LeftButton);
+    ASSERT_TRUE(window->view()->welcomeView());
+    QStringList texts;
+    for (QLabel* label : window->view()->welcomeView()->findChildren<QLabel*>()) texts.push_back(label->text());
+    EXPECT_TRUE(texts.contains("Brindleaf collects no data and never goes online.")) << texts.join('|').toStdString();
+    EXPECT_FALSE(texts.join('|').contains("update", Qt::CaseInsensitive)) << texts.join('|').toStdString();
+}
+
 // A first launch with files: home shows the welcome, then closes itself for the opened comparison,
 // taking the sheet with it. That counts as seen, or the welcome would come back at every launch.
 TEST_F(HomeViewTest, AWelcomeThatGoesWithItsWindowIsSeen) {
@@ -182,6 +208,77 @@ TEST_F(HomeViewTest, AWelcomeThatGoesWithItsWindowIsSeen) {
     ASSERT_TRUE(testing::processEventsUntil([&] { return !window; }));
     EXPECT_EQ(scenes, std::vector<std::string>{"comparison"});
     EXPECT_TRUE(AppDefaults::shared().boolValue(HomeSession::kHasSeenWelcomeKey, false));
+    LaunchArguments::setProcessArguments({});
+}
+
+// A first launch that names files (git difftool) shows only their window: nothing modal in front of
+// it, typing goes into it and it closes at once. The welcome waits for the first home window.
+TEST_F(HomeViewTest, ALaunchNamingItemsShowsOnlyItsWindowAndTheWelcomeWaitsForHome) {
+    // The router keeps the manager's opener after the test.
+    static WindowManager manager;
+    HomeWindow::registerScene(manager);
+    manager.registerFactory(Scenes::comparison, [](const SceneValue&) -> QWidget* {
+        auto* window = new QMainWindow;
+        auto* field = new QLineEdit(window);
+        field->setObjectName("typed");
+        window->setCentralWidget(field);
+        return window;
+    });
+    LaunchArguments::setProcessArguments(
+        {"Brindleaf", folder.write("a.txt", "a").string(), folder.write("b.txt", "b").string()});
+    AppLaunch::openInitialWindows(manager);
+    QTest::qWait(100);
+
+    ASSERT_EQ(manager.windows(Scenes::comparison).size(), 1u);
+    QPointer<QWidget> comparison = manager.windows(Scenes::comparison).front();
+    EXPECT_TRUE(manager.windows(Scenes::home).empty());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    for (QWidget* window : QApplication::topLevelWidgets())
+        EXPECT_TRUE(window->findChildren<WelcomeView*>().isEmpty()) << window->objectName().toStdString();
+    auto* field = comparison->findChild<QLineEdit*>("typed");
+    field->setFocus();
+    QTest::keyClicks(field, "typed");
+    EXPECT_EQ(field->text(), "typed");
+    EXPECT_TRUE(comparison->close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(comparison);
+    EXPECT_FALSE(AppDefaults::shared().boolValue(HomeSession::kHasSeenWelcomeKey));
+
+    auto* home = qobject_cast<HomeWindow*>(manager.open(Scenes::home));
+    ASSERT_TRUE(home);
+    EXPECT_TRUE(testing::processEventsUntil([&] { return home->view()->welcomeView() != nullptr; }));
+    delete home;
+    LaunchArguments::setProcessArguments({});
+}
+
+// An unreadable settings file is told as the first window appears: in front of it and of its
+// welcome, so the user's first keys go to the notice and none comes up later under the fingers.
+TEST_F(HomeViewTest, AnUnreadableSettingsFileIsToldInFrontOfTheFirstWindowAndItsWelcome) {
+    MessageBoxAlerts shown;
+    Alerts::setShared(&shown);
+    AppDefaults::useFileForShared(folder.write("own/settings.json", "{,"));
+    static WindowManager manager;
+    HomeWindow::registerScene(manager);
+    LaunchArguments::setProcessArguments({"Brindleaf"});
+    AppLaunch::openInitialWindows(manager);
+    AppLaunch::showSettingsNotices(AppDefaults::shared());
+
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(testing::processEventsUntil([&] {
+        box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        return box && box->isVisible();
+    })) << shownWindows();
+    ASSERT_EQ(manager.windows(Scenes::home).size(), 1u);
+    auto* home = qobject_cast<HomeWindow*>(manager.windows(Scenes::home).front());
+    ASSERT_TRUE(home && home->view()->welcomeView());
+    EXPECT_EQ(box->text(), "Your settings file couldn't be read.");
+    EXPECT_EQ(box->parentWidget(), home->view()->welcomeView());
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    box->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), home->view()->welcomeView());
+    delete home;
+    Alerts::setShared(nullptr);
     LaunchArguments::setProcessArguments({});
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/home/home_style.h"
 #include "app/shell/symbol_images.h"
+#include "app/shell/updater.h"
 #include "app/ui/view_text.h"
 
 namespace brindleaf {
@@ -70,9 +71,8 @@ WelcomeView::WelcomeView(WelcomeSession* session, QWidget* parent) : QDialog(par
     points->addWidget(point("lock.shield", QStringLiteral("Your files stay safe"),
                             QStringLiteral("Nothing changes until you save or confirm a sync. Replaced files go to "
                                            "the Trash.")));
-    points->addWidget(point("wifi.slash", QStringLiteral("Works offline"),
-                            QStringLiteral("Brindleaf collects no data. It only goes online to check for updates, "
-                                           "if you ask it to.")));
+    points->addWidget(
+        point("wifi.slash", QStringLiteral("Works offline"), QString::fromUtf8(Updater::kOfflineNote.data())));
     column->addLayout(points);
 
     m_error = plainLabel(QString());

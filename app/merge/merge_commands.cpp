@@ -63,14 +63,15 @@ std::vector<MenuItem> resolutionItems() {
     items.push_back(sessionCommand("useRightForConflict", "Use Right for This Conflict",
                                    QKeySequence(Alt | Qt::Key_Right), hasCurrent,
                                    [](Session& s) { s.resolveCurrent(ConflictResolution::right); }));
-    items.push_back(sessionCommand("useBothLeftFirst", "Use Both, Left First", QKeySequence(Alt | Shift | Qt::Key_Down),
-                                   hasCurrent,
+    // Not Shift+Alt with the arrows: openbox sends the window to another desktop with them.
+    items.push_back(sessionCommand("useBothLeftFirst", "Use Both, Left First",
+                                   QKeySequence(Alt | Shift | Qt::Key_Insert), hasCurrent,
                                    [](Session& s) { s.resolveCurrent(ConflictResolution::leftThenRight); }));
     items.push_back(sessionCommand("useLeftForAll", "Use Left for All Conflicts",
-                                   QKeySequence(Alt | Shift | Qt::Key_Left), hasConflicts,
+                                   QKeySequence(Alt | Shift | Qt::Key_Home), hasConflicts,
                                    [](Session& s) { s.resolveAll(ConflictResolution::left); }));
     items.push_back(sessionCommand("useRightForAll", "Use Right for All Conflicts",
-                                   QKeySequence(Alt | Shift | Qt::Key_Right), hasConflicts,
+                                   QKeySequence(Alt | Shift | Qt::Key_End), hasConflicts,
                                    [](Session& s) { s.resolveAll(ConflictResolution::right); }));
     return items;
 }

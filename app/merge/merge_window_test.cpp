@@ -677,9 +677,9 @@ TEST_F(MergeWindowTest, TheCompareMenuStepsAndResolvesThroughTheSession) {
         {"nextDifference", "Next Conflict", QKeySequence(Qt::ALT | Qt::Key_Down)},
         {"useLeftForConflict", "Use Left for This Conflict", QKeySequence(Qt::ALT | Qt::Key_Left)},
         {"useRightForConflict", "Use Right for This Conflict", QKeySequence(Qt::ALT | Qt::Key_Right)},
-        {"useBothLeftFirst", "Use Both, Left First", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Down)},
-        {"useLeftForAll", "Use Left for All Conflicts", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Left)},
-        {"useRightForAll", "Use Right for All Conflicts", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Right)},
+        {"useBothLeftFirst", "Use Both, Left First", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Insert)},
+        {"useLeftForAll", "Use Left for All Conflicts", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_Home)},
+        {"useRightForAll", "Use Right for All Conflicts", QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_End)},
     };
     for (const Expected& e : items) {
         SCOPED_TRACE(e.id);

@@ -1,4 +1,5 @@
-// The handbook's prose. Keys are written as {key:id} and menu paths as {menu:…}; see help_topic.h.
+// The handbook's prose. Keys are written as {key:id} (second keys {alt:id}) and menu paths as
+// {menu:…}; see help_topic.h.
 
 #include "app/settings/help_topic.h"
 
@@ -316,7 +317,7 @@ std::vector<HelpSection> writtenSections(HelpTopic topic) {
                  "**{key:showGitChanges}** show Git changes"},
                 {"Everywhere",
                  "**{key:undo}** and **{key:redo}** undo and redo · **{key:closeWindow}** close window · "
-                 "**{key:settings}** Settings · **{key:help}** Help"},
+                 "**{key:settings}** Settings · **{key:help}** or **{alt:help}** Help"},
             };
         case HelpTopic::safety:
             return {
@@ -327,9 +328,9 @@ std::vector<HelpSection> writtenSections(HelpTopic topic) {
                  "• Syncs and copies never delete: replaced and removed items go to the Trash.\n"
                  "• Unsaved changes are never discarded without asking."},
                 {"Privacy",
-                 "Brindleaf works entirely on your computer and collects no data. It doesn't connect to the internet: "
-                 "updates come from your package manager ({menu:Help ▸ Check for Updates…} and "
-                 "**Settings ▸ Windows ▸ Updates** say so)."},
+                 "Brindleaf works entirely on your computer, collects no data and never goes online. Updates come "
+                 "from your package manager ({menu:Help ▸ Check for Updates…} and **Settings ▸ Windows ▸ Updates** "
+                 "say so)."},
             };
     }
     return {};

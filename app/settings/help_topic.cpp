@@ -33,7 +33,8 @@ const TopicInfo& info(HelpTopic topic) {
     return kTopics[static_cast<std::size_t>(topic)];
 }
 
-// Replaces every {key:id} with the command's keys and every {menu:path} with the path.
+// Replaces every {key:id} with the command's keys, every {alt:id} with its second keys and every
+// {menu:path} with the path.
 std::string resolved(std::string_view text) {
     std::string out;
     std::size_t at = 0;
@@ -48,6 +49,8 @@ std::string resolved(std::string_view text) {
         const std::string_view token = text.substr(open + 1, close - open - 1);
         if (token.starts_with("key:")) {
             out += ActionTable::shortcut(token.substr(4)).toString(QKeySequence::NativeText).toStdString();
+        } else if (token.starts_with("alt:")) {
+            out += ActionTable::alternateShortcut(token.substr(4)).toString(QKeySequence::NativeText).toStdString();
         } else if (token.starts_with("menu:")) {
             out.append(token.substr(5));
         } else {

@@ -46,8 +46,8 @@ std::string_view title(HelpTopic topic) noexcept;
 // The name of its symbol image.
 std::string_view symbol(HelpTopic topic) noexcept;
 
-// The sections as written: a command's keys as {key:id} and a menu path as {menu:File ▸ Save},
-// so that the text never names keys or items the menus do not have.
+// The sections as written: a command's keys as {key:id} (its second keys as {alt:id}) and a menu
+// path as {menu:File ▸ Save}, so that the text never names keys or items the menus do not have.
 std::vector<HelpSection> writtenSections(HelpTopic topic);
 // The sections as shown: keys in their native text from the menu table ("Ctrl+S"), menu paths
 // as they read.

@@ -2,25 +2,37 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QListWidget>
+#include <QPointer>
 #include <QScreen>
+#include <QShortcut>
 
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
 
 #include "app/comparison_window/comparison_window.h"
 #include "app/folder_merge_window/folder_merge_window.h"
+#include "app/folder_window/folder_window.h"
 #include "app/git_windows/file_history_window.h"
 #include "app/git_windows/git_changes_window.h"
+#include "app/home/home_view.h"
+#include "app/media_windows/byte_window.h"
+#include "app/media_windows/image_window.h"
+#include "app/media_windows/table_window.h"
 #include "app/merge/merge_window.h"
 #include "app/patch_window/patch_window.h"
 #include "app/settings/help_markdown.h"
 #include "app/settings/help_topic.h"
+#include "app/settings/settings_window.h"
 #include "app/shell/action_table.h"
 #include "app/shell/app_test.h"
+#include "app/shell/menu_bar.h"
+#include "app/shell/reserved_shortcuts.h"
 #include "app/shell/symbol_images.h"
 #include "app/shell/window_manager.h"
 
@@ -161,7 +173,7 @@ TEST_F(HelpWindowTest, EveryKeyAndMenuPathTheHelpNamesExists) {
         };
     for (const Menu& menu : menus) walk(menu.title, menu.items);
 
-    const std::regex token(R"(\{(key|menu):([^}]*)\})");
+    const std::regex token(R"(\{(key|alt|menu):([^}]*)\})");
     int keys = 0, menuPaths = 0;
     for (HelpTopic topic : HelpTopics::allCases) {
         for (const HelpSection& section : HelpTopics::writtenSections(topic)) {
@@ -171,6 +183,8 @@ TEST_F(HelpWindowTest, EveryKeyAndMenuPathTheHelpNamesExists) {
                     ++keys;
                     EXPECT_TRUE(ids.count(name)) << name;
                     EXPECT_FALSE(ActionTable::shortcut(name).isEmpty()) << name << " has no keys";
+                } else if (kind == "alt") {
+                    EXPECT_FALSE(ActionTable::alternateShortcut(name).isEmpty()) << name << " has no second keys";
                 } else {
                     ++menuPaths;
                     EXPECT_TRUE(paths.count(name)) << name;
@@ -185,6 +199,71 @@ TEST_F(HelpWindowTest, EveryKeyAndMenuPathTheHelpNamesExists) {
     // Keys show in their native text.
     const std::vector<HelpSection> shortcuts = HelpTopics::sections(HelpTopic::shortcuts);
     EXPECT_NE(shortcuts.back().body.find("**Ctrl+,** Settings"), std::string::npos) << shortcuts.back().body;
+    EXPECT_NE(shortcuts.back().body.find("**Ctrl+?** or **F1** Help"), std::string::npos) << shortcuts.back().body;
+}
+
+// Every key of every window reaches it under GNOME, KDE Plasma, Xfce and openbox with their default
+// bindings, no two of a window's commands share one, and the commands the desktops once took away
+// are among them, as the Keyboard Shortcuts topic shows them.
+TEST_F(HelpWindowTest, EveryWindowsKeysReachItAndEachOnce) {
+    WindowManager manager;
+    HomeWindow::registerScene(manager);
+    registerEveryKind(manager);
+    FolderWindow::registerScene(manager);
+    ByteWindow::registerScene(manager);
+    ImageWindow::registerScene(manager);
+    TableWindow::registerScene(manager);
+    HelpWindow::registerScene(manager);
+    SettingsWindow::registerScene(manager);
+    std::map<std::string, std::set<std::string>> keysOf;  // window scene -> "id keys"
+    for (std::string_view scene :
+         {Scenes::home, Scenes::comparison, Scenes::folders, Scenes::merge, Scenes::hex, Scenes::images, Scenes::tables,
+          Scenes::folderMerge, Scenes::help, Scenes::settings}) {
+        SCOPED_TRACE(std::string(scene));
+        QPointer<QWidget> window = manager.open(scene);
+        ASSERT_TRUE(window);
+        MenuBar::attach(window);
+        MenuBar* bar = window->findChild<MenuBar*>();
+        ASSERT_NE(bar, nullptr);
+        bar->refresh();
+        std::map<QString, QString> seen;
+        auto check = [&](const QString& name, const QKeySequence& keys) {
+            if (keys.isEmpty()) return;
+            EXPECT_FALSE(ReservedShortcuts::isReserved(keys))
+                << name.toStdString() << " " << keys.toString().toStdString();
+            auto [at, inserted] = seen.emplace(keys.toString(), name);
+            EXPECT_TRUE(inserted || at->second == name)
+                << keys.toString().toStdString() << " of " << name.toStdString() << " and " << at->second.toStdString();
+            keysOf[std::string(scene)].insert(name.toStdString() + " " + keys.toString().toStdString());
+        };
+        for (QAction* action : window->findChildren<QAction*>()) {
+            if (!action->isVisible()) continue;
+            for (const QKeySequence& keys : action->shortcuts()) check(action->objectName(), keys);
+        }
+        for (QShortcut* shortcut : window->findChildren<QShortcut*>()) {
+            if (!shortcut->isEnabled()) continue;
+            for (const QKeySequence& keys : shortcut->keys()) check(shortcut->objectName(), keys);
+        }
+        delete window.data();
+    }
+    const std::pair<const char*, const char*> moved[] = {
+        {"comparison", "copyAllToRight Alt+Shift+End"},
+        {"comparison", "copyAllToLeft Alt+Shift+Home"},
+        {"merge", "useRightForAll Alt+Shift+End"},
+        {"merge", "useLeftForAll Alt+Shift+Home"},
+        {"merge", "useBothLeftFirst Alt+Shift+Ins"},
+        {"home", "help F1"},
+        {"comparison", "help F1"},
+    };
+    for (const auto& [scene, entry] : moved) EXPECT_TRUE(keysOf[scene].contains(entry)) << scene << ": " << entry;
+    const std::string shown = [] {
+        std::string all;
+        for (const HelpSection& section : HelpTopics::sections(HelpTopic::shortcuts)) all += section.body + "\n";
+        return all;
+    }();
+    for (const char* keys : {"**Alt+Shift+End** and **Alt+Shift+Home** copy all", "**Alt+Shift+Ins** use both",
+                             "**Alt+Shift+Home** and **Alt+Shift+End** use left and right for every"})
+        EXPECT_NE(shown.find(keys), std::string::npos) << keys << " in " << shown;
 }
 
 TEST(HelpTexts, NameNothingOfAnotherPlatform) {
@@ -213,8 +292,9 @@ TEST(HelpScene, RegistersAsTheSingleHelpWindow) {
     QWidget* first = manager.open(Scenes::help);
     ASSERT_NE(qobject_cast<HelpWindow*>(first), nullptr);
     EXPECT_EQ(first->windowTitle(), "Brindleaf Help");
-    // Within the screen's available area (the offscreen screen is smaller).
-    EXPECT_EQ(first->size(), QSize(820, 600).boundedTo(first->screen()->availableGeometry().size()));
+    // Within the screen's available area, frame included (the offscreen screen is smaller).
+    EXPECT_EQ(first->size(), QSize(820, 600).boundedTo(first->size()));
+    EXPECT_TRUE(first->screen()->availableGeometry().contains(first->frameGeometry()));
     EXPECT_EQ(manager.open(Scenes::help), first);
     // Shrunk as far as it goes, the sidebar and the topic's text keep a readable size.
     first->show();

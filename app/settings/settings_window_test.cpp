@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -20,6 +22,8 @@
 #include <string>
 
 #include "app/settings/editor_settings_tab.h"
+#include "app/settings/help_topic.h"
+#include "app/settings/help_window.h"
 #include "app/shell/app_appearance.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_test.h"
@@ -347,7 +351,8 @@ TEST_F(SettingsWindowTest, ReturnInAControlPressesNoButton) {
     window->tabs()->setCurrentIndex(3);
     for (const char* name : {"settingsAppearance_system", "settingsAppearance_light", "settingsAppearance_dark"})
         EXPECT_FALSE(control<QPushButton>(name)->isDefault()) << name;
-    QCheckBox* checks = control<QCheckBox>("settingsChecksForUpdates");
+    window->tabs()->setCurrentIndex(2);
+    QCheckBox* checks = control<QCheckBox>("settingsFollowLinks");
     const bool wasChecked = checks->isChecked();
     checks->setFocus();
     QTest::keyClick(checks, Qt::Key_Return);
@@ -358,20 +363,43 @@ TEST_F(SettingsWindowTest, ReturnInAControlPressesNoButton) {
     EXPECT_TRUE(window->isVisible());
 }
 
-TEST_F(SettingsWindowTest, CheckNowSaysWhereUpdatesComeFrom) {
+// Brindleaf never goes online and the package manager updates it: no switch offers checks or
+// downloads, and the section, "Check Now" and the help say the same.
+TEST_F(SettingsWindowTest, EveryUpdateTextSaysThePackageManagerUpdatesIt) {
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        EXPECT_FALSE(button->text().contains("automatically", Qt::CaseInsensitive)) << button->text().toStdString();
+        EXPECT_FALSE(button->text().contains("Download", Qt::CaseInsensitive)) << button->text().toStdString();
+    }
+    QStringList texts;
+    for (QLabel* label : window->findChildren<QLabel*>()) texts.push_back(label->text());
     control<QPushButton>("settingsCheckNow")->click();
     ASSERT_EQ(alerts.shown.size(), 1u);
-    EXPECT_EQ(alerts.shown[0].message, std::string(Updater::shared().checkForUpdates().message));
-    QCheckBox* checks = control<QCheckBox>("settingsChecksForUpdates");
-    QCheckBox* downloads = control<QCheckBox>("settingsDownloadsUpdates");
-    if (!checks->isChecked()) checks->click();
-    if (!downloads->isChecked()) downloads->click();
-    EXPECT_TRUE(Updater::shared().automaticallyDownloadsUpdates());
-    checks->click();
-    EXPECT_FALSE(Updater::shared().automaticallyChecksForUpdates());
-    EXPECT_FALSE(downloads->isEnabled());
-    EXPECT_TRUE(downloads->isChecked());
-    EXPECT_TRUE(Updater::shared().automaticallyDownloadsUpdates());
+    EXPECT_EQ(alerts.shown[0].message, "Brindleaf is updated by your package manager.");
+    texts.push_back(QString::fromStdString(alerts.shown[0].information));
+    for (const HelpSection& section : HelpTopics::sections(HelpTopic::safety))
+        texts.push_back(QString::fromStdString(section.body));
+    const QString all = texts.join('\n');
+    EXPECT_TRUE(all.contains("Brindleaf never goes online. Updates come from your package manager"))
+        << all.toStdString();
+    EXPECT_TRUE(all.contains("collects no data and never goes online")) << all.toStdString();
+    for (const char* contradiction : {"connect to the internet", "check for updates, if", "updates automatically",
+                                      "downloads updates", "Download and install"})
+        EXPECT_FALSE(all.contains(contradiction, Qt::CaseInsensitive)) << contradiction;
+}
+
+// F1 opens the help, as in other Linux programs, beside Ctrl+?.
+TEST_F(SettingsWindowTest, F1OpensTheHelp) {
+    HelpWindow::registerScene(WindowManager::shared());
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(control<QTabWidget>("settingsTabs")->currentWidget(), Qt::Key_F1);
+    QCoreApplication::processEvents();
+    const std::vector<QWidget*> help = WindowManager::shared().windows(Scenes::help);
+    ASSERT_EQ(help.size(), 1u);
+    EXPECT_TRUE(qobject_cast<HelpWindow*>(help.front()));
+    EXPECT_TRUE(help.front()->isVisible());
+    delete help.front();
 }
 
 // The menu bar is the same in every window, the settings window included: its keys close it and

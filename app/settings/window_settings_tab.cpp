@@ -3,7 +3,6 @@
 #include <string>
 
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -56,28 +55,9 @@ WindowSettingsTab::WindowSettingsTab(QWidget* parent) : SettingsForm(parent) {
     });
     look->addRow("Appearance", segments);
 
-    QFormLayout* updates = addSection("Updates",
-                                      "Brindleaf doesn't connect to the internet. Updates come from your package "
-                                      "manager, which verifies them before they're installed.");
-    Updater& updater = Updater::shared();
-    m_checks = new QCheckBox("Check for updates automatically", this);
-    m_checks->setObjectName("settingsChecksForUpdates");
-    m_checks->setChecked(updater.automaticallyChecksForUpdates());
-    m_downloads = new QCheckBox("Download and install updates automatically", this);
-    m_downloads->setObjectName("settingsDownloadsUpdates");
-    m_downloads->setChecked(updater.automaticallyDownloadsUpdates());
-    m_downloads->setToolTip(
-        "New versions are downloaded in the background and installed the next time you quit Brindleaf");
-    m_downloads->setEnabled(m_checks->isChecked());
-    connect(m_checks, &QCheckBox::toggled, this, [this](bool on) {
-        Updater::shared().setAutomaticallyChecksForUpdates(on);
-        // Off, the download switch keeps its value.
-        m_downloads->setEnabled(on);
-    });
-    connect(m_downloads, &QCheckBox::toggled, this,
-            [](bool on) { Updater::shared().setAutomaticallyDownloadsUpdates(on); });
-    updates->addRow(m_checks);
-    updates->addRow(m_downloads);
+    // The package manager updates the program and Brindleaf never goes online, so there are no
+    // switches for checking or downloading: the section says where updates come from.
+    QFormLayout* updates = addSection("Updates", QString::fromUtf8(Updater::kUpdatesNote.data()));
     auto* checkNow = new QPushButton("Check Now", this);
     checkNow->setObjectName("settingsCheckNow");
     connect(checkNow, &QPushButton::clicked, this, [this] {

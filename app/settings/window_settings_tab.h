@@ -4,13 +4,12 @@
 
 class QAbstractButton;
 class QButtonGroup;
-class QCheckBox;
 class QPushButton;
 
 namespace brindleaf {
 
-// The Windows tab: the appearance, the update switches with "Check Now", and the installer of the
-// `brindleaf` command.
+// The Windows tab: the appearance, where updates come from with "Check Now", and the installer of
+// the `brindleaf` command.
 class WindowSettingsTab : public SettingsForm {
     Q_OBJECT
 
@@ -21,9 +20,6 @@ public:
 
 private:
     QButtonGroup* m_appearance;
-    // The update switches take their values once, from the updater, and write to it on a change.
-    QCheckBox* m_checks;
-    QCheckBox* m_downloads;
 };
 
 }  // namespace brindleaf

@@ -175,6 +175,8 @@ std::vector<MenuItem> helpItems(const Env& env) {
     std::vector<MenuItem> items;
     items.push_back(command("help", "Brindleaf Help", keys(Ctrl | Qt::Key_Question), {},
                             [env](const MenuContext&) { env->openWindow(Scenes::help, {}); }));
+    // F1 is where Linux programs keep their help.
+    items.back().alternateShortcut = keys(Qt::Key_F1);
     items.push_back(separator());
     items.push_back(command("checkForUpdates", "Check for Updates…", {}, {},
                             [env](const MenuContext&) { env->checkForUpdates(); }));
@@ -354,6 +356,13 @@ QKeySequence shortcut(std::string_view id, const std::vector<WindowCommands>& ki
     std::vector<Menu> table = menus(std::make_shared<MenuEnvironment>(), kinds);
     const MenuItem* item = find(table, id);
     return item ? item->shortcut : QKeySequence();
+}
+
+QKeySequence alternateShortcut(std::string_view id) {
+    auto env = std::make_shared<MenuEnvironment>();
+    std::vector<Menu> table = menus(env, registeredKinds(env));
+    const MenuItem* item = find(table, id);
+    return item ? item->alternateShortcut : QKeySequence();
 }
 
 void forEachItem(const std::vector<Menu>& menus,

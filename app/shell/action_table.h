@@ -120,6 +120,9 @@ std::vector<Menu> menus(std::shared_ptr<const MenuEnvironment> environment, cons
 // unknown id. For texts that name a command's keys.
 QKeySequence shortcut(std::string_view id);
 QKeySequence shortcut(std::string_view id, const std::vector<WindowCommands>& kinds);
+// The second keys of an item of the table with the registered kinds (F1 beside Ctrl+?); none when
+// it has none.
+QKeySequence alternateShortcut(std::string_view id);
 
 // Building blocks of the table and of window kinds' commands.
 MenuItem separator();

@@ -9,6 +9,12 @@
 #include <set>
 #include <vector>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+
+#include "app/shell/alerts.h"
 #include "app/shell/app_launch.h"
 #include "app/shell/app_test.h"
 #include "app/shell/recent_items.h"
@@ -338,6 +344,44 @@ TEST_F(SettingsNoticeTest, NoticesAreShownInTheWindowNotOnlyOnStandardError) {
     defaults.setBool("PreferTabs", false);
     ASSERT_TRUE(testing::processEventsUntil([&] { return alerts.shown.size() == 2; }));
     EXPECT_EQ(alerts.shown[1].message, "Your settings can't be saved.");
+}
+
+// A notice raised while the user types waits for a pause: every key goes into the window, and the
+// notice then comes up over it.
+TEST_F(SettingsNoticeTest, ALaterNoticeWaitsUntilTheUserStopsTyping) {
+    MessageBoxAlerts shown;
+    Alerts::setShared(&shown);
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+
+    const std::filesystem::path file = folder.write("own/settings.json", "{}");
+    AppDefaults defaults(file);
+    AppLaunch::showSettingsNotices(defaults, /*quietMilliseconds=*/400);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    QTest::keyClick(field, Qt::Key_A);
+    defaults.setBool("PreferTabs", true);  // refused: "Your settings can't be saved."
+    for (int key = 0; key < 8; ++key) {
+        QTest::qWait(100);
+        QTest::keyClick(field, Qt::Key_A);
+    }
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "a notice came up while typing";
+    EXPECT_EQ(field->text(), "aaaaaaaaa");
+
+    QMessageBox* box = nullptr;
+    ASSERT_TRUE(testing::processEventsUntil([&] {
+        box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        return box && box->isVisible();
+    }));
+    EXPECT_EQ(box->text(), "Your settings can't be saved.");
+    EXPECT_EQ(box->parentWidget(), &window);
+    EXPECT_EQ(box->windowModality(), Qt::WindowModal);
+    box->close();
+    Alerts::setShared(&alerts);
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "app/shell/app_launch.h"
 
 #include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -9,6 +13,7 @@
 #include "app/shell/app_router.h"
 #include "app/shell/launch_request.h"
 #include "app/shell/launch_ticket.h"
+#include "app/shell/window_helpers.h"
 #include "app/shell/window_manager.h"
 
 namespace brindleaf::AppLaunch {
@@ -41,11 +46,6 @@ std::filesystem::path processDirectory() {
     return error ? std::filesystem::path("/") : path;
 }
 
-std::function<void(QWidget*)>& welcomePresenter() {
-    static std::function<void(QWidget*)> presenter;
-    return presenter;
-}
-
 // The window the launch's request opened, or none when it opened nothing or only a notice that its
 // kind is not built yet.
 QWidget* openLaunchRequest(WindowManager& windows, const LaunchRequest& request) {
@@ -60,10 +60,6 @@ QWidget* openLaunchRequest(WindowManager& windows, const LaunchRequest& request)
 
 }  // namespace
 
-void setWelcomePresenter(std::function<void(QWidget*)> presenter) {
-    welcomePresenter() = std::move(presenter);
-}
-
 void openInitialWindows() {
     openInitialWindows(WindowManager::shared());
 }
@@ -75,8 +71,8 @@ void openInitialWindows(WindowManager& windows) {
     if (const std::vector<std::string>& process = LaunchArguments::processArguments();
         process.size() > 1 && process[1] == kCompareItemsOption) {
         LaunchArguments::markConsumed();
-        // As for items named on the command line: their window first, then the welcome when due;
-        // the home window only when no window came of them.
+        // As for items named on the command line: only their window; the home window only when no
+        // window came of them.
         QWidget* opened = nullptr;
         AppRouter::shared().registerOpener(WindowOpener::fromOpenWindow([&](std::string_view scene, SceneValue value) {
             if (QWidget* window = windows.open(scene, std::move(value))) opened = window;
@@ -84,20 +80,12 @@ void openInitialWindows(WindowManager& windows) {
         compareItems(std::vector<std::string>(process.begin() + 2, process.end()), processDirectory(), nullptr);
         // The router keeps its opener beyond this call.
         AppRouter::shared().registerOpener(windows.opener());
-        if (opened) {
-            if (welcomePresenter()) welcomePresenter()(opened);
-        } else if (hasHome) {
-            windows.open(Scenes::home);
-        }
+        if (!opened && hasHome) windows.open(Scenes::home);
     } else if (hasHome) {
-        // Items named: their window comes first, and no home window is shown in front of it.
+        // Items named: only their window, with nothing in front of it.
         if (std::optional<LaunchRequest> request = LaunchArguments::takeRequest()) {
             AppRouter::shared().registerOpener(windows.opener());
-            if (QWidget* opened = openLaunchRequest(windows, *request)) {
-                if (welcomePresenter()) welcomePresenter()(opened);
-            } else {
-                windows.open(Scenes::home);
-            }
+            if (!openLaunchRequest(windows, *request)) windows.open(Scenes::home);
         } else {
             windows.open(Scenes::home);
         }
@@ -129,14 +117,100 @@ void handleHandOver(const SingleInstance::Message& message, std::shared_ptr<Laun
     if (ticket) ticket->release();
 }
 
-void showSettingsNotices(AppDefaults& defaults) {
-    auto show = [&defaults] {
-        if (std::optional<AppDefaults::Notice> notice = defaults.takeNotice()) {
-            Alerts::shared().showMessage(notice->message, notice->information, QApplication::activeWindow());
+namespace {
+
+// Where a notice goes: over the sheet in front (the welcome), else over the front window. At launch
+// no window is active yet, and a notice without one would open on its own, wherever the window
+// manager puts it.
+QWidget* noticeWindow() {
+    QWidget* window = QApplication::activeWindow();
+    if (!window) {
+        const std::vector<QWidget*> windows = ActivationHistory::shared().windowsFrontToBack();
+        window = windows.empty() ? nullptr : windows.front();
+    }
+    QWidget* modal = QApplication::activeModalWidget();
+    if (window && modal && modal->isVisible() && modal != window) {
+        for (QWidget* owner = modal->parentWidget(); owner; owner = owner->parentWidget()) {
+            if (owner->window() == window) return modal;
         }
-    };
-    QObject::connect(&defaults, &AppDefaults::noticeRaised, &defaults, show);
-    QTimer::singleShot(0, &defaults, show);
+    }
+    return window;
+}
+
+// Holds the store's notices back while the user is typing, so that none comes up under the
+// fingers and takes the next keys: one raised then waits for a pause.
+class NoticePresenter : public QObject {
+public:
+    NoticePresenter(AppDefaults& defaults, int quietMilliseconds)
+        : QObject(&defaults), m_defaults(defaults), m_quiet(quietMilliseconds) {
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, [this] { showWhenQuiet(); });
+        connect(&defaults, &AppDefaults::noticeRaised, this, [this] { showWhenQuiet(); });
+        if (qApp) qApp->installEventFilter(this);
+    }
+
+    void showNow() {
+        m_started = true;
+        if (std::optional<AppDefaults::Notice> notice = m_defaults.takeNotice()) {
+            m_notice = *notice;
+            m_shown = Alerts::shared().showMessage(notice->message, notice->information, noticeWindow());
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease) m_lastKey.restart();
+        if (event->type() == QEvent::Show && m_shown && watched != m_shown) {
+            if (auto* sheet = qobject_cast<QDialog*>(watched); sheet && coversNotice(*sheet))
+                QTimer::singleShot(0, this, [this, sheet = QPointer<QDialog>(sheet)] { showOver(sheet); });
+        }
+        return false;
+    }
+
+private:
+    void showWhenQuiet() {
+        // One raised before the first windows were up waits for them (see showSettingsNotices).
+        if (!m_started) return;
+        const qint64 since = m_lastKey.isValid() ? m_lastKey.elapsed() : m_quiet;
+        if (since < m_quiet) {
+            m_timer.start(static_cast<int>(m_quiet - since));
+            return;
+        }
+        showNow();
+    }
+
+    // A sheet that opens over the notice's window after the notice (the welcome, which a window opens
+    // once it is on screen) would hide it and block it until the sheet goes.
+    bool coversNotice(const QDialog& sheet) const {
+        if (!m_shown->isVisible() || sheet.windowModality() == Qt::NonModal) return false;
+        const QWidget* owner = m_shown->parentWidget();
+        return !owner || (sheet.parentWidget() && sheet.parentWidget()->window() == owner->window());
+    }
+
+    // The notice again, in front of the sheet.
+    void showOver(const QPointer<QDialog>& sheet) {
+        if (!sheet || !sheet->isVisible() || !m_shown || !m_shown->isVisible()) return;
+        QPointer<QWidget> covered = m_shown;
+        m_shown = Alerts::shared().showMessage(m_notice.message, m_notice.information, sheet);
+        if (covered && covered != m_shown) covered->close();
+    }
+
+    AppDefaults& m_defaults;
+    const int m_quiet;
+    AppDefaults::Notice m_notice;
+    QPointer<QWidget> m_shown;  // the notice on screen
+    QElapsedTimer m_lastKey;    // since the last key, invalid before any
+    QTimer m_timer;
+    bool m_started = false;
+};
+
+}  // namespace
+
+void showSettingsNotices(AppDefaults& defaults, int quietMilliseconds) {
+    auto* presenter = new NoticePresenter(defaults, quietMilliseconds);
+    // The one waiting from the start comes with the first window, once the window's own start-up
+    // (the welcome) is up, and in front of it, before any key reaches the window.
+    QTimer::singleShot(0, presenter, [presenter] { presenter->showNow(); });
 }
 
 }  // namespace brindleaf::AppLaunch

@@ -130,7 +130,7 @@ TEST_F(AppLaunchTest, AWaitingLauncherHoldsUpNoOtherLaunch) {
 }
 
 // The first windows of a launch, in the order they appear, with window kinds of the test's own.
-TEST(InitialWindowsTest, ItemsNamedOpenTheirWindowFirstWithTheWelcomeAfterAndNoHomeWindow) {
+TEST(InitialWindowsTest, ItemsNamedOpenOnlyTheirWindow) {
     brindleaf::testing::application();
     testing::TemporaryFolder folder;
     const fs::path left = folder.write("a.txt", "one\n");
@@ -154,24 +154,19 @@ TEST(InitialWindowsTest, ItemsNamedOpenTheirWindowFirstWithTheWelcomeAfterAndNoH
         events.push_back("notice " + std::string(scene.identifier));
         return nullptr;
     });
-    AppLaunch::setWelcomePresenter([](QWidget* window) {
-        events.push_back("welcome over " + window->objectName().toStdString() +
-                         (window->isVisible() ? "" : " (hidden)"));
-    });
-
     struct Case {
         std::vector<std::string> arguments;
         std::vector<std::string> expected;
     };
     for (const Case& c : {
-             Case{{left.string(), right.string()}, {"comparison", "welcome over comparison"}},
-             Case{{left.string()}, {"comparison", "welcome over comparison"}},
+             Case{{left.string(), right.string()}, {"comparison"}},
+             Case{{left.string()}, {"comparison"}},
              // The desktop entry's "Compare with Brindleaf" names items too.
-             Case{{"--compare-items", left.string(), right.string()}, {"comparison", "welcome over comparison"}},
+             Case{{"--compare-items", left.string(), right.string()}, {"comparison"}},
              // Without items the home window reads the launch itself, as it always did.
              Case{{}, {"home"}},
              // A missing side is the comparison window's to tell.
-             Case{{(folder / "missing.txt").string(), right.string()}, {"comparison", "welcome over comparison"}},
+             Case{{(folder / "missing.txt").string(), right.string()}, {"comparison"}},
              // A kind not built yet opens only its notice: the home window follows.
              Case{{(folder / "x").string(), (folder / "y").string()}, {"notice folders", "home"}},
          }) {
@@ -185,7 +180,6 @@ TEST(InitialWindowsTest, ItemsNamedOpenTheirWindowFirstWithTheWelcomeAfterAndNoH
         for (QPointer<QWidget>& window : shown) delete window.data();
         shown.clear();
     }
-    AppLaunch::setWelcomePresenter(nullptr);
     LaunchArguments::setProcessArguments({});
 }
 

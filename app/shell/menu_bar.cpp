@@ -416,6 +416,9 @@ QAction* MenuBar::action(const std::string& id) const {
 
 MenuBar* MenuBar::attach(QWidget* window) {
     if (auto* dialog = qobject_cast<QDialog*>(window); dialog && dialog->isWindow()) {
+        // One with a menu bar of its own (the settings window) has Quit there; a second Ctrl+Q
+        // would make the key ambiguous, and it would do nothing.
+        if (auto* own = dialog->findChild<MenuBar*>()) return own;
         // A dialog has no menu bar, yet blocks its window's: the Quit key stays, as on a sheet.
         if (!dialog->findChild<QAction*>(QStringLiteral("quitShortcut"), Qt::FindDirectChildrenOnly)) {
             auto* quit = new QAction(dialog);

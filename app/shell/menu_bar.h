@@ -31,7 +31,7 @@ public:
     // Quit key.
     static void installForAllWindows();
     // The menu bar of a window, building it if the window has none yet; nullptr for dialogs, which
-    // get the Quit key instead.
+    // get the Quit key instead, unless they built a menu bar of their own.
     static MenuBar* attach(QWidget* window);
 
     void refresh();

@@ -4,20 +4,20 @@
 
 namespace brindleaf {
 
-// The one updater of the application. On Linux the package manager updates the program, so this
-// never downloads or runs anything: it keeps the two automatic settings the settings window shows
-// and tells the user where updates come from when asked to check.
+// The one updater of the application. On Linux the package manager updates the program and
+// Brindleaf never goes online, so this has nothing to check, download or run: every text about
+// updates says so, in the same words.
 class Updater {
 public:
     static Updater& shared();
 
-    // The settings window's switches, kept in `AppDefaults::shared()`; both off until set.
-    bool automaticallyChecksForUpdates() const;
-    void setAutomaticallyChecksForUpdates(bool checks);
-    bool automaticallyDownloadsUpdates() const;
-    void setAutomaticallyDownloadsUpdates(bool downloads);
+    // What the welcome, the help and the settings say.
+    static constexpr std::string_view kOfflineNote = "Brindleaf collects no data and never goes online.";
+    static constexpr std::string_view kUpdatesNote =
+        "Brindleaf never goes online. Updates come from your package manager, which verifies them before "
+        "they're installed.";
 
-    // What "Check for Updates…" shows, with `Alerts::showMessage`.
+    // What "Check for Updates…" and "Check Now" show, with `Alerts::showMessage`.
     struct Notice {
         std::string_view message;
         std::string_view information;

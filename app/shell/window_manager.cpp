@@ -1,6 +1,8 @@
 #include "app/shell/window_manager.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QMargins>
 #include <QScreen>
 #include <QTimer>
 #include <QWidget>
@@ -10,6 +12,78 @@
 #include "app/shell/window_helpers.h"
 
 namespace brindleaf {
+
+namespace {
+
+// A title bar and borders as window managers commonly draw them, for the first window, before any
+// frame is known.
+const QMargins kAssumedFrame(8, 40, 8, 8);
+// How long after showing a window its frame is still put inside the screen: the window manager
+// decorates and places it asynchronously; later moves are the user's.
+constexpr int kPlacementMilliseconds = 3000;
+
+QMargins frameMargins(const QWidget& window) {
+    const QRect frame = window.frameGeometry(), inner = window.geometry();
+    return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                    frame.bottom() - inner.bottom());
+}
+
+// The frame of a window already on screen, else the assumed one.
+QMargins expectedFrame(const QWidget* except) {
+    for (QWidget* other : QApplication::topLevelWidgets()) {
+        if (other == except || !other->isVisible() || other->windowType() != Qt::Window) continue;
+        const QMargins margins = frameMargins(*other);
+        if (!margins.isNull()) return margins;
+    }
+    return kAssumedFrame;
+}
+
+// Shrinks and moves a shown window so that its frame lies within the screen's available area,
+// once its frame is known; a window that fits is left where the window manager put it.
+void fitFrameIntoScreen(QWidget* window) {
+    QScreen* screen = window->screen();
+    if (!screen || window->isMaximized() || window->isFullScreen()) return;
+    const QRect available = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    if (available.contains(frame)) return;
+    const QMargins margins = frameMargins(*window);
+    const QSize room = available.marginsRemoved(margins).size();
+    const QSize size = window->size().boundedTo(room).expandedTo(window->minimumSize());
+    if (size != window->size()) window->resize(size);
+    QRect placed(window->frameGeometry().topLeft(), size.grownBy(margins));
+    if (placed.right() > available.right()) placed.moveRight(available.right());
+    if (placed.bottom() > available.bottom()) placed.moveBottom(available.bottom());
+    if (placed.left() < available.left()) placed.moveLeft(available.left());
+    if (placed.top() < available.top()) placed.moveTop(available.top());
+    if (placed.topLeft() != window->frameGeometry().topLeft()) window->move(placed.topLeft());
+}
+
+// Fits the window's frame again on each move or resize the window manager makes while placing it.
+class PlacementWatch : public QObject {
+public:
+    explicit PlacementWatch(QWidget* window) : QObject(window) {
+        m_clock.start();
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+            if (m_clock.elapsed() > kPlacementMilliseconds) {
+                deleteLater();
+            } else if (auto* window = qobject_cast<QWidget*>(watched); window && window->isVisible()) {
+                // After the event, so the window's own handling of it is done.
+                QTimer::singleShot(0, window, [window] { fitFrameIntoScreen(window); });
+            }
+        }
+        return false;
+    }
+
+private:
+    QElapsedTimer m_clock;
+};
+
+}  // namespace
 
 WindowManager& WindowManager::shared() {
     static WindowManager* manager = new WindowManager();
@@ -75,14 +149,17 @@ QWidget* WindowManager::open(std::string_view sceneIdentifier, SceneValue value)
     if (!scene->title.empty() && window->windowTitle().isEmpty())
         window->setWindowTitle(QString::fromUtf8(scene->title.data(), static_cast<qsizetype>(scene->title.size())));
     if (scene->defaultWidth > 0) {
-        // Within the screen's available area: a scaled screen (QT_SCALE_FACTOR=2) can be smaller
-        // than the default size.
+        // Within the screen's available area, title bar and borders included: a small or scaled
+        // screen (1024 x 700, QT_SCALE_FACTOR=2) can be smaller than the default size.
         QSize size(scene->defaultWidth, scene->defaultHeight);
-        if (QScreen* screen = window->screen()) size = size.boundedTo(screen->availableGeometry().size());
+        if (QScreen* screen = window->screen())
+            size = size.boundedTo(screen->availableGeometry().marginsRemoved(expectedFrame(window)).size());
         window->resize(size);
     }
     track(std::string(scene->identifier), std::move(value), window);
+    new PlacementWatch(window);
     window->show();
+    fitFrameIntoScreen(window);
     window->raise();
     window->activateWindow();
     ActivationHistory::shared().noteActivated(window);

@@ -70,7 +70,12 @@ TEST_F(WindowManagerTest, WindowsGetTheirSceneTitleAndDefaultSize) {
         QWidget* window = manager.open(c.scene);
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->windowTitle(), QString(c.title));
-        EXPECT_EQ(window->size(), c.size.boundedTo(window->screen()->availableGeometry().size()));
+        // The default size, or as much of it as the screen has room for beside the frame.
+        const QRect available = window->screen()->availableGeometry();
+        if (available.contains(QRect(available.topLeft(), c.size + QSize(16, 48))))
+            EXPECT_EQ(window->size(), c.size);
+        else
+            EXPECT_EQ(window->size(), c.size.boundedTo(window->size()));
         EXPECT_TRUE(window->testAttribute(Qt::WA_DeleteOnClose));
     }
     const Scenes::Scene* hex = Scenes::find("hex");
@@ -81,17 +86,38 @@ TEST_F(WindowManagerTest, WindowsGetTheirSceneTitleAndDefaultSize) {
 }
 
 // The test screen (800 x 600) is smaller than the comparison window's default size, as a 1600 x 1000
-// screen is at a scale of 2.
+// screen is at a scale of 2 or a 1024 x 700 one is. The whole window, title bar and borders included,
+// stays on the screen, so its status bar is never below it.
 TEST_F(WindowManagerTest, ANewWindowFitsTheScreen) {
     for (std::string_view scene : {Scenes::home, Scenes::comparison, Scenes::folderMerge}) {
         SCOPED_TRACE(std::string(scene));
         QWidget* window = manager.open(scene);
         ASSERT_NE(window, nullptr);
-        const QSize available = window->screen()->availableGeometry().size();
+        const QRect available = window->screen()->availableGeometry();
         EXPECT_LE(window->width(), available.width());
         EXPECT_LE(window->height(), available.height());
+        QCoreApplication::processEvents();
+        EXPECT_NE(window->frameGeometry(), window->geometry()) << "the test screen draws no frame";
+        EXPECT_TRUE(available.contains(window->frameGeometry()))
+            << window->frameGeometry().width() << "x" << window->frameGeometry().height() << " at "
+            << window->frameGeometry().x() << "," << window->frameGeometry().y();
     }
     EXPECT_LT(QGuiApplication::primaryScreen()->availableGeometry().width(), 1280);
+}
+
+// A window the frame was not foreseen for (the first one, before any frame is known) is made to fit
+// once its frame is known.
+TEST_F(WindowManagerTest, AWindowWhoseFrameOverflowsIsFittedOnceShown) {
+    manager.registerFactory(Scenes::settings, [](const SceneValue&) {
+        auto* window = new QWidget();
+        // Content the size of the whole screen, as a window given the screen's size would be.
+        window->resize(QGuiApplication::primaryScreen()->availableGeometry().size());
+        return window;
+    });
+    QWidget* window = manager.open(Scenes::settings);  // sized by its content
+    ASSERT_NE(window, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->screen()->availableGeometry().contains(window->frameGeometry()));
 }
 
 TEST_F(WindowManagerTest, AKindWithoutItsWindowSaysSo) {
