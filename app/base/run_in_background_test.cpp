@@ -150,17 +150,19 @@ TEST(RunInBackgroundTest, StoppingAllWorkStopsRunningAndQueuedJobsButNotLaterOne
 
 TEST(RunInBackgroundTest, FinishingWaitsOnlySoLongForWorkThatIgnoresItsToken) {
     testing::application();
-    std::atomic<bool> started = false, release = false;
+    std::atomic<bool> started = false, checkingStarted = false, release = false;
     auto stubborn = runInBackground(TaskPriority::utility, [&] {
         started = true;
         while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return 4;
     });
-    auto checking = runInBackground(TaskPriority::utility, [] {
+    auto checking = runInBackground(TaskPriority::utility, [&] {
+        checkingStarted = true;
         while (!isCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return 5;
     });
-    ASSERT_TRUE(testing::processEventsUntil([&] { return started.load(); }));
+    // Both running: a job still queued when the work is stopped never runs at all.
+    ASSERT_TRUE(testing::processEventsUntil([&] { return started.load() && checkingStarted.load(); }));
     EXPECT_FALSE(finishBackgroundWork(std::chrono::milliseconds(100)));
     release = true;
     EXPECT_TRUE(finishBackgroundWork(std::chrono::seconds(30)));
