@@ -7,19 +7,6 @@
 
 namespace brindleaf::DisplayText {
 
-namespace {
-
-bool isShownAsCode(char32_t c) {
-    return (c >= 0x80 && c <= 0x9F)                        // C1 controls
-           || c == 0x061C || c == 0x200E || c == 0x200F    // bidi marks
-           || (c >= 0x202A && c <= 0x202E)                 // embeddings and overrides
-           || (c >= 0x2066 && c <= 0x2069)                 // isolates
-           || c == 0x200B || (c >= 0x2060 && c <= 0x2064)  // zero-width space, word joiner, invisible operators
-           || c == 0xFEFF || c == 0x2028 || c == 0x2029;
-}
-
-}  // namespace
-
 std::string visible(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
@@ -28,7 +15,7 @@ std::string visible(std::string_view utf8) {
             out += unicode::utf8FromCodePoint(0x2400 + c);
         } else if (c == 0x7F) {
             out += "\u2421";
-        } else if (isShownAsCode(c)) {
+        } else if (unicode::isShownAsCodePoint(c)) {
             char code[16];
             std::snprintf(code, sizeof code, "<U+%04X>", static_cast<unsigned>(c));
             out += code;

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -30,11 +31,16 @@ Function& replacement() {
     return function;
 }
 
-// QFile names a file by a QString, which cannot carry bytes that are not UTF-8, and its trash
-// follows links to see whether the item exists, so a link that points nowhere is "missing".
+// QFile names a file by a QString, which cannot carry bytes that are not UTF-8; its trash writes
+// the path into the record without encoding control characters, so a line feed in a name would
+// break the record; and it follows links to see whether the item exists, so a link that points
+// nowhere is "missing".
 bool qtCanTrash(const std::filesystem::path& item) {
     const QByteArray bytes = QByteArray::fromStdString(item.native());
     if (QFile::encodeName(QFile::decodeName(bytes)) != bytes) return false;
+    if (std::any_of(bytes.begin(), bytes.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+        return false;
     struct stat status {};
     return ::lstat(item.c_str(), &status) != 0 || !S_ISLNK(status.st_mode) || ::stat(item.c_str(), &status) == 0;
 }

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -153,6 +154,32 @@ TEST(TrashTest, ANameThatIsNotUtf8GoesToTheTrashAsItIs) {
     EXPECT_EQ(testing::readFile(trash / "files" / name), "latin\n");
     const std::string record = testing::readFile(trash / "info" / (name + ".trashinfo"));
     EXPECT_NE(record.find("Path=" + (folder / "home").string() + "/caf%E9.txt\n"), std::string::npos) << record;
+}
+
+// A control character in a name is percent-encoded in the trash record like any other byte, so a
+// line feed cannot end the record's "Path=" line and leave the item unrestorable.
+TEST(TrashTest, ANameWithControlCharactersKeepsItsRecordWhole) {
+    testing::application();
+    testing::TemporaryFolder folder;
+    ScopedVariable home("HOME", (folder / "home").string());
+    ScopedVariable data("XDG_DATA_HOME", (folder / "home/.local/share").string());
+    const std::filesystem::path trash = folder / "home/.local/share/Trash";
+    struct Case {
+        std::string name;
+        std::string encoded;
+    };
+    for (const Case& c : {Case{"only\nright.txt", "only%0Aright.txt"}, Case{"tab\there\r", "tab%09here%0D"},
+                          Case{"bell\x07\x7f", "bell%07%7F"}}) {
+        SCOPED_TRACE(c.encoded);
+        const std::filesystem::path file = folder.write("home/" + c.name, "x\n");
+        Trash::moveToTrash(file);
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_EQ(testing::readFile(trash / "files" / c.name), "x\n");
+        const std::string record = testing::readFile(trash / "info" / (c.name + ".trashinfo"));
+        const std::string path = "Path=" + (folder / "home").string() + "/" + c.encoded + "\n";
+        EXPECT_EQ(record.substr(0, 13 + path.size()), "[Trash Info]\n" + path) << record;
+        EXPECT_EQ(std::count(record.begin(), record.end(), '\n'), 3) << record;
+    }
 }
 
 // A link that points nowhere is an item of its own: it goes to the trash as a link.

@@ -13,6 +13,7 @@
 #include "app/shell/alerts.h"
 #include "app/shell/app_delegate.h"
 #include "core/base/error.h"
+#include "core/base/files.h"
 #include "core/base/paths.h"
 #include "core/folders/archive_extractor.h"
 #include "core/sync/sync_planner.h"
@@ -58,7 +59,9 @@ bool FolderComparisonSession::rootsNest() const {
     if (!m_leftURL || !m_rightURL) return false;
     const std::string left = realPath(*m_leftURL);
     const std::string right = realPath(*m_rightURL);
-    return isSameOrInside(left, right) || isSameOrInside(right, left);
+    if (isSameOrInside(left, right) || isSameOrInside(right, left)) return true;
+    // By identity too: through a bind mount one root can lie inside the other under another path.
+    return files::isSameOrInsideFolder(*m_leftURL, *m_rightURL) || files::isSameOrInsideFolder(*m_rightURL, *m_leftURL);
 }
 
 bool FolderComparisonSession::canSync() const {

@@ -11,6 +11,7 @@
 #include "app/folder_session/folder_session_test_support.h"
 #include "app/shell/app_test.h"
 #include "app/shell/test_application.h"
+#include "core/base/file_system_test_support.h"
 
 namespace brindleaf {
 namespace {
@@ -410,6 +411,24 @@ TEST_F(FolderSyncTest, CanSyncAndTheReasons) {
     EXPECT_FALSE(session.canSync());
     EXPECT_EQ(session.changesUnavailableReason(), std::nullopt);
     ASSERT_TRUE(waitForComparisons(2));
+}
+
+// A bind mount shows one root inside the other under a path that does not say so.
+TEST_F(FolderSyncTest, RootsThatNestThroughABindMountCannotSync) {
+    makeTrees();
+    folder.write("L/inner/x.txt", "x\n");
+    testing::TestMount bind = testing::TestMount::bind(folder / "L", folder / "Lbind");
+    if (!bind.unavailable().empty()) GTEST_SKIP() << "no bind mount here: " << bind.unavailable();
+    for (auto [left, right] :
+         {std::pair{folder / "Lbind", folder / "L/inner"}, std::pair{folder / "L/inner", folder / "Lbind"}}) {
+        SCOPED_TRACE(left.string() + " with " + right.string());
+        FolderComparisonSession one;
+        one.setSyncHistoryStore(SyncHistoryStore(folder / "history"));
+        one.setFolders(left, right);
+        ASSERT_TRUE(testing::processEventsUntil([&] { return one.finishedComparisonCount() >= 1; }));
+        EXPECT_EQ(one.changesUnavailableReason(), "Sync is off because one folder is inside the other.");
+        EXPECT_FALSE(one.canSync());
+    }
 }
 
 TEST_F(FolderSyncTest, StartingTwiceDuringTheQuestionRunsOnce) {

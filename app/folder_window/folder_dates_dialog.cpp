@@ -1,6 +1,8 @@
 #include "app/folder_window/folder_dates_dialog.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 #include <QCheckBox>
 #include <QDateTimeEdit>
@@ -23,8 +25,28 @@ QDateTime localDateTime(FolderDate date) {
     return QDateTime::fromMSecsSinceEpoch(duration_cast<milliseconds>(date.time_since_epoch()).count());
 }
 
+// The dates an item can be given: those the file systems hold (ext4 and XFS begin at the end of
+// 1901, the signed 32-bit seconds) and that the dates themselves can carry (nanoseconds since 1970
+// in 64 bits end in 2262). Outside them a date would wrap around or be cut off without a word.
+constexpr std::int64_t kEarliestSeconds = -2147483648LL;  // 1901-12-13 20:45:52 UTC
+const std::int64_t kLatestSeconds = duration_cast<seconds>(FolderDate::max().time_since_epoch()).count();
+
+bool isHeld(const QDateTime& dateTime) {
+    const qint64 secondsSince1970 = dateTime.toSecsSinceEpoch();
+    return secondsSince1970 >= kEarliestSeconds && secondsSince1970 <= kLatestSeconds;
+}
+
 FolderDate folderDate(const QDateTime& dateTime) {
-    return FolderDate(duration_cast<FolderDate::duration>(milliseconds(dateTime.toMSecsSinceEpoch())));
+    const qint64 ms = std::clamp<qint64>(dateTime.toMSecsSinceEpoch(), kEarliestSeconds * 1000, kLatestSeconds * 1000);
+    return FolderDate(duration_cast<FolderDate::duration>(milliseconds(ms)));
+}
+
+QString heldRangeText() {
+    auto day = [](std::int64_t secondsSince1970) {
+        return QDateTime::fromSecsSinceEpoch(secondsSince1970).toString(QStringLiteral("yyyy-MM-dd"));
+    };
+    return QStringLiteral("File systems can\u2019t hold this date. Choose one from %1 to %2.")
+        .arg(day(kEarliestSeconds), day(kLatestSeconds));
 }
 
 QLabel* textLabel(const std::string& text, const char* objectName, QWidget* parent) {
@@ -61,6 +83,16 @@ FolderDatesDialog::FolderDatesDialog(const FolderDateRequest& request, QWidget* 
     m_picker->setCalendarPopup(false);
     m_picker->setFixedWidth(kPickerWidth);
     column->addWidget(m_picker);
+    auto* outOfRange = new QLabel(heldRangeText(), this);
+    outOfRange->setObjectName("folderDatesOutOfRange");
+    outOfRange->setTextFormat(Qt::PlainText);
+    outOfRange->setWordWrap(true);
+    outOfRange->setMaximumWidth(kPickerWidth + 120);
+    outOfRange->setVisible(false);
+    column->addWidget(outOfRange);
+    connect(m_picker, &QDateTimeEdit::dateTimeChanged, outOfRange, [outOfRange](const QDateTime& picked) {
+        if (isHeld(picked)) outOfRange->setVisible(false);
+    });
     m_contents = new QCheckBox(QStringLiteral("Also change items inside folders"), this);
     m_contents->setObjectName("folderDatesContents");
     column->addWidget(m_contents);
@@ -71,7 +103,14 @@ FolderDatesDialog::FolderDatesDialog(const FolderDateRequest& request, QWidget* 
     m_set->setDefault(true);
     QPushButton* cancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
     cancel->setObjectName("folderDatesCancel");
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this, outOfRange] {
+        if (!isHeld(m_picker->dateTime())) {
+            outOfRange->setVisible(true);
+            m_picker->setFocus();
+            return;
+        }
+        accept();
+    });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     column->addWidget(buttons);
     m_picker->setFocus();

@@ -84,5 +84,41 @@ TEST(FolderDatesDialogTest, AnswersThePickedDateOrNothing) {
     }
 }
 
+// A date no file system can hold (or that the dates cannot carry) is refused with a message
+// instead of being wrapped around to some other day.
+TEST(FolderDatesDialogTest, RefusesDatesTheFileSystemsCannotHold) {
+    testing::application();
+    for (int year : {9999, 2263, 1800, 1901}) {
+        SCOPED_TRACE(year);
+        std::optional<std::optional<FolderDateChoice>> answer;
+        auto task = FolderDatesDialog::ask(nullptr, kRequest).then([&](std::optional<FolderDateChoice> chosen) {
+            answer = chosen;
+        });
+        FolderDatesDialog* dialog = shownDialog();
+        ASSERT_NE(dialog, nullptr);
+        auto* message = dialog->findChild<QLabel*>("folderDatesOutOfRange");
+        ASSERT_NE(message, nullptr);
+        EXPECT_FALSE(message->isVisible());
+        dialog->picker()->setDateTime(QDateTime(QDate(year, year == 1901 ? 12 : 6, 1), QTime(12, 0)));
+        dialog->setButton()->click();
+        QApplication::processEvents();
+        EXPECT_FALSE(answer.has_value());
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_TRUE(message->isVisible());
+        EXPECT_EQ(message->textFormat(), Qt::PlainText);
+        EXPECT_TRUE(message->text().startsWith("File systems can\u2019t hold this date. Choose one from 1901-12-1"))
+            << message->text().toStdString();
+
+        const QDateTime held(QDate(2262, 1, 2), QTime(3, 4, 5));
+        dialog->picker()->setDateTime(held);
+        EXPECT_FALSE(message->isVisible());
+        dialog->setButton()->click();
+        ASSERT_TRUE(testing::processEventsUntil([&] { return answer.has_value(); }));
+        ASSERT_TRUE(answer->has_value());
+        EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>((*answer)->date.time_since_epoch()).count(),
+                  held.toSecsSinceEpoch());
+    }
+}
+
 }  // namespace
 }  // namespace brindleaf

@@ -2,13 +2,16 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <linux/fs.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "core/base/paths.h"
+#include "core/base/unicode.h"
 
 namespace brindleaf::files {
 
@@ -43,13 +47,75 @@ mode_t readUmask() noexcept {
     return static_cast<mode_t>(std::strtoul(line + 7, nullptr, 8) & 0777);
 }
 
+std::atomic<bool> g_exclusiveRenameUnsupported{false};
+
+// What renameat2 and link answer on file systems that have neither (FAT, exFAT, CIFS without Unix
+// extensions), as opposed to a real refusal such as EEXIST or EACCES.
+bool isUnsupported(int code) {
+    return code == EINVAL || code == ENOSYS || code == EPERM || code == EOPNOTSUPP;
+}
+
+// A rename that never replaces an existing name. Returns 0, or -1 with errno set; errno is
+// EOPNOTSUPP when the file system offers no way to rename without replacing, and the caller
+// must then create the final name exclusively and copy the bytes.
 int renameNoReplace(const char* from, const char* to) {
+    if (g_exclusiveRenameUnsupported.load(std::memory_order_relaxed)) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
     int result = static_cast<int>(::syscall(SYS_renameat2, AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE));
     if (result == 0 || (errno != EINVAL && errno != ENOSYS)) return result;
     // File systems without renameat2 flags: link refuses an existing name, then drop the old one.
-    if (::link(from, to) != 0) return -1;
+    if (::link(from, to) != 0) {
+        if (isUnsupported(errno)) errno = EOPNOTSUPP;
+        return -1;
+    }
     ::unlink(from);
     return 0;
+}
+
+bool hasEntryNamed(const fs::path& folder, const std::string& name) {
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (!dir) return true;  // unknown: assume the worst
+    bool found = false;
+    while (struct dirent* entry = ::readdir(dir)) {
+        if (name == entry->d_name) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return found;
+}
+
+// On a case-insensitive file system a case-only rename finds its own item at the new name, and an
+// exclusive rename refuses it. A new name that differs only in case and has no entry of its own in
+// the folder can only be the item itself (FUSE may even give it another inode number), and a
+// rename onto itself cannot replace anything else.
+bool isSameItemUnderAnotherName(const fs::path& from, const fs::path& to) {
+    struct stat a {};
+    struct stat b {};
+    if (from == to || from.parent_path() != to.parent_path() || ::lstat(from.c_str(), &a) != 0 ||
+        ::lstat(to.c_str(), &b) != 0 || a.st_dev != b.st_dev)
+        return false;
+    const std::string oldName = from.filename().native();
+    const std::string newName = to.filename().native();
+    return unicode::nfc(std::string_view(unicode::lowercased(std::string_view(oldName)))) ==
+               unicode::nfc(std::string_view(unicode::lowercased(std::string_view(newName)))) &&
+           !hasEntryNamed(to.parent_path(), newName);
+}
+
+// A write past RLIMIT_FSIZE raises SIGXFSZ, whose default action ends the process; ignored, the
+// write fails with EFBIG instead and is reported like any other failed write.
+void ignoreFileSizeSignal() noexcept {
+    static const bool ignored = [] {
+        struct sigaction action {};
+        action.sa_handler = SIG_IGN;
+        sigemptyset(&action.sa_mask);
+        ::sigaction(SIGXFSZ, &action, nullptr);
+        return true;
+    }();
+    (void)ignored;
 }
 
 void copyFileContents(int in, int out, const fs::path& from, const fs::path& to) {
@@ -210,6 +276,7 @@ void throwSystemError(int code, std::string_view what, const fs::path& path) {
 }
 
 bool writeAll(int fd, std::string_view data) noexcept {
+    ignoreFileSizeSignal();
     while (!data.empty()) {
         ssize_t n = ::write(fd, data.data(), data.size());
         if (n < 0) {
@@ -274,6 +341,21 @@ void writeAtomically(const fs::path& requestedTarget, std::string_view bytes, co
     if (::fsync(fd.get()) != 0) fail(errno);
     if (int code = fd.close(); code != 0) fail(code);
     int placed = options.noReplace ? renameNoReplace(temporary, target.c_str()) : ::rename(temporary, target.c_str());
+    if (placed != 0 && errno == EOPNOTSUPP && options.noReplace) {
+        // No exclusive rename here: claim the final name exclusively, then write the bytes into it.
+        ::unlink(temporary);
+        FileDescriptor out(::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!out) throwSystemError(errno, "Could not write", requestedTarget);
+        auto failFinal = [&](int code) {
+            ::unlink(target.c_str());
+            throwSystemError(code, "Could not write", requestedTarget);
+        };
+        if (!writeAll(out.get(), bytes)) failFinal(errno);
+        if (::fchmod(out.get(), finalMode) != 0) failFinal(errno);
+        if (::fsync(out.get()) != 0) failFinal(errno);
+        if (int code = out.close(); code != 0) failFinal(code);
+        placed = 0;
+    }
     if (placed != 0) fail(errno);
     syncDirectory(folder);
 }
@@ -281,7 +363,16 @@ void writeAtomically(const fs::path& requestedTarget, std::string_view bytes, co
 void moveNoReplace(const fs::path& from, const fs::path& to) {
     if (renameNoReplace(from.c_str(), to.c_str()) == 0) return;
     int code = errno;
-    if (code != EXDEV) throwSystemError(code, "Could not move", from);
+    if ((code == EOPNOTSUPP || code == EEXIST) && isSameItemUnderAnotherName(from, to)) {
+        if (::rename(from.c_str(), to.c_str()) == 0) return;
+        throwSystemError(errno, "Could not move", from);
+    }
+    // Across devices, and where no rename can refuse an existing name, the item is copied to a
+    // name created exclusively and the original removed once the copy is complete.
+    if (code != EXDEV && code != EOPNOTSUPP) throwSystemError(code, "Could not move", from);
+    // A folder moved into itself (which renameat2 refuses with EINVAL) would be copied without end.
+    if (isSameOrInsideFolder(paths::deletingLastPathComponent(to), from))
+        throwSystemError(EINVAL, "Could not move", from);
     copyNoReplace(from, to);
     std::error_code error;
     fs::remove_all(from, error);
@@ -292,6 +383,33 @@ void copyNoReplace(const fs::path& from, const fs::path& to) {
     struct stat st;
     if (::lstat(to.c_str(), &st) == 0) throwSystemError(EEXIST, "Could not copy to", to);
     copyItem(from, to);
+}
+
+bool isSameOrInsideFolder(const fs::path& path, const fs::path& folder) {
+    struct stat wanted {};
+    if (::stat(folder.c_str(), &wanted) != 0) return false;
+    std::error_code error;
+    fs::path existing = path.is_absolute() ? path : fs::current_path(error) / path;
+    if (error) return false;
+    existing = paths::standardized(existing);
+    struct stat st {};
+    while (::stat(existing.c_str(), &st) != 0) {
+        fs::path parent = existing.parent_path();
+        if (parent == existing) return false;
+        existing = std::move(parent);
+    }
+    char resolved[PATH_MAX];
+    fs::path at = ::realpath(existing.c_str(), resolved) ? fs::path(resolved) : existing;
+    for (;;) {
+        if (::stat(at.c_str(), &st) == 0 && st.st_dev == wanted.st_dev && st.st_ino == wanted.st_ino) return true;
+        fs::path parent = at.parent_path();
+        if (parent == at || parent.empty()) return false;
+        at = std::move(parent);
+    }
+}
+
+void setExclusiveRenameUnsupportedForTesting(bool unsupported) noexcept {
+    g_exclusiveRenameUnsupported.store(unsupported, std::memory_order_relaxed);
 }
 
 }  // namespace brindleaf::files

@@ -102,19 +102,32 @@ struct AtomicWriteOptions {
 
 // Writes `bytes` as the complete new content of `target`: a temporary sibling created exclusively
 // with mode 0600, written fully, given its mode with fchmod, fsynced, then renamed over the target
-// (or into place without replacing), and the folder fsynced. A symbolic link as target stays a
+// (or into place without replacing: where no rename can refuse an existing name, the target is
+// created exclusively and the bytes written into it), and the folder fsynced. A symbolic link as target stays a
 // link: the file it points to is replaced. When root replaces another user's file, the owner is
 // kept. On failure the target is untouched and no temporary remains.
 void writeAtomically(const std::filesystem::path& target, std::string_view bytes,
                      const AtomicWriteOptions& options = {});
 
 // Renames `from` to `to`, refusing (EEXIST) when `to` exists, also for a case-only rename beside a
-// different file. Across devices the item is copied (see `copyNoReplace`) and the source removed.
+// different file. Across devices, and on file systems that can neither rename without replacing nor
+// make hard links (FAT, exFAT, CIFS without Unix extensions), the item is copied to the new name,
+// created exclusively (see `copyNoReplace`), and the source removed.
 void moveNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 // Copies a file, symbolic link or folder tree to `to`, which must not exist (EEXIST otherwise);
 // modes and modification times are kept. A failed copy removes what it made.
 void copyNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+// Whether `path` is `folder` or lies inside it, judged by identity (device and inode): of `folder`,
+// and of `path`'s real location and each folder above it. Two names of one folder (a bind mount,
+// a link) are therefore the same folder, where their path texts differ. A missing end of `path` is
+// taken from its nearest existing ancestor; false when `folder` cannot be looked at.
+bool isSameOrInsideFolder(const std::filesystem::path& path, const std::filesystem::path& folder);
+
+// Tests only: behave as on a file system without renameat2's flags and hard links, so that the
+// fallbacks above can be tested on any file system.
+void setExclusiveRenameUnsupportedForTesting(bool unsupported) noexcept;
 
 // fsync of a folder, so that a rename in it is durable. Errors are ignored.
 void syncDirectory(const std::filesystem::path& folder) noexcept;

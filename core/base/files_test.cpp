@@ -2,15 +2,21 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "core/base/file_system_test_support.h"
 #include "core/base/test_support.h"
 
 namespace brindleaf::files {
@@ -213,6 +219,129 @@ TEST(Files, CopyNoReplaceKeepsModesAndTimes) {
 
     EXPECT_THROW(copyNoReplace(source, copied), SystemError);
     EXPECT_EQ(readFile(copied), "data");
+}
+
+// Writes, moves and copies that must not replace, on a file system where renameat2 has no flags
+// and hard links cannot be made: each arrives whole, and a name that exists is never replaced.
+void checkWritesWithoutReplacing(const std::filesystem::path& folder) {
+    auto refused = [](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const SystemError& error) {
+            return error.code() == EEXIST;
+        }
+        return false;
+    };
+    writeAtomically(folder / "new.txt", "fresh", {.mode = 0644, .noReplace = true});
+    EXPECT_EQ(readFile(folder / "new.txt"), "fresh");
+    EXPECT_TRUE(refused([&] { writeAtomically(folder / "new.txt", "other", {.noReplace = true}); }));
+    EXPECT_EQ(readFile(folder / "new.txt"), "fresh");
+
+    std::filesystem::create_directories(folder / "tree" / "sub");
+    {
+        std::ofstream(folder / "tree" / "sub" / "f.txt") << "inside";
+        std::ofstream(folder / "moving.txt") << "moving";
+        std::ofstream(folder / "taken.txt") << "taken";
+    }
+    moveNoReplace(folder / "moving.txt", folder / "moved.txt");
+    EXPECT_FALSE(std::filesystem::exists(folder / "moving.txt"));
+    EXPECT_EQ(readFile(folder / "moved.txt"), "moving");
+    EXPECT_TRUE(refused([&] { moveNoReplace(folder / "moved.txt", folder / "taken.txt"); }));
+    EXPECT_EQ(readFile(folder / "moved.txt"), "moving");
+    EXPECT_EQ(readFile(folder / "taken.txt"), "taken");
+    moveNoReplace(folder / "tree", folder / "renamed tree");
+    EXPECT_EQ(readFile(folder / "renamed tree" / "sub" / "f.txt"), "inside");
+    EXPECT_FALSE(std::filesystem::exists(folder / "tree"));
+    EXPECT_THROW(moveNoReplace(folder / "renamed tree", folder / "renamed tree" / "sub" / "into itself"), SystemError);
+    EXPECT_FALSE(std::filesystem::exists(folder / "renamed tree" / "sub" / "into itself"));
+    copyNoReplace(folder / "moved.txt", folder / "copy.txt");
+    EXPECT_EQ(readFile(folder / "copy.txt"), "moving");
+    EXPECT_TRUE(refused([&] { copyNoReplace(folder / "moved.txt", folder / "taken.txt"); }));
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        EXPECT_EQ(entry.path().filename().string().find(".brindleaf-"), std::string::npos) << entry.path();
+}
+
+TEST(Files, WithoutAnExclusiveRenameNothingIsReplaced) {
+    TemporaryFolder folder;
+    testing::WithoutExclusiveRename fallback;
+    checkWritesWithoutReplacing(folder.path());
+}
+
+TEST(Files, OnExfatNothingIsReplaced) {
+    TemporaryFolder work;
+    testing::TestMount exfat = testing::TestMount::exfat(work.path());
+    if (!exfat.unavailable().empty()) GTEST_SKIP() << "no exFAT mount here: " << exfat.unavailable();
+    checkWritesWithoutReplacing(exfat.folder());
+
+    // The names are case-insensitive there: a case-only rename finds its own file at the new name.
+    std::ofstream(exfat.folder() / "case.txt") << "c";
+    moveNoReplace(exfat.folder() / "case.txt", exfat.folder() / "CASE.txt");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(exfat.folder()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_NE(std::find(names.begin(), names.end(), "CASE.txt"), names.end());
+    EXPECT_EQ(std::find(names.begin(), names.end(), "case.txt"), names.end());
+    EXPECT_THROW(moveNoReplace(exfat.folder() / "CASE.txt", exfat.folder() / "Taken.TXT"), SystemError);
+    EXPECT_EQ(readFile(exfat.folder() / "taken.txt"), "taken");
+}
+
+// Beyond the file size limit a write fails with EFBIG rather than killing the process, and leaves
+// nothing behind.
+TEST(Files, WritesBeyondTheFileSizeLimitFailAndLeaveNothing) {
+    TemporaryFolder folder;
+    const std::string big(256 * 1024, 'x');
+    auto source = folder.write("big.bin", big);
+    const std::string outcome = testing::inChildProcess([&]() -> std::string {
+        struct rlimit limit {
+            64 * 1024, 64 * 1024
+        };
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return "no limit";
+        std::string seen;
+        for (int step = 0; step < 2; ++step) {
+            try {
+                if (step == 0) writeAtomically(folder / "written.bin", big);
+                if (step == 1) copyNoReplace(source, folder / "copied.bin");
+                seen += "written;";
+            } catch (const SystemError& error) {
+                seen += std::to_string(error.code()) + ";";
+            }
+        }
+        return seen;
+    });
+    EXPECT_EQ(outcome, std::to_string(EFBIG) + ";" + std::to_string(EFBIG) + ";");
+    EXPECT_EQ(entryCount(folder.path()), 1u) << "only the source remains";
+}
+
+// Nesting is judged by identity: a link or a bind mount reaches a folder under another path.
+TEST(Files, SameOrInsideFolderByIdentity) {
+    TemporaryFolder folder;
+    std::filesystem::create_directories(folder / "P" / "sub" / "deeper");
+    std::filesystem::create_directories(folder / "Q");
+    std::filesystem::create_directory_symlink(folder / "P", folder / "Plink");
+    struct Case {
+        std::filesystem::path path;
+        std::filesystem::path folder;
+        bool inside;
+    };
+    const Case cases[] = {
+        {folder / "P", folder / "P", true},
+        {folder / "P/sub/deeper", folder / "P", true},
+        {folder / "P/sub/missing/more", folder / "P/sub", true},
+        {folder / "P", folder / "P/sub", false},
+        {folder / "Q", folder / "P", false},
+        {folder / "Plink/sub", folder / "P", true},
+        {folder / "P/sub", folder / "Plink", true},
+        {folder / "Q/x", folder / "missing", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isSameOrInsideFolder(c.path, c.folder), c.inside) << c.path << " in " << c.folder;
+
+    testing::TestMount bind = testing::TestMount::bind(folder / "P", folder / "Pbind");
+    if (!bind.unavailable().empty()) GTEST_SKIP() << "no bind mount here: " << bind.unavailable();
+    EXPECT_TRUE(isSameOrInsideFolder(folder / "P/sub", folder / "Pbind"));
+    EXPECT_TRUE(isSameOrInsideFolder(folder / "Pbind/sub/new", folder / "P/sub"));
+    EXPECT_FALSE(isSameOrInsideFolder(folder / "Pbind", folder / "P/sub"));
+    EXPECT_FALSE(isSameOrInsideFolder(folder / "Q", folder / "Pbind"));
 }
 
 TEST(Files, ErrnoMessages) {

@@ -784,6 +784,15 @@ bool isControl(char32_t c) noexcept {
     return u_charType(static_cast<UChar32>(c)) == U_CONTROL_CHAR;
 }
 
+bool isShownAsCodePoint(char32_t c) noexcept {
+    return (c >= 0x80 && c <= 0x9F)                        // C1 controls
+           || c == 0x061C || c == 0x200E || c == 0x200F    // bidi marks
+           || (c >= 0x202A && c <= 0x202E)                 // embeddings and overrides
+           || (c >= 0x2066 && c <= 0x2069)                 // isolates
+           || c == 0x200B || (c >= 0x2060 && c <= 0x2064)  // zero-width space, word joiner, invisible operators
+           || c == 0xFEFF || c == 0x2028 || c == 0x2029;
+}
+
 bool isEmoji(char32_t c) noexcept {
     return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_EMOJI);
 }

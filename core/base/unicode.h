@@ -104,5 +104,9 @@ bool isEmoji(char32_t c) noexcept;
 bool isEmojiPresentation(char32_t c) noexcept;
 bool isEmojiModifier(char32_t c) noexcept;
 bool isVariationSelector(char32_t c) noexcept;
+// Characters that would be invisible or reorder a shown name: C1 controls, bidirectional
+// formatting characters, zero-width spaces, the byte-order mark and the line and paragraph
+// separators. Names show them as "<U+202E>". Joiners (U+200C, U+200D) are not among them.
+bool isShownAsCodePoint(char32_t c) noexcept;
 
 }  // namespace brindleaf::unicode

@@ -59,6 +59,9 @@ void checkResultFolder(const FolderMergePlan& plan, const fs::path& result) {
         std::optional<fs::path> realInput = syncsupport::resolvedPath(standardized);
         if (realResult && realInput && isSameOrInside(*realResult, *realInput))
             throw FolderMergeError::outputInsideInput(result.string());
+        // And by identity, for a bind mount that shows an input under another path.
+        if (files::isSameOrInsideFolder(result, standardized))
+            throw FolderMergeError::outputInsideInput(result.string());
     }
     if (itemExists(result)) {
         DIR* dir = ::opendir(result.c_str());

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "core/base/cancellation.h"
+#include "core/base/file_system_test_support.h"
 #include "core/base/test_support.h"
 #include "core/folder_merge/folder_merge_test_support.h"
 #include "core/folder_merge/folder_merger.h"
@@ -63,6 +64,21 @@ TEST(FolderMergeSiblingNameTest, SuffixGoesBeforeTheExtension) {
         {"Makefile", " (left)", 3, "Makefile (left) 3"},
     };
     for (const Row& row : rows) EXPECT_EQ(FolderMerger::siblingName(row.name, row.suffix, row.counter), row.sibling);
+}
+
+// A bind mount shows an input under a path that does not say so: writing there would write into
+// the input.
+TEST_F(FolderMergeWriterTest, ResultFolderInsideAnInputThroughABindMountIsRefused) {
+    FolderMergePlan plan = analyze();
+    testing::TestMount bind = testing::TestMount::bind(m_temporary / "left", m_temporary / "shown again");
+    if (!bind.unavailable().empty()) GTEST_SKIP() << "no bind mount here: " << bind.unavailable();
+    try {
+        FolderMerger::write(plan, {}, m_temporary / "shown again" / "out");
+        FAIL() << "expected a refusal";
+    } catch (const FolderMergeError& error) {
+        EXPECT_EQ(error.kind(), FolderMergeError::Kind::outputInsideInput);
+    }
+    EXPECT_FALSE(fs::exists(m_temporary / "left" / "out"));
 }
 
 TEST_F(FolderMergeWriterTest, ResultFolderChecks) {

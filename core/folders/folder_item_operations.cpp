@@ -251,7 +251,8 @@ TransferReport transfer(const std::vector<TransferItem>& items, const fs::path& 
     const auto transferOne = [&](const TransferItem& item) {
         const std::string& relative = item.relativePath;
         std::string itemPath = realPathAllowingMissing(item.location).string();
-        if (isInside(destinationPath, itemPath)) {
+        // By identity too: a bind mount or link can reach the item under another path.
+        if (isInside(destinationPath, itemPath) || files::isSameOrInsideFolder(destination, item.location)) {
             report.failures.push_back(relative + ": a folder can't be copied or moved into itself.");
             return;
         }

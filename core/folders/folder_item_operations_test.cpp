@@ -10,6 +10,7 @@
 #include <stop_token>
 
 #include "core/base/cancellation.h"
+#include "core/base/file_system_test_support.h"
 #include "core/base/test_support.h"
 #include "core/folders/folder_comparer.h"
 
@@ -209,6 +210,24 @@ TEST(FolderItemOperationsTest, Transfer) {
     EXPECT_TRUE(into.transferred.empty());
     EXPECT_EQ(into.failures, std::vector<std::string>{"deep: a folder can't be copied or moved into itself."});
     EXPECT_TRUE(fs::exists(temp / "src/deep/x"));
+}
+
+// A bind mount shows the item's own folder under another path: copying into it would copy the
+// copy again, without end.
+TEST(FolderItemOperationsTest, TransferIntoItselfThroughABindMountIsRefused) {
+    testing::TemporaryFolder temp;
+    temp.write("L/dir/inner/a.txt", "a");
+    testing::TestMount bind = testing::TestMount::bind(temp / "L", temp / "Lbind");
+    if (!bind.unavailable().empty()) GTEST_SKIP() << "no bind mount here: " << bind.unavailable();
+    for (bool moving : {false, true}) {
+        SCOPED_TRACE(moving ? "moving" : "copying");
+        Ops::TransferReport report = Ops::transfer({{temp / "L/dir", "dir"}}, temp / "Lbind/dir/inner",
+                                                   /*keepingFolders=*/false, moving);
+        EXPECT_TRUE(report.transferred.empty());
+        EXPECT_EQ(report.failures, std::vector<std::string>{"dir: a folder can't be copied or moved into itself."});
+        EXPECT_FALSE(fs::exists(temp / "L/dir/inner/dir"));
+        EXPECT_EQ(testing::readFile(temp / "L/dir/inner/a.txt"), "a");
+    }
 }
 
 TEST(FolderItemOperationsTest, AStoppedTransferEndsAfterTheItemUnderWay) {

@@ -153,25 +153,88 @@ Result SyncExecutor::performCopy(const SyncOperation& operation, const fs::path&
         removeQuietly(temporary);
         return Result::failed("Couldn't copy: " + reasonText(error));
     }
-    if (replacing) {
-        try {
-            m_trash(target);
-        } catch (const std::exception& error) {
-            removeQuietly(temporary);
-            return Result::failed("Couldn't move the old version to the Trash, so nothing was changed: " +
-                                  reasonText(error));
-        }
-    }
+    if (replacing) return replaceWith(temporary, target);
     try {
         // Never over something that appeared since the check.
         files::moveNoReplace(temporary, target);
     } catch (const std::exception& error) {
         removeQuietly(temporary);
         auto* system = dynamic_cast<const files::SystemError*>(&error);
-        if (!replacing && system && system->code() == EEXIST) return Result::failed(targetChanged);
-        return Result::failed(std::string("Couldn't put the copy in place") +
-                              (replacing ? "; the old version is in the Trash" : "") + ": " + reasonText(error));
+        if (system && system->code() == EEXIST) return Result::failed(targetChanged);
+        return Result::failed("Couldn't put the copy in place: " + reasonText(error));
     }
+    return Result::done();
+}
+
+// The old version steps aside into a folder of its own beside the target, the complete copy takes
+// its name, and only then does the old version go to the Trash: whichever step fails, the folder
+// still holds one of the two versions, and the old one is never lost.
+Result SyncExecutor::replaceWith(const fs::path& temporary, const fs::path& target) const {
+    const fs::path parent = paths::deletingLastPathComponent(target);
+    const std::string name = paths::lastPathComponent(target);
+    const fs::path aside = parent / temporaryName(name);
+    const fs::path old = aside / name;
+    if (::mkdir(aside.c_str(), 0700) != 0) {
+        const int code = errno;
+        removeQuietly(temporary);
+        return Result::failed("Couldn't put the copy in place, so nothing was changed: " + files::errnoMessage(code));
+    }
+    // A plain rename cannot replace anything here: the folder was just made, empty, for this alone.
+    if (::rename(target.c_str(), old.c_str()) != 0) {
+        const int code = errno;
+        removeQuietly(temporary);
+        ::rmdir(aside.c_str());
+        return Result::failed("Couldn't put the copy in place, so nothing was changed: " + files::errnoMessage(code));
+    }
+    const std::string kept = "\u201C" + old.string() + "\u201D";
+    try {
+        // Never over something that appeared since the old version stepped aside.
+        files::moveNoReplace(temporary, target);
+    } catch (const std::exception& error) {
+        const std::string reason = reasonText(error);
+        removeQuietly(temporary);
+        try {
+            files::moveNoReplace(old, target);
+            ::rmdir(aside.c_str());
+            return Result::failed("Couldn't put the copy in place, so nothing was changed: " + reason);
+        } catch (const std::exception&) {
+            // Something took the name meanwhile: it stays, and the old version goes where it can be restored from.
+        }
+        try {
+            m_trash(old);
+        } catch (const std::exception&) {
+            return Result::failed("Couldn't put the copy in place; the old version is kept as " + kept + ": " + reason);
+        }
+        ::rmdir(aside.c_str());
+        return Result::failed("Couldn't put the copy in place; the old version is in the Trash: " + reason);
+    }
+    try {
+        m_trash(old);
+    } catch (const std::exception& error) {
+        const std::string reason = reasonText(error);
+        // Undo: the new copy steps aside again and the old version returns.
+        const fs::path undone = parent / temporaryName(name);
+        try {
+            files::moveNoReplace(target, undone);
+        } catch (const std::exception&) {
+            return Result::failed("Couldn't move the old version to the Trash; it is kept as " + kept + ": " + reason);
+        }
+        try {
+            files::moveNoReplace(old, target);
+        } catch (const std::exception&) {
+            try {
+                files::moveNoReplace(undone, target);
+            } catch (const std::exception&) {
+                return Result::failed("Couldn't move the old version to the Trash; it is kept as " + kept +
+                                      " and the copy as \u201C" + undone.string() + "\u201D: " + reason);
+            }
+            return Result::failed("Couldn't move the old version to the Trash; it is kept as " + kept + ": " + reason);
+        }
+        removeQuietly(undone);
+        ::rmdir(aside.c_str());
+        return Result::failed("Couldn't move the old version to the Trash, so nothing was changed: " + reason);
+    }
+    ::rmdir(aside.c_str());
     return Result::done();
 }
 

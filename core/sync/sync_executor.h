@@ -17,7 +17,8 @@ using TrashFunction = std::function<void(const std::filesystem::path&)>;
 
 // Carries out a reviewed sync plan one operation after another. Every item is examined again just
 // before it is changed, copies are made complete beside their target before they are moved into
-// place, and replaced or removed items go to the Trash.
+// place, and replaced or removed items go to the Trash (a replaced one only once its successor is
+// in place).
 class SyncExecutor {
 public:
     SyncExecutor(const std::filesystem::path& left, const std::filesystem::path& right, TrashFunction trash);
@@ -45,6 +46,7 @@ public:
 private:
     SyncOutcome::Result perform(const SyncOperation& operation) const;
     SyncOutcome::Result performCopy(const SyncOperation& operation, const std::filesystem::path& target) const;
+    SyncOutcome::Result replaceWith(const std::filesystem::path& temporary, const std::filesystem::path& target) const;
     SyncOutcome::Result performMove(const SyncOperation& operation, const std::filesystem::path& target) const;
     const std::filesystem::path& root(PaneSide side) const { return side == PaneSide::left ? m_left : m_right; }
 

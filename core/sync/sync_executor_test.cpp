@@ -4,17 +4,22 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/fanotify.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <stop_token>
 #include <thread>
 
 #include "core/base/cancellation.h"
 #include "core/base/error.h"
+#include "core/base/file_system_test_support.h"
 #include "core/base/paths.h"
 #include "core/base/test_support.h"
 #include "core/folders/folder_comparer.h"
@@ -182,9 +187,15 @@ TEST_F(SyncExecutorTest, CopyAndReplaceRefuseChangedItems) {
 TEST_F(SyncExecutorTest, ReplaceSendsTheOldVersionToTheTrash) {
     write("L/a.txt", "new version");
     write("R/a.txt", "old");
+    // The old version goes to the Trash only once the new one is in its place.
+    std::string atTheTarget;
+    afterTrash = [&](const fs::path&) { atTheTarget = testing::readFile(right() / "a.txt"); };
     EXPECT_EQ(perform(op("a.txt", Action::replace, PaneSide::right, item("L/a.txt"), item("R/a.txt"))), Result::done());
     EXPECT_EQ(testing::readFile(right() / "a.txt"), "new version");
-    EXPECT_THAT(trashed, ElementsAre(fs::canonical(right()) / "a.txt"));
+    ASSERT_EQ(trashed.size(), 1u);
+    EXPECT_EQ(trashed[0].filename(), "a.txt");
+    EXPECT_EQ(trashed[0].parent_path().parent_path(), fs::canonical(right()));
+    EXPECT_EQ(atTheTarget, "new version");
     EXPECT_EQ(testing::readFile(trashFolder() / "1-a.txt"), "old");
     EXPECT_THAT(leftovers(right()), ElementsAre());
 }
@@ -211,11 +222,6 @@ TEST_F(SyncExecutorTest, FailedStepsLeaveTheTargetAndNoTemporaryCopy) {
     EXPECT_EQ(testing::readFile(right() / "a.txt"), "old");
     trashFailure.reset();
 
-    // Something takes the target's place after the old version went to the Trash: it stays.
-    afterTrash = [](const fs::path& path) { std::ofstream(path) << "intruder"; };
-    EXPECT_EQ(perform(op("a.txt", Action::replace, PaneSide::right, item("L/a.txt"), item("R/a.txt"))),
-              Result::failed("Couldn't put the copy in place; the old version is in the Trash: File exists"));
-    EXPECT_EQ(testing::readFile(right() / "a.txt"), "intruder");
     EXPECT_THAT(leftovers(right()), ElementsAre());
 
     // The folder it goes into is missing, or is a file.
@@ -426,16 +432,31 @@ TEST_F(SyncExecutorTest, TwoWaySyncOfComparedFoldersKeepsTheRightsOwnNames) {
 // the right to do so; `available` tells whether it could be set up.
 class OpenGate {
 public:
-    OpenGate(const fs::path& file, std::function<void()> onOpen) : m_onOpen(std::move(onOpen)) {
+    OpenGate(const fs::path& file, std::function<void()> onOpen)
+        : OpenGate(file, FAN_OPEN_PERM, [onOpen = std::move(onOpen)](const fs::path&) mutable {
+              if (!onOpen) return false;
+              std::exchange(onOpen, nullptr)();
+              return true;
+          }) {}
+    // Watches the opens of every file in `folder`: `onOpen` sees each opened path until it answers true.
+    static std::unique_ptr<OpenGate> inFolder(const fs::path& folder, std::function<bool(const fs::path&)> onOpen) {
+        return std::unique_ptr<OpenGate>(new OpenGate(folder, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, std::move(onOpen)));
+    }
+
+private:
+    OpenGate(const fs::path& watched, std::uint64_t mask, std::function<bool(const fs::path&)> onOpen)
+        : m_onOpen(std::move(onOpen)) {
         m_fd = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_CLOEXEC);
         if (m_fd < 0) return;
-        if (::fanotify_mark(m_fd, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, file.c_str()) != 0) {
+        if (::fanotify_mark(m_fd, FAN_MARK_ADD, mask, AT_FDCWD, watched.c_str()) != 0) {
             ::close(m_fd);
             m_fd = -1;
             return;
         }
         m_thread = std::jthread([this](std::stop_token stop) { serve(stop); });
     }
+
+public:
     ~OpenGate() {
         if (m_thread.joinable()) {
             m_thread.request_stop();
@@ -460,7 +481,14 @@ private:
             auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
             for (; FAN_EVENT_OK(event, length); event = FAN_EVENT_NEXT(event, length)) {
                 if (event->mask & FAN_OPEN_PERM) {
-                    if (m_onOpen) std::exchange(m_onOpen, nullptr)();
+                    if (m_onOpen) {
+                        char opened[PATH_MAX] = {};
+                        const std::string link = "/proc/self/fd/" + std::to_string(event->fd);
+                        ssize_t length = ::readlink(link.c_str(), opened, sizeof opened - 1);
+                        if (m_onOpen(length > 0 ? fs::path(std::string(opened, static_cast<std::size_t>(length)))
+                                                : fs::path()))
+                            m_onOpen = nullptr;
+                    }
                     fanotify_response response{event->fd, FAN_ALLOW};
                     if (::write(m_fd, &response, sizeof response) < 0) ADD_FAILURE() << "could not let the open go on";
                 }
@@ -469,7 +497,7 @@ private:
         }
     }
 
-    std::function<void()> m_onOpen;
+    std::function<bool(const fs::path&)> m_onOpen;
     int m_fd = -1;
     std::jthread m_thread;
 };
@@ -478,14 +506,144 @@ private:
 // in between stays, and the copy is not put over it.
 TEST_F(SyncExecutorTest, CopyNeverReplacesATargetThatAppearsDuringTheCopy) {
     fs::path source = write("L/a.txt", "from the left");
-    OpenGate gate(source, [&] { std::ofstream(right() / "a.txt") << "appeared meanwhile"; });
-    if (!gate.available()) GTEST_SKIP() << "watching file opens is not allowed here (needs root)";
+    for (bool exclusiveRename : {true, false}) {
+        SCOPED_TRACE(exclusiveRename ? "exclusive rename" : "no exclusive rename");
+        std::optional<testing::WithoutExclusiveRename> fallback;
+        if (!exclusiveRename) fallback.emplace();
+        fs::remove(right() / "a.txt");
+        OpenGate gate(source, [&] { std::ofstream(right() / "a.txt") << "appeared meanwhile"; });
+        if (!gate.available()) GTEST_SKIP() << "watching file opens is not allowed here (needs root)";
 
-    EXPECT_EQ(perform(op("a.txt", Action::copy, PaneSide::right, item("L/a.txt"), std::nullopt)),
-              Result::failed("The right item changed since the comparison"));
-    EXPECT_EQ(testing::readFile(right() / "a.txt"), "appeared meanwhile");
+        EXPECT_EQ(perform(op("a.txt", Action::copy, PaneSide::right, item("L/a.txt"), std::nullopt)),
+                  Result::failed("The right item changed since the comparison"));
+        EXPECT_EQ(testing::readFile(right() / "a.txt"), "appeared meanwhile");
+        EXPECT_THAT(leftovers(right()), ElementsAre());
+        EXPECT_TRUE(trashed.empty());
+    }
+}
+
+// Something takes the target's name while the old version is out of the way: it stays, and the old
+// version goes to the Trash rather than nowhere. Only the fallback without an exclusive rename
+// opens the copy again as it puts it in place, which is when the gate lets the intruder in.
+TEST_F(SyncExecutorTest, ReplaceNeverPutsTheCopyOverWhatTookTheTargetsName) {
+    write("L/a.txt", "new");
+    write("R/a.txt", "old");
+    write("intruder", "intruder");
+    testing::WithoutExclusiveRename fallback;
+    std::unique_ptr<OpenGate> gate = OpenGate::inFolder(right(), [&](const fs::path& opened) {
+        if (opened.filename().string().find(".brindleaf-") == std::string::npos) return false;
+        if (fs::exists(fs::symlink_status(right() / "a.txt"))) return false;
+        fs::rename(m_temporary / "intruder", right() / "a.txt");
+        return true;
+    });
+    if (!gate->available()) GTEST_SKIP() << "watching file opens is not allowed here (needs root)";
+
+    EXPECT_EQ(perform(op("a.txt", Action::replace, PaneSide::right, item("L/a.txt"), item("R/a.txt"))),
+              Result::failed("Couldn't put the copy in place; the old version is in the Trash: File exists"));
+    gate.reset();
+    EXPECT_EQ(testing::readFile(right() / "a.txt"), "intruder");
+    EXPECT_EQ(testing::readFile(trashFolder() / "1-a.txt"), "old");
     EXPECT_THAT(leftovers(right()), ElementsAre());
-    EXPECT_TRUE(trashed.empty());
+}
+
+// Where renameat2 has no flags and hard links cannot be made (FAT, exFAT, CIFS without Unix
+// extensions), copies, replacements and renames still arrive.
+void checkSyncWithoutExclusiveRename(const fs::path& left, const fs::path& right, const fs::path& trash) {
+    fs::create_directories(left);
+    fs::create_directories(right / "old");
+    fs::create_directories(trash);
+    std::ofstream(left / "new.txt") << "new file";
+    std::ofstream(left / "changed.txt") << "changed on the left";
+    std::ofstream(right / "changed.txt") << "before";
+    std::ofstream(left / "renamed.txt") << "same";
+    std::ofstream(right / "old" / "renamed.txt") << "same";
+    fs::create_directories(left / "tree" / "sub");
+    std::ofstream(left / "tree" / "sub" / "deep.txt") << "deep";
+    std::vector<std::string> trashed;
+    SyncExecutor sync(left, right, [&](const fs::path& path) {
+        trashed.push_back(testing::readFile(path));
+        fs::rename(path, trash / std::to_string(trashed.size()));
+    });
+    auto here = [](const fs::path& path) { return syncsupport::currentItem(path); };
+    SyncOperation rename = op("renamed.txt", Action::move, PaneSide::right, here(left / "renamed.txt"),
+                              here(right / "old" / "renamed.txt"));
+    rename.originalPath = "old/renamed.txt";
+    SyncPlan plan{
+        SyncMode::mirror(TransferDirection::leftToRight),
+        std::nullopt,
+        {op("new.txt", Action::copy, PaneSide::right, here(left / "new.txt"), std::nullopt),
+         op("changed.txt", Action::replace, PaneSide::right, here(left / "changed.txt"), here(right / "changed.txt")),
+         rename, op("tree", Action::copy, PaneSide::right, here(left / "tree"), std::nullopt)},
+        {}};
+    SyncReport report = sync.run(plan);
+    ASSERT_EQ(report.outcomes.size(), 4u);
+    for (const SyncOutcome& outcome : report.outcomes)
+        EXPECT_EQ(outcome.result, Result::done()) << outcome.operation.id();
+    EXPECT_EQ(testing::readFile(right / "new.txt"), "new file");
+    EXPECT_EQ(testing::readFile(right / "changed.txt"), "changed on the left");
+    EXPECT_EQ(testing::readFile(right / "renamed.txt"), "same");
+    EXPECT_FALSE(fs::exists(right / "old" / "renamed.txt"));
+    EXPECT_EQ(testing::readFile(right / "tree" / "sub" / "deep.txt"), "deep");
+    EXPECT_THAT(trashed, ElementsAre("before"));
+    for (const auto& entry : fs::directory_iterator(right))
+        EXPECT_EQ(entry.path().filename().string().find(".brindleaf-"), std::string::npos) << entry.path();
+}
+
+TEST_F(SyncExecutorTest, SyncsWithoutAnExclusiveRename) {
+    testing::WithoutExclusiveRename fallback;
+    checkSyncWithoutExclusiveRename(left() / "fallback", right() / "fallback", trashFolder() / "fallback");
+}
+
+TEST_F(SyncExecutorTest, SyncsOntoExfat) {
+    testing::TestMount exfat = testing::TestMount::exfat(m_temporary.path());
+    if (!exfat.unavailable().empty()) GTEST_SKIP() << "no exFAT mount here: " << exfat.unavailable();
+    checkSyncWithoutExclusiveRename(left() / "onto exfat", exfat.folder() / "R", exfat.folder() / "Trash");
+}
+
+// A replacement whose copy cannot be put in place (here the disk fills up as the fallback writes
+// the bytes to the final name) leaves the old version where it was.
+TEST_F(SyncExecutorTest, ReplaceThatCannotPutTheCopyInPlaceKeepsTheOldVersion) {
+    testing::TestMount small = testing::TestMount::tmpfs(m_temporary.path(), 1024);
+    if (!small.unavailable().empty()) GTEST_SKIP() << "no small file system here: " << small.unavailable();
+    const fs::path target = small.folder() / "R";
+    fs::create_directories(target);
+    fs::create_directories(small.folder() / "Trash");
+    write("L/big.bin", std::string(600 * 1024, 'n'));
+    std::ofstream(target / "big.bin") << "old";
+    testing::WithoutExclusiveRename fallback;
+    int trashCalls = 0;
+    SyncExecutor sync(left(), target, [&](const fs::path& path) {
+        ++trashCalls;
+        fs::rename(path, small.folder() / "Trash" / "old");
+    });
+    SyncReport report = sync.run(SyncPlan{SyncMode::mirror(TransferDirection::leftToRight),
+                                          std::nullopt,
+                                          {op("big.bin", Action::replace, PaneSide::right, item("L/big.bin"),
+                                              syncsupport::currentItem(target / "big.bin"))},
+                                          {}});
+    ASSERT_EQ(report.outcomes.size(), 1u);
+    EXPECT_EQ(report.outcomes[0].result,
+              Result::failed("Couldn't put the copy in place, so nothing was changed: No space left on device"));
+    EXPECT_EQ(testing::readFile(target / "big.bin"), "old");
+    EXPECT_EQ(trashCalls, 0);
+    EXPECT_THAT(leftovers(target), ElementsAre());
+}
+
+// Under a file size limit a larger copy fails with a message instead of ending the application,
+// and leaves no temporary copy in the folder.
+TEST_F(SyncExecutorTest, CopyBeyondTheFileSizeLimitFailsAndLeavesNoTemporary) {
+    write("L/big.bin", std::string(256 * 1024, 'b'));
+    const SyncOperation copy = op("big.bin", Action::copy, PaneSide::right, item("L/big.bin"), std::nullopt);
+    const std::string outcome = testing::inChildProcess([&]() -> std::string {
+        struct rlimit limit {
+            64 * 1024, 64 * 1024
+        };
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) return "no limit";
+        return perform(copy).text;
+    });
+    EXPECT_EQ(outcome, "Couldn't copy: File too large");
+    EXPECT_FALSE(fs::exists(right() / "big.bin"));
+    EXPECT_THAT(leftovers(right()), ElementsAre());
 }
 
 TEST_F(SyncExecutorTest, RelativeRootsAreTakenFromTheCurrentFolder) {

@@ -8,9 +8,11 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <utility>
 
 #include "core/base/files.h"
 #include "core/base/paths.h"
+#include "core/base/unicode.h"
 #include "core/base/xdg.h"
 
 namespace brindleaf {
@@ -66,6 +68,36 @@ SyncHistory::Stamp readStamp(const Json& value) {
     return stamp;
 }
 
+std::string hexBytes(std::string_view bytes) {
+    static const char* const kHex = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        text.push_back(kHex[byte >> 4]);
+        text.push_back(kHex[byte & 15]);
+    }
+    return text;
+}
+
+std::optional<std::string> fromHexBytes(std::string_view text) {
+    auto digit = [](char c) -> int {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    if (text.size() % 2 != 0) return std::nullopt;
+    std::string bytes;
+    bytes.reserve(text.size() / 2);
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = digit(text[i]);
+        const int low = digit(text[i + 1]);
+        if (high < 0 || low < 0) return std::nullopt;
+        bytes.push_back(static_cast<char>(high * 16 + low));
+    }
+    return bytes;
+}
+
 }  // namespace
 
 SyncHistory::Stamp SyncHistory::Stamp::of(const FolderItem& item) {
@@ -114,9 +146,12 @@ SyncHistory SyncHistory::recording(const FolderComparisonResult& result, const s
     return SyncHistory(result.left, result.right, date, std::move(entries));
 }
 
+// Names and roots need not be valid UTF-8, which JSON strings cannot carry: those are written as
+// the hexadecimal digits of their bytes under members of their own ("byteEntries", "leftBytes",
+// "rightBytes"), so that every name comes back byte for byte and the records written before keep
+// reading as they did.
 std::string SyncHistory::encoded() const {
     // Written by hand: building a JSON tree first costs several times as much for large trees.
-    // Paths need not be valid UTF-8; such bytes are replaced, so that history then reads as absent.
     auto quoted = [](const std::string& text) {
         return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
     };
@@ -125,19 +160,26 @@ std::string SyncHistory::encoded() const {
         if (value.modified) text += "\"modified\":" + dateJson(*value.modified).dump() + ",";
         return text + "\"size\":" + std::to_string(value.size) + "}";
     };
-    std::string text = "{\"date\":" + dateJson(date).dump() + ",\"entries\":{";
-    bool first = true;
-    for (const auto& [path, entry] : entries) {
-        if (!first) text += ',';
-        first = false;
-        text += quoted(path);
-        text += entry.isFolder ? ":{\"isFolder\":true" : ":{\"isFolder\":false";
-        if (entry.left) text += ",\"left\":" + stamp(*entry.left);
-        if (entry.right) text += ",\"right\":" + stamp(*entry.right);
-        text += '}';
-    }
-    text += "},\"left\":" + quoted(left) + ",\"right\":" + quoted(right) + "}";
-    return text;
+    auto members = [&](bool valid) {
+        std::string text;
+        for (const auto& [path, entry] : entries) {
+            if (unicode::isValidUtf8(path) != valid) continue;
+            if (!text.empty()) text += ',';
+            text += valid ? quoted(path) : "\"" + hexBytes(path) + "\"";
+            text += entry.isFolder ? ":{\"isFolder\":true" : ":{\"isFolder\":false";
+            if (entry.left) text += ",\"left\":" + stamp(*entry.left);
+            if (entry.right) text += ",\"right\":" + stamp(*entry.right);
+            text += '}';
+        }
+        return text;
+    };
+    std::string text = "{";
+    if (std::string bytes = members(false); !bytes.empty()) text += "\"byteEntries\":{" + bytes + "},";
+    text += "\"date\":" + dateJson(date).dump() + ",\"entries\":{" + members(true) + "},\"left\":" + quoted(left);
+    if (!unicode::isValidUtf8(left)) text += ",\"leftBytes\":\"" + hexBytes(left) + "\"";
+    text += ",\"right\":" + quoted(right);
+    if (!unicode::isValidUtf8(right)) text += ",\"rightBytes\":\"" + hexBytes(right) + "\"";
+    return text + "}";
 }
 
 std::optional<SyncHistory> SyncHistory::decode(std::string_view text) {
@@ -151,16 +193,32 @@ std::optional<SyncHistory> SyncHistory::decode(std::string_view text) {
         SyncHistory history;
         history.left = left.get<std::string>();
         history.right = right.get<std::string>();
+        for (auto [key, root] : {std::pair{"leftBytes", &history.left}, std::pair{"rightBytes", &history.right}}) {
+            if (auto it = object.find(key); it != object.end()) {
+                std::optional<std::string> bytes =
+                    it->is_string() ? fromHexBytes(it->get<std::string>()) : std::nullopt;
+                if (!bytes) return std::nullopt;
+                *root = std::move(*bytes);
+            }
+        }
         history.date = readDate(object.at("date"));
-        for (const auto& [path, value] : members.items()) {
-            if (!value.is_object()) return std::nullopt;
-            const Json& isFolder = value.at("isFolder");
-            if (!isFolder.is_boolean()) return std::nullopt;
-            Entry entry;
-            entry.isFolder = isFolder.get<bool>();
-            if (auto it = value.find("left"); it != value.end() && !it->is_null()) entry.left = readStamp(*it);
-            if (auto it = value.find("right"); it != value.end() && !it->is_null()) entry.right = readStamp(*it);
-            history.entries.emplace(path, std::move(entry));
+        auto readEntries = [&](const Json& entries, bool hex) {
+            for (const auto& [key, value] : entries.items()) {
+                std::optional<std::string> path = hex ? fromHexBytes(key) : std::optional<std::string>(key);
+                if (!path || !value.is_object()) return false;
+                const Json& isFolder = value.at("isFolder");
+                if (!isFolder.is_boolean()) return false;
+                Entry entry;
+                entry.isFolder = isFolder.get<bool>();
+                if (auto it = value.find("left"); it != value.end() && !it->is_null()) entry.left = readStamp(*it);
+                if (auto it = value.find("right"); it != value.end() && !it->is_null()) entry.right = readStamp(*it);
+                history.entries.emplace(std::move(*path), std::move(entry));
+            }
+            return true;
+        };
+        if (!readEntries(members, false)) return std::nullopt;
+        if (auto it = object.find("byteEntries"); it != object.end()) {
+            if (!it->is_object() || !readEntries(*it, true)) return std::nullopt;
         }
         return history;
     } catch (const std::exception&) {

@@ -6,6 +6,8 @@
 
 #include "core/base/error.h"
 #include "core/base/test_support.h"
+#include "core/base/unicode.h"
+#include "core/sync/sync_planner.h"
 #include "core/sync/sync_test_support.h"
 
 namespace brindleaf {
@@ -107,6 +109,50 @@ TEST(SyncHistoryTest, JsonForm) {
             R"({"left":"/a","right":"/b","date":1,"entries":{"p":{"isFolder":false,"left":{}}}})",
             R"({"left":"/a","right":"/b","date":1,"entries":{"p":{"isFolder":false,"left":{"size":-1}}}})",
         }) {
+        EXPECT_FALSE(SyncHistory::decode(bad)) << bad;
+    }
+}
+
+// A name that is not UTF-8 comes back with its bytes, so that the next two-way sync still knows the
+// file: deleted on one side since, it goes to the Trash on the other instead of coming back.
+TEST(SyncHistoryTest, NamesThatAreNotUtf8KeepTheirBytes) {
+    const std::string bad = "bad\xFF.txt";
+    const FolderComparisonResult synced = comparison({
+        leaf(bad, file(3, 5), file(3, 5), S::identical),
+        branch("d\xC3", folder(), folder(), S::identical,
+               {leaf("d\xC3/caf\u00e9", file(1, 5), file(1, 5), S::identical)}),
+    });
+    SyncHistory recorded = SyncHistory::recording(synced, std::nullopt, at(10));
+    recorded.left = "/L\xFE";
+    testing::TemporaryFolder temporary;
+    SyncHistoryStore store(temporary / "Sync History");
+    store.save(recorded);
+    const std::string text = testing::readFile(store.file(recorded.left, recorded.right));
+    EXPECT_TRUE(unicode::isValidUtf8(text)) << text;
+    std::optional<SyncHistory> loaded = store.load(recorded.left, recorded.right);
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(*loaded, recorded);
+    EXPECT_THAT(loaded->entries, ElementsAre(Key(bad), Key("d\xC3"), Key("d\xC3/caf\u00e9")));
+
+    FolderComparisonResult deletedOnTheLeft = comparison({leaf(bad, std::nullopt, file(3, 5), S::rightOnly)});
+    SyncPlan plan = SyncPlanner::plan(deletedOnTheLeft, SyncMode::updateBoth(), loaded);
+    ASSERT_EQ(plan.operations.size(), 1u);
+    EXPECT_EQ(plan.operations[0].action, SyncOperation::Action::moveToTrash);
+    EXPECT_EQ(plan.operations[0].relativePath, bad);
+
+    // Records written before, with such names replaced, read as they did.
+    std::optional<SyncHistory> old = SyncHistory::decode(
+        R"({"date":1,"entries":{"bad\ufffd.txt":{"isFolder":false,"left":{"size":1},"right":{"size":1}}},)"
+        R"("left":"/a","right":"/b"})");
+    ASSERT_TRUE(old);
+    EXPECT_THAT(old->entries, ElementsAre(Key("bad\xEF\xBF\xBD.txt")));
+    for (const char* bad : {
+             R"({"byteEntries":{"6":{"isFolder":true}},"date":1,"entries":{},"left":"/a","right":"/b"})",
+             R"({"byteEntries":{"zz":{"isFolder":true}},"date":1,"entries":{},"left":"/a","right":"/b"})",
+             R"({"byteEntries":[],"date":1,"entries":{},"left":"/a","right":"/b"})",
+             R"({"date":1,"entries":{},"left":"/a","leftBytes":"2f6","right":"/b"})",
+             R"({"date":1,"entries":{},"left":"/a","right":"/b","rightBytes":7})",
+         }) {
         EXPECT_FALSE(SyncHistory::decode(bad)) << bad;
     }
 }

@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/base/files.h"
+#include "core/base/unicode.h"
 #include "core/diff/unified_diff.h"
 
 namespace brindleaf {
@@ -18,14 +22,44 @@ using Action = SyncOperation::Action;
 
 namespace {
 
+// The code point of the two- or three-byte UTF-8 sequence at `at`, with its length; none for
+// anything else (ASCII, four-byte sequences and bytes that are not UTF-8 are kept as they are).
+std::optional<std::pair<char32_t, std::size_t>> shortSequenceAt(std::string_view text, std::size_t at) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    auto continuation = [&](std::size_t i) { return i < text.size() && (byte(i) & 0xC0) == 0x80; };
+    const unsigned char lead = byte(at);
+    if (lead >= 0xC2 && lead < 0xE0 && continuation(at + 1))
+        return std::pair{static_cast<char32_t>(((lead & 0x1F) << 6) | (byte(at + 1) & 0x3F)), std::size_t(2)};
+    if (lead >= 0xE0 && lead < 0xF0 && continuation(at + 1) && continuation(at + 2)) {
+        char32_t c = ((lead & 0x0F) << 12) | ((byte(at + 1) & 0x3F) << 6) | (byte(at + 2) & 0x3F);
+        if (c >= 0x800) return std::pair{c, std::size_t(3)};
+    }
+    return std::nullopt;
+}
+
 // Texts with control characters are quoted as the command line shows them, so that a line feed
-// in a file name or a message cannot forge a log line.
+// in a file name or a message cannot forge a log line; characters that would hide or reorder a
+// name (bidirectional overrides, zero-width spaces, C1 controls) are written "<U+202E>", as the
+// windows show them.
 std::string shown(const std::string& text) {
     bool control = std::any_of(text.begin(), text.end(), [](char c) {
         unsigned char byte = static_cast<unsigned char>(c);
         return byte < 0x20 || byte == 0x7F;
     });
-    return control ? UnifiedDiff::quotedLabel(text) : text;
+    const std::string quoted = control ? UnifiedDiff::quotedLabel(text) : text;
+    std::string out;
+    out.reserve(quoted.size());
+    for (std::size_t i = 0; i < quoted.size();) {
+        if (auto sequence = shortSequenceAt(quoted, i); sequence && unicode::isShownAsCodePoint(sequence->first)) {
+            char code[16];
+            ::snprintf(code, sizeof code, "<U+%04X>", static_cast<unsigned>(sequence->first));
+            out += code;
+            i += sequence->second;
+        } else {
+            out.push_back(quoted[i++]);
+        }
+    }
+    return out;
 }
 
 std::string isoDate(const Date& date) {

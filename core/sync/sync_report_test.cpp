@@ -117,6 +117,40 @@ TEST(SyncReportTest, ControlCharactersInPathsAndMessagesCannotForgeLines) {
               "LEFT ALONE  \"x\\n\"  (\"why\\001\")\n");
 }
 
+// Names that would read differently than their bytes: shown as code points, as the windows show
+// them; joiners, other scripts, emoji and bytes that are not UTF-8 stay as they are.
+TEST(SyncReportTest, InvisibleAndReorderingCharactersAreWrittenAsCodePoints) {
+    SyncReport report{SyncMode::updateBoth(),
+                      "/home/me/\u202Eevil",
+                      "/home/me/B",
+                      {{operation("invoice\u202Etxt.exe", Action::copy, PaneSide::right), Result::done()},
+                       {operation("a\u200Bb\uFEFF\u2066c\u2069", Action::copy, PaneSide::right),
+                        Result::skipped("moved \u2028 away\u0085")},
+                       {operation("new\n\u200F", Action::move, PaneSide::right, "old\u061C"), Result::done()},
+                       {operation("caf\u00e9 \u0645\u0631\u062D\u0628\u0627 \U0001F468\u200D\U0001F469 bad\xFF\xC2",
+                                  Action::copy, PaneSide::right),
+                        Result::done()}},
+                      {{"x\u202D", "why"}},
+                      kStarted,
+                      kFinished,
+                      false};
+    EXPECT_EQ(
+        report.logText(),
+        "Brindleaf folder sync \u2014 Update Both Sides\n"
+        "Left:     /home/me/<U+202E>evil\n"
+        "Right:    /home/me/B\n"
+        "Started:  2024-05-01T12:34:56Z\n"
+        "Finished: 2024-05-01T12:35:26Z\n"
+        "Result:   3 done, 1 skipped, 0 failed, 0 not run, 1 left alone\n"
+        "\n"
+        "DONE     invoice<U+202E>txt.exe  [copy left \u2192 right]\n"
+        "SKIPPED (moved <U+2028> away<U+0085>)  a<U+200B>b<U+FEFF><U+2066>c<U+2069>  [copy left \u2192 right]\n"
+        "DONE     \"new\\n<U+200F>\"  [rename on right from old<U+061C>]\n"
+        "DONE     caf\u00e9 \u0645\u0631\u062D\u0628\u0627 \U0001F468\u200D\U0001F469 bad\xFF\xC2  [copy left \u2192 "
+        "right]\n"
+        "LEFT ALONE  x<U+202D>  (why)\n");
+}
+
 TEST(SyncReportTest, EmptyReportEndsWithTheResultLineAndTwoLineFeeds) {
     SyncReport report{SyncMode::updateBoth(), "/a", "/b", {}, {}, kStarted, kStarted, false};
     EXPECT_EQ(report.logText(),
