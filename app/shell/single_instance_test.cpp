@@ -230,6 +230,8 @@ TEST(SingleInstanceTest, ALaunchThatGaveUpIsNotCarriedOutWhenTheInstanceComesBac
     testing::processEventsUntil([] { return false; }, std::chrono::milliseconds(300));
     EXPECT_TRUE(received.empty());
     EXPECT_EQ(handOverWhileServing(socket), 0);
+    // The launcher returns once it has confirmed; the instance takes the confirmation next.
+    testing::processEventsUntil([&] { return !received.empty(); });
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received.front().arguments, std::vector<std::string>{"a.txt"});
     EXPECT_TRUE(testing::processEventsUntil([&] { return server.waitingCount() == 0; }));
@@ -273,6 +275,7 @@ TEST(SingleInstanceTest, IdleConnectionsNeitherFillTheServerNorCloseIt) {
     testing::processEventsUntil([] { return false; }, std::chrono::milliseconds(700));
     EXPECT_TRUE(std::filesystem::exists(socket));
     EXPECT_EQ(handOverWhileServing(socket), 0);
+    testing::processEventsUntil([&] { return !received.empty(); });
     EXPECT_EQ(received.size(), 1u);
     testing::processEventsUntil([&] { return server.waitingCount() == 0; });
     EXPECT_EQ(server.waitingCount(), 0u);
