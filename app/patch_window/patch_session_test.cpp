@@ -242,37 +242,61 @@ TEST_F(PatchSessionTest, NamesOfAPatchReadInALegacyEncodingKeepTheirBytes) {
     EXPECT_EQ(session.plans()[1].file.displayPath(), latin);
 }
 
-TEST_F(PatchSessionTest, LikelyBaseIsThePatchFolderUnlessTheWorkingCopyTopFindsMore) {
+TEST_F(PatchSessionTest, LikelyBaseIsTheFolderHoldingThePatchsFilesOrNone) {
     const fs::path repo = folder / "repo";
     folder.write("repo/src/a.c", "one\ntwo\nthree\n");
     folder.write("repo/src/src/a.c", "one\ntwo\nthree\n");
     folder.write("repo/a.c", "one\ntwo\nthree\n");
+    folder.write("repo/lib/only.c", "one\ntwo\nthree\n");
     testing::git(repo, {"init", "-q"});
     folder.write("plain/src/a.c", "one\ntwo\nthree\n");
     fs::create_directories(folder / "plain/patches");
     fs::create_directories(repo / "patches");
+    const std::string creation = "--- /dev/null\n+++ b/src/new.c\n@@ -0,0 +1 @@\n+new\n";
+    const std::string deletion = "--- a/lib/only.c\n+++ /dev/null\n@@ -1,3 +0,0 @@\n-one\n-two\n-three\n";
 
     struct Case {
         const char* name;
         fs::path near;
-        std::string file;
-        fs::path expected;
+        std::string patch;
+        std::optional<fs::path> expected;
     };
     const std::vector<Case> cases = {
-        {"the patch at the working copy's top", repo, "src/a.c", repo},
-        {"the patch in a subfolder", repo / "patches", "src/a.c", repo},
-        {"a tie keeps the patch's folder", repo / "src", "a.c", repo / "src"},
-        {"no working copy", folder / "plain/patches", "src/a.c", folder / "plain/patches"},
+        {"the patch at the working copy's top", repo, changeOf("src/a.c", "two", "TWO"), repo},
+        {"the patch in a subfolder", repo / "patches", changeOf("src/a.c", "two", "TWO"), repo},
+        {"a tie goes to the working copy's top", repo / "src", changeOf("a.c", "two", "TWO"), repo},
+        {"only the patch's folder holds the file", folder / "plain", changeOf("src/a.c", "two", "TWO"),
+         folder / "plain"},
+        {"a deletion kept in patches/", repo / "patches", deletion, repo},
+        // Files to create prove nothing: no folder rather than the patch's own.
+        {"a creation kept in patches/", repo / "patches", creation, std::nullopt},
+        {"no file found anywhere", folder / "plain/patches", changeOf("src/a.c", "two", "TWO"), std::nullopt},
     };
     for (const Case& c : cases) {
-        auto patch = std::make_shared<const Patch>(Patch::parse(changeOf(c.file, "two", "TWO")));
-        fs::path found;
-        run([](std::shared_ptr<const Patch> given, fs::path near, fs::path* out) -> QCoro::Task<> {
+        auto patch = std::make_shared<const Patch>(Patch::parse(c.patch));
+        std::optional<fs::path> found;
+        run([](std::shared_ptr<const Patch> given, fs::path near, std::optional<fs::path>* out) -> QCoro::Task<> {
             auto guessing = PatchSession::likelyBase(std::move(given), std::move(near));
             *out = co_await std::move(guessing);
         }(patch, c.near, &found));
-        EXPECT_EQ(fs::canonical(found), fs::canonical(c.expected)) << c.name;
+        if (found) found = fs::canonical(*found);
+        EXPECT_EQ(found, c.expected ? std::optional<fs::path>(fs::canonical(*c.expected)) : std::nullopt) << c.name;
     }
+}
+
+// A patch kept beside the files it would create is not taken as their folder.
+TEST_F(PatchSessionTest, WithNoFolderFoundNothingIsOfferedToApply) {
+    const fs::path patch = folder.write("patches/new.patch", "--- /dev/null\n+++ b/src/new.c\n@@ -0,0 +1 @@\n+new\n");
+    openAndPlan(patch);
+    EXPECT_EQ(session.base(), std::nullopt);
+    EXPECT_TRUE(session.plans().empty());
+    EXPECT_FALSE(session.canApply());
+    EXPECT_EQ(session.summary(), PatchSession::kNoFolderFound);
+    EXPECT_EQ(session.windowSubtitle(), "");
+    run(session.setBase(folder.path()));
+    ASSERT_TRUE(waitUntil([this] { return !session.isWorking(); }));
+    EXPECT_EQ(titles(), std::vector<std::string>{"New file"});
+    EXPECT_TRUE(session.canApply());
 }
 
 TEST_F(PatchSessionTest, AnEqualDetectedLevelWaitsForItsPlanning) {
