@@ -431,6 +431,7 @@ TEST_F(PatchSessionGitTest, AppliesAndUndoesAGitPatchByteForByte) {
         {"src/old.c", lines("old ", 6)},
         {"crlf.txt", lines("line ", 12, "\r\n")},
         {"w1252.txt", "caf\xe9\n" + lines("plain ", 11)},
+        {"eol.txt", "a\r\nb\r\n"},
     };
     for (const auto& [path, bytes] : before) folder.write(fs::path("proj") / path, bytes);
     testing::git(repo, {"init", "-q"});
@@ -445,9 +446,12 @@ TEST_F(PatchSessionGitTest, AppliesAndUndoesAGitPatchByteForByte) {
     after["src/added.c"] = "added\n";
     after["crlf.txt"].replace(after["crlf.txt"].find("line 8\r\n"), 8, "line eight\r\n");
     after["w1252.txt"].replace(after["w1252.txt"].find("plain 10\n"), 9, "plain ten\n");
+    after["src/a.c"] += "int a13\n";  // at the end: applied once, then already applied
+    after["eol.txt"] = "a\nb\n";      // only the line ends change
+    after["cmake/scripts/run.cmake"] = "run\n";
     fs::remove(repo / "src/gone.c");
     testing::git(repo, {"mv", "src/old.c", "src/new.c"});
-    for (const char* path : {"src/a.c", "src/added.c", "crlf.txt", "w1252.txt"})
+    for (const char* path : {"src/a.c", "src/added.c", "crlf.txt", "w1252.txt", "eol.txt", "cmake/scripts/run.cmake"})
         folder.write(fs::path("proj") / path, after[path]);
     testing::git(repo, {"add", "-A"});
     const std::string patchText = testing::git(repo, {"diff", "--cached", "-M"});
@@ -458,7 +462,7 @@ TEST_F(PatchSessionGitTest, AppliesAndUndoesAGitPatchByteForByte) {
 
     EXPECT_EQ(fs::canonical(*session.base()), fs::canonical(repo));
     EXPECT_EQ(session.stripLevel(), 1);
-    EXPECT_EQ(session.summary(), "6 files \u00B7 6 ready to apply") << patchText;
+    EXPECT_EQ(session.summary(), "8 files \u00B7 8 ready to apply") << patchText;
     const std::vector<RecentItem> recent = RecentItems::load(AppDefaults::shared());
     ASSERT_EQ(recent.size(), 1u);
     EXPECT_EQ(recent[0].kind, RecentItem::Kind::patch);
@@ -473,9 +477,9 @@ TEST_F(PatchSessionGitTest, AppliesAndUndoesAGitPatchByteForByte) {
 
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0].message, "Apply the patch?");
-    EXPECT_EQ(alerts.shown[0].information, "6 files are changed in \u201Cproj\u201D. 1 file goes to the Trash.");
+    EXPECT_EQ(alerts.shown[0].information, "8 files are changed in \u201Cproj\u201D. 1 file goes to the Trash.");
     EXPECT_EQ(alerts.shown[0].destructiveIndex, 0);
-    EXPECT_EQ(session.resultMessage(), "Applied changes to 6 files.");
+    EXPECT_EQ(session.resultMessage(), "Applied changes to 8 files.");
     EXPECT_FALSE(session.resultHasFailures());
     for (const auto& [path, bytes] : after) EXPECT_EQ(testing::readFile(repo / path), bytes) << path;
     EXPECT_FALSE(fs::exists(repo / "src/gone.c"));
@@ -483,19 +487,20 @@ TEST_F(PatchSessionGitTest, AppliesAndUndoesAGitPatchByteForByte) {
     const fs::path trash = folder / "home/.local/share/Trash";
     EXPECT_EQ(testing::readFile(trash / "files/gone.c"), "gone\n");
     EXPECT_TRUE(fs::exists(trash / "info/gone.c.trashinfo"));
-    EXPECT_EQ(session.summary(), "6 files \u00B7 6 already applied");
+    EXPECT_EQ(session.summary(), "8 files \u00B7 8 already applied");
 
     session.setReversed(true);
     ASSERT_TRUE(waitUntil([this] { return !session.isWorking(); }));
-    EXPECT_EQ(session.summary(), "6 files \u00B7 6 ready to apply");
+    EXPECT_EQ(session.summary(), "8 files \u00B7 8 ready to apply");
     applyAndWait();
 
     EXPECT_EQ(alerts.shown.back().message, "Undo the patch?");
     EXPECT_EQ(alerts.shown.back().buttons, (std::vector<std::string>{"Undo Patch", "Cancel"}));
-    EXPECT_EQ(session.resultMessage(), "Undid changes to 6 files.");
+    EXPECT_EQ(session.resultMessage(), "Undid changes to 8 files.");
     for (const auto& [path, bytes] : before) EXPECT_EQ(testing::readFile(repo / path), bytes) << path;
     EXPECT_FALSE(fs::exists(repo / "src/new.c"));
     EXPECT_FALSE(fs::exists(repo / "src/added.c"));
+    EXPECT_FALSE(fs::exists(repo / "cmake"));  // the folders the patch made go with it
 }
 
 TEST_F(PatchSessionTest, QuittingStopsTheApplyAfterTheFileUnderWay) {
