@@ -281,6 +281,15 @@ INSTANTIATE_TEST_SUITE_P(
         OracleCase{"LfToCrlf", {kBase, with(kBase, "README", file("read me\r\n"))}},
         OracleCase{"OneLineToCrlf",
                    {with(kBase, "win.txt", file("a\r\nb\r\nc\r\n")), with(kBase, "win.txt", file("a\r\nb\nc\r\n"))}},
+        // A UTF-8 byte-order mark is part of the first line in the patch.
+        OracleCase{"ByteOrderMarkFile", {kBase, with(kBase, "bom.json", file("\xef\xbb\xbf{\"a\": 1}"))}},
+        OracleCase{"ByteOrderMarkLineChanged",
+                   {with(kBase, "bom.txt",
+                         file("\xef\xbb\xbf"
+                              "a\nb\n")),
+                    with(kBase, "bom.txt",
+                         file("\xef\xbb\xbf"
+                              "A\nb\n"))}},
         OracleCase{"DiffNCreatesAndDeletes",
                    {kBase, with(with(kBase, "README", {}), "docs/new.txt", file("new\nfile\n"))},
                    OracleCase::Maker::gnuDiff,

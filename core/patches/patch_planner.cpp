@@ -108,10 +108,26 @@ bool carriesLineEnds(const FilePatch& file) {
     return false;
 }
 
+// A patch of a UTF-8 file with a byte-order mark has the mark on its first line, where the loaded
+// text has none: then the mark is matched as part of that line, and written as such.
+bool carriesByteOrderMark(const FilePatch& file) {
+    return std::any_of(file.hunks.begin(), file.hunks.end(), [](const Hunk& hunk) {
+        if (hunk.oldStart > 1) return false;
+        for (const Hunk::Line& line : hunk.lines)
+            if (line.kind != Hunk::Line::Kind::added) return !line.text.empty() && line.text.front() == u'\uFEFF';
+        return false;
+    });
+}
+
 void matchLineEnds(const FilePatch& file, PatchPlanner::LoadedText& loaded) {
-    if (!carriesLineEnds(file)) return;
-    loaded.text = loaded.rawText;
-    loaded.lineEnding = LineEnding::lf;  // written back as it stands
+    if (carriesLineEnds(file)) {
+        loaded.text = loaded.rawText;
+        loaded.lineEnding = LineEnding::lf;  // written back as it stands
+    }
+    if (loaded.encoding.hasBOM && loaded.encoding.encoding == StringEncoding::utf8 && carriesByteOrderMark(file)) {
+        loaded.text.insert(0, 1, u'\uFEFF');
+        loaded.encoding.hasBOM = false;
+    }
 }
 
 PatchFilePlan makePlan(const FilePatch& file, const fs::path& base, PatchFilePlan::Status status) {
