@@ -130,12 +130,12 @@ std::string gitDiffs(const fs::path& scratch, const std::vector<Tree>& trees) {
 }
 
 // `diff -ruN old new`, the way a tree without Git is compared.
-std::string gnuDiff(const fs::path& scratch, const Tree& from, const Tree& to) {
+std::string gnuDiff(const fs::path& scratch, const Tree& from, const Tree& to, const std::string& zone) {
     fs::remove_all(scratch / "old");
     fs::remove_all(scratch / "new");
     writeTree(scratch / "old", from);
     writeTree(scratch / "new", to);
-    return output("cd " + quoted(scratch) + " && TZ=UTC diff -ruN old new");
+    return output("cd " + quoted(scratch) + " && TZ=" + zone + " diff -ruN old new");
 }
 
 enum class Oracle { gitApply, gnuPatch };
@@ -175,6 +175,8 @@ struct OracleCase {
     Oracle oracle = Oracle::gitApply;
     // Where the patch file is kept, relative to the tree; the tree is a Git work tree then.
     std::string patchFolder = "";
+    // The time zone GNU diff dates its headers in (a missing side is dated at the epoch there).
+    std::string zone = "UTC";
 };
 
 void PrintTo(const OracleCase& row, std::ostream* out) {
@@ -188,8 +190,9 @@ TEST_P(PatchOracle, AppliesAsTheOracleDoes) {
     if (!sh("command -v git") || !sh("command -v patch") || !sh("command -v diff"))
         GTEST_SKIP() << "git, GNU patch or diff is missing";
     testing::TemporaryFolder scratch;
-    const std::string text = row.maker == OracleCase::Maker::git ? gitDiffs(scratch.path(), row.trees)
-                                                                 : gnuDiff(scratch.path(), row.trees[0], row.trees[1]);
+    const std::string text = row.maker == OracleCase::Maker::git
+                                 ? gitDiffs(scratch.path(), row.trees)
+                                 : gnuDiff(scratch.path(), row.trees[0], row.trees[1], row.zone);
     ASSERT_FALSE(text.empty());
     const fs::path patchFile = scratch / "change.patch";
     std::ofstream(patchFile, std::ios::binary) << text;
@@ -294,6 +297,18 @@ INSTANTIATE_TEST_SUITE_P(
                    {kBase, with(with(kBase, "README", {}), "docs/new.txt", file("new\nfile\n"))},
                    OracleCase::Maker::gnuDiff,
                    Oracle::gnuPatch},
+        OracleCase{"DiffNEastOfUtc",
+                   {kBase, with(with(kBase, "README", {}), "docs/new.txt", file("new\n"))},
+                   OracleCase::Maker::gnuDiff,
+                   Oracle::gnuPatch,
+                   "",
+                   "Asia/Kolkata"},
+        OracleCase{"DiffNWestOfUtc",
+                   {kBase, with(with(kBase, "README", {}), "docs/new.txt", file("new\n"))},
+                   OracleCase::Maker::gnuDiff,
+                   Oracle::gnuPatch,
+                   "",
+                   "America/New_York"},
         OracleCase{"NameWithTab", {kBase, with(kBase, "tab\tname.txt", file("tab\n"))}},
         OracleCase{"NameWithLineFeed", {kBase, with(kBase, "nl\nname.txt", file("line feed\n"))}},
         OracleCase{"QuotedUtf8Name",
