@@ -119,7 +119,9 @@ bool carriesByteOrderMark(const FilePatch& file) {
     });
 }
 
-void matchLineEnds(const FilePatch& file, PatchPlanner::LoadedText& loaded) {
+// Makes the loaded text what the patch's lines are matched against: with the file's own line ends
+// and its byte-order mark where the patch carries them.
+void matchAsThePatchReads(const FilePatch& file, PatchPlanner::LoadedText& loaded) {
     if (carriesLineEnds(file)) {
         loaded.text = loaded.rawText;
         loaded.lineEnding = LineEnding::lf;  // written back as it stands
@@ -628,7 +630,7 @@ PatchFilePlan plan(const FilePatch& file, const fs::path& base, std::int64_t str
             return plan;
         }
         std::optional<LoadedText> loaded = tryLoad(*newLocation);
-        if (loaded) matchLineEnds(file, *loaded);
+        if (loaded) matchAsThePatchReads(file, *loaded);
         bool same = loaded && loaded->text == created.text;
         PatchFilePlan plan = makePlan(file, base, Status::of(same ? Kind::alreadyApplied : Kind::createExists));
         plan.destination = newLocation;
@@ -651,7 +653,7 @@ PatchFilePlan plan(const FilePatch& file, const fs::path& base, std::int64_t str
         }
         if (file.isRename && itemExists(*newLocation)) {
             std::optional<LoadedText> loaded = tryLoad(*newLocation);
-            if (loaded) matchLineEnds(file, *loaded);
+            if (loaded) matchAsThePatchReads(file, *loaded);
             if (loaded && appliesInReverse(file, loaded->text)) {
                 PatchFilePlan plan = makePlan(file, base, Status::of(Kind::alreadyApplied));
                 plan.source = newLocation;
@@ -685,7 +687,7 @@ PatchFilePlan plan(const FilePatch& file, const fs::path& base, std::int64_t str
     LoadedText loaded;
     try {
         loaded = LoadedText::load(*target);
-        matchLineEnds(file, loaded);
+        matchAsThePatchReads(file, loaded);
     } catch (const Error& error) {
         return withTarget(Status::unreadable(error.description()));
     } catch (const std::exception& error) {
