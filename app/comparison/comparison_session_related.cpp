@@ -145,10 +145,21 @@ QCoro::Task<> ComparisonSession::openRevision(Path file, std::optional<std::stri
 
 QCoro::Task<> ComparisonSession::showPatchPreview(PatchPreview preview) {
     QPointer<ComparisonSession> self(this);
+    // What applying would make is shown, never edited or saved from here: a preview changes no
+    // file outside the patch window's apply.
+    const auto showResult = [this](std::u16string text) {
+        setUntitledText(text, PaneSide::right, LineEnding::lf);
+        Pane pane = m_panes[index(PaneSide::right)];
+        pane.isDirty = false;
+        pane.savedText = SharedText(std::move(text));
+        pane.isLockedByUser = true;
+        storePane(PaneSide::right, std::move(pane));
+        m_editor->setReadOnly(true, PaneSide::right);
+        m_editor->focus(PaneSide::right);
+    };
     if (!preview.file) {
         setUntitledText(u"", PaneSide::left, LineEnding::lf);
-        setUntitledText(preview.patchedText.value_or(u""), PaneSide::right, LineEnding::lf);
-        m_editor->focus(PaneSide::right);
+        showResult(preview.patchedText.value_or(u""));
         co_return;
     }
     const Path file = *preview.file;
@@ -158,27 +169,20 @@ QCoro::Task<> ComparisonSession::showPatchPreview(PatchPreview preview) {
         if (!self) co_return;
     }
     if (canToggleLock(PaneSide::left) && !left().isLockedByUser) toggleLock(PaneSide::left);
-    if (!preview.patchedText) {
-        setUntitledText(u"", PaneSide::right, LineEnding::lf);
-        m_editor->focus(PaneSide::right);
-        co_return;
-    }
-    if (co_await confirmDiscardingChanges(PaneSide::right, "Opening another file")) {
-        if (!self) co_return;
-        co_await load(file, PaneSide::right);
-        if (!self) co_return;
-    }
-    const Pane& target = right();
-    if (target.url == file && !target.binaryByteCount && !target.revision && !target.documentKind &&
-        !target.isLockedByUser) {
-        // The patched text was made from one version of the file; another one would be overwritten.
+    if (!co_await confirmDiscardingChanges(PaneSide::right, "Opening another file") || !self) co_return;
+    const Pane& source = left();
+    if (source.url == file && !source.binaryByteCount && !source.revision && !source.documentKind) {
+        // The patched text was made from one version of the file; another one shows as it is.
         try {
-            RelatedComparisons::checkPatchBase(preview, target.snapshot);
-            m_editor->replaceText(*preview.patchedText, "Apply Patch", PaneSide::right);
+            RelatedComparisons::checkPatchBase(preview, source.snapshot);
+            showResult(preview.patchedText.value_or(u""));
+            co_return;
         } catch (const RelatedComparisons::StalePatchError& error) {
             Alerts::shared().showError(error, window());
         }
     }
+    co_await load(file, PaneSide::right);
+    if (!self) co_return;
     m_editor->focus(PaneSide::right);
 }
 

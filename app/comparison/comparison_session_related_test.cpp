@@ -137,7 +137,8 @@ TEST_F(ComparisonSessionRelatedTest, AMisspeltRevisionIsReportedAndTheSideStaysE
     EXPECT_EQ(plain->text(PaneSide::left), u"");
 }
 
-TEST_F(ComparisonSessionRelatedTest, APatchPreviewIsOneUndoableEditOfTheFile) {
+// A preview shows what applying would make; it is not an edit of the file and has nothing to save.
+TEST_F(ComparisonSessionRelatedTest, APatchPreviewIsReadOnlyAndLeavesNothingToSave) {
     fs::path file = folder.write("p.txt", "old line\n");
     auto session = makeSession();
     PatchPreview preview{.file = file, .patchedText = u"new line\n", .baseSnapshot = FileSnapshot::capture(file)};
@@ -146,10 +147,12 @@ TEST_F(ComparisonSessionRelatedTest, APatchPreviewIsOneUndoableEditOfTheFile) {
     EXPECT_TRUE(session->left().isLockedByUser);
     EXPECT_EQ(plain->text(PaneSide::left), u"old line\n");
     EXPECT_EQ(plain->text(PaneSide::right), u"new line\n");
-    EXPECT_TRUE(session->right().isDirty);
-    EXPECT_EQ(plain->undoStack()->undoText(), "Apply Patch");
-    plain->undoStack()->undo();
-    EXPECT_EQ(plain->text(PaneSide::right), u"old line\n");
+    EXPECT_TRUE(session->right().isLockedByUser);
+    EXPECT_TRUE(plain->isReadOnly(PaneSide::right));
+    EXPECT_FALSE(session->right().isDirty);
+    EXPECT_FALSE(session->left().isDirty);
+    EXPECT_NE(session->right().url, file);
+    EXPECT_EQ(testing::readFile(file), "old line\n");
 }
 
 TEST_F(ComparisonSessionRelatedTest, APatchPreviewOfAFileChangedSinceIsRefused) {
@@ -172,6 +175,8 @@ TEST_F(ComparisonSessionRelatedTest, APatchPreviewWithoutAFileShowsTwoUntitledTe
     EXPECT_EQ(plain->text(PaneSide::left), u"");
     EXPECT_EQ(plain->text(PaneSide::right), u"made\n");
     EXPECT_EQ(plain->focusedSide(), PaneSide::right);
+    EXPECT_FALSE(session->right().isDirty);
+    EXPECT_TRUE(plain->isReadOnly(PaneSide::right));
 }
 
 // --- Stepping through a folder comparison's changed files ---

@@ -20,6 +20,7 @@
 #include "core/base/error.h"
 #include "core/base/unicode.h"
 #include "core/git/git_client.h"
+#include "core/text/text_decoding.h"
 #include "core/text/text_file_encoder.h"
 #include "core/text/text_file_loader.h"
 
@@ -67,23 +68,6 @@ std::string joined(const std::vector<std::string>& parts, const char* separator)
         text += part;
     }
     return text;
-}
-
-// Files found by a plan made on a candidate folder: everything but a missing file counts.
-int foundCount(const Patch& patch, const std::filesystem::path& folder) {
-    const int strip = PatchPlanner::detectStripLevel(patch, folder);
-    int found = 0;
-    for (const PatchFilePlan& plan : PatchPlanner::plan(patch, folder, strip, false))
-        if (plan.status.kind != Kind::missing) ++found;
-    return found;
-}
-
-std::filesystem::path standardized(const std::filesystem::path& path) {
-    std::error_code error;
-    std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    std::filesystem::path normal = (error ? path : absolute).lexically_normal();
-    if (normal.has_relative_path() && normal.filename().empty()) normal = normal.parent_path();
-    return normal;
 }
 
 }  // namespace
@@ -179,6 +163,7 @@ bool PatchSession::canApply() const {
 }
 
 std::string PatchSession::summary() const {
+    if (m_patch && m_noFolderFound && !m_base && !m_errorMessage) return kNoFolderFound;
     return summary(m_patch != nullptr, m_plans, m_planningFailure);
 }
 
@@ -226,8 +211,10 @@ QCoro::Task<> PatchSession::open(Path patchFile, std::optional<Path> base) {
     auto reading = currentResult<std::exception>(
         this, TaskPriority::userInitiated,
         [patchFile] {
-            LoadedFile loaded = TextFileLoader::load(patchFile, kSizeLimit);
-            const TextFileContent* text = loaded.content.text();
+            // The patch's own line ends are kept: a carriage return on a line is part of the change.
+            const TextFileLoader::FileBytes bytes = TextFileLoader::readBytes(patchFile, kSizeLimit);
+            DecodedContent decoded = TextDecoding::decode(bytes.view());
+            const DecodedText* text = decoded.text();
             if (!text) return Read{};
             return Read{std::make_shared<const Patch>(
                 withNamesAsBytes(Patch::parse(std::u16string_view(text->text)), text->encoding))};
@@ -250,6 +237,7 @@ QCoro::Task<> PatchSession::open(Path patchFile, std::optional<Path> base) {
     const bool failureChanges = m_planningFailure.has_value();
     m_patchURL = patchFile;
     m_patch = std::move(read->patch);
+    m_noFolderFound = false;
     ++m_patchGeneration;
     m_plansKey.reset();
     m_planningFailure.reset();
@@ -265,53 +253,49 @@ QCoro::Task<> PatchSession::open(Path patchFile, std::optional<Path> base) {
         co_return;
     }
     const std::shared_ptr<const Patch> patch = m_patch;
-    Path folder;
-    if (base) {
-        folder = *base;
-    } else {
+    std::optional<Path> folder = base;
+    if (!folder) {
         auto guessing = likelyBase(patch, patchFile.parent_path());
         folder = co_await std::move(guessing);
     }
     if (!self || ticket != m_openTicket) co_return;
-    auto settling = setBase(std::move(folder));
-    co_await std::move(settling);
-    if (!self) co_return;
+    if (!folder) {
+        // Nothing tells where the paths start: the user chooses, rather than a guess writing files
+        // in the wrong place.
+        m_noFolderFound = true;
+        if (!assignProperty(this, m_base, std::optional<Path>(), &PatchSession::baseChanged)) emit baseChanged();
+    } else {
+        auto settling = setBase(std::move(*folder));
+        co_await std::move(settling);
+        if (!self) co_return;
+    }
     RecentItems::add(
         RecentItem{
             .kind = RecentItem::Kind::patch, .paths = {patchFile.string()}, .date = std::chrono::system_clock::now()},
         AppDefaults::shared());
 }
 
-QCoro::Task<PatchSession::Path> PatchSession::likelyBase(std::shared_ptr<const Patch> patch, Path near) {
+QCoro::Task<std::optional<PatchSession::Path>> PatchSession::likelyBase(std::shared_ptr<const Patch> patch, Path near) {
     try {
         auto guessing = runInBackground(TaskPriority::userInitiated, [patch, near] {
-            std::vector<Path> candidates{near};
+            std::optional<Path> top;
             try {
-                const Path top = GitClient::repository(near).repositoryRoot;
-                if (standardized(top) != standardized(near)) candidates.push_back(top);
+                top = GitClient::repository(near).repositoryRoot;
             } catch (const std::exception&) {
                 // No git, or not a working copy: the patch's folder alone.
             }
-            Path chosen = candidates.front();
-            int bestScore = foundCount(*patch, chosen);
-            for (std::size_t i = 1; i < candidates.size(); ++i) {
-                const int score = foundCount(*patch, candidates[i]);
-                if (score > bestScore) {
-                    bestScore = score;
-                    chosen = candidates[i];
-                }
-            }
-            return chosen;
+            return PatchPlanner::likelyBase(*patch, near, top);
         });
-        Path best = co_await std::move(guessing);
+        std::optional<Path> best = co_await std::move(guessing);
         co_return best;
     } catch (const std::exception&) {
-        co_return near;
+        co_return std::nullopt;
     }
 }
 
 QCoro::Task<> PatchSession::setBase(Path folder) {
     QPointer<PatchSession> self(this);
+    m_noFolderFound = false;
     assignProperty(this, m_base, std::optional<Path>(folder), &PatchSession::baseChanged);
     if (!m_patch) {
         auto planning = plan();

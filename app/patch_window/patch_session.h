@@ -36,6 +36,10 @@ public:
     using Planner = std::function<std::vector<PatchFilePlan>(const Patch& patch, const Path& base, std::int64_t strip,
                                                              bool reverse)>;
 
+    // The status line while no folder was found for the patch's files.
+    static constexpr const char* kNoFolderFound =
+        "No folder holding the patch's files was found. Choose the folder its paths start from.";
+
     // The largest patch file read.
     static constexpr std::uint64_t kSizeLimit = 67'108'864;
 
@@ -88,8 +92,9 @@ public:
     // Reads and parses the patch, settles its folder (the given one, else the likely one) and plans.
     QCoro::Task<> open(Path patchFile, std::optional<Path> base = std::nullopt);
     // The folder the patch's paths most likely start from: the patch's own folder, or the top of the
-    // Git working copy holding it when that finds more of the patch's files.
-    static QCoro::Task<Path> likelyBase(std::shared_ptr<const Patch> patch, Path near);
+    // Git working copy holding it when that holds as many of the patch's existing files or more.
+    // None when neither holds any: then the user chooses.
+    static QCoro::Task<std::optional<Path>> likelyBase(std::shared_ptr<const Patch> patch, Path near);
     // Makes `folder` the base, detects the strip level there and plans.
     QCoro::Task<> setBase(Path folder);
     // Checks every file of the patch again.
@@ -162,6 +167,8 @@ private:
     int m_stripLevel = 1;
     bool m_isReversed = false;
     std::optional<std::string> m_planningFailure;
+    // The last opening found no folder holding the patch's files.
+    bool m_noFolderFound = false;
 
     // Every published patch, opening and planning run takes the next number; a result applies only
     // while its number is the newest.

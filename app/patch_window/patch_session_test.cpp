@@ -242,37 +242,61 @@ TEST_F(PatchSessionTest, NamesOfAPatchReadInALegacyEncodingKeepTheirBytes) {
     EXPECT_EQ(session.plans()[1].file.displayPath(), latin);
 }
 
-TEST_F(PatchSessionTest, LikelyBaseIsThePatchFolderUnlessTheWorkingCopyTopFindsMore) {
+TEST_F(PatchSessionTest, LikelyBaseIsTheFolderHoldingThePatchsFilesOrNone) {
     const fs::path repo = folder / "repo";
     folder.write("repo/src/a.c", "one\ntwo\nthree\n");
     folder.write("repo/src/src/a.c", "one\ntwo\nthree\n");
     folder.write("repo/a.c", "one\ntwo\nthree\n");
+    folder.write("repo/lib/only.c", "one\ntwo\nthree\n");
     testing::git(repo, {"init", "-q"});
     folder.write("plain/src/a.c", "one\ntwo\nthree\n");
     fs::create_directories(folder / "plain/patches");
     fs::create_directories(repo / "patches");
+    const std::string creation = "--- /dev/null\n+++ b/src/new.c\n@@ -0,0 +1 @@\n+new\n";
+    const std::string deletion = "--- a/lib/only.c\n+++ /dev/null\n@@ -1,3 +0,0 @@\n-one\n-two\n-three\n";
 
     struct Case {
         const char* name;
         fs::path near;
-        std::string file;
-        fs::path expected;
+        std::string patch;
+        std::optional<fs::path> expected;
     };
     const std::vector<Case> cases = {
-        {"the patch at the working copy's top", repo, "src/a.c", repo},
-        {"the patch in a subfolder", repo / "patches", "src/a.c", repo},
-        {"a tie keeps the patch's folder", repo / "src", "a.c", repo / "src"},
-        {"no working copy", folder / "plain/patches", "src/a.c", folder / "plain/patches"},
+        {"the patch at the working copy's top", repo, changeOf("src/a.c", "two", "TWO"), repo},
+        {"the patch in a subfolder", repo / "patches", changeOf("src/a.c", "two", "TWO"), repo},
+        {"a tie goes to the working copy's top", repo / "src", changeOf("a.c", "two", "TWO"), repo},
+        {"only the patch's folder holds the file", folder / "plain", changeOf("src/a.c", "two", "TWO"),
+         folder / "plain"},
+        {"a deletion kept in patches/", repo / "patches", deletion, repo},
+        // Files to create prove nothing: no folder rather than the patch's own.
+        {"a creation kept in patches/", repo / "patches", creation, std::nullopt},
+        {"no file found anywhere", folder / "plain/patches", changeOf("src/a.c", "two", "TWO"), std::nullopt},
     };
     for (const Case& c : cases) {
-        auto patch = std::make_shared<const Patch>(Patch::parse(changeOf(c.file, "two", "TWO")));
-        fs::path found;
-        run([](std::shared_ptr<const Patch> given, fs::path near, fs::path* out) -> QCoro::Task<> {
+        auto patch = std::make_shared<const Patch>(Patch::parse(c.patch));
+        std::optional<fs::path> found;
+        run([](std::shared_ptr<const Patch> given, fs::path near, std::optional<fs::path>* out) -> QCoro::Task<> {
             auto guessing = PatchSession::likelyBase(std::move(given), std::move(near));
             *out = co_await std::move(guessing);
         }(patch, c.near, &found));
-        EXPECT_EQ(fs::canonical(found), fs::canonical(c.expected)) << c.name;
+        if (found) found = fs::canonical(*found);
+        EXPECT_EQ(found, c.expected ? std::optional<fs::path>(fs::canonical(*c.expected)) : std::nullopt) << c.name;
     }
+}
+
+// A patch kept beside the files it would create is not taken as their folder.
+TEST_F(PatchSessionTest, WithNoFolderFoundNothingIsOfferedToApply) {
+    const fs::path patch = folder.write("patches/new.patch", "--- /dev/null\n+++ b/src/new.c\n@@ -0,0 +1 @@\n+new\n");
+    openAndPlan(patch);
+    EXPECT_EQ(session.base(), std::nullopt);
+    EXPECT_TRUE(session.plans().empty());
+    EXPECT_FALSE(session.canApply());
+    EXPECT_EQ(session.summary(), PatchSession::kNoFolderFound);
+    EXPECT_EQ(session.windowSubtitle(), "");
+    run(session.setBase(folder.path()));
+    ASSERT_TRUE(waitUntil([this] { return !session.isWorking(); }));
+    EXPECT_EQ(titles(), std::vector<std::string>{"New file"});
+    EXPECT_TRUE(session.canApply());
 }
 
 TEST_F(PatchSessionTest, AnEqualDetectedLevelWaitsForItsPlanning) {
@@ -407,6 +431,7 @@ TEST_F(PatchSessionGitTest, AppliesAndUndoesAGitPatchByteForByte) {
         {"src/old.c", lines("old ", 6)},
         {"crlf.txt", lines("line ", 12, "\r\n")},
         {"w1252.txt", "caf\xe9\n" + lines("plain ", 11)},
+        {"eol.txt", "a\r\nb\r\n"},
     };
     for (const auto& [path, bytes] : before) folder.write(fs::path("proj") / path, bytes);
     testing::git(repo, {"init", "-q"});
@@ -421,9 +446,12 @@ TEST_F(PatchSessionGitTest, AppliesAndUndoesAGitPatchByteForByte) {
     after["src/added.c"] = "added\n";
     after["crlf.txt"].replace(after["crlf.txt"].find("line 8\r\n"), 8, "line eight\r\n");
     after["w1252.txt"].replace(after["w1252.txt"].find("plain 10\n"), 9, "plain ten\n");
+    after["src/a.c"] += "int a13\n";  // at the end: applied once, then already applied
+    after["eol.txt"] = "a\nb\n";      // only the line ends change
+    after["cmake/scripts/run.cmake"] = "run\n";
     fs::remove(repo / "src/gone.c");
     testing::git(repo, {"mv", "src/old.c", "src/new.c"});
-    for (const char* path : {"src/a.c", "src/added.c", "crlf.txt", "w1252.txt"})
+    for (const char* path : {"src/a.c", "src/added.c", "crlf.txt", "w1252.txt", "eol.txt", "cmake/scripts/run.cmake"})
         folder.write(fs::path("proj") / path, after[path]);
     testing::git(repo, {"add", "-A"});
     const std::string patchText = testing::git(repo, {"diff", "--cached", "-M"});
@@ -434,7 +462,7 @@ TEST_F(PatchSessionGitTest, AppliesAndUndoesAGitPatchByteForByte) {
 
     EXPECT_EQ(fs::canonical(*session.base()), fs::canonical(repo));
     EXPECT_EQ(session.stripLevel(), 1);
-    EXPECT_EQ(session.summary(), "6 files \u00B7 6 ready to apply") << patchText;
+    EXPECT_EQ(session.summary(), "8 files \u00B7 8 ready to apply") << patchText;
     const std::vector<RecentItem> recent = RecentItems::load(AppDefaults::shared());
     ASSERT_EQ(recent.size(), 1u);
     EXPECT_EQ(recent[0].kind, RecentItem::Kind::patch);
@@ -449,9 +477,9 @@ TEST_F(PatchSessionGitTest, AppliesAndUndoesAGitPatchByteForByte) {
 
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0].message, "Apply the patch?");
-    EXPECT_EQ(alerts.shown[0].information, "6 files are changed in \u201Cproj\u201D. 1 file goes to the Trash.");
+    EXPECT_EQ(alerts.shown[0].information, "8 files are changed in \u201Cproj\u201D. 1 file goes to the Trash.");
     EXPECT_EQ(alerts.shown[0].destructiveIndex, 0);
-    EXPECT_EQ(session.resultMessage(), "Applied changes to 6 files.");
+    EXPECT_EQ(session.resultMessage(), "Applied changes to 8 files.");
     EXPECT_FALSE(session.resultHasFailures());
     for (const auto& [path, bytes] : after) EXPECT_EQ(testing::readFile(repo / path), bytes) << path;
     EXPECT_FALSE(fs::exists(repo / "src/gone.c"));
@@ -459,19 +487,20 @@ TEST_F(PatchSessionGitTest, AppliesAndUndoesAGitPatchByteForByte) {
     const fs::path trash = folder / "home/.local/share/Trash";
     EXPECT_EQ(testing::readFile(trash / "files/gone.c"), "gone\n");
     EXPECT_TRUE(fs::exists(trash / "info/gone.c.trashinfo"));
-    EXPECT_EQ(session.summary(), "6 files \u00B7 6 already applied");
+    EXPECT_EQ(session.summary(), "8 files \u00B7 8 already applied");
 
     session.setReversed(true);
     ASSERT_TRUE(waitUntil([this] { return !session.isWorking(); }));
-    EXPECT_EQ(session.summary(), "6 files \u00B7 6 ready to apply");
+    EXPECT_EQ(session.summary(), "8 files \u00B7 8 ready to apply");
     applyAndWait();
 
     EXPECT_EQ(alerts.shown.back().message, "Undo the patch?");
     EXPECT_EQ(alerts.shown.back().buttons, (std::vector<std::string>{"Undo Patch", "Cancel"}));
-    EXPECT_EQ(session.resultMessage(), "Undid changes to 6 files.");
+    EXPECT_EQ(session.resultMessage(), "Undid changes to 8 files.");
     for (const auto& [path, bytes] : before) EXPECT_EQ(testing::readFile(repo / path), bytes) << path;
     EXPECT_FALSE(fs::exists(repo / "src/new.c"));
     EXPECT_FALSE(fs::exists(repo / "src/added.c"));
+    EXPECT_FALSE(fs::exists(repo / "cmake"));  // the folders the patch made go with it
 }
 
 TEST_F(PatchSessionTest, QuittingStopsTheApplyAfterTheFileUnderWay) {

@@ -157,14 +157,16 @@ void PlanRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     const QFontMetrics mainMetrics(option.font);
     const QFontMetrics captionMetrics(caption);
     const int top = rect.center().y() - (mainMetrics.height() + 1 + captionMetrics.height()) / 2;
+    // Not clipped to the lines' boxes: an underscore is drawn below the font's descent.
     painter->setFont(option.font);
     painter->setPen(text);
-    painter->drawText(QRect(x, top, width, mainMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+    painter->drawText(QRect(x, top, width, mainMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
                       mainMetrics.elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideMiddle, width));
     painter->setFont(caption);
     painter->setPen(secondary);
     painter->drawText(
-        QRect(x, top + mainMetrics.height() + 1, width, captionMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+        QRect(x, top + mainMetrics.height() + 1, width, captionMetrics.height()),
+        Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
         captionMetrics.elidedText(index.data(PlanListModel::detailRole).toString(), Qt::ElideMiddle, width));
     painter->restore();
 }

@@ -10,10 +10,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPushButton>
 #include <QTest>
 
@@ -123,8 +125,8 @@ TEST_F(PatchWindowTest, WithoutAPatchItAsksForOneAndOffersNothingToDo) {
 
 TEST_F(PatchWindowTest, DropsTakeTheFirstPatchFileAnywhereOnTheContent) {
     const fs::path notes = folder.write("notes.txt", "notes\n");
-    const fs::path upper = folder.write("x.PATCH", changeOf("a.c", "two", "TWO"));
-    const fs::path mixed = folder.write("y.Diff", changeOf("b.c", "bee", "BEE"));
+    const fs::path upper = folder.write("proj/x.PATCH", changeOf("a.c", "two", "TWO"));
+    const fs::path mixed = folder.write("proj/y.Diff", changeOf("b.c", "bee", "BEE"));
     fs::create_directories(folder / "folder.patch");
 
     struct Case {
@@ -234,6 +236,53 @@ TEST_F(PatchWindowTest, RowsNameTheFileTheRenameAndTheLineCounts) {
     single.newPath = "new.c";
     single.isRename = true;
     EXPECT_EQ(PlanRow::detail(single), "Renamed from old.c");
+}
+
+// Underscores sit below the baseline; a caption cut at its font's height would lose them
+// (".github/ISSUE_TEMPLATE" read "ISSUE TEMPLATE").
+TEST_F(PatchWindowTest, RowTextsKeepTheirUnderscores) {
+    openWindow("--- /dev/null\n+++ b/____\n@@ -0,0 +1 @@\n+x\n");
+    ASSERT_EQ(row(0).data(PlanListModel::detailRole).toString(), QStringLiteral("____"));
+    auto* list = find<QListView>("patchList");
+    QStyleOptionViewItem option;
+    option.initFrom(list->viewport());
+    option.font = list->font();
+    option.widget = list;
+    option.rect = QRect(QPoint(0, 0), QSize(420, list->itemDelegate()->sizeHint(option, row(0)).height()));
+    QImage image(option.rect.size(), QImage::Format_ARGB32);
+    const QColor background = list->palette().color(QPalette::Base);
+    image.fill(background);
+    {
+        QPainter painter(&image);
+        list->itemDelegate()->paint(&painter, option, row(0));
+    }
+    // The rows of pixels with ink between the symbol and the status title: the two underscores'
+    // lines, one for the name and one below it for the path.
+    std::vector<int> inked;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 28; x < 200; ++x) {
+            if (QColor(image.pixel(x, y)) != background) {
+                inked.push_back(y);
+                break;
+            }
+        }
+    }
+    int lines = 0;
+    for (std::size_t i = 0; i < inked.size(); ++i) lines += i == 0 || inked[i] != inked[i - 1] + 1;
+    EXPECT_EQ(lines, 2) << "rows with ink: " << ::testing::PrintToString(inked) << " of " << image.height();
+}
+
+// A patch kept beside the files it would create offers nothing there: no folder holds its files.
+TEST_F(PatchWindowTest, APatchWhoseFilesNoFolderHoldsOffersNothingToApply) {
+    makeWindow(PatchRequest{
+        .patch = folder.write("patches/new.patch", "--- /dev/null\n+++ b/src/new.c\n@@ -0,0 +1 @@\n+new\n")});
+    auto* summary = find<QLabel>("patchSummary");
+    ASSERT_TRUE(waitUntil([&] { return summary->text() == QString::fromUtf8(PatchSession::kNoFolderFound); }))
+        << summary->text().toStdString();
+    EXPECT_EQ(find<QLabel>("patchFolderName")->text(), QStringLiteral("No folder"));
+    EXPECT_EQ(find<QListView>("patchList")->model()->rowCount(), 0);
+    EXPECT_FALSE(find<QPushButton>("patchApply")->isEnabled());
+    EXPECT_EQ(titleOf(window), "new.patch");
 }
 
 TEST_F(PatchWindowTest, TheFolderBarShowsOnlyForAPatchWithoutAnError) {

@@ -148,7 +148,9 @@ bool datedAtEpoch(std::string_view header) {
 
 class PatchParser {
 public:
-    explicit PatchParser(std::vector<std::u16string_view> lines) : m_lines(std::move(lines)) {}
+    // `carriageReturns` tells which lines ended in a carriage return before their line feed.
+    PatchParser(std::vector<std::u16string_view> lines, std::vector<bool> carriageReturns)
+        : m_lines(std::move(lines)), m_carriageReturns(std::move(carriageReturns)) {}
 
     std::vector<FilePatch> run() {
         static constexpr std::u16string_view kDiffGit = u"diff --git ";
@@ -172,6 +174,9 @@ public:
             } else if (startsWith(line, u"@@ ")) {
                 std::optional<Hunk> hunk;
                 if (m_started) hunk = parseHunkHeader(line);
+                // A hunk whose header ends in CR LF comes from a patch whose every line was turned to
+                // CR LF; elsewhere a carriage return belongs to the line it ends, and is kept.
+                m_hunkInCrlfPatch = m_carriageReturns[m_index];
                 ++m_index;
                 if (hunk) readHunk(std::move(*hunk));
             } else if (!m_started) {
@@ -197,6 +202,14 @@ private:
             m_oldMode = gitMode(line.substr(9));
         } else if (startsWith(line, u"new mode ")) {
             m_newMode = gitMode(line.substr(9));
+        } else if (startsWith(line, u"index ")) {
+            // "index 1a2b..3c4d 120000": the one mode of a section whose mode stays; only a link's
+            // matters, since its text is the link's target and not a file's lines.
+            std::size_t space = line.rfind(u' ');
+            if (space > 6) {
+                std::optional<std::uint32_t> mode = gitMode(line.substr(space + 1));
+                if (mode && (*mode & 0170000) == 0120000) m_indexMode = mode;
+            }
         } else if (startsWith(line, u"rename from ")) {
             m_gitOld = "a/" + PatchPaths::clean(unicode::toUtf8(line.substr(12))).value_or("");
             m_isGitRename = true;
@@ -281,7 +294,9 @@ private:
             } else {
                 break;
             }
-            hunk.lines.push_back({kind, std::u16string(text)});
+            std::u16string kept(text);
+            if (m_carriageReturns[m_index] && !m_hunkInCrlfPatch) kept += u'\r';
+            hunk.lines.push_back({kind, std::move(kept)});
             last = kind;
             ++m_index;
         }
@@ -305,8 +320,14 @@ private:
             // Without both paths there is nothing to copy; the section stays an ordinary one.
             bool copy = m_isGitCopy && !m_isGitRename && oldPath && newPath;
             bool recordable = oldPath || newPath;
-            if (m_hunks.empty() && !m_isBinary && !m_isGitNewFile && !m_isGitRename && !m_isGitDeletion && !copy)
+            const bool modeChange = m_oldMode && m_newMode && *m_oldMode != *m_newMode && oldPath && newPath;
+            if (m_hunks.empty() && !m_isBinary && !m_isGitNewFile && !m_isGitRename && !m_isGitDeletion && !copy &&
+                !modeChange)
                 recordable = false;
+            if (m_indexMode) {
+                if (!m_oldMode && oldPath) m_oldMode = m_indexMode;
+                if (!m_newMode && newPath) m_newMode = m_indexMode;
+            }
             if (recordable) {
                 FilePatch file;
                 file.id = static_cast<int>(m_files.size());
@@ -332,9 +353,12 @@ private:
         m_gitNew.reset();
         m_oldMode.reset();
         m_newMode.reset();
+        m_indexMode.reset();
     }
 
     std::vector<std::u16string_view> m_lines;
+    std::vector<bool> m_carriageReturns;
+    bool m_hunkInCrlfPatch = false;
     std::size_t m_index = 0;
     std::vector<FilePatch> m_files;
     bool m_started = false;
@@ -345,7 +369,7 @@ private:
     bool m_isBinary = false, m_isGitNewFile = false, m_isGitDeletion = false, m_isGitRename = false;
     bool m_isGitCopy = false;
     std::optional<std::string> m_gitOld, m_gitNew;
-    std::optional<std::uint32_t> m_oldMode, m_newMode;
+    std::optional<std::uint32_t> m_oldMode, m_newMode, m_indexMode;
 };
 
 }  // namespace
@@ -433,19 +457,23 @@ const std::set<std::string> Patch::fileExtensions = {"diff", "patch"};
 
 Patch Patch::parse(std::u16string_view text) {
     std::vector<std::u16string_view> lines;
+    std::vector<bool> carriageReturns;
     std::size_t start = 0;
     while (true) {
         std::size_t feed = text.find(u'\n', start);
         if (feed == std::u16string_view::npos) {
             lines.push_back(text.substr(start));
+            carriageReturns.push_back(false);
             break;
         }
         std::size_t end = feed;
-        if (end > start && text[end - 1] == u'\r') --end;
+        const bool carriageReturn = end > start && text[end - 1] == u'\r';
+        if (carriageReturn) --end;
         lines.push_back(text.substr(start, end - start));
+        carriageReturns.push_back(carriageReturn);
         start = feed + 1;
     }
-    return Patch{PatchParser(std::move(lines)).run()};
+    return Patch{PatchParser(std::move(lines), std::move(carriageReturns)).run()};
 }
 
 Patch Patch::parse(std::string_view utf8Text) {
@@ -482,7 +510,8 @@ std::optional<std::string> strip(std::string_view path, std::int64_t components)
 std::optional<std::string> clean(std::string_view path) {
     std::string result;
     if (startsWith(path, "\"")) {
-        result = trimmed(unquote(path));
+        // A quoted name's spaces and tabs are its own.
+        result = unquote(path);
     } else {
         result = trimmed(path.substr(0, path.find('\t')));
     }
@@ -522,8 +551,8 @@ std::string unquote(std::string_view quoted) {
         }
         ++i;
     }
-    if (unicode::isValidUtf8(bytes)) return bytes;
-    return unicode::toUtf8(unicode::toUtf16(bytes));
+    // The bytes of the name as they stand, UTF-8 or not: they name the file.
+    return bytes;
 }
 
 }  // namespace PatchPaths

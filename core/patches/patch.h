@@ -54,9 +54,20 @@ struct FilePatch {
     std::optional<std::string> copySource;
     // The modes of Git's mode lines, as written (0100644, 0100755): `oldMode` from "old mode" or
     // "deleted file mode", `newMode` from "new mode" or "new file mode". Absent when not given.
+    // A link's mode also comes from the "index" line of a section that changes its target.
     std::optional<std::uint32_t> oldMode;
     std::optional<std::uint32_t> newMode;
     bool operator==(const FilePatch&) const = default;
+
+    static bool isLinkMode(std::optional<std::uint32_t> mode) { return mode && (*mode & 0170000) == 0120000; }
+    // The old or the new side is a symbolic link, whose text is its target.
+    bool oldIsLink() const { return oldPath && isLinkMode(oldMode); }
+    bool newIsLink() const { return newPath && isLinkMode(newMode); }
+    // A section that changes only the file's mode.
+    bool changesModeOnly() const {
+        return hunks.empty() && !isBinary && !isRename && !isCopy && oldPath && newPath && oldMode && newMode &&
+               *oldMode != *newMode && !isLinkMode(oldMode) && !isLinkMode(newMode);
+    }
 
     bool isNewFile() const { return !oldPath.has_value(); }
     bool isDeletion() const { return !newPath.has_value(); }
@@ -96,7 +107,8 @@ std::optional<std::string> strip(std::string_view path, std::int64_t components)
 // A path from a header line: quoted paths are unquoted, others are cut at their first tab (which
 // drops a timestamp); then trimmed. "/dev/null" and the empty string give absent.
 std::optional<std::string> clean(std::string_view path);
-// Decodes a C-style quoted path (the opening quote included) as Git writes it.
+// Decodes a C-style quoted path (the opening quote included) as Git writes it, into the name's
+// bytes (which need not be UTF-8).
 std::string unquote(std::string_view quoted);
 
 }  // namespace PatchPaths

@@ -85,6 +85,20 @@ std::optional<std::int64_t> find(const std::vector<std::u16string_view>& oldLine
     return std::nullopt;
 }
 
+enum class Anchor { none, start, end };
+
+Anchor anchorOf(const Hunk& hunk) {
+    const auto isContext = [](const Hunk::Line& line) { return line.kind == Hunk::Line::Kind::context; };
+    const std::size_t leading =
+        std::size_t(std::find_if_not(hunk.lines.begin(), hunk.lines.end(), isContext) - hunk.lines.begin());
+    if (leading == hunk.lines.size()) return Anchor::none;
+    const std::size_t trailing =
+        std::size_t(std::find_if_not(hunk.lines.rbegin(), hunk.lines.rend(), isContext) - hunk.lines.rbegin());
+    if (trailing < leading) return Anchor::end;
+    if (leading < trailing && hunk.oldStart <= 1) return Anchor::start;
+    return Anchor::none;
+}
+
 }  // namespace
 
 std::int64_t Result::failedCount() const {
@@ -137,8 +151,19 @@ Result apply(const FilePatch& patch, std::u16string_view text) {
             hunk.oldCount == 0 ? hunk.oldStart : std::max<std::int64_t>(subtract(hunk.oldStart, 1), 0);
         expected = add(expected, drift);
         std::int64_t candidate = std::clamp(expected, lowerBound, last);
-        std::optional<std::int64_t> position = oldCount == 0 ? std::optional<std::int64_t>(candidate)
-                                                             : find(oldLines, working, candidate, lowerBound, last);
+        std::optional<std::int64_t> position;
+        // As GNU patch reads context: a hunk with less trailing than leading context ends at the
+        // end of the file, and one at the start with less leading context begins at its start.
+        // So lines added at the end are found there, not anywhere else, once they stand there.
+        const Anchor anchor = anchorOf(hunk);
+        if (anchor == Anchor::end) {
+            if (working.matches(oldLines, last)) position = last;
+        } else if (anchor == Anchor::start) {
+            if (lowerBound == 0 && working.matches(oldLines, 0)) position = 0;
+        } else {
+            position = oldCount == 0 ? std::optional<std::int64_t>(candidate)
+                                     : find(oldLines, working, candidate, lowerBound, last);
+        }
         if (!position) {
             result.outcomes.push_back(outcome);
             continue;

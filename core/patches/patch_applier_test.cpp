@@ -185,8 +185,8 @@ TEST(PatchApplier, AgreesWithGnuPatch) {
         std::string dir = folder.path().string();
         ASSERT_NE(std::system(("cd " + dir + " && diff -u left right > p.diff; test $? -le 1").c_str()), -1);
         std::string patchText = testing::readFile(folder / "p.diff");
-        // GNU patch anchors a hunk without leading context to the start of the file, so with lines
-        // in front it may refuse; where it applies, it must agree with us.
+        // GNU patch anchors a hunk with less leading context than trailing to the start of the
+        // file, so with lines in front it may refuse; so must we, and where it applies, agree.
         bool gnuApplied =
             std::system(("cd " + dir + " && patch -s -F0 -o out target p.diff >/dev/null 2>&1").c_str()) == 0;
         std::string gnu = gnuApplied ? testing::readFile(folder / "out") : prefix + rightText;
@@ -199,6 +199,10 @@ TEST(PatchApplier, AgreesWithGnuPatch) {
         }
         ASSERT_EQ(patch.files.size(), 1u) << patchText;
         PatchApplier::Result result = PatchApplier::apply(patch.files[0], unicode::toUtf16(prefix + leftText));
+        if (!gnuApplied) {
+            EXPECT_FALSE(result.appliesFully()) << patchText;
+            continue;
+        }
         EXPECT_TRUE(result.appliesFully()) << patchText;
         EXPECT_EQ(unicode::toUtf8(result.text), gnu) << patchText;
         EXPECT_EQ(gnu, prefix + rightText);

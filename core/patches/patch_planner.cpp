@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 
 #include "core/base/cancellation.h"
 #include "core/base/files.h"
 #include "core/base/paths.h"
+#include "core/base/unicode.h"
 #include "core/text/file_operation_error.h"
 #include "core/text/safe_file_writer.h"
+#include "core/text/text_decoding.h"
 #include "core/text/text_file_encoder.h"
 #include "core/text/text_file_loader.h"
 
@@ -72,11 +75,61 @@ bool staysInside(const fs::path& location, const fs::path& base) {
     }
 }
 
-bool hasControlCharacter(std::string_view path) {
-    return std::any_of(path.begin(), path.end(), [](char c) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7F;
+// The permission bits for a file made from one with `permissions` when the patch gives `gitMode`:
+// Git's executable mode lets whoever may read also execute, its plain mode takes every execute bit
+// away, and any other mode (a link, a submodule), or none, keeps `permissions`.
+mode_t permissionsFor(mode_t permissions, std::optional<std::uint32_t> gitMode) {
+    if (!gitMode || (*gitMode & 0170000) != 0100000) return permissions;
+    if (*gitMode & 0111) return permissions | ((permissions & 0444) >> 2);
+    return permissions & ~mode_t(0111);
+}
+
+// The target of the symbolic link at `path`, or absent when no link is there.
+std::optional<std::u16string> linkTarget(const fs::path& path) {
+    struct ::stat status;
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return std::nullopt;
+    std::error_code error;
+    fs::path target = fs::read_symlink(path, error);
+    if (error) return std::nullopt;
+    return unicode::toUtf16(target.string());
+}
+
+bool itemExistsHere(const fs::path& path) {
+    struct ::stat status;
+    return ::lstat(path.c_str(), &status) == 0;
+}
+
+// A patch whose lines carry a carriage return says how its lines end; it is matched against the
+// file's own line ends and writes them as they stand.
+bool carriesLineEnds(const FilePatch& file) {
+    for (const Hunk& hunk : file.hunks)
+        for (const Hunk::Line& line : hunk.lines)
+            if (!line.text.empty() && line.text.back() == u'\r') return true;
+    return false;
+}
+
+// A patch of a UTF-8 file with a byte-order mark has the mark on its first line, where the loaded
+// text has none: then the mark is matched as part of that line, and written as such.
+bool carriesByteOrderMark(const FilePatch& file) {
+    return std::any_of(file.hunks.begin(), file.hunks.end(), [](const Hunk& hunk) {
+        if (hunk.oldStart > 1) return false;
+        for (const Hunk::Line& line : hunk.lines)
+            if (line.kind != Hunk::Line::Kind::added) return !line.text.empty() && line.text.front() == u'\uFEFF';
+        return false;
     });
+}
+
+// Makes the loaded text what the patch's lines are matched against: with the file's own line ends
+// and its byte-order mark where the patch carries them.
+void matchAsThePatchReads(const FilePatch& file, PatchPlanner::LoadedText& loaded) {
+    if (carriesLineEnds(file)) {
+        loaded.text = loaded.rawText;
+        loaded.lineEnding = LineEnding::lf;  // written back as it stands
+    }
+    if (loaded.encoding.hasBOM && loaded.encoding.encoding == StringEncoding::utf8 && carriesByteOrderMark(file)) {
+        loaded.text.insert(0, 1, u'\uFEFF');
+        loaded.encoding.hasBOM = false;
+    }
 }
 
 PatchFilePlan makePlan(const FilePatch& file, const fs::path& base, PatchFilePlan::Status status) {
@@ -166,7 +219,7 @@ namespace PatchPlanner {
 std::optional<std::string> safePath(std::string_view path, std::int64_t strip) {
     if (strip == 0 && !path.empty() && path[0] == '/') return std::nullopt;
     std::optional<std::string> stripped = PatchPaths::strip(path, strip);
-    if (!stripped || hasControlCharacter(*stripped)) return std::nullopt;
+    if (!stripped || stripped->find('\0') != std::string::npos) return std::nullopt;
     std::string_view rest = *stripped;
     bool anyPiece = false;
     while (!rest.empty()) {
@@ -190,27 +243,48 @@ std::optional<fs::path> location(std::string_view path, const fs::path& base, st
 }
 
 LoadedText LoadedText::load(const fs::path& file) {
-    LoadedFile loaded = TextFileLoader::load(file, 67'108'864);
-    const TextFileContent* content = loaded.content.text();
-    if (!content) throw FileOperationError::readFailed(file, "It isn't a text file.");
-    return {content->text, content->encoding, content->lineEnding, loaded.snapshot};
+    const TextFileLoader::FileBytes bytes = TextFileLoader::readBytes(file, 67'108'864);
+    DecodedContent decoded = TextDecoding::decode(bytes.view());
+    DecodedText* text = decoded.text();
+    if (!text) throw FileOperationError::readFailed(file, "It isn't a text file.");
+    TextFileContent content(text->text, text->encoding);
+    return {std::move(content.text), std::move(text->text), content.encoding, content.lineEnding, bytes.snapshot};
+}
+
+std::int64_t foundFileCount(const Patch& patch, const fs::path& base, std::int64_t strip) {
+    std::int64_t score = 0;
+    for (const FilePatch& file : patch.files) {
+        std::vector<const std::string*> candidates;
+        if (file.oldPath) candidates.push_back(&*file.oldPath);
+        if (file.newPath && !file.isRename) candidates.push_back(&*file.newPath);
+        bool hit = std::any_of(candidates.begin(), candidates.end(), [&](const std::string* path) {
+            std::optional<fs::path> where = location(*path, base, strip);
+            return where && itemExists(*where);
+        });
+        score += hit;
+    }
+    return score;
+}
+
+std::optional<fs::path> likelyBase(const Patch& patch, const fs::path& folder,
+                                   const std::optional<fs::path>& workTreeTop) {
+    const auto evidence = [&](const fs::path& candidate) {
+        return foundFileCount(patch, candidate, detectStripLevel(patch, candidate));
+    };
+    const std::int64_t here = evidence(folder);
+    if (workTreeTop && paths::standardized(*workTreeTop) != paths::standardized(folder)) {
+        const std::int64_t atTop = evidence(*workTreeTop);
+        if (atTop > 0 && atTop >= here) return *workTreeTop;
+    }
+    if (here > 0) return folder;
+    return std::nullopt;
 }
 
 int detectStripLevel(const Patch& patch, const fs::path& base) {
     int bestLevel = 0;
     std::int64_t bestScore = 0;
     for (int level : {1, 0, 2, 3}) {
-        std::int64_t score = 0;
-        for (const FilePatch& file : patch.files) {
-            std::vector<const std::string*> candidates;
-            if (file.oldPath) candidates.push_back(&*file.oldPath);
-            if (file.newPath && !file.isRename) candidates.push_back(&*file.newPath);
-            bool hit = std::any_of(candidates.begin(), candidates.end(), [&](const std::string* path) {
-                std::optional<fs::path> where = location(*path, base, level);
-                return where && itemExists(*where);
-            });
-            score += hit;
-        }
+        std::int64_t score = foundFileCount(patch, base, level);
         if (score > bestScore) {
             bestScore = score;
             bestLevel = level;
@@ -226,13 +300,6 @@ int detectStripLevel(const Patch& patch, const fs::path& base) {
         return path->rfind("a/", 0) == 0 || path->rfind("b/", 0) == 0;
     });
     return gitPrefixes ? 1 : 0;
-}
-
-std::vector<PatchFilePlan> plan(const Patch& patch, const fs::path& base, std::int64_t strip, bool reverse) {
-    std::vector<PatchFilePlan> plans;
-    plans.reserve(patch.files.size());
-    for (const FilePatch& file : patch.files) plans.push_back(plan(reverse ? file.reversed() : file, base, strip));
-    return plans;
 }
 
 namespace {
@@ -392,6 +459,145 @@ PatchFilePlan planWholeCopyRemoval(const FilePatch& file, const fs::path& base, 
     return plan;
 }
 
+// A section that only changes a mode: the file's bytes stay, its execute bits follow the patch.
+PatchFilePlan planModeChange(const FilePatch& file, const fs::path& base, const fs::path& at) {
+    struct ::stat status;
+    if (::stat(at.c_str(), &status) != 0) {
+        PatchFilePlan plan = makePlan(file, base, Status::of(Kind::missing));
+        plan.source = plan.destination = at;
+        return plan;
+    }
+    PatchFilePlan plan = makePlan(file, base, Status::of(Kind::ready));
+    plan.source = plan.destination = at;
+    if (!S_ISREG(status.st_mode)) {
+        plan.status = Status::unreadable(FileOperationError::isDirectory(at).description());
+        return plan;
+    }
+    try {
+        plan.snapshot = FileSnapshot::capture(at);
+    } catch (const Error& error) {
+        plan.status = Status::unreadable(error.description());
+        return plan;
+    }
+    const mode_t permissions = status.st_mode & 07777;
+    if (permissionsFor(permissions, file.newMode) == permissions) plan.status = Status::of(Kind::alreadyApplied);
+    return plan;
+}
+
+// A symbolic link's section: its one line is the link's target, which is what is matched and made.
+PatchFilePlan planLink(const FilePatch& file, const fs::path& base, std::int64_t strip) {
+    // The link itself lies in the folder; where it points is its own business.
+    const auto at = [&](const std::optional<std::string>& path) -> std::optional<fs::path> {
+        if (!path) return std::nullopt;
+        std::optional<std::string> safe = safePath(*path, strip);
+        if (!safe) return std::nullopt;
+        fs::path result = base / *safe;
+        if (!staysInside(result.parent_path(), base)) return std::nullopt;
+        return result;
+    };
+    const std::optional<fs::path> oldLocation = at(file.oldPath), newLocation = at(file.newPath);
+    if ((file.oldPath && !oldLocation) || (file.newPath && !newLocation))
+        return makePlan(file, base, Status::unreadable(kOutsideFolder));
+    if (file.oldPath && file.newPath && (file.oldIsLink() != file.newIsLink() || *oldLocation != *newLocation))
+        return makePlan(file, base, Status::unreadable(kLinkAndFile));
+
+    if (!file.oldPath) {
+        PatchApplier::Result created = PatchApplier::apply(file, u"");
+        PatchFilePlan plan = makePlan(file, base, Status::of(Kind::create));
+        plan.destination = newLocation;
+        plan.patched = created.text;
+        plan.outcomes = created.outcomes;
+        if (itemExistsHere(*newLocation)) {
+            std::optional<std::u16string> target = linkTarget(*newLocation);
+            plan.status = Status::of(target == created.text ? Kind::alreadyApplied : Kind::createExists);
+            plan.original = target;
+            plan.outcomes.clear();
+        }
+        return plan;
+    }
+    PatchFilePlan plan = makePlan(file, base, Status::of(Kind::missing));
+    plan.source = oldLocation;
+    plan.destination = newLocation;
+    if (!itemExistsHere(*oldLocation)) {
+        if (!file.newPath) plan.status = Status::of(Kind::alreadyApplied);
+        return plan;
+    }
+    const std::int64_t total = std::max<std::int64_t>(std::int64_t(file.hunks.size()), 1);
+    std::optional<std::u16string> target = linkTarget(*oldLocation);
+    if (!target) {
+        plan.status = Status::partial(total, total);
+        return plan;
+    }
+    plan.original = target;
+    PatchApplier::Result result = PatchApplier::apply(file, *target);
+    if (result.failedCount() > 0) {
+        plan.status = !file.hunks.empty() && appliesInReverse(file, *target)
+                          ? Status::of(Kind::alreadyApplied)
+                          : Status::partial(result.failedCount(), total);
+        return plan;
+    }
+    if (!file.newPath && !result.text.empty()) {
+        plan.status = Status::partial(1, total);
+        return plan;
+    }
+    plan.status = Status::of(file.newPath ? Kind::ready : Kind::deleteFile);
+    plan.patched = std::move(result.text);
+    plan.outcomes = std::move(result.outcomes);
+    return plan;
+}
+
+// Where a section's plan leaves a file: with the plan's text, or gone.
+bool leavesText(const PatchFilePlan& plan, const fs::path& at) {
+    return plan.destination == at && plan.patched && plan.status.kind != Kind::deleteFile;
+}
+
+// A text section planned on what an earlier section of the same file leaves there.
+std::optional<PatchFilePlan> planAfter(const FilePatch& file, const PatchFilePlan& earlier, const fs::path& at,
+                                       const fs::path& base) {
+    if (file.isBinary || file.isRename || file.isCopy || file.oldIsLink() || file.newIsLink() ||
+        earlier.file.oldIsLink() || earlier.file.newIsLink() || file.changesModeOnly() ||
+        earlier.file.changesModeOnly())
+        return std::nullopt;
+    PatchFilePlan plan = makePlan(file, base, Status::of(Kind::missing));
+    plan.follows = earlier.id();
+    if (!file.oldPath) {
+        plan.destination = at;
+        PatchApplier::Result created = PatchApplier::apply(file, u"");
+        plan.patched = created.text;
+        if (leavesText(earlier, at)) {
+            plan.status = Status::of(*earlier.patched == created.text ? Kind::alreadyApplied : Kind::createExists);
+        } else {
+            plan.status = Status::of(Kind::create);
+            plan.outcomes = created.outcomes;
+        }
+        return plan;
+    }
+    plan.source = at;
+    if (file.newPath) plan.destination = at;
+    if (!leavesText(earlier, at)) return plan;  // an earlier section removes it
+    const std::u16string& text = *earlier.patched;
+    plan.original = text;
+    plan.encoding = earlier.encoding;
+    plan.lineEnding = earlier.lineEnding;
+    PatchApplier::Result result = PatchApplier::apply(file, text);
+    const std::int64_t total = std::int64_t(file.hunks.size());
+    if (result.failedCount() > 0) {
+        plan.status = !file.hunks.empty() && appliesInReverse(file, text)
+                          ? Status::of(Kind::alreadyApplied)
+                          : Status::partial(result.failedCount(), total);
+        return plan;
+    }
+    if (file.newPath) {
+        plan.status = Status::of(result.usedOffsets() ? Kind::readyWithOffsets : Kind::ready);
+    } else {
+        plan.status =
+            result.text.empty() ? Status::of(Kind::deleteFile) : Status::partial(1, std::max<std::int64_t>(total, 1));
+    }
+    plan.patched = std::move(result.text);
+    plan.outcomes = std::move(result.outcomes);
+    return plan;
+}
+
 }  // namespace
 
 PatchFilePlan plan(const FilePatch& file, const fs::path& base, std::int64_t strip) {
@@ -401,6 +607,8 @@ PatchFilePlan plan(const FilePatch& file, const fs::path& base, std::int64_t str
         return makePlan(file, base, Status::unreadable(kOutsideFolder));
     if (file.isWholeFileMove() && (file.isRename || file.createsCopy()) && oldLocation && newLocation)
         return planWholeMove(file, base, *oldLocation, *newLocation);
+    if (file.oldIsLink() || file.newIsLink()) return planLink(file, base, strip);
+    if (file.changesModeOnly()) return planModeChange(file, base, *oldLocation);
     if (file.createsCopy()) return planCopy(file, base, *oldLocation, *newLocation);
     if (file.removesCopy()) {
         std::optional<fs::path> sourceLocation = location(*file.copySource, base, strip);
@@ -422,6 +630,7 @@ PatchFilePlan plan(const FilePatch& file, const fs::path& base, std::int64_t str
             return plan;
         }
         std::optional<LoadedText> loaded = tryLoad(*newLocation);
+        if (loaded) matchAsThePatchReads(file, *loaded);
         bool same = loaded && loaded->text == created.text;
         PatchFilePlan plan = makePlan(file, base, Status::of(same ? Kind::alreadyApplied : Kind::createExists));
         plan.destination = newLocation;
@@ -444,6 +653,7 @@ PatchFilePlan plan(const FilePatch& file, const fs::path& base, std::int64_t str
         }
         if (file.isRename && itemExists(*newLocation)) {
             std::optional<LoadedText> loaded = tryLoad(*newLocation);
+            if (loaded) matchAsThePatchReads(file, *loaded);
             if (loaded && appliesInReverse(file, loaded->text)) {
                 PatchFilePlan plan = makePlan(file, base, Status::of(Kind::alreadyApplied));
                 plan.source = newLocation;
@@ -477,6 +687,7 @@ PatchFilePlan plan(const FilePatch& file, const fs::path& base, std::int64_t str
     LoadedText loaded;
     try {
         loaded = LoadedText::load(*target);
+        matchAsThePatchReads(file, loaded);
     } catch (const Error& error) {
         return withTarget(Status::unreadable(error.description()));
     } catch (const std::exception& error) {
@@ -527,6 +738,31 @@ PatchFilePlan plan(const FilePatch& file, const fs::path& base, std::int64_t str
     return plan;
 }
 
+std::vector<PatchFilePlan> plan(const Patch& patch, const fs::path& base, std::int64_t strip, bool reverse) {
+    std::vector<PatchFilePlan> plans(patch.files.size());
+    // Sections for one file (patches one after the other) are planned in order, each on the text
+    // the one before leaves; undone, from the last one back.
+    std::map<fs::path, std::size_t> lastWriter;
+    for (std::size_t step = 0; step < patch.files.size(); ++step) {
+        const std::size_t index = reverse ? patch.files.size() - 1 - step : step;
+        const FilePatch file = reverse ? patch.files[index].reversed() : patch.files[index];
+        std::optional<fs::path> at;
+        if (file.oldPath)
+            at = location(*file.oldPath, base, strip);
+        else if (file.newPath)
+            at = location(*file.newPath, base, strip);
+        std::optional<PatchFilePlan> chained;
+        if (auto prior = at ? lastWriter.find(*at) : lastWriter.end(); prior != lastWriter.end())
+            chained = planAfter(file, plans[prior->second], *at, base);
+        plans[index] = chained ? std::move(*chained) : plan(file, base, strip);
+        const PatchFilePlan& made = plans[index];
+        if (!made.status.canApply()) continue;
+        if (made.source) lastWriter[*made.source] = index;
+        if (made.destination) lastWriter[*made.destination] = index;
+    }
+    return plans;
+}
+
 }  // namespace PatchPlanner
 
 namespace PatchExecutor {
@@ -555,20 +791,23 @@ void makeFolders(const fs::path& folder) {
     if (error) throw FileOperationError::writeFailed(folder, files::errnoMessage(error.value()) + ".");
 }
 
+// After a file left its folder, that folder and the ones above it inside `base` go once they are
+// empty, so an undone patch takes away the folders it made and a deletion leaves no empty folder.
+void removeEmptiedFolders(const fs::path& file, const fs::path& base) {
+    if (base.empty()) return;
+    const fs::path top = paths::standardized(base);
+    for (fs::path folder = file.parent_path(); !folder.empty(); folder = folder.parent_path()) {
+        const fs::path here = paths::standardized(folder);
+        if (here == top || !paths::isSameOrInside(here, top)) return;
+        if (::rmdir(folder.c_str()) != 0) return;
+    }
+}
+
 // The permission bits of the file at `path`.
 mode_t permissionsOf(const fs::path& path) {
     struct ::stat status;
     if (::stat(path.c_str(), &status) != 0) files::throwSystemError(errno, "Could not read", path);
     return status.st_mode & 07777;
-}
-
-// The permission bits for a file made from one with `permissions` when the patch gives `gitMode`:
-// Git's executable mode lets whoever may read also execute, its plain mode takes every execute bit
-// away, and any other mode (a link, a submodule), or none, keeps `permissions`.
-mode_t permissionsFor(mode_t permissions, std::optional<std::uint32_t> gitMode) {
-    if (!gitMode || (*gitMode & 0170000) != 0100000) return permissions;
-    if (*gitMode & 0111) return permissions | ((permissions & 0444) >> 2);
-    return permissions & ~mode_t(0111);
 }
 
 // Gives a regular file the mode the patch asks for; links and other items are left as they are.
@@ -606,6 +845,7 @@ void moveWholeFile(const PatchFilePlan& plan, bool copy) {
         throw FileOperationError::writeFailed(*plan.destination, files::errnoMessage(error.code()) + ".");
     }
     applyMode(*plan.destination, plan.file.newMode);
+    if (!copy) removeEmptiedFolders(*plan.source, plan.base);
 }
 
 // The patched text in the plan's encoding and line ending, else as UTF-8 when the encoding can't
@@ -621,8 +861,66 @@ std::string encodedText(const PatchFilePlan& plan, bool& asUTF8) {
     return TextFileEncoder::encode(*plan.patched, TextEncoding::utf8(), plan.lineEnding);
 }
 
+// The link must still point where it did when planned.
+void requireSameLink(const fs::path& path, const std::optional<std::u16string>& target) {
+    if (!target || linkTarget(path) != *target) throw FileOperationError::modifiedExternally(path);
+}
+
+void makeLink(const std::u16string& target, const fs::path& at) {
+    if (::symlink(unicode::toUtf8(target).c_str(), at.c_str()) != 0)
+        throw FileOperationError::writeFailed(at, files::errnoMessage(errno) + ".");
+}
+
+std::optional<bool> carryOutLink(const PatchFilePlan& plan, const Trash& trash) {
+    switch (plan.status.kind) {
+        case Kind::create: {
+            if (!plan.destination || !plan.patched) return std::nullopt;
+            requireInside(plan.destination->parent_path(), plan.base);
+            makeFolders(plan.destination->parent_path());
+            requireInside(plan.destination->parent_path(), plan.base);
+            makeLink(*plan.patched, *plan.destination);  // fails when anything is there
+            return false;
+        }
+        case Kind::ready:
+        case Kind::readyWithOffsets: {
+            if (!plan.source || !plan.destination || !plan.patched) return std::nullopt;
+            requireSameLink(*plan.source, plan.original);
+            // The new link is made beside the old one, then takes its place in one step.
+            const fs::path folder = plan.destination->parent_path();
+            fs::path temporary;
+            for (int attempt = 0;; ++attempt) {
+                temporary = folder / ("." + plan.destination->filename().string() + ".brindleaf-link-" +
+                                      std::to_string(::getpid()) + "-" + std::to_string(attempt));
+                if (::symlink(unicode::toUtf8(*plan.patched).c_str(), temporary.c_str()) == 0) break;
+                if (errno != EEXIST || attempt > 100)
+                    throw FileOperationError::writeFailed(*plan.destination, files::errnoMessage(errno) + ".");
+            }
+            if (::rename(temporary.c_str(), plan.destination->c_str()) != 0) {
+                const int error = errno;
+                ::unlink(temporary.c_str());
+                throw FileOperationError::writeFailed(*plan.destination, files::errnoMessage(error) + ".");
+            }
+            return false;
+        }
+        case Kind::deleteFile:
+            if (!plan.source) return std::nullopt;
+            requireSameLink(*plan.source, plan.original);
+            trash(*plan.source);
+            removeEmptiedFolders(*plan.source, plan.base);
+            return false;
+        default: return std::nullopt;
+    }
+}
+
 // Returns whether the text had to be saved as UTF-8, or nothing when the plan lacks what it needs.
 std::optional<bool> carryOut(const PatchFilePlan& plan, const Trash& trash) {
+    if (plan.file.oldIsLink() || plan.file.newIsLink()) return carryOutLink(plan, trash);
+    if (plan.file.changesModeOnly()) {
+        if (!plan.source || !plan.status.canApply()) return std::nullopt;
+        requireUnchanged(*plan.source, plan.snapshot);
+        applyMode(*plan.source, plan.file.newMode);
+        return false;
+    }
     switch (plan.status.kind) {
         case Kind::ready:
         case Kind::readyWithOffsets: {
@@ -646,6 +944,7 @@ std::optional<bool> carryOut(const PatchFilePlan& plan, const Trash& trash) {
                 requireInside(*plan.destination, plan.base);
                 writeNewFile(*plan.destination, bytes, permissions);
                 trash(*plan.source);
+                removeEmptiedFolders(*plan.source, plan.base);
             }
             return asUTF8;
         }
@@ -677,6 +976,7 @@ std::optional<bool> carryOut(const PatchFilePlan& plan, const Trash& trash) {
             if (!plan.source) return std::nullopt;
             requireUnchanged(*plan.source, plan.snapshot);
             trash(*plan.source);
+            removeEmptiedFolders(*plan.source, plan.base);
             return false;
         default: return std::nullopt;
     }
@@ -686,24 +986,57 @@ std::optional<bool> carryOut(const PatchFilePlan& plan, const Trash& trash) {
 
 Report apply(const std::vector<PatchFilePlan>& plans, const Trash& trash) {
     Report report;
-    for (const PatchFilePlan& plan : plans) {
-        if (!plan.status.canApply()) continue;
+    std::map<int, std::size_t> indexOf;
+    for (std::size_t i = 0; i < plans.size(); ++i) indexOf.emplace(plans[i].id(), i);
+    // How each plan carried out left its file: absent when it failed or was not started; else the
+    // file as written (absent snapshot: nothing there), which a later section of it expects.
+    std::map<int, std::optional<std::optional<FileSnapshot>>> outcomes;
+
+    const std::function<void(std::size_t)> run = [&](std::size_t index) {
+        const PatchFilePlan& planned = plans[index];
+        if (outcomes.count(planned.id())) return;
+        outcomes[planned.id()] = std::nullopt;
+        if (!planned.status.canApply()) return;
+        PatchFilePlan plan = planned;
         std::string path = plan.file.displayPath();
+        if (plan.follows) {
+            auto earlier = indexOf.find(*plan.follows);
+            if (earlier != indexOf.end()) run(earlier->second);
+            auto done = outcomes.find(*plan.follows);
+            if (done == outcomes.end() || !done->second) {
+                if (!report.notStarted.empty() || isCancelled())
+                    report.notStarted.push_back(std::move(path));
+                else
+                    report.failed.push_back({path, kEarlierFailed});
+                return;
+            }
+            plan.snapshot = *done->second;
+        }
         if (!report.notStarted.empty() || isCancelled()) {
             report.notStarted.push_back(std::move(path));
-            continue;
+            return;
         }
         try {
             std::optional<bool> asUTF8 = carryOut(plan, trash);
-            if (!asUTF8) continue;
+            if (!asUTF8) return;
             report.applied.push_back(path);
             if (*asUTF8) report.savedAsUTF8.push_back(path);
+            std::optional<FileSnapshot> left;
+            if (plan.destination && plan.status.kind != Kind::deleteFile) {
+                try {
+                    left = FileSnapshot::capture(*plan.destination);
+                } catch (const Error&) {
+                    // A later section of this file then finds it changed, as it is.
+                }
+            }
+            outcomes[plan.id()] = left;
         } catch (const Error& error) {
             report.failed.push_back({path, error.description()});
         } catch (const std::exception& error) {
             report.failed.push_back({path, error.what()});
         }
-    }
+    };
+    for (std::size_t i = 0; i < plans.size(); ++i) run(i);
     return report;
 }
 

@@ -57,6 +57,9 @@ struct PatchFilePlan {
     std::vector<PatchApplier::HunkOutcome> outcomes;
     // The folder the plan was made for; the executor checks again that what it writes lies inside.
     std::filesystem::path base;
+    // The id of the plan of an earlier section for the same file whose result this one was planned
+    // on (patches one after the other); the executor carries that one out first.
+    std::optional<int> follows;
     bool operator==(const PatchFilePlan&) const = default;
 
     int id() const { return file.id; }
@@ -69,16 +72,27 @@ namespace PatchPlanner {
 
 inline constexpr const char* kOutsideFolder = "The path is outside the chosen folder";
 inline constexpr const char* kNamesNoFile = "The patch names no file";
+inline constexpr const char* kLinkAndFile = "A change between a link and a file can't be applied";
 
 // The strip level (0 to 3) under which most files of the patch are found in `base`.
 int detectStripLevel(const Patch& patch, const std::filesystem::path& base);
+
+// The number of files of the patch with an item at one of their paths in `base` at `strip`: the
+// evidence that the patch's paths start there. Files the patch would create don't count.
+std::int64_t foundFileCount(const Patch& patch, const std::filesystem::path& base, std::int64_t strip);
+
+// The folder the patch's paths most likely start from: the folder the patch is kept in, or the top
+// of the Git work tree holding it, whichever holds more of the patch's existing files (the top on
+// equal counts). Absent when neither holds any.
+std::optional<std::filesystem::path> likelyBase(const Patch& patch, const std::filesystem::path& folder,
+                                                const std::optional<std::filesystem::path>& workTreeTop);
 
 std::vector<PatchFilePlan> plan(const Patch& patch, const std::filesystem::path& base, std::int64_t strip,
                                 bool reverse);
 PatchFilePlan plan(const FilePatch& file, const std::filesystem::path& base, std::int64_t strip);
 
 // The stripped relative path, refused (absent) when it climbs out with "..", is absolute at level
-// 0, has nothing left, or holds control characters.
+// 0, or has nothing left. Any other byte, tabs and line feeds included, may be part of a name.
 std::optional<std::string> safePath(std::string_view path, std::int64_t strip);
 
 // The location of a patch path in `base`, or absent when the path is refused or when the file, or
@@ -87,7 +101,9 @@ std::optional<std::filesystem::path> location(std::string_view path, const std::
                                               std::int64_t strip);
 
 struct LoadedText {
-    std::u16string text;
+    std::u16string text;  // LF line ends
+    // The text with the file's own line ends, for patches whose lines carry theirs.
+    std::u16string rawText;
     TextEncoding encoding;
     LineEnding lineEnding = LineEnding::lf;
     FileSnapshot snapshot;
@@ -120,6 +136,7 @@ struct Report {
 };
 
 inline constexpr const char* kSavedAsUTF8 = "Applied (saved as UTF-8)";
+inline constexpr const char* kEarlierFailed = "The change before it to the same file wasn't applied";
 
 // Moves an item out of the way (to the trash); throws on failure.
 using Trash = std::function<void(const std::filesystem::path&)>;

@@ -70,12 +70,19 @@ TEST(PatchPlanner, SafePaths) {
         std::optional<std::string> safe;
     };
     const Case cases[] = {
-        {"a/src/x.c", 1, "src/x.c"},         {"src/x.c", 0, "src/x.c"},
-        {"a/../x", 1, std::nullopt},         {"../x", 0, std::nullopt},
-        {"a/b/../../x", 1, std::nullopt},    {"one", 1, std::nullopt},
-        {"/etc/passwd", 0, std::nullopt},    {"/etc/passwd", 1, "passwd"},
-        {"a/x\ny", 1, std::nullopt},         {std::string("a/x\0y", 5), 1, std::nullopt},
-        {"a/tab\there", 1, std::nullopt},    {"a/x\x7f", 1, std::nullopt},
+        {"a/src/x.c", 1, "src/x.c"},
+        {"src/x.c", 0, "src/x.c"},
+        {"a/../x", 1, std::nullopt},
+        {"../x", 0, std::nullopt},
+        {"a/b/../../x", 1, std::nullopt},
+        {"one", 1, std::nullopt},
+        {"/etc/passwd", 0, std::nullopt},
+        {"/etc/passwd", 1, "passwd"},
+        // Tabs, line feeds and other control bytes are a name's own, as Git allows them; a NUL can't be.
+        {"a/x\ny", 1, "x\ny"},
+        {std::string("a/x\0y", 5), 1, std::nullopt},
+        {"a/tab\there", 1, "tab\there"},
+        {"a/x\x7f", 1, "x\x7f"},
         {"a/caf\xc3\xa9", 1, "caf\xc3\xa9"},
     };
     for (const Case& c : cases) EXPECT_EQ(PatchPlanner::safePath(c.path, c.strip), c.safe) << c.path;
@@ -394,8 +401,7 @@ TEST(PatchPlanner, Copies) {
 
     // Both paths stay confined to the folder, in either direction.
     for (bool reverse : {false, true}) {
-        for (auto [from, to] : {std::pair{"../src.txt", "dup.txt"}, std::pair{"src.txt", "../dup.txt"},
-                                std::pair{"src.txt", "dup\x01.txt"}}) {
+        for (auto [from, to] : {std::pair{"../src.txt", "dup.txt"}, std::pair{"src.txt", "../dup.txt"}}) {
             std::string text = copyPatch(from, to);
             PatchFilePlan refused = PatchPlanner::plan(parse(text), folder.path(), 1, reverse)[0];
             EXPECT_EQ(refused.status, Status::unreadable(PatchPlanner::kOutsideFolder)) << text << reverse;

@@ -95,7 +95,8 @@ TEST(PatchRoundTrip, GitDiffOfARepository) {
     EXPECT_TRUE(byPath["deleted.txt"]->isDeletion());
     ASSERT_TRUE(byPath.count("image.bin"));
     EXPECT_TRUE(byPath["image.bin"]->isBinary);
-    EXPECT_FALSE(byPath.count("script.sh"));  // a mode change alone has no content
+    ASSERT_TRUE(byPath.count("script.sh"));  // a mode change alone
+    EXPECT_TRUE(byPath["script.sh"]->changesModeOnly());
 
     fs::path target = folder / "old";
     EXPECT_EQ(PatchPlanner::detectStripLevel(patch, target), 1);

@@ -128,7 +128,7 @@ TEST(PatchParser, GitExtendedHeaders) {
                                       "+++ b/new.txt\n"
                                       "@@ -0,0 +1 @@\n"
                                       "+bar\n"));
-    ASSERT_EQ(patch.files.size(), 7u);
+    ASSERT_EQ(patch.files.size(), 8u);
 
     const FilePatch& rename = patch.files[0];
     EXPECT_EQ(rename.oldPath, "a/old name.txt");
@@ -136,7 +136,7 @@ TEST(PatchParser, GitExtendedHeaders) {
     EXPECT_TRUE(rename.isRename);
     EXPECT_TRUE(rename.hunks.empty());
 
-    // A copy without hunks is kept (it still makes a file); the mode change disappears.
+    // A copy without hunks is kept (it still makes a file), and so is a change of mode alone.
     const FilePatch& copy = patch.files[1];
     EXPECT_EQ(copy.oldPath, "a/copy.txt");
     EXPECT_EQ(copy.newPath, "b/copy2.txt");
@@ -145,13 +145,21 @@ TEST(PatchParser, GitExtendedHeaders) {
     EXPECT_TRUE(copy.hunks.empty());
     EXPECT_FALSE(rename.isCopy);
 
-    const FilePatch& empty = patch.files[2];
-    EXPECT_EQ(empty.id, 2);
+    const FilePatch& mode = patch.files[2];
+    EXPECT_EQ(mode.displayPath(), "script.sh");
+    EXPECT_EQ(mode.oldMode, 0100644u);
+    EXPECT_EQ(mode.newMode, 0100755u);
+    EXPECT_TRUE(mode.changesModeOnly());
+    EXPECT_TRUE(mode.reversed().changesModeOnly());
+    EXPECT_EQ(mode.reversed().newMode, 0100644u);
+
+    const FilePatch& empty = patch.files[3];
+    EXPECT_EQ(empty.id, 3);
     EXPECT_EQ(empty.oldPath, none());
     EXPECT_EQ(empty.newPath, "b/empty.txt");
     EXPECT_TRUE(empty.isNewFile());
 
-    const FilePatch& gone = patch.files[3];
+    const FilePatch& gone = patch.files[4];
     EXPECT_EQ(gone.oldPath, "a/gone.txt");
     EXPECT_EQ(gone.newPath, none());
     EXPECT_TRUE(gone.isDeletion());
@@ -161,14 +169,14 @@ TEST(PatchParser, GitExtendedHeaders) {
     EXPECT_EQ(gone.hunks[0].newStart, 0);
     EXPECT_EQ(gone.hunks[0].newCount, 0);
 
-    EXPECT_TRUE(patch.files[4].isBinary);
-    EXPECT_EQ(patch.files[4].oldPath, "a/image.png");
     EXPECT_TRUE(patch.files[5].isBinary);
-    EXPECT_TRUE(patch.files[5].isNewFile());
-    EXPECT_EQ(patch.files[5].newPath, "b/blob.bin");
+    EXPECT_EQ(patch.files[5].oldPath, "a/image.png");
+    EXPECT_TRUE(patch.files[6].isBinary);
+    EXPECT_TRUE(patch.files[6].isNewFile());
+    EXPECT_EQ(patch.files[6].newPath, "b/blob.bin");
 
-    const FilePatch& added = patch.files[6];
-    EXPECT_EQ(added.id, 6);
+    const FilePatch& added = patch.files[7];
+    EXPECT_EQ(added.id, 7);
     EXPECT_TRUE(added.isNewFile());
     EXPECT_EQ(added.newPath, "b/new.txt");
     ASSERT_EQ(added.hunks.size(), 1u);
@@ -208,8 +216,9 @@ TEST(PatchPaths, Unquote) {
         {R"("caf\303\251")", "caf\xc3\xa9"},
         {R"("\n\r\t")", "\n\r\t"},
         {R"("back\\slash \"q\"")", "back\\slash \"q\""},
-        {R"("\101\1012")", "AA2"},      // at most three octal digits
-        {R"("\777")", "\xef\xbf\xbd"},  // low eight bits: 0xFF, not UTF-8
+        {R"("\101\1012")", "AA2"},    // at most three octal digits
+        {R"("\777")", "\xff"},        // low eight bits, kept though not UTF-8
+        {R"("caf\351")", "caf\xe9"},  // a Latin-1 name keeps its bytes
         {R"("\x")", "x"},
         {"\"end\\", "end\\"},          // a final backslash stays
         {R"("cut" trailing)", "cut"},  // from the last quote on, everything goes
