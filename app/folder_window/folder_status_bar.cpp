@@ -83,7 +83,8 @@ FolderStatusBar::FolderStatusBar(FolderComparisonSession& session, QWidget* pare
     m_syncOff->setObjectName("folderSyncOff");
     m_syncOff->setFont(sized(m_syncOff->font(), 11));
     m_syncOff->setSymbol("link");
-    m_syncOff->setText(QStringLiteral("Sync off"));
+    // The setting outlives the window it was chosen in: the chip says why, not only that.
+    m_syncOff->setText(QStringLiteral("Sync off: links are followed"));
     row->addWidget(m_syncOff);
     m_description = plainLabel("folderComparisonDescription", this);
     m_description->setForegroundRole(QPalette::PlaceholderText);
@@ -98,7 +99,8 @@ FolderStatusBar::FolderStatusBar(FolderComparisonSession& session, QWidget* pare
 std::string FolderStatusBar::headline(const FolderComparisonSummary& summary) {
     const long differing = summary.differences();
     if (differing > 0) return std::to_string(differing) + " of " + std::to_string(summary.total()) + " files differ";
-    return "Folders are identical (" + std::to_string(summary.identical) + " files)";
+    return "Folders are identical (" + std::to_string(summary.identical) +
+           (summary.identical == 1 ? " file)" : " files)");
 }
 
 std::string FolderStatusBar::subtitle(const std::optional<FolderComparisonResult>& result) {
@@ -152,7 +154,9 @@ void FolderStatusBar::refresh() {
     const bool hasResult = s.result().has_value();
     m_syncOff->setVisible(hasResult && s.followsSymbolicLinks());
     m_syncOff->setColors(secondaryColor(*this), Qt::transparent);
-    m_syncOff->setToolTip(plainToolTip(q(s.changesUnavailableReason().value_or(std::string()))));
+    const std::optional<std::string> reason = s.changesUnavailableReason();
+    m_syncOff->setToolTip(plainToolTip(
+        q(reason ? *reason + " Turn off Follow Symbolic Links in Comparison Options to sync again." : std::string())));
     m_description->setVisible(hasResult);
     m_description->setText(hasResult ? q(s.comparisonDescription()) : QString());
 }

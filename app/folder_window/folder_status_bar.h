@@ -26,7 +26,7 @@ public:
 
     explicit FolderStatusBar(FolderComparisonSession& session, QWidget* parent = nullptr);
 
-    // "3 of 13 files differ", or "Folders are identical (250 files)"; moved files are not counted.
+    // "3 of 13 files differ", or "Folders are identical (250 files)" ("(1 file)" for one); moved files are not counted.
     static std::string headline(const FolderComparisonSummary& summary);
     // The window's subtitle: "3 of 13 files differ" or "Identical"; empty without a result.
     static std::string subtitle(const std::optional<FolderComparisonResult>& result);
