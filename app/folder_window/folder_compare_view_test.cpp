@@ -224,6 +224,32 @@ TEST_F(FolderCompareViewTest, SubtitleAndHeadlineCountDifferencesButNotMoves) {
     EXPECT_EQ(FolderStatusBar::progressText(1), "Comparing… 1 items");
 }
 
+TEST_F(FolderCompareViewTest, TheConflictCountNamesTheKindsInConflict) {
+    using Kind = FolderItem::Kind;
+    const auto mismatch = [](const char* path, Kind left, Kind right) {
+        FolderComparisonNode node = testing::fileNode(path, Status::kindMismatch);
+        node.left = FolderItem(left, 0, std::nullopt);
+        node.right = FolderItem(right, 0, std::nullopt);
+        return node;
+    };
+    struct Case {
+        std::vector<FolderComparisonNode> nodes;
+        const char* words;
+    };
+    const Case cases[] = {
+        {{mismatch("a", Kind::file, Kind::folder)}, " file/folder conflicts"},
+        {{mismatch("a", Kind::file, Kind::makeSymlink("x"))}, " file/link conflicts"},
+        {{testing::folderNode("d", Status::different, {mismatch("d/a", Kind::makeSymlink("x"), Kind::folder)}),
+          mismatch("b", Kind::file, Kind::folder)},
+         " file/folder/link conflicts"},
+        {{}, " file/folder conflicts"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        EXPECT_EQ(FolderStatusBar::conflictWords(resultWith({.mismatched = 1}, c.nodes)), c.words);
+    }
+}
+
 TEST_F(FolderCompareViewTest, TheStatusBarShowsChipsCountsAndSyncOffOnlyWithLinksFollowed) {
     FolderComparisonSession session;
     FolderCompareView view(session);

@@ -31,6 +31,9 @@ public:
     // The window's subtitle: "3 of 13 files differ" or "Identical"; empty without a result.
     static std::string subtitle(const std::optional<FolderComparisonResult>& result);
     static std::string progressText(std::int64_t itemsCompared);
+    // What the kind mismatches of a result are between: " file/folder conflicts" as a rule,
+    // " file/link conflicts" when links are what stands against files.
+    static std::string conflictWords(const FolderComparisonResult& result);
 
 private:
     void refresh();
@@ -46,6 +49,7 @@ private:
     QLabel* m_unreadable = nullptr;
     CapsuleLabel* m_syncOff = nullptr;
     QLabel* m_description = nullptr;
+    std::string m_conflictWords = " file/folder conflicts";
 };
 
 }  // namespace brindleaf
