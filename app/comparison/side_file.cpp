@@ -8,6 +8,7 @@
 
 #include "app/base/current_result.h"
 #include "app/base/run_in_background.h"
+#include "app/base/saved_files.h"
 #include "app/shell/alerts.h"
 #include "core/text/file_operation_error.h"
 #include "core/text/safe_file_writer.h"
@@ -167,6 +168,7 @@ QCoro::Task<std::optional<SideFile::Written>> SideFile::write(QObject* owner,
         }
     }
     m_isSaving = false;
+    SavedFiles::shared().announce(target);
     co_return Written{.snapshot = *written, .encoding = encoding};
 }
 

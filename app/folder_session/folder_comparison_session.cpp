@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/base/assign_property.h"
+#include "app/base/saved_files.h"
 #include "app/base/system_beep.h"
 #include "app/base/trash.h"
 #include "app/folder_session/archive_expansions.h"
@@ -104,8 +105,35 @@ FolderComparisonSession::FolderComparisonSession(QObject* parent)
             reloadFilterPresets();
         }
     });
+    // A file that Brindleaf saved in one of the compared folders (from a comparison opened from a
+    // row, say) is compared again, so the rows, dates and counts never speak of the old file.
+    connect(&SavedFiles::shared(), &SavedFiles::saved, this, [this](const Path& file) {
+        if (holdsFile(file)) compare();
+    });
     FolderSessionRegistry::shared().registerSession(this);
     QuitParticipants::shared().registerParticipant(this);
+}
+
+bool FolderComparisonSession::holdsFile(const Path& file) const {
+    // A sync's own end compares again; a comparison without both roots has nothing to show.
+    if (!m_leftURL || !m_rightURL || isSyncRunning()) return false;
+    const auto inside = [](const Path& item, const Path& folder) {
+        const std::string path = item.lexically_normal().string();
+        std::string root = folder.lexically_normal().string();
+        if (!root.ends_with('/')) root += '/';
+        return path.starts_with(root);
+    };
+    std::error_code ignored;
+    const Path real = std::filesystem::weakly_canonical(file, ignored);
+    for (PaneSide side : {PaneSide::left, PaneSide::right}) {
+        // An archive's copy is read-only: nothing is saved into it.
+        if (isArchiveSide(side)) continue;
+        const Path& root = *url(side);
+        if (inside(file, root)) return true;
+        const Path realRoot = std::filesystem::weakly_canonical(root, ignored);
+        if (!real.empty() && !realRoot.empty() && inside(real, realRoot)) return true;
+    }
+    return false;
 }
 
 FolderComparisonSession::~FolderComparisonSession() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -73,7 +74,18 @@ public:
         // finished: the report, and the log written (absent when writing it failed).
         std::optional<SyncReport> report{};
         std::optional<Path> logURL{};
+        // Folders moved to the Trash by an operation (its identifier) with entries the comparison
+        // excluded: how many go with them.
+        std::map<std::string, std::int64_t> excludedInside{};
         bool operator==(const SyncPhase&) const = default;
+        // The excluded entries inside the chosen folders to trash.
+        std::int64_t excludedInsideChosen() const {
+            std::int64_t count = 0;
+            for (const auto& [id, inside] : excludedInside) {
+                if (selected.contains(id)) count += inside;
+            }
+            return count;
+        }
     };
 
     // Reads the options and filters from the settings (writing back only the compare method) and
@@ -102,6 +114,10 @@ public:
     const std::optional<Path>& url(PaneSide side) const noexcept {
         return side == PaneSide::left ? m_leftURL : m_rightURL;
     }
+    // The side's root was an archive file when it was chosen. Judged once then, so an archive
+    // renamed or deleted later stays read-only (its kept copy is compared again), and a folder
+    // whose name ends like an archive's is a folder throughout.
+    bool isArchiveSide(PaneSide side) const noexcept { return m_archiveSides[side == PaneSide::left ? 0 : 1]; }
     const std::optional<FolderComparisonResult>& result() const noexcept { return m_result; }
     // Rebuilds the moved-file maps; the rows follow at the next updateRows().
     void setResult(std::optional<FolderComparisonResult> result);
@@ -288,6 +304,8 @@ public:
     int pendingHistoryWork() const noexcept { return m_pendingHistoryWork; }
     // A sync, or a copy or move into another folder, is running.
     bool isRunningWork() const override;
+    // A sync runs: the only work that holds the sync sheet open.
+    bool isSyncRunning() const noexcept { return m_syncPhase && m_syncPhase->kind == SyncPhase::Kind::running; }
     static constexpr std::chrono::milliseconds kSyncProgressInterval{100};
 
     // --- File operations on compared items ---
@@ -370,6 +388,8 @@ private:
     };
 
     void setRoot(PaneSide side, Path root);
+    // The file lies in one of the compared folders (links resolved or not).
+    bool holdsFile(const Path& file) const;
     void setIsComparing(bool comparing);
     void setItemsCompared(std::int64_t count);
     void setErrorMessage(std::optional<std::string> message);
@@ -391,7 +411,8 @@ private:
                                                         PaneSide side) const;
     void copyFromPairs(const std::set<std::string>& ids, TransferDirection direction, bool tags);
     QCoro::Task<> runComparison(std::int64_t generation, Path left, Path right, FolderComparisonOptions options,
-                                std::map<Path, Path> extractions, std::stop_source stopper);
+                                std::array<bool, 2> archives, std::map<Path, Path> extractions,
+                                std::stop_source stopper);
     // The candidates of adjacentChangedFile, made once per rows.
     const std::vector<ChangedFileCandidate>& changedFileCandidates() const;
     // Compares after a changed comparing option, unless a filter set is being applied.
@@ -443,6 +464,7 @@ private:
     std::int64_t m_comparisonGeneration = 0;
     std::stop_source m_comparisonStop;
     std::map<Path, Path> m_extractions;
+    std::array<bool, 2> m_archiveSides{false, false};
     std::shared_ptr<ArchiveExpansions> m_expansions;
     bool m_hasSyncHistory = false;
     SyncHistoryStore m_syncHistoryStore;

@@ -5,7 +5,6 @@
 #include "app/shell/report_exporter.h"
 #include "app/shell/saved_sessions.h"
 #include "core/base/unicode.h"
-#include "core/folders/archive_extractor.h"
 #include "core/reports/html_report.h"
 
 namespace brindleaf {
@@ -99,7 +98,7 @@ std::optional<FolderChangedFile> FolderComparisonSession::adjacentChangedFile(co
 
 void FolderComparisonSession::reveal(const FolderComparisonNode& node, PaneSide side) {
     const std::optional<Path>& root = url(side);
-    std::optional<Path> item = root && ArchiveExtractor::isArchive(*root) ? root : fileURL(node, side);
+    std::optional<Path> item = root && isArchiveSide(side) ? root : fileURL(node, side);
     if (item) FileManager::reveal({*item});
 }
 

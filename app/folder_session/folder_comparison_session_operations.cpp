@@ -8,7 +8,6 @@
 #include "app/shell/alerts.h"
 #include "app/shell/app_delegate.h"
 #include "core/base/error.h"
-#include "core/folders/archive_extractor.h"
 
 namespace brindleaf {
 
@@ -21,8 +20,8 @@ std::string_view sideName(PaneSide side) {
 }
 
 // "“notes.txt”" for one item, "3 items" for more; names as the escaper shows them.
-std::string itemWords(const std::vector<const FolderComparisonNode*>& items) {
-    if (items.size() == 1) return "“" + DisplayText::visible(items[0]->name) + "”";
+std::string itemWords(const std::vector<const FolderComparisonNode*>& items, PaneSide side) {
+    if (items.size() == 1) return "“" + DisplayText::visible(std::string(items[0]->ownName(side))) + "”";
     return std::to_string(items.size()) + " items";
 }
 
@@ -71,8 +70,7 @@ const FolderComparisonNode* FolderComparisonSession::node(const std::string& id)
 bool FolderComparisonSession::canTransfer(PaneSide from, bool moving) const {
     if (moving) return canChangeItems(from);
     if (!m_result || m_isComparing || m_syncPhase) return false;
-    const std::optional<Path>& root = url(from);
-    return !(root && ArchiveExtractor::isArchive(*root));
+    return !isArchiveSide(from);
 }
 
 bool FolderComparisonSession::canChangeItems(PaneSide side) const {
@@ -118,7 +116,8 @@ QCoro::Task<> FolderComparisonSession::moveToTrash(std::set<std::string> ids, Pa
     if (items.empty()) co_return;
     // The locations are fixed before the question: a root changed meanwhile changes nothing here.
     const std::vector<std::pair<std::string, Path>> targets = locations(items, side);
-    std::string message = "Move " + itemWords(items) + " on the " + std::string(sideName(side)) + " side to the Trash?";
+    std::string message =
+        "Move " + itemWords(items, side) + " on the " + std::string(sideName(side)) + " side to the Trash?";
     std::string information =
         std::string("You can put ") + (items.size() == 1 ? "it" : "them") + " back from the Trash.";
     QPointer<FolderComparisonSession> self(this);
@@ -273,12 +272,13 @@ QCoro::Task<std::optional<FolderItemOperations::TransferReport>> FolderCompariso
         co_return std::nullopt;
     }
     std::vector<FolderItemOperations::TransferItem> list;
-    for (const FolderComparisonNode* item : items) list.push_back({*fileURL(*item, side), item->relativePath});
+    // Named with the side's own bytes: a name paired across normalisations keeps its spelling.
+    for (const FolderComparisonNode* item : items) list.push_back({*fileURL(*item, side), item->path(side)});
     const std::string destinationName = lastComponent(destination);
     QPointer<FolderComparisonSession> self(this);
     if (moving) {
-        std::string message = "Move " + itemWords(items) + " on the " + std::string(sideName(side)) + " side to “" +
-                              destinationName + "”?";
+        std::string message = "Move " + itemWords(items, side) + " on the " + std::string(sideName(side)) +
+                              " side to “" + destinationName + "”?";
         std::string information = "They are removed from the " + std::string(sideName(side)) + " folder. Nothing in “" +
                                   destinationName + "” is replaced.";
         const bool agreed = co_await m_confirmMoveToFolder(std::move(message), std::move(information));

@@ -46,11 +46,18 @@ void FolderComparisonSession::setRoot(PaneSide side, Path root) {
     m_changedFileCandidates.reset();
     // Another pair was never synced: its comparison records no history.
     if (url(side) != root) m_recordsHistoryFor.reset();
-    if (side == PaneSide::left) {
-        assignProperty(this, m_leftURL, std::optional(std::move(root)), &FolderComparisonSession::leftURLChanged);
-    } else {
-        assignProperty(this, m_rightURL, std::optional(std::move(root)), &FolderComparisonSession::rightURLChanged);
-    }
+    // An archive this window already expanded stays one when chosen again, even if the file has
+    // gone since: its kept copy is what is compared.
+    bool& archive = m_archiveSides[side == PaneSide::left ? 0 : 1];
+    const bool wasArchive = archive;
+    archive = ArchiveExtractor::isArchive(root) || m_extractions.contains(root);
+    const auto changed =
+        side == PaneSide::left ? &FolderComparisonSession::leftURLChanged : &FolderComparisonSession::rightURLChanged;
+    std::optional<Path>& held = side == PaneSide::left ? m_leftURL : m_rightURL;
+    const bool sameRoot = held == root;
+    assignProperty(this, held, std::optional(std::move(root)), changed);
+    // The header shows the judgement with the root.
+    if (sameRoot && wasArchive != archive) emit(this->*changed)();
 }
 
 void FolderComparisonSession::setFolders(std::optional<Path> left, std::optional<Path> right) {
@@ -125,7 +132,7 @@ void FolderComparisonSession::acceptFolder(const Path& folder, PaneSide preferri
 std::optional<Path> FolderComparisonSession::comparedRoot(PaneSide side) const {
     const std::optional<Path>& root = url(side);
     if (!root) return std::nullopt;
-    if (!ArchiveExtractor::isArchive(*root)) return root;
+    if (!isArchiveSide(side)) return root;
     auto found = m_extractions.find(*root);
     if (found == m_extractions.end()) return std::nullopt;
     return ArchiveExtractor::contentRoot(found->second);
@@ -169,7 +176,8 @@ void FolderComparisonSession::compare() {
     m_comparingExcludedText = m_excludedPatternsText;
     setIsComparing(true);
     setItemsCompared(0);
-    (void)runComparison(generation, *m_leftURL, *m_rightURL, options(), m_extractions, m_comparisonStop);
+    (void)runComparison(generation, *m_leftURL, *m_rightURL, options(), m_archiveSides, m_extractions,
+                        m_comparisonStop);
 }
 
 void FolderComparisonSession::stop() {
@@ -179,8 +187,8 @@ void FolderComparisonSession::stop() {
 }
 
 QCoro::Task<> FolderComparisonSession::runComparison(std::int64_t generation, Path left, Path right,
-                                                     FolderComparisonOptions options, std::map<Path, Path> extractions,
-                                                     std::stop_source stopper) {
+                                                     FolderComparisonOptions options, std::array<bool, 2> archives,
+                                                     std::map<Path, Path> extractions, std::stop_source stopper) {
     const std::stop_token stop = stopper.get_token();
     QPointer<FolderComparisonSession> self(this);
     const std::shared_ptr<ArchiveExpansions> expansions = m_expansions;
@@ -188,11 +196,11 @@ QCoro::Task<> FolderComparisonSession::runComparison(std::int64_t generation, Pa
     auto holds = std::make_shared<ArchiveExpansions::Holds>();
     // Two plain calls: GCC 12 frees a braced list's copies in a coroutine too early, and the worker
     // then read one of them.
-    const auto reserve = [&](const Path& root) {
-        if (!extractions.contains(root) && ArchiveExtractor::isArchive(root)) expansions->reserve(root, *holds);
+    const auto reserve = [&](const Path& root, bool archive) {
+        if (archive && !extractions.contains(root)) expansions->reserve(root, *holds);
     };
-    reserve(left);
-    reserve(right);
+    reserve(left, archives[0]);
+    reserve(right, archives[1]);
 
     // The count is copied at once, then every interval while the job runs.
     QTimer poll;
@@ -212,16 +220,16 @@ QCoro::Task<> FolderComparisonSession::runComparison(std::int64_t generation, Pa
     try {
         // A named task: GCC 12 mishandles non-trivial temporaries in co_await expressions.
         auto work = runInBackground(TaskPriority::userInitiated, stop,
-                                    [left, right, options, extractions, expansions, holds, progress] {
-                                        const auto root = [&](const Path& location) {
-                                            if (!ArchiveExtractor::isArchive(location)) return location;
+                                    [left, right, options, archives, extractions, expansions, holds, progress] {
+                                        const auto root = [&](const Path& location, bool archive) {
+                                            if (!archive) return location;
                                             auto found = extractions.find(location);
                                             if (found != extractions.end())
                                                 return ArchiveExtractor::contentRoot(found->second);
                                             return ArchiveExtractor::contentRoot(expansions->expand(location, *holds));
                                         };
-                                        const Path leftRoot = root(left);
-                                        const Path rightRoot = root(right);
+                                        const Path leftRoot = root(left, archives[0]);
+                                        const Path rightRoot = root(right, archives[1]);
                                         return FolderComparer::compare(leftRoot, rightRoot, options, *progress);
                                     });
         result = co_await std::move(work);

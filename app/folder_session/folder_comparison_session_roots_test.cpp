@@ -225,6 +225,49 @@ TEST_F(FolderRootsTest, TheSameArchiveOnBothSidesIsExpandedOnceAndSteppedInto) {
     EXPECT_TRUE(ArchiveRegistry::shared().folders().empty());
 }
 
+TEST_F(FolderRootsTest, ASideIsJudgedAnArchiveWhenChosenAndStaysSoAfterItsFileGoes) {
+    makeTrees();
+    const fs::path archive = folder / "a.zip";
+    testing::makeArchive(archive, "zip", {{"a/same.txt", "same\n"}, {"a/changed.txt", "one\n"}});
+    countExpansions();
+    session.setFolders(archive, folder / "b");
+    ASSERT_TRUE(waitForJobs(1));
+    ASSERT_EQ(session.errorMessage(), std::nullopt);
+    EXPECT_TRUE(session.isArchiveSide(PaneSide::left));
+    EXPECT_FALSE(session.isArchiveSide(PaneSide::right));
+
+    // Renamed away after its comparison: still read-only, and the kept copy is compared again.
+    fs::rename(archive, folder / "moved.zip");
+    const fs::path copy = session.extractions().at(archive);
+    std::int64_t jobs = 1;
+    for (const char* step : {"before", "after comparing again"}) {
+        SCOPED_TRACE(step);
+        EXPECT_TRUE(session.isArchiveSide(PaneSide::left));
+        EXPECT_FALSE(session.canSync());
+        EXPECT_FALSE(session.canChangeItems(PaneSide::left));
+        EXPECT_FALSE(session.canTransfer(PaneSide::left, /*moving=*/false));
+        EXPECT_TRUE(session.canChangeItems(PaneSide::right));
+        EXPECT_EQ(session.changesUnavailableReason(), std::optional<std::string>("Archives are compared read-only."));
+        EXPECT_EQ(session.comparedRoot(PaneSide::left), copy / "a");
+        session.compare();
+        ASSERT_TRUE(waitForJobs(++jobs));
+        EXPECT_EQ(session.errorMessage(), std::nullopt);
+        EXPECT_EQ(testing::paths(session.rows()), (Strings{"changed.txt", "same.txt"}));
+    }
+    EXPECT_EQ(expansions, 1);
+
+    // A folder whose name ends like an archive's is a folder: compared, synced and changed as one.
+    folder.write("data.tar/same.txt", "same\n");
+    session.setFolder(folder / "data.tar", PaneSide::left);
+    ASSERT_TRUE(waitForJobs(++jobs));
+    ASSERT_EQ(session.errorMessage(), std::nullopt);
+    EXPECT_FALSE(session.isArchiveSide(PaneSide::left));
+    EXPECT_EQ(session.comparedRoot(PaneSide::left), folder / "data.tar");
+    EXPECT_TRUE(session.canSync());
+    EXPECT_TRUE(session.canChangeItems(PaneSide::left));
+    EXPECT_EQ(session.changesUnavailableReason(), std::nullopt);
+}
+
 TEST_F(FolderRootsTest, AStopDuringAnExpansionLeavesNoCopy) {
     makeTrees();
     const fs::path archive = folder / "a.zip";

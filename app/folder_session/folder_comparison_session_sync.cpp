@@ -15,7 +15,6 @@
 #include "core/base/error.h"
 #include "core/base/files.h"
 #include "core/base/paths.h"
-#include "core/folders/archive_extractor.h"
 #include "core/sync/sync_planner.h"
 #include "core/sync/sync_progress.h"
 
@@ -37,8 +36,56 @@ bool isSameOrInside(const std::string& inner, const std::string& outer) {
     return inner.starts_with(prefix);
 }
 
-std::string counted(int count, std::string_view one, std::string_view many) {
+std::string counted(std::int64_t count, std::string_view one, std::string_view many) {
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+const FolderComparisonNode* findNode(const std::vector<FolderComparisonNode>& nodes, const std::string& relativePath) {
+    for (const FolderComparisonNode& node : nodes) {
+        if (node.relativePath == relativePath) return &node;
+        if (node.children && relativePath.starts_with(node.relativePath + "/"))
+            return findNode(*node.children, relativePath);
+    }
+    return nullptr;
+}
+
+std::int64_t listedInside(const FolderComparisonNode& node, PaneSide side) {
+    std::int64_t count = 0;
+    if (!node.children) return 0;
+    for (const FolderComparisonNode& child : *node.children) {
+        if (child.item(side)) count += 1 + listedInside(child, side);
+    }
+    return count;
+}
+
+std::int64_t entriesOnDisk(const Path& folder) {
+    std::int64_t count = 0;
+    std::error_code error;
+    // Links are counted, never followed: the trash takes the link, not what it points to.
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             folder, std::filesystem::directory_options::skip_permission_denied, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        ++count;
+    }
+    return count;
+}
+
+// For each folder the plan moves to the Trash, the entries inside it that the comparison left out
+// (excluded by the rules): the Trash takes them with the folder, unseen in the result.
+std::map<std::string, std::int64_t> excludedInsideTrashedFolders(const SyncPlan& plan,
+                                                                 const FolderComparisonResult& result) {
+    std::map<std::string, std::int64_t> excluded;
+    for (const SyncOperation& operation : plan.operations) {
+        if (operation.action != SyncOperation::Action::moveToTrash) continue;
+        if (!operation.expectedTarget || !operation.expectedTarget->isFolder()) continue;
+        const FolderComparisonNode* node = findNode(result.nodes, operation.relativePath);
+        if (!node) continue;
+        const Path& root = operation.target == PaneSide::left ? result.left : result.right;
+        const std::int64_t left =
+            entriesOnDisk(root / operation.path(operation.target)) - listedInside(*node, operation.target);
+        if (left > 0) excluded[operation.id()] = left;
+    }
+    return excluded;
 }
 
 }  // namespace
@@ -68,17 +115,13 @@ bool FolderComparisonSession::canSync() const {
     if (!m_result || m_isComparing || m_isPreparingSync || m_syncPhase) return false;
     // A sync would plan from a result that still shows what the typed exclusions now leave out.
     if (hasUnappliedExclusions()) return false;
-    for (const std::optional<Path>& root : {m_leftURL, m_rightURL}) {
-        if (root && ArchiveExtractor::isArchive(*root)) return false;
-    }
+    if (isArchiveSide(PaneSide::left) || isArchiveSide(PaneSide::right)) return false;
     return !m_followsSymbolicLinks && !rootsNest();
 }
 
 std::optional<std::string> FolderComparisonSession::changesUnavailableReason() const {
     if (m_followsSymbolicLinks) return "Sync and file operations are off while symbolic links are followed.";
-    for (const std::optional<Path>& root : {m_leftURL, m_rightURL}) {
-        if (root && ArchiveExtractor::isArchive(*root)) return "Archives are compared read-only.";
-    }
+    if (isArchiveSide(PaneSide::left) || isArchiveSide(PaneSide::right)) return "Archives are compared read-only.";
     if (rootsNest()) return "Sync is off because one folder is inside the other.";
     return std::nullopt;
 }
@@ -96,13 +139,18 @@ QCoro::Task<> FolderComparisonSession::prepareSync(SyncMode mode) {
     assignProperty(this, m_isPreparingSync, true, &FolderComparisonSession::isPreparingSyncChanged);
     // Loading a large history and planning a large result take a while: off the main thread.
     auto work = runInBackground(TaskPriority::userInitiated, [result, store, mode] {
-        return SyncPlanner::plan(*result, mode, store.load(result->left, result->right));
+        SyncPlan plan = SyncPlanner::plan(*result, mode, store.load(result->left, result->right));
+        std::map<std::string, std::int64_t> excluded = excludedInsideTrashedFolders(plan, *result);
+        return std::make_pair(std::move(plan), std::move(excluded));
     });
-    SyncPlan plan = co_await std::move(work);
+    auto [plan, excluded] = co_await std::move(work);
     if (!self) co_return;
     assignProperty(self.data(), self->m_isPreparingSync, false, &FolderComparisonSession::isPreparingSyncChanged);
-    SyncPhase preview{
-        .kind = SyncPhase::Kind::preview, .plan = std::move(plan), .left = result->left, .right = result->right};
+    SyncPhase preview{.kind = SyncPhase::Kind::preview,
+                      .plan = std::move(plan),
+                      .left = result->left,
+                      .right = result->right,
+                      .excludedInside = std::move(excluded)};
     for (const SyncOperation& operation : preview.plan.operations) preview.selected.insert(operation.id());
     self->setSyncPhase(std::move(preview));
 }
@@ -150,7 +198,14 @@ QCoro::Task<> FolderComparisonSession::startSync() {
     if (replaced + trashed > 0) {
         std::vector<std::string> parts;
         if (replaced > 0) parts.push_back("replace " + counted(replaced, "file", "files"));
-        if (trashed > 0) parts.push_back("move " + counted(trashed, "item", "items") + " to the Trash");
+        if (trashed > 0) {
+            // What the rules hid goes with its folder: the count says so before anything is lost.
+            const std::int64_t hidden = preview.excludedInsideChosen();
+            parts.push_back("move " + counted(trashed, "item", "items") + " to the Trash" +
+                            (hidden > 0 ? ", with " + counted(hidden, "excluded item", "excluded items") + " inside " +
+                                              (trashed == 1 ? "it" : "them")
+                                        : std::string()));
+        }
         std::string message = "This sync will " + parts[0] + (parts.size() > 1 ? " and " + parts[1] : "") + ".";
         m_isAskingToSync = true;
         const bool agreed = co_await m_confirmDestructiveSync(
@@ -237,7 +292,7 @@ void FolderComparisonSession::closeSync() {
 }
 
 bool FolderComparisonSession::isRunningWork() const {
-    return (m_syncPhase && m_syncPhase->kind == SyncPhase::Kind::running) || m_runningTransfers > 0;
+    return isSyncRunning() || m_runningTransfers > 0;
 }
 
 void FolderComparisonSession::recordSyncHistory(const FolderComparisonResult& result) {

@@ -101,6 +101,15 @@ Cell sideNameCell(const FolderComparisonNode& node, const std::optional<FolderIt
     return cell;
 }
 
+Cell statusCell(const FolderComparisonNode& node, const std::optional<std::string>& move) {
+    Cell cell = statusCell(node.status, move, node.tagsDiffer());
+    if (!move && !node.tagsDiffer() && node.status.type == FolderComparisonStatus::kindMismatch) {
+        cell.text = node.statusTitle();
+        cell.toolTip = cell.text;
+    }
+    return cell;
+}
+
 Cell statusCell(const FolderComparisonStatus& status, const std::optional<std::string>& move, bool tagsDiffer) {
     if (move) {
         std::string text = DisplayText::visible(*move);
@@ -138,7 +147,7 @@ Cell statusSymbolCell(const FolderComparisonNode& node, const std::optional<std:
                     .accessibleText = text};
     }
     const Tint tint = statusTint(node.status.type);
-    std::string title(node.status.title());
+    std::string title = node.statusTitle();
     return Cell{.tint = tint,
                 .symbol = std::string(statusSymbol(node.status.type)),
                 .symbolTint = tint,
@@ -149,7 +158,12 @@ Cell statusSymbolCell(const FolderComparisonNode& node, const std::optional<std:
 Cell sizeCell(const std::optional<FolderItem>& item) {
     if (!item) return Cell{.text = std::string(kDash), .tint = Tint::tertiary};
     switch (item->kind.type) {
-        case FolderItem::Kind::file: return Cell{.text = formatByteCount(item->size), .tint = Tint::secondary};
+        case FolderItem::Kind::file: {
+            Cell cell{.text = formatByteCount(item->size), .tint = Tint::secondary};
+            // Compared through a link: where it leads.
+            if (item->isLinkedFile()) cell.toolTip = "→ " + DisplayText::visible(item->kind.destination);
+            return cell;
+        }
         case FolderItem::Kind::symlink: {
             std::string destination = DisplayText::visible(item->kind.destination);
             return Cell{.text = "→ " + destination, .tint = Tint::secondary, .toolTip = destination};

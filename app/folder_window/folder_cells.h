@@ -42,6 +42,8 @@ Cell nameCell(const FolderComparisonNode& node);
 Cell sideNameCell(const FolderComparisonNode& node, const std::optional<FolderItem>& item);
 // The unified table's status: a move first, then differing tags, then the status itself.
 Cell statusCell(const FolderComparisonStatus& status, const std::optional<std::string>& move, bool tagsDiffer);
+// The same for a row: a kind mismatch names the two kinds.
+Cell statusCell(const FolderComparisonNode& node, const std::optional<std::string>& move);
 // The side-by-side table's middle column: a symbol only, its text as tool tip.
 Cell statusSymbolCell(const FolderComparisonNode& node, const std::optional<std::string>& move);
 Cell sizeCell(const std::optional<FolderItem>& item);

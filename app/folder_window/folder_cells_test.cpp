@@ -127,6 +127,16 @@ TEST_F(FolderCellsTest, NamesCarryTheirIconAndPathAndAMissingSideADash) {
     EXPECT_EQ(FolderCells::nameCell(link).toolTip, "docs/latest");
     EXPECT_EQ(FolderCells::sideNameCell(link, link.left).symbol, "doc");
     EXPECT_EQ(FolderCells::nameCell(testing::fileNode("a", Status::identical)).symbol, "doc");
+
+    // A link is no folder: a mismatch names the kinds it is between.
+    FolderComparisonNode mismatch = testing::fileNode("data", Status::kindMismatch);
+    mismatch.right = FolderItem(FolderItem::Kind::makeSymlink("../dir"), 0, std::nullopt);
+    EXPECT_EQ(FolderCells::statusCell(mismatch, std::nullopt).text, "File vs. link");
+    EXPECT_EQ(FolderCells::statusSymbolCell(mismatch, std::nullopt).accessibleText, "File vs. link");
+    // A file compared through a link says where the link leads.
+    FolderItem reached(FolderItem::Kind::file, 3, std::nullopt);
+    reached.kind.destination = "/work/a.txt";
+    EXPECT_EQ(FolderCells::sizeCell(reached).toolTip, "→ /work/a.txt");
 }
 
 TEST_F(FolderCellsTest, EverySymbolOfTheWindowIsInTheTable) {

@@ -295,7 +295,7 @@ void FolderCompareView::presentSheets() {
         m_syncSheet->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_syncSheet, &QDialog::finished, this, [this, session] {
             m_syncSheet = nullptr;
-            if (session && !session->isRunningWork()) session->closeSync();
+            if (session) session->closeSync();
         });
         m_syncSheet->open();
     }

@@ -211,6 +211,8 @@ TEST_F(FolderCompareViewTest, SubtitleAndHeadlineCountDifferencesButNotMoves) {
         {{.identical = 10, .different = 2, .leftOnly = 1}, "3 of 13 files differ", "3 of 13 files differ"},
         {{.identical = 10, .moved = 3}, "Identical", "Folders are identical (10 files)"},
         {{.identical = 250}, "Identical", "Folders are identical (250 files)"},
+        {{.identical = 1}, "Identical", "Folders are identical (1 file)"},
+        {{.identical = 0}, "Identical", "Folders are identical (0 files)"},
         {{.identical = 10, .mismatched = 2, .unreadable = 3}, "5 of 15 files differ", "5 of 15 files differ"},
     };
     for (const Case& c : cases) {
@@ -220,6 +222,32 @@ TEST_F(FolderCompareViewTest, SubtitleAndHeadlineCountDifferencesButNotMoves) {
     }
     EXPECT_EQ(FolderStatusBar::subtitle(std::nullopt), "");
     EXPECT_EQ(FolderStatusBar::progressText(1), "Comparing… 1 items");
+}
+
+TEST_F(FolderCompareViewTest, TheConflictCountNamesTheKindsInConflict) {
+    using Kind = FolderItem::Kind;
+    const auto mismatch = [](const char* path, Kind left, Kind right) {
+        FolderComparisonNode node = testing::fileNode(path, Status::kindMismatch);
+        node.left = FolderItem(left, 0, std::nullopt);
+        node.right = FolderItem(right, 0, std::nullopt);
+        return node;
+    };
+    struct Case {
+        std::vector<FolderComparisonNode> nodes;
+        const char* words;
+    };
+    const Case cases[] = {
+        {{mismatch("a", Kind::file, Kind::folder)}, " file/folder conflicts"},
+        {{mismatch("a", Kind::file, Kind::makeSymlink("x"))}, " file/link conflicts"},
+        {{testing::folderNode("d", Status::different, {mismatch("d/a", Kind::makeSymlink("x"), Kind::folder)}),
+          mismatch("b", Kind::file, Kind::folder)},
+         " file/folder/link conflicts"},
+        {{}, " file/folder conflicts"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        EXPECT_EQ(FolderStatusBar::conflictWords(resultWith({.mismatched = 1}, c.nodes)), c.words);
+    }
 }
 
 TEST_F(FolderCompareViewTest, TheStatusBarShowsChipsCountsAndSyncOffOnlyWithLinksFollowed) {
@@ -266,8 +294,11 @@ TEST_F(FolderCompareViewTest, TheStatusBarShowsChipsCountsAndSyncOffOnlyWithLink
     ASSERT_TRUE(compared(session, 2));
     QWidget* syncOff = child<QWidget>(view, "folderSyncOff");
     EXPECT_TRUE(syncOff->isVisible());
+    // It says why, visibly: the setting holds in every later window too.
+    EXPECT_EQ(syncOff->property("text").toString(), QStringLiteral("Sync off: links are followed"));
     EXPECT_TRUE(syncOff->toolTip().contains(
-        QStringLiteral("Sync and file operations are off while symbolic links are followed.")));
+        QStringLiteral("Sync and file operations are off while symbolic links are followed. Turn off Follow "
+                       "Symbolic Links in Comparison Options to sync again.")));
 }
 
 // A failed comparison leaves the status bar's leading part empty: the content tells why.
@@ -345,6 +376,14 @@ TEST_F(FolderCompareViewTest, SideHeadersNameTheirSide) {
     EXPECT_EQ(text(view, "folderLeftHeaderSubtitle"), QStringLiteral("~/Projects"));
     EXPECT_EQ(child<QLabel>(view, "folderLeftDropZoneSymbol")->property("symbol").toString(),
               QStringLiteral("folder.fill"));
+
+    // A folder named like an archive is shown as the folder it is.
+    const std::filesystem::path named = home / "Projects" / "data.tar";
+    std::filesystem::create_directories(named);
+    session.setFolder(named, PaneSide::left);
+    EXPECT_EQ(text(view, "folderLeftHeaderTitle"), QStringLiteral("data.tar"));
+    EXPECT_EQ(text(view, "folderLeftHeaderSubtitle"), QStringLiteral("~/Projects"));
+    EXPECT_EQ(child<QLabel>(view, "folderLeftHeaderSymbol")->property("symbol").toString(), QStringLiteral("folder"));
 }
 
 TEST_F(FolderCompareViewTest, DropsFillSidesOrOpenAFileComparison) {

@@ -132,7 +132,7 @@ QVariant FolderResultModel::data(const QModelIndex& index, int role) const {
     FolderCells::Cell cell;
     switch (fieldOf(m_layout, index.column())) {
         case Field::name: cell = FolderCells::nameCell(*n); break;
-        case Field::status: cell = FolderCells::statusCell(n->status, move(), n->tagsDiffer()); break;
+        case Field::status: cell = FolderCells::statusCell(*n, move()); break;
         case Field::leftSize: cell = FolderCells::sizeCell(n->left); break;
         case Field::rightSize: cell = FolderCells::sizeCell(n->right); break;
         case Field::leftDate: cell = FolderCells::dateCell(n->left, m_dates); break;

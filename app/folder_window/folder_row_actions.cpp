@@ -10,6 +10,7 @@
 
 #include "app/base/display_text.h"
 #include "app/folder_session/folder_comparison_session.h"
+#include "app/folder_window/edited_name.h"
 #include "app/folder_window/folder_result_model.h"
 #include "app/shell/action_table.h"
 #include "core/folders/folder_comparison_node.h"
@@ -239,15 +240,21 @@ QCoro::Task<> FolderRowActions::renameItem(std::string id, PaneSide side) {
     const FolderComparisonNode* node = session ? session->node(id) : nullptr;
     if (!node) co_return;
     Alerts::NamePrompt prompt{
-        .message = "Rename “" + DisplayText::visible(node->name) + "” on the " + sideWord(side) + " side",
+        .message = "Rename “" + DisplayText::visible(std::string(node->ownName(side))) + "” on the " + sideWord(side) +
+                   " side",
         .information = "Only the " + sideWord(side) + " side is renamed.",
-        .name = node->name,
+        .name = EditedName::fieldText(node->ownName(side)),
         .acceptButton = "Rename",
     };
+    const std::string current(node->ownName(side));
     NameDialog dialog = m_renameDialog;
     QCoro::Task<std::optional<std::string>> asked = dialog(std::move(prompt));
-    const std::optional<std::string> name = co_await std::move(asked);
-    if (name && session) session->rename(id, side, *name);
+    const std::optional<std::string> typed = co_await std::move(asked);
+    if (!typed || !session) co_return;
+    const std::string name = EditedName::name(current, *typed);
+    // Accepted as it was: nothing to rename, nothing to compare again.
+    if (name == current) co_return;
+    session->rename(id, side, name);
 }
 
 QCoro::Task<> FolderRowActions::newFolder(std::string near, PaneSide side) {

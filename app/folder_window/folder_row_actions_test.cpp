@@ -542,6 +542,68 @@ TEST_F(FolderRowActionsTest, TheDestinationPanelCopiesOrMovesWithOrWithoutTheirF
     EXPECT_EQ(beeps, 0);
 }
 
+// A name is renamed and copied with its own side's bytes: an NFD name paired with an NFC one, and
+// a name that is not UTF-8 at all.
+TEST_F(FolderRowActionsTest, EachSideRenamesAndCopiesWithItsOwnBytes) {
+    const std::string composed = "d\xC3\xA9j\xC3\xA0";      // NFC
+    const std::string decomposed = "de\xCC\x81ja\xCC\x80";  // NFD
+    const std::string undecodable = "bad\xFF.txt";
+    folder.write("left/" + composed + "/" + composed + ".txt", "x");
+    folder.write("right/" + decomposed + "/" + decomposed + ".txt", "x");
+    folder.write("left/" + undecodable, "b");
+    auto session = compared();
+    const std::string id = composed + "/" + composed + ".txt";
+    ASSERT_NE(session->node(id), nullptr);
+    FolderRowActions actions(*session, nullptr);
+    std::vector<Alerts::NamePrompt> asked;
+    std::optional<std::string> answer;
+    actions.setRenameDialog([&](Alerts::NamePrompt prompt) -> QCoro::Task<std::optional<std::string>> {
+        asked.push_back(prompt);
+        co_return answer ? answer : std::optional(prompt.name);  // accepted as it stands
+    });
+    const auto rename = [&](const std::string& row, const char* submenu) {
+        entry(*actions.makeMenu({row}), "folderRowRename", submenu)->trigger();
+        QCoreApplication::processEvents();
+    };
+
+    // Each side's field holds that side's spelling; accepting it unchanged renames nothing.
+    rename(id, "folderRowRightSide");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].name, decomposed + ".txt");
+    rename(id, "folderRowLeftSide");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].name, composed + ".txt");
+    EXPECT_TRUE(fs::exists(right / decomposed / (decomposed + ".txt")));
+    EXPECT_FALSE(fs::exists(right / decomposed / (composed + ".txt")));
+
+    // A name that is not UTF-8 shows "�" for its byte and keeps the byte where it was not edited.
+    rename(undecodable, "folderRowLeftSide");
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[2].name, "bad\xEF\xBF\xBD.txt");
+    EXPECT_EQ(asked[2].message, "Rename “bad\xEF\xBF\xBD.txt” on the left side");
+    EXPECT_TRUE(fs::exists(left / undecodable));
+    EXPECT_FALSE(fs::exists(left / "bad\xEF\xBF\xBD.txt"));
+    EXPECT_EQ(session->compareCount(), 1);
+    answer = "bad\xEF\xBF\xBD.md";
+    rename(undecodable, "folderRowLeftSide");
+    ASSERT_TRUE(waitForComparisons(*session, 2));
+    EXPECT_TRUE(fs::exists(left / "bad\xFF.md"));
+    EXPECT_FALSE(fs::exists(left / undecodable));
+
+    // Copied with its folders, the right item keeps the right's spelling.
+    session->setConfirmMoveToFolder([](std::string, std::string) -> QCoro::Task<bool> { co_return true; });
+    const fs::path into = folder / "into";
+    fs::create_directories(into);
+    actions.setDestinationDialog([&](OpenPanelRequest) -> QCoro::Task<OpenPanelChoice> {
+        co_return OpenPanelChoice{.items = {into}, .checkboxOn = true};
+    });
+    entry(*actions.makeMenu({id}), "folderRowCopyToFolder", "folderRowRightSide")->trigger();
+    ASSERT_TRUE(waitForComparisons(*session, 3));
+    EXPECT_TRUE(fs::exists(into / decomposed / (decomposed + ".txt")));
+    EXPECT_FALSE(fs::exists(into / composed));
+    EXPECT_EQ(beeps, 0);
+}
+
 // The real dialogs are the shared name prompt and open panel, which tests answer in their place.
 TEST_F(FolderRowActionsTest, TheDialogsAskThroughTheSharedPromptAndPanel) {
     auto session = compared();

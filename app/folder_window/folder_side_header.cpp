@@ -17,7 +17,6 @@
 #include "app/shell/symbol_images.h"
 #include "app/ui/shortened_text_label.h"
 #include "app/ui/view_text.h"
-#include "core/folders/archive_extractor.h"
 
 namespace brindleaf {
 
@@ -46,10 +45,6 @@ void takeDrop(FolderComparisonSession* session, QDropEvent* event, PaneSide side
         event->acceptProposedAction();
     else
         event->ignore();
-}
-
-bool isArchive(const std::filesystem::path& path) {
-    return ArchiveExtractor::kind(path).has_value();
 }
 
 }  // namespace FolderSideDrops
@@ -135,20 +130,20 @@ FolderSideHeader::FolderSideHeader(FolderComparisonSession& session, PaneSide si
     refresh();
 }
 
-std::string FolderSideHeader::subtitle(const std::optional<std::filesystem::path>& root) {
+std::string FolderSideHeader::subtitle(const std::optional<std::filesystem::path>& root, bool archive) {
     if (!root) return "Drop or choose a folder";
-    if (FolderSideDrops::isArchive(*root)) return "Archive · read-only";
+    if (archive) return "Archive · read-only";
     return DisplayText::visible(DisplayText::homeAbbreviated(root->parent_path()));
 }
 
 void FolderSideHeader::refresh() {
     if (!m_session) return;
     const std::optional<std::filesystem::path>& root = m_session->url(m_side);
-    const bool archive = root && FolderSideDrops::isArchive(*root);
+    const bool archive = root && m_session->isArchiveSide(m_side);
     SymbolImages::showInLabel(m_symbol, archive ? "doc.zipper" : "folder", 16, SymbolImages::Tone::secondary);
     m_symbol->setProperty("symbol", archive ? "doc.zipper" : "folder");
     m_title->setText(root ? ViewText::q(DisplayText::visible(root->filename().string())) : QStringLiteral("No Folder"));
-    m_subtitle->setText(ViewText::q(subtitle(root)));
+    m_subtitle->setText(ViewText::q(subtitle(root, archive)));
     m_subtitle->setToolTip(root ? ViewText::plainToolTip(ViewText::q(DisplayText::visible(root->string())))
                                 : QString());
 }

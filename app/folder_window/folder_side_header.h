@@ -29,8 +29,6 @@ bool drop(FolderComparisonSession& session, const QMimeData& data, PaneSide side
 // (the session may be gone).
 bool acceptEnter(QDragEnterEvent* event);
 void takeDrop(FolderComparisonSession* session, QDropEvent* event, PaneSide side);
-// The side's root is an archive, by its name.
-bool isArchive(const std::filesystem::path& path);
 }  // namespace FolderSideDrops
 
 // The strip above the results for one side: its badge, which folder or archive it compares and
@@ -45,7 +43,8 @@ public:
 
     bool isTargeted() const noexcept { return m_targeted; }
     // The second line: "Archive · read-only", "Drop or choose a folder" or the containing folder.
-    static std::string subtitle(const std::optional<std::filesystem::path>& root);
+    // `archive`: the session's judgement of the side, made when the root was chosen.
+    static std::string subtitle(const std::optional<std::filesystem::path>& root, bool archive);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,5 +1,7 @@
 #include "app/folder_window/folder_status_bar.h"
 
+#include <array>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -83,7 +85,8 @@ FolderStatusBar::FolderStatusBar(FolderComparisonSession& session, QWidget* pare
     m_syncOff->setObjectName("folderSyncOff");
     m_syncOff->setFont(sized(m_syncOff->font(), 11));
     m_syncOff->setSymbol("link");
-    m_syncOff->setText(QStringLiteral("Sync off"));
+    // The setting outlives the window it was chosen in: the chip says why, not only that.
+    m_syncOff->setText(QStringLiteral("Sync off: links are followed"));
     row->addWidget(m_syncOff);
     m_description = plainLabel("folderComparisonDescription", this);
     m_description->setForegroundRole(QPalette::PlaceholderText);
@@ -91,6 +94,12 @@ FolderStatusBar::FolderStatusBar(FolderComparisonSession& session, QWidget* pare
         QStringLiteral("Text files that differ only in ignored ways show as Same, and Sync leaves them alone."));
     row->addWidget(m_description);
 
+    // Walked once per result, not at every refresh.
+    const auto readConflicts = [this] {
+        if (m_session && m_session->result()) m_conflictWords = conflictWords(*m_session->result());
+    };
+    connect(&session, &FolderComparisonSession::resultChanged, this, readConflicts);
+    readConflicts();
     new SessionObserver(&session, this, [this] { refresh(); });
     refresh();
 }
@@ -98,7 +107,8 @@ FolderStatusBar::FolderStatusBar(FolderComparisonSession& session, QWidget* pare
 std::string FolderStatusBar::headline(const FolderComparisonSummary& summary) {
     const long differing = summary.differences();
     if (differing > 0) return std::to_string(differing) + " of " + std::to_string(summary.total()) + " files differ";
-    return "Folders are identical (" + std::to_string(summary.identical) + " files)";
+    return "Folders are identical (" + std::to_string(summary.identical) +
+           (summary.identical == 1 ? " file)" : " files)");
 }
 
 std::string FolderStatusBar::subtitle(const std::optional<FolderComparisonResult>& result) {
@@ -106,6 +116,41 @@ std::string FolderStatusBar::subtitle(const std::optional<FolderComparisonResult
     const long differing = result->summary.differences();
     if (differing == 0) return "Identical";
     return std::to_string(differing) + " of " + std::to_string(result->summary.total()) + " files differ";
+}
+
+std::string FolderStatusBar::conflictWords(const FolderComparisonResult& result) {
+    // file, folder, link, other: in this order in the text.
+    std::array<bool, 4> kinds{};
+    const auto rank = [](const std::optional<FolderItem>& item) -> std::size_t {
+        if (!item) return 3;
+        switch (item->kind.type) {
+            case FolderItem::Kind::file: return 0;
+            case FolderItem::Kind::folder: return 1;
+            case FolderItem::Kind::symlink: return 2;
+            case FolderItem::Kind::other: return 3;
+        }
+        return 3;
+    };
+    const auto walk = [&](const auto& self, const std::vector<FolderComparisonNode>& nodes) -> void {
+        for (const FolderComparisonNode& node : nodes) {
+            if (node.status.type == FolderComparisonStatus::kindMismatch) {
+                kinds[rank(node.left)] = true;
+                kinds[rank(node.right)] = true;
+            }
+            if (node.children) self(self, *node.children);
+        }
+    };
+    walk(walk, result.nodes);
+    static constexpr std::string_view kWords[] = {"file", "folder", "link", "other"};
+    std::string words;
+    for (std::size_t i = 0; i < kinds.size(); ++i) {
+        if (!kinds[i]) continue;
+        if (!words.empty()) words += "/";
+        words += kWords[i];
+    }
+    // Nothing or one kind only (a result made elsewhere): the usual words.
+    if (words.find('/') == std::string::npos) return " file/folder conflicts";
+    return " " + words + " conflicts";
 }
 
 std::string FolderStatusBar::progressText(std::int64_t itemsCompared) {
@@ -145,14 +190,16 @@ void FolderStatusBar::refresh() {
         // On the bar's button background a label would draw in the button text colour.
         label->setForegroundRole(QPalette::WindowText);
     };
-    count(m_mismatched, summary.mismatched, " file/folder conflicts",
+    count(m_mismatched, summary.mismatched, m_conflictWords.c_str(),
           DiffPalette::color(DiffPalette::Colour::movedAccent, *this));
     count(m_unreadable, summary.unreadable, " unreadable", ViewText::orange());
 
     const bool hasResult = s.result().has_value();
     m_syncOff->setVisible(hasResult && s.followsSymbolicLinks());
     m_syncOff->setColors(secondaryColor(*this), Qt::transparent);
-    m_syncOff->setToolTip(plainToolTip(q(s.changesUnavailableReason().value_or(std::string()))));
+    const std::optional<std::string> reason = s.changesUnavailableReason();
+    m_syncOff->setToolTip(plainToolTip(
+        q(reason ? *reason + " Turn off Follow Symbolic Links in Comparison Options to sync again." : std::string())));
     m_description->setVisible(hasResult);
     m_description->setText(hasResult ? q(s.comparisonDescription()) : QString());
 }

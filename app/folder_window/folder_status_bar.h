@@ -26,11 +26,14 @@ public:
 
     explicit FolderStatusBar(FolderComparisonSession& session, QWidget* parent = nullptr);
 
-    // "3 of 13 files differ", or "Folders are identical (250 files)"; moved files are not counted.
+    // "3 of 13 files differ", or "Folders are identical (250 files)" ("(1 file)" for one); moved files are not counted.
     static std::string headline(const FolderComparisonSummary& summary);
     // The window's subtitle: "3 of 13 files differ" or "Identical"; empty without a result.
     static std::string subtitle(const std::optional<FolderComparisonResult>& result);
     static std::string progressText(std::int64_t itemsCompared);
+    // What the kind mismatches of a result are between: " file/folder conflicts" as a rule,
+    // " file/link conflicts" when links are what stands against files.
+    static std::string conflictWords(const FolderComparisonResult& result);
 
 private:
     void refresh();
@@ -46,6 +49,7 @@ private:
     QLabel* m_unreadable = nullptr;
     CapsuleLabel* m_syncOff = nullptr;
     QLabel* m_description = nullptr;
+    std::string m_conflictWords = " file/folder conflicts";
 };
 
 }  // namespace brindleaf

@@ -70,7 +70,7 @@ QPushButton* button(QWidget* parent, const char* objectName, const QString& titl
     return push;
 }
 
-std::string counted(int count, std::string_view one, std::string_view many) {
+std::string counted(std::int64_t count, std::string_view one, std::string_view many) {
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
@@ -228,14 +228,18 @@ QHBoxLayout* row(int spacing) {
 
 // --- The preview ---
 
-std::string SyncPreview::summary(const SyncStepModel::Tally& tally) {
+std::string SyncPreview::summary(const SyncStepModel::Tally& tally, std::int64_t excludedInside) {
     using Action = SyncOperation::Action;
     std::vector<std::string> parts;
     if (int n = tally.count(Action::copy)) parts.push_back(std::to_string(n) + " to copy");
     if (int n = tally.count(Action::move)) parts.push_back(std::to_string(n) + " to rename");
     if (int n = tally.count(Action::replace)) parts.push_back(std::to_string(n) + " to replace");
     if (int n = tally.count(Action::createFolder)) parts.push_back(counted(n, "folder", "folders") + " to create");
-    if (int n = tally.count(Action::moveToTrash)) parts.push_back(std::to_string(n) + " to move to the Trash");
+    if (int n = tally.count(Action::moveToTrash)) {
+        parts.push_back(std::to_string(n) + " to move to the Trash");
+        if (excludedInside > 0)
+            parts.back() += " with " + counted(excludedInside, "excluded item", "excluded items") + " inside";
+    }
     if (tally.bytes > 0) parts.push_back(formatByteCount(tally.bytes));
     if (parts.empty()) return "Nothing selected";
     std::string text = parts.front();
@@ -426,7 +430,9 @@ void SyncPreview::setSelected(const std::set<std::string>& selected) {
 
 void SyncPreview::refreshChoice() {
     const SyncStepModel::Tally& tally = m_model->tally();
-    m_summary->setText(q(summary(tally)));
+    const std::int64_t excluded =
+        m_session && m_session->syncPhase() ? m_session->syncPhase()->excludedInsideChosen() : 0;
+    m_summary->setText(q(summary(tally, excluded)));
     m_trashNote->setVisible(tally.isDestructive());
     m_sync->setText(q(syncButtonTitle(tally.chosen)));
     m_sync->setEnabled(tally.chosen > 0);
@@ -686,14 +692,14 @@ void FolderSyncSheet::reject() {
         QDialog::reject();
         return;
     }
-    if (m_session && m_session->isRunningWork()) return;
+    if (m_session && m_session->isSyncRunning()) return;
     // Closing ends the preview or the report; the session's cleared phase then closes the sheet.
     if (m_session && m_session->syncPhase()) m_session->closeSync();
     if (isVisible()) QDialog::reject();
 }
 
 void FolderSyncSheet::closeEvent(QCloseEvent* event) {
-    if (!m_quitting && m_session && m_session->isRunningWork()) {
+    if (!m_quitting && m_session && m_session->isSyncRunning()) {
         event->ignore();
         return;
     }

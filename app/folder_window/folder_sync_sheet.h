@@ -42,8 +42,10 @@ public:
     QToolButton* conflictsToggle() const noexcept { return m_conflictsToggle; }
     QScrollArea* conflictList() const noexcept { return m_conflictList; }
 
-    // "2 to copy · 1 folder to create · 3 to move to the Trash · 1.2 MB", or "Nothing selected".
-    static std::string summary(const SyncStepModel::Tally& tally);
+    // "2 to copy · 1 folder to create · 3 to move to the Trash · 1.2 MB", or "Nothing selected";
+    // "1 to move to the Trash with 54 excluded items inside" when chosen folders hold entries the
+    // comparison excluded.
+    static std::string summary(const SyncStepModel::Tally& tally, std::int64_t excludedInside = 0);
     // "Sync", "Sync 1 Item", "Sync 12 Items".
     static std::string syncButtonTitle(int chosen);
     // What Update Both Sides goes by: the last sync's date, or that there is none.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
 #include <thread>
 
 #include <QLabel>
@@ -18,6 +19,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include "app/base/task_test_support.h"
 #include "app/base/trash.h"
 #include "app/folder_window/folder_compare_view.h"
 #include "app/folder_window/folder_toolbar.h"
@@ -341,6 +343,34 @@ TEST_F(FolderSyncSheetTest, TicksDriveTheSummaryTheButtonAndTheTrashNote) {
     EXPECT_TRUE(start->isEnabled());
 }
 
+TEST_F(FolderSyncSheetTest, AFolderToTrashTellsOfTheExcludedEntriesThatGoWithIt) {
+    folder.write("R/proj/a.txt", "a");
+    for (const char* name : {"HEAD", "objects/1", "objects/2"}) folder.write(fs::path("R/proj/.git") / name, "x");
+    folder.write("R/old.txt", "old");
+    open();
+    ASSERT_EQ(session().node("proj/.git"), nullptr);  // excluded by the standard rules
+    FolderSyncSheet* sheet = mirrorToRight();
+    ASSERT_NE(sheet, nullptr);
+    // .git, its HEAD, objects and the two objects.
+    EXPECT_EQ(text(sheet, "folderSyncSummary"), QStringLiteral("2 to move to the Trash with 5 excluded items inside"));
+    SyncStepModel* model = sheet->preview()->model();
+    int folderRow = -1;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        if (model->operation(row).relativePath == "proj") folderRow = row;
+    }
+    ASSERT_GE(folderRow, 0);
+    tick(sheet, folderRow, false);
+    EXPECT_EQ(text(sheet, "folderSyncSummary"), QStringLiteral("1 to move to the Trash"));
+    tick(sheet, folderRow, true);
+
+    sync(sheet);
+    ASSERT_FALSE(alerts.shown.empty());
+    EXPECT_EQ(alerts.shown.back().message,
+              "This sync will move 2 items to the Trash, with 5 excluded items inside them.");
+    ASSERT_TRUE(finished());
+    EXPECT_FALSE(fs::exists(folder / "R/proj"));
+}
+
 TEST_F(FolderSyncSheetTest, OneCopyIsOneItemWithItsSize) {
     folder.write("L/a.txt", "twelve bytes");
     open();
@@ -564,6 +594,62 @@ TEST_F(FolderSyncSheetTest, ARunStartsAtNoneDoneCannotBeDismissedAndStopsAfterIt
     EXPECT_EQ(revealed[0], std::vector<fs::path>{*session().syncPhase()->logURL});
     QTest::keyClick(sheet, Qt::Key_Escape);
     EXPECT_FALSE(session().syncPhase());
+}
+
+// A copy into another folder is no sync: the preview and the report still close, and quitting
+// still reaches the question.
+TEST_F(FolderSyncSheetTest, OnlyARunningSyncHoldsTheSheet) {
+    folder.write("L/a.txt", "a");
+    folder.write("R/old.txt", "old");
+    open();
+    fs::create_directories(folder / "into");
+    std::promise<void> held;
+    std::promise<void> released;
+    std::shared_future<void> release = released.get_future().share();
+    session().setTransferItemHook([&held, release](const std::string&) {
+        held.set_value();
+        release.wait();
+    });
+    std::future<void> reached = held.get_future();
+    auto copying = session().transfer({"a.txt"}, PaneSide::left, folder / "into", false, false);
+    ASSERT_TRUE(testing::processEventsUntil(
+        [&] { return reached.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    ASSERT_TRUE(session().isRunningWork());
+
+    for (const char* how : {"Escape", "close button", "Quit key"}) {
+        SCOPED_TRACE(how);
+        FolderSyncSheet* sheet = mirrorToRight();
+        ASSERT_NE(sheet, nullptr);
+        QPointer<FolderSyncSheet> shown(sheet);
+        if (how == std::string("Escape")) {
+            QTest::keyClick(sheet, Qt::Key_Escape);
+        } else if (how == std::string("close button")) {
+            sheet->close();
+        } else {
+            MenuBar::attach(sheet);  // as every window gets when shown
+            sheet->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(sheet));
+            int quits = 0;
+            AppDelegate::shared().setQuit([&] {
+                ++quits;
+                if (shown) shown->close();
+            });
+            alerts.answers = {1};  // the question about the running copy: Quit
+            QTest::keyClick(sheet, Qt::Key_Q, Qt::ControlModifier);
+            EXPECT_TRUE(testing::processEventsUntil([&] { return quits == 1; }));
+            AppDelegate::shared().setQuit(nullptr);
+            ASSERT_FALSE(alerts.shown.empty());
+            EXPECT_EQ(alerts.shown.back().message, "An operation is still running.");
+        }
+        EXPECT_TRUE(testing::processEventsUntil([&] { return !shown || !shown->isVisible(); }));
+        EXPECT_FALSE(session().syncPhase());
+        EXPECT_TRUE(testing::processEventsUntil([&] { return window->content().syncSheet() == nullptr; }));
+    }
+    released.set_value();
+    const auto report = testing::run(std::move(copying));
+    session().setTransferItemHook({});
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->transferred, std::vector<std::string>{"a.txt"});
 }
 
 TEST_F(FolderSyncSheetTest, StopLeavesTheRestNotRun) {

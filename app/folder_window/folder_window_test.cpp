@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QMainWindow>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeView>
 
+#include "app/base/saved_files.h"
+#include "app/base/task_test_support.h"
+#include "app/comparison/side_file.h"
 #include "app/folder_session/folder_comparison_session.h"
 #include "app/folder_window/folder_commands.h"
 #include "app/folder_window/folder_compare_view.h"
@@ -13,6 +17,7 @@
 #include "app/folder_window/folder_toolbar.h"
 #include "app/shell/app_test.h"
 #include "app/shell/focused_sessions.h"
+#include "app/shell/menu_bar.h"
 #include "app/shell/menu_test_support.h"
 #include "app/shell/window_manager.h"
 
@@ -95,6 +100,47 @@ TEST_F(FolderWindowTest, TheCommandsFilterByNameAndActOnTheComparison) {
     // Without a folder window the items are off.
     MenuContext none{};
     EXPECT_FALSE(testing::item(menus, "recompare").isEnabled(none));
+}
+
+// A file saved from a comparison opened from a row, and the keys that compare again after another
+// window had them.
+TEST_F(FolderWindowTest, AFileBrindleafSavesIsComparedAgainAndTheRecompareKeysWorkAfterAnotherWindow) {
+    FolderCommands::registerCommands();  // as the scene's registration does
+    FolderWindow window(FolderRequest{.left = folder / "dirA", .right = folder / "dirB"});
+    MenuBar::attach(&window);
+    window.show();
+    ASSERT_TRUE(compared(window.session()));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("dirA ↔ dirB — 2 of 3 files differ[*]"));
+
+    // Saved as a comparison window saves its side: the pair is now the same.
+    SideFile side;
+    const auto written = testing::run(side.write(&window, std::make_shared<const std::u16string>(u"one"),
+                                                 LineEnding::lf, folder / "dirB/changed.txt", TextEncoding::utf8(),
+                                                 std::nullopt, [] { return nullptr; }));
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(compared(window.session(), 2));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("dirA ↔ dirB — 1 of 3 files differ[*]"));
+    // A file saved elsewhere leaves the comparison alone.
+    const std::int64_t compares = window.session().compareCount();
+    SavedFiles::shared().announce(folder / "elsewhere.txt");
+    EXPECT_EQ(window.session().compareCount(), compares);
+
+    // Another window had the keys; back in the folder window both keys compare again.
+    QMainWindow other;
+    MenuBar::attach(&other);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    other.close();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QCoreApplication::processEvents();
+    for (const QKeyCombination keys : {Qt::ControlModifier | Qt::Key_R, QKeyCombination(Qt::Key_F5)}) {
+        const std::int64_t before = window.session().compareCount();
+        QTest::keyClick(window.content().table(), keys.key(), keys.keyboardModifiers());
+        EXPECT_EQ(window.session().compareCount(), before + 1) << QKeySequence(keys).toString().toStdString();
+        ASSERT_TRUE(compared(window.session(), window.session().compareCount()));
+    }
 }
 
 TEST_F(FolderWindowTest, TheSceneOpensAFolderWindowOnAPrivateManager) {

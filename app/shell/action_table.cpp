@@ -151,6 +151,8 @@ std::vector<MenuItem> compareItems(const Env& env) {
     items.push_back(separator());
     items.push_back(slot(kCompareOptionsSlot));
     items.push_back(command("recompare", "Recompare", keys(Ctrl | Qt::Key_R), never, {}));
+    // The refresh key of file managers and of the other comparison tools.
+    items.back().alternateShortcut = keys(Qt::Key_F5);
     return items;
 }
 

@@ -716,6 +716,21 @@ void Walk::offerToReadAhead(const std::vector<NamedPair>& pairs, const std::stri
     readAhead->add(std::move(leftFiles), std::move(rightFiles));
 }
 
+// A link to a file, paired with a file while links are not followed, compares as the file it
+// reaches: a folder of links to files (as `git difftool -d` lays out the working tree's side)
+// compares contents with the other side's files. The item keeps the link's destination.
+std::optional<FolderEntry> reachedFile(const FolderEntry& link, const FolderEntry& other,
+                                       const FolderComparisonOptions& options) {
+    if (options.followsSymbolicLinks || !link.item.isSymlink() || !other.item.isFile() || link.location.empty())
+        return std::nullopt;
+    std::optional<fs::path> target = resolved(link.location);
+    if (!target) return std::nullopt;
+    FolderItem item = FolderComparer::item(*target, options.comparesTags);
+    if (!item.isFile()) return std::nullopt;
+    item.kind.destination = link.item.kind.destination;
+    return FolderEntry{*target, std::move(item)};
+}
+
 void Walk::compareItem(const NamedPair& pair, const std::string& rightPath, const AncestorSet& ancestors,
                        FolderComparisonNode& node) const {
     const std::string& path = node.relativePath;
@@ -740,7 +755,12 @@ void Walk::compareItem(const NamedPair& pair, const std::string& rightPath, cons
             return;
         } else {
             try {
-                node.status = compareFiles(*pair.left, *pair.right, options);
+                const std::optional<FolderEntry> leftFile = reachedFile(*pair.left, *pair.right, options);
+                const std::optional<FolderEntry> rightFile = reachedFile(*pair.right, *pair.left, options);
+                if (leftFile) node.left = leftFile->item;
+                if (rightFile) node.right = rightFile->item;
+                node.status =
+                    compareFiles(leftFile ? *leftFile : *pair.left, rightFile ? *rightFile : *pair.right, options);
             } catch (...) {
                 progress.advance();
                 throw;

@@ -486,6 +486,73 @@ TEST(FolderComparerTest, SymbolicLinks) {
     EXPECT_TRUE(find(followed.nodes, "dangling")->left->isSymlink());
 }
 
+// The working tree's side of `git difftool -d` is a folder of links to the files.
+TEST(FolderComparerTest, ALinkToAFilePairedWithAFileComparesAsThatFile) {
+    testing::TemporaryFolder temp;
+    temp.write("work/same.txt", "same");
+    temp.write("work/changed.txt", "new");
+    temp.write("work/dir/x", "x");
+    temp.write("L/same.txt", "same");
+    temp.write("L/changed.txt", "old");
+    temp.write("L/dir", "a file");
+    temp.write("L/dangling", "d");
+    temp.write("L/folder/x", "x");
+    temp.write("L/clash", "file");
+    temp.write("R/clash/x", "x");
+    fs::create_directories(temp / "R");
+    fs::create_symlink(temp / "work/same.txt", temp / "R/same.txt");
+    fs::create_symlink("../work/changed.txt", temp / "R/changed.txt");
+    fs::create_directory_symlink(temp / "work/dir", temp / "R/dir");
+    fs::create_symlink(temp / "nowhere", temp / "R/dangling");
+    fs::create_symlink(temp / "work/same.txt", temp / "R/folder");
+
+    for (const auto detail : {FolderComparer::ItemDetail::full, FolderComparer::ItemDetail::statusesOnly}) {
+        SCOPED_TRACE(detail == FolderComparer::ItemDetail::full ? "full" : "statuses only");
+        FolderComparisonProgress progress;
+        const FolderComparisonResult result = FolderComparer::compare(temp / "L", temp / "R", plainOptions(), progress,
+                                                                      FolderComparer::MoveDetection::skip, detail);
+        struct Case {
+            const char* path;
+            Status::Type status;
+            std::string title;
+        };
+        const Case cases[] = {
+            {"same.txt", Status::identical, "Same"},
+            {"changed.txt", Status::different, "Different"},
+            {"dir", Status::kindMismatch, "File vs. link"},
+            {"dangling", Status::kindMismatch, "File vs. link"},
+            {"folder", Status::kindMismatch, "Folder vs. link"},
+            {"clash", Status::kindMismatch, "File vs. folder"},
+        };
+        for (const Case& c : cases) {
+            const FolderComparisonNode* node = find(result.nodes, c.path);
+            ASSERT_NE(node, nullptr) << c.path;
+            EXPECT_EQ(node->status.type, c.status) << c.path;
+            EXPECT_EQ(node->statusTitle(), c.title) << c.path;
+        }
+        EXPECT_EQ(result.summary.mismatched, 4);
+        if (detail == FolderComparer::ItemDetail::full) {
+            // The file reached keeps the link's destination; links that reach no file stay links.
+            const FolderComparisonNode* same = find(result.nodes, "same.txt");
+            ASSERT_TRUE(same->right);
+            EXPECT_TRUE(same->right->isLinkedFile());
+            EXPECT_EQ(same->right->kind.destination, (temp / "work/same.txt").string());
+            EXPECT_EQ(same->right->size, 4u);
+            EXPECT_TRUE(same->isFilePair());
+            EXPECT_FALSE(same->left->isLinkedFile());
+            EXPECT_TRUE(find(result.nodes, "dangling")->right->isSymlink());
+            EXPECT_TRUE(find(result.nodes, "dir")->right->isSymlink());
+        }
+    }
+
+    // Followed links stay followed: the target is compared as before.
+    FolderComparisonOptions following = plainOptions();
+    following.followsSymbolicLinks = true;
+    FolderComparisonResult followed = run(temp / "L", temp / "R", following);
+    EXPECT_EQ(find(followed.nodes, "same.txt")->status, Status::identical);
+    EXPECT_FALSE(find(followed.nodes, "same.txt")->right->isLinkedFile());
+}
+
 TEST(FolderComparerTest, ExclusionRuleOnOneSideRemovesTheNameOnBoth) {
     testing::TemporaryFolder temp;
     temp.write("L/big.bin", "small");

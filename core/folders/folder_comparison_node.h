@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/base/pane_side.h"
@@ -33,6 +34,11 @@ struct FolderComparisonNode {
     const std::string& path(PaneSide side) const noexcept {
         return side == PaneSide::right && rightRelativePath ? *rightRelativePath : relativePath;
     }
+    // The status as the rows show it: for a kind mismatch the two kinds, "File vs. folder",
+    // "File vs. link", "Folder vs. link" (a link to a file is no folder).
+    std::string statusTitle() const;
+    // The entry's own name on one side, with that side's bytes (`name` is the left's spelling).
+    std::string_view ownName(PaneSide side) const noexcept;
     const std::optional<FolderItem>& item(PaneSide side) const noexcept {
         return side == PaneSide::left ? left : right;
     }

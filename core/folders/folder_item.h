@@ -17,7 +17,9 @@ struct FolderItem {
     struct Kind {
         enum Type { symlink, file, folder, other };
         Type type = other;
-        std::string destination;  // symbolic links only
+        // A symbolic link's destination; also a file's that was reached through a link (a link to a
+        // file paired with a file is compared as that file).
+        std::string destination;
 
         Kind() = default;
         Kind(Type t) : type(t) {}  // NOLINT: implicit, so `FolderItem::Kind::file` reads naturally
@@ -43,6 +45,8 @@ struct FolderItem {
     bool isFolder() const noexcept { return kind.type == Kind::folder; }
     bool isFile() const noexcept { return kind.type == Kind::file; }
     bool isSymlink() const noexcept { return kind.type == Kind::symlink; }
+    // A file compared through the symbolic link of this name.
+    bool isLinkedFile() const noexcept { return isFile() && !kind.destination.empty(); }
 
     bool operator==(const FolderItem&) const = default;
 };
