@@ -96,6 +96,13 @@ GitChange changedEntry(std::string path, std::string_view xy, std::optional<std:
     return change;
 }
 
+// An object name as "%H" writes it: 40 lower-case hex digits, or 64 in a SHA-256 repository.
+bool isFullHash(std::string_view text) {
+    if (text.size() != 40 && text.size() != 64) return false;
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 // Five header fields: hash, short hash, subject, author name, author date.
 std::optional<GitCommit> readCommit(std::string_view header) {
     std::vector<std::string_view> fields = split(header, '\x1f');
@@ -181,14 +188,25 @@ std::vector<GitChange> GitClient::parseNameStatus(std::string_view output) {
     return changes;
 }
 
+// The output of "log -z" with the five fields ended by NUL bytes, which no subject or name can hold:
+// 0x1E and 0x1F can, and a subject holding them could pass for a commit of its own. A record starts
+// only where a full hash is followed by its abbreviation, so anything else is stepped over.
 std::vector<GitCommit> GitClient::parseLog(std::string_view output) {
-    std::string text = gittext::decode(output);
+    std::vector<std::string_view> tokens = split(output, '\0');
     std::vector<GitCommit> commits;
-    for (std::string_view piece : split(text, '\x1e')) {
-        if (piece.empty()) continue;
-        if (std::optional<GitCommit> commit = readCommit(gittext::trimLineBreaks(piece))) {
-            commits.push_back(std::move(*commit));
+    for (std::size_t i = 0; i + 4 < tokens.size();) {
+        if (!isFullHash(tokens[i]) || tokens[i + 1].empty() || !tokens[i].starts_with(tokens[i + 1])) {
+            ++i;
+            continue;
         }
+        GitCommit commit;
+        commit.hash = tokens[i];
+        commit.shortHash = tokens[i + 1];
+        commit.subject = gittext::decode(tokens[i + 2]);
+        commit.author = gittext::decode(tokens[i + 3]);
+        commit.date = gittext::parseInternetDate(gittext::decode(tokens[i + 4]));
+        commits.push_back(std::move(commit));
+        i += 5;
     }
     return commits;
 }
