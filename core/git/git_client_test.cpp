@@ -331,6 +331,19 @@ TEST_F(GitClientTest, HistoryFollowsRenamesOfNonAsciiNames) {
     EXPECT_EQ(client().history("tab\there.txt", 1).size(), 1u);
 }
 
+TEST_F(GitClientTest, HistoryKeepsACommitWhoseSubjectHoldsSeparatorBytes) {
+    write("a.txt", "1\n");
+    const std::string added = commit("add");
+    write("a.txt", "2\n");
+    const std::string odd = commit("odd \x1e and \x1f bytes");
+    std::vector<GitFileRevision> history = client().history("a.txt", 10);
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].commit.hash, odd);
+    EXPECT_EQ(history[0].commit.subject, "odd \x1e and \x1f bytes");
+    EXPECT_EQ(history[0].commit.author, "Ann Author");
+    EXPECT_EQ(history[1].commit.hash, added);
+}
+
 TEST_F(GitClientTest, HistoryOfAStagedRenameFollowsTheOldName) {
     write("old.txt", "one\n");
     std::string added = commit("add");

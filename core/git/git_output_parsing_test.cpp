@@ -249,12 +249,15 @@ TEST(GitReferencesParsing, DropsOnlyDefaultBranchPointers) {
               (std::vector<std::string>{"main", "HEADER-fix", "origin/main", "v1.0", "HEAD"}));
 }
 
-// A history record as "log -z --name-status --format=%x1e%H%x1f%h%x1f%s%x1f%an%x1f%aI" writes it.
-std::string historyRecord(std::string_view hash, std::string_view subject, std::string_view change) {
-    std::string record = "\x1e"s.append(hash) + "\x1f" + std::string(hash.substr(0, 4)) + "\x1f" +
-                         std::string(subject) +
-                         "\x1f"
-                         "Ann\x1f" +
+// A full hash that starts with a short name, so that the tests read as names.
+std::string fullHash(std::string_view name) {
+    return std::string(name) + std::string(40 - name.size(), '0');
+}
+
+// A history record as "log -z --name-status --format=%x1e%H%x00%h%x00%s%x00%an%x00%aI" writes it.
+std::string historyRecord(std::string_view name, std::string_view subject, std::string_view change) {
+    const std::string hash = fullHash(name);
+    std::string record = "\x1e" + hash + '\0' + hash.substr(0, 7) + '\0' + std::string(subject) + '\0' + "Ann" + '\0' +
                          "2024-03-05T14:07:09Z" + '\0';
     if (!change.empty()) record += "\n" + std::string(change);
     return record;
@@ -263,14 +266,14 @@ std::string historyRecord(std::string_view hash, std::string_view subject, std::
 TEST(GitHistoryParsing, FollowsARename) {
     std::string output = historyRecord("c3", "edit", "M\0new name.txt\0"s) +
                          historyRecord("c2", "rename", "R100\0R\xc3\xa9sum\xc3\xa9.txt\0new name.txt\0"s) +
-                         historyRecord("c1", "merge", "") +  // a commit git lists without a change
+                         historyRecord("c1", "merge\x1e\x1f", "") +  // a commit git lists without a change
                          historyRecord("c0", "add", "A\0R\xc3\xa9sum\xc3\xa9.txt\0"s);
     std::vector<GitFileRevision> revisions = GitClient::parseHistory(output, "new name.txt");
     ASSERT_EQ(revisions.size(), 4u);
     auto expect = [&](std::size_t i, const char* hash, const char* path, const char* previous,
                       GitFileRevision::Change change) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(revisions[i].commit.hash, hash);
+        EXPECT_EQ(revisions[i].commit.hash, fullHash(hash));
         EXPECT_EQ(revisions[i].path, path);
         EXPECT_EQ(revisions[i].previousPath, previous);
         EXPECT_EQ(revisions[i].change, change);
@@ -280,7 +283,8 @@ TEST(GitHistoryParsing, FollowsARename) {
     expect(2, "c1", "R\xc3\xa9sum\xc3\xa9.txt", "R\xc3\xa9sum\xc3\xa9.txt", GitFileRevision::Change::modified);
     expect(3, "c0", "R\xc3\xa9sum\xc3\xa9.txt", "R\xc3\xa9sum\xc3\xa9.txt", GitFileRevision::Change::added);
     EXPECT_EQ(revisions[0].commit.date, at(2024, 3, 5, 14, 7, 9));
-    EXPECT_EQ(revisions[1].parentRevision(), "c2^");
+    EXPECT_EQ(revisions[1].parentRevision(), fullHash("c2") + "^");
+    EXPECT_EQ(revisions[2].commit.subject, "merge\x1e\x1f");
 }
 
 TEST(GitHistoryParsing, StatusLettersAndOddRecords) {
@@ -314,15 +318,15 @@ TEST(GitHistoryParsing, StatusLettersAndOddRecords) {
 }
 
 TEST(GitHistoryParsing, MalformedHeaderIsSkippedAndKeepsTheTrackedPath) {
+    // Not a full hash, one whose abbreviation isn't its own, and git's older layout of one field.
     std::string output =
         "\x1e"
-        "bad\x1f"
-        "four\x1f"
-        "fields\x1f"
-        "only\0\nR100\0old.txt\0asked.txt\0"s +
-        historyRecord("c1", "s", "");
+        "bad\0b\0s\0a\0d\0\nR100\0old.txt\0asked.txt\0"s +
+        "\x1e" + fullHash("a") + "\0b\0s\0a\0d\0\nR100\0old.txt\0asked.txt\0"s + "\x1e" + fullHash("a") + "\x1f" +
+        "a\x1fs\x1f" + "a\x1f" + "d\0\nR100\0old.txt\0asked.txt\0"s + historyRecord("c1", "s", "");
     std::vector<GitFileRevision> revisions = GitClient::parseHistory(output, "asked.txt");
     ASSERT_EQ(revisions.size(), 1u);
+    EXPECT_EQ(revisions[0].commit.hash, fullHash("c1"));
     EXPECT_EQ(revisions[0].path, "asked.txt");
     EXPECT_TRUE(GitClient::parseHistory("", "a").empty());
     EXPECT_TRUE(GitClient::parseHistory("\0\0\n"s, "a").empty());
