@@ -22,14 +22,8 @@ std::string untrackedStatus(int count) {
 std::string history(int count) {
     std::string output;
     for (int i = 0; i < count; ++i) {
-        output += "\x1e" + std::string(40, 'a') +
-                  "\x1f"
-                  "aaaaaaa\x1f"
-                  "Change number " +
-                  std::to_string(i) +
-                  "\x1f"
-                  "Ann Author\x1f"
-                  "2024-03-05T14:07:09+01:00";
+        output += "\x1e" + std::string(40, 'a') + '\0' + "aaaaaaa" + '\0' + "Change number " + std::to_string(i) +
+                  '\0' + "Ann Author" + '\0' + "2024-03-05T14:07:09+01:00";
         output += std::string("\0\nM\0src/some/file.c\0", 20);
     }
     return output;

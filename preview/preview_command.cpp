@@ -4,6 +4,8 @@
 // Exit status 0, or 1 (unreadable, or the thumbnail could not be written), 2 (too large), 3 (not
 // text); on failure nothing on standard output and one line on standard error.
 
+#include <stdlib.h>
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QGuiApplication>
@@ -14,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -49,6 +52,33 @@ int printPage(const char* file) {
     return 0;
 }
 
+// Without XDG_RUNTIME_DIR, as in GNOME's sandboxed thumbnail factory, Qt makes "runtime-<user>" in
+// the temporary folder and leaves it behind, where the factory cannot clean it up. A private folder
+// of our own stands in for the run and goes with it.
+class RuntimeFolder {
+public:
+    RuntimeFolder() {
+        if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) return;
+        std::error_code error;
+        const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+        if (error) return;
+        std::string pattern = (temporary / "brindleaf-preview-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) return;  // Qt's own fallback then
+        m_path = pattern;
+        qputenv("XDG_RUNTIME_DIR", QByteArray(m_path.c_str()));
+    }
+    ~RuntimeFolder() {
+        if (m_path.empty()) return;
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    RuntimeFolder(const RuntimeFolder&) = delete;
+    RuntimeFolder& operator=(const RuntimeFolder&) = delete;
+
+private:
+    std::filesystem::path m_path;
+};
+
 int writeThumbnail(int argc, char** argv, const char* sizeText, const char* file, const char* out) {
     int size = 0;
     const std::string_view text(sizeText);
@@ -61,6 +91,7 @@ int writeThumbnail(int argc, char** argv, const char* sizeText, const char* file
 
     // Thumbnailers run without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    const RuntimeFolder runtimeFolder;  // outlives the application
     QGuiApplication application(argc, argv);
     const QImage image = brindleaf::PatchThumbnail::render(std::string_view(reply.value.data, reply.value.size), size);
     QByteArray png;

@@ -6,9 +6,11 @@
 #include <QColor>
 #include <QImage>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,10 +35,30 @@ std::string readAll(int fd) {
     return text;
 }
 
+// A variable set to `value` for the command, or unset when there is none.
+struct Variable {
+    std::string name;
+    std::optional<std::string> value;
+};
+
 // Runs the built command; standard error goes to a file so that neither pipe can fill up.
-CommandRun run(std::vector<std::string> arguments, const testing::TemporaryFolder& dir) {
+CommandRun run(std::vector<std::string> arguments, const testing::TemporaryFolder& dir,
+               const std::vector<Variable>& variables = {}) {
     const std::string program = (fs::path(BRINDLEAF_BINARY_DIR) / "bin" / "brindleaf-preview").string();
     arguments.insert(arguments.begin(), program);
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string_view text(*entry);
+        const bool replaced = std::any_of(variables.begin(), variables.end(), [&](const Variable& variable) {
+            return text.starts_with(variable.name + "=");
+        });
+        if (!replaced) environment.emplace_back(text);
+    }
+    for (const Variable& variable : variables)
+        if (variable.value) environment.push_back(variable.name + "=" + *variable.value);
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
     const fs::path errors = dir / ".stderr";
     int out[2];
     EXPECT_EQ(::pipe(out), 0);
@@ -49,7 +71,7 @@ CommandRun run(std::vector<std::string> arguments, const testing::TemporaryFolde
         std::vector<char*> argv;
         for (std::string& argument : arguments) argv.push_back(argument.data());
         argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     ::close(out[1]);
@@ -124,6 +146,23 @@ TEST(PreviewCommand, DrawsAColouredThumbnailScaledToFit) {
     EXPECT_GT(added, 100);
     EXPECT_GT(removed, 100);
     EXPECT_GT(white, image.width() * image.height() / 4);
+}
+
+// GNOME's thumbnail factory runs thumbnailers in a sandbox without XDG_RUNTIME_DIR, in a temporary
+// folder of its own that it removes once the PNG is read.
+TEST(PreviewCommand, LeavesOnlyThePngInTheTemporaryFolderWithoutARuntimeFolder) {
+    testing::TemporaryFolder dir;
+    const fs::path patch = dir.write("notes.patch", kPatch);
+    const fs::path temporary = dir / "tmp";
+    fs::create_directory(temporary);
+    const fs::path out = temporary / "thumb.png";
+    const CommandRun result = run({"--thumbnail", "128", patch.string(), out.string()}, dir,
+                                  {{"XDG_RUNTIME_DIR", std::nullopt}, {"TMPDIR", temporary.string()}});
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(temporary)) left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"thumb.png"});
+    EXPECT_EQ(result.err.find("XDG_RUNTIME_DIR"), std::string::npos) << result.err;
 }
 
 TEST(PreviewCommand, LeavesNoFileAfterAFailure) {

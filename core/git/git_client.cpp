@@ -276,7 +276,7 @@ std::vector<std::string> GitClient::references() const {
 }
 
 std::vector<GitCommit> GitClient::recentCommits(int limit) const {
-    return parseLog(checked({"log", "-n", decimal(std::max(limit, 0)), "--format=%H%x1f%h%x1f%s%x1f%an%x1f%aI%x1e"}));
+    return parseLog(checked({"log", "-z", "-n", decimal(std::max(limit, 0)), "--format=%H%x00%h%x00%s%x00%an%x00%aI"}));
 }
 
 std::vector<GitFileRevision> GitClient::history(const std::string& path, int limit) const {
@@ -284,7 +284,7 @@ std::vector<GitFileRevision> GitClient::history(const std::string& path, int lim
     // hold tabs and line feeds come back as they are.
     auto log = [&](const std::string& tracked) {
         return parseHistory(checked({"log", "--follow", "-M", "-n", decimal(std::max(limit, 0)), "--name-status", "-z",
-                                     "--format=%x1e%H%x1f%h%x1f%s%x1f%an%x1f%aI", "--", tracked}),
+                                     "--format=%x1e%H%x00%h%x00%s%x00%an%x00%aI", "--", tracked}),
                             tracked);
     };
     std::vector<GitFileRevision> revisions = log(path);

@@ -267,7 +267,7 @@ TEST_F(GitClientTest, RecentCommitsNewestFirst) {
         << empty.description();
 
     write("a", "1\n");
-    commit("first: with \x1f odd bytes");
+    const std::string first = commit("first: with \x1f odd bytes");
     write("a", "2\n");
     std::string second = commit("second");
     write("a", "3\n");
@@ -281,9 +281,30 @@ TEST_F(GitClientTest, RecentCommitsNewestFirst) {
     EXPECT_TRUE(third.starts_with(commits[0].shortHash));
     using namespace std::chrono;
     EXPECT_EQ(commits[0].date, time_point_cast<system_clock::duration>(sys_days(2024y / 3 / 5) + 13h + 7min + 9s));
-    // A subject holding the field separator has too many fields and is left out.
-    EXPECT_EQ(client().recentCommits(10).size(), 2u);
-    EXPECT_EQ(client().recentCommits(10).back().hash, second);
+    // A subject holding odd bytes is read as it is.
+    commits = client().recentCommits(10);
+    ASSERT_EQ(commits.size(), 3u);
+    EXPECT_EQ(commits[1].hash, second);
+    EXPECT_EQ(commits[2].hash, first);
+    EXPECT_EQ(commits[2].subject, "first: with \x1f odd bytes");
+}
+
+TEST_F(GitClientTest, ASubjectCannotForgeARecentCommit) {
+    // The subject spells out a whole record in the separators git's output once used.
+    const std::string forged = "evil\x1e" + std::string(40, '0') + "\x1f" +
+                               "0000000\x1f"
+                               "Forged\x1fMallory\x1f" +
+                               "2024-01-01T00:00:00Z\x1e";
+    write("a", "1\n");
+    const std::string evil = commit(forged);
+    write("a", "2\n");
+    const std::string next = commit("next");
+    std::vector<GitCommit> commits = client().recentCommits(10);
+    ASSERT_EQ(commits.size(), 2u);
+    EXPECT_EQ(commits[0].hash, next);
+    EXPECT_EQ(commits[1].hash, evil);
+    EXPECT_EQ(commits[1].subject, forged);
+    EXPECT_EQ(commits[1].author, "Ann Author");
 }
 
 TEST_F(GitClientTest, HistoryFollowsRenamesOfNonAsciiNames) {
@@ -308,6 +329,19 @@ TEST_F(GitClientTest, HistoryFollowsRenamesOfNonAsciiNames) {
     EXPECT_EQ(history[2].commit.hash, added);
     EXPECT_EQ(history[2].change, Change::added);
     EXPECT_EQ(client().history("tab\there.txt", 1).size(), 1u);
+}
+
+TEST_F(GitClientTest, HistoryKeepsACommitWhoseSubjectHoldsSeparatorBytes) {
+    write("a.txt", "1\n");
+    const std::string added = commit("add");
+    write("a.txt", "2\n");
+    const std::string odd = commit("odd \x1e and \x1f bytes");
+    std::vector<GitFileRevision> history = client().history("a.txt", 10);
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].commit.hash, odd);
+    EXPECT_EQ(history[0].commit.subject, "odd \x1e and \x1f bytes");
+    EXPECT_EQ(history[0].commit.author, "Ann Author");
+    EXPECT_EQ(history[1].commit.hash, added);
 }
 
 TEST_F(GitClientTest, HistoryOfAStagedRenameFollowsTheOldName) {

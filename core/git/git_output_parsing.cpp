@@ -96,17 +96,11 @@ GitChange changedEntry(std::string path, std::string_view xy, std::optional<std:
     return change;
 }
 
-// Five header fields: hash, short hash, subject, author name, author date.
-std::optional<GitCommit> readCommit(std::string_view header) {
-    std::vector<std::string_view> fields = split(header, '\x1f');
-    if (fields.size() != 5) return std::nullopt;
-    GitCommit commit;
-    commit.hash = fields[0];
-    commit.shortHash = fields[1];
-    commit.subject = fields[2];
-    commit.author = fields[3];
-    commit.date = gittext::parseInternetDate(fields[4]);
-    return commit;
+// An object name as "%H" writes it: 40 lower-case hex digits, or 64 in a SHA-256 repository.
+bool isFullHash(std::string_view text) {
+    if (text.size() != 40 && text.size() != 64) return false;
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 }  // namespace
@@ -181,14 +175,23 @@ std::vector<GitChange> GitClient::parseNameStatus(std::string_view output) {
     return changes;
 }
 
+// The output of "log -z" with the five fields ended by NUL bytes, which no subject or name can hold:
+// 0x1E and 0x1F can, and a subject holding them could pass for a commit of its own. A record starts
+// only where a full hash is followed by its abbreviation, so anything else is stepped over.
 std::vector<GitCommit> GitClient::parseLog(std::string_view output) {
-    std::string text = gittext::decode(output);
+    std::vector<std::string_view> tokens = split(output, '\0');
     std::vector<GitCommit> commits;
-    for (std::string_view piece : split(text, '\x1e')) {
-        if (piece.empty()) continue;
-        if (std::optional<GitCommit> commit = readCommit(gittext::trimLineBreaks(piece))) {
-            commits.push_back(std::move(*commit));
+    for (std::size_t i = 0; i + 4 < tokens.size();) {
+        if (!isFullHash(tokens[i]) || tokens[i + 1].empty() || !tokens[i].starts_with(tokens[i + 1])) {
+            ++i;
+            continue;
         }
+        commits.push_back(GitCommit{.hash = std::string(tokens[i]),
+                                    .shortHash = std::string(tokens[i + 1]),
+                                    .subject = gittext::decode(tokens[i + 2]),
+                                    .author = gittext::decode(tokens[i + 3]),
+                                    .date = gittext::parseInternetDate(gittext::decode(tokens[i + 4]))});
+        i += 5;
     }
     return commits;
 }
@@ -203,10 +206,11 @@ std::vector<std::string> GitClient::parseReferences(std::string_view output) {
     return names;
 }
 
-// The output of "log -z --name-status" with a header that starts with 0x1E: each commit is its
-// header, a NUL, and, when git lists a change, a line feed, the status letters, a NUL and one path
-// (two for a rename or copy), each ended by a NUL. Walking the NUL-separated tokens and taking
-// exactly as many paths as the status needs keeps every file name whole, whatever bytes it holds.
+// The output of "log -z --name-status" with a header of five NUL-ended fields, the first starting
+// with 0x1E: each commit is its header and, when git lists a change, a line feed, the status
+// letters, a NUL and one path (two for a rename or copy), each ended by a NUL. Walking the
+// NUL-separated tokens and taking exactly as many as each part needs keeps every subject and file
+// name whole, whatever bytes it holds; a header starts only at a full hash and its abbreviation.
 std::vector<GitFileRevision> GitClient::parseHistory(std::string_view output, std::string_view path) {
     std::vector<std::string_view> tokens = split(output, '\0');
     std::vector<GitFileRevision> revisions;
@@ -214,12 +218,18 @@ std::vector<GitFileRevision> GitClient::parseHistory(std::string_view output, st
 
     std::size_t i = 0;
     while (i < tokens.size()) {
-        std::string_view token = tokens[i++];
-        std::string_view header = gittext::trimLineBreaks(token);
+        std::string_view header = gittext::trimLineBreaks(tokens[i++]);
         if (!header.starts_with('\x1e')) continue;  // stray token outside a commit
         header.remove_prefix(1);
-        std::string decodedHeader = gittext::decode(header);
-        std::optional<GitCommit> commit = readCommit(gittext::trimLineBreaks(decodedHeader));
+        std::optional<GitCommit> commit;
+        if (i + 4 <= tokens.size() && isFullHash(header) && !tokens[i].empty() && header.starts_with(tokens[i])) {
+            commit = GitCommit{.hash = std::string(header),
+                               .shortHash = std::string(tokens[i]),
+                               .subject = gittext::decode(tokens[i + 1]),
+                               .author = gittext::decode(tokens[i + 2]),
+                               .date = gittext::parseInternetDate(gittext::decode(tokens[i + 3]))};
+            i += 4;
+        }
 
         // The change entry, if the next token is one rather than the next commit's header.
         std::optional<std::string> status;
@@ -232,7 +242,7 @@ std::vector<GitFileRevision> GitClient::parseHistory(std::string_view output, st
                 paths.push_back(gittext::decode(tokens[i++]));
             }
         }
-        if (!commit) continue;
+        if (!commit) continue;  // no commit's header: what follows is stepped over as stray tokens
 
         GitFileRevision revision;
         revision.commit = std::move(*commit);

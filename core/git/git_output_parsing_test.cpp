@@ -161,34 +161,60 @@ TEST(GitNameStatusParsing, RecordsCutShortEndTheParse) {
     }
 }
 
-TEST(GitLogParsing, KeepsRecordsOfExactlyFiveFields) {
-    std::string output =
-        "h1\x1f"
-        "s1\x1f"
-        "First\x1f"
-        "Ann\x1f"
-        "2024-03-05T14:07:09+01:00\x1e\n"
-        "h2\x1f"
-        "s2\x1f"
-        "Four fields\x1f"
-        "Bob\x1e\n"
-        "h3\x1f"
-        "s3\x1f"
-        "Six\x1f"
-        "fields\x1f"
-        "Cy\x1f"
-        "2024-03-05T14:07:09Z\x1e\n"
-        "h4\x1f"
-        "s4\x1f"
-        "\x1f"
-        "Dee\x1f"
-        "yesterday\x1e\n";
+// A commit as "log -z --format=%H%x00%h%x00%s%x00%an%x00%aI" writes it.
+std::string logRecord(char digit, std::string_view subject, std::string_view author, std::string_view date) {
+    const std::string hash(40, digit);
+    return hash + '\0' + hash.substr(0, 7) + '\0' + std::string(subject) + '\0' + std::string(author) + '\0' +
+           std::string(date) + '\0';
+}
+
+TEST(GitLogParsing, ReadsNulSeparatedRecordsWhateverTheSubjectHolds) {
+    // The old separators inside a subject and a name, laid out as a whole commit record would be.
+    const std::string forged = "evil\x1e" + std::string(40, 'f') + "\x1f" +
+                               "fffffff\x1f"
+                               "Forged\x1fMallory\x1f" +
+                               "2024-01-01T00:00:00Z\x1e";
+    std::string output = logRecord('1', "First", "Ann", "2024-03-05T14:07:09+01:00") +
+                         logRecord('2', forged, "Bob\x1f\x1e", "2024-03-05T14:07:09Z") +
+                         logRecord('4', "", "Dee", "yesterday");
     std::vector<GitCommit> commits = GitClient::parseLog(output);
-    ASSERT_EQ(commits.size(), 2u);
-    EXPECT_EQ(commits[0], (GitCommit{"h1", "s1", "First", "Ann", at(2024, 3, 5, 13, 7, 9)}));
-    EXPECT_EQ(commits[1], (GitCommit{"h4", "s4", "", "Dee", std::nullopt}));
+    ASSERT_EQ(commits.size(), 3u);
+    EXPECT_EQ(commits[0], (GitCommit{std::string(40, '1'), "1111111", "First", "Ann", at(2024, 3, 5, 13, 7, 9)}));
+    EXPECT_EQ(commits[1],
+              (GitCommit{std::string(40, '2'), "2222222", forged, "Bob\x1f\x1e", at(2024, 3, 5, 14, 7, 9)}));
+    EXPECT_EQ(commits[2], (GitCommit{std::string(40, '4'), "4444444", "", "Dee", std::nullopt}));
+    // Without -z, git's old layout reads as nothing rather than as commits.
+    EXPECT_TRUE(GitClient::parseLog(std::string(40, 'a') + "\x1f" + "aaaaaaa\x1fs\x1f" + "a\x1f" + "d\x1e\n").empty());
     EXPECT_TRUE(GitClient::parseLog("").empty());
-    EXPECT_TRUE(GitClient::parseLog("\n\x1e\n").empty());
+    EXPECT_TRUE(GitClient::parseLog("\0\0\0\0\0\0"s).empty());
+}
+
+TEST(GitLogParsing, ARecordStartsOnlyAtAFullHashAndItsAbbreviation) {
+    const std::string sha256(64, 'c');
+    struct Case {
+        std::string output;
+        std::vector<std::string> hashes;
+    };
+    const Case cases[] = {
+        {logRecord('a', "s", "a", "d"), {std::string(40, 'a')}},
+        {sha256 + '\0' + "ccccccc\0s\0a\0d\0"s, {sha256}},
+        // Not an object name: too short, upper case, not hex, or an abbreviation that isn't its own.
+        {std::string(39, 'a') + "\0aaaaaaa\0s\0a\0d\0"s, {}},
+        {std::string(40, 'A') + "\0AAAAAAA\0s\0a\0d\0"s, {}},
+        {std::string(40, 'g') + "\0ggggggg\0s\0a\0d\0"s, {}},
+        {std::string(40, 'a') + "\0bbbbbbb\0s\0a\0d\0"s, {}},
+        {std::string(40, 'a') + "\0\0s\0a\0d\0"s, {}},
+        // Cut short at the end: no commit of four fields.
+        {std::string(40, 'a') + "\0aaaaaaa\0s\0a"s, {}},
+        // Stray bytes before a record are stepped over; the record after them is read.
+        {"junk\0\0"s + logRecord('b', "s", "a", "d"), {std::string(40, 'b')}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.output));
+        std::vector<std::string> hashes;
+        for (const GitCommit& commit : GitClient::parseLog(c.output)) hashes.push_back(commit.hash);
+        EXPECT_EQ(hashes, c.hashes);
+    }
 }
 
 TEST(GitLogParsing, ReadsInternetDates) {
@@ -212,11 +238,7 @@ TEST(GitLogParsing, ReadsInternetDates) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        std::string record =
-            "h\x1fs\x1fsubject\x1f"
-            "author\x1f"s +
-            c.text + "\x1e";
-        std::vector<GitCommit> commits = GitClient::parseLog(record);
+        std::vector<GitCommit> commits = GitClient::parseLog(logRecord('e', "subject", "author", c.text));
         ASSERT_EQ(commits.size(), 1u);
         EXPECT_EQ(commits[0].date, c.date);
     }
@@ -227,12 +249,15 @@ TEST(GitReferencesParsing, DropsOnlyDefaultBranchPointers) {
               (std::vector<std::string>{"main", "HEADER-fix", "origin/main", "v1.0", "HEAD"}));
 }
 
-// A history record as "log -z --name-status --format=%x1e%H%x1f%h%x1f%s%x1f%an%x1f%aI" writes it.
-std::string historyRecord(std::string_view hash, std::string_view subject, std::string_view change) {
-    std::string record = "\x1e"s.append(hash) + "\x1f" + std::string(hash.substr(0, 4)) + "\x1f" +
-                         std::string(subject) +
-                         "\x1f"
-                         "Ann\x1f" +
+// A full hash that starts with a short name, so that the tests read as names.
+std::string fullHash(std::string_view name) {
+    return std::string(name) + std::string(40 - name.size(), '0');
+}
+
+// A history record as "log -z --name-status --format=%x1e%H%x00%h%x00%s%x00%an%x00%aI" writes it.
+std::string historyRecord(std::string_view name, std::string_view subject, std::string_view change) {
+    const std::string hash = fullHash(name);
+    std::string record = "\x1e" + hash + '\0' + hash.substr(0, 7) + '\0' + std::string(subject) + '\0' + "Ann" + '\0' +
                          "2024-03-05T14:07:09Z" + '\0';
     if (!change.empty()) record += "\n" + std::string(change);
     return record;
@@ -241,14 +266,14 @@ std::string historyRecord(std::string_view hash, std::string_view subject, std::
 TEST(GitHistoryParsing, FollowsARename) {
     std::string output = historyRecord("c3", "edit", "M\0new name.txt\0"s) +
                          historyRecord("c2", "rename", "R100\0R\xc3\xa9sum\xc3\xa9.txt\0new name.txt\0"s) +
-                         historyRecord("c1", "merge", "") +  // a commit git lists without a change
+                         historyRecord("c1", "merge\x1e\x1f", "") +  // a commit git lists without a change
                          historyRecord("c0", "add", "A\0R\xc3\xa9sum\xc3\xa9.txt\0"s);
     std::vector<GitFileRevision> revisions = GitClient::parseHistory(output, "new name.txt");
     ASSERT_EQ(revisions.size(), 4u);
     auto expect = [&](std::size_t i, const char* hash, const char* path, const char* previous,
                       GitFileRevision::Change change) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(revisions[i].commit.hash, hash);
+        EXPECT_EQ(revisions[i].commit.hash, fullHash(hash));
         EXPECT_EQ(revisions[i].path, path);
         EXPECT_EQ(revisions[i].previousPath, previous);
         EXPECT_EQ(revisions[i].change, change);
@@ -258,7 +283,8 @@ TEST(GitHistoryParsing, FollowsARename) {
     expect(2, "c1", "R\xc3\xa9sum\xc3\xa9.txt", "R\xc3\xa9sum\xc3\xa9.txt", GitFileRevision::Change::modified);
     expect(3, "c0", "R\xc3\xa9sum\xc3\xa9.txt", "R\xc3\xa9sum\xc3\xa9.txt", GitFileRevision::Change::added);
     EXPECT_EQ(revisions[0].commit.date, at(2024, 3, 5, 14, 7, 9));
-    EXPECT_EQ(revisions[1].parentRevision(), "c2^");
+    EXPECT_EQ(revisions[1].parentRevision(), fullHash("c2") + "^");
+    EXPECT_EQ(revisions[2].commit.subject, "merge\x1e\x1f");
 }
 
 TEST(GitHistoryParsing, StatusLettersAndOddRecords) {
@@ -292,15 +318,15 @@ TEST(GitHistoryParsing, StatusLettersAndOddRecords) {
 }
 
 TEST(GitHistoryParsing, MalformedHeaderIsSkippedAndKeepsTheTrackedPath) {
+    // Not a full hash, one whose abbreviation isn't its own, and git's older layout of one field.
     std::string output =
         "\x1e"
-        "bad\x1f"
-        "four\x1f"
-        "fields\x1f"
-        "only\0\nR100\0old.txt\0asked.txt\0"s +
-        historyRecord("c1", "s", "");
+        "bad\0b\0s\0a\0d\0\nR100\0old.txt\0asked.txt\0"s +
+        "\x1e" + fullHash("a") + "\0b\0s\0a\0d\0\nR100\0old.txt\0asked.txt\0"s + "\x1e" + fullHash("a") + "\x1f" +
+        "a\x1fs\x1f" + "a\x1f" + "d\0\nR100\0old.txt\0asked.txt\0"s + historyRecord("c1", "s", "");
     std::vector<GitFileRevision> revisions = GitClient::parseHistory(output, "asked.txt");
     ASSERT_EQ(revisions.size(), 1u);
+    EXPECT_EQ(revisions[0].commit.hash, fullHash("c1"));
     EXPECT_EQ(revisions[0].path, "asked.txt");
     EXPECT_TRUE(GitClient::parseHistory("", "a").empty());
     EXPECT_TRUE(GitClient::parseHistory("\0\0\n"s, "a").empty());
