@@ -180,6 +180,29 @@ TEST_F(ImageWindowTest, ErrorPlaceholderInEveryMode) {
     EXPECT_EQ(empty->description(), "Swipe needs an image on each side.");
 }
 
+TEST_F(ImageWindowTest, ASideThatFailedToOpenKeepsSayingWhy) {
+    const fs::path bad = folder.write("notimage.png", "nope");
+    const fs::path good = save("a.png", filledImage(4, 4));
+    for (bool badOnLeft : {true, false}) {
+        SCOPED_TRACE(badOnLeft ? "notimage.png a.png" : "a.png notimage.png");
+        ImageWindow window(badOnLeft ? ImageRequest{.left = bad, .right = good}
+                                     : ImageRequest{.left = good, .right = bad});
+        const PaneSide loaded = badOnLeft ? PaneSide::right : PaneSide::left;
+        ASSERT_TRUE(waitUntil([&] {
+            return window.session()->side(loaded).image.has_value() && window.session()->errorMessage().has_value();
+        }));
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(window.centreContent(), window.errorPlaceholder());
+        EXPECT_TRUE(window.errorPlaceholder()->description().contains("notimage.png"));
+        // The good side opening again keeps the other side's failure; only that side's own open clears it.
+        run(window.session()->open(good, loaded));
+        EXPECT_EQ(window.centreContent(), window.errorPlaceholder());
+        run(window.session()->open(good, PaneSides::opposite(loaded)));
+        EXPECT_EQ(window.session()->errorMessage(), std::nullopt);
+        EXPECT_NE(window.centreContent(), window.errorPlaceholder());
+    }
+}
+
 TEST_F(ImageWindowTest, MetadataLinkAndPanel) {
     ImageWindow window(std::nullopt);
     EXPECT_EQ(window.metadataPanel()->shownEmptyState()->title(), "No Images");
