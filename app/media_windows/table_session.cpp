@@ -299,7 +299,8 @@ QCoro::Task<> TableSession::paste(std::optional<std::u16string> text, PaneSide s
 void TableSession::choose(PaneSide side) {
     OpenPanelRequest request{
         .message = std::string("Choose the ") + std::string(PaneSides::rawValue(side)) + " table (Excel, CSV or TSV).",
-        .mimeTypes = {"text/csv", "text/tab-separated-values", "text/plain"}};
+        // Old .xls workbooks too: choosing one says what to do with it.
+        .mimeTypes = {"text/csv", "text/tab-separated-values", "text/plain", "application/vnd.ms-excel"}};
     QMimeDatabase database;
     for (const std::string& extension : Workbook::fileExtensions()) {
         QMimeType type =
