@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "app/base/display_text.h"
 #include "app/media_windows/media_test_support.h"
 #include "app/media_windows/table_grid.h"
 #include "app/media_windows/table_views.h"
@@ -628,6 +629,20 @@ TEST_F(TableWindowTest, TheOpenPanelStartsOnEveryTableType) {
         EXPECT_TRUE(QDir::match(patterns, QString::fromLatin1(name))) << name << " in " << filter.toStdString();
     }
     delete panel;
+}
+
+TEST_F(TableWindowTest, AHugeCellReachesItsTooltipCut) {
+    // A quote that never closes makes one cell of the rest of the file.
+    TableWindow window(std::nullopt);
+    const std::u16string huge(3'000'000, u'x');
+    pasteBoth(window, u"id,v\n1,\"" + huge, u"id,v\n1,\"" + huge + u"y");
+    TableGrid& grid = *window.grid();
+    ASSERT_GE(grid.gridModel()->rowCount(), 1);
+    const QString tip = grid.gridModel()->index(0, 2).data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip.contains(QString::fromUtf8("xxx\u2026")));
+    EXPECT_LT(tip.size(), static_cast<qsizetype>(3 * DisplayText::kShownCharacters));
+    EXPECT_LE(grid.gridModel()->index(0, 2).data(Qt::DisplayRole).toString().size(),
+              2 * TableGridModel::kShownLength + 3);
 }
 
 TEST_F(TableWindowTest, RegistersItsScene) {
