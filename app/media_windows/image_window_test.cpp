@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include "app/base/display_text.h"
 #include "app/media_windows/image_placement.h"
 #include "app/media_windows/image_views.h"
 #include "app/media_windows/media_test_support.h"
@@ -159,6 +160,43 @@ TEST_F(ImageWindowTest, FileTextsStayPlain) {
     EXPECT_EQ(model.data(model.index(0, 1), Qt::ToolTipRole).toString().contains("&lt;img src=x&gt;"), true);
     EXPECT_EQ(model.data(model.index(0, 2), Qt::ToolTipRole).toString(), "Not in this image");
     EXPECT_EQ(model.data(model.index(0, 2), Qt::DisplayRole).toString(), QString::fromUtf8("\u2014"));
+}
+
+TEST_F(ImageWindowTest, AHugeCommentReachesTheMetadataPanelCut) {
+    const std::string comment(20'000'000, 'c');
+    MetadataModel model;
+    model.setRows({ImageMetadata::Row{.key = "PNG \u203A Comment", .left = comment, .right = comment + "d"}});
+    for (int column : {1, 2}) {
+        for (int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole)}) {
+            const QString text = model.data(model.index(0, column), role).toString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8("ccc\u2026"))) << column << " " << role;
+            EXPECT_LT(text.size(), static_cast<qsizetype>(2 * DisplayText::kShownCharacters));
+        }
+    }
+}
+
+TEST_F(ImageWindowTest, ViewsHoldTheirImagesOnlyAtTheSizeShown) {
+    ImageWindow window(ImageRequest{.left = save("a.png", filledImage(1600, 1200)),
+                                    .right = save("b.png", filledImage(1600, 1200, Qt::white, {{5, 5}}))});
+    window.resize(900, 600);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return window.session()->difference().has_value(); }));
+    for (ImageSession::Mode mode : ImageSession::kModes) {
+        window.session()->setMode(mode);
+        (void)window.grab();
+    }
+    qint64 held = 0, shown = 0;
+    for (ImagePane* pane : window.findChildren<ImagePane*>()) {
+        held += pane->heldPixels();
+        shown += static_cast<qint64>(pane->width()) * pane->height();
+    }
+    for (PlacedImageView* view : window.findChildren<PlacedImageView*>()) {
+        held += view->heldPixels();
+        shown += 2 * static_cast<qint64>(view->width()) * view->height();
+    }
+    EXPECT_GT(held, 0);
+    EXPECT_LE(held, shown);
+    EXPECT_LT(held, 7 * 1600 * 1200 / 4);
 }
 
 TEST_F(ImageWindowTest, ErrorPlaceholderInEveryMode) {
