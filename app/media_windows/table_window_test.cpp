@@ -645,6 +645,22 @@ TEST_F(TableWindowTest, AHugeCellReachesItsTooltipCut) {
               2 * TableGridModel::kShownLength + 3);
 }
 
+TEST_F(TableWindowTest, ASideThatFailedToOpenKeepsSayingWhy) {
+    const fs::path bad = folder.write("old.xls", std::string("\xD0\xCF\x11\xE0\0\0\0\0\x01\x02", 10));
+    const fs::path good = folder.write("good.csv", "id,v\n1,a\n");
+    TableWindow window(TableRequest{.left = bad, .right = good});
+    ASSERT_TRUE(waitUntil([&] { return window.session()->right().hasContent(); }));
+    settle(window);
+    EXPECT_EQ(window.content(), window.errorPlaceholder());
+    EXPECT_TRUE(window.errorPlaceholder()->description().contains("old.xls"));
+    // The pasted side over the limit says so too, and the left side's own open clears only its failure.
+    run(window.session()->paste(std::u16string(TableSession::kSizeLimit / 3 + 1, u'\u20AC'), PaneSide::right));
+    run(window.session()->open(good, PaneSide::left));
+    EXPECT_EQ(window.session()->errorMessage(), "The pasted table is too large (more than 64 MiB).");
+    run(window.session()->open(good, PaneSide::right));
+    EXPECT_EQ(window.session()->errorMessage(), std::nullopt);
+}
+
 TEST_F(TableWindowTest, RegistersItsScene) {
     WindowManager manager;
     TableWindow::registerScene(manager);
