@@ -45,6 +45,37 @@ TEST(DisplayTextTest, VisibleShowsWhatWouldHideOrReorderTheText) {
     }
 }
 
+TEST(DisplayTextTest, LongTextsAreCutForDisplay) {
+    const std::size_t limit = DisplayText::kShownCharacters;
+    const std::string ellipsis = "\u2026";
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {std::string(limit, 'a'), std::string(limit, 'a')},
+        {std::string(limit + 1, 'a'), std::string(limit, 'a') + ellipsis},
+        {std::string(12'000'000, '"'), std::string(limit, '"') + ellipsis},
+        // Counted in characters, never splitting one.
+        {"\u00e9" + std::string(limit - 2, 'b') + "😀😀", "\u00e9" + std::string(limit - 2, 'b') + "😀" + ellipsis},
+        {std::string(limit - 1, 'c') + "\xe2\x82", std::string(limit - 1, 'c') + "\xe2\x82"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.size());
+        EXPECT_EQ(DisplayText::shortened(c.text), c.expected);
+        const QString wide = QString::fromUtf8(c.text.data(), static_cast<qsizetype>(c.text.size()));
+        if (wide.toUtf8().toStdString() == c.text) {
+            EXPECT_EQ(DisplayText::shortened(wide).toStdString(), c.expected);
+        }
+    }
+    // What is shown visibly is cut too, before the work on each character.
+    EXPECT_EQ(DisplayText::visible(std::string(limit, '\n') + "tail"), [&] {
+        std::string pictures;
+        for (std::size_t i = 0; i < limit; ++i) pictures += "\u240a";
+        return pictures + ellipsis;
+    }());
+}
+
 TEST(DisplayTextTest, HomeAbbreviated) {
     struct Case {
         const char* path;

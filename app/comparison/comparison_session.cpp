@@ -28,8 +28,6 @@
 #include "core/base/unicode.h"
 #include "core/diff/text_comparison.h"
 #include "core/diff/unified_diff.h"
-#include "core/media/image_comparer.h"
-#include "core/media/table_file.h"
 #include "core/reports/html_report.h"
 #include "core/structured/json_document.h"
 #include "core/text/text_file_content.h"
@@ -492,6 +490,11 @@ QCoro::Task<> ComparisonSession::startUntitledText(PaneSide side) {
 QCoro::Task<> ComparisonSession::open(std::vector<Path> urls, PaneSide startingAt) {
     QPointer<ComparisonSession> self(this);
     if (urls.empty()) co_return;
+    // Two images, two tables or a pair too large for text have windows of their own.
+    if (urls.size() >= 2 && m_windowOpener && !WindowOpener::opensAsText(urls[0], urls[1])) {
+        m_windowOpener->openFilesByKind(urls[0], urls[1]);
+        co_return;
+    }
     if (urls.size() == 1) {
         if (co_await confirmDiscardingChanges(startingAt, "Opening another file")) {
             if (!self) co_return;
@@ -733,16 +736,6 @@ bool ComparisonSession::handleDrop(const std::vector<Path>& urls, PaneSide side)
         return true;
     }
     if (split.files.empty()) return false;
-    if (split.files.size() >= 2 && m_windowOpener) {
-        const auto& files = split.files;
-        bool allImages =
-            std::all_of(files.begin(), files.end(), [](const Path& p) { return ImageComparer::isImage(p); });
-        bool allTables = std::all_of(files.begin(), files.end(), [](const Path& p) { return TableFile::isTable(p); });
-        if (allImages || allTables) {
-            m_windowOpener->openFilesByKind(files[0], files[1]);
-            return true;
-        }
-    }
     open(split.files, side);
     return true;
 }

@@ -93,6 +93,25 @@ TEST_F(ComparisonSessionRelatedTest, GitHeadHistoryAndBytesOpenThroughTheWindowO
     EXPECT_EQ(hexes, (std::vector<std::pair<fs::path, fs::path>>{{other, file}}));
 }
 
+TEST_F(ComparisonSessionRelatedTest, APairTooLargeForTextOpensTheByteWindow) {
+    auto session = makeSession();
+    // Sparse, all zeros, past the text limit.
+    const fs::path first = folder.write("zeros1", ""), second = folder.write("zeros2", "");
+    fs::resize_file(first, 500ull << 20);
+    fs::resize_file(second, 500ull << 20);
+    const fs::path small = folder.write("small.txt", "a\n");
+    run(session->open({first, second}, PaneSide::left));
+    EXPECT_TRUE(session->handleDrop({small, second}, PaneSide::right));
+    EXPECT_EQ(hexes, (std::vector<std::pair<fs::path, fs::path>>{{first, second}, {small, second}}));
+    EXPECT_FALSE(session->left().isLoaded());
+    EXPECT_FALSE(session->right().isLoaded());
+    EXPECT_TRUE(opened.empty());
+    // A pair within the limit stays here.
+    run(session->open({small, small}, PaneSide::left));
+    EXPECT_EQ(hexes.size(), 2u);
+    EXPECT_TRUE(session->left().isLoaded());
+}
+
 TEST_F(ComparisonSessionRelatedTest, ARevisionSideIsReadOnlyAndNamedByItsRevision) {
     fs::path file = committed("a.txt", "committed\n", "working\n");
     auto session = makeSession();

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/base/display_text.h"
 #include "app/base/session_observer.h"
 #include "app/shell/symbol_images.h"
 #include "app/ui/capsule_label.h"
@@ -280,7 +281,7 @@ void PaneHeaderView::refresh() {
     m_missingBadge->setVisible(pane.diskChange == ComparisonSession::DiskChange::missing);
     m_reloadBadge->setVisible(pane.diskChange == ComparisonSession::DiskChange::modified);
 
-    m_breadcrumb->setText(q(breadcrumb(pane)));
+    m_breadcrumb->setText(q(DisplayText::shortened(breadcrumb(pane))));
     m_breadcrumb->setPalette(muted);
     m_breadcrumb->setToolTip(pane.url ? plainToolTip(q(pane.url->string())) : QString());
 

@@ -20,6 +20,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include "app/base/display_text.h"
 #include "app/base/session_observer.h"
 #include "app/shell/symbol_images.h"
 #include "app/ui/shortened_text_label.h"
@@ -547,8 +548,8 @@ void StructureCompareView::refresh() {
         display = Display::invalid;
         m_invalidTitle->setText(QStringLiteral("The ") + q(lowerSideTitle(invalid->side)) +
                                 QStringLiteral(" side can't be read"));
-        if (m_invalidMessage->text() != q(invalid->message)) {
-            m_invalidMessage->setText(q(invalid->message));
+        if (m_invalidMessage->text() != q(DisplayText::shortened(invalid->message))) {
+            m_invalidMessage->setText(q(DisplayText::shortened(invalid->message)));
             fitDescription(m_invalidMessage);
         }
     } else {

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include "app/base/display_text.h"
 #include "app/ui/symbol_icons.h"
 #include "app/ui/view_text.h"
 
@@ -20,15 +21,16 @@ using Status = StructuredDiffNode::Status;
 namespace StructureRowView {
 
 QString name(const StructuredDiffNode& node) {
-    return ViewText::q(node.label.empty() ? node.path : node.label);
+    return ViewText::q(DisplayText::shortened(node.label.empty() ? node.path : node.label));
 }
 
 QString valueText(const std::optional<StructuredValue>& value) {
-    return value ? ViewText::q(value->summary()) : QString();
+    return value ? ViewText::q(DisplayText::shortened(value->summary())) : QString();
 }
 
 QString toggleLabel(const StructureRow& row) {
-    return (row.isExpanded ? QStringLiteral("Collapse ") : QStringLiteral("Expand ")) + ViewText::q(row.node->label);
+    return (row.isExpanded ? QStringLiteral("Collapse ") : QStringLiteral("Expand ")) +
+           ViewText::q(DisplayText::shortened(row.node->label));
 }
 
 bool hasChildren(const StructuredDiffNode& node) {
@@ -116,7 +118,7 @@ QVariant StructureRowModel::data(const QModelIndex& index, int role) const {
         case HasChildrenRole: return V::hasChildren(node);
         case ToggleLabelRole: return V::hasChildren(node) ? V::toggleLabel(row) : QString();
         case StatusSymbolRole: return QString::fromLatin1(V::statusSymbol(node.status));
-        case PathRole: return ViewText::q(node.path);
+        case PathRole: return ViewText::q(DisplayText::shortened(node.path));
         case LeftTextRole: return V::valueText(node.left);
         case RightTextRole: return V::valueText(node.right);
         case LeftTintedRole: return node.left.has_value() && V::isTinted(node, PaneSide::left);

@@ -7,6 +7,7 @@
 
 #include "app/base/assign_property.h"
 #include "app/base/run_in_background.h"
+#include "core/base/byte_count.h"
 #include "core/base/error.h"
 #include "core/base/locale_format.h"
 
@@ -26,7 +27,8 @@ std::string ByteTexts::summary(const HexComparison& comparison, const std::strin
     if (comparison.isIdentical()) return "The files are identical";
     const bool sizesDiffer = comparison.leftSize != comparison.rightSize;
     // Agreeing prefixes say nothing about the bytes past them.
-    if (comparison.differingByteCount == 0 && !sizesDiffer) return "No differences in the first 32 MiB";
+    if (comparison.differingByteCount == 0 && !sizesDiffer)
+        return "No differences in the first " + formatByteCount(HexComparison::defaultLimit);
     std::string text = formatGroupedNumber(comparison.differingByteCount, locale) + " bytes differ in " +
                        formatGroupedNumber(static_cast<std::int64_t>(comparison.differingRows.size()), locale) +
                        " rows";

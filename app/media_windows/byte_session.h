@@ -16,7 +16,7 @@ namespace brindleaf {
 
 // The texts of a byte comparison: its summary, the rows' columns and their accessible texts.
 namespace ByteTexts {
-// "The files are identical", "No differences in the first 32 MiB" for agreeing truncated
+// "The files are identical", "No differences in the first 33.6 MB" for agreeing truncated
 // prefixes of equal sizes, else "1 bytes differ in 1 rows · first at 0x1F" and " · sizes differ".
 std::string summary(const HexComparison& comparison, const std::string& locale = {});
 // One side's byte text ("0A 1B … 07  08 …", a double space after the eighth byte, two spaces per

@@ -33,7 +33,7 @@ TEST(ByteTexts, Summaries) {
         {HexComparison(base, changed), "1 bytes differ in 1 rows \u00B7 first at 0x1F"},
         {HexComparison(base, longer), "1 bytes differ in 1 rows \u00B7 first at 0x40 \u00B7 sizes differ"},
         // Truncated prefixes that agree: nothing is known about the bytes past them.
-        {HexComparison(base, base, 40'000'000, 40'000'000), "No differences in the first 32 MiB"},
+        {HexComparison(base, base, 40'000'000, 40'000'000), "No differences in the first 33.6 MB"},
         {HexComparison(base, base, 40'000'000, 41'000'000), "0 bytes differ in 0 rows \u00B7 sizes differ"},
     };
     for (const Case& c : cases) EXPECT_EQ(ByteTexts::summary(c.comparison, "en_US"), c.summary);

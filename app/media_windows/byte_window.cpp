@@ -151,8 +151,8 @@ ByteWindow::ByteWindow(std::optional<HexRequest> request, QWidget* parent) : QMa
     m_summary->setObjectName("byteStatusSummary");
     m_note = plainLabel(status);
     m_note->setObjectName("byteTruncationNote");
-    // The unit the help and the core's note use; the byte-count formatter would say "33.6 MB".
-    m_note->setText(QStringLiteral("Showing the first 32 MiB of each file"));
+    // In the units of the sizes beside it: one unit system in the window.
+    m_note->setText(q("Showing the first " + formatByteCount(HexComparison::defaultLimit) + " of each file"));
     QPalette orange = m_note->palette();
     orange.setColor(QPalette::WindowText, ViewText::orange());
     m_note->setPalette(orange);

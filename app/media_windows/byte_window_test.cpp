@@ -133,11 +133,20 @@ TEST_F(ByteWindowTest, SummaryInTitleAndStatus) {
 }
 
 TEST_F(ByteWindowTest, TruncatedAgreeingPrefixIsNotIdentical) {
-    Bytes big(HexComparison::defaultLimit + 100, 0x41);
-    ByteWindow window(HexRequest{.left = write("x.bin", big), .right = write("y.bin", big)});
+    // Sparse files past the load limit, in one unit system with the note and the summary.
+    const fs::path left = write("x.bin", {}), right = write("y.bin", {});
+    fs::resize_file(left, 41'900'000);
+    fs::resize_file(right, 41'900'000);
+    ByteWindow window(HexRequest{.left = left, .right = right});
     settle(window);
-    EXPECT_EQ(window.statusText(), "No differences in the first 32 MiB");
-    EXPECT_EQ(window.noteText(), "Showing the first 32 MiB of each file");
+    EXPECT_EQ(window.statusText(), "No differences in the first 33.6 MB");
+    EXPECT_EQ(window.noteText(), "Showing the first 33.6 MB of each file");
+    QStringList sizes;
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        EXPECT_FALSE(label->text().contains("MiB")) << label->text().toStdString();
+        if (label->text() == "41.9 MB") sizes << label->text();
+    }
+    EXPECT_EQ(sizes.size(), 2);
 }
 
 // Steps run through the menu's commands and the toolbar's buttons alike.

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include <QColorSpace>
 #include <QImageReader>
 
 #include "app/base/assign_property.h"
@@ -175,22 +176,37 @@ std::optional<std::int64_t> ImageSession::metadataDifferenceCount() const {
     return count;
 }
 
+void ImageSession::setSideError(PaneSide side, std::optional<std::string> message) {
+    if (message) m_lastFailedSide = side;
+    m_sideErrors[index(side)] = std::move(message);
+    const std::optional<std::string>& latest = m_sideErrors[index(m_lastFailedSide)];
+    setErrorMessage(latest ? latest : m_sideErrors[index(PaneSides::opposite(m_lastFailedSide))]);
+}
+
 QCoro::Task<> ImageSession::open(Path url, PaneSide side) {
-    setErrorMessage(std::nullopt);
+    // Opening one side leaves the other side's failure standing.
+    setSideError(side, std::nullopt);
     const std::uint64_t ticket = ++m_openTickets[index(side)];
     QPointer<ImageSession> self(this);
     struct Loaded {
         QImage image;
         ImageInfo info;
         QImage canvas;
+        QImage srgbCanvas;
     };
     std::optional<Loaded> loaded;
     std::optional<std::string> failure;
     try {
         auto task = runInBackground(TaskPriority::userInitiated, [loader = m_loader, url] {
             auto [image, info] = loader(url);
-            QImage canvas = ImageComparer::canvasForm(image);
-            return Loaded{std::move(image), std::move(info), std::move(canvas)};
+            // In its stored values, for an image whose colours are stored alike, and in sRGB for one
+            // that isn't; the latter only when it differs.
+            QImage canvas = ImageComparer::canvasForm(image, image.colorSpace());
+            const QColorSpace srgb(QColorSpace::SRgb);
+            QImage srgbCanvas = ImageComparer::storeTheSameColours(image.colorSpace(), srgb)
+                                    ? QImage()
+                                    : ImageComparer::canvasForm(image, srgb);
+            return Loaded{std::move(image), std::move(info), std::move(canvas), std::move(srgbCanvas)};
         });
         loaded = co_await std::move(task);
     } catch (const std::exception& error) {
@@ -199,10 +215,11 @@ QCoro::Task<> ImageSession::open(Path url, PaneSide side) {
     // A later open of this side owns it now.
     if (!self || m_openTickets[index(side)] != ticket) co_return;
     if (failure) {
-        setErrorMessage(std::move(failure));
+        setSideError(side, std::move(failure));
         co_return;
     }
     m_canvases[index(side)] = std::move(loaded->canvas);
+    m_srgbCanvases[index(side)] = std::move(loaded->srgbCanvas);
     setSide(side, Side{.url = url, .image = std::move(loaded->image), .info = std::move(loaded->info)});
     if (left().url && right().url) {
         RecentItems::add(RecentItem{.kind = RecentItem::Kind::images,
@@ -252,7 +269,12 @@ void ImageSession::compare() {
     }
     ++m_comparisonsStarted;
     setComparing(true);
-    (void)runComparison(m_canvases[0], m_canvases[1], m_tolerance, fileName(*left().url), fileName(*right().url),
+    const bool storedAlike =
+        ImageComparer::storeTheSameColours(left().image->colorSpace(), right().image->colorSpace());
+    auto canvas = [&](std::size_t i) {
+        return storedAlike || m_srgbCanvases[i].isNull() ? m_canvases[i] : m_srgbCanvases[i];
+    };
+    (void)runComparison(canvas(0), canvas(1), m_tolerance, fileName(*left().url), fileName(*right().url),
                         m_comparisonStop.get_token());
 }
 

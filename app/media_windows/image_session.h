@@ -99,8 +99,9 @@ public:
     std::int64_t comparisonsStarted() const noexcept { return m_comparisonsStarted; }
 
     // --- Operations
-    // Loads the file into the side, then re-compares; a failure sets `errorMessage`. An open that a
-    // later open of the same side superseded changes nothing.
+    // Loads the file into the side, then re-compares; a failure sets `errorMessage`, which stays
+    // until that side opens again (an open of the other side keeps it). An open that a later open
+    // of the same side superseded changes nothing.
     QCoro::Task<> open(Path url, PaneSide side);
     void choose(PaneSide side);
     // Opens the dropped images (one on its side; two or more: the first left, the second right);
@@ -132,14 +133,20 @@ private:
     void setComparing(bool comparing);
     void setComparisonFailed(bool failed);
     void setErrorMessage(std::optional<std::string> message);
+    void setSideError(PaneSide side, std::optional<std::string> message);
 
     std::array<Side, 2> m_sides;
-    // Each side's image as the comparer works on it, converted once when it loads.
+    // Each side's image as the comparer works on it, converted once when it loads: in its stored
+    // values, and in sRGB (null when that is the same) for a pair whose spaces store colours apart.
     std::array<QImage, 2> m_canvases;
+    std::array<QImage, 2> m_srgbCanvases;
     std::optional<ImageDifference> m_difference;
     bool m_isComparing = false;
     bool m_comparisonFailed = false;
     std::optional<std::string> m_errorMessage;
+    // Each side's failed open, until that side opens again; the message is the latest of them.
+    std::array<std::optional<std::string>, 2> m_sideErrors;
+    PaneSide m_lastFailedSide = PaneSide::left;
     Mode m_mode = Mode::sideBySide;
     double m_swipePosition = 0.5;
     double m_blend = 0.5;

@@ -103,13 +103,21 @@ TEST_F(ImageSessionTest, SummariesOfRealImages) {
     EXPECT_EQ(session.summary(), "1 pixels differ (0.01%)");
 }
 
-TEST_F(ImageSessionTest, FailedOpenKeepsTheSideAndTheNextOpenClearsIt) {
+TEST_F(ImageSessionTest, FailedOpenKeepsTheSideAndOnlyThatSidesNextOpenClearsIt) {
     run(session.open(save("a.png", filledImage(4, 4)), PaneSide::left));
     run(session.open(folder.write("bad.png", "not an image"), PaneSide::left));
     ASSERT_TRUE(session.errorMessage());
     EXPECT_NE(session.errorMessage()->find("bad.png"), std::string::npos) << *session.errorMessage();
     EXPECT_EQ(session.left().url, folder / "a.png");
     run(session.open(folder / "a.png", PaneSide::right));
+    ASSERT_TRUE(session.errorMessage());
+    EXPECT_NE(session.errorMessage()->find("bad.png"), std::string::npos);
+    // Both sides failing: the latest failure is shown, and the other one once that side opens.
+    run(session.open(folder.write("worse.png", "nor this"), PaneSide::right));
+    EXPECT_NE(session.errorMessage()->find("worse.png"), std::string::npos);
+    run(session.open(folder / "a.png", PaneSide::right));
+    EXPECT_NE(session.errorMessage()->find("bad.png"), std::string::npos);
+    run(session.open(folder / "a.png", PaneSide::left));
     EXPECT_FALSE(session.errorMessage());
 }
 

@@ -44,16 +44,34 @@ bool acceptsUrls(QDragEnterEvent* event) {
 }  // namespace
 
 const QPixmap& ScaledPixmap::at(const QImage& image, QSize size) {
-    if (image.cacheKey() != m_key) {
-        m_key = image.cacheKey();
-        m_full = QPixmap::fromImage(image);
+    // Only the size shown is kept: a full-size copy per view of an image at the pixel limit
+    // costs 400 MB each.
+    if (image.cacheKey() == m_key && m_scaled.size() == size) return m_scaled;
+    m_key = image.cacheKey();
+    if (size.isEmpty()) {
         m_scaled = QPixmap();
-    }
-    if (size == m_full.size()) return m_full;
-    if (m_scaled.size() != size && !size.isEmpty()) {
-        m_scaled = m_full.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    } else if (size == image.size()) {
+        m_scaled = QPixmap::fromImage(image);
+    } else {
+        m_scaled = QPixmap::fromImage(image.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
     }
     return m_scaled;
+}
+
+namespace {
+
+qint64 pixelsOf(const QPixmap& pixmap) {
+    return static_cast<qint64>(pixmap.width()) * pixmap.height();
+}
+
+}  // namespace
+
+qint64 ImagePane::heldPixels() const {
+    return pixelsOf(m_pixmap.held());
+}
+
+qint64 PlacedImageView::heldPixels() const {
+    return pixelsOf(m_left.held()) + pixelsOf(m_right.held());
 }
 
 // --- Side header

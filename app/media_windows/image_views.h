@@ -14,14 +14,15 @@ namespace brindleaf {
 
 class EmptyStateView;
 
-// One side's image as a pixmap, converted once per image and scaled once per size.
+// One side's image as a pixmap at the size shown, made once per image and size.
 class ScaledPixmap {
 public:
     const QPixmap& at(const QImage& image, QSize size);
+    // What the view holds of the image; never more than the size shown.
+    const QPixmap& held() const noexcept { return m_scaled; }
 
 private:
     qint64 m_key = 0;
-    QPixmap m_full;
     QPixmap m_scaled;
 };
 
@@ -61,6 +62,8 @@ class ImagePane : public QWidget {
 public:
     ImagePane(ImageSession& session, PaneSide side, QWidget* parent = nullptr);
     void refresh();
+    // The pixels the pane holds of its image: at most what it shows.
+    qint64 heldPixels() const;
     // Where the image is drawn: fitted into the pane less 12 points, aspect kept.
     static QRectF fittedRect(QSizeF pane, QSize pixels);
 
@@ -97,6 +100,8 @@ public:
     void refresh();
     ImagePlacement placement() const;
     QSlider* slider() const { return m_slider; }
+    // The pixels the view holds of its images: at most what it shows.
+    qint64 heldPixels() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

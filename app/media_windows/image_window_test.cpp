@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QToolButton>
 
+#include "app/base/display_text.h"
 #include "app/media_windows/image_placement.h"
 #include "app/media_windows/image_views.h"
 #include "app/media_windows/media_test_support.h"
@@ -161,6 +162,43 @@ TEST_F(ImageWindowTest, FileTextsStayPlain) {
     EXPECT_EQ(model.data(model.index(0, 2), Qt::DisplayRole).toString(), QString::fromUtf8("\u2014"));
 }
 
+TEST_F(ImageWindowTest, AHugeCommentReachesTheMetadataPanelCut) {
+    const std::string comment(20'000'000, 'c');
+    MetadataModel model;
+    model.setRows({ImageMetadata::Row{.key = "PNG \u203A Comment", .left = comment, .right = comment + "d"}});
+    for (int column : {1, 2}) {
+        for (int role : {int(Qt::DisplayRole), int(Qt::ToolTipRole)}) {
+            const QString text = model.data(model.index(0, column), role).toString();
+            EXPECT_TRUE(text.contains(QString::fromUtf8("ccc\u2026"))) << column << " " << role;
+            EXPECT_LT(text.size(), static_cast<qsizetype>(2 * DisplayText::kShownCharacters));
+        }
+    }
+}
+
+TEST_F(ImageWindowTest, ViewsHoldTheirImagesOnlyAtTheSizeShown) {
+    ImageWindow window(ImageRequest{.left = save("a.png", filledImage(1600, 1200)),
+                                    .right = save("b.png", filledImage(1600, 1200, Qt::white, {{5, 5}}))});
+    window.resize(900, 600);
+    window.show();
+    ASSERT_TRUE(waitUntil([&] { return window.session()->difference().has_value(); }));
+    for (ImageSession::Mode mode : ImageSession::kModes) {
+        window.session()->setMode(mode);
+        (void)window.grab();
+    }
+    qint64 held = 0, shown = 0;
+    for (ImagePane* pane : window.findChildren<ImagePane*>()) {
+        held += pane->heldPixels();
+        shown += static_cast<qint64>(pane->width()) * pane->height();
+    }
+    for (PlacedImageView* view : window.findChildren<PlacedImageView*>()) {
+        held += view->heldPixels();
+        shown += 2 * static_cast<qint64>(view->width()) * view->height();
+    }
+    EXPECT_GT(held, 0);
+    EXPECT_LE(held, shown);
+    EXPECT_LT(held, 7 * 1600 * 1200 / 4);
+}
+
 TEST_F(ImageWindowTest, ErrorPlaceholderInEveryMode) {
     ImageWindow window(std::nullopt);
     run(window.session()->open(folder.write("bad.png", "nope"), PaneSide::left));
@@ -178,6 +216,29 @@ TEST_F(ImageWindowTest, ErrorPlaceholderInEveryMode) {
     auto* empty = window.centreContent()->findChild<EmptyStateView*>();
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->description(), "Swipe needs an image on each side.");
+}
+
+TEST_F(ImageWindowTest, ASideThatFailedToOpenKeepsSayingWhy) {
+    const fs::path bad = folder.write("notimage.png", "nope");
+    const fs::path good = save("a.png", filledImage(4, 4));
+    for (bool badOnLeft : {true, false}) {
+        SCOPED_TRACE(badOnLeft ? "notimage.png a.png" : "a.png notimage.png");
+        ImageWindow window(badOnLeft ? ImageRequest{.left = bad, .right = good}
+                                     : ImageRequest{.left = good, .right = bad});
+        const PaneSide loaded = badOnLeft ? PaneSide::right : PaneSide::left;
+        ASSERT_TRUE(waitUntil([&] {
+            return window.session()->side(loaded).image.has_value() && window.session()->errorMessage().has_value();
+        }));
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(window.centreContent(), window.errorPlaceholder());
+        EXPECT_TRUE(window.errorPlaceholder()->description().contains("notimage.png"));
+        // The good side opening again keeps the other side's failure; only that side's own open clears it.
+        run(window.session()->open(good, loaded));
+        EXPECT_EQ(window.centreContent(), window.errorPlaceholder());
+        run(window.session()->open(good, PaneSides::opposite(loaded)));
+        EXPECT_EQ(window.session()->errorMessage(), std::nullopt);
+        EXPECT_NE(window.centreContent(), window.errorPlaceholder());
+    }
 }
 
 TEST_F(ImageWindowTest, MetadataLinkAndPanel) {

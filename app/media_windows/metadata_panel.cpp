@@ -11,6 +11,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "app/base/display_text.h"
 #include "app/ui/empty_state_view.h"
 #include "app/ui/view_text.h"
 
@@ -96,18 +97,20 @@ QVariant MetadataModel::data(const QModelIndex& index, int role) const {
     const bool differs = row.differs();
     if (index.column() == 0) {
         switch (role) {
-            case Qt::DisplayRole: return q(row.name());
+            case Qt::DisplayRole: return q(DisplayText::shortened(row.name()));
             case kGroupRole: return row.group() == ImageMetadata::kImageGroup ? QString() : q(row.group());
             case Qt::DecorationRole: return dot(differs);
-            case Qt::ToolTipRole: return ViewText::plainToolTip(q(row.key));
-            case Qt::AccessibleTextRole: return q(row.key + (differs ? ", differs" : ""));
+            case Qt::ToolTipRole: return ViewText::plainToolTip(q(DisplayText::shortened(row.key)));
+            case Qt::AccessibleTextRole: return q(DisplayText::shortened(row.key) + (differs ? ", differs" : ""));
             default: return {};
         }
     }
     const std::optional<std::string>& value = index.column() == 1 ? row.left : row.right;
     switch (role) {
-        case Qt::DisplayRole: return value ? q(*value) : QStringLiteral("\u2014");
-        case Qt::ToolTipRole: return value ? ViewText::plainToolTip(q(*value)) : QStringLiteral("Not in this image");
+        case Qt::DisplayRole: return value ? q(DisplayText::shortened(*value)) : QStringLiteral("\u2014");
+        case Qt::ToolTipRole:
+            return value ? ViewText::plainToolTip(q(DisplayText::shortened(*value)))
+                         : QStringLiteral("Not in this image");
         case Qt::ForegroundRole:
             if (!value) return QVariant::fromValue(QColor(0x8E, 0x8E, 0x93));
             if (differs) return QVariant::fromValue(ViewText::orange());

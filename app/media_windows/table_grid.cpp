@@ -59,6 +59,15 @@ DiffPalette::Colour accentOf(Status status) {
     }
 }
 
+const QString kChangeArrow = QStringLiteral(" \u2192 ");
+
+// The width of a changed cell's emphasis: both values, the arrow between them and its inset.
+int emphasisWidth(const ChangedCellFonts& fonts, const QString& left, const QString& right) {
+    return 8 + QFontMetrics(fonts.struck).horizontalAdvance(left) +
+           QFontMetrics(fonts.plain).horizontalAdvance(kChangeArrow) +
+           QFontMetrics(fonts.bold).horizontalAdvance(right);
+}
+
 // Paints every cell itself: the line's fill, the status symbol, the value cut at its end, the
 // changed cell's "old → new" on its emphasis, and the divider under each line.
 class TableCellDelegate : public QStyledItemDelegate {
@@ -114,11 +123,10 @@ private:
     // The old value struck through, " → ", the new value in bold, on a rounded emphasis; what does
     // not fit is cut at the end.
     void paintChanged(QPainter& painter, const QRect& area, const QModelIndex& index) const {
-        QFont plain = m_view->font();
-        QFont struck = plain;
-        struck.setStrikeOut(true);
-        QFont bold = plain;
-        bold.setBold(true);
+        const ChangedCellFonts fonts(m_view->font());
+        const QFont& plain = fonts.plain;
+        const QFont& struck = fonts.struck;
+        const QFont& bold = fonts.bold;
         const QColor text = m_view->palette().color(QPalette::Text);
         struct Piece {
             QString text;
@@ -128,11 +136,10 @@ private:
         const Piece pieces[] = {
             // The palette's muted colour fades into the emphasis: the text colour, dimmed, stays readable.
             {index.data(TableGridModel::leftTextRole).toString(), &struck, DiffPalette::withAlpha(text, 0.65)},
-            {QStringLiteral(" \u2192 "), &plain, text},
+            {kChangeArrow, &plain, text},
             {index.data(TableGridModel::rightTextRole).toString(), &bold, text},
         };
-        int total = 8;
-        for (const Piece& piece : pieces) total += QFontMetrics(*piece.font).horizontalAdvance(piece.text);
+        const int total = emphasisWidth(fonts, pieces[0].text, pieces[2].text);
         const int height = QFontMetrics(plain).height() + 2;
         const QRectF emphasis(area.left(), area.center().y() + 1 - height / 2.0, std::min(total, area.width()), height);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -218,6 +225,50 @@ TableCell TableGridModel::cell(int row, std::size_t column) const {
     const std::optional<DataTable>& right = m_session->comparedTable(PaneSide::right);
     return cell(m_rows[static_cast<std::size_t>(row)], column, *comparison, left ? &*left : nullptr,
                 right ? &*right : nullptr);
+}
+
+std::vector<std::optional<std::pair<QString, QString>>> TableGridModel::longestChanges() const {
+    std::vector<std::optional<std::pair<QString, QString>>> longest(m_columns.size());
+    const std::optional<TableComparer::TableComparison>& comparison = m_session->comparison();
+    if (!comparison) return longest;
+    const std::optional<DataTable>& leftTable = m_session->comparedTable(PaneSide::left);
+    const std::optional<DataTable>& rightTable = m_session->comparedTable(PaneSide::right);
+    // Lengths only, so a long list costs no text; the longest values are the widest but for a few pixels.
+    struct Longest {
+        const std::u16string* left = nullptr;
+        const std::u16string* right = nullptr;
+    };
+    std::vector<Longest> found(m_columns.size());
+    auto value = [](const std::vector<std::u16string>* record, std::optional<std::size_t> index) {
+        return record && index && *index < record->size() ? &(*record)[*index] : nullptr;
+    };
+    auto longer = [](const std::u16string* candidate, const std::u16string* held) {
+        return candidate && (!held || std::min(candidate->size(), static_cast<std::size_t>(kShownLength)) >
+                                          std::min(held->size(), static_cast<std::size_t>(kShownLength)));
+    };
+    for (const TableComparer::Row& row : m_rows) {
+        if (row.changedColumns.empty()) continue;
+        const auto* leftRecord = recordOf(row.left, leftTable ? &*leftTable : nullptr);
+        const auto* rightRecord = recordOf(row.right, rightTable ? &*rightTable : nullptr);
+        for (std::size_t column : row.changedColumns) {
+            if (column >= m_columns.size()) continue;
+            Longest& held = found[column];
+            held.left = longer(value(leftRecord, comparison->columns[column].left), held.left)
+                            ? value(leftRecord, comparison->columns[column].left)
+                            : held.left;
+            held.right = longer(value(rightRecord, comparison->columns[column].right), held.right)
+                             ? value(rightRecord, comparison->columns[column].right)
+                             : held.right;
+            if (!longest[column]) longest[column].emplace();
+        }
+    }
+    static const std::u16string none;
+    for (std::size_t column = 0; column < found.size(); ++column) {
+        if (longest[column])
+            *longest[column] = {shown(found[column].left ? *found[column].left : none),
+                                shown(found[column].right ? *found[column].right : none)};
+    }
+    return longest;
 }
 
 QString TableGridModel::statusLabel(Status status) {
@@ -388,6 +439,17 @@ void TableGrid::keyPressEvent(QKeyEvent* event) {
 void TableGrid::refresh() {
     m_model->refresh();
     horizontalHeader()->resizeSection(0, TableGridModel::kStatusWidth);
+    // A changed cell shows its old and its new value together: its column widens so both fit, up
+    // to a limit past which the tooltip gives them whole.
+    const ChangedCellFonts fonts(font());
+    const std::vector<std::optional<std::pair<QString, QString>>> longest = m_model->longestChanges();
+    for (std::size_t column = 0; column < longest.size(); ++column) {
+        if (!longest[column]) continue;
+        const int needed = emphasisWidth(fonts, longest[column]->first, longest[column]->second) + 2 * kPadding + 1;
+        horizontalHeader()->resizeSection(
+            static_cast<int>(column) + 1,
+            std::clamp(needed, TableGridModel::kCellWidth, TableGridModel::kLargestChangedCellWidth));
+    }
 }
 
 }  // namespace brindleaf

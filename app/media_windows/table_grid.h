@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <QAbstractTableModel>
@@ -27,14 +28,26 @@ struct TableCell {
     bool operator==(const TableCell&) const = default;
 };
 
+// The fonts of a changed cell: the old value struck through, the arrow plain, the new value bold.
+struct ChangedCellFonts {
+    QFont plain, struck, bold;
+    explicit ChangedCellFonts(const QFont& font) : plain(font), struck(font), bold(font) {
+        struck.setStrikeOut(true);
+        bold.setBold(true);
+    }
+};
+
 // One line per listed row and one column per compared column, behind a status column. Every size
-// is fixed, so nothing is measured from the cells and a large table costs only the lines in sight.
+// is fixed but the width of a column with changed cells, which is measured from its longest values
+// only, so a large table costs only the lines in sight.
 class TableGridModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
     static constexpr int kStatusWidth = 28;
     static constexpr int kCellWidth = 170;
+    // A column of changed cells widens up to this, so that both values show.
+    static constexpr int kLargestChangedCellWidth = 640;
     static constexpr int kRowHeight = 24;
     static constexpr int kHeaderHeight = 26;
     // Longer values are cut before they are laid out: a column shows a few dozen characters.
@@ -61,6 +74,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     const std::vector<TableComparer::Row>& rows() const noexcept { return m_rows; }
+    // For each compared column with a changed cell among the listed rows: the longest old and the
+    // longest new value there, as shown; none for a column without one.
+    std::vector<std::optional<std::pair<QString, QString>>> longestChanges() const;
     // The cell of a listed row in column `column` of the comparison.
     TableCell cell(int row, std::size_t column) const;
     static TableCell cell(const TableComparer::Row& row, std::size_t column,

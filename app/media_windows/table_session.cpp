@@ -140,8 +140,16 @@ void TableSession::storeSide(PaneSide side, Side value) {
                    side == PaneSide::left ? &TableSession::leftChanged : &TableSession::rightChanged);
 }
 
+void TableSession::setSideError(PaneSide side, std::optional<std::string> message) {
+    if (message) m_lastFailedSide = side;
+    m_sideErrors[index(side)] = std::move(message);
+    const std::optional<std::string>& latest = m_sideErrors[index(m_lastFailedSide)];
+    setErrorMessage(latest ? latest : m_sideErrors[index(PaneSides::opposite(m_lastFailedSide))]);
+}
+
 void TableSession::setSide(PaneSide side, Side value) {
-    setErrorMessage(std::nullopt);
+    // The other side's failure stands until that side holds a table.
+    setSideError(side, std::nullopt);
     storeSide(side, std::move(value));
     compare();
 }
@@ -253,7 +261,7 @@ QCoro::Task<> TableSession::open(Path url, PaneSide side) {
     // A later open or paste of this side owns it now.
     if (!self || m_openTickets[index(side)] != ticket) co_return;
     if (failure || outcome->binaryMessage) {
-        setErrorMessage(failure ? std::move(failure) : std::move(outcome->binaryMessage));
+        setSideError(side, failure ? std::move(failure) : std::move(outcome->binaryMessage));
         co_return;
     }
     Side opened = std::move(*outcome->side);
@@ -290,7 +298,7 @@ QCoro::Task<> TableSession::paste(std::optional<std::u16string> text, PaneSide s
     std::shared_ptr<const std::u16string> normalized = co_await std::move(task);
     if (!self || m_openTickets[index(side)] != ticket) co_return;
     if (!normalized) {
-        setErrorMessage("The pasted table is too large (more than 64 MiB).");
+        setSideError(side, "The pasted table is too large (more than 64 MiB).");
         co_return;
     }
     setSide(side, Side{.url = std::nullopt, .text = std::move(normalized), .isPasted = true, .workbook = nullptr});
@@ -299,7 +307,8 @@ QCoro::Task<> TableSession::paste(std::optional<std::u16string> text, PaneSide s
 void TableSession::choose(PaneSide side) {
     OpenPanelRequest request{
         .message = std::string("Choose the ") + std::string(PaneSides::rawValue(side)) + " table (Excel, CSV or TSV).",
-        .mimeTypes = {"text/csv", "text/tab-separated-values", "text/plain"}};
+        // Old .xls workbooks too: choosing one says what to do with it.
+        .mimeTypes = {"text/csv", "text/tab-separated-values", "text/plain", "application/vnd.ms-excel"}};
     QMimeDatabase database;
     for (const std::string& extension : Workbook::fileExtensions()) {
         QMimeType type =

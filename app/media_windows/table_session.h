@@ -141,6 +141,7 @@ private:
     QCoro::Task<> openInOrder(std::vector<Path> urls);
     void storeSide(PaneSide side, Side value);
     void setSide(PaneSide side, Side value);
+    void setSideError(PaneSide side, std::optional<std::string> message);
     void setComparing(bool comparing);
     void setComparisonFailed(bool failed);
 
@@ -148,6 +149,9 @@ private:
     std::optional<TableComparer::TableComparison> m_comparison;
     std::array<std::optional<DataTable>, 2> m_comparedTables;
     std::optional<std::string> m_errorMessage;
+    // Each side's failed open or paste, until that side holds a table; the message is the latest.
+    std::array<std::optional<std::string>, 2> m_sideErrors;
+    PaneSide m_lastFailedSide = PaneSide::left;
     bool m_isComparing = false;
     bool m_comparisonFailed = false;
     bool m_hasHeader = true;

@@ -4,8 +4,10 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
@@ -15,10 +17,12 @@
 #include <QToolButton>
 #include <QUrl>
 
+#include "app/base/display_text.h"
 #include "app/media_windows/media_test_support.h"
 #include "app/media_windows/table_grid.h"
 #include "app/media_windows/table_views.h"
 #include "app/shell/app_test.h"
+#include "app/shell/file_panels.h"
 #include "app/shell/symbol_images.h"
 #include "app/shell/window_manager.h"
 #include "app/ui/diff_palette.h"
@@ -583,6 +587,78 @@ TEST_F(TableWindowTest, ChooseButtonsAndPaste) {
     window.header(PaneSide::left)->findChild<QToolButton*>("tableChooseButton")->click();
     ASSERT_TRUE(waitUntil([&] { return window.session()->left().hasContent(); }));
     EXPECT_EQ(window.header(PaneSide::left)->nameText(), "chosen.csv");
+}
+
+TEST_F(TableWindowTest, ChangedCellsColumnsShowBothValues) {
+    TableWindow window(std::nullopt);
+    window.resize(1200, 600);
+    window.session()->setKeyColumns({u"id"});
+    pasteBoth(window, u"id,when,note,long\n1,2028-08-09 10:15,a,x\n2,2028-01-01 00:00,b,y\n",
+              u"id,when,note,long\n1,2028-08-10 11:30,a,x\n2,2028-01-01 00:00,c," + std::u16string(300, u'w') + u"\n");
+    TableGrid& grid = *window.grid();
+    const ChangedCellFonts fonts(grid.font());
+    const int row = rowWithId(grid, "1");
+    ASSERT_GE(row, 0);
+    const QModelIndex changed = grid.gridModel()->index(row, 2);
+    ASSERT_TRUE(changed.data(TableGridModel::changedRole).toBool());
+    const int needed = 8 + QFontMetrics(fonts.struck).horizontalAdvance("2028-08-09 10:15") +
+                       QFontMetrics(fonts.plain).horizontalAdvance(QString::fromUtf8(" \u2192 ")) +
+                       QFontMetrics(fonts.bold).horizontalAdvance("2028-08-10 11:30");
+    ASSERT_GT(needed, TableGridModel::kCellWidth - 16);  // the fixture needs the room
+    EXPECT_GE(grid.columnWidth(2), needed + 16);
+    EXPECT_EQ(grid.columnWidth(1), TableGridModel::kCellWidth);  // no change there
+    EXPECT_EQ(grid.columnWidth(3), TableGridModel::kCellWidth);  // "b → c" fits as it is
+    EXPECT_EQ(grid.columnWidth(4), TableGridModel::kLargestChangedCellWidth);
+    EXPECT_TRUE(grid.gridModel()->index(rowWithId(grid, "2"), 4).data(Qt::ToolTipRole).toString().contains("www"));
+    // Only the changed rows listed count.
+    window.session()->setShowsOnlyDifferences(true);
+    settle(window);
+    EXPECT_GE(grid.columnWidth(2), needed + 16);
+}
+
+TEST_F(TableWindowTest, TheOpenPanelStartsOnEveryTableType) {
+    TableWindow window(std::nullopt);
+    window.show();
+    window.header(PaneSide::left)->findChild<QToolButton*>("tableChooseButton")->click();
+    ASSERT_TRUE(waitUntil([&] { return !filePanels.opened.empty(); }));
+    QFileDialog* panel = DialogFilePanels::makeOpenPanel(&window, filePanels.opened.back());
+    const QString filter = panel->selectedNameFilter();
+    const QString inside = filter.mid(filter.indexOf('(') + 1).chopped(1);
+    const QStringList patterns = inside.split(' ', Qt::SkipEmptyParts);
+    for (const char* name : {"a.csv", "b.tsv", "c.xlsx", "d.xls", "e.txt"}) {
+        EXPECT_TRUE(QDir::match(patterns, QString::fromLatin1(name))) << name << " in " << filter.toStdString();
+    }
+    delete panel;
+}
+
+TEST_F(TableWindowTest, AHugeCellReachesItsTooltipCut) {
+    // A quote that never closes makes one cell of the rest of the file.
+    TableWindow window(std::nullopt);
+    const std::u16string huge(3'000'000, u'x');
+    pasteBoth(window, u"id,v\n1,\"" + huge, u"id,v\n1,\"" + huge + u"y");
+    TableGrid& grid = *window.grid();
+    ASSERT_GE(grid.gridModel()->rowCount(), 1);
+    const QString tip = grid.gridModel()->index(0, 2).data(Qt::ToolTipRole).toString();
+    EXPECT_TRUE(tip.contains(QString::fromUtf8("xxx\u2026")));
+    EXPECT_LT(tip.size(), static_cast<qsizetype>(3 * DisplayText::kShownCharacters));
+    EXPECT_LE(grid.gridModel()->index(0, 2).data(Qt::DisplayRole).toString().size(),
+              2 * TableGridModel::kShownLength + 3);
+}
+
+TEST_F(TableWindowTest, ASideThatFailedToOpenKeepsSayingWhy) {
+    const fs::path bad = folder.write("old.xls", std::string("\xD0\xCF\x11\xE0\0\0\0\0\x01\x02", 10));
+    const fs::path good = folder.write("good.csv", "id,v\n1,a\n");
+    TableWindow window(TableRequest{.left = bad, .right = good});
+    ASSERT_TRUE(waitUntil([&] { return window.session()->right().hasContent(); }));
+    settle(window);
+    EXPECT_EQ(window.content(), window.errorPlaceholder());
+    EXPECT_TRUE(window.errorPlaceholder()->description().contains("old.xls"));
+    // The pasted side over the limit says so too, and the left side's own open clears only its failure.
+    run(window.session()->paste(std::u16string(TableSession::kSizeLimit / 3 + 1, u'\u20AC'), PaneSide::right));
+    run(window.session()->open(good, PaneSide::left));
+    EXPECT_EQ(window.session()->errorMessage(), "The pasted table is too large (more than 64 MiB).");
+    run(window.session()->open(good, PaneSide::right));
+    EXPECT_EQ(window.session()->errorMessage(), std::nullopt);
 }
 
 TEST_F(TableWindowTest, RegistersItsScene) {

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "app/base/display_text.h"
 #include "app/shell/dialog_awaiter.h"
 #include "core/base/error.h"
 
@@ -50,8 +51,8 @@ QMessageBox* makeBox(QWidget* window, QMessageBox::Icon icon, const std::string&
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setIcon(icon);
     box->setTextFormat(Qt::PlainText);
-    box->setText(text(message));
-    box->setInformativeText(text(information));
+    box->setText(text(DisplayText::shortened(message)));
+    box->setInformativeText(text(DisplayText::shortened(information)));
     box->setWindowModality(sheet ? Qt::WindowModal : Qt::ApplicationModal);
     box->setObjectName(QStringLiteral("alert"));
     return box;

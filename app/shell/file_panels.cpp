@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QMimeDatabase>
 
 #include "app/shell/dialog_awaiter.h"
 #include "core/folders/archive_extractor.h"
@@ -32,6 +33,24 @@ QStringList texts(const std::vector<std::string>& list) {
     QStringList result;
     for (const std::string& item : list) result.append(text(item));
     return result;
+}
+
+// Qt makes one filter per type and starts on the first, which would hide the other types' files:
+// a filter of every accepted type goes first and is the one chosen.
+void filterByTypes(QFileDialog& panel, const std::vector<std::string>& mimeTypes) {
+    panel.setMimeTypeFilters(texts(mimeTypes));
+    if (mimeTypes.size() < 2) return;
+    QMimeDatabase database;
+    QStringList patterns;
+    for (const std::string& name : mimeTypes) {
+        for (const QString& pattern : database.mimeTypeForName(text(name)).globPatterns()) {
+            if (!patterns.contains(pattern)) patterns.append(pattern);
+        }
+    }
+    if (patterns.isEmpty()) return;
+    const QString every = QStringLiteral("All accepted files (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    panel.setNameFilters(QStringList{every} + panel.nameFilters());
+    panel.selectNameFilter(every);
 }
 
 std::vector<Path> chosenPaths(QDialog& dialog, int code) {
@@ -98,7 +117,7 @@ QFileDialog* DialogFilePanels::makeOpenPanel(QWidget* window, const OpenPanelReq
     }
     if (!request.prompt.empty()) panel->setLabelText(QFileDialog::Accept, text(request.prompt));
     if (request.folder) panel->setDirectory(qPath(*request.folder));
-    if (!request.mimeTypes.empty()) panel->setMimeTypeFilters(texts(request.mimeTypes));
+    if (!request.mimeTypes.empty()) filterByTypes(*panel, request.mimeTypes);
     if (!request.checkboxTitle.empty()) {
         panel->setOption(QFileDialog::DontUseNativeDialog, true);
         auto* checkbox = new QCheckBox(text(request.checkboxTitle), panel);

@@ -54,6 +54,12 @@ OptionalPath fromText(const std::string& path) {
 WindowOpener WindowOpener::fromOpenWindow(OpenWindowAction openWindow) {
     WindowOpener opener;
     opener.openFiles = [openWindow](OptionalPath left, OptionalPath right) {
+        // However the pair came (a recent item, a drop on the folder window), the text window would
+        // only refuse it.
+        if (tooLargeForText(left, right)) {
+            openWindow(Scenes::hex, HexRequest{.left = *left, .right = *right});
+            return;
+        }
         openWindow(Scenes::comparison, ComparisonRequest{.left = std::move(left), .right = std::move(right)});
     };
     opener.openFolders = [openWindow](OptionalPath left, OptionalPath right) {

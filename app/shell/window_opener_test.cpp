@@ -134,6 +134,10 @@ TEST_F(WindowOpenerTest, PairsTooLargeForTextGoToTheByteWindow) {
         opener.openFilesByKind(c.left, c.right);
         EXPECT_EQ(opened, std::vector<Opened>{c.expected});
         EXPECT_EQ(WindowOpener::opensAsText(c.left, c.right), c.text);
+        // Opening the pair as files (recent items, drops on a folder window) chooses alike.
+        opened.clear();
+        opener.openFiles(c.left, c.right);
+        EXPECT_EQ(opened, std::vector<Opened>{c.expected});
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/base/display_text.h"
 #include "app/shell/symbol_images.h"
 #include "app/ui/diff_palette.h"
 
@@ -46,12 +47,12 @@ EmptyStateView::EmptyStateView(const char* objectName, std::string_view symbol, 
 }
 
 void EmptyStateView::setTitle(const QString& title) {
-    m_title->setText(title);
+    m_title->setText(DisplayText::shortened(title));
     setAccessibleName(title);
 }
 
 void EmptyStateView::setDescription(const QString& description) {
-    m_description->setText(description);
+    m_description->setText(DisplayText::shortened(description));
     m_description->setVisible(!description.isEmpty());
 }
 

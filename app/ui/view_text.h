@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 
+#include "app/base/display_text.h"
 #include "core/base/pane_side.h"
 
 namespace brindleaf::ViewText {
@@ -29,10 +30,11 @@ inline std::string lowerSideTitle(PaneSide side) {
 }
 
 // A tooltip that shows file-derived text as it is: tooltips guess at rich text, so the text is
-// escaped and marked as rich text explicitly.
+// escaped and marked as rich text explicitly; it is cut to what can be laid out in time.
 inline QString plainToolTip(const QString& text) {
     if (text.isEmpty()) return text;
-    return QStringLiteral("<p style='white-space:pre'>") + text.toHtmlEscaped() + QStringLiteral("</p>");
+    return QStringLiteral("<p style='white-space:pre'>") + DisplayText::shortened(text).toHtmlEscaped() +
+           QStringLiteral("</p>");
 }
 
 // The muted colour of secondary texts and icons.

@@ -1,6 +1,7 @@
 #include "core/media/image_comparer.h"
 
 #include <QColorSpace>
+#include <QColorTransform>
 #include <QFile>
 #include <QImageReader>
 #include <QMimeDatabase>
@@ -95,11 +96,53 @@ bool isImage(const std::filesystem::path& path) {
     return isImageType(type) && hasReader(type);
 }
 
-QImage canvasForm(const QImage& source) {
+namespace {
+
+// Primaries given by value (a PNG's cHRM chunk) rather than by name count as sRGB's when they
+// map the linear primaries and white onto sRGB's within a fraction of a per cent.
+bool hasSrgbPrimaries(const QColorSpace& space) {
+    if (space.primaries() == QColorSpace::Primaries::SRgb) return true;
+    if (space.primaries() != QColorSpace::Primaries::Custom) return false;
+    const QColorTransform toSrgb = space.withTransferFunction(QColorSpace::TransferFunction::Linear)
+                                       .transformationToColorSpace(QColorSpace(QColorSpace::SRgbLinear));
+    constexpr int kSlack = 65535 / 200;
+    for (QRgba64 colour : {QRgba64::fromRgba64(65535, 0, 0, 65535), QRgba64::fromRgba64(0, 65535, 0, 65535),
+                           QRgba64::fromRgba64(0, 0, 65535, 65535), QRgba64::fromRgba64(65535, 65535, 65535, 65535),
+                           QRgba64::fromRgba64(13107, 32768, 52428, 65535)}) {
+        const QRgba64 mapped = toSrgb.map(colour);
+        if (std::abs(int(mapped.red()) - int(colour.red())) > kSlack ||
+            std::abs(int(mapped.green()) - int(colour.green())) > kSlack ||
+            std::abs(int(mapped.blue()) - int(colour.blue())) > kSlack)
+            return false;
+    }
+    return true;
+}
+
+// Untagged images are taken as sRGB, as viewers show them; a tag of sRGB primaries with the
+// sRGB curve or a plain 2.2 gamma (what PNG writers put in gAMA and cHRM chunks) is sRGB too.
+bool isSrgbLike(const QColorSpace& space) {
+    if (!space.isValid()) return true;
+    if (!hasSrgbPrimaries(space)) return false;
+    switch (space.transferFunction()) {
+        case QColorSpace::TransferFunction::SRgb: return true;
+        case QColorSpace::TransferFunction::Gamma: return std::abs(space.gamma() - 2.2f) < 0.05f;
+        default: return false;
+    }
+}
+
+}  // namespace
+
+bool storeTheSameColours(const QColorSpace& left, const QColorSpace& right) {
+    if (left.isValid() && right.isValid() && left == right) return true;
+    return isSrgbLike(left) && isSrgbLike(right);
+}
+
+QImage canvasForm(const QImage& source, const QColorSpace& otherSpace) {
     checkCancellation();
     if (source.isNull()) return source;
     QImage image = source.convertToFormat(source.depth() > 32 ? QImage::Format_RGBA64 : QImage::Format_ARGB32);
-    if (image.colorSpace().isValid() && image.colorSpace() != QColorSpace(QColorSpace::SRgb)) {
+    // Converting equal stored values can shift them by a level, which would count as a change.
+    if (!storeTheSameColours(source.colorSpace(), otherSpace) && !isSrgbLike(image.colorSpace())) {
         image.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
     }
     checkCancellation();
@@ -162,8 +205,8 @@ ImageDifference compare(const QImage& left, const QImage& right, int tolerance, 
     // One wide and one tall image make a canvas far larger than either.
     if (area(width, height) > maximumPixels) throw ImageComparisonError::tooLargeTogether(leftName, rightName);
 
-    const QImage a = canvasForm(left);
-    const QImage b = canvasForm(right);
+    const QImage a = canvasForm(left, right.colorSpace());
+    const QImage b = canvasForm(right, left.colorSpace());
     if ((!left.isNull() && a.isNull()) || (!right.isNull() && b.isNull()))
         throw ImageComparisonError::unreadable("image");
     return compareCanvases(a, b, tolerance, leftName, rightName);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColorSpace>
 #include <QImage>
 #include <QRectF>
 
@@ -91,9 +92,14 @@ std::pair<QImage, ImageInfo> load(const std::filesystem::path& path);
 ImageDifference compare(const QImage& left, const QImage& right, int tolerance, const std::string& leftName,
                         const std::string& rightName);
 
-// The form `compare` works on: premultiplied RGBA in sRGB. Converting each image once lets repeated
+// Whether equal stored values in images of the two colour spaces are equal colours: the same
+// space, or both sRGB-like (untagged, sRGB, or sRGB primaries with a 2.2 gamma).
+bool storeTheSameColours(const QColorSpace& left, const QColorSpace& right);
+
+// The form `compare` works on: premultiplied RGBA, in the image's stored values when the other
+// image's space stores the same colours, else in sRGB. Converting each image once lets repeated
 // comparisons (a tolerance being dragged) skip the conversion. Throws CancellationError.
-QImage canvasForm(const QImage& image);
+QImage canvasForm(const QImage& image, const QColorSpace& otherSpace);
 // `compare` of two images already in `canvasForm`; the same results.
 ImageDifference compareCanvases(const QImage& left, const QImage& right, int tolerance, const std::string& leftName,
                                 const std::string& rightName);

@@ -2,8 +2,10 @@
 
 #include <QBuffer>
 #include <QColorSpace>
+#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QProcess>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -35,6 +37,47 @@ std::array<int, 4> pixelAt(const QImage& image, int x, int y) {
     QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
     const uchar* p = rgba.constScanLine(y) + x * 4;
     return {p[0], p[1], p[2], p[3]};
+}
+
+std::uint32_t pngCrc(std::string_view bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+std::string pngChunk(std::string_view type, std::string_view data) {
+    auto bigEndian = [](std::uint32_t value) {
+        return std::string{static_cast<char>(value >> 24), static_cast<char>(value >> 16),
+                           static_cast<char>(value >> 8), static_cast<char>(value)};
+    };
+    std::string body = std::string(type) + std::string(data);
+    return bigEndian(static_cast<std::uint32_t>(data.size())) + body + bigEndian(pngCrc(body));
+}
+
+// The PNG with its colour chunks replaced by one sRGB chunk, as cameras and editors write them.
+std::string withOnlyAnSrgbChunk(const std::string& png) {
+    std::string out = png.substr(0, 8);
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        auto length = static_cast<std::size_t>(
+            static_cast<unsigned char>(png[at]) << 24 | static_cast<unsigned char>(png[at + 1]) << 16 |
+            static_cast<unsigned char>(png[at + 2]) << 8 | static_cast<unsigned char>(png[at + 3]));
+        std::string type = png.substr(at + 4, 4);
+        if (type != "iCCP" && type != "gAMA" && type != "cHRM" && type != "sRGB") out += png.substr(at, length + 12);
+        if (type == "IHDR") out += pngChunk("sRGB", std::string(1, '\0'));
+        at += length + 12;
+    }
+    return out;
+}
+
+// ImageMagick's tools, the oracle for pixel counts; empty output when they aren't installed.
+std::optional<QString> runTool(const QString& program, const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    if (!process.waitForFinished(60'000) || process.exitStatus() != QProcess::NormalExit) return std::nullopt;
+    return QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError()).trimmed();
 }
 
 constexpr std::array<int, 4> kMagenta = {255, 0, 200, 255};
@@ -104,13 +147,65 @@ TEST(ImageComparerTest, CanvasesConvertedOnceCompareTheSame) {
     QImage left = filled(30, 20, QColor(10, 200, 30, 128));
     QImage right = filled(25, 24, QColor(12, 190, 30, 128), QImage::Format_RGB32);
     right.setPixelColor(3, 4, QColor(0, 0, 255));
-    const QImage leftCanvas = ImageComparer::canvasForm(left);
-    const QImage rightCanvas = ImageComparer::canvasForm(right);
+    const QImage leftCanvas = ImageComparer::canvasForm(left, right.colorSpace());
+    const QImage rightCanvas = ImageComparer::canvasForm(right, left.colorSpace());
     for (int tolerance : {0, 5, 11, 255}) {
         EXPECT_EQ(ImageComparer::compareCanvases(leftCanvas, rightCanvas, tolerance, "l", "r"),
                   ImageComparer::compare(left, right, tolerance, "l", "r"))
             << tolerance;
     }
+}
+
+TEST(ImageComparerTest, ImagesInSrgbLikeSpacesCompareByStoredValuesAsImageMagickCounts) {
+    if (!QFile::exists(QStringLiteral("/usr/bin/compare"))) GTEST_SKIP() << "ImageMagick is not installed";
+    testing::TemporaryFolder folder;
+    QImage picture(200, 100, QImage::Format_RGB32);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 255 / 199, y * 255 / 99, (x * y) % 256));
+    QByteArray encoded;
+    QBuffer buffer(&encoded);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    const std::filesystem::path original = folder.write("original.png", withOnlyAnSrgbChunk(encoded.toStdString()));
+    const QString originalName = QString::fromStdString(original.string());
+    const QString copyName = QString::fromStdString((folder / "copy.png").string());
+    const QString boxName = QString::fromStdString((folder / "box.png").string());
+    // Re-saved by ImageMagick: gAMA and cHRM chunks in place of sRGB, and an alpha channel.
+    ASSERT_TRUE(runTool(QStringLiteral("convert"), {originalName, QStringLiteral("PNG32:") + copyName}));
+    ASSERT_TRUE(runTool(QStringLiteral("convert"),
+                        {originalName, QStringLiteral("-fill"), QStringLiteral("red"), QStringLiteral("-draw"),
+                         QStringLiteral("rectangle 10,10 49,29"), QStringLiteral("PNG32:") + boxName}));
+
+    auto [left, leftInfo] = ImageComparer::load(original);
+    for (const QString& other : {copyName, boxName}) {
+        std::optional<QString> oracle =
+            runTool(QStringLiteral("/usr/bin/compare"),
+                    {QStringLiteral("-metric"), QStringLiteral("AE"), originalName, other, QStringLiteral("null:")});
+        ASSERT_TRUE(oracle);
+        auto [right, rightInfo] = ImageComparer::load(other.toStdString());
+        EXPECT_TRUE(right.hasAlphaChannel());
+        ImageDifference d = ImageComparer::compare(left, right, 0, "original.png", "other.png");
+        EXPECT_EQ(d.differingPixels, oracle->toLongLong()) << other.toStdString();
+        EXPECT_EQ(ImageComparer::compareCanvases(ImageComparer::canvasForm(left, right.colorSpace()),
+                                                 ImageComparer::canvasForm(right, left.colorSpace()), 0, "l", "r"),
+                  d);
+    }
+}
+
+TEST(ImageComparerTest, ImagesInDifferentColourSpacesCompareAsTheyLook) {
+    QImage left = filled(4, 4, QColor(200, 40, 40), QImage::Format_RGB32);
+    left.setColorSpace(QColorSpace(QColorSpace::SRgb));
+    QImage right = left;
+    right.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    EXPECT_EQ(ImageComparer::compare(left, right, 0, "l", "r").differingPixels, 16);
+    right.setColorSpace(QColorSpace(QColorSpace::SRgbLinear));
+    EXPECT_EQ(ImageComparer::compare(left, right, 0, "l", "r").differingPixels, 16);
+    // The same space, whatever it is, compares stored values.
+    left.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    right.setColorSpace(QColorSpace(QColorSpace::DisplayP3));
+    right.setPixelColor(1, 1, QColor(201, 40, 40));
+    EXPECT_EQ(ImageComparer::compare(left, right, 0, "l", "r").differingPixels, 1);
 }
 
 TEST(ImageComparerTest, ChangedBoundsHoldEveryDifferingPixel) {
