@@ -5,7 +5,8 @@
 // with everything the window does at once in answer (session state, toolbar, status bar, pane
 // header, repaint), and scrolling a page with both panes repainted. The re-comparison that follows
 // a pause in typing is not part of the keystroke. A keystroke in a pair of JSON texts of about
-// 1.5 MB a side in files not named .json shows what the toolbar's and menu's Format answers cost.
+// 1.5 MB a side in files not named .json shows what the toolbar's and menu's Format answers cost;
+// opening a pair of 12 MB JSON texts named .json or .txt shows what finding that answer stalls.
 // Peak memory is window_comparison_memory_bench's.
 #include <map>
 
@@ -157,6 +158,55 @@ void BM_KeystrokeInJSONLikeTexts(benchmark::State& state) {
     typeKeystrokes(state, window->editor().leftPane());
 }
 BENCHMARK(BM_KeystrokeInJSONLikeTexts)->Unit(benchmark::kMillisecond);
+
+// A pair of JSON arrays of about 12 MB a side, named .json (argument 0) or .txt (argument 1): opening
+// the window until its Format answer is known, with the longest stall of the main thread meanwhile
+// as `stall_ms`. Only the .txt pair's answer needs the texts parsed.
+struct LargeJsonFiles {
+    std::filesystem::path left[2];
+    std::filesystem::path right[2];
+
+    LargeJsonFiles() {
+        files();
+        std::string a = "[\n";
+        std::string b = "[\n";
+        constexpr int kRecords = 200'000;
+        for (int i = 0; i < kRecords; ++i) {
+            std::string record = "  {\"id\": " + std::to_string(i) + ", \"name\": \"item " + std::to_string(i) +
+                                 "\", \"tags\": [\"a\", \"b\"]}";
+            const char* end = i + 1 < kRecords ? ",\n" : "\n";
+            a += record + end;
+            b += (i % 997 == 3 ? std::string("  {\"id\": 0}") : record) + end;
+        }
+        a += "]\n";
+        b += "]\n";
+        for (int named = 0; named < 2; ++named) {
+            const std::string extension = named == 0 ? ".json" : ".txt";
+            left[named] = files().folder.write("large-left" + extension, a);
+            right[named] = files().folder.write("large-right" + extension, b);
+        }
+    }
+};
+
+void BM_OpenJSONLikeWindow(benchmark::State& state) {
+    static const LargeJsonFiles json;
+    const auto named = static_cast<std::size_t>(state.range(0));
+    openFirstWindow();
+    double stall = 0;
+    for (auto _ : state) {
+        benchmarks::StallMonitor monitor;
+        auto window = benchmarks::openComparisonWindow(json.left[named], json.right[named], std::chrono::seconds(120));
+        testing::processEventsUntil([&] { return window->session().isJSONComparison(); }, std::chrono::seconds(60));
+        repaint(*window);
+        stall = std::max(stall, monitor.longestMilliseconds());
+        state.PauseTiming();
+        window.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["stall_ms"] = stall;
+}
+BENCHMARK(BM_OpenJSONLikeWindow)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_ScrollPageInWindow(benchmark::State& state) {
     files();

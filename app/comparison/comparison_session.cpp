@@ -102,7 +102,13 @@ std::string ComparisonSession::Pane::displayName() const {
 ComparisonSession::ComparisonSession(std::unique_ptr<SessionEditor> editor, QObject* parent)
     : QObject(parent),
       m_files{std::make_unique<SideFile>(), std::make_unique<SideFile>()},
-      m_editor(editor ? std::move(editor) : std::make_unique<PlainSessionEditor>()) {
+      m_editor(editor ? std::move(editor) : std::make_unique<PlainSessionEditor>()),
+      m_jsonSniffs{std::make_unique<JsonSniff>(), std::make_unique<JsonSniff>()},
+      m_jsonSniffer(&JSONDocument::looksLikeJSON) {
+    for (const std::unique_ptr<JsonSniff>& sniff : m_jsonSniffs) {
+        sniff->delay.setSingleShot(true);
+        connect(&sniff->delay, &QTimer::timeout, this, [this, record = sniff.get()] { startJSONSniff(*record); });
+    }
     // First values come from the settings without writing them back.
     const ComparisonSettings settings = ComparisonSettings::fromSettings(AppDefaults::shared());
     m_options = settings.options;
@@ -178,7 +184,6 @@ ComparisonSession::~ComparisonSession() {
 
 void ComparisonSession::storePane(PaneSide side, Pane pane) {
     m_panes[index(side)] = std::move(pane);
-    m_jsonTexts = {};
     m_xmlTexts = {};
     notifyPaneChanged(side);
 }
@@ -292,14 +297,74 @@ bool ComparisonSession::isEmpty() const {
 }
 
 bool ComparisonSession::untitledTextLooksLikeJSON(PaneSide side) const {
-    // Menus and languages ask often; the answer holds until the text changes.
-    JsonSniff& sniff = m_jsonSniff[index(side)];
-    if (sniff.generation != m_textGeneration) {
-        const std::u16string& text = m_editor->text(side);
-        sniff.looksLikeJSON = text.size() < kJsonSniffLimit && JSONDocument::looksLikeJSON(text);
-        sniff.generation = m_textGeneration;
+    return m_editor->text(side).size() < kJsonSniffLimit && m_jsonSniffs[index(side)]->looksLikeJSON;
+}
+
+// --- JSON sniffs ------------------------------------------------------------------------------------
+
+PaneSide ComparisonSession::sideOf(const JsonSniff& sniff) const {
+    return m_jsonSniffs[0].get() == &sniff ? PaneSide::left : PaneSide::right;
+}
+
+bool ComparisonSession::isSniffingJSON() const {
+    return m_jsonSniffs[0]->isDue || m_jsonSniffs[1]->isDue;
+}
+
+void ComparisonSession::setEditorDocument(const SessionEditor::Document& document, PaneSide side) {
+    m_editor->setDocument(document, side);
+    JsonSniff& sniff = *m_jsonSniffs[index(side)];
+    ++sniff.version;
+    // Observers hear of the new text through its pane, which is stored next.
+    sniff.looksLikeJSON = false;
+    sniff.delay.stop();
+    sniff.isDue = JSONDocument::startsLikeJSON(m_editor->text(side));
+    startJSONSniff(sniff);
+}
+
+void ComparisonSession::textMayNoLongerBeJSON(PaneSide side) {
+    JsonSniff& sniff = *m_jsonSniffs[index(side)];
+    ++sniff.version;
+    // Only the white space before the first character is read here, whatever the text's length.
+    if (!JSONDocument::startsLikeJSON(m_editor->text(side))) {
+        sniff.isDue = false;
+        sniff.delay.stop();
+        setLooksLikeJSON(sniff, false);
+        return;
     }
-    return sniff.looksLikeJSON;
+    sniff.isDue = true;
+    sniff.delay.start(kEditDelay);
+}
+
+void ComparisonSession::startJSONSniff(JsonSniff& sniff) {
+    // One sniff a side at a time: the one running starts the next when it ends.
+    if (!sniff.isDue || sniff.isRunning) return;
+    sniff.isRunning = true;
+    ++m_formatSniffCount;
+    runJSONSniff(sniff, sniff.version, m_editor->sharedText(sideOf(sniff)));
+}
+
+QCoro::Task<> ComparisonSession::runJSONSniff(JsonSniff& sniff, std::uint64_t version, SharedText text) {
+    QPointer<ComparisonSession> self(this);
+    auto work = [sniffer = m_jsonSniffer, text = std::move(text)] { return sniffer(text.str()); };
+    auto task = runInBackground(TaskPriority::utility, std::move(work));
+    const bool looksLikeJSON = co_await std::move(task);
+    if (!self) co_return;
+    sniff.isRunning = false;
+    if (sniff.version == version) {
+        sniff.isDue = false;
+        setLooksLikeJSON(sniff, looksLikeJSON);
+    } else if (!sniff.delay.isActive()) {
+        // The text changed meanwhile and no pause is being waited out.
+        startJSONSniff(sniff);
+    }
+}
+
+void ComparisonSession::setLooksLikeJSON(JsonSniff& sniff, bool looksLikeJSON) {
+    if (sniff.looksLikeJSON == looksLikeJSON) return;
+    sniff.looksLikeJSON = looksLikeJSON;
+    // A text without a file is highlighted as JSON by this answer.
+    updateSyntaxLanguages();
+    emit looksLikeJSONChanged();
 }
 
 const SyntaxLanguage* ComparisonSession::language(PaneSide side) const {
@@ -575,7 +640,7 @@ QCoro::Task<> ComparisonSession::loadDocument(Path url, PaneSide side) {
     pane.documentKind = extracted->kind;
     pane.isLockedByUser = m_panes[index(side)].isLockedByUser;
     // An extracted document is never edited, whatever the lock says.
-    m_editor->setDocument({.kind = SessionEditor::Document::Kind::text, .text = pane.savedText}, side);
+    setEditorDocument({.kind = SessionEditor::Document::Kind::text, .text = pane.savedText}, side);
     m_editor->setReadOnly(true, side);
     storePane(side, std::move(pane));
     finishReplacement(side, /*addsRecentItem=*/true);
@@ -610,7 +675,7 @@ void ComparisonSession::apply(LoadedFile file, PaneSide side, std::optional<Stri
     }
     // A copy taken from an archive is never written back (Save As keeps the edits elsewhere).
     m_editor->setReadOnly(locked || isArchiveCopy(file.url), side);
-    m_editor->setDocument(document, side);
+    setEditorDocument(document, side);
     storePane(side, std::move(pane));
     finishReplacement(side, /*addsRecentItem=*/true);
 }
@@ -623,7 +688,7 @@ void ComparisonSession::setUntitledText(std::u16string text, PaneSide side, Line
     pane.isDirty = !text.empty();
     pane.cursor = CursorPosition{};
     m_editor->setReadOnly(false, side);
-    m_editor->setDocument({.kind = SessionEditor::Document::Kind::text, .text = SharedText(std::move(text))}, side);
+    setEditorDocument({.kind = SessionEditor::Document::Kind::text, .text = SharedText(std::move(text))}, side);
     storePane(side, std::move(pane));
     finishReplacement(side, /*addsRecentItem=*/false);
 }
@@ -634,7 +699,7 @@ void ComparisonSession::clear(PaneSide side) {
     pane.isLockedByUser = m_panes[index(side)].isLockedByUser;
     storePane(side, std::move(pane));
     m_editor->setReadOnly(false, side);
-    m_editor->setDocument({.kind = SessionEditor::Document::Kind::empty}, side);
+    setEditorDocument({.kind = SessionEditor::Document::Kind::empty}, side);
     finishReplacement(side, /*addsRecentItem=*/false);
 }
 
@@ -956,6 +1021,7 @@ void ComparisonSession::applyComparison(TextComparison output) {
 
 void ComparisonSession::editorTextDidChange(PaneSide side) {
     ++m_textGeneration;
+    textMayNoLongerBeJSON(side);
     updatePane(side, [&](Pane& pane) {
         // Sizes first, then one block compare: this runs on every keystroke over texts of any length.
         const std::u16string& text = m_editor->text(side);

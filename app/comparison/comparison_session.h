@@ -358,12 +358,19 @@ public:
     const StructureView::DifferenceSteps& structureSteps() const noexcept { return m_structureSteps; }
     std::optional<StructuredFormat> structuredFormat(PaneSide side) const;
     std::optional<std::string> structureSummaryText() const;
-    // Whether Format JSON and Format XML apply. The texts are read once per text generation: the
-    // toolbar and the menu ask on every refresh.
+    // Whether Format JSON and Format XML apply; the toolbar and the menu ask on every refresh.
+    // Whether a text looks like JSON needs it parsed whole: that is done off the main thread, once
+    // when a side gets a new text and again after a pause in edits that may change the answer, and
+    // `looksLikeJSONChanged` follows a changed answer. Meanwhile the last answer stands, except that
+    // a text that no longer opens like JSON answers no at once, and a new text no until parsed.
     bool isJSONComparison() const;
     bool isXMLComparison() const;
-    // How often those answers read the texts (for tests).
+    // How many JSON sniffs were started (for tests).
     std::int64_t formatSniffCount() const noexcept { return m_formatSniffCount; }
+    // Whether a side's JSON sniff is due or running.
+    bool isSniffingJSON() const;
+    // Replaces the whole-text JSON test (for tests that watch or hold the sniffs).
+    void setJSONSniffer(std::function<bool(std::u16string_view)> sniffer) { m_jsonSniffer = std::move(sniffer); }
     // Pretty-print both sides in place as one undo step; false when a side does not parse.
     bool formatJSON(bool sortKeys);
     bool formatXML();
@@ -432,6 +439,7 @@ signals:
     void folderLinkChanged();
     // A comparison result was applied (counted by tests and announced by the window).
     void comparisonApplied();
+    void looksLikeJSONChanged();
     void viewModeChanged();
     void structureStateChanged();
     void structureShowsOnlyDifferencesChanged();
@@ -520,8 +528,16 @@ private:
         std::int64_t generation = -1;
         bool matches = false;
     };
-    bool matchesFormatRule(const SyntaxLanguage& language, bool (*sniff)(std::u16string_view),
-                           FormatSniff& remembered) const;
+    bool matchesFormatRule(const SyntaxLanguage& language, const std::function<bool(PaneSide)>& textPasses) const;
+    struct JsonSniff;
+    PaneSide sideOf(const JsonSniff& sniff) const;
+    // Gives the side a new text in the editor; its JSON answer is no until the new text is sniffed.
+    void setEditorDocument(const SessionEditor::Document& document, PaneSide side);
+    // After an edit: a sniff after a pause, or no at once when the text cannot be JSON.
+    void textMayNoLongerBeJSON(PaneSide side);
+    void startJSONSniff(JsonSniff& sniff);
+    QCoro::Task<> runJSONSniff(JsonSniff& sniff, std::uint64_t version, SharedText text);
+    void setLooksLikeJSON(JsonSniff& sniff, bool looksLikeJSON);
     void setStructureState(std::optional<StructureState> state);
     // Marks a structure difference, shows it and announces it.
     void selectStructureDifference(std::size_t index);
@@ -594,17 +610,25 @@ private:
     // The comparison in flight (also while it waits out its delay) and the patch being written.
     std::stop_source m_comparisonStop;
     std::stop_source m_patchStop;
-    // Whether a text without a file looks like JSON, remembered per text generation.
+    // Whether each side's editor text looks like JSON. A record follows its text when the sides
+    // are swapped, and a sniff in flight finds it there.
     struct JsonSniff {
-        std::int64_t generation = -1;
+        // Counts the changes of the text; a sniff of an older text is dropped.
+        std::uint64_t version = 0;
         bool looksLikeJSON = false;
+        // The text changed since the answer and may be JSON.
+        bool isDue = false;
+        bool isRunning = false;
+        // Waits out a pause in edits.
+        QTimer delay;
     };
-    mutable std::array<JsonSniff, 2> m_jsonSniff{};
-    // Whether a loaded text looks like JSON, and like XML, for the text generation; forgotten when a
-    // pane is replaced, since a load stores its pane before its generation is counted.
-    mutable FormatSniff m_jsonTexts;
-    mutable FormatSniff m_xmlTexts;
-    mutable std::int64_t m_formatSniffCount = 0;
+    std::array<std::unique_ptr<JsonSniff>, 2> m_jsonSniffs;
+    std::function<bool(std::u16string_view)> m_jsonSniffer;
+    std::int64_t m_formatSniffCount = 0;
+    // Whether the loaded texts look like XML, for the text generation; forgotten when a pane is
+    // replaced, since a load stores its pane before its generation is counted. The test reads only
+    // the start of a text.
+    mutable std::array<FormatSniff, 2> m_xmlTexts{};
 };
 
 }  // namespace brindleaf

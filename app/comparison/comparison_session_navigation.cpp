@@ -193,6 +193,8 @@ void ComparisonSession::swapSides() {
     beginReplacement(PaneSide::left);
     beginReplacement(PaneSide::right);
     std::swap(m_panes[0], m_panes[1]);
+    // The JSON answers go with their texts, a sniff in flight included.
+    std::swap(m_jsonSniffs[0], m_jsonSniffs[1]);
     std::swap(m_files[0], m_files[1]);
     emit leftChanged();
     emit rightChanged();

@@ -138,7 +138,7 @@ QCoro::Task<> ComparisonSession::openRevision(Path file, std::optional<std::stri
         document = {.kind = SessionEditor::Document::Kind::binary};
     }
     m_editor->setReadOnly(true, side);
-    m_editor->setDocument(document, side);
+    setEditorDocument(document, side);
     storePane(side, std::move(pane));
     finishReplacement(side, /*addsRecentItem=*/false);
 }

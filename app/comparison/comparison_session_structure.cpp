@@ -111,35 +111,36 @@ QCoro::Task<> ComparisonSession::runStructure(std::uint64_t generation, Structur
     if (result) setStructureState(std::move(result));
 }
 
-bool ComparisonSession::matchesFormatRule(const SyntaxLanguage& language, bool (*sniff)(std::u16string_view),
-                                          FormatSniff& remembered) const {
+bool ComparisonSession::matchesFormatRule(const SyntaxLanguage& language,
+                                          const std::function<bool(PaneSide)>& textPasses) const {
     if (m_isSyntaxHighlightingEnabled) {
         for (PaneSide side : PaneSides::allCases) {
             const SyntaxLanguage* found = this->language(side);
             if (found && found->id == language.id) return true;
         }
     }
-    if (remembered.generation != m_textGeneration) {
-        ++m_formatSniffCount;
-        remembered.matches = false;
-        for (PaneSide side : PaneSides::allCases) {
-            const Pane& pane = m_panes[index(side)];
-            if (pane.isLoaded() && !pane.binaryByteCount && sniff(m_editor->text(side))) {
-                remembered.matches = true;
-                break;
-            }
-        }
-        remembered.generation = m_textGeneration;
+    for (PaneSide side : PaneSides::allCases) {
+        const Pane& pane = m_panes[index(side)];
+        if (pane.isLoaded() && !pane.binaryByteCount && textPasses(side)) return true;
     }
-    return remembered.matches;
+    return false;
 }
 
 bool ComparisonSession::isJSONComparison() const {
-    return matchesFormatRule(SyntaxLanguage::json(), &JSONDocument::looksLikeJSON, m_jsonTexts);
+    // The answers of the sniffs: a keystroke never parses a whole text here.
+    return matchesFormatRule(SyntaxLanguage::json(),
+                             [this](PaneSide side) { return m_jsonSniffs[index(side)]->looksLikeJSON; });
 }
 
 bool ComparisonSession::isXMLComparison() const {
-    return matchesFormatRule(SyntaxLanguage::xml(), &XMLFormatter::looksLikeXML, m_xmlTexts);
+    return matchesFormatRule(SyntaxLanguage::xml(), [this](PaneSide side) {
+        FormatSniff& remembered = m_xmlTexts[index(side)];
+        if (remembered.generation != m_textGeneration) {
+            remembered.matches = XMLFormatter::looksLikeXML(m_editor->text(side));
+            remembered.generation = m_textGeneration;
+        }
+        return remembered.matches;
+    });
 }
 
 bool ComparisonSession::formatJSON(bool sortKeys) {

@@ -1,7 +1,11 @@
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <string>
 
+#include <QThread>
 #include <QUndoStack>
 
 #include <gtest/gtest.h>
@@ -12,6 +16,7 @@
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"
 #include "core/base/test_support.h"
+#include "core/structured/json_document.h"
 
 namespace brindleaf {
 namespace {
@@ -29,6 +34,9 @@ protected:
         run(session.load(folder.write("l/" + leftName, left), PaneSide::left));
         run(session.load(folder.write("r/" + rightName, right), PaneSide::right));
         ASSERT_TRUE(testing::processEventsUntil([&] { return !session.isComparing(); }));
+    }
+    static void settleSniffs(ComparisonSession& session) {
+        ASSERT_TRUE(testing::processEventsUntil([&] { return !session.isSniffingJSON(); }));
     }
     static void settle(ComparisonSession& session) {
         ASSERT_TRUE(
@@ -62,39 +70,118 @@ TEST_F(ComparisonSessionStructureTest, SidesWithoutAFormatAreUnsupported) {
     EXPECT_EQ(session->structureState(), std::optional<StructureState>(StructureStates::Unsupported{}));
 }
 
-// The toolbar and the menu ask on every refresh; the texts are read once per text generation, and
-// again after an edit or a load.
-TEST_F(ComparisonSessionStructureTest, TheFormatAnswersReadTheTextsOncePerTextGeneration) {
+// The toolbar and the menu ask on every refresh. Whether a text looks like JSON is found in the
+// background, once for a loaded text and again after edits; a text that does not open like JSON
+// needs no parse, and a new text is never answered for with the one it replaced.
+TEST_F(ComparisonSessionStructureTest, TheFormatAnswersParseEachTextOnceInTheBackground) {
     auto session = makeSession();
     loadBoth(*session, "a.txt", "{\"a\": 1}", "b.txt", "{\"a\": 2}");
-    const std::int64_t before = session->formatSniffCount();
+    settleSniffs(*session);
+    EXPECT_EQ(session->formatSniffCount(), 2);
     for (int refresh = 0; refresh < 5; ++refresh) {
         EXPECT_TRUE(session->isJSONComparison());
         EXPECT_FALSE(session->isXMLComparison());
     }
-    EXPECT_EQ(session->formatSniffCount() - before, 2);
+    EXPECT_EQ(session->formatSniffCount(), 2);
 
     plain->edit(u"<?xml version=\"1.0\"?><a/>", PaneSide::left);
     plain->edit(u"<svg/>", PaneSide::right);
+    EXPECT_FALSE(session->isSniffingJSON());
     for (int refresh = 0; refresh < 5; ++refresh) {
         EXPECT_FALSE(session->isJSONComparison());
         EXPECT_TRUE(session->isXMLComparison());
     }
-    EXPECT_EQ(session->formatSniffCount() - before, 4);
+    EXPECT_EQ(session->formatSniffCount(), 2);
 
-    // A load answers for its own text as soon as its pane is stored, before its generation is counted.
+    run(session->load(folder.write("c.txt", "{\"c\": 1}"), PaneSide::left));
+    settleSniffs(*session);
+    EXPECT_TRUE(session->isJSONComparison());
+    // Loads answer for their own texts as soon as their panes are stored.
     std::vector<bool> seenOnTheLoadedPane;
     QObject::connect(session.get(), &ComparisonSession::leftChanged, session.get(), [&] {
-        bool loaded = session->left().url && session->left().url->filename() == "c.txt";
+        bool loaded = session->left().url && session->left().url->filename() == "d.txt";
         bool json = session->isJSONComparison();
         if (loaded) seenOnTheLoadedPane.push_back(json);
     });
-    run(session->load(folder.write("c.txt", "{\"c\": 1}"), PaneSide::left));
+    run(session->load(folder.write("d.txt", "{ not json"), PaneSide::left));
     ASSERT_FALSE(seenOnTheLoadedPane.empty());
-    EXPECT_TRUE(seenOnTheLoadedPane.front());
-    run(session->load(folder.write("d.txt", "text"), PaneSide::right));
+    EXPECT_FALSE(seenOnTheLoadedPane.front());
+    settleSniffs(*session);
+    EXPECT_FALSE(session->isJSONComparison());
+    run(session->load(folder.write("e.txt", "[]"), PaneSide::right));
+    settleSniffs(*session);
     EXPECT_TRUE(session->isJSONComparison());
     EXPECT_FALSE(session->isXMLComparison());
+    EXPECT_EQ(session->formatSniffCount(), 5);
+}
+
+// Edits made while a text is parsed leave that parse's answer unheard; the next parse answers.
+TEST_F(ComparisonSessionStructureTest, ASniffOfATextEditedMeanwhileIsDropped) {
+    auto session = makeSession();
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool isOpen = false;
+        std::atomic<int> calls = 0;
+        std::atomic<int> onTheMainThread = 0;
+        void open() {
+            std::lock_guard lock(mutex);
+            isOpen = true;
+            opened.notify_all();
+        }
+    };
+    auto gate = std::make_shared<Gate>();
+    struct Opener {
+        std::shared_ptr<Gate> gate;
+        ~Opener() { gate->open(); }
+    } opener{gate};
+    QThread* mainThread = QThread::currentThread();
+    session->setJSONSniffer([gate, mainThread](std::u16string_view text) {
+        if (QThread::currentThread() == mainThread) ++gate->onTheMainThread;
+        ++gate->calls;
+        std::unique_lock lock(gate->mutex);
+        gate->opened.wait(lock, [&] { return gate->isOpen; });
+        return JSONDocument::looksLikeJSON(text);
+    });
+    std::vector<bool> heard;
+    QObject::connect(session.get(), &ComparisonSession::looksLikeJSONChanged, session.get(),
+                     [&] { heard.push_back(session->isJSONComparison()); });
+    run(session->load(folder.write("a.txt", "[1, 2]"), PaneSide::left));
+    run(session->load(folder.write("b.txt", "plain"), PaneSide::right));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return gate->calls == 1; }));
+    EXPECT_FALSE(session->isJSONComparison());  // not yet known
+    plain->edit(u"[1, 2", PaneSide::left);      // still opens like JSON, but no longer parses
+    plain->edit(u"[1, 2,", PaneSide::left);
+    gate->open();
+    settleSniffs(*session);
+    EXPECT_EQ(gate->calls, 2);  // the two edits were sniffed once
+    EXPECT_EQ(gate->onTheMainThread, 0);
+    EXPECT_TRUE(heard.empty());  // the first answer, yes, was for a text already gone
+    EXPECT_FALSE(session->isJSONComparison());
+
+    plain->edit(u"[1, 2, 3]", PaneSide::left);
+    settleSniffs(*session);
+    EXPECT_EQ(heard, std::vector<bool>{true});
+    EXPECT_EQ(gate->calls, 3);
+}
+
+// A swap takes each side's answer along, and a text without a file is highlighted by its own.
+TEST_F(ComparisonSessionStructureTest, SwappedSidesKeepTheirAnswers) {
+    auto session = makeSession();
+    run(session->pasteText(u"plain", PaneSide::left));
+    run(session->pasteText(u"{\"a\": 1}", PaneSide::right));
+    settleSniffs(*session);
+    EXPECT_EQ(session->language(PaneSide::left), nullptr);
+    EXPECT_EQ(session->language(PaneSide::right), &SyntaxLanguage::json());
+    const std::int64_t sniffs = session->formatSniffCount();
+    session->swapSides();
+    EXPECT_EQ(session->language(PaneSide::left), &SyntaxLanguage::json());
+    EXPECT_EQ(session->language(PaneSide::right), nullptr);
+    settleSniffs(*session);
+    EXPECT_EQ(session->language(PaneSide::left), &SyntaxLanguage::json());
+    EXPECT_EQ(plain->syntaxLanguage(PaneSide::left), &SyntaxLanguage::json());
+    EXPECT_EQ(plain->syntaxLanguage(PaneSide::right), nullptr);
+    EXPECT_EQ(session->formatSniffCount(), sniffs);
 }
 
 TEST_F(ComparisonSessionStructureTest, FormattingIsOneUndoStepAcrossTheSidesThatTakePart) {

@@ -38,7 +38,7 @@ protected:
     }
     // Waits until the session has no comparison running or scheduled.
     static void settle(ComparisonSession& session) {
-        ASSERT_TRUE(testing::processEventsUntil([&] { return !session.isComparing(); }));
+        ASSERT_TRUE(testing::processEventsUntil([&] { return !session.isComparing() && !session.isSniffingJSON(); }));
     }
     void loadBoth(ComparisonSession& session, const std::string& left, const std::string& right,
                   const std::string& leftName = "left.txt", const std::string& rightName = "right.txt") {
@@ -586,7 +586,9 @@ TEST_F(ComparisonSessionTest, PastedJsonIsHighlightedAsJsonBelowTheSniffLimit) {
     EXPECT_EQ(session->language(PaneSide::left), nullptr);
     plain->edit(big.substr(1), PaneSide::left);  // one unit shorter, though no longer JSON
     plain->edit(u"[" + std::u16string(ComparisonSession::kJsonSniffLimit - 3, u' ') + u"]", PaneSide::left);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !session->isSniffingJSON(); }));
     EXPECT_EQ(session->language(PaneSide::left), &SyntaxLanguage::json());
+    EXPECT_EQ(plain->syntaxLanguage(PaneSide::left), &SyntaxLanguage::json());
 
     session->setSyntaxHighlightingEnabled(false);
     EXPECT_EQ(session->syntaxLanguageName(), "Plain Text");

@@ -1,12 +1,14 @@
 #include "app/comparison_window/compare_toolbar.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QMenu>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 
 #include "app/comparison_window/comparison_window.h"
@@ -20,6 +22,7 @@
 #include "app/shell/session_registries.h"
 #include "app/shell/test_application.h"
 #include "core/base/test_support.h"
+#include "core/structured/json_document.h"
 
 namespace brindleaf {
 namespace {
@@ -201,7 +204,8 @@ TEST_F(CompareToolbarTest, TheViewPickerShowsOnlyWhenBothSidesAreStructured) {
         testing::TemporaryFolder files;
         ComparisonWindow window(ComparisonRequest{.left = files.write(c.leftName, c.leftText),
                                                   .right = files.write(c.rightName, c.rightText)});
-        ASSERT_TRUE(testing::processEventsUntil([&] { return window.session().isDiffCurrent(); }));
+        ASSERT_TRUE(testing::processEventsUntil(
+            [&] { return window.session().isDiffCurrent() && !window.session().isSniffingJSON(); }));
         auto* toolbar = window.findChild<CompareToolbar*>("compare");
         QAction* picker = toolbar->action("structure");
         ASSERT_NE(picker, nullptr);
@@ -254,6 +258,54 @@ TEST_F(CompareToolbarTest, TheViewPickerSwitchesViewsAndStaysInStructureModeWhen
     QTest::mouseClick(text, Qt::LeftButton);
     EXPECT_EQ(session.viewMode(), ViewMode::text);
     EXPECT_FALSE(toolbar->action("structure")->isVisible());
+}
+
+// Whether a text not named .json is JSON needs it parsed whole, which the keystrokes leave to the
+// background: the Format items keep their answer while the user types and follow it after a pause.
+TEST_F(CompareToolbarTest, TheFormatItemsFollowEditsWithoutParsingOnTheMainThread) {
+    ComparisonWindow window(ComparisonRequest{.left = folder.write("data.txt", "[{\"a\": 1}, {\"b\": 2}]\n"),
+                                              .right = folder.write("notes.txt", "plain words\n")});
+    ComparisonSession& session = window.session();
+    auto sniffs = std::make_shared<std::atomic<int>>(0);
+    auto onTheMainThread = std::make_shared<std::atomic<int>>(0);
+    session.setJSONSniffer([sniffs, onTheMainThread, main = QThread::currentThread()](std::u16string_view text) {
+        ++*sniffs;
+        if (QThread::currentThread() == main) ++*onTheMainThread;
+        return JSONDocument::looksLikeJSON(text);
+    });
+    window.resize(1100, 700);
+    window.show();
+    auto settled = [&] { return session.isDiffCurrent() && !session.isSniffingJSON(); };
+    ASSERT_TRUE(testing::processEventsUntil(settled));
+    auto* toolbar = window.findChild<CompareToolbar*>("compare");
+    QAction* formatJSON = toolbar->action("formatJSON");
+    EXPECT_TRUE(formatJSON->isEnabled());
+    EXPECT_EQ(*sniffs, 1);  // the loaded text, once
+
+    DiffTextView* left = window.editor().pane(PaneSide::left).textView();
+    left->setFocus();
+    left->setSelection(PaneSelection::caret(2));  // inside the array: the text still opens like JSON
+    QTest::keyClicks(left, "xyz");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(*sniffs, 1);
+    EXPECT_TRUE(formatJSON->isEnabled());  // the last answer, until the pause
+    ASSERT_TRUE(testing::processEventsUntil(settled));
+    EXPECT_EQ(*sniffs, 2);
+    EXPECT_FALSE(formatJSON->isEnabled());
+    EXPECT_FALSE(toolbar->action("format")->isEnabled());
+
+    for (int i = 0; i < 3; ++i) QTest::keyClick(left, Qt::Key_Backspace);
+    ASSERT_TRUE(testing::processEventsUntil(settled));
+    EXPECT_EQ(*sniffs, 3);
+    EXPECT_TRUE(formatJSON->isEnabled());
+
+    // A text that no longer opens like JSON is answered for at once, without a parse.
+    left->setSelection(PaneSelection::caret(0));
+    QTest::keyClick(left, Qt::Key_W);
+    EXPECT_FALSE(session.isSniffingJSON());
+    EXPECT_FALSE(formatJSON->isEnabled());
+    EXPECT_EQ(*sniffs, 3);
+    EXPECT_EQ(*onTheMainThread, 0);
 }
 
 using testing::ListedFolderSession;

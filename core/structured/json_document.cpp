@@ -479,7 +479,7 @@ std::u16string format(std::u16string_view text, int indent, bool sortKeys) {
     return unicode::toUtf16(out);
 }
 
-bool looksLikeJSON(std::u16string_view text) {
+bool startsLikeJSON(std::u16string_view text) {
     std::size_t i = 0;
     while (i < text.size() && unicode::isWhiteSpace(unicode::codePointAt(text, i))) i = unicode::nextIndex(text, i);
     if (i >= text.size()) return false;
@@ -497,6 +497,11 @@ bool looksLikeJSON(std::u16string_view text) {
         }
         if (!found) return false;
     }
+    return true;
+}
+
+bool looksLikeJSON(std::u16string_view text) {
+    if (!startsLikeJSON(text)) return false;
     try {
         parse(text);
         return true;

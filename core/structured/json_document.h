@@ -76,6 +76,9 @@ std::u16string format(std::u16string_view text, int indent, bool sortKeys);
 
 // True when the text starts (after white space) with "{" or "[" and parses.
 bool looksLikeJSON(std::u16string_view text);
+// The first half of that test, which reads only the white space before the first character: a
+// text that fails it never looks like JSON, whatever follows.
+bool startsLikeJSON(std::u16string_view text);
 
 // The text of a string token (with its quotes). An escape the standard does not define makes
 // the result the text between the quotes as written.

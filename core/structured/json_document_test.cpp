@@ -123,6 +123,14 @@ TEST(JSONDocumentTest, LooksLikeJSON) {
     EXPECT_FALSE(JSONDocument::looksLikeJSON(u"\u00A0[]"));  // skipped, but not JSON white space
 }
 
+// The cheap half decides alone for texts that do not open like a document; the rest need the parse.
+TEST(JSONDocumentTest, StartsLikeJSONReadsOnlyTheOpening) {
+    for (std::u16string_view text : {u"", u"1", u"  x{}", u"\uFEFF{}", u"\n\n"})
+        EXPECT_FALSE(JSONDocument::startsLikeJSON(text)) << unicode::toUtf8(text);
+    for (std::u16string_view text : {u"{", u"{ hello", u"\n\t [1]", u"\u00A0[]", u" \u0301{}"})
+        EXPECT_TRUE(JSONDocument::startsLikeJSON(text)) << unicode::toUtf8(text);
+}
+
 TEST(JSONDocumentTest, SummaryCutsLongScalars) {
     EXPECT_EQ(JSONDocument::parse(std::string_view("{\"a\":1}")).summary(), "{1 key}");
     EXPECT_EQ(JSONDocument::parse(std::string_view("[]")).summary(), "[0 items]");
