@@ -6,6 +6,7 @@
 #include <QActionGroup>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QProgressBar>
 #include <QStackedWidget>
@@ -238,7 +239,11 @@ void TableWindow::refreshMatchMenu() {
         if (!candidates.empty()) {
             m_candidateItems.push_back(m_matchMenu->addSection(QStringLiteral("Match Rows by Key Column")));
         }
-        for (const std::u16string& name : candidates) {
+        // A menu of thousands of items is neither readable nor quick to build (each added item
+        // is checked against all before it), so a very wide table lists its first columns.
+        const std::size_t listed = std::min(candidates.size(), kListedCandidates);
+        for (std::size_t index = 0; index < listed; ++index) {
+            const std::u16string& name = candidates[index];
             QAction* item = m_matchMenu->addAction(ViewText::actionTitle(DisplayText::visible(utf8(name))));
             item->setCheckable(true);
             connect(item, &QAction::triggered, this, [session, name](bool on) {
@@ -252,9 +257,16 @@ void TableWindow::refreshMatchMenu() {
             });
             m_candidateItems.push_back(item);
         }
+        if (listed < candidates.size()) {
+            QAction* more = m_matchMenu->addAction(
+                QStringLiteral("%1 more columns aren't listed")
+                    .arg(QLocale().toString(static_cast<qulonglong>(candidates.size() - listed))));
+            more->setEnabled(false);
+            m_candidateItems.push_back(more);
+        }
     }
     const std::vector<std::u16string>& keys = session->keyColumns();
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
+    for (std::size_t i = 0; i < std::min(candidates.size(), kListedCandidates); ++i) {
         m_candidateItems[i + 1]->setChecked(std::find(keys.begin(), keys.end(), candidates[i]) != keys.end());
     }
     m_byOrder->setIcon(keys.empty() ? SymbolImages::icon("checkmark") : QIcon());

@@ -55,6 +55,8 @@ public:
     QToolBar* toolbar() const { return m_toolbar; }
     QToolButton* matchButton() const { return m_matchButton; }
     QMenu* matchMenu() const { return m_matchMenu; }
+    // The key columns the match menu lists at most.
+    static constexpr std::size_t kListedCandidates = 200;
     QToolButton* optionsButton() const { return m_optionsButton; }
     QAction* showAction(bool onlyDifferences) const { return onlyDifferences ? m_showDifferences : m_showAll; }
 

@@ -338,6 +338,26 @@ TEST_F(TableWindowTest, RowMatchingMenu) {
     EXPECT_FALSE(menuItem(menu, "date")->isChecked());
 }
 
+// A table of thousands of columns lists its first ones, and building the menu stays quick.
+TEST_F(TableWindowTest, AVeryWideTableListsItsFirstKeyColumns) {
+    std::u16string header, row;
+    for (int column = 0; column < 5000; ++column) {
+        header += (column ? u"," : u"") + QString::number(column).toStdU16String();
+        row += column ? u",x" : u"x";
+    }
+    TableWindow window(std::nullopt);
+    pasteBoth(window, header + u"\n" + row + u"\n", header + u"\n" + row + u"\n");
+    const QStringList items = itemTexts(window.matchMenu());
+    ASSERT_EQ(items.size(), static_cast<qsizetype>(TableWindow::kListedCandidates + 3));
+    EXPECT_EQ(items[2], "0");
+    EXPECT_EQ(items.back(), QLocale().toString(5000 - static_cast<int>(TableWindow::kListedCandidates)) +
+                                " more columns aren't listed");
+    menuItem(window.matchMenu(), "1")->trigger();
+    EXPECT_EQ(window.session()->keyColumns(), std::vector<std::u16string>{u"1"});
+    settle(window);
+    EXPECT_TRUE(menuItem(window.matchMenu(), "1")->isChecked());
+}
+
 TEST_F(TableWindowTest, OptionsAndShowBeforeAnyTable) {
     TableWindow window(std::nullopt);
     QMenu* options = window.optionsButton()->menu();
