@@ -56,7 +56,7 @@ public:
     QToolButton* matchButton() const { return m_matchButton; }
     QMenu* matchMenu() const { return m_matchMenu; }
     // The key columns the match menu lists at most.
-    static constexpr std::size_t kListedCandidates = 200;
+    static constexpr std::size_t kListedCandidates = 100;
     QToolButton* optionsButton() const { return m_optionsButton; }
     QAction* showAction(bool onlyDifferences) const { return onlyDifferences ? m_showDifferences : m_showAll; }
 
