@@ -35,17 +35,9 @@ int runWindowFree(int argc, char** argv) {
     // A closed pipe must give a write error, not kill the process before the exit status is set.
     ::signal(SIGPIPE, SIG_IGN);
     std::vector<std::string> arguments(argv + 2, argv + argc);
-    brindleaf::CommandLineComparison::Output output =
-        brindleaf::CommandLineComparison::run(arguments, currentDirectory());
-    const bool written = brindleaf::files::writeAll(STDOUT_FILENO, output.standardOutput);
-    const int writeError = errno;
-    if (!written && writeError != EPIPE) {
-        // A full disk or a failing device loses the answer: that is trouble. A reader that went
-        // away (a closed pipe) wanted no more, so the answer stands.
-        output.standardError +=
-            "brindleaf: can't write to standard output: " + brindleaf::files::errnoMessage(writeError) + "\n";
-        output.exitCode = brindleaf::CommandLineComparison::Exit::trouble;
-    }
+    // Standard output is written as it is made; a failed write is folded into the answer.
+    const brindleaf::CommandLineComparison::Output output =
+        brindleaf::CommandLineComparison::run(arguments, currentDirectory(), STDOUT_FILENO);
     brindleaf::files::writeAll(STDERR_FILENO, output.standardError);
     return output.exitCode;
 }

@@ -1,8 +1,8 @@
 #!/bin/bash
 # Times `--cli --diff` against GNU diff -u and git diff --no-index on the same inputs, in one run,
-# and prints per case: each tool's median time, ours over the fastest peer, peak memory and the
-# number of changed lines in each patch. Our patches must rebuild the right side through GNU patch
-# and git apply; the script stops when one does not.
+# and prints per case: each tool's median time, ours over the fastest peer, peak memory (and ours
+# over GNU diff's) and the number of changed lines in each patch. Our patches must rebuild the
+# right side through GNU patch and git apply; the script stops when one does not.
 #
 # Inputs, made from the C headers under /usr/include (ASCII lines only, in name order, without the
 # per-architecture copies of one library's headers, which would make nearly every line repeat):
@@ -105,7 +105,7 @@ for case in ${CASES:-big unrelated shuffled blocks}; do
     set -- $row
     printf '%-10s %-10s %9s %9d %9s\n' "$case" "$1" "$2" $(($3 / 1024)) "$(changed "$4")" >>summary.txt
   done
-  python3 -c 'import sys; o, g, t = map(float, sys.argv[2:]); print("%-10s ratio to the fastest peer: %.2f" % (sys.argv[1], o / min(g, t)))' \
-    "$case" "$ours" "$gnu" "$git" >>summary.txt
+  python3 -c 'import sys; o, g, t, m, n = map(float, sys.argv[2:]); print("%-10s ratio to the fastest peer: %.2f, peak over diff -u: %.2f" % (sys.argv[1], o / min(g, t), m / n))' \
+    "$case" "$ours" "$gnu" "$git" "$ourRss" "$gnuRss" >>summary.txt
 done
 cat summary.txt

@@ -4,9 +4,13 @@
 #include <unicode/utypes.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <optional>
+#include <string_view>
+#include <variant>
 
+#include "core/base/files.h"
 #include "core/base/paths.h"
 #include "core/base/unicode.h"
 #include "core/cli/command_line_comparison.h"
@@ -169,19 +173,91 @@ Command parse(const std::vector<std::string>& arguments, const std::filesystem::
     return command;
 }
 
-Output run(const std::vector<std::string>& arguments, const std::filesystem::path& currentDirectory) {
+namespace {
+
+// The help text or a usage error when the arguments ask for no run, else the command.
+std::variant<Output, Command> prepare(const std::vector<std::string>& arguments,
+                                      const std::filesystem::path& currentDirectory) {
     for (const std::string& argument : arguments) {
-        if (argument == "-h" || argument == "--help") return {std::string(usage) + "\n", "", Exit::same};
+        if (argument == "-h" || argument == "--help") return Output{std::string(usage) + "\n", "", Exit::same};
     }
-    Command command;
     try {
-        command = parse(arguments, currentDirectory);
+        return parse(arguments, currentDirectory);
     } catch (const UsageError& error) {
-        return {"", "brindleaf: " + error.message + "\nRun “brindleaf --help” for usage.\n", Exit::trouble};
+        return Output{"", "brindleaf: " + error.message + "\nRun “brindleaf --help” for usage.\n", Exit::trouble};
     } catch (const Error& error) {
-        return {"", "brindleaf: " + error.description() + "\nRun “brindleaf --help” for usage.\n", Exit::trouble};
+        return Output{"", "brindleaf: " + error.description() + "\nRun “brindleaf --help” for usage.\n", Exit::trouble};
     }
-    return run(command);
+}
+
+// Standard output as a run writes it: small parts are gathered so that a folder of many small
+// patches is not a write call each, large ones go straight out. After the first failure nothing
+// more is written.
+class StandardOutput {
+public:
+    explicit StandardOutput(int fd) : fd_(fd) {}
+
+    void write(std::string_view part) {
+        if (error_ != 0) return;
+        if (buffer_.size() + part.size() <= kBufferSize) {
+            buffer_ += part;
+            return;
+        }
+        flush();
+        if (part.size() < kBufferSize)
+            buffer_ += part;
+        else
+            send(part);
+    }
+
+    // Writes what is gathered and folds a failure into `output`: trouble, unless the reader went
+    // away (a closed pipe), who wanted no more, so the answer stands.
+    void finish(Output& output) {
+        flush();
+        if (error_ == 0 || error_ == EPIPE) return;
+        output.standardError += "brindleaf: can't write to standard output: " + files::errnoMessage(error_) + "\n";
+        output.exitCode = Exit::trouble;
+    }
+
+private:
+    static constexpr std::size_t kBufferSize = 65'536;
+
+    void flush() {
+        send(buffer_);
+        buffer_.clear();
+    }
+
+    void send(std::string_view data) {
+        if (error_ == 0 && !files::writeAll(fd_, data)) error_ = errno != 0 ? errno : EIO;
+    }
+
+    int fd_;
+    int error_ = 0;
+    std::string buffer_;
+};
+
+}  // namespace
+
+Output run(const std::vector<std::string>& arguments, const std::filesystem::path& currentDirectory) {
+    std::variant<Output, Command> prepared = prepare(arguments, currentDirectory);
+    if (Output* output = std::get_if<Output>(&prepared)) return std::move(*output);
+    return run(std::get<Command>(prepared));
+}
+
+Output run(const std::vector<std::string>& arguments, const std::filesystem::path& currentDirectory,
+           int standardOutput) {
+    StandardOutput out(standardOutput);
+    std::variant<Output, Command> prepared = prepare(arguments, currentDirectory);
+    Output output;
+    if (Output* given = std::get_if<Output>(&prepared)) {
+        output = std::move(*given);
+        out.write(output.standardOutput);
+        output.standardOutput.clear();
+    } else {
+        output = run(std::get<Command>(prepared), [&](std::string_view part) { out.write(part); });
+    }
+    out.finish(output);
+    return output;
 }
 
 }  // namespace brindleaf::CommandLineComparison

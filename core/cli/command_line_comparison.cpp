@@ -217,20 +217,26 @@ std::string binaryFilesDiffer(const fs::path& left, const fs::path& right) {
 }
 
 // The patch of two different files, written in their own bytes so that it rebuilds the right file
-// exactly; files whose decoded texts are equal get the same-text note before it.
-std::string textPatch(const fs::path& left, const fs::path& right, std::string_view leftBytes,
-                      std::string_view rightBytes, const std::string& leftLabel, const std::string& rightLabel,
-                      const std::string& header = {}) {
+// exactly; files whose decoded texts are equal get the same-text note before it. The patch goes out
+// in pieces as it is made: a long one is never held whole.
+void writeTextPatch(const Writer& write, const fs::path& left, const fs::path& right, std::string_view leftBytes,
+                    std::string_view rightBytes, const std::string& leftLabel, const std::string& rightLabel,
+                    const std::string& header = {}) {
     if (formOf(leftBytes, /*decodeWide=*/false) == Form::binary ||
-        formOf(rightBytes, /*decodeWide=*/false) == Form::binary)
-        return binaryFilesDiffer(left, right);
-    std::string patch = UnifiedDiff::patchBytes({leftBytes, leftLabel}, {rightBytes, rightLabel}, 3);
-    std::string note = sameText(leftBytes, rightBytes)
-                           ? "Files " + shown(left) + " and " + shown(right) +
-                                 " have the same text but differ in line endings or encoding\n"
-                           : std::string();
-    if (patch.empty()) return note;
-    return note + header + patch;
+        formOf(rightBytes, /*decodeWide=*/false) == Form::binary) {
+        write(binaryFilesDiffer(left, right));
+        return;
+    }
+    if (sameText(leftBytes, rightBytes))
+        write("Files " + shown(left) + " and " + shown(right) +
+              " have the same text but differ in line endings or encoding\n");
+    bool started = false;
+    UnifiedDiff::writePatchBytes({leftBytes, leftLabel}, {rightBytes, rightLabel}, 3, [&](std::string_view piece) {
+        // The header belongs to a patch: none when no line differs.
+        if (!started) write(header);
+        started = true;
+        write(piece);
+    });
 }
 
 // A report sent to a device or a pipe (/dev/stdout, a FIFO) is written into it: such a file holds
@@ -351,19 +357,18 @@ std::string describeForCommandLine(const FileOperationError& error) {
 
 // Without ignore options and without a report the answer is the bytes' alone, and so is the patch:
 // the files are read once and decoded only where a wide text must be told from a binary file.
-Output compareFileBytes(const Command& command, std::string_view left, std::string_view right) {
+Output compareFileBytes(const Command& command, std::string_view left, std::string_view right, const Writer& write) {
     const Mode::Kind mode = command.mode.kind;
     const bool same = left == right;
     Output output{"", "", same ? Exit::same : Exit::different};
     if (same || mode == Mode::Kind::quiet) return output;
     if (mode == Mode::Kind::diff) {
-        output.standardOutput =
-            textPatch(command.left, command.right, left, right, command.left.string(), command.right.string());
+        writeTextPatch(write, command.left, command.right, left, right, command.left.string(), command.right.string());
     } else if (formOf(left, /*decodeWide=*/true) == Form::binary ||
                formOf(right, /*decodeWide=*/true) == Form::binary) {
-        output.standardOutput = binaryFilesDiffer(command.left, command.right);
+        write(binaryFilesDiffer(command.left, command.right));
     } else {
-        output.standardOutput = "Files " + shown(command.left) + " and " + shown(command.right) + " differ\n";
+        write("Files " + shown(command.left) + " and " + shown(command.right) + " differ\n");
     }
     return output;
 }
@@ -396,11 +401,12 @@ std::pair<TextFileLoader::FileBytes, TextFileLoader::FileBytes> readBoth(const f
     return {std::move(leftBytes), std::move(rightBytes)};
 }
 
-Output compareFiles(const Command& command) {
+Output compareFiles(const Command& command, const Writer& write) {
     const auto [leftBytes, rightBytes] = readBoth(command.left, command.right);
     const Mode::Kind mode = command.mode.kind;
     const bool ignoring = anyIgnoreOption(command.options);
-    if (!ignoring && mode != Mode::Kind::report) return compareFileBytes(command, leftBytes.view(), rightBytes.view());
+    if (!ignoring && mode != Mode::Kind::report)
+        return compareFileBytes(command, leftBytes.view(), rightBytes.view(), write);
 
     const std::string leftPath = shown(command.left), rightPath = shown(command.right);
     std::optional<TextFileContent> leftContent = textOf(leftBytes.view());
@@ -409,8 +415,7 @@ Output compareFiles(const Command& command) {
         bool equal = leftBytes.view() == rightBytes.view();
         Output output{"", "", equal ? Exit::same : Exit::different};
         if (mode == Mode::Kind::report) return trouble("can't make a report of binary files");
-        if (mode != Mode::Kind::quiet && !equal)
-            output.standardOutput = "Binary files " + leftPath + " and " + rightPath + " differ\n";
+        if (mode != Mode::Kind::quiet && !equal) write("Binary files " + leftPath + " and " + rightPath + " differ\n");
         return output;
     }
 
@@ -453,18 +458,17 @@ Output compareFiles(const Command& command) {
         case Mode::Kind::quiet: break;
         case Mode::Kind::brief:
             if (differsInForm)
-                output.standardOutput =
-                    "Files " + leftPath + " and " + rightPath + " differ in line endings or encoding\n";
+                write("Files " + leftPath + " and " + rightPath + " differ in line endings or encoding\n");
             else if (!same)
-                output.standardOutput = "Files " + leftPath + " and " + rightPath + " differ\n";
+                write("Files " + leftPath + " and " + rightPath + " differ\n");
             break;
         case Mode::Kind::diff:
             if (same) break;
             // Only the bytes are needed from here on.
             leftContent.reset();
             rightContent.reset();
-            output.standardOutput = textPatch(command.left, command.right, leftBytes.view(), rightBytes.view(),
-                                              command.left.string(), command.right.string());
+            writeTextPatch(write, command.left, command.right, leftBytes.view(), rightBytes.view(),
+                           command.left.string(), command.right.string());
             break;
         case Mode::Kind::report: {
             std::string page =
@@ -479,7 +483,7 @@ Output compareFiles(const Command& command) {
 
 // --- Structure run.
 
-Output compareStructure(const Command& command) {
+Output compareStructure(const Command& command, const Writer& write) {
     std::optional<StructuredValue> values[2];
     const fs::path* sides[2] = {&command.left, &command.right};
     std::string bytes[2];
@@ -534,6 +538,8 @@ Output compareStructure(const Command& command) {
             for (const StructuredDiffNode& child : *node.children) self(self, child);
     };
     visit(visit, comparison.root);
+    write(output.standardOutput);
+    output.standardOutput.clear();
     return output;
 }
 
@@ -550,12 +556,12 @@ void collectDiffering(const std::vector<FolderComparisonNode>& nodes, std::vecto
     }
 }
 
-std::string folderDiff(const FolderComparisonNode& node, const Command& command) {
+void writeFolderDiff(const Writer& write, const FolderComparisonNode& node, const Command& command) {
     const std::string& relative = node.relativePath;
     fs::path leftURL = command.left / relative;
     fs::path rightURL = command.right / node.path(PaneSide::right);
     switch (node.status.type) {
-        case FolderComparisonStatus::identical: return {};
+        case FolderComparisonStatus::identical: return;
         case FolderComparisonStatus::different: {
             if (node.left && node.right && node.left->isFile() && node.right->isFile()) {
                 std::optional<TextFileLoader::FileBytes> left, right;
@@ -568,24 +574,29 @@ std::string folderDiff(const FolderComparisonNode& node, const Command& command)
                 }
                 if (left && right) {
                     std::string leftLabel = "a/" + relative, rightLabel = "b/" + relative;
-                    return textPatch(leftURL, rightURL, left->view(), right->view(), leftLabel, rightLabel,
-                                     "diff " + UnifiedDiff::quotedLabel(leftLabel) + " " +
-                                         UnifiedDiff::quotedLabel(rightLabel) + "\n");
+                    writeTextPatch(write, leftURL, rightURL, left->view(), right->view(), leftLabel, rightLabel,
+                                   "diff " + UnifiedDiff::quotedLabel(leftLabel) + " " +
+                                       UnifiedDiff::quotedLabel(rightLabel) + "\n");
+                    return;
                 }
             }
-            return binaryFilesDiffer(leftURL, rightURL);
+            write(binaryFilesDiffer(leftURL, rightURL));
+            return;
         }
         case FolderComparisonStatus::leftOnly:
-            return "Only in " + shown(paths::deletingLastPathComponent(leftURL)) + ": " + shown(node.name) + "\n";
+            write("Only in " + shown(paths::deletingLastPathComponent(leftURL)) + ": " + shown(node.name) + "\n");
+            return;
         case FolderComparisonStatus::rightOnly:
-            return "Only in " + shown(paths::deletingLastPathComponent(rightURL)) + ": " + shown(node.name) + "\n";
+            write("Only in " + shown(paths::deletingLastPathComponent(rightURL)) + ": " + shown(node.name) + "\n");
+            return;
         case FolderComparisonStatus::kindMismatch:
-            return shown(relative) + ": a file on one side and a folder on the other\n";
+            write(shown(relative) + ": a file on one side and a folder on the other\n");
+            return;
         case FolderComparisonStatus::unreadable:
             // The message names the item too.
-            return "Can't read " + shown(relative) + ": " + shown(node.status.message) + "\n";
+            write("Can't read " + shown(relative) + ": " + shown(node.status.message) + "\n");
+            return;
     }
-    return {};
 }
 
 std::string briefRows(const FolderComparisonResult& result, const std::vector<const FolderComparisonNode*>& items) {
@@ -652,7 +663,7 @@ std::string briefRows(const FolderComparisonResult& result, const std::vector<co
     return out;
 }
 
-Output compareFolders(const Command& command) {
+Output compareFolders(const Command& command, const Writer& write) {
     std::vector<std::string> excluded = FolderComparisonOptions::defaultExcludedPatterns();
     excluded.insert(excluded.end(), command.excludedPatterns.begin(), command.excludedPatterns.end());
     FolderComparisonOptions options{.method = FolderCompareMethod::contents,
@@ -679,9 +690,9 @@ Output compareFolders(const Command& command) {
     collectDiffering(result.nodes, items);
     switch (command.mode.kind) {
         case Mode::Kind::quiet: break;
-        case Mode::Kind::brief: output.standardOutput = briefRows(result, items); break;
+        case Mode::Kind::brief: write(briefRows(result, items)); break;
         case Mode::Kind::diff:
-            for (const FolderComparisonNode* node : items) output.standardOutput += folderDiff(*node, command);
+            for (const FolderComparisonNode* node : items) writeFolderDiff(write, *node, command);
             break;
         case Mode::Kind::report: {
             std::string page = HTMLReport::folderComparison(command.left, command.right, result.nodes, result.summary,
@@ -713,47 +724,55 @@ std::optional<std::string> summary(const DiffOptions& options) {
     return joined;
 }
 
-Output run(const Command& given) {
+namespace {
+
+// Throws.
+Output runChecked(const Command& given, const Writer& write) {
+    Command command = given;
+    for (const fs::path* side : {&given.left, &given.right}) {
+        int error = 0;
+        switch (kindOf(*side, &error)) {
+            case Kind::missing: return trouble("no such file or folder: " + (side->empty() ? "“”" : shown(*side)));
+            case Kind::unreachable: return trouble("can't read " + shown(*side) + ": " + files::errnoMessage(error));
+            case Kind::notFolder: return trouble(shown(*side) + " isn't a folder");
+            default: break;
+        }
+    }
+    command.left = withoutTrailingSlash(given.left);
+    command.right = withoutTrailingSlash(given.right);
+    const Kind left = kindOf(command.left), right = kindOf(command.right);
+    const bool folders = left == Kind::folder && right == Kind::folder;
+    if (!folders && (left == Kind::folder || right == Kind::folder))
+        return trouble("can't compare a file with a folder");
+    if (folders) {
+        // The comparer names a folder it can't list by its last name alone, which both sides
+        // may share: say which one.
+        for (const fs::path* side : {&command.left, &command.right}) {
+            const int fd = ::open(side->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd < 0) {
+                const int code = errno;
+                return trouble("can't read " + shown(*side) + ": " + files::errnoMessage(code));
+            }
+            ::close(fd);
+        }
+    }
+    if (!folders) {
+        // Devices and pipes would block or never end.
+        if (left != Kind::regular) return trouble(shown(command.left) + " isn't a regular file");
+        if (right != Kind::regular) return trouble(shown(command.right) + " isn't a regular file");
+    }
+    if (command.mode.kind == Mode::Kind::report) {
+        if (auto conflict = reportConflict(command, folders)) return trouble(*conflict);
+    }
+    if (folders) return compareFolders(command, write);
+    return command.structure ? compareStructure(command, write) : compareFiles(command, write);
+}
+
+// Folds every failure of `body` into its "brindleaf: " line.
+template <typename Body>
+Output guarded(Body&& body) {
     try {
-        Command command = given;
-        for (const fs::path* side : {&given.left, &given.right}) {
-            int error = 0;
-            switch (kindOf(*side, &error)) {
-                case Kind::missing: return trouble("no such file or folder: " + (side->empty() ? "“”" : shown(*side)));
-                case Kind::unreachable:
-                    return trouble("can't read " + shown(*side) + ": " + files::errnoMessage(error));
-                case Kind::notFolder: return trouble(shown(*side) + " isn't a folder");
-                default: break;
-            }
-        }
-        command.left = withoutTrailingSlash(given.left);
-        command.right = withoutTrailingSlash(given.right);
-        const Kind left = kindOf(command.left), right = kindOf(command.right);
-        const bool folders = left == Kind::folder && right == Kind::folder;
-        if (!folders && (left == Kind::folder || right == Kind::folder))
-            return trouble("can't compare a file with a folder");
-        if (folders) {
-            // The comparer names a folder it can't list by its last name alone, which both sides
-            // may share: say which one.
-            for (const fs::path* side : {&command.left, &command.right}) {
-                const int fd = ::open(side->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-                if (fd < 0) {
-                    const int code = errno;
-                    return trouble("can't read " + shown(*side) + ": " + files::errnoMessage(code));
-                }
-                ::close(fd);
-            }
-        }
-        if (!folders) {
-            // Devices and pipes would block or never end.
-            if (left != Kind::regular) return trouble(shown(command.left) + " isn't a regular file");
-            if (right != Kind::regular) return trouble(shown(command.right) + " isn't a regular file");
-        }
-        if (command.mode.kind == Mode::Kind::report) {
-            if (auto conflict = reportConflict(command, folders)) return trouble(*conflict);
-        }
-        if (folders) return compareFolders(command);
-        return command.structure ? compareStructure(command) : compareFiles(command);
+        return body();
     } catch (const FileOperationError& error) {
         return trouble(describeForCommandLine(error));
     } catch (const Error& error) {
@@ -765,6 +784,22 @@ Output run(const Command& given) {
     } catch (const std::exception& error) {
         return trouble(error.what());
     }
+}
+
+}  // namespace
+
+Output run(const Command& command, const Writer& write) {
+    return guarded([&] { return runChecked(command, write); });
+}
+
+Output run(const Command& command) {
+    // A failed run shows its failure alone, not what it had made before.
+    return guarded([&] {
+        std::string collected;
+        Output output = runChecked(command, [&](std::string_view part) { collected += part; });
+        output.standardOutput = std::move(collected);
+        return output;
+    });
 }
 
 }  // namespace brindleaf::CommandLineComparison

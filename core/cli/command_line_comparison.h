@@ -2,8 +2,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/base/error.h"
@@ -62,12 +64,24 @@ public:
 
 extern const char* const usage;
 
+// Takes a run's standard output part by part, in order, as the run makes it, so that a long patch
+// is never held twice.
+using Writer = std::function<void(std::string_view)>;
+
 // Help check, parsing, then the run. Never throws.
 Output run(const std::vector<std::string>& arguments, const std::filesystem::path& currentDirectory);
+// The same, writing standard output to `standardOutput` as it is made (`standardOutput` of the
+// result stays empty). A failed write is trouble with its own line on standard error, unless the
+// reader went away (a closed pipe): then the answer stands. Nothing is written after a failure.
+Output run(const std::vector<std::string>& arguments, const std::filesystem::path& currentDirectory,
+           int standardOutput);
 // Throws UsageError.
 Command parse(const std::vector<std::string>& arguments, const std::filesystem::path& currentDirectory);
 // Runs a parsed command. Never throws.
 Output run(const Command& command);
+// The same, giving standard output to `write` as it is made (`standardOutput` of the result stays
+// empty). What a run wrote before it failed stays written.
+Output run(const Command& command, const Writer& write);
 
 // The one-line options summary of a report, or none when nothing is ignored.
 std::optional<std::string> summary(const DiffOptions& options);

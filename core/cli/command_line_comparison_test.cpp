@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "core/base/files.h"
 #include "core/base/test_support.h"
 #include "core/cli/command_line_comparison.h"
 #include "core/cli/command_line_test_support.h"
@@ -529,6 +531,102 @@ TEST_F(CommandLine, AFailedWriteOfTheOutputIsTrouble) {
               (CliResult{"", "brindleaf: can't write to standard output: No space left on device\n", 2}));
     // Nothing to write, nothing lost.
     EXPECT_EQ(testing::spawnCli({"--diff", "l.txt", "l.txt"}, dir, -1, "/dev/full"), (CliResult{"", "", 0}));
+}
+
+// Runs that print each kind of output, over files made in `folder`.
+struct StreamCase {
+    std::string name;
+    std::vector<std::string> args;
+};
+
+std::vector<StreamCase> streamCases(testing::TemporaryFolder& folder) {
+    std::string longLeft, longRight;
+    for (int i = 0; i < 40'000; ++i) {
+        longLeft += "line " + std::to_string(i) + "\n";
+        longRight += (i % 5 == 0 ? "LINE " : "line ") + std::to_string(i) + "\n";
+    }
+    folder.write("long-l.txt", longLeft);
+    folder.write("long-r.txt", longRight);
+    folder.write("crlf.txt", "one\r\ntwo\r\n");
+    folder.write("lf.txt", "one\ntwo\n");
+    // A folder whose patch has a same-text note, headers, a binary file and one-sided items, in
+    // name order.
+    folder.write("L/a.txt", "one\r\n");
+    folder.write("R/a.txt", "one\n");
+    folder.write("L/b.bin", std::string("x\0y", 3));
+    folder.write("R/b.bin", std::string("x\0z", 3));
+    folder.write("L/c.txt", longLeft);
+    folder.write("R/c.txt", longRight);
+    folder.write("L/only-left.txt", "l\n");
+    folder.write("R/only-right.txt", "r\n");
+    folder.write("l.json", R"({"a": 1, "b": [1, 2]})");
+    folder.write("r.json", R"({"a": 2, "b": [1]})");
+    return {
+        {"help", {"--help"}},
+        {"usage error", {"--diff"}},
+        {"long patch", {"--diff", "long-l.txt", "long-r.txt"}},
+        {"same text", {"--diff", "crlf.txt", "lf.txt"}},
+        {"folder patch", {"--diff", "L", "R"}},
+        {"folder list", {"--brief", "L", "R"}},
+        {"structure", {"--brief", "--structure", "l.json", "r.json"}},
+        {"ignore options", {"--diff", "--ignore-case", "long-l.txt", "long-r.txt"}},
+        {"missing", {"--diff", "long-l.txt", "nothing.txt"}},
+    };
+}
+
+TEST_F(CommandLine, StreamedOutputIsTheCollectedOutput) {
+    for (const StreamCase& c : streamCases(folder)) {
+        SCOPED_TRACE(c.name);
+        const CommandLineComparison::Output collected = CommandLineComparison::run(c.args, dir);
+        const fs::path file = folder / "streamed.out";
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        const CommandLineComparison::Output streamed = CommandLineComparison::run(c.args, dir, fd);
+        ::close(fd);
+        EXPECT_EQ(streamed.standardOutput, "");
+        EXPECT_EQ(testing::readFile(file), collected.standardOutput);
+        EXPECT_EQ(streamed.standardError, collected.standardError);
+        EXPECT_EQ(streamed.exitCode, collected.exitCode);
+    }
+}
+
+TEST_F(CommandLine, AWriteThatFailsMidwayIsTroubleUnlessTheReaderLeft) {
+    // A closed pipe gives EPIPE, not a signal that would end the tests.
+    struct sigaction ignore {
+    }, old{};
+    ignore.sa_handler = SIG_IGN;
+    ::sigaction(SIGPIPE, &ignore, &old);
+    streamCases(folder);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--diff", "long-l.txt", "long-r.txt"},
+                                                 std::vector<std::string>{"--diff", "L", "R"}}) {
+        SCOPED_TRACE(args[1]);
+        const std::string whole = CommandLineComparison::run(args, dir).standardOutput;
+        // A pipe that takes a page and then refuses: the output breaks off midway.
+        int full[2];
+        ASSERT_EQ(::pipe2(full, O_CLOEXEC | O_NONBLOCK), 0);
+        ::fcntl(full[1], F_SETPIPE_SZ, 4096);
+        const long room = ::fcntl(full[1], F_GETPIPE_SZ);
+        ASSERT_LT(room, long(whole.size()));
+        CommandLineComparison::Output output = CommandLineComparison::run(args, dir, full[1]);
+        std::string written(std::size_t(room) + 1, '\0');
+        const ssize_t n = ::read(full[0], written.data(), written.size());
+        written.resize(n > 0 ? std::size_t(n) : 0);
+        ::close(full[0]);
+        ::close(full[1]);
+        EXPECT_EQ(output.exitCode, CommandLineComparison::Exit::trouble);
+        EXPECT_EQ(output.standardError,
+                  "brindleaf: can't write to standard output: " + files::errnoMessage(EAGAIN) + "\n");
+        EXPECT_EQ(whole.substr(0, written.size()), written);
+
+        // A reader that went away wanted no more: the answer stands.
+        int gone[2];
+        ASSERT_EQ(::pipe2(gone, O_CLOEXEC), 0);
+        ::close(gone[0]);
+        output = CommandLineComparison::run(args, dir, gone[1]);
+        ::close(gone[1]);
+        EXPECT_EQ(output, (CommandLineComparison::Output{"", "", CommandLineComparison::Exit::different}));
+    }
+    ::sigaction(SIGPIPE, &old, nullptr);
 }
 
 TEST_F(CommandLine, PathsAreWhatTheFileSystemOpens) {

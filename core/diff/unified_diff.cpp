@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string_view>
 #include <utility>
@@ -80,6 +81,48 @@ private:
         return m_text.data() + m_length;
     }
 
+    std::string m_text;
+    std::size_t m_length = 0;
+};
+
+// Hands what it is given to a writer in pieces of about 256 KiB, so that a long text is never held
+// whole; a line longer than a piece makes its piece as long.
+class PieceOutput {
+public:
+    explicit PieceOutput(const std::function<void(std::string_view)>& write) : m_write(write) {
+        m_text.resize(kPieceSize);
+    }
+
+    void append(std::string_view bytes) {
+        std::memcpy(room(bytes.size()), bytes.data(), bytes.size());
+        m_length += bytes.size();
+    }
+    void push_back(char c) {
+        *room(1) = c;
+        ++m_length;
+    }
+    PieceOutput& operator+=(std::string_view bytes) {
+        append(bytes);
+        return *this;
+    }
+
+    void finish() {
+        if (m_length != 0) m_write(std::string_view(m_text.data(), m_length));
+        m_length = 0;
+    }
+
+private:
+    static constexpr std::size_t kPieceSize = 262'144;
+
+    char* room(std::size_t bytes) {
+        if (m_length + bytes > m_text.size()) {
+            finish();
+            if (bytes > m_text.size()) m_text.resize(bytes);
+        }
+        return m_text.data() + m_length;
+    }
+
+    const std::function<void(std::string_view)>& m_write;
     std::string m_text;
     std::size_t m_length = 0;
 };
@@ -272,17 +315,17 @@ std::string patch(const Side& from, const Side& to, std::int64_t context) {
 
 namespace {
 
-template <typename Offset>
-std::string patchByteLines(const ByteSide& from, const ByteSide& to, std::int64_t context) {
+// Compares the lines of two files' bytes and gives `make` whether they differ and a function that
+// writes their patch into any output.
+template <typename Offset, typename Make>
+auto withBytePatch(const ByteSide& from, const ByteSide& to, std::int64_t context, Make make) {
     InternedByteLines<Offset> lines = internByteLines<Offset>(from.bytes, to.bytes);
     const ByteLines<Offset>& old = lines.first;
     const ByteLines<Offset>& neu = lines.second;
     const LineDiffResult result = LineDiffer::diffIds(old.ids, neu.ids, lines.idCount, workLimit);
     const std::vector<DiffBlock>& differences = result.differences();
-    if (differences.empty()) return {};
     const auto oldCount = static_cast<std::int64_t>(old.size()), newCount = static_cast<std::int64_t>(neu.size());
 
-    // Written twice: counted, then made in one piece of the right size.
     auto write = [&](auto& out) {
         appendHeader(out, from.label, to.label);
         appendHunks(out, differences, oldCount, newCount, context, [&](char prefix, bool isOld, std::int64_t index) {
@@ -292,12 +335,32 @@ std::string patchByteLines(const ByteSide& from, const ByteSide& to, std::int64_
             if (line.back() != '\n') out += "\n\\ No newline at end of file\n";
         });
     };
-    ByteCount count;
-    write(count);
-    Output out;
-    out.reserve(count.size());
-    write(out);
-    return out.finish();
+    return make(!differences.empty(), write);
+}
+
+template <typename Offset>
+std::string patchByteLines(const ByteSide& from, const ByteSide& to, std::int64_t context) {
+    return withBytePatch<Offset>(from, to, context, [](bool differ, auto& write) -> std::string {
+        if (!differ) return {};
+        // Written twice: counted, then made in one piece of the right size.
+        ByteCount count;
+        write(count);
+        Output out;
+        out.reserve(count.size());
+        write(out);
+        return out.finish();
+    });
+}
+
+template <typename Offset>
+void writeByteLines(const ByteSide& from, const ByteSide& to, std::int64_t context,
+                    const std::function<void(std::string_view)>& sink) {
+    withBytePatch<Offset>(from, to, context, [&](bool differ, auto& write) {
+        if (!differ) return;
+        PieceOutput out(sink);
+        write(out);
+        out.finish();
+    });
 }
 
 }  // namespace
@@ -306,6 +369,14 @@ std::string patchBytes(const ByteSide& from, const ByteSide& to, std::int64_t co
     if (from.bytes.size() + to.bytes.size() <= std::numeric_limits<std::uint32_t>::max())
         return patchByteLines<std::uint32_t>(from, to, context);
     return patchByteLines<std::uint64_t>(from, to, context);
+}
+
+void writePatchBytes(const ByteSide& from, const ByteSide& to, std::int64_t context,
+                     const std::function<void(std::string_view)>& write) {
+    if (from.bytes.size() + to.bytes.size() <= std::numeric_limits<std::uint32_t>::max())
+        writeByteLines<std::uint32_t>(from, to, context, write);
+    else
+        writeByteLines<std::uint64_t>(from, to, context, write);
 }
 
 }  // namespace UnifiedDiff

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,10 @@ struct ByteSide {
 // endings included, and are written as they are (the patch is in the files' encoding). Throws only
 // CancellationError.
 std::string patchBytes(const ByteSide& from, const ByteSide& to, std::int64_t context);
+// The same patch given to `write` in pieces, in order, so that it is never held whole; nothing is
+// written when the files are equal. Throws what `write` throws, and CancellationError.
+void writePatchBytes(const ByteSide& from, const ByteSide& to, std::int64_t context,
+                     const std::function<void(std::string_view)>& write);
 
 // A label as it goes into a "---" or "+++" line.
 std::string quotedLabel(const std::string& label);

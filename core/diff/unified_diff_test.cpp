@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <random>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/base/test_support.h"
@@ -138,6 +140,42 @@ TEST(UnifiedDiffTest, BytePatchesKeepEveryByteOfTheirLines) {
         SCOPED_TRACE(c.from + " / " + c.to);
         const std::string result = UnifiedDiff::patchBytes({c.from, "A"}, {c.to, "B"}, 3);
         EXPECT_EQ(result, c.patch.empty() ? "" : "--- A\n+++ B\n" + c.patch);
+    }
+}
+
+TEST(UnifiedDiffTest, BytePatchesWrittenInPiecesAreTheWholePatch) {
+    std::string longFrom, longTo;
+    for (int i = 0; i < 60'000; ++i) {
+        longFrom += "line " + std::to_string(i) + "\n";
+        longTo += (i % 7 == 0 ? "LINE " : "line ") + std::to_string(i) + "\n";
+    }
+    struct Case {
+        std::string from, to;
+        std::size_t pieces;  // at least
+    };
+    const Case cases[] = {
+        {"", "", 0},
+        {"a\r\nb\r\n", "a\r\nb\r\n", 0},
+        {"a\n", "b", 1},
+        {longFrom, longTo, 2},
+        // A line longer than a piece.
+        {"a\n" + std::string(600'000, 'x') + "\nb\n", "a\nb\n", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.from.substr(0, 20) + " / " + c.to.substr(0, 20));
+        std::vector<std::string> pieces;
+        UnifiedDiff::writePatchBytes({c.from, "a/x y"}, {c.to, "b/x y"}, 3,
+                                     [&](std::string_view piece) { pieces.emplace_back(piece); });
+        std::string joined;
+        for (const std::string& piece : pieces) {
+            EXPECT_FALSE(piece.empty());
+            joined += piece;
+        }
+        EXPECT_EQ(joined, UnifiedDiff::patchBytes({c.from, "a/x y"}, {c.to, "b/x y"}, 3));
+        EXPECT_GE(pieces.size(), c.pieces);
+        if (c.pieces == 0) {
+            EXPECT_TRUE(pieces.empty());
+        }
     }
 }
 
