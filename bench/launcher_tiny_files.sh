@@ -3,7 +3,7 @@
 # tiny files, from the build tree and as installed (into a temporary prefix), against the executable
 # called directly and cmp. A shared machine's load drifts, so the commands are timed together in
 # several short hyperfine rounds; prints, per command, the median over the rounds of its median and of
-# its median over cmp's in the same round.
+# its median over cmp's in the same round, and its fastest run.
 #
 # Usage: bench/launcher_tiny_files.sh [BUILD_DIR] [WORK_DIR]. ROUNDS (default 7) and RUNS (default
 # 100, per command and round) set the counts. Needs hyperfine, python3, cmp and cmake (for the install).
@@ -32,9 +32,13 @@ done
 ROUNDS=$rounds python3 - <<'PY'
 import json, os, statistics
 rounds = [json.load(open("round-%d.json" % (i + 1)))["results"] for i in range(int(os.environ["ROUNDS"]))]
-print("%-19s %10s %8s" % ("command", "median ms", "over cmp"))
+# The fastest run shows the start-up cost with the least of the machine's other load in it.
+print("%-19s %10s %8s %8s %8s" % ("command", "median ms", "over cmp", "min ms", "over cmp"))
 for index, first in enumerate(rounds[0]):
     medians = [r[index]["median"] for r in rounds]
     ratios = [r[index]["median"] / r[0]["median"] for r in rounds]
-    print("%-19s %10.2f %8.2f" % (first["command"], statistics.median(medians) * 1000, statistics.median(ratios)))
+    fastest = min(r[index]["min"] for r in rounds)
+    print("%-19s %10.2f %8.2f %8.2f %8.2f" % (first["command"], statistics.median(medians) * 1000,
+                                            statistics.median(ratios), fastest * 1000,
+                                            fastest / min(r[0]["min"] for r in rounds)))
 PY

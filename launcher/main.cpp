@@ -93,6 +93,8 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) arguments[count++] = argv[i];
     arguments[count] = nullptr;
     ::execv(executable, arguments);
-    std::fprintf(stderr, "brindleaf: cannot run %s: %s\n", executable, std::strerror(errno));
+    const int error = errno;
+    std::free(arguments);
+    std::fprintf(stderr, "brindleaf: cannot run %s: %s\n", executable, std::strerror(error));
     return 2;
 }
