@@ -1,14 +1,18 @@
 // The user's way into Brindleaf: window-free comparison flags run the command-line mode, anything
 // else opens the windows. A small static program rather than a shell script: starting a shell costs
-// more than a whole comparison of two small files.
-#include <limits.h>
+// more than a whole comparison of two small files. Where it can, it is built without the C library
+// too, whose start-up (its processor probing above all) would be paid again by the executable.
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
+
+#if !BRINDLEAF_LAUNCHER_FREESTANDING
 #include <cstdlib>
-#include <cstring>
+#endif
 
 namespace {
 
@@ -23,78 +27,213 @@ struct LauncherNote {
 };
 [[gnu::section(".note.brindleaf.launcher"), gnu::used, gnu::aligned(4)]] const LauncherNote kNote;
 
+constexpr std::size_t kPathCapacity = 4096;
+
+// The few system calls the launcher makes.
+namespace sys {
+#if BRINDLEAF_LAUNCHER_FREESTANDING
+long call(long number, long a, long b, long c, long d) {
+#if defined(__x86_64__)
+    long result;
+    register long r10 __asm__("r10") = d;
+    __asm__ volatile("syscall" : "=a"(result) : "a"(number), "D"(a), "S"(b), "d"(c), "r"(r10) : "rcx", "r11", "memory");
+    return result;
+#elif defined(__aarch64__)
+    register long x8 __asm__("x8") = number;
+    register long x0 __asm__("x0") = a;
+    register long x1 __asm__("x1") = b;
+    register long x2 __asm__("x2") = c;
+    register long x3 __asm__("x3") = d;
+    __asm__ volatile("svc 0" : "+r"(x0) : "r"(x8), "r"(x1), "r"(x2), "r"(x3) : "memory");
+    return x0;
+#else
+#error "no system call convention known for this processor"
+#endif
+}
+// A negative count is the error number, as the kernel gives it.
+long readLink(const char* path, char* buffer, std::size_t capacity) {
+    return call(SYS_readlinkat, AT_FDCWD, long(path), long(buffer), long(capacity));
+}
+bool isExecutable(const char* path) {
+    return call(SYS_faccessat, AT_FDCWD, long(path), X_OK, 0) == 0;
+}
+int execute(const char* path, char* const* arguments, char* const* environment) {
+    return int(-call(SYS_execve, long(path), long(arguments), long(environment), 0));
+}
+void write(const char* text, std::size_t length) {
+    call(SYS_write, STDERR_FILENO, long(text), long(length), 0);
+}
+[[noreturn]] void exit(int status) {
+    for (;;) call(SYS_exit_group, status, 0, 0, 0);
+}
+#else
+long readLink(const char* path, char* buffer, std::size_t capacity) {
+    const ssize_t length = ::readlink(path, buffer, capacity);
+    return length < 0 ? -errno : length;
+}
+bool isExecutable(const char* path) {
+    return ::access(path, X_OK) == 0;
+}
+int execute(const char* path, char* const* arguments, char* const* environment) {
+    ::execve(path, arguments, environment);
+    return errno;
+}
+void write(const char* text, std::size_t length) {
+    if (::write(STDERR_FILENO, text, length) < 0) return;
+}
+[[noreturn]] void exit(int status) {
+    ::_exit(status);
+}
+#endif
+}  // namespace sys
+
+std::size_t length(const char* text) {
+    std::size_t n = 0;
+    while (text[n] != '\0') ++n;
+    return n;
+}
+
+bool same(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+// Appends `text` at `end` within `buffer`'s capacity; false when it does not fit.
+bool append(char* buffer, std::size_t& end, const char* text) {
+    for (; *text != '\0'; ++text) {
+        if (end + 1 >= kPathCapacity) return false;
+        buffer[end++] = *text;
+    }
+    buffer[end] = '\0';
+    return true;
+}
+
+void complain(const char* a, const char* b = "", const char* c = "", const char* d = "") {
+    const char* parts[] = {a, b, c, d};
+    for (const char* part : parts) sys::write(part, length(part));
+}
+
 constexpr const char* kWindowFreeFlags[] = {"--quiet",  "-q",          "--brief", "--diff",
                                             "--report", "--structure", "--help",  "-h"};
-
-bool isWindowFreeFlag(const char* argument) {
-    for (const char* flag : kWindowFreeFlags) {
-        if (std::strcmp(argument, flag) == 0) return true;
-    }
-    return false;
-}
 
 // A window-free flag anywhere among the options (before the first path and before "--") chooses
 // the window-free mode, so "brindleaf -w --brief a b" compares without windows.
 bool choosesWindowFreeMode(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* argument = argv[i];
-        if (isWindowFreeFlag(argument)) return true;
-        if (std::strcmp(argument, "--ignore") == 0 || std::strcmp(argument, "--exclude") == 0) {
+        for (const char* flag : kWindowFreeFlags) {
+            if (same(argument, flag)) return true;
+        }
+        if (same(argument, "--ignore") || same(argument, "--exclude")) {
             ++i;  // their value may look like anything
             continue;
         }
-        if (argument[0] != '-' || argument[1] == '\0' || std::strcmp(argument, "--") == 0) return false;
+        if (argument[0] != '-' || argument[1] == '\0' || same(argument, "--")) return false;
     }
     return false;
 }
 
 // This program's folder with every link resolved, so a link to the launcher (as the command
-// installer makes) finds the executable beside the launcher's real file.
-bool programFolder(const char* argv0, char (&folder)[PATH_MAX]) {
-    ssize_t length = ::readlink("/proc/self/exe", folder, sizeof folder - 1);
-    if (length > 0) {
-        folder[length] = '\0';
-    } else if (argv0 == nullptr || std::strchr(argv0, '/') == nullptr || ::realpath(argv0, folder) == nullptr) {
-        return false;  // without /proc, only a path that names the program helps
+// installer makes) finds the executable beside the launcher's real file. Without /proc, the folder
+// of the path it was started by.
+bool programFolder(const char* argv0, char* folder, std::size_t& end) {
+    const long read = sys::readLink("/proc/self/exe", folder, kPathCapacity - 1);
+    if (read > 0) {
+        end = std::size_t(read);
+        folder[end] = '\0';
+    } else {
+        end = 0;
+        if (argv0 == nullptr || !append(folder, end, argv0)) return false;
     }
-    char* slash = std::strrchr(folder, '/');
-    if (slash == nullptr) return false;
-    slash[slash == folder ? 1 : 0] = '\0';
+    while (end > 0 && folder[end - 1] != '/') --end;
+    if (end == 0) return false;
+    if (end > 1) --end;  // keeps "/" for a program at the root
+    folder[end] = '\0';
     return true;
 }
 
-bool findExecutable(const char* folder, char (&executable)[PATH_MAX]) {
-    // The build tree keeps the executable beside the launcher; an installation keeps the launcher in
-    // bin/ and the executable in lib/brindleaf/.
+// The build tree keeps the executable beside the launcher; an installation keeps the launcher in
+// bin/ and the executable in lib/brindleaf/.
+bool findExecutable(const char* folder, char* executable) {
     constexpr const char* kPlaces[] = {"/Brindleaf", "/../lib/brindleaf/Brindleaf"};
     for (const char* relative : kPlaces) {
-        int length = std::snprintf(executable, sizeof executable, "%s%s", folder, relative);
-        if (length > 0 && length < int(sizeof executable) && ::access(executable, X_OK) == 0) return true;
+        std::size_t end = 0;
+        if (append(executable, end, folder) && append(executable, end, relative) && sys::isExecutable(executable))
+            return true;
     }
     return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    char folder[PATH_MAX];
-    char executable[PATH_MAX];
-    if (!programFolder(argc > 0 ? argv[0] : nullptr, folder) || !findExecutable(folder, executable)) {
-        std::fputs("brindleaf: cannot find the Brindleaf executable\n", stderr);
-        return 2;
+const char* errorText(int error) {
+    switch (error) {
+        case EACCES: return "Permission denied";
+        case ENOENT: return "No such file or directory";
+        case ENOEXEC: return "Exec format error";
+        case E2BIG: return "Argument list too long";
+        case ENOMEM: return "Cannot allocate memory";
+        case ETXTBSY: return "Text file busy";
+        default: return "the system refused";
     }
-    const bool windowFree = choosesWindowFreeMode(argc, argv);
+}
+
+[[noreturn]] void launch(int argc, char** argv, char** environment) {
+    char folder[kPathCapacity];
+    char executable[kPathCapacity];
+    std::size_t folderEnd = 0;
+    if (!programFolder(argc > 0 ? argv[0] : nullptr, folder, folderEnd) || !findExecutable(folder, executable)) {
+        complain("brindleaf: cannot find the Brindleaf executable\n");
+        sys::exit(2);
+    }
     // The executable's own name, "--cli" in the window-free mode, then every argument unchanged.
-    char** arguments = static_cast<char**>(std::malloc(sizeof(char*) * (std::size_t(argc) + 3)));
-    if (arguments == nullptr) return 2;
+    // No larger than the argument vector the kernel already placed on this stack.
+    char** arguments = static_cast<char**>(__builtin_alloca(sizeof(char*) * (std::size_t(argc) + 3)));
     int count = 0;
     arguments[count++] = executable;
-    if (windowFree) arguments[count++] = const_cast<char*>("--cli");
+    if (choosesWindowFreeMode(argc, argv)) arguments[count++] = const_cast<char*>("--cli");
     for (int i = 1; i < argc; ++i) arguments[count++] = argv[i];
     arguments[count] = nullptr;
-    ::execv(executable, arguments);
-    const int error = errno;
-    std::free(arguments);
-    std::fprintf(stderr, "brindleaf: cannot run %s: %s\n", executable, std::strerror(error));
-    return 2;
+    const int error = sys::execute(executable, arguments, environment);
+    complain("brindleaf: cannot run ", executable, ": ", errorText(error));
+    complain("\n");
+    sys::exit(2);
 }
+
+}  // namespace
+
+#if BRINDLEAF_LAUNCHER_FREESTANDING
+// What the compiler may call for copies and fills, since no C library is linked.
+extern "C" {
+void* memcpy(void* to, const void* from, std::size_t n) {
+    auto* t = static_cast<unsigned char*>(to);
+    const auto* f = static_cast<const unsigned char*>(from);
+    while (n-- > 0) *t++ = *f++;
+    return to;
+}
+void* memset(void* to, int value, std::size_t n) {
+    auto* t = static_cast<unsigned char*>(to);
+    while (n-- > 0) *t++ = static_cast<unsigned char>(value);
+    return to;
+}
+
+// The kernel's initial stack: the argument count, the arguments, a null, the environment, a null.
+[[noreturn, gnu::used]] void brindleafLauncherStart(long* stack) {
+    const int argc = int(stack[0]);
+    char** argv = reinterpret_cast<char**>(stack + 1);
+    launch(argc, argv, argv + argc + 1);
+}
+}
+
+#if defined(__x86_64__)
+__asm__(
+    ".globl _start\n_start:\n  xor %rbp, %rbp\n  mov %rsp, %rdi\n  and $-16, %rsp\n  call brindleafLauncherStart\n");
+#elif defined(__aarch64__)
+__asm__(".globl _start\n_start:\n  mov x29, #0\n  mov x30, #0\n  mov x0, sp\n  bl brindleafLauncherStart\n");
+#endif
+
+#else
+extern char** environ;
+
+int main(int argc, char** argv) {
+    launch(argc, argv, environ);
+}
+#endif
