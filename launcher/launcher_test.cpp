@@ -105,13 +105,20 @@ TEST_F(LauncherTest, FindsItsExecutableAndHandsOnArgumentsAndStatus) {
     }
 }
 
-// Without a runnable executable in its copy the launcher says so and reports trouble.
+// Without an executable it can run in its copy the launcher says so and reports trouble.
 TEST_F(LauncherTest, WithoutAnExecutableItReportsTrouble) {
     const Outcome missing{"", "brindleaf: cannot find the Brindleaf executable\n", 2};
     EXPECT_EQ(run(placeLauncher("alone/bin/brindleaf"), {"--brief", "a", "b"}), missing);
     // One that may not be run does not count.
     placeExecutable("kept/lib/brindleaf/Brindleaf", 0644);
     EXPECT_EQ(run(placeLauncher("kept/bin/brindleaf"), {"a", "b"}), missing);
+    // One that the system cannot start is named, with the reason.
+    temp.write("broken/bin/Brindleaf", "not a program\n");
+    ASSERT_EQ(::chmod((root / "broken/bin/Brindleaf").c_str(), 0755), 0);
+    EXPECT_EQ(
+        run(placeLauncher("broken/bin/brindleaf"), {"--brief", "a", "b"}),
+        (Outcome{"", "brindleaf: cannot run " + (root / "broken/bin/Brindleaf").string() + ": Exec format error\n",
+                 2}));
 }
 
 }  // namespace

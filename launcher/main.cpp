@@ -110,7 +110,9 @@ bool append(char* buffer, std::size_t& end, const char* text) {
 
 void complain(const char* a, const char* b = "", const char* c = "", const char* d = "") {
     const char* parts[] = {a, b, c, d};
-    for (const char* part : parts) sys::write(part, length(part));
+    for (const char* part : parts) {
+        if (*part != '\0') sys::write(part, length(part));
+    }
 }
 
 constexpr const char* kWindowFreeFlags[] = {"--quiet",  "-q",          "--brief", "--diff",
