@@ -1,7 +1,6 @@
 // The user's way into Brindleaf: window-free comparison flags run the command-line mode, anything
 // else opens the windows. A small static program rather than a shell script: starting a shell costs
-// more than a whole comparison of two small files. Where it can, it is built without the C library
-// too, whose start-up (its processor probing above all) would be paid again by the executable.
+// more than a whole comparison of two small files.
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -9,10 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
-
-#if !BRINDLEAF_LAUNCHER_FREESTANDING
-#include <cstdlib>
-#endif
+#include <vector>
 
 namespace {
 
@@ -31,42 +27,7 @@ constexpr std::size_t kPathCapacity = 4096;
 
 // The few system calls the launcher makes.
 namespace sys {
-#if BRINDLEAF_LAUNCHER_FREESTANDING
-long call(long number, long a, long b, long c, long d) {
-#if defined(__x86_64__)
-    long result;
-    register long r10 __asm__("r10") = d;
-    __asm__ volatile("syscall" : "=a"(result) : "a"(number), "D"(a), "S"(b), "d"(c), "r"(r10) : "rcx", "r11", "memory");
-    return result;
-#elif defined(__aarch64__)
-    register long x8 __asm__("x8") = number;
-    register long x0 __asm__("x0") = a;
-    register long x1 __asm__("x1") = b;
-    register long x2 __asm__("x2") = c;
-    register long x3 __asm__("x3") = d;
-    __asm__ volatile("svc 0" : "+r"(x0) : "r"(x8), "r"(x1), "r"(x2), "r"(x3) : "memory");
-    return x0;
-#else
-#error "no system call convention known for this processor"
-#endif
-}
-// A negative count is the error number, as the kernel gives it.
-long readLink(const char* path, char* buffer, std::size_t capacity) {
-    return call(SYS_readlinkat, AT_FDCWD, long(path), long(buffer), long(capacity));
-}
-bool isExecutable(const char* path) {
-    return call(SYS_faccessat, AT_FDCWD, long(path), X_OK, 0) == 0;
-}
-int execute(const char* path, char* const* arguments, char* const* environment) {
-    return int(-call(SYS_execve, long(path), long(arguments), long(environment), 0));
-}
-void write(const char* text, std::size_t length) {
-    call(SYS_write, STDERR_FILENO, long(text), long(length), 0);
-}
-[[noreturn]] void exit(int status) {
-    for (;;) call(SYS_exit_group, status, 0, 0, 0);
-}
-#else
+// A negative count is the error number.
 long readLink(const char* path, char* buffer, std::size_t capacity) {
     const ssize_t length = ::readlink(path, buffer, capacity);
     return length < 0 ? -errno : length;
@@ -84,7 +45,6 @@ void write(const char* text, std::size_t length) {
 [[noreturn]] void exit(int status) {
     ::_exit(status);
 }
-#endif
 }  // namespace sys
 
 std::size_t length(const char* text) {
@@ -187,14 +147,11 @@ const char* errorText(int error) {
         sys::exit(2);
     }
     // The executable's own name, "--cli" in the window-free mode, then every argument unchanged.
-    // No larger than the argument vector the kernel already placed on this stack.
-    char** arguments = static_cast<char**>(__builtin_alloca(sizeof(char*) * (std::size_t(argc) + 3)));
-    int count = 0;
-    arguments[count++] = executable;
-    if (choosesWindowFreeMode(argc, argv)) arguments[count++] = const_cast<char*>("--cli");
-    for (int i = 1; i < argc; ++i) arguments[count++] = argv[i];
-    arguments[count] = nullptr;
-    const int error = sys::execute(executable, arguments, environment);
+    std::vector<char*> arguments{executable};
+    if (choosesWindowFreeMode(argc, argv)) arguments.push_back(const_cast<char*>("--cli"));
+    for (int i = 1; i < argc; ++i) arguments.push_back(argv[i]);
+    arguments.push_back(nullptr);
+    const int error = sys::execute(executable, arguments.data(), environment);
     complain("brindleaf: cannot run ", executable, ": ", errorText(error));
     complain("\n");
     sys::exit(2);
@@ -202,40 +159,8 @@ const char* errorText(int error) {
 
 }  // namespace
 
-#if BRINDLEAF_LAUNCHER_FREESTANDING
-// What the compiler may call for copies and fills, since no C library is linked.
-extern "C" {
-void* memcpy(void* to, const void* from, std::size_t n) {
-    auto* t = static_cast<unsigned char*>(to);
-    const auto* f = static_cast<const unsigned char*>(from);
-    while (n-- > 0) *t++ = *f++;
-    return to;
-}
-void* memset(void* to, int value, std::size_t n) {
-    auto* t = static_cast<unsigned char*>(to);
-    while (n-- > 0) *t++ = static_cast<unsigned char>(value);
-    return to;
-}
-
-// The kernel's initial stack: the argument count, the arguments, a null, the environment, a null.
-[[noreturn, gnu::used]] void brindleafLauncherStart(long* stack) {
-    const int argc = int(stack[0]);
-    char** argv = reinterpret_cast<char**>(stack + 1);
-    launch(argc, argv, argv + argc + 1);
-}
-}
-
-#if defined(__x86_64__)
-__asm__(
-    ".globl _start\n_start:\n  xor %rbp, %rbp\n  mov %rsp, %rdi\n  and $-16, %rsp\n  call brindleafLauncherStart\n");
-#elif defined(__aarch64__)
-__asm__(".globl _start\n_start:\n  mov x29, #0\n  mov x30, #0\n  mov x0, sp\n  bl brindleafLauncherStart\n");
-#endif
-
-#else
 extern char** environ;
 
 int main(int argc, char** argv) {
     launch(argc, argv, environ);
 }
-#endif
