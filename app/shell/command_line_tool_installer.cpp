@@ -72,11 +72,20 @@ QCoro::Task<> showGitSetup(std::string message) {
 }  // namespace
 
 bool isLauncher(const Path& file) {
-    // The first lines of scripts/brindleaf, unchanged in every copy made so far.
-    constexpr std::string_view kOpening = "#!/bin/sh\n# The user's way into Brindleaf:";
+    // Earlier copies had a launcher script, known by its first lines.
+    constexpr std::string_view kScriptOpening = "#!/bin/sh\n# The user's way into Brindleaf:";
+    // The compiled launcher carries an ELF note (launcher/main.cpp) that the linker places in the
+    // file's first page: its owner "Brindleaf" padded to 12 bytes, then this text.
+    constexpr std::string_view kElfMagic =
+        "\x7f"
+        "ELF";
+    constexpr std::string_view kNote{"Brindleaf\0\0\0The user's way into Brindleaf\0", 42};
     try {
         files::RegularFileRead read = files::readRegularFile(file, 4096);
-        return read.outcome != files::RegularFileRead::Outcome::notRegular && read.bytes.starts_with(kOpening);
+        if (read.outcome == files::RegularFileRead::Outcome::notRegular) return false;
+        const std::string_view head = std::string_view(read.bytes).substr(0, 4096);
+        return head.starts_with(kScriptOpening) ||
+               (head.starts_with(kElfMagic) && head.find(kNote) != std::string_view::npos);
     } catch (const Error&) {
         return false;
     }

@@ -34,9 +34,9 @@ struct Plan {
 // What installing would do; reads the file system and changes nothing.
 Plan plan(const Path& script, const Path& destination);
 
-// Whether `file` (links followed) is the launcher script of some copy of Brindleaf, known by its
-// opening lines: a link is ours only when it leads to one, whatever the names on the way, so a
-// link to the user's own ~/bin/brindleaf, or one that leads nowhere, is never replaced.
+// Whether `file` (links followed) is the launcher of some copy of Brindleaf, known by its mark (or,
+// for the script of earlier copies, its opening lines): a link is ours only when it leads to one, whatever the names on
+// the way, so a link to the user's own ~/bin/brindleaf, or one that leads nowhere, is never replaced.
 bool isLauncher(const Path& file);
 
 // The launcher of the copy whose executable is `executable`: "brindleaf" beside it (a build

@@ -25,7 +25,7 @@ protected:
     QApplication& app = testing::application();
     testing::TemporaryFolder temp;
     // The real launcher: copies of it are what the installer may replace.
-    std::string launcherText = testing::readFile(fs::path(BRINDLEAF_SOURCE_DIR) / "scripts" / "brindleaf");
+    std::string launcherText = testing::readFile(fs::path(BRINDLEAF_BINARY_DIR) / "bin" / "brindleaf");
     fs::path script = temp.write("this copy/bin/brindleaf", launcherText);
     fs::path otherCopy = temp.write("other copy/bin/brindleaf", launcherText);
     fs::path bin = temp / "usr-local-bin";
@@ -222,6 +222,22 @@ TEST_F(InstallerTest, TheLauncherIsFoundInABuildTreeOrAnInstalledLayout) {
     EXPECT_EQ(CommandLineToolInstaller::launcher(temp / "elsewhere/Brindleaf"), std::nullopt);
     EXPECT_FALSE(CommandLineToolInstaller::isLauncher(installed));  // a script of that name only
     EXPECT_TRUE(CommandLineToolInstaller::isLauncher(otherCopy));
+}
+
+// A link that an earlier copy's launcher script made is still ours; another program is not, though
+// it is compiled too or names Brindleaf.
+TEST_F(InstallerTest, LaunchersOfEarlierCopiesAreKnownAndOtherProgramsAreNot) {
+    EXPECT_TRUE(CommandLineToolInstaller::isLauncher(temp.write(
+        "old copy/bin/brindleaf", "#!/bin/sh\n# The user's way into Brindleaf: window-free comparison flags\n")));
+    EXPECT_FALSE(CommandLineToolInstaller::isLauncher(temp.write("tools/true", testing::readFile("/bin/true"))));
+    EXPECT_FALSE(CommandLineToolInstaller::isLauncher(
+        temp.write("tools/mine", "#!/bin/sh\n# Not the user's way into Brindleaf\nexec brindleaf \"$@\"\n")));
+    // The mark counts only where the launcher has it, in the first page of the program.
+    EXPECT_FALSE(
+        CommandLineToolInstaller::isLauncher(temp.write("tools/late",
+                                                        "\x7f"
+                                                        "ELF" +
+                                                            std::string(8192, '\0') + launcherText.substr(0, 2048))));
 }
 
 }  // namespace

@@ -1059,12 +1059,12 @@ TEST_F(CommandLine, ReportsDoNotFollowAnotherUsersLinkInASharedFolder) {
 
 // The launcher picks the window-free mode from any flag before the paths, not only the first.
 TEST_F(CommandLine, LauncherChoosesTheModeFromTheFlagsBeforeThePaths) {
-#ifndef BRINDLEAF_SOURCE_DIR
-    GTEST_SKIP() << "no source folder known";
+#ifndef BRINDLEAF_BINARY_DIR
+    GTEST_SKIP() << "no build folder known";
 #else
     const fs::path launcher = folder / "bin/brindleaf";
     fs::create_directories(launcher.parent_path());
-    fs::copy_file(fs::path(BRINDLEAF_SOURCE_DIR) / "scripts/brindleaf", launcher);
+    fs::copy_file(fs::path(BRINDLEAF_BINARY_DIR) / "bin/brindleaf", launcher);
     // An executable that only says how it was called.
     folder.write("bin/Brindleaf", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done\n");
     ASSERT_EQ(::chmod((folder / "bin/Brindleaf").c_str(), 0755), 0);
@@ -1086,7 +1086,7 @@ TEST_F(CommandLine, LauncherChoosesTheModeFromTheFlagsBeforeThePaths) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
-        const std::string command = "cd '" + dir + "' && sh bin/brindleaf " + c.arguments;
+        const std::string command = "cd '" + dir + "' && bin/brindleaf " + c.arguments;
         std::string output;
         if (FILE* pipe = ::popen(command.c_str(), "r")) {
             char buffer[512];
