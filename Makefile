@@ -1,6 +1,9 @@
 # Thin wrapper over the CMake presets.
 JOBS ?= $(shell nproc)
 BUILD := build
+# What `make run` runs: the executable, the windows it loads, and the previewer with its command.
+# The tests, benchmarks and the rest of `all` are built by `make build` and `make test`.
+RUN_TARGETS := Brindleaf BrindleafApp BrindleafPreview brindleaf-preview
 
 .PHONY: deps configure build test run bench asan fuzz clean
 
@@ -21,7 +24,8 @@ test: deps
 # With no ARGS: on a display, open the application at its home window; without one, show the
 # differences of the two sample files. Status 1 ("they differ") is an answer, not a failure, with or
 # without ARGS; only 2 (trouble) fails.
-run: build
+run: deps configure
+	@cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
 ifeq ($(strip $(ARGS)),)
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  $(BUILD)/bin/brindleaf; \
