@@ -1,8 +1,11 @@
 # Thin wrapper over the CMake presets.
 JOBS ?= $(shell nproc)
 BUILD := build
+# What `make run` runs: the executable, the windows it loads, and the previewer with its command.
+# `make app` builds just these; `make build` and `make test` build all, tests and benchmarks too.
+RUN_TARGETS := Brindleaf BrindleafApp BrindleafPreview brindleaf-preview BrindleafLauncher
 
-.PHONY: deps configure build test run bench asan fuzz clean
+.PHONY: deps configure build app test run bench asan fuzz clean
 
 deps:
 	@scripts/install-deps
@@ -13,6 +16,9 @@ configure:
 build: deps configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
+app: deps configure
+	@cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
+
 test: deps
 	@cmake --preset default >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -21,7 +27,7 @@ test: deps
 # With no ARGS: on a display, open the application at its home window; without one, show the
 # differences of the two sample files. Status 1 ("they differ") is an answer, not a failure, with or
 # without ARGS; only 2 (trouble) fails.
-run: build
+run: app
 ifeq ($(strip $(ARGS)),)
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 	  $(BUILD)/bin/brindleaf; \

@@ -1125,7 +1125,7 @@ TEST_F(CommandLine, MakeRunInstallsFirstAndTakesStatusOneAsAnAnswer) {
         for (const std::string args : {"", " ARGS='--diff a b'"}) {
             SCOPED_TRACE(std::to_string(status) + args);
             const std::string command = "FAKE_STATUS=" + std::to_string(status) + " " + make +
-                                        "-o build -o configure -o deps run BUILD='" + dir + "'" + args +
+                                        "-o app -o configure -o deps run BUILD='" + dir + "'" + args +
                                         " >/dev/null 2>&1";
             const int result = std::system(command.c_str());
             EXPECT_EQ(WIFEXITED(result) ? WEXITSTATUS(result) : -1, makeStatus);
