@@ -121,21 +121,11 @@ std::string FolderStatusBar::subtitle(const std::optional<FolderComparisonResult
 std::string FolderStatusBar::conflictWords(const FolderComparisonResult& result) {
     // file, folder, link, other: in this order in the text.
     std::array<bool, 4> kinds{};
-    const auto rank = [](const std::optional<FolderItem>& item) -> std::size_t {
-        if (!item) return 3;
-        switch (item->kind.type) {
-            case FolderItem::Kind::file: return 0;
-            case FolderItem::Kind::folder: return 1;
-            case FolderItem::Kind::symlink: return 2;
-            case FolderItem::Kind::other: return 3;
-        }
-        return 3;
-    };
     const auto walk = [&](const auto& self, const std::vector<FolderComparisonNode>& nodes) -> void {
         for (const FolderComparisonNode& node : nodes) {
             if (node.status.type == FolderComparisonStatus::kindMismatch) {
-                kinds[rank(node.left)] = true;
-                kinds[rank(node.right)] = true;
+                kinds[FolderComparisonNode::kindRank(node.left)] = true;
+                kinds[FolderComparisonNode::kindRank(node.right)] = true;
             }
             if (node.children) self(self, *node.children);
         }

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -144,6 +146,23 @@ inline std::string asUnprivilegedUser(const std::function<std::string()>& body) 
             return "could not give up root";
         return body();
     });
+}
+
+// Runs a shell command of the test's own (an oracle such as git or GNU patch), its output
+// dropped; true when it exits with 0.
+inline bool sh(const std::string& command) {
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// What a shell command of the test's own writes to its standard output.
+inline std::string output(const std::string& command) {
+    std::string text;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return text;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+    ::pclose(pipe);
+    return text;
 }
 
 }  // namespace brindleaf::testing

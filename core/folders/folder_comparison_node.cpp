@@ -23,9 +23,7 @@ FolderComparisonNode FolderComparisonNode::replacingChildren(
     return copy;
 }
 
-namespace {
-
-int kindRank(const std::optional<FolderItem>& item) {
+int FolderComparisonNode::kindRank(const std::optional<FolderItem>& item) noexcept {
     if (!item) return 3;
     switch (item->kind.type) {
         case FolderItem::Kind::file: return 0;
@@ -35,8 +33,6 @@ int kindRank(const std::optional<FolderItem>& item) {
     }
     return 3;
 }
-
-}  // namespace
 
 std::string FolderComparisonNode::statusTitle() const {
     if (status.type != FolderComparisonStatus::kindMismatch) return std::string(status.title());

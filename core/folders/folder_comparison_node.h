@@ -37,6 +37,9 @@ struct FolderComparisonNode {
     // The status as the rows show it: for a kind mismatch the two kinds, "File vs. folder",
     // "File vs. link", "Folder vs. link" (a link to a file is no folder).
     std::string statusTitle() const;
+    // Where a side's kind stands in the words of a kind mismatch: file 0, folder 1, link 2,
+    // anything else (or nothing) 3.
+    static int kindRank(const std::optional<FolderItem>& item) noexcept;
     // The entry's own name on one side, with that side's bytes (`name` is the left's spelling).
     std::string_view ownName(PaneSide side) const noexcept;
     const std::optional<FolderItem>& item(PaneSide side) const noexcept {

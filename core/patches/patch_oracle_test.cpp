@@ -16,6 +16,9 @@
 namespace brindleaf {
 namespace {
 
+using testing::output;
+using testing::sh;
+
 namespace fs = std::filesystem;
 
 // One item of a tree: a file with its bytes and mode, a symbolic link with its target, or a folder.
@@ -88,20 +91,6 @@ void writeTree(const fs::path& root, const Tree& tree) {
             ::chmod(where.c_str(), item.mode);
         }
     }
-}
-
-bool sh(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string output(const std::string& command) {
-    std::string text;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return text;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-    ::pclose(pipe);
-    return text;
 }
 
 std::string quoted(const fs::path& path) {

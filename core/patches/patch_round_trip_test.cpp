@@ -14,6 +14,9 @@
 namespace brindleaf {
 namespace {
 
+using testing::output;
+using testing::sh;
+
 namespace fs = std::filesystem;
 using Kind = PatchFilePlan::Status::Kind;
 
@@ -27,20 +30,6 @@ std::map<std::string, std::string> treeContents(const fs::path& root) {
         if (it->is_regular_file()) files[fs::relative(it->path(), root).string()] = testing::readFile(it->path());
     }
     return files;
-}
-
-bool sh(const std::string& command) {
-    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-std::string output(const std::string& command) {
-    std::string text;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return text;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
-    ::pclose(pipe);
-    return text;
 }
 
 PatchExecutor::Trash removingTrash() {
