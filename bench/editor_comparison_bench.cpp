@@ -128,7 +128,7 @@ void BM_Keystroke(benchmark::State& state) {
     waitForColours(*controller);
     EditorPane& pane = controller->leftPane();
     pane.textView()->verticalScrollBar()->setValue(pane.textView()->verticalScrollBar()->maximum() / 2);
-    DiffTextView* view = pane.textView();
+    PaneTextView* view = pane.textView();
     view->setSelection(PaneSelection::caret(view->textLayout()->hitTest(
         QPointF(40 + view->horizontalScrollBar()->value(), 200 + view->verticalScrollBar()->value()))));
     repaint(*controller);

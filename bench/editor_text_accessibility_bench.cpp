@@ -8,8 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/editor/pane_text.h"
 #include "app/editor/pane_text_accessibility.h"
+#include "app/text/pane_text.h"
 
 namespace brindleaf {
 namespace {

@@ -110,7 +110,7 @@ BENCHMARK(BM_OpenWindow)->Arg(kLines)->Arg(1'000'000)->Unit(benchmark::kMillisec
 // painted into its backing store), but not the timers that wait for a pause.
 void typeKeystrokes(benchmark::State& state, EditorPane& pane) {
     pane.textView()->setFocus();
-    DiffTextView* view = pane.textView();
+    PaneTextView* view = pane.textView();
     view->setSelection(PaneSelection::caret(view->textLayout()->hitTest(
         QPointF(40 + view->horizontalScrollBar()->value(), 200 + view->verticalScrollBar()->value()))));
     QCoreApplication::processEvents();

@@ -22,12 +22,12 @@
 #include "app/comparison/comparison_session.h"
 #include "app/comparison_window/comparison_window.h"
 #include "app/editor/compare_editor_controller.h"
-#include "app/editor/diff_text_view.h"
 #include "app/editor/editor_pane.h"
-#include "app/editor/pane_text.h"
 #include "app/editor/pane_text_layout.h"
+#include "app/editor/pane_text_view.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/test_application.h"
+#include "app/text/pane_text.h"
 #include "bench/window_bench_support.h"
 #include "core/base/test_support.h"
 
@@ -93,7 +93,7 @@ void placeCursorMidLine(EditorPane& pane) {
 }
 
 // A left click at `at` in the view's viewport, pressed and released.
-void click(DiffTextView& view, QPoint at) {
+void click(PaneTextView& view, QPoint at) {
     QMouseEvent press(QEvent::MouseButtonPress, at, view.viewport()->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, at, view.viewport()->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
@@ -172,7 +172,7 @@ BENCHMARK(BM_PauseAfterTypingInLongLine)->Arg(5)->Arg(60)->Unit(benchmark::kMill
 // line: the caret moves there and both panes are repainted.
 void BM_ClickAlongLongLine(benchmark::State& state) {
     auto window = openWindow(state.range(0));
-    DiffTextView* view = window->editor().leftPane().textView();
+    PaneTextView* view = window->editor().leftPane().textView();
     QScrollBar* bar = view->horizontalScrollBar();
     int step = 0;
     StallMonitor monitor;
@@ -189,7 +189,7 @@ void BM_ClickAlongLongLine(benchmark::State& state) {
 BENCHMARK(BM_ClickAlongLongLine)->Arg(5)->Arg(60)->Unit(benchmark::kMillisecond);
 
 // Types one character at the caret, outside the timed part, and lets the view settle.
-void typeUntimed(benchmark::State& state, DiffTextView& view) {
+void typeUntimed(benchmark::State& state, PaneTextView& view) {
     state.PauseTiming();
     QKeyEvent type(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
     QApplication::sendEvent(&view, &type);
@@ -203,7 +203,7 @@ void typeUntimed(benchmark::State& state, DiffTextView& view) {
 void BM_CaretAfterEditInLongLine(benchmark::State& state) {
     auto window = openWindow(state.range(0));
     EditorPane& pane = window->editor().leftPane();
-    DiffTextView* view = pane.textView();
+    PaneTextView* view = pane.textView();
     placeCursorMidLine(pane);
     const int action = static_cast<int>(state.range(1));
     int step = 0;
@@ -236,7 +236,7 @@ BENCHMARK(BM_CaretAfterEditInLongLine)
 // its rectangle, the text around it and the caret's and anchor's places in that text.
 void BM_InputMethodQueryAfterEditInLongLine(benchmark::State& state) {
     auto window = openWindow(state.range(0));
-    DiffTextView* view = window->editor().leftPane().textView();
+    PaneTextView* view = window->editor().leftPane().textView();
     placeCursorMidLine(window->editor().leftPane());
     for (auto _ : state) {
         typeUntimed(state, *view);

@@ -15,8 +15,8 @@
 #include "app/comparison/comparison_session.h"
 #include "app/comparison/file_watcher.h"
 #include "app/comparison_window/controller_session_editor.h"
-#include "app/editor/diff_text_view.h"
 #include "app/editor/editor_pane.h"
+#include "app/editor/pane_text_view.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"
@@ -71,7 +71,7 @@ public:
     // of the stand-in.
     void type(const QString& typed, PaneSide side) {
         if (widget) {
-            DiffTextView* view = widget->pane(side).textView();
+            PaneTextView* view = widget->pane(side).textView();
             view->setSelection(PaneSelection::caret(view->text()->size()));
             QTest::keyClicks(view, typed);
         } else {

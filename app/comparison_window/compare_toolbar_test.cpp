@@ -13,8 +13,8 @@
 
 #include "app/comparison_window/comparison_window.h"
 #include "app/editor/compare_editor_controller.h"
-#include "app/editor/diff_text_view.h"
 #include "app/editor/editor_pane.h"
+#include "app/editor/pane_text_view.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_test.h"
 #include "app/shell/listed_folder_session.h"
@@ -282,7 +282,7 @@ TEST_F(CompareToolbarTest, TheFormatItemsFollowEditsWithoutParsingOnTheMainThrea
     EXPECT_TRUE(formatJSON->isEnabled());
     EXPECT_EQ(*sniffs, 1);  // the loaded text, once
 
-    DiffTextView* left = window.editor().pane(PaneSide::left).textView();
+    PaneTextView* left = window.editor().pane(PaneSide::left).textView();
     left->setFocus();
     left->setSelection(PaneSelection::caret(2));  // inside the array: the text still opens like JSON
     QTest::keyClicks(left, "xyz");

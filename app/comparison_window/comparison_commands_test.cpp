@@ -1074,7 +1074,7 @@ TEST_F(ComparisonCommandsTest, MenuUndoAndRedoGoThroughTheWindowsUndoStack) {
     window->resize(1100, 700);
     window->show();
     MenuBar* bar = MenuBar::attach(window.get());
-    DiffTextView* view = window->editor().pane(PaneSide::left).textView();
+    PaneTextView* view = window->editor().pane(PaneSide::left).textView();
     view->setFocus();
     testing::placeCaretAtEnd(*view);
     QTest::keyClicks(view, "x");
@@ -1109,7 +1109,7 @@ TEST_F(ComparisonCommandsTest, FindCommandsReachThePanesTextViews) {
     window->resize(1100, 700);
     window->show();
     MenuBar* bar = MenuBar::attach(window.get());
-    DiffTextView* view = window->editor().pane(PaneSide::left).textView();
+    PaneTextView* view = window->editor().pane(PaneSide::left).textView();
     view->setFocus();
     const PaneSelection line250{view->text()->lineStart(250), view->text()->lineEnd(250)};
     view->setSelection(line250);

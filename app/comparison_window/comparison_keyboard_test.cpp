@@ -56,7 +56,7 @@ protected:
         return window;
     }
 
-    DiffTextView* view(ComparisonWindow& window, PaneSide side) { return window.editor().pane(side).textView(); }
+    PaneTextView* view(ComparisonWindow& window, PaneSide side) { return window.editor().pane(side).textView(); }
 
     QMenu* openMenu(ComparisonWindow& window) {
         for (QMenu* menu : window.findChildren<QMenu*>()) {
@@ -123,7 +123,7 @@ TEST_F(ComparisonKeyboardTest, EveryMenuHasMnemonicsOfItsOwn) {
 // Alt with a menu's letter opens the menu; Alt with any letter types nothing into the pane.
 TEST_F(ComparisonKeyboardTest, AltWithALetterInAPaneOpensItsMenuAndTypesNothing) {
     auto window = openShown("one\ntwo\n", "one\nTWO\n");
-    DiffTextView* left = view(*window, PaneSide::left);
+    PaneTextView* left = view(*window, PaneSide::left);
     left->setFocus();
     const struct {
         Qt::Key key;
@@ -181,10 +181,10 @@ TEST_F(ComparisonKeyboardTest, TheWindowsKeysAreItsOwnAndEachOnce) {
 // Ctrl+Shift+Tab comes back; Alt+PgDn and Alt+PgUp go straight to the other pane.
 TEST_F(ComparisonKeyboardTest, TheKeyboardMovesBetweenThePanes) {
     auto window = openShown("one\ntwo\n", "one\nTWO\n");
-    DiffTextView* left = view(*window, PaneSide::left);
-    DiffTextView* right = view(*window, PaneSide::right);
+    PaneTextView* left = view(*window, PaneSide::left);
+    PaneTextView* right = view(*window, PaneSide::right);
     left->setFocus();
-    auto steps = [&](Qt::KeyboardModifiers modifiers, DiffTextView* to) {
+    auto steps = [&](Qt::KeyboardModifiers modifiers, PaneTextView* to) {
         for (int step = 1; step <= 12; ++step) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, modifiers);
             if (QApplication::focusWidget() == to) return step;
@@ -216,7 +216,7 @@ void holdSave(const std::filesystem::path&) {
 // Save and then Close Window at once: the window closes once the text is on disk, without asking.
 TEST_F(ComparisonKeyboardTest, SaveAndCloseAtOnceClosesWithoutAskingOnceSaved) {
     auto window = openShown("one\n", "two\n");
-    DiffTextView* left = view(*window, PaneSide::left);
+    PaneTextView* left = view(*window, PaneSide::left);
     left->setFocus();
     QTest::keyClicks(left, "x");
     ASSERT_TRUE(window->session().left().isDirty);
@@ -241,7 +241,7 @@ TEST_F(ComparisonKeyboardTest, SaveAndCloseAtOnceClosesWithoutAskingOnceSaved) {
 // Escape in the find bar or in a sheet gives the focus back to the pane it came from.
 TEST_F(ComparisonKeyboardTest, EscapeGivesTheFocusBackToThePane) {
     auto window = openShown("apple\npear\n", "apple\nplum\n");
-    DiffTextView* right = view(*window, PaneSide::right);
+    PaneTextView* right = view(*window, PaneSide::right);
     right->setFocus();
     QCoreApplication::processEvents();
     window->session().showSearch();
@@ -275,7 +275,7 @@ TEST_F(ComparisonKeyboardTest, AHeaderButtonShowsItsFocus) {
 // Return right after typing goes to the first hit after the caret; F3 and Shift+F3 step on.
 TEST_F(ComparisonKeyboardTest, TheFindBarFindsFromTheCaret) {
     auto window = openShown("x\napple\nx\nx\napple\nx\nx\napple\n", "y\n");
-    DiffTextView* left = view(*window, PaneSide::left);
+    PaneTextView* left = view(*window, PaneSide::left);
     left->setFocus();
     testing::placeCaretAtLine(*left, 5);
     QCoreApplication::processEvents();
@@ -299,7 +299,7 @@ TEST_F(ComparisonKeyboardTest, TheFindBarFindsFromTheCaret) {
 TEST_F(ComparisonKeyboardTest, FindAndReplaceWorksFromTheKeyboard) {
     auto window = openShown("apple pie\nplum\napple tart\napple jam\n", "apple\n");
     ComparisonSession& session = window->session();
-    DiffTextView* left = view(*window, PaneSide::left);
+    PaneTextView* left = view(*window, PaneSide::left);
     left->setFocus();
     QCoreApplication::processEvents();
     QTest::keyClick(left, Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
@@ -359,7 +359,7 @@ TEST_F(ComparisonKeyboardTest, FindAndReplaceWorksFromTheKeyboard) {
 TEST_F(ComparisonKeyboardTest, ReplaceAllThatLeavesNoHitsKeepsTheFocusInTheReplaceField) {
     auto window = openShown("apple pie\napple tart\n", "plum\n");
     ComparisonSession& session = window->session();
-    DiffTextView* left = view(*window, PaneSide::left);
+    PaneTextView* left = view(*window, PaneSide::left);
     left->setFocus();
     QTest::keyClick(left, Qt::Key_F, Qt::ControlModifier | Qt::AltModifier);
     ASSERT_TRUE(testing::processEventsUntil([&] { return window->content().findBar() != nullptr; }));
@@ -387,7 +387,7 @@ TEST_F(ComparisonKeyboardTest, ReplaceAllThatLeavesNoHitsKeepsTheFocusInTheRepla
 TEST_F(ComparisonKeyboardTest, TheIgnoreRulesSheetWorksFromTheKeyboard) {
     auto window = openShown("Build 12\nsame\n", "Build 13\nsame\n");
     ComparisonSession& session = window->session();
-    DiffTextView* right = view(*window, PaneSide::right);
+    PaneTextView* right = view(*window, PaneSide::right);
     right->setFocus();
     QCoreApplication::processEvents();
     auto openSheet = [&]() -> IgnoreRulesSheet* {
@@ -452,7 +452,7 @@ TEST_F(ComparisonKeyboardTest, AFoundHitAndALineTargetShowInTheMiddle) {
     std::string text;
     for (int line = 1; line <= 400; ++line) text += (line == 300 ? "needle " : "hay ") + std::to_string(line) + "\n";
     auto window = openShown(text, "other\n");
-    DiffTextView* left = view(*window, PaneSide::left);
+    PaneTextView* left = view(*window, PaneSide::left);
     left->setFocus();
     auto caretIsInTheMiddle = [&] {
         const double y = left->cursorRect().center().y();

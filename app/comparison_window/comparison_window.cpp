@@ -10,8 +10,8 @@
 #include "app/comparison_window/pane_header_view.h"
 #include "app/comparison_window/pane_placeholder_view.h"
 #include "app/editor/compare_editor_controller.h"
-#include "app/editor/diff_text_view.h"
 #include "app/editor/editor_pane.h"
+#include "app/editor/pane_text_view.h"
 #include "app/shell/app_router.h"
 #include "app/shell/text_finder.h"
 #include "app/shell/window_manager.h"
@@ -46,7 +46,7 @@ ComparisonWindow::ComparisonWindow(std::optional<ComparisonRequest> request, QWi
     ComparisonCommands::publish(*session, this);
     // The window's find bar, which searches both panes, is its panes' find interface.
     for (PaneSide side : PaneSides::allCases) {
-        connect(m_controller->pane(side).textView(), &DiffTextView::textFinderActionRequested, this,
+        connect(m_controller->pane(side).textView(), &PaneTextView::textFinderActionRequested, this,
                 [this, session](int action) {
                     switch (action) {
                         case TextFinder::showFindInterface: session->showSearch(); return;

@@ -44,12 +44,12 @@ CompareEditorController::CompareEditorController(QObject* parent)
 
     for (PaneSide side : PaneSides::allCases) {
         EditorPane* pane = m_panes[index(side)];
-        DiffTextView* view = pane->textView();
+        PaneTextView* view = pane->textView();
         connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, side] { syncScroll(side); });
         connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this, side] { syncScroll(side); });
         view->setUndoStack(&m_undoStack);
-        connect(view, &DiffTextView::resized, this, &CompareEditorController::updateContentHeights);
-        connect(view, &DiffTextView::cursorPositionChanged, this, [this, pane] { paneSelectionDidChange(*pane); });
+        connect(view, &PaneTextView::resized, this, &CompareEditorController::updateContentHeights);
+        connect(view, &PaneTextView::cursorPositionChanged, this, [this, pane] { paneSelectionDidChange(*pane); });
     }
 }
 
@@ -131,7 +131,7 @@ void CompareEditorController::setReadOnly(bool readOnly, PaneSide side) {
 }
 
 void CompareEditorController::focus(PaneSide side) {
-    DiffTextView* view = pane(side).textView();
+    PaneTextView* view = pane(side).textView();
     if (view && view->window() && view->isVisible()) view->setFocus(Qt::OtherFocusReason);
 }
 
@@ -489,7 +489,7 @@ void CompareEditorController::paneTextDidChange(EditorPane& changed) {
 }
 
 void CompareEditorController::paneSelectionDidChange(EditorPane& changed) {
-    DiffTextView* view = changed.textView();
+    PaneTextView* view = changed.textView();
     const auto location = static_cast<std::int64_t>(view->selection().start());
     const LineIndex& lineIndex = changed.lineIndex();
     const auto line = static_cast<std::int64_t>(lineIndex.line(location));

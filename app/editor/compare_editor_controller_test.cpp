@@ -7,11 +7,11 @@
 #include <QWheelEvent>
 
 #include "app/editor/compare_container_view.h"
-#include "app/editor/diff_text_view.h"
 #include "app/editor/editor_pane.h"
 #include "app/editor/editor_test_support.h"
 #include "app/editor/pane_container_view.h"
 #include "app/editor/pane_text_layout.h"
+#include "app/editor/pane_text_view.h"
 #include "app/editor/row_alignment.h"
 #include "app/editor/row_geometry.h"
 
@@ -497,7 +497,7 @@ TEST_F(CompareEditorControllerTest, AFoldMarkerFarAlongALongLineIsLabelledAsNear
     compare(line + u"a\n" + tail, line + u"b\n" + tail);
     m_controller->setShowsOnlyDifferences(true);
     ASSERT_FALSE(m_controller->folds().empty());
-    DiffTextView* view = m_controller->leftPane().textView();
+    PaneTextView* view = m_controller->leftPane().textView();
     const Fold& fold = m_controller->folds().front();
     const RowGeometry& geometry = m_controller->geometry();
     // Pixels of the marker's band that differ from its fill at the band's right end: the label's.

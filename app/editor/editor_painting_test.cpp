@@ -104,7 +104,7 @@ protected:
 
     // The colour in a pane at document point (x, y).
     QColor paneColor(PaneSide side, double x, double y) {
-        DiffTextView* text = m_controller->pane(side).textView();
+        PaneTextView* text = m_controller->pane(side).textView();
         const QPoint at = text->viewport()->mapTo(
             m_controller->containerView(),
             QPoint(static_cast<int>(x), static_cast<int>(y) - text->verticalScrollBar()->value()));
@@ -283,7 +283,7 @@ TEST_F(EditorPaintingTest, AnEmptyPaneAgainstALongFileDrawsOnlyItsExposedRows) {
     controller.setDocument(PaneDocument::makeText(longText), PaneSide::right);
     controller.showComparison(DiffLayout(LineDiffer::diff(u"", longText, DiffOptions{})), {}, {}, std::nullopt);
     ASSERT_TRUE(testing::waitForDocuments(controller));
-    DiffTextView* empty = controller.pane(PaneSide::left).textView();
+    PaneTextView* empty = controller.pane(PaneSide::left).textView();
     ASSERT_GT(controller.geometry().y(50'000), 100 * empty->viewport()->height());
 
     for (const int scrolled : {0, 400'000}) {

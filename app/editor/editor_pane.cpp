@@ -15,7 +15,7 @@
 #include "app/editor/compare_editor_controller.h"
 #include "app/editor/line_number_ruler_view.h"
 #include "app/editor/pane_container_view.h"
-#include "app/editor/pane_edit_step.h"
+#include "app/text/pane_edit_step.h"
 #include "app/ui/diff_palette.h"
 #include "core/base/error.h"
 #include "core/diff/change_transfer.h"
@@ -43,7 +43,7 @@ EditorPane::EditorPane(PaneSide side, const EditorMetrics& metrics, QObject* par
     m_layout->setSyntaxTokens(&m_syntaxTokens);
     applyStyle();
 
-    auto* view = new DiffTextView();
+    auto* view = new PaneTextView();
     m_textView = view;
     view->setText(m_paneText, m_layout);
     view->setPane(this);
@@ -210,7 +210,7 @@ void EditorPane::replaceText(std::u16string_view newText, const QString& actionN
                                    .inserted = replacement.replacement};
     const PaneSelection before = m_textView->selection();
     m_paneText->replace(position, length, replacement.replacement);
-    QPointer<DiffTextView> view = m_textView;
+    QPointer<PaneTextView> view = m_textView;
     undoStack.push(new PaneEditStep(
         *m_paneText, PaneEditStep::Kind::named, {std::move(step)}, before, m_textView->selection(),
         [view](PaneSelection selection) {

@@ -17,13 +17,13 @@
 #include <QUrl>
 
 #include "app/editor/compare_editor_controller.h"
-#include "app/editor/diff_text_view.h"
 #include "app/editor/line_number_ruler_view.h"
 #include "app/editor/pane_container_view.h"
-#include "app/editor/pane_document.h"
 #include "app/editor/pane_placement.h"
-#include "app/editor/pane_text.h"
 #include "app/editor/pane_text_layout.h"
+#include "app/editor/pane_text_view.h"
+#include "app/text/pane_document.h"
+#include "app/text/pane_text.h"
 #include "app/ui/editor_metrics.h"
 #include "core/base/pane_side.h"
 #include "core/diff/diff_layout.h"
@@ -56,7 +56,7 @@ public:
     PaneSide side() const noexcept { return m_side; }
     PaneContainerView* container() const noexcept { return m_container; }
     // The text view is its own scroll view.
-    DiffTextView* textView() const noexcept { return m_textView; }
+    PaneTextView* textView() const noexcept { return m_textView; }
     LineNumberRulerView* ruler() const noexcept { return m_ruler; }
     PaneText& paneText() const noexcept { return *m_paneText; }
     PaneTextLayout* textLayout() const noexcept { return m_layout; }
@@ -172,7 +172,7 @@ private:
     QPointer<CompareEditorController> m_controller;
     PaneText* m_paneText = nullptr;
     PaneTextLayout* m_layout = nullptr;
-    QPointer<DiffTextView> m_textView;
+    QPointer<PaneTextView> m_textView;
     QPointer<LineNumberRulerView> m_ruler;
     QPointer<PaneContainerView> m_container;
     const DiffLayout::SideMap* m_sideMap = nullptr;

@@ -13,8 +13,8 @@
 #include <QUndoStack>
 
 #include "app/editor/editor_test_support.h"
-#include "app/editor/line_index_edit.h"
 #include "app/editor/pane_text_layout.h"
+#include "app/text/line_index_edit.h"
 
 namespace brindleaf {
 namespace {

@@ -66,7 +66,7 @@ protected:
         const int length = pane().paneText().lineLength(line);
         const QRectF left = pane().textLayout()->cursorRect(start + std::min(from, length));
         const QRectF right = pane().textLayout()->cursorRect(start + std::min(to, length));
-        DiffTextView* text = pane().textView();
+        PaneTextView* text = pane().textView();
         const QPoint origin = text->viewport()->mapTo(view, QPoint(0, -text->verticalScrollBar()->value()));
         QColor strongest = background;
         for (int x = static_cast<int>(left.left()) + inset; x < static_cast<int>(right.left()) - inset; ++x)

@@ -11,8 +11,8 @@
 
 #include "app/editor/compare_editor_controller.h"
 #include "app/editor/compare_editor_delegate.h"
-#include "app/editor/diff_text_view.h"
 #include "app/editor/pane_placement.h"
+#include "app/editor/pane_text_view.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/test_application.h"
 #include "core/base/test_support.h"
@@ -77,20 +77,20 @@ public:
 };
 
 // What a pane's text view shows and where its caret is, for checks.
-inline QString plainText(const DiffTextView& view) {
+inline QString plainText(const PaneTextView& view) {
     return QString::fromStdU16String(view.text()->str());
 }
-inline QString selectedText(const DiffTextView& view) {
+inline QString selectedText(const PaneTextView& view) {
     return QString::fromStdU16String(view.selectedText());
 }
-inline int caretLine(const DiffTextView& view) {
+inline int caretLine(const PaneTextView& view) {
     return view.text()->lineOf(view.selection().position);
 }
 // Puts the caret at the start of `line`, or at the text's end.
-inline void placeCaretAtLine(DiffTextView& view, int line) {
+inline void placeCaretAtLine(PaneTextView& view, int line) {
     view.setSelection(PaneSelection::caret(view.text()->lineStart(line)));
 }
-inline void placeCaretAtEnd(DiffTextView& view) {
+inline void placeCaretAtEnd(PaneTextView& view) {
     view.setSelection(PaneSelection::caret(view.text()->size()));
 }
 

@@ -13,9 +13,9 @@
 #include <QWheelEvent>
 
 #include "app/editor/compare_editor_controller.h"
-#include "app/editor/diff_text_view.h"
 #include "app/editor/editor_accessibility.h"
 #include "app/editor/editor_pane.h"
+#include "app/editor/pane_text_view.h"
 #include "app/ui/diff_palette.h"
 
 namespace brindleaf {
@@ -26,7 +26,7 @@ const QString kFoldGlyph = QStringLiteral("\u22EF");
 
 }  // namespace
 
-LineNumberRulerView::LineNumberRulerView(DiffTextView* textView) : QWidget(textView), m_textView(textView) {
+LineNumberRulerView::LineNumberRulerView(PaneTextView* textView) : QWidget(textView), m_textView(textView) {
     installEditorAccessibility();
     setObjectName(QStringLiteral("lineNumberRuler"));
     m_numberFont = QFontDatabase::systemFont(QFontDatabase::GeneralFont);

@@ -10,7 +10,7 @@
 
 namespace brindleaf {
 
-class DiffTextView;
+class PaneTextView;
 class EditorPane;
 
 // The line numbers at the left of a pane. Rows are not lines: a spacer row gets no number, a fold
@@ -23,7 +23,7 @@ class LineNumberRulerView : public QWidget {
 public:
     static constexpr int kInitialThickness = 36;
 
-    explicit LineNumberRulerView(DiffTextView* textView);
+    explicit LineNumberRulerView(PaneTextView* textView);
 
     EditorPane* pane() const noexcept;
     void setPane(EditorPane* pane) noexcept;
@@ -46,7 +46,7 @@ private:
     std::optional<QString> number(std::int64_t row) const;
 
     QPointer<EditorPane> m_pane;
-    QPointer<DiffTextView> m_textView;
+    QPointer<PaneTextView> m_textView;
     QFont m_numberFont;
     int m_thickness = kInitialThickness;
 };

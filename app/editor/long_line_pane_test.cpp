@@ -7,10 +7,10 @@
 #include <QScrollBar>
 #include <QTextLayout>
 
-#include "app/editor/diff_text_view.h"
 #include "app/editor/editor_pane.h"
 #include "app/editor/editor_test_support.h"
 #include "app/editor/pane_text_layout.h"
+#include "app/editor/pane_text_view.h"
 #include "core/text/syntax_language.h"
 
 namespace brindleaf {
@@ -341,7 +341,7 @@ TEST_F(LongLinePaneTest, EditsInsideALongLineKeepItsColumnsAndCaretAsAFreshLoadH
 
 TEST_F(LongLinePaneTest, TheCaretBlinksInALongLineAfterTypingWhereItNowStands) {
     load(asciiLine(kLong) + u"\nnext");
-    DiffTextView* view = pane().textView();
+    PaneTextView* view = pane().textView();
     view->activateWindow();
     view->setFocus();
     placeCaret(1'000);
@@ -451,7 +451,7 @@ TEST_F(LongLinePaneTest, CaretKeysAndDeletingInALongLineGoAsInAShortLine) {
     load(longLine + u"\n" + shortLine);
     ASSERT_TRUE(layout().isLongLine(0));
     ASSERT_FALSE(layout().isLongLine(1));
-    DiffTextView* view = pane().textView();
+    PaneTextView* view = pane().textView();
     view->setFocus();
     const int longStart = kLong + 6;
     const int shortStart = lineStart(1) + 5;
@@ -519,7 +519,7 @@ TEST_F(LongLinePaneTest, AnInputMethodReadsALongLineAroundTheCaretAsInAShortLine
     const std::u16string shortLine = u"lead " + probe + u" end";
     load(longLine + u"\n" + shortLine);
     ASSERT_TRUE(layout().isLongLine(0));
-    DiffTextView* view = pane().textView();
+    PaneTextView* view = pane().textView();
     view->setFocus();
     struct Answer {
         QString surrounding;
@@ -581,7 +581,7 @@ TEST_F(LongLinePaneTest, SelectionsAndMarkersInALongLineAreDrawnAsNearItsStart) 
     while (longLine.size() < 5'300'000) longLine += u"int value = 42; ";
     load(longLine);
     ASSERT_TRUE(layout().isLongLine(0));
-    DiffTextView* view = pane().textView();
+    PaneTextView* view = pane().textView();
     view->setFocus();
     struct Drawn {
         int selected = 0;  // pixels in the selection's colour

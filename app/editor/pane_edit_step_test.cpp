@@ -1,4 +1,4 @@
-#include "app/editor/pane_edit_step.h"
+#include "app/text/pane_edit_step.h"
 
 #include <algorithm>
 #include <functional>
@@ -14,9 +14,9 @@
 #include <QTextEdit>
 #include <QUndoStack>
 
-#include "app/editor/diff_text_view.h"
 #include "app/editor/editor_pane.h"
 #include "app/editor/editor_test_support.h"
+#include "app/editor/pane_text_view.h"
 #include "app/editor/placeholder_characters.h"
 #include "app/editor/text_boundaries.h"
 
@@ -93,7 +93,7 @@ Outcome runOnAPane(const Sequence& sequence) {
     controller.setDocument(PaneDocument::makeText(sequence.text), PaneSide::left);
     controller.setDocument(PaneDocument::makeText(u"other\n"), PaneSide::right);
     controller.clearUndoHistory();
-    DiffTextView* view = pane.textView();
+    PaneTextView* view = pane.textView();
     const auto place = [&](int anchor, int position) { view->setSelection(PaneSelection{anchor, position}); };
     for (const Action& action : sequence.actions) {
         switch (action.what) {

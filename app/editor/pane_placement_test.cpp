@@ -9,8 +9,8 @@
 #include <QTextOption>
 
 #include "app/editor/editor_test_support.h"
-#include "app/editor/pane_text.h"
 #include "app/editor/pane_text_layout.h"
+#include "app/text/pane_text.h"
 
 namespace brindleaf {
 namespace {

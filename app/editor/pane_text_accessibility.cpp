@@ -9,9 +9,9 @@
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
 
-#include "app/editor/diff_text_view.h"
 #include "app/editor/editor_accessibility.h"
 #include "app/editor/pane_text_layout.h"
+#include "app/editor/pane_text_view.h"
 #include "app/editor/placeholder_characters.h"
 #include "app/editor/text_boundaries.h"
 
@@ -206,7 +206,7 @@ class PaneTextAccessible : public QAccessibleWidget,
                            public QAccessibleTextInterface,
                            public QAccessibleEditableTextInterface {
 public:
-    explicit PaneTextAccessible(DiffTextView* view) : QAccessibleWidget(view, QAccessible::EditableText) {}
+    explicit PaneTextAccessible(PaneTextView* view) : QAccessibleWidget(view, QAccessible::EditableText) {}
 
     void* interface_cast(QAccessible::InterfaceType type) override {
         if (type == QAccessible::TextInterface) return static_cast<QAccessibleTextInterface*>(this);
@@ -340,7 +340,7 @@ public:
     }
 
 private:
-    DiffTextView* view() const { return static_cast<DiffTextView*>(widget()); }
+    PaneTextView* view() const { return static_cast<PaneTextView*>(widget()); }
     QFont font() const { return view()->textLayout() ? view()->textLayout()->font() : view()->font(); }
     QPoint scrollOffset() const {
         return QPoint(view()->horizontalScrollBar()->value(), view()->verticalScrollBar()->value());
@@ -402,14 +402,14 @@ constexpr const char* kFollowerName = "paneTextAccessibility";
 // Sends what Qt's text editor sends while the view's text, caret and selection change.
 class Follower : public QObject {
 public:
-    explicit Follower(DiffTextView* view) : QObject(view), m_view(view) {
+    explicit Follower(PaneTextView* view) : QObject(view), m_view(view) {
         setObjectName(QLatin1String(kFollowerName));
-        connect(view, &DiffTextView::cursorPositionChanged, this, [this] {
+        connect(view, &PaneTextView::cursorPositionChanged, this, [this] {
             if (!isListened()) return;
             QAccessibleTextCursorEvent event(m_view, m_view->selection().position);
             send(event);
         });
-        connect(view, &DiffTextView::selectionChanged, this, [this] {
+        connect(view, &PaneTextView::selectionChanged, this, [this] {
             if (!isListened()) return;
             const PaneSelection selection = m_view->selection();
             QAccessibleTextSelectionEvent event(m_view, selection.anchor, selection.position);
@@ -452,14 +452,14 @@ private:
         }
     }
 
-    DiffTextView* m_view;
+    PaneTextView* m_view;
     QPointer<PaneText> m_text;
     int m_size = 0;
 };
 
 }  // namespace
 
-void follow(DiffTextView* view) {
+void follow(PaneTextView* view) {
     installEditorAccessibility();
     auto* follower =
         static_cast<Follower*>(view->findChild<QObject*>(QLatin1String(kFollowerName), Qt::FindDirectChildrenOnly));
@@ -472,7 +472,7 @@ void setObserver(std::function<void(const QAccessibleEvent&)> observer) {
 }
 
 QAccessibleInterface* interfaceFor(QObject* object) {
-    if (auto* view = qobject_cast<DiffTextView*>(object)) return new PaneTextAccessible(view);
+    if (auto* view = qobject_cast<PaneTextView*>(object)) return new PaneTextAccessible(view);
     return nullptr;
 }
 

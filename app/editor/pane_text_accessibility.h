@@ -5,8 +5,8 @@
 #include <QAccessible>
 #include <QString>
 
-#include "app/editor/pane_selection.h"
-#include "app/editor/pane_text.h"
+#include "app/text/pane_selection.h"
+#include "app/text/pane_text.h"
 
 class QAccessibleEvent;
 class QAccessibleInterface;
@@ -14,7 +14,7 @@ class QFont;
 
 namespace brindleaf {
 
-class DiffTextView;
+class PaneTextView;
 
 // What a screen reader reads of a pane's text, answered as Qt's accessible text editor answers for
 // the same plain text (its quirks included, so assistive technologies meet what they know) but
@@ -81,7 +81,7 @@ QAccessibleInterface* interfaceFor(QObject* object);
 // editor tells them, and gives the view its interface. The view calls it when made and whenever
 // it is given a text, before it follows the text itself, so a text change is told before the caret
 // it moves.
-void follow(DiffTextView* view);
+void follow(PaneTextView* view);
 
 // Sees every event sent first (tests: no assistive technology listens offscreen); none to stop.
 void setObserver(std::function<void(const QAccessibleEvent&)> observer);

@@ -22,13 +22,13 @@
 #include <QTextFrame>
 #include <QTextLayout>
 
-#include "app/editor/diff_text_view.h"
-#include "app/editor/diff_text_view_test_support.h"
 #include "app/editor/editor_test_support.h"
-#include "app/editor/pane_text.h"
 #include "app/editor/pane_text_layout.h"
+#include "app/editor/pane_text_view.h"
+#include "app/editor/pane_text_view_test_support.h"
 #include "app/editor/placeholder_characters.h"
 #include "app/shell/app_defaults.h"
+#include "app/text/pane_text.h"
 #include "app/ui/editor_metrics.h"
 
 namespace brindleaf::PaneTextAccessibility {

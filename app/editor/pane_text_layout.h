@@ -22,8 +22,8 @@
 #include <QTextOption>
 
 #include "app/editor/pane_placement.h"
-#include "app/editor/pane_selection.h"
-#include "app/editor/pane_text.h"
+#include "app/text/pane_selection.h"
+#include "app/text/pane_text.h"
 #include "core/text/syntax_tokens.h"
 
 class QPainter;

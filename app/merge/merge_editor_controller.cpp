@@ -8,7 +8,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "app/editor/line_index_edit.h"
 #include "app/editor/pane_undo_step.h"
 #include "app/editor/placeholder_characters.h"
 #include "app/merge/merge_line_number_ruler.h"
@@ -16,6 +15,7 @@
 #include "app/merge/merge_text_view.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/text_finder.h"
+#include "app/text/line_index_edit.h"
 #include "app/ui/diff_palette.h"
 
 namespace brindleaf {

@@ -1,4 +1,4 @@
-#include "app/editor/pane_selection.h"
+#include "app/text/pane_selection.h"
 
 namespace brindleaf {
 

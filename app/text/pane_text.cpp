@@ -1,9 +1,9 @@
-#include "app/editor/pane_text.h"
+#include "app/text/pane_text.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "app/editor/line_index_edit.h"
+#include "app/text/line_index_edit.h"
 
 namespace brindleaf {
 

@@ -1,4 +1,4 @@
-#include "app/editor/line_index_edit.h"
+#include "app/text/line_index_edit.h"
 
 #include <algorithm>
 

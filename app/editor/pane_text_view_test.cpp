@@ -1,4 +1,4 @@
-#include "app/editor/diff_text_view.h"
+#include "app/editor/pane_text_view.h"
 
 #include <optional>
 #include <utility>
@@ -12,9 +12,9 @@
 #include <QTextEdit>
 #include <QWheelEvent>
 
-#include "app/editor/diff_text_view_test_support.h"
 #include "app/editor/editor_pane.h"
-#include "app/editor/pane_edit_step.h"
+#include "app/editor/pane_text_view_test_support.h"
+#include "app/text/pane_edit_step.h"
 
 namespace brindleaf {
 namespace {
@@ -35,7 +35,7 @@ constexpr auto Keypad = Qt::KeypadModifier;
 // Qt's editor set up as the pane's view once was is the reference: the same text, the same keys
 // and clicks, and the view of its own must end with the same text, selection, signals and undo
 // steps. The comparison editor around gives the pane for the view's hooks.
-class DiffTextViewTest : public EditorTest {
+class PaneTextViewTest : public EditorTest {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
@@ -53,7 +53,7 @@ protected:
 
     EditorPane& pane() { return m_controller->leftPane(); }
     ReferenceView& reference() { return *m_reference; }
-    DiffTextView& view() { return m_own->view; }
+    PaneTextView& view() { return m_own->view; }
 
     void load(const std::u16string& text, PaneSelection selection) {
         reference().load(text, selection);
@@ -98,7 +98,7 @@ struct KeyCase {
     std::optional<std::pair<std::u16string, PaneSelection>> own = std::nullopt;
 };
 
-TEST_F(DiffTextViewTest, KeysMoveSelectAndEditAsQtsEditor) {
+TEST_F(PaneTextViewTest, KeysMoveSelectAndEditAsQtsEditor) {
     const KeyCase cases[] = {
         {"characters across a line feed",
          u"ab\ncd",
@@ -237,7 +237,7 @@ TEST_F(DiffTextViewTest, KeysMoveSelectAndEditAsQtsEditor) {
 
 // Undo and redo go to the undo stack given (the pane's is the window's), step by step as Qt's editor
 // walks its document's.
-TEST_F(DiffTextViewTest, UndoAndRedoKeysWalkTheSameStepsAsQtsEditor) {
+TEST_F(PaneTextViewTest, UndoAndRedoKeysWalkTheSameStepsAsQtsEditor) {
     const KeyCase cases[] = {
         {"a typed run", u"ab", PaneSelection::caret(1), {typed(u"x"), typed(u"y"), typed(u"z")}},
         {"typing, then erasing",
@@ -278,7 +278,7 @@ TEST_F(DiffTextViewTest, UndoAndRedoKeysWalkTheSameStepsAsQtsEditor) {
     }
 }
 
-TEST_F(DiffTextViewTest, EachEditIsOneStepOfItsKind) {
+TEST_F(PaneTextViewTest, EachEditIsOneStepOfItsKind) {
     using Kind = PaneEditStep::Kind;
     struct Case {
         const char* name;
@@ -314,7 +314,7 @@ TEST_F(DiffTextViewTest, EachEditIsOneStepOfItsKind) {
     }
 }
 
-TEST_F(DiffTextViewTest, AltWithALetterIsNeverTyping) {
+TEST_F(PaneTextViewTest, AltWithALetterIsNeverTyping) {
     m_own->load(u"ab");
     QKeyEvent alt(QEvent::KeyPress, Qt::Key_F, Qt::AltModifier, QStringLiteral("f"));
     QApplication::sendEvent(&view(), &alt);
@@ -322,7 +322,7 @@ TEST_F(DiffTextViewTest, AltWithALetterIsNeverTyping) {
     EXPECT_EQ(m_own->str(), u"ab");
 }
 
-TEST_F(DiffTextViewTest, WithoutAnUndoStackEditsStillHappen) {
+TEST_F(PaneTextViewTest, WithoutAnUndoStackEditsStillHappen) {
     m_own->load(u"ab");
     view().setUndoStack(nullptr);
     view().setSelection(PaneSelection::caret(2));
@@ -333,7 +333,7 @@ TEST_F(DiffTextViewTest, WithoutAnUndoStackEditsStillHappen) {
     EXPECT_FALSE(view().isUndoAvailable());
 }
 
-TEST_F(DiffTextViewTest, PageKeysMoveByAViewportKeepingTheColumn) {
+TEST_F(PaneTextViewTest, PageKeysMoveByAViewportKeepingTheColumn) {
     std::u16string text;
     for (int i = 0; i < 200; ++i) text += u"line " + std::u16string(1, u'a' + i % 26) + u"xyz\n";
     m_own->load(text);
@@ -358,7 +358,7 @@ TEST_F(DiffTextViewTest, PageKeysMoveByAViewportKeepingTheColumn) {
 }
 
 // A wrapped line's fragments are lines of their own for Home, End, Up and Down.
-TEST_F(DiffTextViewTest, WrappedLinesMoveByTheirFragments) {
+TEST_F(PaneTextViewTest, WrappedLinesMoveByTheirFragments) {
     std::u16string text;
     for (int i = 0; i < 12; ++i) text += u"alpha beta gamma ";
     text += u"\nend";
@@ -393,7 +393,7 @@ TEST_F(DiffTextViewTest, WrappedLinesMoveByTheirFragments) {
     EXPECT_EQ(m_own->text.lineOf(view().selection().position), 1);
 }
 
-TEST_F(DiffTextViewTest, ReadOnlyTextIsSelectableButTakesNoEdit) {
+TEST_F(PaneTextViewTest, ReadOnlyTextIsSelectableButTakesNoEdit) {
     m_own->load(u"abc def\nghi");
     view().setReadOnly(true);
     view().setSelection(PaneSelection::caret(1));
@@ -413,7 +413,7 @@ TEST_F(DiffTextViewTest, ReadOnlyTextIsSelectableButTakesNoEdit) {
 }
 
 // Read-only, the view answers the keys as Qt's editor selectable by mouse and keyboard does.
-TEST_F(DiffTextViewTest, ReadOnlyKeysAnswerAsQtsSelectableEditor) {
+TEST_F(PaneTextViewTest, ReadOnlyKeysAnswerAsQtsSelectableEditor) {
     const KeyCase cases[] = {
         {"moving and selecting",
          u"abc def\nghi",
@@ -444,7 +444,7 @@ TEST_F(DiffTextViewTest, ReadOnlyKeysAnswerAsQtsSelectableEditor) {
 }
 
 // The keys the view takes are kept from the window's shortcuts while it can edit.
-TEST_F(DiffTextViewTest, ItTakesItsKeysBeforeTheWindowsShortcuts) {
+TEST_F(PaneTextViewTest, ItTakesItsKeysBeforeTheWindowsShortcuts) {
     m_own->load(u"ab");
     struct Case {
         Key key;
@@ -469,7 +469,7 @@ TEST_F(DiffTextViewTest, ItTakesItsKeysBeforeTheWindowsShortcuts) {
     EXPECT_FALSE(override.isAccepted());
 }
 
-TEST_F(DiffTextViewTest, TheWheelScrollsAndWithCtrlZoomsBothPanes) {
+TEST_F(PaneTextViewTest, TheWheelScrollsAndWithCtrlZoomsBothPanes) {
     std::u16string text;
     for (int i = 0; i < 200; ++i) text += u"row\n";
     m_own->load(text);
@@ -491,7 +491,7 @@ TEST_F(DiffTextViewTest, TheWheelScrollsAndWithCtrlZoomsBothPanes) {
     view().setPane(nullptr);
 }
 
-TEST_F(DiffTextViewTest, ItPaintsTheSelectionOverThePanesDecorations) {
+TEST_F(PaneTextViewTest, ItPaintsTheSelectionOverThePanesDecorations) {
     m_own->load(u"abcdef abcdef abcdef\nabcdef");
     view().setPane(&pane());
     view().setSelection(PaneSelection{0, 20});
@@ -506,7 +506,7 @@ TEST_F(DiffTextViewTest, ItPaintsTheSelectionOverThePanesDecorations) {
 }
 
 // The caret blinks while the view can be edited and has the focus; read-only it stays shown.
-TEST_F(DiffTextViewTest, TheCaretBlinksOnlyWhileEditable) {
+TEST_F(PaneTextViewTest, TheCaretBlinksOnlyWhileEditable) {
     m_own->load(u"ab");
     view().setSelection(PaneSelection::caret(2));
     view().activateWindow();
@@ -534,10 +534,10 @@ TEST_F(DiffTextViewTest, TheCaretBlinksOnlyWhileEditable) {
     EXPECT_FALSE(caretShown());
 }
 
-TEST_F(DiffTextViewTest, TheRulerStripNarrowsTheText) {
+TEST_F(PaneTextViewTest, TheRulerStripNarrowsTheText) {
     m_own->load(u"abc");
     int resizes = 0;
-    QObject::connect(&view(), &DiffTextView::resized, [&] { ++resizes; });
+    QObject::connect(&view(), &PaneTextView::resized, [&] { ++resizes; });
     const int left = view().viewport()->x();
     view().setRulerThickness(30);
     EXPECT_EQ(view().viewport()->x(), left + 30);
@@ -560,7 +560,7 @@ struct MouseCase {
     std::vector<std::pair<Action, int>> actions;
 };
 
-TEST_F(DiffTextViewTest, ClicksAndDragsSelectAsQtsEditor) {
+TEST_F(PaneTextViewTest, ClicksAndDragsSelectAsQtsEditor) {
     using A = MouseCase;
     const MouseCase cases[] = {
         {"a click places the caret", u"abc def\nghi", PaneSelection::caret(0), {{A::click, 5}}},
@@ -626,7 +626,7 @@ TEST_F(DiffTextViewTest, ClicksAndDragsSelectAsQtsEditor) {
     }
 }
 
-TEST_F(DiffTextViewTest, AClickOnAFoldMarkerOpensTheFoldInstead) {
+TEST_F(PaneTextViewTest, AClickOnAFoldMarkerOpensTheFoldInstead) {
     std::u16string left, right;
     for (int i = 0; i < 40; ++i) {
         const std::u16string number = QString::number(i).toStdU16String();
@@ -641,7 +641,7 @@ TEST_F(DiffTextViewTest, AClickOnAFoldMarkerOpensTheFoldInstead) {
     m_own->load(left);
     view().setPane(&pane());
     // A view given the pane, then the pane's own view in the editor.
-    for (DiffTextView* target : {&view(), pane().textView()}) {
+    for (PaneTextView* target : {&view(), pane().textView()}) {
         const auto folds = m_controller->folds();
         ASSERT_FALSE(folds.empty());
         target->setSelection(PaneSelection::caret(3));
@@ -654,9 +654,9 @@ TEST_F(DiffTextViewTest, AClickOnAFoldMarkerOpensTheFoldInstead) {
     view().setPane(nullptr);
 }
 
-TEST_F(DiffTextViewTest, TabIsTypedWhileEditableAndMovesTheFocusWhenReadOnly) {
+TEST_F(PaneTextViewTest, TabIsTypedWhileEditableAndMovesTheFocusWhenReadOnly) {
     QWidget window;
-    auto* own = new DiffTextView(&window);
+    auto* own = new PaneTextView(&window);
     auto* next = new QLineEdit(&window);
     PaneText text;
     PaneTextLayout layout(text);
@@ -675,7 +675,7 @@ TEST_F(DiffTextViewTest, TabIsTypedWhileEditableAndMovesTheFocusWhenReadOnly) {
     EXPECT_EQ(window.focusWidget(), next);
 }
 
-TEST_F(DiffTextViewTest, ADragHeldPastTheEdgeScrollsAndSelects) {
+TEST_F(PaneTextViewTest, ADragHeldPastTheEdgeScrollsAndSelects) {
     std::u16string text;
     for (int i = 0; i < 300; ++i) text += u"row\n";
     m_own->load(text);
@@ -695,7 +695,7 @@ TEST_F(DiffTextViewTest, ADragHeldPastTheEdgeScrollsAndSelects) {
     EXPECT_EQ(view().verticalScrollBar()->value(), scrolled);  // and stops once released
 }
 
-TEST_F(DiffTextViewTest, DroppedTextLandsWhereItIsDroppedAsOneStep) {
+TEST_F(PaneTextViewTest, DroppedTextLandsWhereItIsDroppedAsOneStep) {
     m_own->load(u"abc def");
     view().setSelection(PaneSelection::caret(0));
     QMimeData data;
@@ -714,7 +714,7 @@ TEST_F(DiffTextViewTest, DroppedTextLandsWhereItIsDroppedAsOneStep) {
     QMimeData files;
     files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt")), QUrl(QStringLiteral("https://example.com/"))});
     files.setText(QStringLiteral("/tmp/a.txt"));
-    EXPECT_EQ(DiffTextView::droppedFileURLs(&files), QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))});
+    EXPECT_EQ(PaneTextView::droppedFileURLs(&files), QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))});
     view().setPane(&pane());
     QDragEnterEvent fileEnter(at, Qt::MoveAction | Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view().viewport(), &fileEnter);

@@ -9,8 +9,8 @@
 #include <QString>
 #include <QUndoCommand>
 
-#include "app/editor/pane_selection.h"
-#include "app/editor/pane_text.h"
+#include "app/text/pane_selection.h"
+#include "app/text/pane_text.h"
 
 namespace brindleaf {
 

@@ -1,4 +1,4 @@
-#include "app/editor/pane_edit_step.h"
+#include "app/text/pane_edit_step.h"
 
 #include <utility>
 

@@ -10,8 +10,8 @@
 #include <QTextCharFormat>
 #include <QUndoStack>
 
-#include "app/editor/diff_text_view.h"
-#include "app/editor/diff_text_view_test_support.h"
+#include "app/editor/pane_text_view.h"
+#include "app/editor/pane_text_view_test_support.h"
 #include "app/shell/menu_bar.h"
 #include "app/shell/text_finder.h"
 
@@ -24,7 +24,7 @@ using testing::OwnView;
 using testing::press;
 using testing::typed;
 
-class DiffTextViewClipboardTest : public EditorTest {
+class PaneTextViewClipboardTest : public EditorTest {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
@@ -32,11 +32,11 @@ protected:
         m_own->view.resize(600, 300);
         m_own->view.show();
     }
-    DiffTextView& view() { return m_own->view; }
+    PaneTextView& view() { return m_own->view; }
     std::unique_ptr<OwnView> m_own;
 };
 
-TEST_F(DiffTextViewClipboardTest, CopyGivesTheOriginalsAndPasteMakesLineFeeds) {
+TEST_F(PaneTextViewClipboardTest, CopyGivesTheOriginalsAndPasteMakesLineFeeds) {
     // Characters that the layout shows through stand-ins are copied as themselves.
     const std::u16string text = u"a\rb\u2028c\vd\u2029e\u0085f\uFDD0\nz";
     m_own->load(text);
@@ -77,7 +77,7 @@ TEST_F(DiffTextViewClipboardTest, CopyGivesTheOriginalsAndPasteMakesLineFeeds) {
     }
 }
 
-TEST_F(DiffTextViewClipboardTest, CutTakesTheSelectionOutAsOneStep) {
+TEST_F(PaneTextViewClipboardTest, CutTakesTheSelectionOutAsOneStep) {
     m_own->load(u"abc def");
     view().setSelection(PaneSelection{1, 5});
     view().cut();
@@ -96,7 +96,7 @@ TEST_F(DiffTextViewClipboardTest, CutTakesTheSelectionOutAsOneStep) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
 }
 
-TEST_F(DiffTextViewClipboardTest, TheContextMenuHasQtsItemsAndStates) {
+TEST_F(PaneTextViewClipboardTest, TheContextMenuHasQtsItemsAndStates) {
     struct Case {
         const char* name;
         bool readOnly;
@@ -185,7 +185,7 @@ TEST_F(DiffTextViewClipboardTest, TheContextMenuHasQtsItemsAndStates) {
     EXPECT_EQ(m_own->str(), u"bc");
 }
 
-TEST_F(DiffTextViewClipboardTest, AnInputMethodComposesThenCommitsAsTyping) {
+TEST_F(PaneTextViewClipboardTest, AnInputMethodComposesThenCommitsAsTyping) {
     m_own->load(u"ab");
     view().setFocus();
     view().setSelection(PaneSelection::caret(1));
@@ -227,7 +227,7 @@ TEST_F(DiffTextViewClipboardTest, AnInputMethodComposesThenCommitsAsTyping) {
     EXPECT_EQ(m_own->str(), u"ab\ncdef");
 }
 
-TEST_F(DiffTextViewClipboardTest, ACompositionIsShownAtTheCaretAndGoesWhenCancelled) {
+TEST_F(PaneTextViewClipboardTest, ACompositionIsShownAtTheCaretAndGoesWhenCancelled) {
     m_own->load(u"ab\ncd");
     view().setSelection(PaneSelection::caret(1));
     const QImage before = view().viewport()->grab().toImage();
@@ -244,7 +244,7 @@ TEST_F(DiffTextViewClipboardTest, ACompositionIsShownAtTheCaretAndGoesWhenCancel
     EXPECT_EQ(m_own->stack.count(), 0);
 }
 
-TEST_F(DiffTextViewClipboardTest, InputMethodQueriesAnswerAsQtsEditorInAShortLine) {
+TEST_F(PaneTextViewClipboardTest, InputMethodQueriesAnswerAsQtsEditorInAShortLine) {
     const QString text = QStringLiteral("first line\nsecond line here\nthird");
     m_own->load(text.toStdU16String());
     QTextEdit reference;
@@ -270,9 +270,9 @@ TEST_F(DiffTextViewClipboardTest, InputMethodQueriesAnswerAsQtsEditorInAShortLin
     EXPECT_EQ(view().inputMethodQuery(Qt::ImCursorRectangle).toRectF(), QRectF(view().cursorRect()));
 }
 
-TEST_F(DiffTextViewClipboardTest, TheShellReadsTheViewAsATextView) {
+TEST_F(PaneTextViewClipboardTest, TheShellReadsTheViewAsATextView) {
     QWidget window;
-    auto* own = new DiffTextView(&window);
+    auto* own = new PaneTextView(&window);
     PaneText text;
     PaneTextLayout layout(text);
     own->setText(&text, &layout);
@@ -299,9 +299,9 @@ TEST_F(DiffTextViewClipboardTest, TheShellReadsTheViewAsATextView) {
 }
 
 // The Edit menu asks the focused view what it can do, as it asks Qt's editors.
-TEST_F(DiffTextViewClipboardTest, TheEditMenuShowsWhatTheViewCanDo) {
+TEST_F(PaneTextViewClipboardTest, TheEditMenuShowsWhatTheViewCanDo) {
     QMainWindow main;
-    auto* own = new DiffTextView(&main);
+    auto* own = new PaneTextView(&main);
     main.setCentralWidget(own);
     PaneText text;
     PaneTextLayout layout(text);
@@ -341,7 +341,7 @@ TEST_F(DiffTextViewClipboardTest, TheEditMenuShowsWhatTheViewCanDo) {
 // MARK: - Long lines
 
 // A line of five million units behaves as a short one with the same text around the caret.
-class DiffTextViewLongLineTest : public DiffTextViewClipboardTest {
+class PaneTextViewLongLineTest : public PaneTextViewClipboardTest {
 protected:
     static std::u16string pattern(int length) {
         static const std::u16string unit = u"abc def, ghi\u00E9 (jk) ";
@@ -353,7 +353,7 @@ protected:
     }
 };
 
-TEST_F(DiffTextViewLongLineTest, KeysInALongLineGoWhereTheyGoInAShortOne) {
+TEST_F(PaneTextViewLongLineTest, KeysInALongLineGoWhereTheyGoInAShortOne) {
     constexpr int longLength = 5'000'000;
     const int period = 19;  // the pattern's length
     const int middle = longLength / 2 / period * period + 5;
@@ -410,7 +410,7 @@ TEST_F(DiffTextViewLongLineTest, KeysInALongLineGoWhereTheyGoInAShortOne) {
     EXPECT_EQ(view().selection().position, middle + longLength + 1);
 }
 
-TEST_F(DiffTextViewLongLineTest, ClicksInALongLineHitTheCharacterUnderThem) {
+TEST_F(PaneTextViewLongLineTest, ClicksInALongLineHitTheCharacterUnderThem) {
     constexpr int longLength = 5'000'000;
     const int period = 19;
     const int middle = longLength / 2 / period * period + 5;  // inside "def"
@@ -437,7 +437,7 @@ TEST_F(DiffTextViewLongLineTest, ClicksInALongLineHitTheCharacterUnderThem) {
 
 // MARK: - Edits by others
 
-TEST_F(DiffTextViewClipboardTest, AnEditByAnyoneElseMovesTheSelectionAlong) {
+TEST_F(PaneTextViewClipboardTest, AnEditByAnyoneElseMovesTheSelectionAlong) {
     m_own->load(u"abcdef");
     view().setSelection(PaneSelection{2, 4});
     m_own->cursorMoves = m_own->selectionChanges = 0;

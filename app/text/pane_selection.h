@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/editor/pane_text.h"
+#include "app/text/pane_text.h"
 
 namespace brindleaf {
 

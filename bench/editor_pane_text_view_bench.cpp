@@ -13,9 +13,9 @@
 #include <QMouseEvent>
 #include <QUndoStack>
 
-#include "app/editor/diff_text_view.h"
-#include "app/editor/pane_text.h"
 #include "app/editor/pane_text_layout.h"
+#include "app/editor/pane_text_view.h"
+#include "app/text/pane_text.h"
 #include "app/ui/editor_metrics.h"
 
 namespace brindleaf {
@@ -23,7 +23,7 @@ namespace {
 
 QApplication& application() {
     static int argc = 1;
-    static char name[] = "editor_diff_text_view_bench";
+    static char name[] = "editor_pane_text_view_bench";
     static char* argv[] = {name, nullptr};
     static QApplication* app = [] {
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -36,7 +36,7 @@ struct Fixture {
     PaneText text;
     std::unique_ptr<PaneTextLayout> layout;
     QUndoStack stack;
-    DiffTextView view;
+    PaneTextView view;
     int middle = 0;
 
     explicit Fixture(int length) {
@@ -68,7 +68,7 @@ Fixture& fixture(int millions) {
     return *slot;
 }
 
-void press(DiffTextView& view, int key, const QString& text = {}) {
+void press(PaneTextView& view, int key, const QString& text = {}) {
     QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier, text);
     QApplication::sendEvent(&view, &down);
     view.viewport()->repaint();

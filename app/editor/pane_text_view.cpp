@@ -1,4 +1,4 @@
-#include "app/editor/diff_text_view.h"
+#include "app/editor/pane_text_view.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +54,7 @@ std::u16string toU16(const QString& text) {
 
 }  // namespace
 
-DiffTextView::DiffTextView(QWidget* parent) : QAbstractScrollArea(parent) {
+PaneTextView::PaneTextView(QWidget* parent) : QAbstractScrollArea(parent) {
     PaneTextAccessibility::follow(this);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
@@ -69,9 +69,9 @@ DiffTextView::DiffTextView(QWidget* parent) : QAbstractScrollArea(parent) {
     setProperty("usesFindBar", true);
 }
 
-DiffTextView::~DiffTextView() = default;
+PaneTextView::~PaneTextView() = default;
 
-void DiffTextView::setText(PaneText* text, PaneTextLayout* layout) {
+void PaneTextView::setText(PaneText* text, PaneTextLayout* layout) {
     if (m_text) disconnect(m_text, nullptr, this, nullptr);
     if (m_layout) disconnect(m_layout, nullptr, this, nullptr);
     m_text = text;
@@ -79,14 +79,14 @@ void DiffTextView::setText(PaneText* text, PaneTextLayout* layout) {
     // Before the view's own: assistive technologies hear of an edit before the caret it moves.
     PaneTextAccessibility::follow(this);
     if (m_text) {
-        connect(m_text, &PaneText::changed, this, &DiffTextView::textChanged);
-        connect(m_text, &PaneText::textReset, this, &DiffTextView::textReset);
+        connect(m_text, &PaneText::changed, this, &PaneTextView::textChanged);
+        connect(m_text, &PaneText::textReset, this, &PaneTextView::textReset);
     }
     if (m_layout) {
         connect(m_layout, &PaneTextLayout::updateRequested, this, [this](const QRectF& rect) {
             viewport()->update(rect.translated(-QPointF(scrollOffset())).toAlignedRect());
         });
-        connect(m_layout, &PaneTextLayout::documentSizeChanged, this, &DiffTextView::updateScrollBars);
+        connect(m_layout, &PaneTextLayout::documentSizeChanged, this, &PaneTextView::updateScrollBars);
     }
     m_selection = clamped(m_selection);
     m_preferredX.reset();
@@ -94,11 +94,11 @@ void DiffTextView::setText(PaneText* text, PaneTextLayout* layout) {
     viewport()->update();
 }
 
-QPoint DiffTextView::scrollOffset() const {
+QPoint PaneTextView::scrollOffset() const {
     return QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
 }
 
-PaneSelection DiffTextView::clamped(PaneSelection selection) const {
+PaneSelection PaneTextView::clamped(PaneSelection selection) const {
     const int size = m_text ? m_text->size() : 0;
     const auto clamp = [&](int at) {
         at = std::clamp(at, 0, size);
@@ -108,12 +108,12 @@ PaneSelection DiffTextView::clamped(PaneSelection selection) const {
     return PaneSelection{clamp(selection.anchor), clamp(selection.position)};
 }
 
-void DiffTextView::setSelection(PaneSelection selection) {
+void PaneTextView::setSelection(PaneSelection selection) {
     m_preferredX.reset();
     moveSelection(selection);
 }
 
-void DiffTextView::moveSelection(PaneSelection selection, bool forceSelectionSignal) {
+void PaneTextView::moveSelection(PaneSelection selection, bool forceSelectionSignal) {
     selection = clamped(selection);
     const PaneSelection old = m_selection;
     m_selection = selection;
@@ -127,16 +127,16 @@ void DiffTextView::moveSelection(PaneSelection selection, bool forceSelectionSig
     if (old != selection) updateMicroFocus();
 }
 
-std::u16string DiffTextView::selectedText() const {
+std::u16string PaneTextView::selectedText() const {
     if (!m_text || m_selection.isEmpty()) return {};
     return std::u16string(m_text->slice(m_selection.start(), m_selection.end()));
 }
 
-QString DiffTextView::selectedPlainText() const {
+QString PaneTextView::selectedPlainText() const {
     return toQString(selectedText());
 }
 
-void DiffTextView::setReadOnly(bool readOnly) {
+void PaneTextView::setReadOnly(bool readOnly) {
     if (readOnly == m_readOnly) return;
     m_readOnly = readOnly;
     // As Qt's editor: an input method only where text can be typed.
@@ -145,27 +145,27 @@ void DiffTextView::setReadOnly(bool readOnly) {
     updateMicroFocus();
 }
 
-bool DiffTextView::isUndoAvailable() const {
+bool PaneTextView::isUndoAvailable() const {
     return m_undoStack && !m_readOnly && m_undoStack->canUndo();
 }
-bool DiffTextView::isRedoAvailable() const {
+bool PaneTextView::isRedoAvailable() const {
     return m_undoStack && !m_readOnly && m_undoStack->canRedo();
 }
 
-void DiffTextView::textChanged(const PaneText::Change& change) {
+void PaneTextView::textChanged(const PaneText::Change& change) {
     // An edit of this view places its own caret afterwards.
     if (m_applyingEdit) return;
     moveSelection(m_selection.adjusted(change));
 }
 
-void DiffTextView::textReset() {
+void PaneTextView::textReset() {
     m_preferredX.reset();
     moveSelection(PaneSelection{});
     updateScrollBars();
     viewport()->update();
 }
 
-void DiffTextView::updateScrollBars() {
+void PaneTextView::updateScrollBars() {
     const QSizeF size = m_layout ? m_layout->documentSize() : QSizeF();
     const QSize shown = viewport()->size();
     horizontalScrollBar()->setRange(0, std::max(0, static_cast<int>(std::ceil(size.width())) - shown.width()));
@@ -174,7 +174,7 @@ void DiffTextView::updateScrollBars() {
     verticalScrollBar()->setPageStep(shown.height());
 }
 
-void DiffTextView::setRulerThickness(int thickness) {
+void PaneTextView::setRulerThickness(int thickness) {
     if (thickness == m_rulerThickness) return;
     m_rulerThickness = thickness;
     setViewportMargins(thickness, 0, 0, 0);
@@ -183,28 +183,28 @@ void DiffTextView::setRulerThickness(int thickness) {
     emit resized();
 }
 
-void DiffTextView::placeRuler() {
+void PaneTextView::placeRuler() {
     const QRect area = contentsRect();
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (child->inherits("brindleaf::LineNumberRulerView"))
             child->setGeometry(area.left(), area.top(), m_rulerThickness, viewport()->height());
 }
 
-QRect DiffTextView::cursorRect(int position) const {
+QRect PaneTextView::cursorRect(int position) const {
     if (!m_layout) return {};
     return m_layout->cursorRect(position, 1).translated(-QPointF(scrollOffset())).toAlignedRect();
 }
 
-QRect DiffTextView::cursorRect() const {
+QRect PaneTextView::cursorRect() const {
     return cursorRect(m_selection.position);
 }
 
-int DiffTextView::hitTest(QPoint point) const {
+int PaneTextView::hitTest(QPoint point) const {
     if (!m_layout) return 0;
     return std::clamp(m_layout->hitTest(QPointF(point + scrollOffset()), Qt::FuzzyHit), 0, m_text->size());
 }
 
-void DiffTextView::revealCursor() {
+void PaneTextView::revealCursor() {
     if (!m_layout) return;
     // As Qt's editor reveals its caret: a little room beside it, scrolled only as far as needed.
     const QRect caret =
@@ -223,7 +223,7 @@ void DiffTextView::revealCursor() {
         vertical->setValue(caret.y() + caret.height() - shown.height());
 }
 
-QList<QUrl> DiffTextView::droppedFileURLs(const QMimeData* data) {
+QList<QUrl> PaneTextView::droppedFileURLs(const QMimeData* data) {
     QList<QUrl> files;
     if (!data || !data->hasUrls()) return files;
     for (const QUrl& url : data->urls())
@@ -233,7 +233,7 @@ QList<QUrl> DiffTextView::droppedFileURLs(const QMimeData* data) {
 
 // MARK: - Caret movement
 
-bool DiffTextView::isRightToLeft(int line) const {
+bool PaneTextView::isRightToLeft(int line) const {
     // As a text block decides its direction: the option's, else the first strong character's. Long
     // lines are taken as left-to-right.
     const QTextLayout* layout = m_layout ? m_layout->lineLayout(line) : nullptr;
@@ -251,7 +251,7 @@ bool DiffTextView::isRightToLeft(int line) const {
     return false;
 }
 
-std::optional<int> DiffTextView::step(int position, Step step) const {
+std::optional<int> PaneTextView::step(int position, Step step) const {
     const int line = m_text->lineOf(position);
     const int start = m_text->lineStart(line);
     const int relative = position - start;
@@ -278,16 +278,16 @@ std::optional<int> DiffTextView::step(int position, Step step) const {
     return start + *to;
 }
 
-int DiffTextView::fragmentCount(int line) const {
+int PaneTextView::fragmentCount(int line) const {
     if (!m_layout->wrapWidth()) return 1;
     return m_layout->fragmentOf(m_text->lineEnd(line)) + 1;
 }
 
-double DiffTextView::caretX(int position) const {
+double PaneTextView::caretX(int position) const {
     return m_layout->cursorRect(position, 1).left();
 }
 
-std::optional<int> DiffTextView::verticalStep(int position, bool down, double x) const {
+std::optional<int> PaneTextView::verticalStep(int position, bool down, double x) const {
     int line = m_text->lineOf(position);
     const int fragment = m_layout->fragmentOf(position);
     if (down && fragment + 1 < fragmentCount(line)) return m_layout->positionAt(line, fragment + 1, x);
@@ -300,14 +300,14 @@ std::optional<int> DiffTextView::verticalStep(int position, bool down, double x)
     return m_layout->positionAt(line, down ? 0 : fragmentCount(line) - 1, x);
 }
 
-std::pair<int, int> DiffTextView::wordAt(int position) const {
+std::pair<int, int> PaneTextView::wordAt(int position) const {
     const int line = m_text->lineOf(position);
     const int start = m_text->lineStart(line);
     const auto [from, to] = TextBoundaries::wordAt(m_text->line(line), position - start);
     return {start + from, start + to};
 }
 
-bool DiffTextView::moveByKey(QKeyEvent& event) {
+bool PaneTextView::moveByKey(QKeyEvent& event) {
     const auto is = [&](QKeySequence::StandardKey key) { return event.matches(key); };
     const int position = m_selection.position;
     const int line = m_text->lineOf(position);
@@ -382,7 +382,7 @@ bool DiffTextView::moveByKey(QKeyEvent& event) {
     return true;
 }
 
-void DiffTextView::moveByPage(bool down, bool select) {
+void PaneTextView::moveByPage(bool down, bool select) {
     // As Qt's editor: line by line, keeping the x, until a viewport's height is passed; then one
     // back, and the view scrolls by a page.
     if (!m_preferredX) m_preferredX = caretX(m_selection.position);
@@ -410,7 +410,7 @@ void DiffTextView::moveByPage(bool down, bool select) {
 
 // MARK: - Keys
 
-bool DiffTextView::isAcceptableInput(const QKeyEvent& event) {
+bool PaneTextView::isAcceptableInput(const QKeyEvent& event) {
     // As Qt's text input decides what a key types.
     const QString text = event.text();
     if (text.isEmpty()) return false;
@@ -423,7 +423,7 @@ bool DiffTextView::isAcceptableInput(const QKeyEvent& event) {
     return c == u'\t';
 }
 
-bool DiffTextView::isCommonEditShortcut(const QKeyEvent& event) {
+bool PaneTextView::isCommonEditShortcut(const QKeyEvent& event) {
     const Qt::KeyboardModifiers modifiers = event.modifiers();
     if (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier || modifiers == Qt::KeypadModifier) {
         if (event.key() < Qt::Key_Escape) return true;
@@ -453,7 +453,7 @@ bool DiffTextView::isCommonEditShortcut(const QKeyEvent& event) {
     return false;
 }
 
-bool DiffTextView::event(QEvent* event) {
+bool PaneTextView::event(QEvent* event) {
     if (event->type() == QEvent::ShortcutOverride && !m_readOnly) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (isCommonEditShortcut(*key)) {
@@ -464,12 +464,12 @@ bool DiffTextView::event(QEvent* event) {
     return QAbstractScrollArea::event(event);
 }
 
-bool DiffTextView::focusNextPrevChild(bool next) {
+bool PaneTextView::focusNextPrevChild(bool next) {
     if (!m_readOnly) return false;
     return QAbstractScrollArea::focusNextPrevChild(next);
 }
 
-void DiffTextView::keyPressEvent(QKeyEvent* event) {
+void PaneTextView::keyPressEvent(QKeyEvent* event) {
     if (!m_text || !m_layout) {
         QAbstractScrollArea::keyPressEvent(event);
         return;
@@ -525,7 +525,7 @@ void DiffTextView::keyPressEvent(QKeyEvent* event) {
     revealCursor();
 }
 
-bool DiffTextView::editByKey(QKeyEvent& event) {
+bool PaneTextView::editByKey(QKeyEvent& event) {
     using Kind = PaneEditStep::Kind;
     const int position = m_selection.position;
     const auto is = [&](QKeySequence::StandardKey key) { return event.matches(key); };
@@ -589,7 +589,7 @@ bool DiffTextView::editByKey(QKeyEvent& event) {
 
 // MARK: - Editing
 
-void DiffTextView::apply(PaneEditStep::Kind kind, std::vector<Edit> edits, PaneSelection after) {
+void PaneTextView::apply(PaneEditStep::Kind kind, std::vector<Edit> edits, PaneSelection after) {
     if (!m_text) return;
     const PaneSelection before = m_selection;
     std::vector<PaneEditStep::Replacement> replacements;
@@ -609,7 +609,7 @@ void DiffTextView::apply(PaneEditStep::Kind kind, std::vector<Edit> edits, PaneS
     m_preferredX.reset();
     moveSelection(after);
     if (m_undoStack) {
-        auto restore = [view = QPointer<DiffTextView>(this)](PaneSelection selection) {
+        auto restore = [view = QPointer<PaneTextView>(this)](PaneSelection selection) {
             if (!view) return;
             view->setSelection(selection);
             view->revealCursor();
@@ -618,7 +618,7 @@ void DiffTextView::apply(PaneEditStep::Kind kind, std::vector<Edit> edits, PaneS
     }
 }
 
-void DiffTextView::replaceSelection(std::u16string_view text, PaneEditStep::Kind kindWithoutSelection) {
+void PaneTextView::replaceSelection(std::u16string_view text, PaneEditStep::Kind kindWithoutSelection) {
     const int from = m_selection.start();
     const int removed = m_selection.end() - from;
     const auto kind = removed > 0 ? PaneEditStep::Kind::other : kindWithoutSelection;
@@ -626,13 +626,13 @@ void DiffTextView::replaceSelection(std::u16string_view text, PaneEditStep::Kind
           PaneSelection::caret(from + static_cast<int>(text.size())));
 }
 
-void DiffTextView::removeSelection() {
+void PaneTextView::removeSelection() {
     if (m_selection.isEmpty()) return;
     apply(PaneEditStep::Kind::other, {Edit{m_selection.start(), m_selection.end() - m_selection.start(), {}}},
           PaneSelection::caret(m_selection.start()));
 }
 
-bool DiffTextView::replaceAsUser(int position, int removed, std::u16string_view inserted) {
+bool PaneTextView::replaceAsUser(int position, int removed, std::u16string_view inserted) {
     if (m_readOnly || !m_text) return false;
     position = std::clamp(position, 0, m_text->size());
     apply(PaneEditStep::Kind::other, {Edit{position, removed, std::u16string(inserted)}},
@@ -640,7 +640,7 @@ bool DiffTextView::replaceAsUser(int position, int removed, std::u16string_view 
     return true;
 }
 
-void DiffTextView::insertFromMimeData(const QMimeData& data) {
+void PaneTextView::insertFromMimeData(const QMimeData& data) {
     if (m_readOnly) return;
     const std::optional<std::u16string> text = PlaceholderCharacters::pastedText(data);
     if (!text) return;
@@ -650,33 +650,33 @@ void DiffTextView::insertFromMimeData(const QMimeData& data) {
     revealCursor();
 }
 
-void DiffTextView::undo() {
+void PaneTextView::undo() {
     if (m_undoStack) m_undoStack->undo();
 }
 
-void DiffTextView::redo() {
+void PaneTextView::redo() {
     if (m_undoStack) m_undoStack->redo();
 }
 
-void DiffTextView::copy() {
+void PaneTextView::copy() {
     if (m_selection.isEmpty()) return;
     auto* data = new QMimeData;
     data->setText(selectedPlainText());
     QGuiApplication::clipboard()->setMimeData(data);
 }
 
-void DiffTextView::cut() {
+void PaneTextView::cut() {
     if (m_readOnly || m_selection.isEmpty()) return;
     copy();
     removeSelection();
     revealCursor();
 }
 
-void DiffTextView::paste() {
+void PaneTextView::paste() {
     if (const QMimeData* data = QGuiApplication::clipboard()->mimeData()) insertFromMimeData(*data);
 }
 
-void DiffTextView::selectAll() {
+void PaneTextView::selectAll() {
     if (!m_text) return;
     const int length = m_selection.end() - m_selection.start();
     m_preferredX.reset();
@@ -684,7 +684,7 @@ void DiffTextView::selectAll() {
     copyToSelectionClipboard();
 }
 
-void DiffTextView::copyToSelectionClipboard() {
+void PaneTextView::copyToSelectionClipboard() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!clipboard->supportsSelection() || m_selection.isEmpty()) return;
     auto* data = new QMimeData;
@@ -694,7 +694,7 @@ void DiffTextView::copyToSelectionClipboard() {
 
 // MARK: - Input methods
 
-void DiffTextView::inputMethodEvent(QInputMethodEvent* event) {
+void PaneTextView::inputMethodEvent(QInputMethodEvent* event) {
     if (m_readOnly || !m_text || !m_layout) {
         event->ignore();
         return;
@@ -747,7 +747,7 @@ void DiffTextView::inputMethodEvent(QInputMethodEvent* event) {
     updateMicroFocus();
 }
 
-QVariant DiffTextView::inputMethodQuery(Qt::InputMethodQuery query) const {
+QVariant PaneTextView::inputMethodQuery(Qt::InputMethodQuery query) const {
     switch (query) {
         case Qt::ImEnabled: return isEnabled() && !m_readOnly;
         case Qt::ImReadOnly: return m_readOnly;
@@ -789,7 +789,7 @@ QVariant DiffTextView::inputMethodQuery(Qt::InputMethodQuery query) const {
 
 // MARK: - Mouse
 
-void DiffTextView::mousePressEvent(QMouseEvent* event) {
+void PaneTextView::mousePressEvent(QMouseEvent* event) {
     if (!m_text || !m_layout) return;
     // Qt delivers the second click of a double click separately, so every press is a single click.
     if (event->button() == Qt::LeftButton && m_pane && m_pane->controller()) {
@@ -841,7 +841,7 @@ void DiffTextView::mousePressEvent(QMouseEvent* event) {
     if (!m_readOnly) revealCursor();
 }
 
-void DiffTextView::extendByUnits(int position, double x) {
+void PaneTextView::extendByUnits(int position, double x) {
     if (position >= m_unitSelection.start() && position <= m_unitSelection.end()) {
         moveSelection(m_unitSelection);
         return;
@@ -865,7 +865,7 @@ void DiffTextView::extendByUnits(int position, double x) {
     moveSelection(PaneSelection{anchor, x - fromX < toX - x ? from : to});
 }
 
-void DiffTextView::mouseMoveEvent(QMouseEvent* event) {
+void PaneTextView::mouseMoveEvent(QMouseEvent* event) {
     if (!m_text || !m_layout || !(event->buttons() & Qt::LeftButton)) return;
     const QPoint point = event->position().toPoint();
     m_lastMousePoint = point;
@@ -887,7 +887,7 @@ void DiffTextView::mouseMoveEvent(QMouseEvent* event) {
         m_autoScroll.start(100, this);
 }
 
-void DiffTextView::mouseReleaseEvent(QMouseEvent* event) {
+void PaneTextView::mouseReleaseEvent(QMouseEvent* event) {
     if (!m_text || !m_layout) return;
     m_autoScroll.stop();
     const QPoint point = event->position().toPoint();
@@ -909,7 +909,7 @@ void DiffTextView::mouseReleaseEvent(QMouseEvent* event) {
     }
 }
 
-void DiffTextView::mouseDoubleClickEvent(QMouseEvent* event) {
+void PaneTextView::mouseDoubleClickEvent(QMouseEvent* event) {
     if (!m_text || !m_layout || event->button() != Qt::LeftButton) return;
     if (!m_preedit.isEmpty()) QGuiApplication::inputMethod()->commit();
     const QPoint point = event->position().toPoint();
@@ -931,7 +931,7 @@ void DiffTextView::mouseDoubleClickEvent(QMouseEvent* event) {
     copyToSelectionClipboard();
 }
 
-void DiffTextView::startDrag() {
+void PaneTextView::startDrag() {
     // A release that still arrives (the drag went nowhere) places the caret, as Qt's editor does.
     m_mousePressed = false;
     auto* drag = new QDrag(this);
@@ -944,7 +944,7 @@ void DiffTextView::startDrag() {
     if (action == Qt::MoveAction && drag->target() != viewport() && drag->target() != this) removeSelection();
 }
 
-void DiffTextView::dragEnterEvent(QDragEnterEvent* event) {
+void PaneTextView::dragEnterEvent(QDragEnterEvent* event) {
     if (!droppedFileURLs(event->mimeData()).isEmpty()) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
@@ -957,7 +957,7 @@ void DiffTextView::dragEnterEvent(QDragEnterEvent* event) {
     event->acceptProposedAction();
 }
 
-void DiffTextView::dragMoveEvent(QDragMoveEvent* event) {
+void PaneTextView::dragMoveEvent(QDragMoveEvent* event) {
     if (!droppedFileURLs(event->mimeData()).isEmpty()) {
         event->setDropAction(Qt::CopyAction);
         event->accept();
@@ -980,13 +980,13 @@ void DiffTextView::dragMoveEvent(QDragMoveEvent* event) {
     }
 }
 
-void DiffTextView::dragLeaveEvent(QDragLeaveEvent* event) {
+void PaneTextView::dragLeaveEvent(QDragLeaveEvent* event) {
     m_dropCaret.reset();
     viewport()->update();
     event->accept();
 }
 
-void DiffTextView::dropEvent(QDropEvent* event) {
+void PaneTextView::dropEvent(QDropEvent* event) {
     m_dropCaret.reset();
     viewport()->update();
     const QList<QUrl> files = droppedFileURLs(event->mimeData());
@@ -1021,7 +1021,7 @@ void DiffTextView::dropEvent(QDropEvent* event) {
 
 // MARK: - Scrolling, painting, focus
 
-void DiffTextView::wheelEvent(QWheelEvent* event) {
+void PaneTextView::wheelEvent(QWheelEvent* event) {
     // A zoom of one pane alone would put its rows out of line with the other's.
     if (!(event->modifiers() & Qt::ControlModifier)) {
         m_zoomDelta = 0;
@@ -1037,18 +1037,18 @@ void DiffTextView::wheelEvent(QWheelEvent* event) {
     if (steps != 0) controller->zoom(steps);
 }
 
-void DiffTextView::scrollContentsBy(int, int) {
+void PaneTextView::scrollContentsBy(int, int) {
     viewport()->update();
 }
 
-void DiffTextView::resizeEvent(QResizeEvent* event) {
+void PaneTextView::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     updateScrollBars();
     placeRuler();
     emit resized();
 }
 
-void DiffTextView::paintEvent(QPaintEvent* event) {
+void PaneTextView::paintEvent(QPaintEvent* event) {
     QPainter painter(viewport());
     const QPoint offset = scrollOffset();
     painter.translate(-offset);
@@ -1074,7 +1074,7 @@ void DiffTextView::paintEvent(QPaintEvent* event) {
     if (m_pane) m_pane->drawInvisibles(painter, area);
 }
 
-void DiffTextView::restartBlink() {
+void PaneTextView::restartBlink() {
     if (!hasFocus()) return;
     // A read-only view shows its caret, still; an editable one blinks at the platform's rate.
     m_caretShown = true;
@@ -1086,13 +1086,13 @@ void DiffTextView::restartBlink() {
     viewport()->update();
 }
 
-void DiffTextView::stopBlink() {
+void PaneTextView::stopBlink() {
     m_blink.stop();
     m_caretShown = false;
     viewport()->update();
 }
 
-void DiffTextView::timerEvent(QTimerEvent* event) {
+void PaneTextView::timerEvent(QTimerEvent* event) {
     if (event->timerId() == m_blink.timerId()) {
         m_caretShown = !m_caretShown;
         // As Qt's editor: no blinking over a selection where the style says so.
@@ -1136,20 +1136,20 @@ void DiffTextView::timerEvent(QTimerEvent* event) {
     QAbstractScrollArea::timerEvent(event);
 }
 
-void DiffTextView::focusInEvent(QFocusEvent* event) {
+void PaneTextView::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
     restartBlink();
     if (m_pane) m_pane->textViewDidBecomeFirstResponder();
 }
 
-void DiffTextView::focusOutEvent(QFocusEvent* event) {
+void PaneTextView::focusOutEvent(QFocusEvent* event) {
     stopBlink();
     QAbstractScrollArea::focusOutEvent(event);
 }
 
 // MARK: - Context menu
 
-QMenu* DiffTextView::createStandardContextMenu() {
+QMenu* PaneTextView::createStandardContextMenu() {
     // Qt's own items for plain text, with its texts (and their translations) and keys.
     const auto text = [](const char* source) { return QCoreApplication::translate("QWidgetTextControl", source); };
     const auto withKey = [](QString title, QKeySequence::StandardKey key) {
@@ -1186,7 +1186,7 @@ QMenu* DiffTextView::createStandardContextMenu() {
     return menu;
 }
 
-void DiffTextView::contextMenuEvent(QContextMenuEvent* event) {
+void PaneTextView::contextMenuEvent(QContextMenuEvent* event) {
     QMenu* menu = createStandardContextMenu();
     if (m_undoStack) ContextMenuUndo::useStack(*menu, *m_undoStack, m_readOnly);
     menu->setAttribute(Qt::WA_DeleteOnClose);

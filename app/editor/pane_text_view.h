@@ -12,10 +12,10 @@
 #include <QPointer>
 #include <QUrl>
 
-#include "app/editor/pane_edit_step.h"
-#include "app/editor/pane_selection.h"
-#include "app/editor/pane_text.h"
 #include "app/editor/pane_text_layout.h"
+#include "app/text/pane_edit_step.h"
+#include "app/text/pane_selection.h"
+#include "app/text/pane_text.h"
 
 class QMenu;
 class QMimeData;
@@ -43,7 +43,7 @@ class EditorPane;
 // The shell's Edit menu and find commands read it through its properties (`readOnly`,
 // `hasSelectedText`, `selectedPlainText`, `undoAvailable`, `redoAvailable`) and `revealCursor`,
 // without knowing the editor.
-class DiffTextView : public QAbstractScrollArea {
+class PaneTextView : public QAbstractScrollArea {
     Q_OBJECT
     Q_PROPERTY(bool readOnly READ isReadOnly WRITE setReadOnly)
     Q_PROPERTY(bool hasSelectedText READ hasSelection)
@@ -52,8 +52,8 @@ class DiffTextView : public QAbstractScrollArea {
     Q_PROPERTY(bool redoAvailable READ isRedoAvailable)
 
 public:
-    explicit DiffTextView(QWidget* parent = nullptr);
-    ~DiffTextView() override;
+    explicit PaneTextView(QWidget* parent = nullptr);
+    ~PaneTextView() override;
 
     // What it shows and where its edits go; the view follows the text's changes and the layout's
     // update requests from here on. Neither is owned.

@@ -17,11 +17,11 @@
 #include <QTextEdit>
 #include <QUndoStack>
 
-#include "app/editor/diff_text_view.h"
 #include "app/editor/editor_test_support.h"
-#include "app/editor/pane_text.h"
 #include "app/editor/pane_text_layout.h"
+#include "app/editor/pane_text_view.h"
 #include "app/editor/placeholder_characters.h"
+#include "app/text/pane_text.h"
 #include "app/ui/editor_metrics.h"
 
 namespace brindleaf::testing {
@@ -67,7 +67,7 @@ struct OwnView {
     PaneText text;
     std::unique_ptr<PaneTextLayout> layout;
     QUndoStack stack;
-    DiffTextView view;
+    PaneTextView view;
     int cursorMoves = 0;
     int selectionChanges = 0;
 
@@ -78,8 +78,8 @@ struct OwnView {
         view.setFont(metrics.font);
         view.setText(&text, layout.get());
         view.setUndoStack(&stack);
-        QObject::connect(&view, &DiffTextView::cursorPositionChanged, [this] { ++cursorMoves; });
-        QObject::connect(&view, &DiffTextView::selectionChanged, [this] { ++selectionChanges; });
+        QObject::connect(&view, &PaneTextView::cursorPositionChanged, [this] { ++cursorMoves; });
+        QObject::connect(&view, &PaneTextView::selectionChanged, [this] { ++selectionChanges; });
     }
     void load(std::u16string content) {
         text.setText(SharedText(std::move(content)));

@@ -1,4 +1,4 @@
-#include "app/editor/pane_text.h"
+#include "app/text/pane_text.h"
 
 #include <random>
 #include <string>
@@ -7,8 +7,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "app/editor/pane_selection.h"
 #include "app/shell/test_application.h"
+#include "app/text/pane_selection.h"
 
 namespace brindleaf {
 namespace {
