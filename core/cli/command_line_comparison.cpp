@@ -609,20 +609,21 @@ std::string briefRows(const FolderComparisonResult& result, const std::vector<co
         movedLeft.insert(moved.leftPath);
         movedRight.insert(moved.rightPath);
     }
-    auto titleOf = [&](const FolderComparisonNode& node) -> std::string_view {
+    auto titleOf = [&](const FolderComparisonNode& node) -> std::string {
         switch (node.status.type) {
             case FolderComparisonStatus::different: return "Different";
             case FolderComparisonStatus::leftOnly: return movedLeft.count(node.relativePath) ? "" : "Left only";
             case FolderComparisonStatus::rightOnly:
                 return movedRight.count(node.path(PaneSide::right)) ? "" : "Right only";
-            case FolderComparisonStatus::kindMismatch: return "File vs. folder";
+            // The two kinds, as the window's rows name them ("Folder vs. link").
+            case FolderComparisonStatus::kindMismatch: return node.statusTitle();
             case FolderComparisonStatus::unreadable: return "Can't read";
             case FolderComparisonStatus::identical: return "";
         }
         return "";
     };
     // Every title is padded to the longest one shown.
-    std::vector<std::string_view> titles;
+    std::vector<std::string> titles;
     titles.reserve(items.size());
     std::size_t width = result.movedFiles.empty() ? 0 : std::string_view("Moved").size();
     for (const FolderComparisonNode* node : items) {

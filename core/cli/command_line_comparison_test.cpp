@@ -418,6 +418,21 @@ void makeTrees(testing::TemporaryFolder& folder) {
     folder.write("R/build.o", "obj2");
 }
 
+// A kind mismatch is named by its two kinds, as the window's rows name it.
+TEST_F(CommandLine, FolderRunsNameBothKindsOfAMismatch) {
+    folder.write("L/target/inside.txt", "x\n");
+    folder.write("R/target/inside.txt", "x\n");
+    folder.write("L/place/child.txt", "y\n");
+    fs::create_directory_symlink(folder / "R/target", folder / "R/place");
+    CliResult brief = run({"--brief", "L", "R"});
+    EXPECT_EQ(brief.err, "");
+    EXPECT_EQ(brief.status, 1);
+    EXPECT_EQ(brief.out, "Folder vs. link: place\n");
+
+    EXPECT_EQ(run({"--report", "report.html", "L", "R"}), (CliResult{"", "", 1}));
+    EXPECT_THAT(testing::readFile(folder / "report.html"), HasSubstr("<td class=\"status\">Folder vs. link</td>"));
+}
+
 TEST_F(CommandLine, FolderRuns) {
     makeTrees(folder);
     CliResult brief = run({"--brief", "--exclude", "*.o", "L", "R"});

@@ -337,7 +337,7 @@ std::string folderComparison(const std::filesystem::path& left, const std::files
                 break;
             case FolderComparisonStatus::kindMismatch:
                 cls = "warn";
-                status = "File vs. folder";
+                status = node.statusTitle();
                 break;
             case FolderComparisonStatus::unreadable:
                 cls = "warn";
