@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/home/action_tile.h"
 #include "app/home/home_action.h"
 #include "app/home/sample_files.h"
 #include "app/home/welcome_session.h"
