@@ -14,7 +14,9 @@
 #include <QTest>
 #include <QTimer>
 
+#include "app/home/action_tile.h"
 #include "app/home/home_action.h"
+#include "app/home/home_style.h"
 #include "app/home/sample_files.h"
 #include "app/home/welcome_session.h"
 #include "app/home/welcome_view.h"
@@ -305,6 +307,35 @@ TEST_F(HomeViewTest, RecentDatesFollowTheClockWhileShown) {
     EXPECT_NE(formatRelativeDate(date, clock), formatRelativeDate(date, clock - 1h));
     window->hide();
     EXPECT_FALSE(refresh->isActive());
+}
+
+// The side column's background is one step from the view's, while its texts stay at the view's
+// levels: computed over the column's own background they would come out a shade off.
+TEST_F(HomeViewTest, AChangeOfLookRecoloursTheSideColumnFromTheViewsColours) {
+    RecentItems::add(RecentItem{.kind = RecentItem::Kind::files,
+                                .paths = {"/a/x.txt", "/b/x.txt"},
+                                .date = std::chrono::system_clock::now()},
+                     AppDefaults::shared());
+    auto window = makeWindow();
+    QPalette dark = window->palette();
+    dark.setColor(QPalette::Window, QColor(40, 40, 44));
+    dark.setColor(QPalette::WindowText, QColor(235, 235, 235));
+    window->setPalette(dark);
+
+    const QPalette view = window->view()->palette();
+    auto* side = child<QWidget>(window.get(), "homeSideColumn");
+    EXPECT_EQ(side->palette().color(QPalette::Window), HomeStyle::sidebarBackground(view));
+    // The rows are new: the list drops the old ones later.
+    auto* recent = child<QListWidget>(window.get(), "homeRecentList");
+    ASSERT_EQ(recent->count(), 1);
+    auto* date = recent->itemWidget(recent->item(0))->findChild<QLabel*>("homeRecentDate");
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(date->palette().color(QPalette::WindowText), HomeStyle::secondary(view));
+    EXPECT_NE(HomeStyle::secondary(view), HomeStyle::secondary(side->palette()));
+
+    window->session()->clearRecent();
+    EXPECT_EQ(child<QLabel>(window.get(), "homeRecentEmpty")->palette().color(QPalette::WindowText),
+              HomeStyle::secondary(view));
 }
 
 TEST_F(HomeViewTest, AFailedSampleShowsItsErrorInTheSheet) {
