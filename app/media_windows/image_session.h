@@ -44,6 +44,7 @@ public:
 
     struct Side {
         std::optional<Path> url;
+        // In the comparer's form (`ImageComparer::canvasForm`, in its stored values), shown as it is.
         std::optional<QImage> image;
         std::optional<ImageInfo> info;
         bool operator==(const Side& other) const {
@@ -95,6 +96,9 @@ public:
     std::string title() const;
     std::vector<ImageMetadata::Row> metadataRows() const;
     std::optional<std::int64_t> metadataDifferenceCount() const;
+    // The bytes of the images the session holds (sides, sRGB copies, the highlight), each buffer
+    // counted once however many of them share it.
+    qint64 heldImageBytes() const;
     // Comparisons started so far (each `compare()` with both images present).
     std::int64_t comparisonsStarted() const noexcept { return m_comparisonsStarted; }
 
@@ -136,9 +140,8 @@ private:
     void setSideError(PaneSide side, std::optional<std::string> message);
 
     std::array<Side, 2> m_sides;
-    // Each side's image as the comparer works on it, converted once when it loads: in its stored
-    // values, and in sRGB (null when that is the same) for a pair whose spaces store colours apart.
-    std::array<QImage, 2> m_canvases;
+    // Each side's image in sRGB (null when that is the same), converted once when it loads, for a
+    // pair whose spaces store colours apart; the side's own image is in the comparer's form.
     std::array<QImage, 2> m_srgbCanvases;
     std::optional<ImageDifference> m_difference;
     bool m_isComparing = false;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QColorSpace>
 #include <QSignalSpy>
 
 #include "app/media_windows/media_test_support.h"
@@ -235,6 +236,31 @@ TEST_F(ImageSessionTest, AnOverlappedOpenOfASideChangesNothing) {
     std::vector<RecentItem> items = RecentItems::load(AppDefaults::shared());
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].paths, (std::vector<std::string>{left.string(), small.string()}));
+}
+
+// Each side's pixels are held once, in the form they are compared in: two images and their
+// highlight, and one sRGB copy more for an image whose colour space stores colours apart.
+TEST_F(ImageSessionTest, HoldsEachImageOnceBesideTheHighlight) {
+    constexpr qint64 kBuffer = 64 * 48 * 4;
+    struct Case {
+        QColorSpace::NamedColorSpace left;
+        qint64 held;
+    };
+    for (Case c : {Case{QColorSpace::SRgb, 3 * kBuffer}, Case{QColorSpace::DisplayP3, 4 * kBuffer}}) {
+        SCOPED_TRACE(c.held / kBuffer);
+        ImageSession session;
+        session.setLoader([&](const fs::path& path) {
+            QImage image(64, 48, QImage::Format_ARGB32);
+            image.fill(path.filename() == "a.png" ? Qt::white : Qt::gray);
+            image.setColorSpace(QColorSpace(path.filename() == "a.png" ? c.left : QColorSpace::SRgb));
+            return std::pair(image, infoOf(64, 48));
+        });
+        run(session.open(folder / "a.png", PaneSide::left));
+        run(session.open(folder / "b.png", PaneSide::right));
+        ASSERT_TRUE(waitUntil([&] { return session.difference().has_value(); }));
+        EXPECT_EQ(session.heldImageBytes(), c.held);
+        EXPECT_EQ(session.difference()->differingPixels, 64 * 48);
+    }
 }
 
 TEST_F(ImageSessionTest, AFailedComparisonSaysSo) {
