@@ -184,7 +184,7 @@ void ImageSession::setSideError(PaneSide side, std::optional<std::string> messag
     setErrorMessage(latest ? latest : m_sideErrors[index(PaneSides::opposite(m_lastFailedSide))]);
 }
 
-QCoro::Task<> ImageSession::open(Path url, PaneSide side) {
+QCoro::Task<> ImageSession::open(Path url, PaneSide side, std::optional<QCoro::Task<>> earlier) {
     // Opening one side leaves the other side's failure standing.
     setSideError(side, std::nullopt);
     const std::uint64_t ticket = ++m_openTickets[index(side)];
@@ -213,6 +213,7 @@ QCoro::Task<> ImageSession::open(Path url, PaneSide side) {
     } catch (const std::exception& error) {
         failure = describe(error);
     }
+    if (earlier) co_await std::move(*earlier);
     // A later open of this side owns it now.
     if (!self || m_openTickets[index(side)] != ticket) co_return;
     if (failure) {
@@ -270,8 +271,9 @@ bool ImageSession::handleDrop(const std::vector<Path>& urls, PaneSide side) {
 }
 
 QCoro::Task<> ImageSession::openInOrder(std::vector<Path> urls) {
-    co_await open(urls[0], PaneSide::left);
-    co_await open(urls[1], PaneSide::right);
+    // Both are decoded at once; the right side still arrives after the left.
+    QCoro::Task<> first = open(urls[0], PaneSide::left);
+    co_await open(urls[1], PaneSide::right, std::move(first));
 }
 
 void ImageSession::compare() {

@@ -105,8 +105,10 @@ public:
     // --- Operations
     // Loads the file into the side, then re-compares; a failure sets `errorMessage`, which stays
     // until that side opens again (an open of the other side keeps it). An open that a later open
-    // of the same side superseded changes nothing.
-    QCoro::Task<> open(Path url, PaneSide side);
+    // of the same side superseded changes nothing. `earlier`, an open of the other side started
+    // before this one, is awaited once the file is decoded and before the side is set, so that two
+    // sides decoded at once arrive in the order they were asked for.
+    QCoro::Task<> open(Path url, PaneSide side, std::optional<QCoro::Task<>> earlier = std::nullopt);
     void choose(PaneSide side);
     // Opens the dropped images (one on its side; two or more: the first left, the second right);
     // false when none is an image.
