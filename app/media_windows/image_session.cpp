@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <set>
 
 #include <QColorSpace>
 #include <QImageReader>
@@ -183,13 +184,12 @@ void ImageSession::setSideError(PaneSide side, std::optional<std::string> messag
     setErrorMessage(latest ? latest : m_sideErrors[index(PaneSides::opposite(m_lastFailedSide))]);
 }
 
-QCoro::Task<> ImageSession::open(Path url, PaneSide side) {
+QCoro::Task<> ImageSession::open(Path url, PaneSide side, std::optional<QCoro::Task<>> earlier) {
     // Opening one side leaves the other side's failure standing.
     setSideError(side, std::nullopt);
     const std::uint64_t ticket = ++m_openTickets[index(side)];
     QPointer<ImageSession> self(this);
     struct Loaded {
-        QImage image;
         ImageInfo info;
         QImage canvas;
         QImage srgbCanvas;
@@ -199,28 +199,29 @@ QCoro::Task<> ImageSession::open(Path url, PaneSide side) {
     try {
         auto task = runInBackground(TaskPriority::userInitiated, [loader = m_loader, url] {
             auto [image, info] = loader(url);
-            // In its stored values, for an image whose colours are stored alike, and in sRGB for one
-            // that isn't; the latter only when it differs.
-            QImage canvas = ImageComparer::canvasForm(image, image.colorSpace());
+            // Shown as the comparer works on it, in its stored values: an 8-bit image is converted in
+            // place, so each side holds its pixels once. An image whose colours are stored apart from
+            // sRGB's keeps an sRGB copy too, for a pair whose spaces differ.
+            const QColorSpace space = image.colorSpace();
             const QColorSpace srgb(QColorSpace::SRgb);
-            QImage srgbCanvas = ImageComparer::storeTheSameColours(image.colorSpace(), srgb)
-                                    ? QImage()
-                                    : ImageComparer::canvasForm(image, srgb);
-            return Loaded{std::move(image), std::move(info), std::move(canvas), std::move(srgbCanvas)};
+            QImage srgbCanvas =
+                ImageComparer::storeTheSameColours(space, srgb) ? QImage() : ImageComparer::canvasForm(image, srgb);
+            QImage canvas = ImageComparer::canvasForm(std::move(image), space);
+            return Loaded{std::move(info), std::move(canvas), std::move(srgbCanvas)};
         });
         loaded = co_await std::move(task);
     } catch (const std::exception& error) {
         failure = describe(error);
     }
+    if (earlier) co_await std::move(*earlier);
     // A later open of this side owns it now.
     if (!self || m_openTickets[index(side)] != ticket) co_return;
     if (failure) {
         setSideError(side, std::move(failure));
         co_return;
     }
-    m_canvases[index(side)] = std::move(loaded->canvas);
     m_srgbCanvases[index(side)] = std::move(loaded->srgbCanvas);
-    setSide(side, Side{.url = url, .image = std::move(loaded->image), .info = std::move(loaded->info)});
+    setSide(side, Side{.url = url, .image = std::move(loaded->canvas), .info = std::move(loaded->info)});
     if (left().url && right().url) {
         RecentItems::add(RecentItem{.kind = RecentItem::Kind::images,
                                     .paths = {left().url->string(), right().url->string()},
@@ -228,6 +229,21 @@ QCoro::Task<> ImageSession::open(Path url, PaneSide side) {
                          AppDefaults::shared());
     }
     compare();
+}
+
+qint64 ImageSession::heldImageBytes() const {
+    std::vector<const QImage*> images;
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (m_sides[i].image) images.push_back(&*m_sides[i].image);
+        images.push_back(&m_srgbCanvases[i]);
+    }
+    if (m_difference) images.push_back(&m_difference->highlight);
+    std::set<const uchar*> counted;
+    qint64 bytes = 0;
+    for (const QImage* image : images) {
+        if (!image->isNull() && counted.insert(image->constBits()).second) bytes += image->sizeInBytes();
+    }
+    return bytes;
 }
 
 void ImageSession::choose(PaneSide side) {
@@ -255,8 +271,9 @@ bool ImageSession::handleDrop(const std::vector<Path>& urls, PaneSide side) {
 }
 
 QCoro::Task<> ImageSession::openInOrder(std::vector<Path> urls) {
-    co_await open(urls[0], PaneSide::left);
-    co_await open(urls[1], PaneSide::right);
+    // Both are decoded at once; the right side still arrives after the left.
+    QCoro::Task<> first = open(urls[0], PaneSide::left);
+    co_await open(urls[1], PaneSide::right, std::move(first));
 }
 
 void ImageSession::compare() {
@@ -272,7 +289,7 @@ void ImageSession::compare() {
     const bool storedAlike =
         ImageComparer::storeTheSameColours(left().image->colorSpace(), right().image->colorSpace());
     auto canvas = [&](std::size_t i) {
-        return storedAlike || m_srgbCanvases[i].isNull() ? m_canvases[i] : m_srgbCanvases[i];
+        return storedAlike || m_srgbCanvases[i].isNull() ? *m_sides[i].image : m_srgbCanvases[i];
     };
     (void)runComparison(canvas(0), canvas(1), m_tolerance, fileName(*left().url), fileName(*right().url),
                         m_comparisonStop.get_token());

@@ -44,6 +44,7 @@ public:
 
     struct Side {
         std::optional<Path> url;
+        // In the comparer's form (`ImageComparer::canvasForm`, in its stored values), shown as it is.
         std::optional<QImage> image;
         std::optional<ImageInfo> info;
         bool operator==(const Side& other) const {
@@ -95,14 +96,19 @@ public:
     std::string title() const;
     std::vector<ImageMetadata::Row> metadataRows() const;
     std::optional<std::int64_t> metadataDifferenceCount() const;
+    // The bytes of the images the session holds (sides, sRGB copies, the highlight), each buffer
+    // counted once however many of them share it.
+    qint64 heldImageBytes() const;
     // Comparisons started so far (each `compare()` with both images present).
     std::int64_t comparisonsStarted() const noexcept { return m_comparisonsStarted; }
 
     // --- Operations
     // Loads the file into the side, then re-compares; a failure sets `errorMessage`, which stays
     // until that side opens again (an open of the other side keeps it). An open that a later open
-    // of the same side superseded changes nothing.
-    QCoro::Task<> open(Path url, PaneSide side);
+    // of the same side superseded changes nothing. `earlier`, an open of the other side started
+    // before this one, is awaited once the file is decoded and before the side is set, so that two
+    // sides decoded at once arrive in the order they were asked for.
+    QCoro::Task<> open(Path url, PaneSide side, std::optional<QCoro::Task<>> earlier = std::nullopt);
     void choose(PaneSide side);
     // Opens the dropped images (one on its side; two or more: the first left, the second right);
     // false when none is an image.
@@ -136,9 +142,8 @@ private:
     void setSideError(PaneSide side, std::optional<std::string> message);
 
     std::array<Side, 2> m_sides;
-    // Each side's image as the comparer works on it, converted once when it loads: in its stored
-    // values, and in sRGB (null when that is the same) for a pair whose spaces store colours apart.
-    std::array<QImage, 2> m_canvases;
+    // Each side's image in sRGB (null when that is the same), converted once when it loads, for a
+    // pair whose spaces store colours apart; the side's own image is in the comparer's form.
     std::array<QImage, 2> m_srgbCanvases;
     std::optional<ImageDifference> m_difference;
     bool m_isComparing = false;

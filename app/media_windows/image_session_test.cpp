@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <QColorSpace>
 #include <QSignalSpy>
 
+#include <atomic>
+
 #include "app/media_windows/media_test_support.h"
+#include "app/media_windows/media_window_parts.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_test.h"
 #include "app/shell/recent_items.h"
@@ -235,6 +239,92 @@ TEST_F(ImageSessionTest, AnOverlappedOpenOfASideChangesNothing) {
     std::vector<RecentItem> items = RecentItems::load(AppDefaults::shared());
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].paths, (std::vector<std::string>{left.string(), small.string()}));
+}
+
+// A request's two sides, and two dropped images, are decoded at once, yet the right side still
+// arrives after the left, and of two failures the right one's is shown, as when they open in turn.
+TEST_F(ImageSessionTest, TwoSidesAreDecodedAtOnceAndArriveLeftFirst) {
+    const fs::path a = save("a.png", filledImage(4, 4));
+    const fs::path b = save("b.png", filledImage(4, 4, Qt::white, {{1, 1}}));
+    const fs::path badA = folder.write("bad-a.png", "not an image");
+    const fs::path badB = folder.write("bad-b.png", "nor this");
+    enum class Way { request, drop };
+    for (Way way : {Way::request, Way::drop}) {
+        for (bool bad : {false, true}) {
+            SCOPED_TRACE(std::string(way == Way::request ? "request" : "drop") + (bad ? ", both unreadable" : ""));
+            const fs::path left = bad ? badA : a;
+            const fs::path right = bad ? badB : b;
+            ImageSession session;
+            auto gate = std::make_shared<testing::ReadGate>();
+            auto rightDecoded = std::make_shared<std::atomic<bool>>(false);
+            session.setLoader([gate, rightDecoded, right](const fs::path& path) {
+                gate->pass(path);
+                struct Mark {
+                    bool isRight;
+                    std::atomic<bool>& decoded;
+                    ~Mark() {
+                        if (isRight) decoded = true;
+                    }
+                } mark{path == right, *rightDecoded};
+                return ImageComparer::load(path);
+            });
+            std::vector<PaneSide> arrivals;
+            QObject::connect(&session, &ImageSession::leftChanged, [&] { arrivals.push_back(PaneSide::left); });
+            QObject::connect(&session, &ImageSession::rightChanged, [&] { arrivals.push_back(PaneSide::right); });
+            gate->hold(left);
+            struct Release {
+                testing::ReadGate& gate;
+                fs::path path;
+                ~Release() { gate.release(path); }
+            } release{*gate, left};
+            if (way == Way::request) {
+                MediaWindowParts::openRequestedSides(&session, left, right);
+            } else {
+                ASSERT_TRUE(session.handleDrop({left, right}, PaneSide::right));
+            }
+            // The right side is decoded while the left one is still held back, and waits for it.
+            ASSERT_TRUE(waitUntil([&] { return rightDecoded->load(); }));
+            for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+            EXPECT_FALSE(session.right().url);
+            EXPECT_FALSE(session.errorMessage());
+            gate->release(left);
+            if (bad) {
+                ASSERT_TRUE(waitUntil([&] {
+                    return session.errorMessage() && session.errorMessage()->find("bad-b.png") != std::string::npos;
+                }));
+                EXPECT_FALSE(session.left().url);
+            } else {
+                ASSERT_TRUE(waitUntil([&] { return session.difference().has_value(); }));
+                EXPECT_EQ(arrivals, (std::vector<PaneSide>{PaneSide::left, PaneSide::right}));
+                EXPECT_EQ(session.summary(), "1 pixels differ (6.25%)");
+            }
+        }
+    }
+}
+
+// Each side's pixels are held once, in the form they are compared in: two images and their
+// highlight, and one sRGB copy more for an image whose colour space stores colours apart.
+TEST_F(ImageSessionTest, HoldsEachImageOnceBesideTheHighlight) {
+    constexpr qint64 kBuffer = 64 * 48 * 4;
+    struct Case {
+        QColorSpace::NamedColorSpace left;
+        qint64 held;
+    };
+    for (Case c : {Case{QColorSpace::SRgb, 3 * kBuffer}, Case{QColorSpace::DisplayP3, 4 * kBuffer}}) {
+        SCOPED_TRACE(c.held / kBuffer);
+        ImageSession session;
+        session.setLoader([&](const fs::path& path) {
+            QImage image(64, 48, QImage::Format_ARGB32);
+            image.fill(path.filename() == "a.png" ? Qt::white : Qt::gray);
+            image.setColorSpace(QColorSpace(path.filename() == "a.png" ? c.left : QColorSpace::SRgb));
+            return std::pair(image, infoOf(64, 48));
+        });
+        run(session.open(folder / "a.png", PaneSide::left));
+        run(session.open(folder / "b.png", PaneSide::right));
+        ASSERT_TRUE(waitUntil([&] { return session.difference().has_value(); }));
+        EXPECT_EQ(session.heldImageBytes(), c.held);
+        EXPECT_EQ(session.difference()->differingPixels, 64 * 48);
+    }
 }
 
 TEST_F(ImageSessionTest, AFailedComparisonSaysSo) {

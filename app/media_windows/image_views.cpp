@@ -10,11 +10,13 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/base/run_in_background.h"
 #include "app/comparison_window/pane_header_view.h"
 #include "app/media_windows/media_window_parts.h"
 #include "app/shell/symbol_images.h"
@@ -22,6 +24,7 @@
 #include "app/ui/shortened_text_label.h"
 #include "app/ui/view_text.h"
 #include "core/base/byte_count.h"
+#include "core/base/cancellation.h"
 
 namespace brindleaf {
 
@@ -43,25 +46,65 @@ bool acceptsUrls(QDragEnterEvent* event) {
 
 }  // namespace
 
-const QPixmap& ScaledPixmap::at(const QImage& image, QSize size) {
+ScaledImage::~ScaledImage() {
+    m_pendingStop.request_stop();
+}
+
+const QImage* ScaledImage::at(const QImage& image, QSize size) {
     // Only the size shown is kept: a full-size copy per view of an image at the pixel limit
     // costs 400 MB each.
-    if (image.cacheKey() == m_key && m_scaled.size() == size) return m_scaled;
-    m_key = image.cacheKey();
-    if (size.isEmpty()) {
-        m_scaled = QPixmap();
-    } else if (size == image.size()) {
-        m_scaled = QPixmap::fromImage(image);
-    } else {
-        m_scaled = QPixmap::fromImage(image.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    const qint64 key = image.cacheKey();
+    if (key == m_key && m_scaled.size() == size) return &m_scaled;
+    if (size.isEmpty() || size == image.size() ||
+        static_cast<qint64>(image.width()) * image.height() <= kScaledWhilePainting) {
+        m_pendingStop.request_stop();
+        m_pendingKey = 0;
+        ++m_generation;
+        m_key = key;
+        if (size.isEmpty()) {
+            m_scaled = QImage();
+        } else if (size == image.size()) {
+            m_scaled = image;  // shares the image's pixels
+        } else {
+            m_scaled = image.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        }
+        return m_scaled.isNull() ? nullptr : &m_scaled;
     }
-    return m_scaled;
+    if (key != m_pendingKey || size != m_pendingSize) {
+        m_pendingStop.request_stop();
+        m_pendingStop = std::stop_source();
+        m_pendingKey = key;
+        m_pendingSize = size;
+        (void)scale(image, size, ++m_generation, m_pendingStop.get_token());
+    }
+    return key == m_key && !m_scaled.isNull() ? &m_scaled : nullptr;
+}
+
+QCoro::Task<> ScaledImage::scale(QImage image, QSize size, std::uint64_t generation, std::stop_token token) {
+    QPointer<QWidget> view(m_view);
+    const qint64 key = image.cacheKey();
+    QImage scaled;
+    try {
+        auto task = runInBackground(TaskPriority::userInitiated, std::move(token), [image = std::move(image), size] {
+            checkCancellation();
+            return image.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        });
+        scaled = co_await std::move(task);
+    } catch (const CancellationError&) {
+        co_return;
+    }
+    // The view, and this member of it, are gone, or a newer copy was asked for.
+    if (!view || generation != m_generation) co_return;
+    m_key = key;
+    m_scaled = std::move(scaled);
+    m_pendingKey = 0;
+    view->update();
 }
 
 namespace {
 
-qint64 pixelsOf(const QPixmap& pixmap) {
-    return static_cast<qint64>(pixmap.width()) * pixmap.height();
+qint64 pixelsOf(const QImage& image) {
+    return static_cast<qint64>(image.width()) * image.height();
 }
 
 }  // namespace
@@ -236,8 +279,8 @@ void ImagePane::paintEvent(QPaintEvent*) {
     const ImageSession::Side& side = m_session.side(m_side);
     if (side.image) {
         const QRectF target = fittedRect(size(), side.image->size());
-        const QPixmap& pixmap = m_pixmap.at(*side.image, target.size().toSize());
-        painter.drawPixmap(target, pixmap, QRectF(QPointF(0, 0), pixmap.size()));
+        if (const QImage* scaled = m_pixmap.at(*side.image, target.size().toSize()))
+            painter.drawImage(target, *scaled, QRectF(QPointF(0, 0), scaled->size()));
     }
     if (m_isTargeted) {
         painter.setRenderHint(QPainter::Antialiasing);
@@ -390,10 +433,10 @@ void PlacedImageView::paintEvent(QPaintEvent*) {
     if (!hasContent()) return;
     QPainter painter(this);
     const ImagePlacement place = placement();
-    auto draw = [&](ScaledPixmap& cache, const QImage& image) {
+    auto draw = [&](ScaledImage& cache, const QImage& image) {
         const QRectF target = place.imageRect(image.size());
-        const QPixmap& pixmap = cache.at(image, target.size().toSize());
-        painter.drawPixmap(target, pixmap, QRectF(QPointF(0, 0), pixmap.size()));
+        if (const QImage* scaled = cache.at(image, target.size().toSize()))
+            painter.drawImage(target, *scaled, QRectF(QPointF(0, 0), scaled->size()));
     };
     if (m_kind == Kind::difference) {
         const ImageDifference& difference = *m_session.difference();

@@ -1,6 +1,10 @@
 #pragma once
 
-#include <QPixmap>
+#include <cstdint>
+#include <stop_token>
+
+#include <qcoro/qcorotask.h>
+#include <QImage>
 #include <QWidget>
 
 #include "app/media_windows/image_placement.h"
@@ -14,16 +18,36 @@ namespace brindleaf {
 
 class EmptyStateView;
 
-// One side's image as a pixmap at the size shown, made once per image and size.
-class ScaledPixmap {
+// One image of a view at the size shown, made once per image and size. A large image is scaled
+// on the shared pool, so that a paint never waits for it: until its copy is there the view draws
+// the last copy of the same image stretched (while the view is resized), or nothing, and it is
+// repainted when the copy arrives.
+class ScaledImage {
 public:
-    const QPixmap& at(const QImage& image, QSize size);
+    explicit ScaledImage(QWidget* view) : m_view(view) {}
+    ScaledImage(const ScaledImage&) = delete;
+    ScaledImage& operator=(const ScaledImage&) = delete;
+    ~ScaledImage();
+
+    // The copy to draw `image` from at `size`; null when there is none of this image yet.
+    const QImage* at(const QImage& image, QSize size);
     // What the view holds of the image; never more than the size shown.
-    const QPixmap& held() const noexcept { return m_scaled; }
+    const QImage& held() const noexcept { return m_scaled; }
+
+    // Images up to this many pixels are scaled in the paint itself: it takes about a millisecond.
+    static constexpr qint64 kScaledWhilePainting = 4'000'000;
 
 private:
+    QCoro::Task<> scale(QImage image, QSize size, std::uint64_t generation, std::stop_token token);
+
+    QWidget* m_view;
     qint64 m_key = 0;
-    QPixmap m_scaled;
+    QImage m_scaled;
+    // The copy being made, if any; a newer request supersedes it.
+    qint64 m_pendingKey = 0;
+    QSize m_pendingSize;
+    std::uint64_t m_generation = 0;
+    std::stop_source m_pendingStop;
 };
 
 // The strip above one side: badge, file name, image facts and the choose button; a drop target.
@@ -77,7 +101,7 @@ private:
     ImageSession& m_session;
     PaneSide m_side;
     QWidget* m_placeholder = nullptr;
-    ScaledPixmap m_pixmap;
+    ScaledImage m_pixmap{this};
     bool m_isTargeted = false;
 };
 
@@ -121,8 +145,8 @@ private:
     EmptyStateView* m_empty = nullptr;
     ControlsPanel* m_controls = nullptr;
     QSlider* m_slider = nullptr;
-    ScaledPixmap m_left;
-    ScaledPixmap m_right;
+    ScaledImage m_left{this};
+    ScaledImage m_right{this};
 };
 
 }  // namespace brindleaf

@@ -379,6 +379,55 @@ TEST_F(ImageWindowTest, ALongImageLineShortensInTheHeader) {
     EXPECT_GE(line->width(), line->minimumSizeHint().width());
 }
 
+// A large image is scaled for a view on the pool: the paint that first shows it does not wait for
+// the copy, which arrives a moment later and is drawn; no view holds the image at full size.
+TEST_F(ImageWindowTest, LargeImagesAreScaledForTheViewsOffTheMainThread) {
+    constexpr int kWidth = 3000, kHeight = 2000;
+    static_assert(qint64{kWidth} * kHeight > ScaledImage::kScaledWhilePainting);
+    ImageWindow window(std::nullopt);
+    window.session()->setLoader([](const fs::path& path) {
+        QImage image = filledImage(kWidth, kHeight, path.filename() == "a.png" ? Qt::red : Qt::blue);
+        ImageInfo info;
+        info.pixelWidth = kWidth;
+        info.pixelHeight = kHeight;
+        return std::pair(image, info);
+    });
+    window.resize(900, 600);
+    run(window.session()->open(folder / "a.png", PaneSide::left));
+    run(window.session()->open(folder / "b.png", PaneSide::right));
+    settle(window);
+    // Shown once the images are in, so that the grab below is the first paint of each view.
+    window.show();
+    struct Case {
+        ImageSession::Mode mode;
+        std::vector<QWidget*> views;
+        std::vector<QColor> centres;
+    };
+    auto held = [](QWidget* view) {
+        if (auto* pane = qobject_cast<ImagePane*>(view)) return pane->heldPixels();
+        return qobject_cast<PlacedImageView*>(view)->heldPixels();
+    };
+    QWidget* leftPane = window.findChild<QWidget*>("imageLeftPane");
+    QWidget* rightPane = window.findChild<QWidget*>("imageRightPane");
+    QWidget* difference = window.findChild<QWidget*>("imageDifferenceView");
+    for (const Case& c : {Case{ImageSession::Mode::sideBySide, {leftPane, rightPane}, {Qt::red, Qt::blue}},
+                          Case{ImageSession::Mode::difference, {difference}, {QColor(255, 0, 200)}}}) {
+        SCOPED_TRACE(std::string(ImageSession::rawValue(c.mode)));
+        window.session()->setMode(c.mode);
+        (void)window.grab();
+        for (QWidget* view : c.views) EXPECT_EQ(held(view), 0) << view->objectName().toStdString();
+        ASSERT_TRUE(waitUntil([&] {
+            return std::all_of(c.views.begin(), c.views.end(), [&](QWidget* view) { return held(view) > 0; });
+        }));
+        const QImage shot = window.grab().toImage();
+        for (std::size_t i = 0; i < c.views.size(); ++i) {
+            QWidget* view = c.views[i];
+            EXPECT_LE(held(view), qint64{view->width()} * view->height());
+            EXPECT_EQ(shot.pixelColor(view->mapTo(&window, view->rect().center())), c.centres[i]);
+        }
+    }
+}
+
 TEST_F(ImageWindowTest, BadgesFollowTheAppearance) {
     ImageWindow window(std::nullopt);
     window.setPalette(AppAppearances::palette(AppAppearances::Look::light));

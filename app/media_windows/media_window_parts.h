@@ -6,7 +6,6 @@
 
 #include <qcoro/qcorotask.h>
 #include <QColor>
-#include <QPointer>
 
 #include "core/base/pane_side.h"
 
@@ -53,16 +52,20 @@ void showComparison(QStackedWidget& area, QWidget& page, QWidget& focus);
 // scroll the view itself; true when the key did.
 bool scrollByKey(QAbstractScrollArea& view, const QKeyEvent& event);
 
-// Opens the sides a request names, the left first, then the right, while the session lives.
+// Opens the sides a request names. Both are read at once; the right side is taken in after the
+// left, as though they were opened one after the other (what the right side shows may depend on
+// the left one). Each open looks after its session's lifetime itself.
 template <typename Session>
 void openRequestedSides(Session* session, std::optional<std::filesystem::path> left,
                         std::optional<std::filesystem::path> right) {
-    using OptionalPath = std::optional<std::filesystem::path>;
-    (void)[](QPointer<Session> alive, OptionalPath left, OptionalPath right)->QCoro::Task<> {
-        if (left && alive) co_await alive->open(*left, PaneSide::left);
-        if (right && alive) co_await alive->open(*right, PaneSide::right);
+    if (left && right) {
+        QCoro::Task<> first = session->open(std::move(*left), PaneSide::left);
+        (void)session->open(std::move(*right), PaneSide::right, std::move(first));
+    } else if (left) {
+        (void)session->open(std::move(*left), PaneSide::left);
+    } else if (right) {
+        (void)session->open(std::move(*right), PaneSide::right);
     }
-    (QPointer<Session>(session), std::move(left), std::move(right));
 }
 
 }  // namespace MediaWindowParts

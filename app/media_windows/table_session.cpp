@@ -229,7 +229,7 @@ std::int64_t TableSession::initialSheet(const Workbook& workbook, const Side& ot
     return 0;
 }
 
-QCoro::Task<> TableSession::open(Path url, PaneSide side) {
+QCoro::Task<> TableSession::open(Path url, PaneSide side, std::optional<QCoro::Task<>> earlier) {
     const std::uint64_t ticket = ++m_openTickets[index(side)];
     QPointer<TableSession> self(this);
     const bool isWorkbook = Workbook::isWorkbook(url);
@@ -258,6 +258,7 @@ QCoro::Task<> TableSession::open(Path url, PaneSide side) {
     } catch (const std::exception& error) {
         failure = describe(error);
     }
+    if (earlier) co_await std::move(*earlier);
     // A later open or paste of this side owns it now.
     if (!self || m_openTickets[index(side)] != ticket) co_return;
     if (failure || outcome->binaryMessage) {

@@ -107,8 +107,10 @@ public:
 
     // --- Operations
     // Reads the file into the side (a workbook by its extension, any other file as text). An open
-    // that a later open or paste of the same side superseded changes nothing.
-    QCoro::Task<> open(Path url, PaneSide side);
+    // that a later open or paste of the same side superseded changes nothing. `earlier`, an open of
+    // the other side started before this one, is awaited once the file is read and before the side
+    // is set, so that two sides read at once arrive in the order they were asked for.
+    QCoro::Task<> open(Path url, PaneSide side, std::optional<QCoro::Task<>> earlier = std::nullopt);
     // The clipboard's text becomes the side's table; without text, a beep.
     QCoro::Task<> paste(PaneSide side);
     QCoro::Task<> paste(std::optional<std::u16string> text, PaneSide side);

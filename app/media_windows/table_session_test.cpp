@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QClipboard>
 #include <QGuiApplication>
 
 #include "app/media_windows/media_test_support.h"
+#include "app/media_windows/media_window_parts.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_test.h"
 #include "app/shell/recent_items.h"
@@ -215,6 +218,35 @@ TEST_F(TableSessionTest, AnOverlappedOpenOfASideChangesNothing) {
     std::vector<RecentItem> items = RecentItems::load(AppDefaults::shared());
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].paths, (std::vector<std::string>{left.string(), small.string()}));
+}
+
+// A request's two tables are read at once, yet the right one is taken in after the left: its
+// first sheet follows the left one's, as when they are opened one after the other.
+TEST_F(TableSessionTest, RequestedSidesAreReadAtOnceAndArriveLeftFirst) {
+    const fs::path left = writeWorkbook(
+        folder / "left.xlsx", {{.name = "Old", .hidden = true, .cell = "x"}, {.name = "Data", .cell = "left"}});
+    const fs::path right =
+        writeWorkbook(folder / "right.xlsx", {{.name = "Old", .cell = "x"}, {.name = "Data", .cell = "right"}});
+    auto gate = std::make_shared<testing::ReadGate>();
+    auto rightRead = std::make_shared<std::atomic<bool>>(false);
+    session.setReadGate([gate, rightRead, right](const fs::path& path) {
+        gate->pass(path);
+        if (path == right) *rightRead = true;
+    });
+    gate->hold(left);
+    struct Release {
+        testing::ReadGate& gate;
+        fs::path path;
+        ~Release() { gate.release(path); }
+    } release{*gate, left};
+    MediaWindowParts::openRequestedSides(&session, left, right);
+    ASSERT_TRUE(waitUntil([&] { return rightRead->load(); }));
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    EXPECT_FALSE(session.right().hasContent());
+    gate->release(left);
+    ASSERT_TRUE(waitUntil([&] { return session.left().hasContent() && session.right().hasContent(); }));
+    EXPECT_EQ(session.left().sheetIndex, 1);
+    EXPECT_EQ(session.right().sheetIndex, 1);
 }
 
 TEST(TableSessionSheets, InitialSheet) {

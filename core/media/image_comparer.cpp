@@ -11,10 +11,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <vector>
 
 #include "core/base/cancellation.h"
 #include "core/base/files.h"
 #include "core/base/paths.h"
+#include "core/base/task_group.h"
 #include "core/base/unicode.h"
 #include "core/media/image_properties.h"
 
@@ -137,16 +139,45 @@ bool storeTheSameColours(const QColorSpace& left, const QColorSpace& right) {
     return isSrgbLike(left) && isSrgbLike(right);
 }
 
-QImage canvasForm(const QImage& source, const QColorSpace& otherSpace) {
+namespace {
+
+// Formats whose in-place conversions give the values a converted copy has; Qt's in-place paths
+// for the others (10-bit, half floats) round differently.
+bool convertsInPlaceAlike(QImage::Format format) {
+    switch (format) {
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32:
+        case QImage::Format_ARGB32_Premultiplied:
+        case QImage::Format_RGBX8888:
+        case QImage::Format_RGBA8888:
+        case QImage::Format_RGBA8888_Premultiplied: return true;
+        default: return false;
+    }
+}
+
+// Converts without a second buffer where the image is ours alone and the values come out the same.
+void convert(QImage& image, QImage::Format format) {
+    if (image.format() == format) return;
+    if (convertsInPlaceAlike(image.format())) {
+        image.convertTo(format);
+    } else {
+        image = image.convertToFormat(format);
+    }
+}
+
+}  // namespace
+
+QImage canvasForm(QImage image, const QColorSpace& otherSpace) {
     checkCancellation();
-    if (source.isNull()) return source;
-    QImage image = source.convertToFormat(source.depth() > 32 ? QImage::Format_RGBA64 : QImage::Format_ARGB32);
+    if (image.isNull()) return image;
+    convert(image, image.depth() > 32 ? QImage::Format_RGBA64 : QImage::Format_ARGB32);
     // Converting equal stored values can shift them by a level, which would count as a change.
-    if (!storeTheSameColours(source.colorSpace(), otherSpace) && !isSrgbLike(image.colorSpace())) {
+    if (!storeTheSameColours(image.colorSpace(), otherSpace) && !isSrgbLike(image.colorSpace())) {
         image.convertToColorSpace(QColorSpace(QColorSpace::SRgb));
     }
     checkCancellation();
-    return image.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    convert(image, kCanvasFormat);
+    return image;
 }
 
 std::pair<QImage, ImageInfo> load(const std::filesystem::path& path) {
@@ -212,6 +243,79 @@ ImageDifference compare(const QImage& left, const QImage& right, int tolerance, 
     return compareCanvases(a, b, tolerance, leftName, rightName);
 }
 
+namespace {
+
+// What one band of canvas rows found.
+struct BandResult {
+    std::int64_t differing = 0;
+    int largest = 0;
+    std::int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = -1, maxY = -1;
+};
+
+void markDifferent(uchar* out) {
+    out[0] = 255;
+    out[1] = 0;
+    out[2] = 200;
+    out[3] = 255;
+}
+
+// The highlight's rows are written through its base address: `scanLine` would detach the image
+// from every band's thread at once.
+struct HighlightRows {
+    uchar* bits;
+    qsizetype bytesPerLine;
+    std::int64_t width;
+};
+
+BandResult compareRows(const QImage& a, const QImage& b, const HighlightRows& highlight, std::int64_t firstRow,
+                       std::int64_t endRow, std::int64_t overlapWidth, std::int64_t overlapHeight, int limit) {
+    BandResult band;
+    const std::int64_t width = highlight.width;
+    for (std::int64_t y = firstRow; y < endRow; ++y) {
+        checkCancellation();
+        uchar* out = highlight.bits + y * highlight.bytesPerLine;
+        const std::int64_t inside = y < overlapHeight ? overlapWidth : 0;
+        if (inside > 0) {
+            const auto* p = reinterpret_cast<const QRgb*>(a.constScanLine(static_cast<int>(y)));
+            const auto* q = reinterpret_cast<const QRgb*>(b.constScanLine(static_cast<int>(y)));
+            for (std::int64_t x = 0; x < inside; ++x, out += 4) {
+                const QRgb left = p[x];
+                const QRgb right = q[x];
+                int d = 0;
+                if (left != right) {
+                    d = std::max(
+                        std::max(std::abs(qRed(left) - qRed(right)), std::abs(qGreen(left) - qGreen(right))),
+                        std::max(std::abs(qBlue(left) - qBlue(right)), std::abs(qAlpha(left) - qAlpha(right))));
+                    band.largest = std::max(band.largest, d);
+                }
+                if (d <= limit) {
+                    auto grey =
+                        static_cast<uchar>(150 + (30 * qRed(left) + 59 * qGreen(left) + 11 * qBlue(left)) / 300);
+                    out[0] = grey;
+                    out[1] = grey;
+                    out[2] = grey;
+                    out[3] = 255;
+                } else {
+                    ++band.differing;
+                    band.minX = std::min(band.minX, x);
+                    band.maxX = std::max(band.maxX, x);
+                    band.minY = std::min(band.minY, y);
+                    band.maxY = y;
+                    markDifferent(out);
+                }
+            }
+        }
+        for (std::int64_t x = inside; x < width; ++x, out += 4) markDifferent(out);
+    }
+    return band;
+}
+
+// Rows per band: enough work per task that a large canvas spreads over the pool and a small one
+// stays on the calling thread.
+constexpr std::int64_t kBandPixels = 1 << 20;
+
+}  // namespace
+
 ImageDifference compareCanvases(const QImage& a, const QImage& b, int tolerance, const std::string& leftName,
                                 const std::string& rightName) {
     const std::int64_t leftWidth = a.isNull() ? 0 : a.width();
@@ -230,46 +334,33 @@ ImageDifference compareCanvases(const QImage& a, const QImage& b, int tolerance,
     const std::int64_t overlapHeight = std::min(leftHeight, rightHeight);
     const int limit = std::clamp(tolerance, 0, 255);
 
-    ImageDifference result;
-    std::int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = -1, maxY = -1;
-    for (std::int64_t y = 0; y < height; ++y) {
-        checkCancellation();
-        uchar* out = highlight.scanLine(static_cast<int>(y));
-        std::int64_t inside = y < overlapHeight ? overlapWidth : 0;
-        if (inside > 0) {
-            const uchar* p = a.constScanLine(static_cast<int>(y));
-            const uchar* q = b.constScanLine(static_cast<int>(y));
-            for (std::int64_t x = 0; x < inside; ++x, p += 4, q += 4, out += 4) {
-                int d = std::max(std::max(std::abs(p[0] - q[0]), std::abs(p[1] - q[1])),
-                                 std::max(std::abs(p[2] - q[2]), std::abs(p[3] - q[3])));
-                result.largestChannelDifference = std::max(result.largestChannelDifference, d);
-                if (d <= limit) {
-                    auto grey = static_cast<uchar>(150 + (30 * p[0] + 59 * p[1] + 11 * p[2]) / 300);
-                    out[0] = grey;
-                    out[1] = grey;
-                    out[2] = grey;
-                    out[3] = 255;
-                } else {
-                    ++result.differingPixels;
-                    minX = std::min(minX, x);
-                    maxX = std::max(maxX, x);
-                    minY = std::min(minY, y);
-                    maxY = y;
-                    out[0] = 255;
-                    out[1] = 0;
-                    out[2] = 200;
-                    out[3] = 255;
-                }
-            }
-        }
-        for (std::int64_t x = inside; x < width; ++x, out += 4) {
-            out[0] = 255;
-            out[1] = 0;
-            out[2] = 200;
-            out[3] = 255;
-        }
+    const std::int64_t bandRows = std::max<std::int64_t>(1, kBandPixels / std::max<std::int64_t>(1, width));
+    const std::int64_t bandCount = (height + bandRows - 1) / bandRows;
+    std::vector<BandResult> bands(static_cast<std::size_t>(bandCount));
+    const HighlightRows rows{highlight.bits(), highlight.bytesPerLine(), width};
+    auto runBand = [&](std::int64_t i) {
+        const std::int64_t first = i * bandRows;
+        bands[static_cast<std::size_t>(i)] =
+            compareRows(a, b, rows, first, std::min(height, first + bandRows), overlapWidth, overlapHeight, limit);
+    };
+    if (bandCount <= 1) {
+        for (std::int64_t i = 0; i < bandCount; ++i) runBand(i);
+    } else {
+        TaskGroup group;
+        for (std::int64_t i = 0; i < bandCount; ++i) group.run([&runBand, i] { runBand(i); });
+        group.wait();
     }
 
+    ImageDifference result;
+    std::int64_t minX = INT64_MAX, minY = INT64_MAX, maxX = -1, maxY = -1;
+    for (const BandResult& band : bands) {
+        result.differingPixels += band.differing;
+        result.largestChannelDifference = std::max(result.largestChannelDifference, band.largest);
+        minX = std::min(minX, band.minX);
+        maxX = std::max(maxX, band.maxX);
+        minY = std::min(minY, band.minY);
+        maxY = std::max(maxY, band.maxY);
+    }
     result.comparedPixels = overlapWidth * overlapHeight;
     result.sizesDiffer = leftWidth != rightWidth || leftHeight != rightHeight;
     if (result.differingPixels > 0) {

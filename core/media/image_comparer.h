@@ -96,11 +96,15 @@ ImageDifference compare(const QImage& left, const QImage& right, int tolerance, 
 // space, or both sRGB-like (untagged, sRGB, or sRGB primaries with a 2.2 gamma).
 bool storeTheSameColours(const QColorSpace& left, const QColorSpace& right);
 
-// The form `compare` works on: premultiplied RGBA, in the image's stored values when the other
+// The form `compare` works on: premultiplied ARGB32, in the image's stored values when the other
 // image's space stores the same colours, else in sRGB. Converting each image once lets repeated
-// comparisons (a tolerance being dragged) skip the conversion. Throws CancellationError.
-QImage canvasForm(const QImage& image, const QColorSpace& otherSpace);
-// `compare` of two images already in `canvasForm`; the same results.
+// comparisons (a tolerance being dragged) skip the conversion. An 8-bit image handed over as the
+// only reference to its pixels is converted in place, so a large image is not held twice. Throws
+// CancellationError.
+inline constexpr QImage::Format kCanvasFormat = QImage::Format_ARGB32_Premultiplied;
+QImage canvasForm(QImage image, const QColorSpace& otherSpace);
+// `compare` of two images already in `canvasForm`; the same results. A large canvas is compared in
+// bands of rows on the shared pool.
 ImageDifference compareCanvases(const QImage& left, const QImage& right, int tolerance, const std::string& leftName,
                                 const std::string& rightName);
 

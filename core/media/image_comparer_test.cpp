@@ -240,10 +240,74 @@ TEST(ImageComparerTest, RefusesACanvasAboveThePixelLimit) {
 
 TEST(ImageComparerTest, CancellationStopsTheComparison) {
     QImage image = filled(4, 4, Qt::white);
+    // Large enough to be compared in bands on the pool, which see the caller's token too.
+    const QImage large = ImageComparer::canvasForm(filled(1200, 2000, Qt::white), QColorSpace());
     std::stop_source source;
     source.request_stop();
     CancellationScope scope(source.get_token());
     EXPECT_THROW(ImageComparer::compare(image, image, 0, "left.png", "right.png"), CancellationError);
+    EXPECT_THROW(ImageComparer::compareCanvases(large, large, 0, "left.png", "right.png"), CancellationError);
+}
+
+TEST(ImageComparerTest, CanvasFormConvertsAnImageItAloneHoldsInPlace) {
+    for (QImage::Format format :
+         {QImage::Format_ARGB32, QImage::Format_RGB32, QImage::Format_RGBA8888, QImage::Format_ARGB32_Premultiplied}) {
+        SCOPED_TRACE(format);
+        QImage image = filled(64, 48, QColor(10, 200, 30, 128), format);
+        const QImage expected = ImageComparer::canvasForm(image, QColorSpace());
+        // Converting a copy leaves the image as it was.
+        EXPECT_EQ(image.format(), format);
+        const uchar* pixels = image.constBits();
+        const QImage canvas = ImageComparer::canvasForm(std::move(image), QColorSpace());
+        EXPECT_EQ(canvas.constBits(), pixels);
+        EXPECT_EQ(canvas.format(), ImageComparer::kCanvasFormat);
+        EXPECT_EQ(canvas, expected);
+    }
+}
+
+// A large canvas is compared in bands of rows at once: the counts, the bounds and the largest
+// difference are those of a plain pass over every pixel, with differences at the bands' edges.
+TEST(ImageComparerTest, LargeCanvasesCountAsAPassOverEveryPixel) {
+    QImage left(1200, 2000, QImage::Format_ARGB32);
+    for (int y = 0; y < left.height(); ++y)
+        for (int x = 0; x < left.width(); ++x) left.setPixel(x, y, qRgba(x % 256, y % 256, (x + y) % 256, 255));
+    QImage right = left.copy(0, 0, 1200, 1990);
+    const std::vector<std::pair<QPoint, int>> changes = {{{0, 0}, 1},        {{1199, 873}, 40}, {{5, 874}, 3},
+                                                         {{600, 1000}, 150}, {{17, 1746}, 7},   {{3, 1989}, 90}};
+    for (auto [point, by] : changes) {
+        const QRgb pixel = right.pixel(point);
+        const int red = qRed(pixel) >= 128 ? qRed(pixel) - by : qRed(pixel) + by;
+        right.setPixel(point, qRgba(red, qGreen(pixel), qBlue(pixel), 255));
+    }
+    const QImage a = ImageComparer::canvasForm(left, right.colorSpace());
+    const QImage b = ImageComparer::canvasForm(right, left.colorSpace());
+    for (int tolerance : {0, 5, 100, 255}) {
+        SCOPED_TRACE(tolerance);
+        std::int64_t differing = 0;
+        int largest = 0;
+        QRect bounds;
+        for (int y = 0; y < b.height(); ++y) {
+            const auto* pLine = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+            const auto* qLine = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+            for (int x = 0; x < b.width(); ++x) {
+                const QRgb p = pLine[x], q = qLine[x];
+                const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                        std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+                largest = std::max(largest, d);
+                if (d > tolerance) {
+                    ++differing;
+                    bounds |= QRect(x, y, 1, 1);
+                }
+            }
+        }
+        const ImageDifference d = ImageComparer::compareCanvases(a, b, tolerance, "l", "r");
+        EXPECT_EQ(d.differingPixels, differing);
+        EXPECT_EQ(d.largestChannelDifference, largest);
+        EXPECT_EQ(d.changedBounds, differing ? std::optional(QRectF(bounds)) : std::nullopt);
+        EXPECT_EQ(d.comparedPixels, 1200 * 1990);
+        EXPECT_EQ(pixelAt(d.highlight, 600, 1000) == kMagenta, tolerance < 150);
+        EXPECT_EQ(pixelAt(d.highlight, 1199, 1995), kMagenta);  // below the overlap
+    }
 }
 
 TEST(ImageComparerTest, RecognisesImagesByExtension) {
