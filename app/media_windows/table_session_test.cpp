@@ -146,13 +146,14 @@ TEST_F(TableSessionTest, Paste) {
     EXPECT_FALSE(session.left().hasContent());
     QGuiApplication::clipboard()->setText("a,b\r\n1,2\r3,4");
     run(session.paste(PaneSide::left));
-    ASSERT_TRUE(session.left().text);
-    EXPECT_EQ(*session.left().text, u"a,b\n1,2\n3,4");
+    // Line ends are normalised before the text is split.
+    ASSERT_TRUE(session.left().records);
+    EXPECT_EQ(*session.left().records, (TableRecords{{u"a", u"b"}, {u"1", u"2"}, {u"3", u"4"}}));
     EXPECT_TRUE(session.left().isPasted);
     EXPECT_EQ(session.comparisonsStarted(), 0);
     run(session.paste(u"", PaneSide::right));
-    ASSERT_TRUE(session.right().text);
-    EXPECT_EQ(*session.right().text, u"");
+    ASSERT_TRUE(session.right().records);
+    EXPECT_TRUE(session.right().records->empty());
     EXPECT_EQ(session.comparisonsStarted(), 1);
     settle();
 }
@@ -230,7 +231,7 @@ TEST(TableSessionSheets, InitialSheet) {
     };
     auto sideOf = [](const Workbook& workbook, std::int64_t index) {
         return TableSession::Side{
-            .url = "x.xlsx", .text = nullptr, .workbook = std::make_shared<Workbook>(workbook), .sheetIndex = index};
+            .url = "x.xlsx", .records = nullptr, .workbook = std::make_shared<Workbook>(workbook), .sheetIndex = index};
     };
     const Workbook other = book({{"Summary", false}, {"Data", false}});
     const Workbook fresh = book({{"Hidden", true}, {"data", false}, {"Data", false}});

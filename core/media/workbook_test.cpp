@@ -326,7 +326,8 @@ TEST(WorkbookTest, CapsTheCellsOfThePaddedRecords) {
     // Two rows of 16,384 cells and one of a single cell, across both sheets.
     Workbook exact = Workbook::parse("w.xlsx", reader, 2 * 16'384 + 1);
     ASSERT_EQ(exact.sheets.size(), 2u);
-    EXPECT_EQ(exact.sheets[0].records.at(1).size(), 16'384u);
+    ASSERT_EQ(exact.sheets[0].records.size(), 2u);
+    EXPECT_EQ(exact.sheets[0].records[1].size(), 16'384u);
     EXPECT_EQ(exact.sheets[0].records[1].back(), u"1");
     EXPECT_EQ(errorDescription([&] { Workbook::parse("w.xlsx", reader, 2 * 16'384); }),
               "\u201Cw.xlsx\u201D is too large to open as a table.");

@@ -280,23 +280,33 @@ std::uint64_t SheetParser::cellCount() {
     return count;
 }
 
-std::vector<std::vector<std::u16string>> SheetParser::takeRecords() {
+TableRecords SheetParser::takeRecords() {
     sortRows();
-    std::vector<std::vector<std::u16string>> out;
-    out.reserve(m_rows.size());
+    std::size_t length = 0;
+    std::size_t cells = 0;
+    for (const RowCells& row : m_rows) {
+        cells += static_cast<std::size_t>(row.cells.back().first + 1);
+        for (const auto& cell : row.cells) length += cell.second.size();
+    }
+    TableRecords::Builder builder;
+    builder.reserve(length, cells, m_rows.size());
     for (RowCells& row : m_rows) {
-        std::vector<std::u16string> record(static_cast<std::size_t>(row.cells.back().first + 1));
-        for (auto& [column, text] : row.cells) record[static_cast<std::size_t>(column)] = std::move(text);
-        out.push_back(std::move(record));
+        std::int64_t column = 0;
+        for (auto& [at, text] : row.cells) {
+            // The columns before a text are empty cells.
+            for (; column < at; ++column) builder.endCell();
+            builder.appendCell(text);
+            ++column;
+            std::u16string().swap(text);
+        }
+        builder.endRecord();
     }
     m_rows.clear();
-    return out;
+    return std::move(builder).finish();
 }
 
-std::vector<std::vector<std::u16string>> SheetParser::parse(std::string_view bytes,
-                                                            const std::vector<std::string>& sharedStrings,
-                                                            const StyleParser::Styles& styles, bool uses1904,
-                                                            bool* complete) {
+TableRecords SheetParser::parse(std::string_view bytes, const std::vector<std::string>& sharedStrings,
+                                const StyleParser::Styles& styles, bool uses1904, bool* complete) {
     SheetParser parser(sharedStrings, styles, uses1904);
     bool ok = parseXmlEvents(bytes, parser);
     if (complete) *complete = ok;
