@@ -111,6 +111,27 @@ TEST_F(TableSessionTest, OptionsRecompare) {
     EXPECT_TRUE(session.keyColumns().empty());  // "id" is a cell now, no longer a column
 }
 
+TEST_F(TableSessionTest, ComparisonsReadTheSidesRecordsWithoutCopies) {
+    fs::path file = folder.write("a.csv", "id;v\r\n1;\"x\"\"\"\r\n2;y\r\n");
+    run(session.open(file, PaneSide::left));
+    run(session.paste(u"id,v\n1,x\"\n", PaneSide::right));
+    settle();
+    // Each side's text is split once, when it is read, with the delimiter its text shows.
+    ASSERT_TRUE(session.left().records);
+    const TableRecords& records = *session.left().records;
+    EXPECT_EQ(records, (TableRecords{{u"id", u"v"}, {u"1", u"x\""}, {u"2", u"y"}}));
+    ASSERT_TRUE(session.comparedTable(PaneSide::left));
+    EXPECT_EQ(session.comparedTable(PaneSide::left)->rows[0][1].data(), records[1][1].data());
+    EXPECT_EQ(session.summary(), "1 removed row");
+    // Without a header the first record is a row again, of the same records.
+    session.setHasHeader(false);
+    settle();
+    ASSERT_TRUE(session.comparedTable(PaneSide::left));
+    EXPECT_EQ(session.comparedTable(PaneSide::left)->rows[0][0].data(), records[0][0].data());
+    EXPECT_EQ(&*session.left().records, &records);
+    EXPECT_EQ(session.summary(), "1 removed row");
+}
+
 TEST_F(TableSessionTest, KeysAreCutOnceWhenAColumnGoes) {
     pasteBoth(u"id,name\n1,a\n", u"id,name\n1,b\n");
     session.setKeyColumns({u"name", u"id"});

@@ -381,10 +381,14 @@ TEST_F(TableWindowTest, OptionsAndShowBeforeAnyTable) {
     pasteBoth(window, u"v\nA\nb\n", u"v\na\nc\n");
     ASSERT_TRUE(window.session()->comparison());
     EXPECT_EQ(window.grid()->gridModel()->rowCount(), static_cast<int>(window.session()->visibleRows().size()));
+    // The grid lists the session's own rows, not copies of them.
+    const std::vector<TableComparer::Row>& rows = window.session()->comparison()->rows;
     for (int i = 0; i < window.grid()->gridModel()->rowCount(); ++i) {
-        ASSERT_TRUE(window.grid()->gridModel()->row(i));
-        EXPECT_NE(window.grid()->gridModel()->row(i)->status, Status::same);
+        const TableComparer::Row* listed = window.grid()->gridModel()->row(i);
+        ASSERT_TRUE(listed >= rows.data() && listed < rows.data() + rows.size());
+        EXPECT_NE(listed->status, Status::same);
     }
+    EXPECT_EQ(window.grid()->gridModel()->row(window.grid()->gridModel()->rowCount()), nullptr);
     EXPECT_EQ(window.session()->comparison()->count(Status::same), 1u);  // "A" and "a" ignoring case
 
     menuItem(options, "First Row Is the Header")->trigger();

@@ -397,6 +397,8 @@ TEST(WorkbookTest, SheetsAreReadOnceInPackageOrderAndShownInWorkbookOrder) {
     EXPECT_EQ(names, (std::vector<std::string>{"Three", "One", "Two", "One again"}));
     EXPECT_EQ(workbook.sheets[1].records, (Records{{u"one"}}));
     EXPECT_EQ(workbook.sheets[3].records, (Records{{u"one"}}));
+    // Sheets of one member share its records rather than each holding a copy.
+    EXPECT_EQ(workbook.sheets[1].records[0][0].data(), workbook.sheets[3].records[0][0].data());
     EXPECT_EQ(std::vector<std::string>(asked.begin() + 4, asked.end()),
               (std::vector<std::string>{"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml",
                                         "xl/worksheets/sheet3.xml", "xl/worksheets/gone.xml"}));
