@@ -84,9 +84,15 @@ public:
 private:
     // The texts of one row by column. Rows and cells are kept as they come, which is in order in
     // every workbook we know; `sortRows` orders them otherwise, the last text of a cell winning.
+    // A cell's text is a range of `m_cellTexts`, in which the texts are kept as they are read.
+    struct CellText {
+        std::int64_t column = 0;
+        std::size_t offset = 0;
+        std::size_t length = 0;
+    };
     struct RowCells {
         std::int64_t number = 0;
-        std::vector<std::pair<std::int64_t, std::u16string>> cells;
+        std::vector<CellText> cells;
     };
     void sortRows();
 
@@ -94,6 +100,7 @@ private:
     const StyleParser::Styles& m_styles;
     bool m_uses1904;
     std::vector<RowCells> m_rows;
+    std::u16string m_cellTexts;
     bool m_rowsInOrder = true;
     std::int64_t m_rowNumber = 0;
     std::int64_t m_nextColumn = 0;
