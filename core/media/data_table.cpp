@@ -134,7 +134,7 @@ void TableRecords::Builder::reserve(std::size_t textLength, std::size_t cells, s
 }
 
 std::u16string_view TableRecords::Builder::openCell(std::size_t index) const noexcept {
-    const std::size_t* ends = m_storage->ends.data() + m_storage->starts.back() + index;
+    const Offset* ends = m_storage->ends.data() + m_storage->starts.back() + index;
     return std::u16string_view(m_storage->text).substr(ends[0], ends[1] - ends[0]);
 }
 
@@ -179,8 +179,8 @@ TableRecords TableRecords::droppingFirst(std::size_t count) const {
 
 std::size_t TableRecords::longest() const noexcept {
     std::size_t longest = 0;
-    const std::size_t* starts = m_storage->starts.data() + m_first;
-    for (std::size_t r = 0; r < m_count; ++r) longest = std::max(longest, starts[r + 1] - starts[r]);
+    const Offset* starts = m_storage->starts.data() + m_first;
+    for (std::size_t r = 0; r < m_count; ++r) longest = std::max<std::size_t>(longest, starts[r + 1] - starts[r]);
     return longest;
 }
 
@@ -254,6 +254,7 @@ RecordsSize estimateSize(std::u16string_view text, char16_t delimiter) {
 }  // namespace
 
 TableRecords DataTable::records(std::u16string_view text, Delimiter delimiter) {
+    if (text.size() > TableRecords::maximumLength) throw TableRecords::TooLarge();
     TableRecords::Builder builder;
     // Room for the records made at once, so that no list grows by doubling.
     const RecordsSize size = estimateSize(text, Delimiters::rawValue(delimiter));

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -9,6 +10,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/base/error.h"
 
 namespace brindleaf {
 
@@ -18,6 +21,17 @@ namespace brindleaf {
 class TableRecords {
 public:
     class Record;
+
+    // Offsets are 32 bits, which halves what a cell costs: a table's texts and its cells number
+    // fewer than 2^32 (tables are read from at most 64 MiB of text, workbooks have their own limits).
+    using Offset = std::uint32_t;
+    static constexpr std::size_t maximumLength = UINT32_MAX;
+
+    // More text or cells than offsets reach.
+    class TooLarge : public Error {
+    public:
+        TooLarge() : Error("The table is too large.") {}
+    };
 
     // Iterates a sequence by position; `Source` gives the item at an index and is copied, so an
     // iterator outlives the view it came from (not the texts).
@@ -71,7 +85,7 @@ public:
     private:
         struct Cells {
             const char16_t* text;
-            const std::size_t* ends;
+            const Offset* ends;
             std::u16string_view item(std::size_t index) const noexcept {
                 return {text + ends[index], ends[index + 1] - ends[index]};
             }
@@ -83,7 +97,7 @@ public:
         using iterator = const_iterator;
 
         Record() = default;
-        Record(const char16_t* text, const std::size_t* ends, std::size_t count)
+        Record(const char16_t* text, const Offset* ends, std::size_t count)
             : m_text(text), m_ends(ends), m_count(count) {}
 
         std::size_t size() const noexcept { return m_count; }
@@ -101,21 +115,21 @@ public:
 
     private:
         const char16_t* m_text = nullptr;
-        const std::size_t* m_ends = nullptr;  // m_count + 1 offsets into the text
+        const Offset* m_ends = nullptr;  // m_count + 1 offsets into the text
         std::size_t m_count = 0;
     };
 
 private:
     struct Storage {
         std::u16string text;
-        std::vector<std::size_t> ends{0};    // cell k is text[ends[k] ..< ends[k + 1]]
-        std::vector<std::size_t> starts{0};  // record r is cells starts[r] ..< starts[r + 1]
+        std::vector<Offset> ends{0};    // cell k is text[ends[k] ..< ends[k + 1]]
+        std::vector<Offset> starts{0};  // record r is cells starts[r] ..< starts[r + 1]
     };
     struct Rows {
         const Storage* storage;
         std::size_t first;
         Record item(std::size_t index) const noexcept {
-            const std::size_t* starts = storage->starts.data() + first + index;
+            const Offset* starts = storage->starts.data() + first + index;
             return {storage->text.data(), storage->ends.data() + starts[0], starts[1] - starts[0]};
         }
     };
@@ -134,8 +148,12 @@ public:
         // Adds text to the cell being made.
         void appendText(std::u16string_view text) { m_storage->text.append(text); }
         void appendText(char16_t c) { m_storage->text.push_back(c); }
-        // Ends the cell being made (the text appended since the last cell ended).
-        void endCell() { m_storage->ends.push_back(m_storage->text.size()); }
+        // Ends the cell being made (the text appended since the last cell ended). Throws TooLarge
+        // past `maximumLength` code units.
+        void endCell() {
+            if (m_storage->text.size() > maximumLength) throw TooLarge();
+            m_storage->ends.push_back(static_cast<Offset>(m_storage->text.size()));
+        }
         // Adds a whole cell.
         void appendCell(std::u16string_view text) {
             appendText(text);
@@ -145,8 +163,12 @@ public:
         std::size_t openCellCount() const noexcept { return m_storage->ends.size() - 1 - m_storage->starts.back(); }
         // The text of the open record's cell at `index`.
         std::u16string_view openCell(std::size_t index) const noexcept;
-        // Ends the record being made with the cells ended since the last record.
-        void endRecord() { m_storage->starts.push_back(m_storage->ends.size() - 1); }
+        // Ends the record being made with the cells ended since the last record. Throws TooLarge
+        // past `maximumLength` cells.
+        void endRecord() {
+            if (m_storage->ends.size() - 1 > maximumLength) throw TooLarge();
+            m_storage->starts.push_back(static_cast<Offset>(m_storage->ends.size() - 1));
+        }
         // Forgets the cells and text of the record being made.
         void discardRecord();
         TableRecords finish() &&;
@@ -205,7 +227,7 @@ struct DataTable {
     static DataTable fromRecords(const TableRecords& records, bool hasHeader);
 
     // Splits CSV or TSV text into records; without a delimiter, `detectDelimiter` chooses one.
-    // Never fails.
+    // Never fails for a text of fewer than 2^32 code units (TableRecords::TooLarge past that).
     static DataTable parse(std::u16string_view text, std::optional<Delimiter> delimiter, bool hasHeader);
     // The delimiter that best explains the first 20 non-empty lines.
     static Delimiter detectDelimiter(std::u16string_view text);

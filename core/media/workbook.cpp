@@ -186,7 +186,13 @@ Workbook Workbook::parse(const std::string& name, const MemberReader& part, std:
             if (cells > cellBudget) throw Failure::tooLarge(name);
             cellBudget -= cells;
         }
-        TableRecords records = parser.takeRecords();
+        TableRecords records = [&] {
+            try {
+                return parser.takeRecords();
+            } catch (const TableRecords::TooLarge&) {
+                throw Failure::tooLarge(name);
+            }
+        }();
         for (std::size_t k = 0; k < use.entries.size(); ++k) {
             const SheetEntry& entry = workbook.sheets[use.entries[k]];
             Sheet& sheet = sheets[use.entries[k]].emplace();
