@@ -24,16 +24,17 @@ QString fromValue(const std::optional<std::u16string>& value) {
     return value ? QString::fromStdU16String(*value) : QString();
 }
 
-std::optional<std::u16string> valueOf(const std::vector<std::u16string>* record, std::optional<std::size_t> index) {
-    if (!record || !index) return std::nullopt;
-    // A row shorter than the column list has an empty value there.
-    if (*index >= record->size()) return std::u16string();
-    return (*record)[*index];
+std::optional<TableRecords::Record> recordOf(std::optional<std::uint32_t> index, const DataTable* table) {
+    if (!index || !table || *index >= table->rows.size()) return std::nullopt;
+    return table->rows[*index];
 }
 
-const std::vector<std::u16string>* recordOf(std::optional<std::size_t> index, const DataTable* table) {
-    if (!index || !table || *index >= table->rows.size()) return nullptr;
-    return &table->rows[*index];
+std::optional<std::u16string_view> valueOf(const std::optional<TableRecords::Record>& record,
+                                           std::optional<std::size_t> index) {
+    if (!record || !index) return std::nullopt;
+    // A row shorter than the column list has an empty value there.
+    if (*index >= record->size()) return std::u16string_view();
+    return (*record)[*index];
 }
 
 bool needsVisibleForm(char16_t c) {
@@ -190,9 +191,16 @@ TableGridModel::TableGridModel(const TableSession& session, QObject* parent)
     refresh();
 }
 
+const TableComparer::Row* TableGridModel::row(int index) const {
+    const std::optional<TableComparer::TableComparison>& comparison = m_session->comparison();
+    if (!comparison || index < 0 || index >= static_cast<int>(m_rows.size())) return nullptr;
+    const std::uint32_t position = m_rows[static_cast<std::size_t>(index)];
+    return position < comparison->rows.size() ? &comparison->rows[position] : nullptr;
+}
+
 void TableGridModel::refresh() {
     beginResetModel();
-    m_rows = m_session->visibleRows();
+    m_rows = m_session->visibleRowPositions();
     m_columns = m_session->comparison() ? m_session->comparison()->columns : std::vector<TableComparer::Column>{};
     endResetModel();
 }
@@ -211,20 +219,20 @@ TableCell TableGridModel::cell(const TableComparer::Row& row, std::size_t column
     TableCell cell;
     if (column >= comparison.columns.size()) return cell;
     const TableComparer::Column& paired = comparison.columns[column];
-    cell.left = valueOf(recordOf(row.left, leftTable), paired.left);
-    cell.right = valueOf(recordOf(row.right, rightTable), paired.right);
-    cell.isChanged = row.changedColumns.count(column) > 0;
+    if (auto value = valueOf(recordOf(row.left, leftTable), paired.left)) cell.left.emplace(*value);
+    if (auto value = valueOf(recordOf(row.right, rightTable), paired.right)) cell.right.emplace(*value);
+    cell.isChanged = row.isChanged(column);
     cell.isSecondary = row.status == Status::removed || !paired.right;
     return cell;
 }
 
 TableCell TableGridModel::cell(int row, std::size_t column) const {
     const std::optional<TableComparer::TableComparison>& comparison = m_session->comparison();
-    if (!comparison || row < 0 || row >= static_cast<int>(m_rows.size())) return {};
+    const TableComparer::Row* listed = this->row(row);
+    if (!listed) return {};
     const std::optional<DataTable>& left = m_session->comparedTable(PaneSide::left);
     const std::optional<DataTable>& right = m_session->comparedTable(PaneSide::right);
-    return cell(m_rows[static_cast<std::size_t>(row)], column, *comparison, left ? &*left : nullptr,
-                right ? &*right : nullptr);
+    return cell(*listed, column, *comparison, left ? &*left : nullptr, right ? &*right : nullptr);
 }
 
 std::vector<std::optional<std::pair<QString, QString>>> TableGridModel::longestChanges() const {
@@ -235,38 +243,36 @@ std::vector<std::optional<std::pair<QString, QString>>> TableGridModel::longestC
     const std::optional<DataTable>& rightTable = m_session->comparedTable(PaneSide::right);
     // Lengths only, so a long list costs no text; the longest values are the widest but for a few pixels.
     struct Longest {
-        const std::u16string* left = nullptr;
-        const std::u16string* right = nullptr;
+        std::optional<std::u16string_view> left;
+        std::optional<std::u16string_view> right;
     };
     std::vector<Longest> found(m_columns.size());
-    auto value = [](const std::vector<std::u16string>* record, std::optional<std::size_t> index) {
-        return record && index && *index < record->size() ? &(*record)[*index] : nullptr;
+    auto value = [](const std::optional<TableRecords::Record>& record, std::optional<std::size_t> index) {
+        return record && index && *index < record->size() ? std::optional((*record)[*index]) : std::nullopt;
     };
-    auto longer = [](const std::u16string* candidate, const std::u16string* held) {
-        return candidate && (!held || std::min(candidate->size(), static_cast<std::size_t>(kShownLength)) >
-                                          std::min(held->size(), static_cast<std::size_t>(kShownLength)));
+    auto keepLonger = [](std::optional<std::u16string_view> candidate, std::optional<std::u16string_view>& held) {
+        constexpr auto limit = static_cast<std::size_t>(kShownLength);
+        if (candidate && (!held || std::min(candidate->size(), limit) > std::min(held->size(), limit)))
+            held = candidate;
     };
-    for (const TableComparer::Row& row : m_rows) {
+    for (std::uint32_t position : m_rows) {
+        if (position >= comparison->rows.size()) continue;
+        const TableComparer::Row& row = comparison->rows[position];
         if (row.changedColumns.empty()) continue;
-        const auto* leftRecord = recordOf(row.left, leftTable ? &*leftTable : nullptr);
-        const auto* rightRecord = recordOf(row.right, rightTable ? &*rightTable : nullptr);
+        const auto leftRecord = recordOf(row.left, leftTable ? &*leftTable : nullptr);
+        const auto rightRecord = recordOf(row.right, rightTable ? &*rightTable : nullptr);
         for (std::size_t column : row.changedColumns) {
             if (column >= m_columns.size()) continue;
             Longest& held = found[column];
-            held.left = longer(value(leftRecord, comparison->columns[column].left), held.left)
-                            ? value(leftRecord, comparison->columns[column].left)
-                            : held.left;
-            held.right = longer(value(rightRecord, comparison->columns[column].right), held.right)
-                             ? value(rightRecord, comparison->columns[column].right)
-                             : held.right;
+            keepLonger(value(leftRecord, comparison->columns[column].left), held.left);
+            keepLonger(value(rightRecord, comparison->columns[column].right), held.right);
             if (!longest[column]) longest[column].emplace();
         }
     }
-    static const std::u16string none;
     for (std::size_t column = 0; column < found.size(); ++column) {
         if (longest[column])
-            *longest[column] = {shown(found[column].left ? *found[column].left : none),
-                                shown(found[column].right ? *found[column].right : none)};
+            *longest[column] = {shown(found[column].left.value_or(std::u16string_view())),
+                                shown(found[column].right.value_or(std::u16string_view()))};
     }
     return longest;
 }
@@ -291,7 +297,7 @@ const char* TableGridModel::statusSymbol(Status status) {
     return "";
 }
 
-QString TableGridModel::shown(const std::u16string& value) {
+QString TableGridModel::shown(std::u16string_view value) {
     std::u16string_view cut(value);
     if (cut.size() > static_cast<std::size_t>(kShownLength)) {
         std::size_t end = static_cast<std::size_t>(kShownLength);
@@ -304,8 +310,9 @@ QString TableGridModel::shown(const std::u16string& value) {
 }
 
 QVariant TableGridModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= static_cast<int>(m_rows.size())) return {};
-    const TableComparer::Row& row = m_rows[static_cast<std::size_t>(index.row())];
+    const TableComparer::Row* listed = index.isValid() ? this->row(index.row()) : nullptr;
+    if (!listed) return {};
+    const TableComparer::Row& row = *listed;
     if (role == statusRole) return static_cast<int>(row.status);
     if (index.column() == 0) {
         if (role == Qt::AccessibleTextRole) return statusLabel(row.status);

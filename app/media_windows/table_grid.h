@@ -73,7 +73,8 @@ public:
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
-    const std::vector<TableComparer::Row>& rows() const noexcept { return m_rows; }
+    // The comparison's row listed at `index`; none outside 0 ..< rowCount().
+    const TableComparer::Row* row(int index) const;
     // For each compared column with a changed cell among the listed rows: the longest old and the
     // longest new value there, as shown; none for a column without one.
     std::vector<std::optional<std::pair<QString, QString>>> longestChanges() const;
@@ -85,11 +86,11 @@ public:
     static QString statusLabel(TableComparer::Row::Status status);
     static const char* statusSymbol(TableComparer::Row::Status status);
     // A value on one line, with invisible characters shown and cut to `kShownLength`.
-    static QString shown(const std::u16string& value);
+    static QString shown(std::u16string_view value);
 
 private:
     const TableSession* m_session;
-    std::vector<TableComparer::Row> m_rows;
+    std::vector<std::uint32_t> m_rows;  // positions in the comparison's rows
     std::vector<TableComparer::Column> m_columns;
 };
 

@@ -62,6 +62,11 @@ std::uint64_t utf8Length(std::u16string_view text) {
     return length;
 }
 
+// A side's text split into records once: the header choice only decides which record heads the table.
+std::shared_ptr<const TableRecords> splitRecords(std::u16string_view text) {
+    return std::make_shared<const TableRecords>(DataTable::records(text, DataTable::detectDelimiter(text)));
+}
+
 // What reading a file gives: the side, or the message of a binary file.
 struct ReadOutcome {
     std::optional<TableSession::Side> side;
@@ -74,7 +79,7 @@ std::optional<DataTable> TableSession::Side::table(bool hasHeader) const {
     if (workbook && sheetIndex >= 0 && sheetIndex < static_cast<std::int64_t>(workbook->sheets.size())) {
         return workbook->sheets[static_cast<std::size_t>(sheetIndex)].table(hasHeader);
     }
-    if (text) return DataTable::parse(*text, std::nullopt, hasHeader);
+    if (records) return DataTable::fromRecords(*records, hasHeader);
     return std::nullopt;
 }
 
@@ -206,13 +211,22 @@ std::vector<std::u16string> TableSession::keyCandidates() const {
 }
 
 std::vector<TableComparer::Row> TableSession::visibleRows() const {
-    if (!m_comparison) return {};
-    if (!m_showsOnlyDifferences) return m_comparison->rows;
     std::vector<TableComparer::Row> rows;
-    for (const TableComparer::Row& row : m_comparison->rows) {
-        if (row.status != TableComparer::Row::Status::same) rows.push_back(row);
-    }
+    for (std::uint32_t position : visibleRowPositions()) rows.push_back(m_comparison->rows[position]);
     return rows;
+}
+
+std::vector<std::uint32_t> TableSession::visibleRowPositions() const {
+    std::vector<std::uint32_t> positions;
+    if (!m_comparison) return positions;
+    const std::vector<TableComparer::Row>& rows = m_comparison->rows;
+    if (!m_showsOnlyDifferences) positions.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (!m_showsOnlyDifferences || rows[i].status != TableComparer::Row::Status::same) {
+            positions.push_back(static_cast<std::uint32_t>(i));
+        }
+    }
+    return positions;
 }
 
 std::int64_t TableSession::initialSheet(const Workbook& workbook, const Side& otherSide) {
@@ -241,7 +255,7 @@ QCoro::Task<> TableSession::open(Path url, PaneSide side, std::optional<QCoro::T
             ReadOutcome read;
             if (isWorkbook) {
                 read.side = Side{
-                    .url = url, .text = nullptr, .workbook = std::make_shared<const Workbook>(Workbook::read(url))};
+                    .url = url, .records = nullptr, .workbook = std::make_shared<const Workbook>(Workbook::read(url))};
                 return read;
             }
             LoadedFile loaded = TextFileLoader::load(url, kSizeLimit);
@@ -249,9 +263,7 @@ QCoro::Task<> TableSession::open(Path url, PaneSide side, std::optional<QCoro::T
                 read.binaryMessage = "\u201C" + url.filename().string() + "\u201D is a binary file, not a table.";
                 return read;
             }
-            read.side = Side{.url = url,
-                             .text = std::make_shared<const std::u16string>(std::move(loaded.content.text()->text)),
-                             .workbook = nullptr};
+            read.side = Side{.url = url, .records = splitRecords(loaded.content.text()->text), .workbook = nullptr};
             return read;
         });
         outcome = co_await std::move(task);
@@ -290,19 +302,19 @@ QCoro::Task<> TableSession::paste(std::optional<std::u16string> text, PaneSide s
     }
     const std::uint64_t ticket = ++m_openTickets[index(side)];
     QPointer<TableSession> self(this);
-    // Measured and normalised in the background: a pasted table may be as large as a file.
-    auto task = runInBackground(
-        TaskPriority::userInitiated, [text = std::move(*text)]() mutable -> std::shared_ptr<const std::u16string> {
-            if (utf8Length(text) > kSizeLimit) return nullptr;
-            return std::make_shared<const std::u16string>(LineEndingConverter::normalize(std::move(text)));
-        });
-    std::shared_ptr<const std::u16string> normalized = co_await std::move(task);
+    // Measured, normalised and split in the background: a pasted table may be as large as a file.
+    auto task = runInBackground(TaskPriority::userInitiated,
+                                [text = std::move(*text)]() mutable -> std::shared_ptr<const TableRecords> {
+                                    if (utf8Length(text) > kSizeLimit) return nullptr;
+                                    return splitRecords(LineEndingConverter::normalize(std::move(text)));
+                                });
+    std::shared_ptr<const TableRecords> records = co_await std::move(task);
     if (!self || m_openTickets[index(side)] != ticket) co_return;
-    if (!normalized) {
+    if (!records) {
         setSideError(side, "The pasted table is too large (more than 64 MiB).");
         co_return;
     }
-    setSide(side, Side{.url = std::nullopt, .text = std::move(normalized), .isPasted = true, .workbook = nullptr});
+    setSide(side, Side{.url = std::nullopt, .records = std::move(records), .isPasted = true, .workbook = nullptr});
 }
 
 void TableSession::choose(PaneSide side) {

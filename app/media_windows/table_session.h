@@ -37,15 +37,17 @@ public:
     // The largest table text read or pasted.
     static constexpr std::uint64_t kSizeLimit = 67'108'864;
 
-    // One side's source. Text and workbook are shared, not copied, by the comparisons that read them.
+    // One side's source. Records and workbook are shared, not copied, by the comparisons that read them.
     struct Side {
         std::optional<Path> url;
-        std::shared_ptr<const std::u16string> text;  // normalised to "\n"; none for a workbook
+        // The records of the side's text (normalised to "\n", the delimiter detected from it), split
+        // once when the text is read; the text itself is not kept. None for a workbook.
+        std::shared_ptr<const TableRecords> records;
         bool isPasted = false;
         std::shared_ptr<const Workbook> workbook;
         std::int64_t sheetIndex = 0;
 
-        bool hasContent() const noexcept { return text || workbook; }
+        bool hasContent() const noexcept { return records || workbook; }
         std::optional<DataTable> table(bool hasHeader) const;
         bool operator==(const Side&) const = default;
     };
@@ -98,6 +100,8 @@ public:
     std::string summary() const;
     std::vector<std::u16string> keyCandidates() const;
     std::vector<TableComparer::Row> visibleRows() const;
+    // Where the visible rows stand in the comparison's rows: what the grid lists, without copying them.
+    std::vector<std::uint32_t> visibleRowPositions() const;
     // Comparisons started so far (each `compare()` with both sides holding a table).
     std::int64_t comparisonsStarted() const noexcept { return m_comparisonsStarted; }
 

@@ -114,6 +114,27 @@ TEST_F(TableSessionTest, OptionsRecompare) {
     EXPECT_TRUE(session.keyColumns().empty());  // "id" is a cell now, no longer a column
 }
 
+TEST_F(TableSessionTest, ComparisonsReadTheSidesRecordsWithoutCopies) {
+    fs::path file = folder.write("a.csv", "id;v\r\n1;\"x\"\"\"\r\n2;y\r\n");
+    run(session.open(file, PaneSide::left));
+    run(session.paste(u"id,v\n1,x\"\n", PaneSide::right));
+    settle();
+    // Each side's text is split once, when it is read, with the delimiter its text shows.
+    ASSERT_TRUE(session.left().records);
+    const TableRecords& records = *session.left().records;
+    EXPECT_EQ(records, (TableRecords{{u"id", u"v"}, {u"1", u"x\""}, {u"2", u"y"}}));
+    ASSERT_TRUE(session.comparedTable(PaneSide::left));
+    EXPECT_EQ(session.comparedTable(PaneSide::left)->rows[0][1].data(), records[1][1].data());
+    EXPECT_EQ(session.summary(), "1 removed row");
+    // Without a header the first record is a row again, of the same records.
+    session.setHasHeader(false);
+    settle();
+    ASSERT_TRUE(session.comparedTable(PaneSide::left));
+    EXPECT_EQ(session.comparedTable(PaneSide::left)->rows[0][0].data(), records[0][0].data());
+    EXPECT_EQ(&*session.left().records, &records);
+    EXPECT_EQ(session.summary(), "1 removed row");
+}
+
 TEST_F(TableSessionTest, KeysAreCutOnceWhenAColumnGoes) {
     pasteBoth(u"id,name\n1,a\n", u"id,name\n1,b\n");
     session.setKeyColumns({u"name", u"id"});
@@ -149,13 +170,14 @@ TEST_F(TableSessionTest, Paste) {
     EXPECT_FALSE(session.left().hasContent());
     QGuiApplication::clipboard()->setText("a,b\r\n1,2\r3,4");
     run(session.paste(PaneSide::left));
-    ASSERT_TRUE(session.left().text);
-    EXPECT_EQ(*session.left().text, u"a,b\n1,2\n3,4");
+    // Line ends are normalised before the text is split.
+    ASSERT_TRUE(session.left().records);
+    EXPECT_EQ(*session.left().records, (TableRecords{{u"a", u"b"}, {u"1", u"2"}, {u"3", u"4"}}));
     EXPECT_TRUE(session.left().isPasted);
     EXPECT_EQ(session.comparisonsStarted(), 0);
     run(session.paste(u"", PaneSide::right));
-    ASSERT_TRUE(session.right().text);
-    EXPECT_EQ(*session.right().text, u"");
+    ASSERT_TRUE(session.right().records);
+    EXPECT_TRUE(session.right().records->empty());
     EXPECT_EQ(session.comparisonsStarted(), 1);
     settle();
 }
@@ -262,7 +284,7 @@ TEST(TableSessionSheets, InitialSheet) {
     };
     auto sideOf = [](const Workbook& workbook, std::int64_t index) {
         return TableSession::Side{
-            .url = "x.xlsx", .text = nullptr, .workbook = std::make_shared<Workbook>(workbook), .sheetIndex = index};
+            .url = "x.xlsx", .records = nullptr, .workbook = std::make_shared<Workbook>(workbook), .sheetIndex = index};
     };
     const Workbook other = book({{"Summary", false}, {"Data", false}});
     const Workbook fresh = book({{"Hidden", true}, {"data", false}, {"Data", false}});

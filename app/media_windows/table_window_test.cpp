@@ -82,8 +82,8 @@ TEST_F(TableWindowTest, CellsByRowStatusAndColumnPresence) {
     comparison.columns = {{u"id", 0, 0}, {u"extra", std::nullopt, 1}, {u"old", 1, std::nullopt}};
     const DataTable left({u"id", u"old"}, {{u"1", u"x"}, {u"2", u"y"}, {u"3"}, {u"4", u"w"}});
     const DataTable right({u"id", u"extra"}, {{u"1", u"p"}, {u"9", u"q"}, {u"3"}, {u"", u""}});
-    auto row = [](Status status, std::optional<std::size_t> l, std::optional<std::size_t> r,
-                  std::set<std::size_t> changed = {}) {
+    auto row = [](Status status, std::optional<std::uint32_t> l, std::optional<std::uint32_t> r,
+                  std::vector<std::uint32_t> changed = {}) {
         TableComparer::Row value;
         value.status = status;
         value.left = l;
@@ -381,7 +381,14 @@ TEST_F(TableWindowTest, OptionsAndShowBeforeAnyTable) {
     pasteBoth(window, u"v\nA\nb\n", u"v\na\nc\n");
     ASSERT_TRUE(window.session()->comparison());
     EXPECT_EQ(window.grid()->gridModel()->rowCount(), static_cast<int>(window.session()->visibleRows().size()));
-    for (const TableComparer::Row& row : window.grid()->gridModel()->rows()) EXPECT_NE(row.status, Status::same);
+    // The grid lists the session's own rows, not copies of them.
+    const std::vector<TableComparer::Row>& rows = window.session()->comparison()->rows;
+    for (int i = 0; i < window.grid()->gridModel()->rowCount(); ++i) {
+        const TableComparer::Row* listed = window.grid()->gridModel()->row(i);
+        ASSERT_TRUE(listed >= rows.data() && listed < rows.data() + rows.size());
+        EXPECT_NE(listed->status, Status::same);
+    }
+    EXPECT_EQ(window.grid()->gridModel()->row(window.grid()->gridModel()->rowCount()), nullptr);
     EXPECT_EQ(window.session()->comparison()->count(Status::same), 1u);  // "A" and "a" ignoring case
 
     menuItem(options, "First Row Is the Header")->trigger();

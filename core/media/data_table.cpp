@@ -106,30 +106,195 @@ private:
 
 }  // namespace
 
-std::vector<std::vector<std::u16string>> DataTable::records(std::u16string_view text, Delimiter delimiter) {
-    std::vector<std::vector<std::u16string>> records;
-    std::vector<std::u16string> fields;
-    std::u16string field;
+// --- Records
+
+const std::shared_ptr<const TableRecords::Storage>& TableRecords::emptyStorage() {
+    static const std::shared_ptr<const Storage> empty = std::make_shared<const Storage>();
+    return empty;
+}
+
+std::vector<std::u16string> TableRecords::Record::strings() const {
+    return std::vector<std::u16string>(begin(), end());
+}
+
+bool TableRecords::Record::operator==(const Record& other) const noexcept {
+    return std::equal(begin(), end(), other.begin(), other.end());
+}
+
+bool TableRecords::Record::operator==(const std::vector<std::u16string>& cells) const noexcept {
+    return std::equal(begin(), end(), cells.begin(), cells.end());
+}
+
+TableRecords::Builder::Builder() : m_storage(std::make_shared<Storage>()) {}
+
+void TableRecords::Builder::reserve(std::size_t textLength, std::size_t cells, std::size_t records) {
+    m_storage->text.reserve(textLength);
+    m_storage->ends.reserve(cells + 1);
+    m_storage->starts.reserve(records + 1);
+}
+
+std::u16string_view TableRecords::Builder::openCell(std::size_t index) const noexcept {
+    const Offset* ends = m_storage->ends.data() + m_storage->starts.back() + index;
+    return std::u16string_view(m_storage->text).substr(ends[0], ends[1] - ends[0]);
+}
+
+void TableRecords::Builder::discardRecord() {
+    m_storage->ends.resize(m_storage->starts.back() + 1);
+    m_storage->text.resize(m_storage->ends.back());
+}
+
+TableRecords TableRecords::Builder::finish() && {
+    discardRecord();
+    // Room reserved on a guess and left over is given back when it is a good part of the whole.
+    auto fit = [](auto& items) {
+        if (items.capacity() - items.size() > items.size() / 4) items.shrink_to_fit();
+    };
+    fit(m_storage->text);
+    fit(m_storage->ends);
+    fit(m_storage->starts);
+    const std::size_t count = m_storage->starts.size() - 1;
+    return TableRecords(std::move(m_storage), 0, count);
+}
+
+TableRecords::TableRecords(const std::vector<std::vector<std::u16string>>& records) {
+    Builder builder;
+    std::size_t length = 0;
+    std::size_t cells = 0;
+    for (const auto& record : records) {
+        cells += record.size();
+        for (const std::u16string& cell : record) length += cell.size();
+    }
+    builder.reserve(length, cells, records.size());
+    for (const auto& record : records) {
+        for (const std::u16string& cell : record) builder.appendCell(cell);
+        builder.endRecord();
+    }
+    *this = std::move(builder).finish();
+}
+
+TableRecords TableRecords::droppingFirst(std::size_t count) const {
+    count = std::min(count, m_count);
+    return TableRecords(m_storage, m_first + count, m_count - count);
+}
+
+std::size_t TableRecords::longest() const noexcept {
+    std::size_t longest = 0;
+    const Offset* starts = m_storage->starts.data() + m_first;
+    for (std::size_t r = 0; r < m_count; ++r) longest = std::max<std::size_t>(longest, starts[r + 1] - starts[r]);
+    return longest;
+}
+
+std::vector<std::vector<std::u16string>> TableRecords::strings() const {
+    std::vector<std::vector<std::u16string>> out;
+    out.reserve(m_count);
+    for (Record record : *this) out.push_back(record.strings());
+    return out;
+}
+
+bool TableRecords::operator==(const TableRecords& other) const noexcept {
+    if (m_storage == other.m_storage && m_first == other.m_first) return m_count == other.m_count;
+    return std::equal(begin(), end(), other.begin(), other.end());
+}
+
+bool TableRecords::operator==(const std::vector<std::vector<std::u16string>>& records) const noexcept {
+    return std::equal(begin(), end(), records.begin(), records.end());
+}
+
+// --- Parsing
+
+namespace {
+
+// About how much room the records of the text take, counted in one quick pass that reads a quote
+// as opening or closing a section and ignores what characters combine: right for ordinary files,
+// and a list that needs more room still grows.
+struct RecordsSize {
+    std::size_t textLength = 0;
+    std::size_t cells = 0;
+    std::size_t records = 0;
+};
+
+RecordsSize estimateSize(std::u16string_view text, char16_t delimiter) {
+    std::size_t separators = 0;  // delimiters, line ends and quotes outside the texts
+    std::size_t cells = 0;
+    std::size_t records = 0;
+    bool quoted = false;
+    bool lineHasText = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'"') {
+            quoted = !quoted;
+            // A doubled quote inside a section is one quote of the text.
+            if (quoted && i > 0 && text[i - 1] == u'"') continue;
+            ++separators;
+            lineHasText = true;
+        } else if (quoted) {
+            continue;
+        } else if (c == delimiter) {
+            ++separators;
+            ++cells;
+            lineHasText = true;
+        } else if (c == u'\n' || c == u'\r') {
+            ++separators;
+            if (lineHasText) {
+                ++cells;
+                ++records;
+            }
+            lineHasText = false;
+        } else {
+            lineHasText = true;
+        }
+    }
+    if (lineHasText) {
+        ++cells;
+        ++records;
+    }
+    return {.textLength = text.size() - std::min(separators, text.size()), .cells = cells, .records = records};
+}
+
+}  // namespace
+
+TableRecords DataTable::records(std::u16string_view text, Delimiter delimiter) {
+    if (text.size() > TableRecords::maximumLength) throw TableRecords::TooLarge();
+    TableRecords::Builder builder;
+    // Room for the records made at once, so that no list grows by doubling.
+    const RecordsSize size = estimateSize(text, Delimiters::rawValue(delimiter));
+    builder.reserve(size.textLength, size.cells, size.records);
+
+    // The cell's text runs as a range of the source until a quote breaks it.
+    std::size_t runStart = 0;
+    std::size_t runEnd = 0;
+    bool cellHasText = false;
     bool started = false;
     bool quoted = false;
 
+    auto append = [&](std::size_t start, std::size_t end) {
+        if (start != runEnd) {
+            builder.appendText(text.substr(runStart, runEnd - runStart));
+            runStart = start;
+        }
+        runEnd = end;
+        cellHasText = true;
+    };
+    auto appendQuote = [&] {
+        builder.appendText(text.substr(runStart, runEnd - runStart));
+        runStart = runEnd;
+        builder.appendText(u'"');
+        cellHasText = true;
+    };
     auto endField = [&] {
-        fields.push_back(std::move(field));
-        field.clear();
+        builder.appendText(text.substr(runStart, runEnd - runStart));
+        runStart = runEnd;
+        builder.endCell();
+        cellHasText = false;
         started = false;
     };
-    // Records of one table mostly have the same length, so each starts with room for as many
-    // fields as the last one: a doubling vector would leave up to half its room unused.
-    std::size_t lastLength = 0;
     auto endRecord = [&] {
         endField();
-        if (!(fields.size() == 1 && fields.front().empty())) {
-            lastLength = fields.size();
-            if (fields.capacity() > lastLength) fields.shrink_to_fit();
-            records.push_back(std::move(fields));
+        if (builder.openCellCount() == 1 && builder.openCell(0).empty()) {
+            builder.discardRecord();
+        } else {
+            builder.endRecord();
         }
-        fields = {};
-        fields.reserve(lastLength);
     };
 
     Reader reader(text, Delimiters::rawValue(delimiter));
@@ -139,7 +304,7 @@ std::vector<std::vector<std::u16string>> DataTable::records(std::u16string_view 
         pending.reset();
         if (quoted) {
             if (c.kind != Kind::quote) {
-                field.append(text.substr(c.start, c.end - c.start));
+                append(c.start, c.end);
                 continue;
             }
             if (reader.atEnd()) {
@@ -148,7 +313,7 @@ std::vector<std::vector<std::u16string>> DataTable::records(std::u16string_view 
             }
             Character after = reader.next();
             if (after.kind == Kind::quote) {
-                field.push_back(u'"');
+                appendQuote();
                 continue;
             }
             quoted = false;
@@ -161,35 +326,32 @@ std::vector<std::vector<std::u16string>> DataTable::records(std::u16string_view 
                     quoted = true;
                     started = true;
                 } else {
-                    field.push_back(u'"');
+                    appendQuote();
                 }
                 break;
             case Kind::delimiter: endField(); break;
             case Kind::lineEnd: endRecord(); break;
             case Kind::other:
-                field.append(text.substr(c.start, c.end - c.start));
+                append(c.start, c.end);
                 started = true;
                 break;
         }
     }
-    if (!field.empty() || !fields.empty() || started) endRecord();
-    return records;
+    if (cellHasText || builder.openCellCount() > 0 || started) endRecord();
+    return std::move(builder).finish();
 }
 
-DataTable DataTable::fromRecords(std::vector<std::vector<std::u16string>> records, bool hasHeader) {
+DataTable DataTable::fromRecords(const TableRecords& records, bool hasHeader) {
     DataTable table;
     if (hasHeader && !records.empty()) {
-        table.header = std::move(records.front());
-        // Shifted in place rather than moved to a second list of the same size.
-        records.erase(records.begin());
-        table.rows = std::move(records);
+        table.header = records.front().strings();
+        table.rows = records.droppingFirst();
         return table;
     }
-    std::size_t longest = 0;
-    for (const auto& record : records) longest = std::max(longest, record.size());
+    const std::size_t longest = records.longest();
     table.header.reserve(longest);
     for (std::size_t i = 1; i <= longest; ++i) table.header.push_back(u"Column " + unicode::toUtf16(std::to_string(i)));
-    table.rows = std::move(records);
+    table.rows = records;
     return table;
 }
 
@@ -243,9 +405,7 @@ DataTable::Delimiter DataTable::detectDelimiter(std::u16string_view text) {
 }
 
 std::size_t DataTable::columnCount() const noexcept {
-    std::size_t count = header.size();
-    for (const auto& row : rows) count = std::max(count, row.size());
-    return count;
+    return std::max(header.size(), rows.longest());
 }
 
 }  // namespace brindleaf

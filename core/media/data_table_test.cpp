@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 namespace brindleaf {
 namespace {
 
@@ -37,6 +39,101 @@ TEST(DataTableTest, SplitsRecords) {
     for (const Case& c : cases) {
         EXPECT_EQ(DataTable::records(c.text, D::comma), c.records) << testing::PrintToString(c.text);
     }
+}
+
+// The records split plainly, a string per cell, over texts whose only combining character is
+// U+0301 (so a quote or comma stands alone unless U+0301 follows it).
+Records plainRecords(std::u16string_view text) {
+    Records records;
+    std::vector<std::u16string> fields;
+    std::u16string field;
+    bool started = false;
+    bool quoted = false;
+    auto alone = [&](std::size_t i) { return i + 1 >= text.size() || text[i + 1] != u'\u0301'; };
+    auto endField = [&] {
+        fields.push_back(field);
+        field.clear();
+        started = false;
+    };
+    auto endRecord = [&] {
+        endField();
+        if (!(fields.size() == 1 && fields[0].empty())) records.push_back(fields);
+        fields.clear();
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const char16_t c = text[i];
+        const std::size_t length = c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n' ? 2 : 1;
+        const bool isQuote = c == u'"' && alone(i);
+        if (quoted) {
+            if (!isQuote) {
+                field.append(text.substr(i, length));
+                i += length;
+            } else if (i + 1 < text.size() && text[i + 1] == u'"' && alone(i + 1)) {
+                field.push_back(u'"');
+                i += 2;
+            } else {
+                quoted = false;
+                ++i;
+            }
+            continue;
+        }
+        if (isQuote) {
+            if (started) field.push_back(u'"');
+            quoted = !started;
+            started = true;
+        } else if (c == u',' && alone(i)) {
+            endField();
+        } else if (c == u'\r' || c == u'\n') {
+            endRecord();
+        } else {
+            field.push_back(c);
+            started = true;
+        }
+        i += length;
+    }
+    if (!field.empty() || !fields.empty() || started) endRecord();
+    return records;
+}
+
+TEST(DataTableTest, SplitsRandomTextsAsAStringPerCellWould) {
+    const char16_t alphabet[] = {u'a', u'b', u' ', u',', u',', u'"', u'"', u'\n', u'\r', u'\u0301'};
+    std::mt19937 random(5);
+    for (int round = 0; round < 3000; ++round) {
+        std::u16string text(random() % 40, u'a');
+        for (char16_t& c : text) c = alphabet[random() % std::size(alphabet)];
+        EXPECT_EQ(DataTable::records(text, D::comma), plainRecords(text)) << testing::PrintToString(text);
+    }
+}
+
+TEST(DataTableTest, CellsAreRangesOfOneText) {
+    const std::u16string text = u"h1,h2\n\"a \"\"b\"\"\",c\n\n,\"x\"y\n\"\",last";
+    const TableRecords records = DataTable::records(text, D::comma);
+    ASSERT_EQ(records, (Records{{u"h1", u"h2"}, {u"a \"b\"", u"c"}, {u"", u"xy"}, {u"", u"last"}}));
+    // Cell after cell, record after record, in one text.
+    const char16_t* next = records[0][0].data();
+    for (TableRecords::Record record : records) {
+        for (std::u16string_view cell : record) {
+            EXPECT_EQ(cell.data(), next);
+            next = cell.data() + cell.size();
+        }
+    }
+    // A table's rows are the records themselves, not a copy; so are its copies.
+    const DataTable table = DataTable::fromRecords(records, /*hasHeader=*/true);
+    EXPECT_EQ(table.header, (std::vector<std::u16string>{u"h1", u"h2"}));
+    ASSERT_EQ(table.rows.size(), 3u);
+    EXPECT_EQ(table.rows[0][0].data(), records[1][0].data());
+    const DataTable copy = table;
+    EXPECT_EQ(copy.rows[2][1].data(), records[3][1].data());
+    EXPECT_EQ(DataTable::fromRecords(records, false).rows[0][0].data(), records[0][0].data());
+
+    // Equal texts make equal records wherever they are held.
+    EXPECT_EQ(table.rows, (TableRecords{{u"a \"b\"", u"c"}, {u"", u"xy"}, {u"", u"last"}}));
+    EXPECT_NE(table.rows, records);
+    EXPECT_EQ(records.droppingFirst(4), TableRecords());
+    EXPECT_EQ(records.droppingFirst(9).size(), 0u);
+    EXPECT_EQ(TableRecords({{u"a", u"b", u"c"}, {}, {u"d"}}).longest(), 3u);
+    EXPECT_EQ(TableRecords({{u"a", u"b", u"c"}, {}, {u"d"}})[1].size(), 0u);
+    EXPECT_EQ(TableRecords().longest(), 0u);
 }
 
 TEST(DataTableTest, TakesHeadersOrNamesColumns) {

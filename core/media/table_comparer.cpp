@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string_view>
 
 #include "core/base/cancellation.h"
@@ -18,7 +19,7 @@ namespace brindleaf::TableComparer {
 
 namespace {
 
-using Record = std::vector<std::u16string>;
+using Record = TableRecords::Record;
 
 // Spaces, tabs and the other space separators; line breaks stay.
 bool isTrimmedSpace(char32_t c) {
@@ -46,7 +47,7 @@ public:
     // The cell at `index`, empty past the record's end, with the options applied: a view into the
     // record, or into `scratch` when the text had to change. Texts are compared by canonical
     // equivalence, so the result is in NFC.
-    std::u16string_view cell(const Record& record, std::optional<std::size_t> index, std::u16string& scratch) const {
+    std::u16string_view cell(Record record, std::optional<std::size_t> index, std::u16string& scratch) const {
         if (!index || *index >= record.size()) return {};
         std::u16string_view text = record[*index];
         if (m_options.trimWhitespace) text = trimmed(text);
@@ -168,8 +169,8 @@ private:
     }
 
     bool equal(std::uint32_t sideA, std::uint32_t rowA, std::uint32_t sideB, std::uint32_t rowB) const {
-        const Record& a = m_tables[sideA]->rows[rowA];
-        const Record& b = m_tables[sideB]->rows[rowB];
+        const Record a = m_tables[sideA]->rows[rowA];
+        const Record b = m_tables[sideB]->rows[rowB];
         const auto& cellsA = cellsOf(sideA);
         const auto& cellsB = cellsOf(sideB);
         for (std::size_t k = 0; k < cellsA.size(); ++k) {
@@ -390,26 +391,32 @@ TableComparison compare(const DataTable& left, const DataTable& right, const Opt
     std::u16string scratchLeft;
     std::u16string scratchRight;
     auto changed = [&](std::size_t l, std::size_t r) {
-        std::set<std::size_t> positions;
-        const Record& a = left.rows[l];
-        const Record& b = right.rows[r];
+        std::vector<std::uint32_t> positions;
+        const Record a = left.rows[l];
+        const Record b = right.rows[r];
         for (std::size_t k = 0; k < columns.size(); ++k) {
             if (!columns[k].left || !columns[k].right) continue;
             if (normalize.cell(a, columns[k].left, scratchLeft) != normalize.cell(b, columns[k].right, scratchRight)) {
-                positions.insert(k);
+                positions.push_back(static_cast<std::uint32_t>(k));
             }
         }
         return positions;
     };
+    auto index = [](std::optional<std::size_t> i) {
+        return i ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*i)) : std::nullopt;
+    };
     auto append = [&](Row::Status status, std::optional<std::size_t> l, std::optional<std::size_t> r,
-                      std::set<std::size_t> set) {
-        result.rows.push_back(
-            Row{.id = result.rows.size(), .status = status, .left = l, .right = r, .changedColumns = std::move(set)});
+                      std::vector<std::uint32_t> positions) {
+        result.rows.push_back(Row{.id = static_cast<std::uint32_t>(result.rows.size()),
+                                  .status = status,
+                                  .left = index(l),
+                                  .right = index(r),
+                                  .changedColumns = std::move(positions)});
     };
     auto appendPair = [&](std::size_t l, std::size_t r) {
-        std::set<std::size_t> set = changed(l, r);
-        Row::Status status = set.empty() ? Row::Status::same : Row::Status::changed;
-        append(status, l, r, std::move(set));
+        std::vector<std::uint32_t> positions = changed(l, r);
+        Row::Status status = positions.empty() ? Row::Status::same : Row::Status::changed;
+        append(status, l, r, std::move(positions));
     };
 
     std::vector<const Column*> keys;

@@ -1,8 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -31,22 +32,28 @@ struct Column {
 };
 
 // One row of the comparison. Its records are referred to by their index in the compared tables'
-// rows, not copied: a comparison of large tables would otherwise hold them twice.
+// rows, not copied: a comparison of large tables would otherwise hold them twice. (Indices are 32
+// bits, as a table of 2^32 rows would not fit in memory anyway, which keeps a row small.)
 struct Row {
-    enum class Status { same, changed, added, removed };
+    enum class Status : std::uint8_t { same, changed, added, removed };
 
-    std::size_t id = 0;
+    std::uint32_t id = 0;
     Status status = Status::same;
-    std::optional<std::size_t> left;       // index in the left table's rows; absent for an added row
-    std::optional<std::size_t> right;      // index in the right table's rows; absent for a removed row
-    std::set<std::size_t> changedColumns;  // positions in TableComparison::columns
+    std::optional<std::uint32_t> left;          // index in the left table's rows; absent for an added row
+    std::optional<std::uint32_t> right;         // index in the right table's rows; absent for a removed row
+    std::vector<std::uint32_t> changedColumns;  // positions in TableComparison::columns, ascending
 
-    // The records as read (not normalised), from the tables that were compared.
-    const std::vector<std::u16string>* leftRecord(const DataTable& leftTable) const noexcept {
-        return left ? &leftTable.rows[*left] : nullptr;
+    bool isChanged(std::size_t column) const noexcept {
+        return std::binary_search(changedColumns.begin(), changedColumns.end(), column);
     }
-    const std::vector<std::u16string>* rightRecord(const DataTable& rightTable) const noexcept {
-        return right ? &rightTable.rows[*right] : nullptr;
+    // The records as read (not normalised), from the tables that were compared.
+    std::optional<TableRecords::Record> leftRecord(const DataTable& leftTable) const noexcept {
+        if (!left) return std::nullopt;
+        return leftTable.rows[*left];
+    }
+    std::optional<TableRecords::Record> rightRecord(const DataTable& rightTable) const noexcept {
+        if (!right) return std::nullopt;
+        return rightTable.rows[*right];
     }
 
     bool operator==(const Row&) const = default;

@@ -23,7 +23,7 @@ using Record = std::vector<std::u16string>;
 std::optional<Record> recordOf(const DataTable& table, std::optional<std::size_t> index) {
     if (!index) return std::nullopt;
     EXPECT_LT(*index, table.rows.size());
-    return *index < table.rows.size() ? std::optional<Record>(table.rows[*index]) : std::nullopt;
+    return *index < table.rows.size() ? std::optional<Record>(table.rows[*index].strings()) : std::nullopt;
 }
 
 std::vector<Status> statuses(const TableComparer::TableComparison& c) {
@@ -127,7 +127,7 @@ TEST(TableComparerTest, KeyedRowsFollowTheLeftOrder) {
     EXPECT_EQ(recordOf(right, c.rows[0].right), (Record{u"1", u"A"}));
     EXPECT_EQ(c.rows[0].left, 0u);
     EXPECT_EQ(c.rows[0].right, 1u);
-    EXPECT_EQ(c.rows[0].changedColumns, (std::set<std::size_t>{1}));
+    EXPECT_EQ(c.rows[0].changedColumns, (std::vector<std::uint32_t>{1}));
     EXPECT_EQ(c.rows[1].right, std::nullopt);
     EXPECT_EQ(recordOf(right, c.rows[2].right), (Record{u"3", u"c"}));
     EXPECT_EQ(c.rows[3].left, std::nullopt);
@@ -179,7 +179,7 @@ TEST(TableComparerTest, NormalisesCells) {
     DataTable right({u"k", u"v"}, {{u"pear ", u"a"}, {u"1", u""}});
     auto c = TableComparer::compare(left, right, Options{{u"k"}, true, true});
     EXPECT_EQ(statuses(c), (std::vector<Status>{Status::changed, Status::same}));
-    EXPECT_EQ(c.rows[0].changedColumns, (std::set<std::size_t>{1}));        // the line break stays
+    EXPECT_EQ(c.rows[0].changedColumns, (std::vector<std::uint32_t>{1}));   // the line break stays
     EXPECT_EQ(recordOf(left, c.rows[0].left), (Record{u" Pear", u"a\n"}));  // records are kept as read
 
     DataTable nbsp({u"v"}, {{u"\u00A0x\t"}, {u"\u00E9"}});
@@ -194,7 +194,7 @@ TEST(TableComparerTest, PositionalRowsFollowTheAlignment) {
     EXPECT_EQ(statuses(c), (std::vector<Status>{Status::same, Status::changed, Status::same}));
     EXPECT_EQ(recordOf(header3, c.rows[1].left), (Record{u"B"}));
     EXPECT_EQ(recordOf(changed, c.rows[1].right), (Record{u"X"}));
-    EXPECT_EQ(c.rows[1].changedColumns, (std::set<std::size_t>{0}));
+    EXPECT_EQ(c.rows[1].changedColumns, (std::vector<std::uint32_t>{0}));
 
     DataTable two({u"c"}, {{u"A"}, {u"C"}});
     auto inserted = TableComparer::compare(two, header3, Options{});
@@ -241,17 +241,22 @@ struct PlainModel {
         result.columns = TableComparer::matchColumns(left.header, right.header);
         const auto& columns = result.columns;
         auto row = [&](Status status, std::optional<std::size_t> l, std::optional<std::size_t> r) {
-            std::set<std::size_t> changed;
+            std::vector<std::uint32_t> changed;
             if (l && r) {
                 for (std::size_t k = 0; k < columns.size(); ++k) {
                     if (columns[k].left && columns[k].right &&
-                        cell(left.rows[*l], columns[k].left) != cell(right.rows[*r], columns[k].right)) {
-                        changed.insert(k);
+                        cell(left.rows[*l].strings(), columns[k].left) !=
+                            cell(right.rows[*r].strings(), columns[k].right)) {
+                        changed.push_back(static_cast<std::uint32_t>(k));
                     }
                 }
                 status = changed.empty() ? Status::same : Status::changed;
             }
-            result.rows.push_back({result.rows.size(), status, l, r, changed});
+            auto narrow = [](std::optional<std::size_t> i) {
+                return i ? std::optional(static_cast<std::uint32_t>(*i)) : std::nullopt;
+            };
+            result.rows.push_back(
+                {static_cast<std::uint32_t>(result.rows.size()), status, narrow(l), narrow(r), changed});
         };
         std::vector<const Column*> keys;
         for (const auto& name : options.keyColumns) {
@@ -269,11 +274,12 @@ struct PlainModel {
                 return key;
             };
             std::map<Record, std::vector<std::size_t>> rightRows;
-            for (std::size_t j = 0; j < right.rows.size(); ++j) rightRows[keyOf(right.rows[j], false)].push_back(j);
+            for (std::size_t j = 0; j < right.rows.size(); ++j)
+                rightRows[keyOf(right.rows[j].strings(), false)].push_back(j);
             std::map<Record, std::size_t> leftCounts;
             std::vector<bool> used(right.rows.size());
             for (std::size_t i = 0; i < left.rows.size(); ++i) {
-                Record key = keyOf(left.rows[i], true);
+                Record key = keyOf(left.rows[i].strings(), true);
                 std::size_t n = leftCounts[key]++;
                 auto found = rightRows.find(key);
                 if (found != rightRows.end() && n < found->second.size()) {
@@ -304,7 +310,7 @@ struct PlainModel {
         std::map<Record, std::int32_t> ids;
         auto idsOf = [&](const DataTable& table, bool leftSide) {
             std::vector<std::int32_t> out;
-            for (const Record& r : table.rows) {
+            for (const Record& r : table.rows.strings()) {
                 Record cells;
                 for (const Column& c : columns) cells.push_back(cell(r, leftSide ? c.left : c.right));
                 out.push_back(ids.try_emplace(cells, static_cast<std::int32_t>(ids.size())).first->second);
@@ -335,16 +341,15 @@ TEST(TableComparerTest, MatchesAPlainModelOnRandomTables) {
     const std::vector<std::u16string> headers[] = {{u"k", u"v", u"w"}, {u"k", u"V", u"extra"}, {u"v", u"k"}};
     std::mt19937 random(11);
     auto table = [&](const std::vector<std::u16string>& header) {
-        DataTable t;
-        t.header = header;
+        std::vector<Record> records;
         int rows = static_cast<int>(random() % 12);
         for (int i = 0; i < rows; ++i) {
             Record r;
             int length = static_cast<int>(random() % (header.size() + 2));
             for (int k = 0; k < length; ++k) r.push_back(cells[random() % std::size(cells)]);
-            t.rows.push_back(r);
+            records.push_back(r);
         }
-        return t;
+        return DataTable(header, TableRecords(records));
     };
     for (int round = 0; round < 600; ++round) {
         SCOPED_TRACE(round);

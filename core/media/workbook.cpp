@@ -186,14 +186,20 @@ Workbook Workbook::parse(const std::string& name, const MemberReader& part, std:
             if (cells > cellBudget) throw Failure::tooLarge(name);
             cellBudget -= cells;
         }
-        std::vector<std::vector<std::u16string>> records = parser.takeRecords();
+        TableRecords records = [&] {
+            try {
+                return parser.takeRecords();
+            } catch (const TableRecords::TooLarge&) {
+                throw Failure::tooLarge(name);
+            }
+        }();
         for (std::size_t k = 0; k < use.entries.size(); ++k) {
             const SheetEntry& entry = workbook.sheets[use.entries[k]];
             Sheet& sheet = sheets[use.entries[k]].emplace();
             sheet.name = entry.name;
             sheet.isHidden = entry.isHidden;
-            // The last entry takes the records, the others copy them.
-            sheet.records = k + 1 < use.entries.size() ? records : std::move(records);
+            // Sheets of one member share its records.
+            sheet.records = records;
             sheet.isIncomplete = !complete || !packageComplete;
         }
     }

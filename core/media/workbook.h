@@ -20,7 +20,7 @@ struct Workbook {
     struct Sheet {
         std::string name;
         bool isHidden = false;  // hidden or very hidden
-        std::vector<std::vector<std::u16string>> records;
+        TableRecords records;
         // A part this sheet depends on was damaged: what parsed is shown, but cells may be missing.
         bool isIncomplete = false;
 

@@ -326,7 +326,8 @@ TEST(WorkbookTest, CapsTheCellsOfThePaddedRecords) {
     // Two rows of 16,384 cells and one of a single cell, across both sheets.
     Workbook exact = Workbook::parse("w.xlsx", reader, 2 * 16'384 + 1);
     ASSERT_EQ(exact.sheets.size(), 2u);
-    EXPECT_EQ(exact.sheets[0].records.at(1).size(), 16'384u);
+    ASSERT_EQ(exact.sheets[0].records.size(), 2u);
+    EXPECT_EQ(exact.sheets[0].records[1].size(), 16'384u);
     EXPECT_EQ(exact.sheets[0].records[1].back(), u"1");
     EXPECT_EQ(errorDescription([&] { Workbook::parse("w.xlsx", reader, 2 * 16'384); }),
               "\u201Cw.xlsx\u201D is too large to open as a table.");
@@ -396,6 +397,8 @@ TEST(WorkbookTest, SheetsAreReadOnceInPackageOrderAndShownInWorkbookOrder) {
     EXPECT_EQ(names, (std::vector<std::string>{"Three", "One", "Two", "One again"}));
     EXPECT_EQ(workbook.sheets[1].records, (Records{{u"one"}}));
     EXPECT_EQ(workbook.sheets[3].records, (Records{{u"one"}}));
+    // Sheets of one member share its records rather than each holding a copy.
+    EXPECT_EQ(workbook.sheets[1].records[0][0].data(), workbook.sheets[3].records[0][0].data());
     EXPECT_EQ(std::vector<std::string>(asked.begin() + 4, asked.end()),
               (std::vector<std::string>{"xl/worksheets/sheet1.xml", "xl/worksheets/sheet2.xml",
                                         "xl/worksheets/sheet3.xml", "xl/worksheets/gone.xml"}));

@@ -203,8 +203,10 @@ void SheetParser::endElement(std::string_view name) {
             m_rows.push_back(RowCells{.number = m_rowNumber, .cells = {}});
         }
         auto& cells = m_rows.back().cells;
-        if (!cells.empty() && cells.back().first >= m_cellColumn) m_rowsInOrder = false;
-        cells.emplace_back(m_cellColumn, unicode::toUtf16(text));
+        if (!cells.empty() && cells.back().column >= m_cellColumn) m_rowsInOrder = false;
+        const std::size_t offset = m_cellTexts.size();
+        m_cellTexts += unicode::toUtf16(text);
+        cells.push_back(CellText{.column = m_cellColumn, .offset = offset, .length = m_cellTexts.size() - offset});
     }
 }
 
@@ -260,11 +262,11 @@ void SheetParser::sortRows() {
     }
     for (RowCells& row : merged) {
         auto& cells = row.cells;
-        std::stable_sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::stable_sort(cells.begin(), cells.end(), [](const auto& a, const auto& b) { return a.column < b.column; });
         // Of the texts given to one cell, the last one read stays.
         std::size_t kept = 0;
         for (std::size_t i = 0; i < cells.size(); ++i) {
-            if (i + 1 < cells.size() && cells[i + 1].first == cells[i].first) continue;
+            if (i + 1 < cells.size() && cells[i + 1].column == cells[i].column) continue;
             if (kept != i) cells[kept] = std::move(cells[i]);
             ++kept;
         }
@@ -276,27 +278,38 @@ void SheetParser::sortRows() {
 std::uint64_t SheetParser::cellCount() {
     sortRows();
     std::uint64_t count = 0;
-    for (const RowCells& row : m_rows) count += static_cast<std::uint64_t>(row.cells.back().first) + 1;
+    for (const RowCells& row : m_rows) count += static_cast<std::uint64_t>(row.cells.back().column) + 1;
     return count;
 }
 
-std::vector<std::vector<std::u16string>> SheetParser::takeRecords() {
+TableRecords SheetParser::takeRecords() {
     sortRows();
-    std::vector<std::vector<std::u16string>> out;
-    out.reserve(m_rows.size());
-    for (RowCells& row : m_rows) {
-        std::vector<std::u16string> record(static_cast<std::size_t>(row.cells.back().first + 1));
-        for (auto& [column, text] : row.cells) record[static_cast<std::size_t>(column)] = std::move(text);
-        out.push_back(std::move(record));
+    std::size_t length = 0;
+    std::size_t cells = 0;
+    for (const RowCells& row : m_rows) {
+        cells += static_cast<std::size_t>(row.cells.back().column + 1);
+        for (const CellText& cell : row.cells) length += cell.length;
+    }
+    TableRecords::Builder builder;
+    builder.reserve(length, cells, m_rows.size());
+    const std::u16string_view texts(m_cellTexts);
+    for (const RowCells& row : m_rows) {
+        std::int64_t column = 0;
+        for (const CellText& cell : row.cells) {
+            // The columns before a text are empty cells.
+            for (; column < cell.column; ++column) builder.endCell();
+            builder.appendCell(texts.substr(cell.offset, cell.length));
+            ++column;
+        }
+        builder.endRecord();
     }
     m_rows.clear();
-    return out;
+    std::u16string().swap(m_cellTexts);
+    return std::move(builder).finish();
 }
 
-std::vector<std::vector<std::u16string>> SheetParser::parse(std::string_view bytes,
-                                                            const std::vector<std::string>& sharedStrings,
-                                                            const StyleParser::Styles& styles, bool uses1904,
-                                                            bool* complete) {
+TableRecords SheetParser::parse(std::string_view bytes, const std::vector<std::string>& sharedStrings,
+                                const StyleParser::Styles& styles, bool uses1904, bool* complete) {
     SheetParser parser(sharedStrings, styles, uses1904);
     bool ok = parseXmlEvents(bytes, parser);
     if (complete) *complete = ok;

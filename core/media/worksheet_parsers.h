@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/media/data_table.h"
 #include "core/media/xml_events.h"
 
 namespace brindleaf {
@@ -66,10 +67,8 @@ public:
     SheetParser(const std::vector<std::string>& sharedStrings, const StyleParser::Styles& styles, bool uses1904)
         : m_sharedStrings(sharedStrings), m_styles(styles), m_uses1904(uses1904) {}
 
-    static std::vector<std::vector<std::u16string>> parse(std::string_view bytes,
-                                                          const std::vector<std::string>& sharedStrings,
-                                                          const StyleParser::Styles& styles, bool uses1904,
-                                                          bool* complete = nullptr);
+    static TableRecords parse(std::string_view bytes, const std::vector<std::string>& sharedStrings,
+                              const StyleParser::Styles& styles, bool uses1904, bool* complete = nullptr);
 
     void startElement(std::string_view name, const XmlAttributes& attributes) override;
     void endElement(std::string_view name) override;
@@ -80,14 +79,20 @@ public:
     // The number of cells `takeRecords` gives, the empty ones before each row's last text included.
     std::uint64_t cellCount();
     // The records by row number, each cell at its column; the parser holds none afterwards.
-    std::vector<std::vector<std::u16string>> takeRecords();
+    TableRecords takeRecords();
 
 private:
     // The texts of one row by column. Rows and cells are kept as they come, which is in order in
     // every workbook we know; `sortRows` orders them otherwise, the last text of a cell winning.
+    // A cell's text is a range of `m_cellTexts`, in which the texts are kept as they are read.
+    struct CellText {
+        std::int64_t column = 0;
+        std::size_t offset = 0;
+        std::size_t length = 0;
+    };
     struct RowCells {
         std::int64_t number = 0;
-        std::vector<std::pair<std::int64_t, std::u16string>> cells;
+        std::vector<CellText> cells;
     };
     void sortRows();
 
@@ -95,6 +100,7 @@ private:
     const StyleParser::Styles& m_styles;
     bool m_uses1904;
     std::vector<RowCells> m_rows;
+    std::u16string m_cellTexts;
     bool m_rowsInOrder = true;
     std::int64_t m_rowNumber = 0;
     std::int64_t m_nextColumn = 0;

@@ -165,7 +165,7 @@ Records sheet(std::string_view cells, const std::vector<std::string>& strings = 
     std::string xml = "<worksheet xmlns='http://schemas.openxmlformats.org/spreadsheetml/2006/main'><sheetData>";
     xml += cells;
     xml += "</sheetData></worksheet>";
-    return SheetParser::parse(xml, strings, styles, uses1904);
+    return SheetParser::parse(xml, strings, styles, uses1904).strings();
 }
 
 TEST(WorksheetCellsTest, CellTypes) {
@@ -281,7 +281,8 @@ TEST(WorksheetCellsTest, DamagedPartKeepsWhatParsed) {
     bool complete = true;
     Records records =
         SheetParser::parse("<worksheet><sheetData><row><c><v>1</v></c></row><row><c><v>2</v></c><c><v>3</v></c </row>",
-                           {}, {}, false, &complete);
+                           {}, {}, false, &complete)
+            .strings();
     EXPECT_FALSE(complete);
     EXPECT_EQ(records, (Records{{u"1"}, {u"2"}}));
     SheetParser::parse("<worksheet/>", {}, {}, false, &complete);
