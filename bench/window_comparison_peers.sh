@@ -59,7 +59,7 @@ alive() {
 }
 cpu_of() { awk '{print $14 + $15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
 peak_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status" 2>/dev/null || echo 0; }
-titles_of() { xdotool search --onlyvisible --pid "$1" --name . getwindowname %@ 2>/dev/null || true; }
+titles_of() { xdotool search --all --onlyvisible --pid "$1" --name . getwindowname %@ 2>/dev/null || true; }
 now() { echo "${EPOCHREALTIME/[.,]/}"; }  # microseconds
 seconds() { awk -v us="$1" 'BEGIN { printf "%.1f", us / 1e6 }'; }
 
@@ -70,7 +70,8 @@ measure() {
   home=$(fresh_home)
   local command=("$program")
   [ "$program" = brindleaf ] && command=("$build/bin/Brindleaf")
-  HOME=$home XDG_RUNTIME_DIR=$home/runtime "${command[@]}" "$folder/left.cpp" "$folder/right.cpp" \
+  # A process group of its own, so that its helpers end with it (meld forks a matcher process).
+  HOME=$home XDG_RUNTIME_DIR=$home/runtime setsid "${command[@]}" "$folder/left.cpp" "$folder/right.cpp" \
     >"$home/output.log" 2>&1 &
   local pid=$! started shown="" mapped="" quiet="" cpu last_cpu=0 at kb seen=0
   started=$(now)
@@ -102,7 +103,7 @@ measure() {
   local peak
   peak=$(peak_kb "$pid")
   [ "${peak:-0}" -gt 0 ] || peak=$seen
-  kill "$pid" 2>/dev/null || true
+  kill -- "-$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
   rm -rf "$home"
   if [ -n "$shown" ]; then echo "$(seconds $((shown - started))) $((peak / 1024))"; else echo "- $((peak / 1024))"; fi
