@@ -521,6 +521,9 @@ QCoro::Task<> ComparisonSession::handle(ComparisonRequest request) {
         co_await openRevision(file, request.gitRevisionPath, request.gitRevision, PaneSide::left);
         co_return;
     }
+    // The right file is read after the left one; meanwhile its side says which file it waits for
+    // (a side with edits is asked about first and stays as it is until then).
+    if (request.left && request.right && !right().isDirty) setPaneLoading(PaneSide::right, true, *request.right);
     if (request.left) {
         if (co_await confirmDiscardingChanges(PaneSide::left, "Opening another file")) {
             if (!self) co_return;

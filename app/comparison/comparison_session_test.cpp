@@ -337,6 +337,17 @@ TEST_F(ComparisonSessionTest, ALoadNamesItsFileUntilItIsShownOrFails) {
     EXPECT_FALSE(session->right().isLoading);
     EXPECT_EQ(session->right().loadingUrl, std::nullopt);
     EXPECT_FALSE(alerts.shown.empty());
+
+    // A request for two files reads the right one after the left: its side names it from the start.
+    auto requested = makeSession();
+    auto handling = requested->handle(ComparisonRequest{.left = slow, .right = quick});
+    EXPECT_EQ(requested->left().loadingUrl, slow);
+    EXPECT_TRUE(requested->right().isLoading);
+    EXPECT_EQ(requested->right().loadingUrl, quick);
+    run(std::move(handling));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !requested->right().isLoading; }));
+    EXPECT_EQ(requested->right().url, quick);
+    EXPECT_EQ(requested->right().loadingUrl, std::nullopt);
 }
 
 TEST_F(ComparisonSessionTest, ReloadingKeepsAChosenEncodingAndAnotherFileDropsIt) {
