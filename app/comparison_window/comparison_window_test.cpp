@@ -291,9 +291,10 @@ TEST_F(ComparisonWindowTest, TheTitleNamesTheFilesWhileTheyLoad) {
     EXPECT_EQ(missing->windowTitle().toStdString().find("gone.txt"), std::string::npos);
 }
 
-// A side that reads a file names it in its header with "Loading…" for its details, from the first
-// moment until it is shown (its document built too); then the folder and format as usual. A file
-// read over one already shown is named at once, and the shown one's format is not offered for it.
+// A side that reads a file, or waits to read it, names it in its header with "Loading…" for its
+// details, from the first moment until it is shown (its document built too); then the folder and
+// format as usual. A file read over one already shown is named at once, and the shown one's format
+// is not offered for it.
 TEST_F(ComparisonWindowTest, AHeaderNamesTheFileItsSideIsLoading) {
     const std::filesystem::path big = folder.write("big.txt", std::string(3'000'000, 'x') + "\nend\n");
     const std::filesystem::path small = folder.write("small.txt", "y\n");
@@ -317,6 +318,10 @@ TEST_F(ComparisonWindowTest, AHeaderNamesTheFileItsSideIsLoading) {
     EXPECT_EQ(details->text().toStdString(), "Loading…");
     EXPECT_TRUE(details->toolTip().contains(QString::fromStdString(big.string()))) << details->toolTip().toStdString();
     EXPECT_TRUE(format->isHidden());
+    // The right file, read after the left one, is named as it waits.
+    PaneHeaderView* rightStrip = header(*window, PaneSide::right);
+    EXPECT_EQ(child<QLabel>(*rightStrip, "comparisonPaneName")->text().toStdString(), "small.txt");
+    EXPECT_EQ(child<QLabel>(*rightStrip, "comparisonPaneBreadcrumb")->text().toStdString(), "Loading…");
 
     window->show();
     ASSERT_TRUE(testing::processEventsUntil(
