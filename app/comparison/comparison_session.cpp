@@ -197,8 +197,11 @@ void ComparisonSession::notifyPaneChanged(PaneSide side) {
     }
 }
 
-void ComparisonSession::setPaneLoading(PaneSide side, bool loading) {
-    updatePane(side, [&](Pane& pane) { pane.isLoading = loading; });
+void ComparisonSession::setPaneLoading(PaneSide side, bool loading, std::optional<Path> file) {
+    updatePane(side, [&](Pane& pane) {
+        pane.isLoading = loading;
+        pane.loadingUrl = loading ? std::move(file) : std::nullopt;
+    });
 }
 
 // --- Settings -------------------------------------------------------------------------------------
@@ -518,6 +521,9 @@ QCoro::Task<> ComparisonSession::handle(ComparisonRequest request) {
         co_await openRevision(file, request.gitRevisionPath, request.gitRevision, PaneSide::left);
         co_return;
     }
+    // The right file is read after the left one; meanwhile its side says which file it waits for
+    // (a side with edits is asked about first and stays as it is until then).
+    if (request.left && request.right && !right().isDirty) setPaneLoading(PaneSide::right, true, *request.right);
     if (request.left) {
         if (co_await confirmDiscardingChanges(PaneSide::left, "Opening another file")) {
             if (!self) co_return;
@@ -598,7 +604,7 @@ QCoro::Task<> ComparisonSession::load(Path url, PaneSide side, std::optional<Str
         co_return;
     }
     const std::uint64_t ticket = beginReplacement(side);
-    setPaneLoading(side, true);
+    setPaneLoading(side, true, url);
     // A later load or replacement of this side asked for meanwhile makes this result stale.
     auto loadedTask = SideFile::read(
         this, url, encoding, [this, side, ticket] { return isCurrentLoad(side, ticket); },
@@ -617,7 +623,7 @@ void ComparisonSession::showFailure(const std::exception& failure) {
 
 QCoro::Task<> ComparisonSession::loadDocument(Path url, PaneSide side) {
     const std::uint64_t ticket = beginReplacement(side);
-    setPaneLoading(side, true);
+    setPaneLoading(side, true, url);
     auto read = [url] { return DocumentText::extract(url); };
     auto extractedTask = currentResult(
         this, TaskPriority::userInitiated, std::move(read),

@@ -104,6 +104,8 @@ public:
         bool isDirty = false;
         // Reading the file, or building the document that shows it; the side takes no edits or saves.
         bool isLoading = false;
+        // The file a load is reading for the side; what the side holds stays as it was until then.
+        std::optional<Path> loadingUrl{};
         std::optional<CursorPosition> cursor{};
         std::optional<Path> revisionOf{};
         std::optional<std::string> revision{};  // "" is the staged version
@@ -458,7 +460,8 @@ private:
         notifyPaneChanged(side);
     }
     void notifyPaneChanged(PaneSide side);
-    void setPaneLoading(PaneSide side, bool loading);
+    // `file`: the file a load reads for the side, if any.
+    void setPaneLoading(PaneSide side, bool loading, std::optional<Path> file = std::nullopt);
     // Shows a failed job's error on the window.
     void showFailure(const std::exception& failure);
     // The live folder comparison session of the link, or none.

@@ -313,6 +313,43 @@ TEST_F(ComparisonSessionTest, TheLastLoadAskedForWinsEvenWhenAnEarlierOneFinishe
     EXPECT_FALSE(session->right().url);
 }
 
+// While a side reads a file, the pane names that file beside what it still holds; the name goes
+// once the file is shown, or once reading it failed.
+TEST_F(ComparisonSessionTest, ALoadNamesItsFileUntilItIsShownOrFails) {
+    auto session = makeSession();
+    auto slow = folder.write("slow.txt", std::string(20'000'000, 'x'));
+    auto quick = folder.write("quick.txt", "quick\n");
+    run(session->load(quick, PaneSide::left));
+    EXPECT_EQ(session->left().loadingUrl, std::nullopt);
+
+    auto reading = session->load(slow, PaneSide::left);
+    EXPECT_TRUE(session->left().isLoading);
+    EXPECT_EQ(session->left().loadingUrl, slow);
+    EXPECT_EQ(session->left().url, quick);
+    run(std::move(reading));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !session->left().isLoading; }));
+    EXPECT_EQ(session->left().url, slow);
+    EXPECT_EQ(session->left().loadingUrl, std::nullopt);
+
+    auto failing = session->load(folder / "gone.txt", PaneSide::right);
+    EXPECT_EQ(session->right().loadingUrl, folder / "gone.txt");
+    run(std::move(failing));
+    EXPECT_FALSE(session->right().isLoading);
+    EXPECT_EQ(session->right().loadingUrl, std::nullopt);
+    EXPECT_FALSE(alerts.shown.empty());
+
+    // A request for two files reads the right one after the left: its side names it from the start.
+    auto requested = makeSession();
+    auto handling = requested->handle(ComparisonRequest{.left = slow, .right = quick});
+    EXPECT_EQ(requested->left().loadingUrl, slow);
+    EXPECT_TRUE(requested->right().isLoading);
+    EXPECT_EQ(requested->right().loadingUrl, quick);
+    run(std::move(handling));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !requested->right().isLoading; }));
+    EXPECT_EQ(requested->right().url, quick);
+    EXPECT_EQ(requested->right().loadingUrl, std::nullopt);
+}
+
 TEST_F(ComparisonSessionTest, ReloadingKeepsAChosenEncodingAndAnotherFileDropsIt) {
     auto session = makeSession();
     auto path = folder.write("latin.txt", "caf\xe9\n");

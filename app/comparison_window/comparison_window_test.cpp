@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include "app/base/task_test_support.h"
 #include "app/comparison/comparison_session.h"
 #include "app/comparison_window/file_compare_view.h"
 #include "app/comparison_window/pane_header_view.h"
@@ -288,6 +289,60 @@ TEST_F(ComparisonWindowTest, TheTitleNamesTheFilesWhileTheyLoad) {
     ASSERT_TRUE(testing::processEventsUntil([&] { return !missing->session().left().isLoading; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(missing->windowTitle().toStdString().find("gone.txt"), std::string::npos);
+}
+
+// A side that reads a file, or waits to read it, names it in its header with "Loading…" for its
+// details, from the first moment until it is shown (its document built too); then the folder and
+// format as usual. A file read over one already shown is named at once, and the shown one's format
+// is not offered for it.
+TEST_F(ComparisonWindowTest, AHeaderNamesTheFileItsSideIsLoading) {
+    const std::filesystem::path big = folder.write("big.txt", std::string(3'000'000, 'x') + "\nend\n");
+    const std::filesystem::path small = folder.write("small.txt", "y\n");
+    auto window = std::make_unique<ComparisonWindow>(ComparisonRequest{.left = big, .right = small});
+    PaneHeaderView* strip = header(*window, PaneSide::left);
+    ASSERT_NE(strip, nullptr);
+    auto* name = child<QLabel>(*strip, "comparisonPaneName");
+    auto* details = child<QLabel>(*strip, "comparisonPaneBreadcrumb");
+    auto* format = child<QWidget>(*strip, "comparisonFormatMenuButton");
+    struct Shown {
+        std::string name, details;
+        bool operator==(const Shown&) const = default;
+    };
+    std::vector<Shown> whileLoading;
+    QObject::connect(&window->session(), &ComparisonSession::leftChanged, [&] {
+        if (window->session().left().isLoading)
+            whileLoading.push_back({name->text().toStdString(), details->text().toStdString()});
+    });
+    ASSERT_TRUE(window->session().left().isLoading);
+    EXPECT_EQ(name->text().toStdString(), "big.txt");
+    EXPECT_EQ(details->text().toStdString(), "Loading…");
+    EXPECT_TRUE(details->toolTip().contains(QString::fromStdString(big.string()))) << details->toolTip().toStdString();
+    EXPECT_TRUE(format->isHidden());
+    // The right file, read after the left one, is named as it waits.
+    PaneHeaderView* rightStrip = header(*window, PaneSide::right);
+    EXPECT_EQ(child<QLabel>(*rightStrip, "comparisonPaneName")->text().toStdString(), "small.txt");
+    EXPECT_EQ(child<QLabel>(*rightStrip, "comparisonPaneBreadcrumb")->text().toStdString(), "Loading…");
+
+    window->show();
+    ASSERT_TRUE(testing::processEventsUntil(
+        [&] { return window->session().isDiffCurrent() && !window->session().left().isLoading; }));
+    EXPECT_FALSE(whileLoading.empty());  // its document is built in the background too
+    for (const Shown& shown : whileLoading) EXPECT_EQ(shown, (Shown{"big.txt", "Loading…"}));
+    EXPECT_EQ(name->text().toStdString(), "big.txt");
+    EXPECT_EQ(details->text().toStdString(), PaneHeaderView::breadcrumb(window->session().left()));
+    EXPECT_NE(details->text().toStdString(), "Loading…");
+    EXPECT_FALSE(format->isHidden());
+
+    const std::filesystem::path other = folder.write("other.txt", "z\n");
+    auto reading = window->session().load(other, PaneSide::left);
+    EXPECT_EQ(name->text().toStdString(), "other.txt");
+    EXPECT_EQ(details->text().toStdString(), "Loading…");
+    EXPECT_TRUE(format->isHidden());
+    testing::run(std::move(reading));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !window->session().left().isLoading; }));
+    EXPECT_EQ(name->text().toStdString(), "other.txt");
+    EXPECT_NE(details->text().toStdString(), "Loading…");
+    EXPECT_FALSE(format->isHidden());
 }
 
 TEST_F(ComparisonWindowTest, ABinaryFileShowsItsSizeAndNoTextControls) {

@@ -91,6 +91,8 @@ std::string PaneHeaderView::formatDescription(const ComparisonSession::Pane& pan
 }
 
 std::string PaneHeaderView::breadcrumb(const ComparisonSession::Pane& pane) {
+    // What the side will hold is not known until it has loaded.
+    if (pane.isLoading) return "Loading…";
     if (pane.revision) {
         if (!pane.revision->empty()) {
             const std::string rev = ComparisonSession::Pane::shownRevision(*pane.revision);
@@ -261,18 +263,21 @@ void PaneHeaderView::refresh() {
     QPalette muted = palette();
     muted.setColor(QPalette::WindowText, secondary);
 
-    const std::filesystem::path iconFile = pane.url.value_or(std::filesystem::path());
+    // A side reading a file is named after that file from the start, as the window title is.
+    const std::optional<std::filesystem::path>& loadingFile = pane.isLoading ? pane.loadingUrl : std::nullopt;
+    const std::optional<std::filesystem::path>& shownFile = loadingFile ? loadingFile : pane.url;
+    const std::filesystem::path iconFile = shownFile.value_or(std::filesystem::path());
     if (m_iconFile != iconFile) {
         m_iconFile = iconFile;
-        if (pane.url) {
-            QIcon icon = QFileIconProvider().icon(QFileInfo(q(pane.url->string())));
+        if (shownFile) {
+            QIcon icon = QFileIconProvider().icon(QFileInfo(q(shownFile->string())));
             m_icon->setPixmap(icon.pixmap(20, 20));
         } else {
             m_icon->setPixmap(symbolIcon("doc").pixmap(16, 16));
             m_icon->setAlignment(Qt::AlignCenter);
         }
     }
-    m_name->setText(q(pane.displayName()));
+    m_name->setText(q(loadingFile ? ComparisonSession::Pane{.url = *loadingFile}.displayName() : pane.displayName()));
     m_name->setToolTip(QString());
     m_lockButton->setVisible(pane.isLockedByUser);
     m_readOnlyLock->setVisible(!pane.isLockedByUser && (pane.revision || pane.documentKind));
@@ -283,9 +288,11 @@ void PaneHeaderView::refresh() {
 
     m_breadcrumb->setText(q(DisplayText::shortened(breadcrumb(pane))));
     m_breadcrumb->setPalette(muted);
-    m_breadcrumb->setToolTip(pane.url ? plainToolTip(q(pane.url->string())) : QString());
+    m_breadcrumb->setToolTip(shownFile ? plainToolTip(q(shownFile->string())) : QString());
 
-    bool showsFormat = holdsText(pane) || m_session->canReopen(m_side);
+    // The format of the text still shown is not the format of another file being read.
+    const bool readsAnotherFile = loadingFile && loadingFile != pane.url;
+    bool showsFormat = !readsAnotherFile && (holdsText(pane) || m_session->canReopen(m_side));
     m_formatButton->setVisible(showsFormat);
     if (showsFormat) {
         m_formatButton->setText(actionTitle(holdsText(pane) ? formatDescription(pane) : "Binary"));

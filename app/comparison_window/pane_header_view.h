@@ -34,7 +34,7 @@ class PaneHeaderView : public QWidget {
 public:
     PaneHeaderView(ComparisonSession& session, PaneSide side, QWidget* parent = nullptr);
 
-    // The second line: the folder of the file, or what the side holds instead.
+    // The second line: the folder of the file, or what the side holds instead, or that it loads.
     static std::string breadcrumb(const ComparisonSession::Pane& pane);
     // The format menu's label: "UTF-8 · LF", "Windows-1252 · Mixed→CRLF" …
     static std::string formatDescription(const ComparisonSession::Pane& pane);

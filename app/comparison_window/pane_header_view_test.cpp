@@ -23,6 +23,8 @@ TEST(PaneHeaderView, TheSecondLineSaysWhatTheSideHolds) {
     std::string notHex = "1a2b3c4d5e6f708192a3b4c5d6e7f8091a2b3c4g";
     const Case cases[] = {
         {"empty", Pane{}, "No file selected"},
+        {"loading", Pane{.isLoading = true, .loadingUrl = "/Volumes/Data/x.txt"}, "Loading…"},
+        {"loading over a file", Pane{.url = "/Volumes/Data/x.txt", .isLoading = true}, "Loading…"},
         {"untitled", Pane{.isUntitled = true}, "Text not saved to a file"},
         {"file", Pane{.url = "/Volumes/Data/x.txt"}, "Volumes › Data"},
         {"root file", Pane{.url = "/x.txt"}, ""},
