@@ -473,7 +473,7 @@ TEST_F(PaneTextViewTest, TheWheelScrollsAndWithCtrlZoomsBothPanes) {
     std::u16string text;
     for (int i = 0; i < 200; ++i) text += u"row\n";
     m_own->load(text);
-    view().setPane(&pane());
+    view().setHooks(&pane());
     const auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
         const QPointF at(20, 20);
         QWheelEvent event(at, view().viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
@@ -488,12 +488,12 @@ TEST_F(PaneTextViewTest, TheWheelScrollsAndWithCtrlZoomsBothPanes) {
     EXPECT_EQ(m_controller->metrics().font.pointSizeF(), size);
     wheel(60, Qt::ControlModifier);
     EXPECT_EQ(m_controller->metrics().font.pointSizeF(), size + 1);
-    view().setPane(nullptr);
+    view().setHooks(nullptr);
 }
 
 TEST_F(PaneTextViewTest, ItPaintsTheSelectionOverThePanesDecorations) {
     m_own->load(u"abcdef abcdef abcdef\nabcdef");
-    view().setPane(&pane());
+    view().setHooks(&pane());
     view().setSelection(PaneSelection{0, 20});
     const QImage shot = view().viewport()->grab().toImage();
     const QColor highlight = view().palette().color(QPalette::Inactive, QPalette::Highlight);
@@ -502,7 +502,7 @@ TEST_F(PaneTextViewTest, ItPaintsTheSelectionOverThePanesDecorations) {
     // Behind the selected first line the highlight, none on the second.
     EXPECT_EQ(shot.pixelColor(first.right() + 2, first.top() + 1), highlight);
     EXPECT_NE(shot.pixelColor(second.right() + 2, second.top() + 1), highlight);
-    view().setPane(nullptr);
+    view().setHooks(nullptr);
 }
 
 // The caret blinks while the view can be edited and has the focus; read-only it stays shown.
@@ -639,7 +639,7 @@ TEST_F(PaneTextViewTest, AClickOnAFoldMarkerOpensTheFoldInstead) {
     ASSERT_TRUE(testing::waitForDocuments(*m_controller));
     m_controller->setShowsOnlyDifferences(true);
     m_own->load(left);
-    view().setPane(&pane());
+    view().setHooks(&pane());
     // A view given the pane, then the pane's own view in the editor.
     for (PaneTextView* target : {&view(), pane().textView()}) {
         const auto folds = m_controller->folds();
@@ -651,7 +651,7 @@ TEST_F(PaneTextViewTest, AClickOnAFoldMarkerOpensTheFoldInstead) {
         EXPECT_EQ(m_controller->folds().size(), folds.size() - 1);
         EXPECT_EQ(target->selection(), PaneSelection::caret(3));
     }
-    view().setPane(nullptr);
+    view().setHooks(nullptr);
 }
 
 TEST_F(PaneTextViewTest, TabIsTypedWhileEditableAndMovesTheFocusWhenReadOnly) {
@@ -715,7 +715,7 @@ TEST_F(PaneTextViewTest, DroppedTextLandsWhereItIsDroppedAsOneStep) {
     files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt")), QUrl(QStringLiteral("https://example.com/"))});
     files.setText(QStringLiteral("/tmp/a.txt"));
     EXPECT_EQ(PaneTextView::droppedFileURLs(&files), QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))});
-    view().setPane(&pane());
+    view().setHooks(&pane());
     QDragEnterEvent fileEnter(at, Qt::MoveAction | Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view().viewport(), &fileEnter);
     EXPECT_TRUE(fileEnter.isAccepted());
@@ -730,7 +730,7 @@ TEST_F(PaneTextViewTest, DroppedTextLandsWhereItIsDroppedAsOneStep) {
     QFocusEvent focus(QEvent::FocusIn, Qt::MouseFocusReason);
     QApplication::sendEvent(&view(), &focus);
     EXPECT_EQ(m_delegate.focuses, std::vector<PaneSide>{PaneSide::left});
-    view().setPane(nullptr);
+    view().setHooks(nullptr);
     view().setReadOnly(true);
     QDragEnterEvent readOnlyEnter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view().viewport(), &readOnlyEnter);

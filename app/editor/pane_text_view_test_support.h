@@ -20,7 +20,7 @@
 #include "app/editor/editor_test_support.h"
 #include "app/editor/pane_text_layout.h"
 #include "app/editor/pane_text_view.h"
-#include "app/editor/placeholder_characters.h"
+#include "app/editor/reference_stand_ins_test_support.h"
 #include "app/text/pane_text.h"
 #include "app/ui/editor_metrics.h"
 
@@ -121,11 +121,11 @@ public:
     }
 
     void load(std::u16string_view content, PaneSelection start) {
-        PlaceholderCharacters::setText(*document(), content);
+        ReferenceStandIns::setText(*document(), content);
         setSelection(start);
         cursorMoves = selectionChanges = undoSteps = 0;
     }
-    std::u16string str() const { return PlaceholderCharacters::text(*document()); }
+    std::u16string str() const { return ReferenceStandIns::text(*document()); }
     PaneSelection selection() const {
         const QTextCursor cursor = textCursor();
         return PaneSelection{cursor.anchor(), cursor.position()};
@@ -157,13 +157,13 @@ protected:
         // Typed after a stand-in, text would take its format and read back as the original.
         if (!event->text().isEmpty() && !isReadOnly()) {
             QTextCursor cursor = textCursor();
-            if (PlaceholderCharacters::prepareForTyping(cursor)) setTextCursor(cursor);
+            if (ReferenceStandIns::prepareForTyping(cursor)) setTextCursor(cursor);
         }
         QTextEdit::keyPressEvent(event);
     }
     QMimeData* createMimeDataFromSelection() const override {
         const QTextCursor cursor = textCursor();
-        return PlaceholderCharacters::mimeData(*document(), cursor.selectionStart(), cursor.selectionEnd());
+        return ReferenceStandIns::mimeData(*document(), cursor.selectionStart(), cursor.selectionEnd());
     }
     bool canInsertFromMimeData(const QMimeData* source) const override {
         return source->hasText() || QTextEdit::canInsertFromMimeData(source);
@@ -171,7 +171,7 @@ protected:
     void insertFromMimeData(const QMimeData* source) override {
         if (isReadOnly()) return;
         QTextCursor cursor = textCursor();
-        if (!PlaceholderCharacters::insert(cursor, *source)) return;
+        if (!ReferenceStandIns::insert(cursor, *source)) return;
         setTextCursor(cursor);
         ensureCursorVisible();
     }

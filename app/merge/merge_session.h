@@ -15,6 +15,7 @@
 
 #include "app/base/searchable_session.h"
 #include "app/comparison/side_file.h"
+#include "app/merge/merge_result.h"
 #include "app/merge/merge_session_editor.h"
 #include "app/shell/session_registries.h"
 #include "app/shell/window_opener.h"
@@ -101,6 +102,8 @@ public:
     bool allowsWindowClose() const noexcept { return m_allowsWindowClose; }
     bool isSaving() const noexcept { return m_isSaving; }
     MergeSessionEditor& editor() noexcept { return *m_editor; }
+    // The result: its text (which the editor shows and edits), conflicts and marker lines.
+    const MergeResult& result() const noexcept { return m_result; }
     // "Merge — out.txt", "Merge — left.txt + right.txt" or "Merge".
     std::string windowTitle() const;
 
@@ -193,6 +196,10 @@ private:
     QCoro::Task<std::optional<std::invoke_result_t<Work&>>> loadInBackground(std::uint64_t generation, Work work);
     void finishLoading();
     void textDidChange();
+    // A change of the session's own through the editor (one undo step), reported once complete.
+    bool replaceInResult(const std::vector<MergeSessionEditor::Replacement>& replacements,
+                         const std::string& actionName);
+    bool replaceInResult(IndexRange range, std::u16string_view text, const std::string& actionName);
     void setCurrentConflict(std::optional<int> index);
     void refreshWindowState();
     void beep() const;
@@ -202,7 +209,10 @@ private:
     bool windowShouldClose();
     QCoro::Task<> confirmClose();
 
+    // Made before the editor that shows it and gone after it.
+    MergeResult m_result;
     std::unique_ptr<MergeSessionEditor> m_editor;
+    bool m_isReplacing = false;
     std::unique_ptr<ComparisonSearch> m_search;
     std::optional<Path> m_baseURL;
     std::optional<Path> m_leftURL;

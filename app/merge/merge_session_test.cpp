@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include <QTextCursor>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -190,7 +189,7 @@ TEST_F(MergeSessionTest, ASupersededLoadChangesNothingWhenItEndsLast) {
     QCoro::Task<> first =
         session->start(MergeInput::file(slow), MergeInput::file(slow), MergeInput::file(slow), std::nullopt);
     EXPECT_EQ(resolve(conflicted), std::nullopt);
-    editor->textView()->textCursor().insertText("edited ");
+    typeAtCaret(u"edited ");
     const std::string edited = text();
     EXPECT_EQ(failureOf(std::move(first)), std::nullopt);
     EXPECT_EQ(text(), edited);
@@ -302,9 +301,7 @@ TEST_F(MergeSessionTest, ResolvingAllIsOneUndoStepNamedForAll) {
 
 TEST_F(MergeSessionTest, ResolvingAllLeavesTheCaretInTheTextBetweenBlocksAndRedoes) {
     EXPECT_EQ(resolve(folder.write("c.txt", testing::conflictedText(3))), std::nullopt);
-    QTextCursor caret(editor->textView()->document());
-    caret.setPosition(static_cast<int>(editor->text().find(u"same 2")));
-    editor->textView()->setTextCursor(caret);
+    placeCaret(editor->text().find(u"same 2"));
     session->resolveAll(ConflictResolution::right);
     const std::string resolved = "same 1\nR1\nsame 2\nR2\nsame 3\nR3\nend\n";
     EXPECT_EQ(text(), resolved);
