@@ -65,7 +65,10 @@ Measured measureText(std::u16string_view text, const LineIndex& lines, const Edi
 }  // namespace
 
 MergeEditorController::MergeEditorController(QObject* parent)
-    : QObject(parent), m_metrics(EditorMetrics::fromSettings(AppDefaults::shared())) {
+    : MergeEditorController(EditorMetrics::fromSettings(AppDefaults::shared()), parent) {}
+
+MergeEditorController::MergeEditorController(const EditorMetrics& metrics, QObject* parent)
+    : QObject(parent), m_metrics(metrics) {
     m_view = new PaneTextView();
     m_view->setObjectName("mergeResultEditor");
     m_view->setAccessibleName("Merge result");

@@ -44,6 +44,8 @@ public:
     static constexpr std::size_t kBackgroundMeasureLength = 256 * 1024;
 
     explicit MergeEditorController(QObject* parent = nullptr);
+    // In the given font and tab width rather than the settings'.
+    explicit MergeEditorController(const EditorMetrics& metrics, QObject* parent = nullptr);
     ~MergeEditorController() override;
 
     // The widget the window shows; the controller deletes it unless the window took it.
