@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/editor/pane_text_layout.h"
 #include "app/git_windows/git_test_support.h"
 #include "app/merge/merge_test_support.h"
 #include "app/shell/accessibility.h"
@@ -454,6 +455,21 @@ TEST_F(MergeSessionTest, AMergeWithoutConflictsSelectsNothingAndIsDirtyUntilSave
     EXPECT_EQ(session->currentConflict(), std::nullopt);
     EXPECT_TRUE(session->isDirty());
     EXPECT_EQ(session->unsavedFileCount(), 1);
+}
+
+TEST_F(MergeSessionTest, ItStepsToAConflictOfLongLines) {
+    const std::string line(PaneTextLayout::longLineLength * 3, 'a');
+    const std::string text =
+        testing::conflictedText(2) + "<<<<<<< mine\n" + line + "L\n=======\n" + line + "R\n>>>>>>> theirs\n";
+    ASSERT_EQ(resolve(folder.write("c.txt", text)), std::nullopt);
+    ASSERT_EQ(session->conflictCount(), 3);
+    for (int index : {1, 2, 0, 2}) {
+        session->goToConflict(index);
+        EXPECT_EQ(session->currentConflict(), index);
+        EXPECT_EQ(editor->caretOffset(), static_cast<std::size_t>(editor->conflicts()[index].block.lowerBound));
+    }
+    session->goToNextConflict();
+    EXPECT_EQ(session->currentConflict(), 0);
 }
 
 }  // namespace
