@@ -52,9 +52,10 @@ struct ConflictSections {
     bool operator==(const ConflictSections&) const = default;
 };
 
-// The model of one three-way merge window: the inputs, the result in its editor, the result file
-// with its encoding and line ending, the conflicts left and the current one, and whether the
-// result is saved. Loads, merges and writes run in the background. Main thread.
+// The model of one three-way merge window: the inputs, the result (its text, which the editor
+// shows and edits, and the conflicts in it), the result file with its encoding and line ending,
+// the current conflict, and whether the result is saved. Loads, merges and writes run in the
+// background; the result is loaded, searched and saved from its own text. Main thread.
 class MergeSession : public QObject, public QuitParticipant, public SearchableSession {
     Q_OBJECT
 
