@@ -3,7 +3,9 @@
 // the left pane's line, the pause after it, Home and End in turn, a click or a caret key right after an edit, an input
 // method's questions about the caret after one, clicks along the line, and scrolling along it. The longest stall of the
 // main thread while opening, pausing, clicking and scrolling is reported as the counter `stall_ms`; peak memory is
-// measured from outside (`/usr/bin/time -v`, with `--benchmark_filter` picking one case).
+// measured from outside (`/usr/bin/time -v`, with `--benchmark_filter` picking one case). The merge result editor is
+// measured over the same line (the right side's, merged cleanly over the left as base): a keystroke and a caret step
+// after one, against the comparison pane's figures of the same run.
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -14,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -25,6 +28,8 @@
 #include "app/editor/editor_pane.h"
 #include "app/editor/pane_text_layout.h"
 #include "app/editor/pane_text_view.h"
+#include "app/merge/merge_editor_controller.h"
+#include "app/merge/merge_session.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/test_application.h"
 #include "app/text/pane_text.h"
@@ -113,7 +118,7 @@ void BM_KeystrokeInLongLine(benchmark::State& state) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
 }
-BENCHMARK(BM_KeystrokeInLongLine)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KeystrokeInLongLine)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
 
 // The first keystroke after the window opened: the pane's text is still the one loaded, shared
 // with the saved text, so the edit makes the pane a text of its own.
@@ -227,7 +232,65 @@ void BM_CaretAfterEditInLongLine(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_CaretAfterEditInLongLine)
-    ->ArgsProduct({{5, 60}, {0, 1, 2, 3, 4, 5, 6}})
+    ->ArgsProduct({{1, 5, 60}, {0, 1, 2, 3, 4, 5, 6}})
+    ->ArgNames({"mb", "action"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
+// The merge result editor in a window of its own over the merge of the same line: the left file as base and
+// left, the right one as right, so that the result is the right side's line.
+struct MergeShown {
+    std::unique_ptr<QMainWindow> window = std::make_unique<QMainWindow>();
+    MergeEditorController* editor = nullptr;
+    std::unique_ptr<MergeSession> session;
+
+    explicit MergeShown(std::int64_t megabytes) {
+        const Files& made = files(megabytes);
+        auto controller = std::make_unique<MergeEditorController>();
+        editor = controller.get();
+        session = std::make_unique<MergeSession>(std::move(controller));
+        window->setCentralWidget(editor->textView());
+        window->resize(1400, 900);
+        window->show();
+        session->attach(window.get());
+        QCoro::Task<> task = session->start(MergeInput::file(made.left), MergeInput::file(made.left),
+                                            MergeInput::file(made.right), std::nullopt);
+        testing::processEventsUntil(
+            [&] { return session->isLoaded() && !session->isLoading() && !editor->textView()->isReadOnly(); },
+            std::chrono::seconds(600));
+        editor->textView()->setFocus();
+        editor->textView()->setSelection(PaneSelection::caret(static_cast<int>(editor->text().size() / 2)));
+        editor->textView()->revealCursor();
+        QCoreApplication::processEvents();
+    }
+    ~MergeShown() { window->takeCentralWidget(); }
+};
+
+void BM_MergeKeystrokeInLongLine(benchmark::State& state) {
+    MergeShown shown(state.range(0));
+    PaneTextView* view = shown.editor->textView();
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+        QApplication::sendEvent(view, &press);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+BENCHMARK(BM_MergeKeystrokeInLongLine)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
+
+// As the comparison pane's caret step after an edit: Left (3) or Right (4).
+void BM_MergeCaretAfterEditInLongLine(benchmark::State& state) {
+    MergeShown shown(state.range(0));
+    PaneTextView* view = shown.editor->textView();
+    const Qt::Key key = state.range(1) == 3 ? Qt::Key_Left : Qt::Key_Right;
+    for (auto _ : state) {
+        typeUntimed(state, *view);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(view, &press);
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
+BENCHMARK(BM_MergeCaretAfterEditInLongLine)
+    ->ArgsProduct({{1, 5}, {3, 4}})
     ->ArgNames({"mb", "action"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

@@ -1,7 +1,7 @@
 // The merge result editor over a 100,000-line merge with 1,000 conflicts: showing the merge (reading
 // the three files, merging, setting the text, finding the conflicts, colouring and painting, with
-// the longest time the event loop was held up), one keystroke in it (the text read again, its
-// conflicts found and coloured, the ruler painted) and Use Left for All (every block replaced as
+// the longest time the event loop was held up), one keystroke in it (its conflicts found again
+// around it and coloured, the ruler painted) and Use Left for All (every block replaced as
 // one step, then painted). Peak memory is measured from outside (`/usr/bin/time -v` or heaptrack,
 // with `--benchmark_filter`).
 #include <filesystem>
@@ -15,11 +15,9 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMainWindow>
-#include <QTextCursor>
 
 #include "app/merge/merge_editor_controller.h"
 #include "app/merge/merge_session.h"
-#include "app/merge/merge_text_view.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/test_application.h"
 #include "bench/window_bench_support.h"
@@ -119,10 +117,8 @@ void BM_Keystroke(benchmark::State& state) {
     Shown shown;
     shown.load();
     // Typing inside the middle of the text, between two conflicts.
-    QTextCursor cursor(shown.editor->textView()->document());
-    cursor.setPosition(static_cast<int>(shown.editor->text().size() / 2));
-    shown.editor->textView()->setTextCursor(cursor);
-    shown.editor->textView()->centerCursor();
+    shown.editor->textView()->setSelection(PaneSelection::caret(static_cast<int>(shown.editor->text().size() / 2)));
+    shown.editor->textView()->revealCursor();
     for (auto _ : state) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
         QApplication::sendEvent(shown.editor->textView(), &press);

@@ -12,7 +12,6 @@
 #include "app/editor/diff_gutter_view.h"
 #include "app/editor/diff_overview_view.h"
 #include "app/editor/line_number_ruler_view.h"
-#include "app/editor/pane_text_accessibility.h"
 
 namespace brindleaf {
 
@@ -168,7 +167,7 @@ QAccessibleInterface* editorInterface(const QString&, QObject* object) {
     if (auto* gutter = qobject_cast<DiffGutterView*>(object)) return new GutterAccessible(gutter);
     if (auto* overview = qobject_cast<DiffOverviewView*>(object)) return new OverviewAccessible(overview);
     if (auto* ruler = qobject_cast<LineNumberRulerView*>(object)) return new RulerAccessible(ruler);
-    return PaneTextAccessibility::interfaceFor(object);
+    return nullptr;
 }
 
 }  // namespace

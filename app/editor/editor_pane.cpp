@@ -46,7 +46,7 @@ EditorPane::EditorPane(PaneSide side, const EditorMetrics& metrics, QObject* par
     auto* view = new PaneTextView();
     m_textView = view;
     view->setText(m_paneText, m_layout);
-    view->setPane(this);
+    view->setHooks(this);
     view->setFont(m_metrics.font);
     view->resize(400, 400);
     const QString title = QString::fromUtf8(PaneSides::title(side).data(), PaneSides::title(side).size());
@@ -81,7 +81,7 @@ EditorPane::~EditorPane() {
     m_highlightStop.request_stop();
     m_buildStop.request_stop();
     // The container (and the text view in it) may still be hosted by a window.
-    if (m_textView) m_textView->setPane(nullptr);
+    if (m_textView) m_textView->setHooks(nullptr);
     if (m_ruler) m_ruler->setPane(nullptr);
 }
 
@@ -748,6 +748,14 @@ QCoro::Task<> EditorPane::highlight(QPointer<EditorPane> pane, SharedText text, 
 
 void EditorPane::textViewDidBecomeFirstResponder() {
     if (m_controller && m_controller->delegate()) m_controller->delegate()->editorDidFocus(*m_controller, m_side);
+}
+
+bool EditorPane::takesClick(double contentY) {
+    return m_controller && m_controller->expandFold(contentY);
+}
+
+void EditorPane::zoom(int steps) {
+    if (m_controller) m_controller->zoom(steps);
 }
 
 void EditorPane::didReceiveDroppedFiles(const QList<QUrl>& files) {

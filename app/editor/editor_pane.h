@@ -22,6 +22,7 @@
 #include "app/editor/pane_placement.h"
 #include "app/editor/pane_text_layout.h"
 #include "app/editor/pane_text_view.h"
+#include "app/editor/pane_text_view_hooks.h"
 #include "app/text/pane_document.h"
 #include "app/text/pane_text.h"
 #include "app/ui/editor_metrics.h"
@@ -45,8 +46,8 @@ class PaneContainerView;
 
 // One side of the comparison editor: its text (with the line index kept in step), the layout and
 // text view over it and their frame, the row placement the controller computed, and the reports
-// of its edits, focus and drops.
-class EditorPane : public QObject {
+// of its edits, focus and drops; its text view's owner.
+class EditorPane : public QObject, public PaneTextViewHooks {
     Q_OBJECT
 
 public:
@@ -140,7 +141,16 @@ public:
     void textViewDidBecomeFirstResponder();
     // The next edit starts a new undo step instead of merging with the last one.
     void breakUndoCoalescing();
-    void didReceiveDroppedFiles(const QList<QUrl>& files);
+    void didReceiveDroppedFiles(const QList<QUrl>& files) override;
+
+    // The text view's hooks: the decorations behind its text, the invisibles over it, a click on a
+    // fold marker, focus, zoom of both panes.
+    bool isTextReady() const override { return isDocumentReady(); }
+    void drawBehindText(QPainter& painter, const QRectF& area) override { drawDecorations(painter, area); }
+    void drawOverText(QPainter& painter, const QRectF& area) override { drawInvisibles(painter, area); }
+    bool takesClick(double contentY) override;
+    void didGainFocus() override { textViewDidBecomeFirstResponder(); }
+    void zoom(int steps) override;
 
 private:
     void drawFoldMarker(QPainter& painter, const Fold& fold, const QRectF& rect);

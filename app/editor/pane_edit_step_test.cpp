@@ -17,6 +17,7 @@
 #include "app/editor/editor_pane.h"
 #include "app/editor/editor_test_support.h"
 #include "app/editor/pane_text_view.h"
+#include "app/editor/pane_text_view_test_support.h"
 #include "app/editor/placeholder_characters.h"
 #include "app/editor/text_boundaries.h"
 
@@ -84,16 +85,26 @@ std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
     return out;
 }
 
-class PaneEditStepTest : public EditorTest {};
+class PaneEditStepTest : public EditorTest, public ::testing::WithParamInterface<testing::ViewKind> {};
 
-// A pane of the comparison editor, its view deciding what each key makes.
-Outcome runOnAPane(const Sequence& sequence) {
+// A pane of the comparison editor or the merge result editor, its view deciding what each key
+// makes.
+Outcome runOnAnEditor(testing::ViewKind kind, const Sequence& sequence) {
     CompareEditorController controller;
     EditorPane& pane = controller.leftPane();
-    controller.setDocument(PaneDocument::makeText(sequence.text), PaneSide::left);
-    controller.setDocument(PaneDocument::makeText(u"other\n"), PaneSide::right);
-    controller.clearUndoHistory();
+    std::unique_ptr<testing::OwnView> merge;
     PaneTextView* view = pane.textView();
+    QUndoStack* undo = &controller.undoManager();
+    if (kind == testing::ViewKind::mergeResult) {
+        merge = std::make_unique<testing::OwnView>(pane.metrics(), kind);
+        merge->load(sequence.text);
+        view = &merge->view;
+        undo = &merge->stack;
+    } else {
+        controller.setDocument(PaneDocument::makeText(sequence.text), PaneSide::left);
+        controller.setDocument(PaneDocument::makeText(u"other\n"), PaneSide::right);
+        controller.clearUndoHistory();
+    }
     const auto place = [&](int anchor, int position) { view->setSelection(PaneSelection{anchor, position}); };
     for (const Action& action : sequence.actions) {
         switch (action.what) {
@@ -110,14 +121,19 @@ Outcome runOnAPane(const Sequence& sequence) {
             case Action::What::enter: QTest::keyClick(view, Qt::Key_Return); break;
             case Action::What::caret:
             case Action::What::select: place(action.anchor, action.position); break;
-            case Action::What::breakRun: pane.breakUndoCoalescing(); break;
+            case Action::What::breakRun:
+                if (merge)
+                    view->breakUndoCoalescing();
+                else
+                    pane.breakUndoCoalescing();
+                break;
         }
     }
-    QUndoStack& stack = controller.undoManager();
+    QUndoStack& stack = *undo;
     Outcome outcome;
     outcome.count = stack.count();
     for (int i = 0; i < stack.count(); ++i) outcome.names.push_back(stack.text(i));
-    const auto snapshot = [&] { return Snapshot{pane.text(), view->selection()}; };
+    const auto snapshot = [&] { return Snapshot{view->text()->str(), view->selection()}; };
     while (stack.canUndo()) {
         stack.undo();
         outcome.undone.push_back(snapshot());
@@ -258,7 +274,7 @@ private:
 
 // The steps merge as Qt's text edit merges its undo levels and put the caret back where it does, both
 // as pushed here and as a pane's view pushes them for its keys.
-TEST_F(PaneEditStepTest, TypingMergesAndUndoPlacesTheCaretAsQtsTextEdit) {
+TEST_P(PaneEditStepTest, TypingMergesAndUndoPlacesTheCaretAsQtsTextEdit) {
     const Sequence sequences[] = {
         {"typing", u"abc\n", {caret(1), type(u"xyz")}},
         {"backspaces", u"abcdef\n", {caret(4), kBackspace, kBackspace}},
@@ -287,7 +303,7 @@ TEST_F(PaneEditStepTest, TypingMergesAndUndoPlacesTheCaretAsQtsTextEdit) {
         SCOPED_TRACE(sequence.name);
         const Outcome qt = runOnAPlainTextEdit(sequence);
         const Outcome steps = StepPane(sequence.text).run(sequence.actions);
-        const Outcome pane = runOnAPane(sequence);
+        const Outcome pane = runOnAnEditor(GetParam(), sequence);
         EXPECT_EQ(pane, steps) << "pane:\n" << pane << "steps:\n" << steps;
         EXPECT_EQ(steps.names, std::vector<QString>(static_cast<std::size_t>(steps.count), QStringLiteral("Typing")));
         // Qt counts an edit block's parts among its undo steps: the undos it takes are the levels.
@@ -453,6 +469,8 @@ TEST(PaneEditStep, UndoAndRedoOfAPaneThatIsGoneDoNothing) {
     // Only the pane still there had its caret placed.
     EXPECT_EQ(panes.restored, (std::vector<PaneSelection>{PaneSelection::caret(0), PaneSelection::caret(1)}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PaneEditStepTest, testing::kViewKinds, testing::viewKindName);
 
 }  // namespace
 }  // namespace brindleaf

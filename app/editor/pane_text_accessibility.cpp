@@ -9,7 +9,6 @@
 #include <QScrollBar>
 #include <QTextBoundaryFinder>
 
-#include "app/editor/editor_accessibility.h"
 #include "app/editor/pane_text_layout.h"
 #include "app/editor/pane_text_view.h"
 #include "app/editor/placeholder_characters.h"
@@ -460,7 +459,12 @@ private:
 }  // namespace
 
 void follow(PaneTextView* view) {
-    installEditorAccessibility();
+    // A view of its own, wherever it is used: the factory is the text component's, not the editor's.
+    static const bool installed = [] {
+        QAccessible::installFactory([](const QString&, QObject* object) { return interfaceFor(object); });
+        return true;
+    }();
+    (void)installed;
     auto* follower =
         static_cast<Follower*>(view->findChild<QObject*>(QLatin1String(kFollowerName), Qt::FindDirectChildrenOnly));
     if (!follower) follower = new Follower(view);

@@ -320,11 +320,12 @@ TEST_F(PaneTextAccessibilityTest, AWordWithoutEndInALongLineIsReadAroundTheOffse
 
 // The pane's own view beside the reference: the same text, selection, viewport and style, and the
 // interfaces assistive technologies get for each.
-class PaneTextAccessibleTest : public PaneTextAccessibilityTest {
+class PaneTextAccessibleTest : public PaneTextAccessibilityTest,
+                               public ::testing::WithParamInterface<testing::ViewKind> {
 protected:
     void SetUp() override {
         PaneTextAccessibilityTest::SetUp();
-        m_own = std::make_unique<testing::OwnView>(*m_metrics);
+        m_own = std::make_unique<testing::OwnView>(*m_metrics, GetParam());
         m_own->view.setAccessibleName(QStringLiteral("Left file contents"));
         // Shown as the pane shows its view.
         m_own->view.setFrameShape(QFrame::NoFrame);
@@ -364,7 +365,7 @@ protected:
     std::unique_ptr<testing::OwnView> m_own;
 };
 
-TEST_F(PaneTextAccessibleTest, TheViewIsAnEditableTextAsQtsTextEditorIs) {
+TEST_P(PaneTextAccessibleTest, TheViewIsAnEditableTextAsQtsTextEditorIs) {
     for (const bool readOnly : {false, true}) {
         SCOPED_TRACE(readOnly ? "read-only" : "editable");
         const auto [qt, ours] = show(samples()[0]);
@@ -394,7 +395,7 @@ TEST_F(PaneTextAccessibleTest, TheViewIsAnEditableTextAsQtsTextEditorIs) {
     }
 }
 
-TEST_F(PaneTextAccessibleTest, TheInterfaceAnswersAsQtsTextEditor) {
+TEST_P(PaneTextAccessibleTest, TheInterfaceAnswersAsQtsTextEditor) {
     const QAccessible::TextBoundaryType types[] = {QAccessible::CharBoundary, QAccessible::WordBoundary,
                                                    QAccessible::SentenceBoundary, QAccessible::LineBoundary,
                                                    QAccessible::ParagraphBoundary};
@@ -430,7 +431,7 @@ TEST_F(PaneTextAccessibleTest, TheInterfaceAnswersAsQtsTextEditor) {
     }
 }
 
-TEST_F(PaneTextAccessibleTest, SelectionsAndTheCaretAreSetAsQtsTextEditorSetsThem) {
+TEST_P(PaneTextAccessibleTest, SelectionsAndTheCaretAreSetAsQtsTextEditorSetsThem) {
     struct Step {
         const char* name;
         std::function<void(QAccessibleTextInterface*)> run;
@@ -455,7 +456,7 @@ TEST_F(PaneTextAccessibleTest, SelectionsAndTheCaretAreSetAsQtsTextEditorSetsThe
     }
 }
 
-TEST_F(PaneTextAccessibleTest, CharacterPlacesAndHitsAreQtsTextEditors) {
+TEST_P(PaneTextAccessibleTest, CharacterPlacesAndHitsAreQtsTextEditors) {
     for (const Sample& sample : samples()) {
         SCOPED_TRACE(sample.name);
         const auto [qtAccessible, oursAccessible] = show(sample);
@@ -493,7 +494,7 @@ TEST_F(PaneTextAccessibleTest, CharacterPlacesAndHitsAreQtsTextEditors) {
     }
 }
 
-TEST_F(PaneTextAccessibleTest, WrappedLinesAreReadAndPlacedAsQtsTextEditorReadsThem) {
+TEST_P(PaneTextAccessibleTest, WrappedLinesAreReadAndPlacedAsQtsTextEditorReadsThem) {
     const Sample sample{"wrapped",
                         u"alpha beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi omicron pi "
                         u"rho sigma tau upsilon phi chi psi omega\nshort",
@@ -527,7 +528,7 @@ TEST_F(PaneTextAccessibleTest, WrappedLinesAreReadAndPlacedAsQtsTextEditorReadsT
     }
 }
 
-TEST_F(PaneTextAccessibleTest, ACharacterOfALongLineIsPlacedWhereTheViewDrawsIt) {
+TEST_P(PaneTextAccessibleTest, ACharacterOfALongLineIsPlacedWhereTheViewDrawsIt) {
     // Qt's editor lays out all of such a line; the pane's view places a character from the part of
     // the line it laid out, where its own caret stands.
     const std::u16string line = std::u16string(25'000, u'a') + u"\U0001F600" + std::u16string(5'000, u'b');
@@ -549,7 +550,7 @@ TEST_F(PaneTextAccessibleTest, ACharacterOfALongLineIsPlacedWhereTheViewDrawsIt)
     }
 }
 
-TEST_F(PaneTextAccessibleTest, ScrollingToAPartShowsItAsQtsTextEditorDoes) {
+TEST_P(PaneTextAccessibleTest, ScrollingToAPartShowsItAsQtsTextEditorDoes) {
     std::u16string text;
     for (int line = 0; line < 200; ++line) text += u"line " + std::u16string(line % 7 == 3 ? 300 : 20, u'x') + u"\n";
     const auto [qt, ours] = show(Sample{"long", text, {0, 0}});
@@ -573,7 +574,7 @@ struct EditCase {
     int caret;
 };
 
-TEST_F(PaneTextAccessibleTest, EditsAreTheUsersAndUndoAsOne) {
+TEST_P(PaneTextAccessibleTest, EditsAreTheUsersAndUndoAsOne) {
     const Sample sample{"text", u"one two\nthree", {1, 1}};
     const EditCase cases[] = {
         {"insertion", [](auto* e) { e->insertText(3, QStringLiteral("XY")); }, u"oneXY two\nthree", 5},
@@ -597,7 +598,7 @@ TEST_F(PaneTextAccessibleTest, EditsAreTheUsersAndUndoAsOne) {
     }
 }
 
-TEST_F(PaneTextAccessibleTest, AReadOnlyPaneAndAPlaceOutsideTheTextTakeNoEdit) {
+TEST_P(PaneTextAccessibleTest, AReadOnlyPaneAndAPlaceOutsideTheTextTakeNoEdit) {
     const Sample sample{"text", u"one two", {1, 3}};
     const std::function<void(QAccessibleInterface*)> edits[] = {
         [](QAccessibleInterface* i) { i->editableTextInterface()->insertText(8, QStringLiteral("x")); },
@@ -685,7 +686,7 @@ struct EventCase {
 // What Qt's editor sends for the same steps (heard through an active accessibility bridge, which
 // offscreen tests have not), but for a line feed, which reads as `text()` gives it rather than as
 // a paragraph separator.
-TEST_F(PaneTextAccessibleTest, CaretSelectionAndTextChangesAreSentAsQtsTextEditorSendsThem) {
+TEST_P(PaneTextAccessibleTest, CaretSelectionAndTextChangesAreSentAsQtsTextEditorSendsThem) {
     using testing::key;
     using testing::press;
     using testing::typed;
@@ -760,6 +761,8 @@ TEST_F(PaneTextAccessibleTest, CaretSelectionAndTextChangesAreSentAsQtsTextEdito
         EXPECT_EQ(heard, c.heard);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PaneTextAccessibleTest, testing::kViewKinds, testing::viewKindName);
 
 }  // namespace
 }  // namespace brindleaf

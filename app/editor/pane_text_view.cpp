@@ -19,9 +19,7 @@
 #include <QUndoStack>
 #include <QWheelEvent>
 
-#include "app/editor/compare_editor_controller.h"
 #include "app/editor/context_menu_undo.h"
-#include "app/editor/editor_pane.h"
 #include "app/editor/pane_text_accessibility.h"
 #include "app/editor/placeholder_characters.h"
 #include "app/editor/text_boundaries.h"
@@ -183,11 +181,20 @@ void PaneTextView::setRulerThickness(int thickness) {
     emit resized();
 }
 
+void PaneTextView::setRuler(QWidget* ruler) {
+    m_ruler = ruler;
+    placeRuler();
+}
+
 void PaneTextView::placeRuler() {
     const QRect area = contentsRect();
+    const QRect strip(area.left(), area.top(), m_rulerThickness, viewport()->height());
+    if (m_ruler) {
+        m_ruler->setGeometry(strip);
+        return;
+    }
     for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (child->inherits("brindleaf::LineNumberRulerView"))
-            child->setGeometry(area.left(), area.top(), m_rulerThickness, viewport()->height());
+        if (child->inherits("brindleaf::LineNumberRulerView")) child->setGeometry(strip);
 }
 
 QRect PaneTextView::cursorRect(int position) const {
@@ -618,6 +625,60 @@ void PaneTextView::apply(PaneEditStep::Kind kind, std::vector<Edit> edits, PaneS
     }
 }
 
+bool PaneTextView::replaceAsNamedStep(std::vector<Replacement> replacements, const QString& name) {
+    if (m_readOnly || !m_text || replacements.empty()) return false;
+    // One change over the stretch from the first range to the last, so that everyone (and an undo)
+    // hears of the whole operation at once; the selection still moves as each replacement alone
+    // would move it.
+    const int size = m_text->size();
+    const int from = std::clamp(replacements.front().position, 0, size);
+    int at = from;
+    std::u16string inserted;
+    for (const Replacement& edit : replacements) {
+        const int start = std::clamp(edit.position, at, size);
+        const int end = std::clamp(edit.position + edit.removed, start, size);
+        inserted.append(m_text->slice(at, start));
+        inserted.append(edit.inserted);
+        at = end;
+    }
+    const int to = at;
+    if (m_text->slice(from, to) == inserted) return false;
+    PaneSelection after = m_selection;
+    for (auto edit = replacements.rbegin(); edit != replacements.rend(); ++edit) {
+        PaneText::Change change;
+        change.position = edit->position;
+        change.removed = edit->removed;
+        change.added = static_cast<int>(edit->inserted.size());
+        after = after.adjusted(change);
+    }
+    const PaneSelection before = m_selection;
+    PaneEditStep::Replacement step{from, std::u16string(m_text->slice(from, to)), std::move(inserted)};
+    m_applyingEdit = true;
+    m_text->replace(from, to - from, step.inserted);
+    m_applyingEdit = false;
+    m_preferredX.reset();
+    moveSelection(after);
+    if (m_undoStack) {
+        breakUndoCoalescing();
+        auto restore = [view = QPointer<PaneTextView>(this)](PaneSelection selection) {
+            if (!view) return;
+            view->setSelection(selection);
+            view->revealCursor();
+        };
+        m_undoStack->push(new PaneEditStep(*m_text, PaneEditStep::Kind::named, {std::move(step)}, before, m_selection,
+                                           restore, name));
+        breakUndoCoalescing();
+    }
+    return true;
+}
+
+void PaneTextView::breakUndoCoalescing() {
+    if (!m_undoStack || m_undoStack->index() == 0) return;
+    if (auto* step =
+            dynamic_cast<PaneEditStep*>(const_cast<QUndoCommand*>(m_undoStack->command(m_undoStack->index() - 1))))
+        step->breakCoalescing();
+}
+
 void PaneTextView::replaceSelection(std::u16string_view text, PaneEditStep::Kind kindWithoutSelection) {
     const int from = m_selection.start();
     const int removed = m_selection.end() - from;
@@ -792,9 +853,9 @@ QVariant PaneTextView::inputMethodQuery(Qt::InputMethodQuery query) const {
 void PaneTextView::mousePressEvent(QMouseEvent* event) {
     if (!m_text || !m_layout) return;
     // Qt delivers the second click of a double click separately, so every press is a single click.
-    if (event->button() == Qt::LeftButton && m_pane && m_pane->controller()) {
+    if (event->button() == Qt::LeftButton && m_hooks) {
         const double y = event->position().y() + verticalScrollBar()->value();
-        if (m_pane->controller()->expandFold(y)) {
+        if (m_hooks->takesClick(y)) {
             event->accept();
             return;
         }
@@ -991,7 +1052,7 @@ void PaneTextView::dropEvent(QDropEvent* event) {
     viewport()->update();
     const QList<QUrl> files = droppedFileURLs(event->mimeData());
     if (!files.isEmpty()) {
-        if (m_pane) m_pane->didReceiveDroppedFiles(files);
+        if (m_hooks) m_hooks->didReceiveDroppedFiles(files);
         event->setDropAction(Qt::CopyAction);
         event->accept();
         return;
@@ -1029,12 +1090,11 @@ void PaneTextView::wheelEvent(QWheelEvent* event) {
         return;
     }
     event->accept();
-    CompareEditorController* controller = m_pane ? m_pane->controller() : nullptr;
-    if (!controller) return;
+    if (!m_hooks) return;
     m_zoomDelta += event->angleDelta().y();
     const int steps = m_zoomDelta / QWheelEvent::DefaultDeltasPerStep;
     m_zoomDelta -= steps * QWheelEvent::DefaultDeltasPerStep;
-    if (steps != 0) controller->zoom(steps);
+    if (steps != 0) m_hooks->zoom(steps);
 }
 
 void PaneTextView::scrollContentsBy(int, int) {
@@ -1054,8 +1114,8 @@ void PaneTextView::paintEvent(QPaintEvent* event) {
     painter.translate(-offset);
     const QRectF area = QRectF(event->rect()).translated(offset);
     // A long text is shown once its lines are measured, which would take the main thread a while.
-    if (m_pane && !m_pane->isDocumentReady()) return;
-    if (m_pane) m_pane->drawDecorations(painter, area);
+    if (m_hooks && !m_hooks->isTextReady()) return;
+    if (m_hooks) m_hooks->drawBehindText(painter, area);
     if (m_layout) {
         PaneTextLayout::DrawContext context;
         context.clip = area;
@@ -1071,7 +1131,7 @@ void PaneTextView::paintEvent(QPaintEvent* event) {
         context.caretWidth = 1;
         m_layout->draw(painter, context);
     }
-    if (m_pane) m_pane->drawInvisibles(painter, area);
+    if (m_hooks) m_hooks->drawOverText(painter, area);
 }
 
 void PaneTextView::restartBlink() {
@@ -1139,7 +1199,7 @@ void PaneTextView::timerEvent(QTimerEvent* event) {
 void PaneTextView::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
     restartBlink();
-    if (m_pane) m_pane->textViewDidBecomeFirstResponder();
+    if (m_hooks) m_hooks->didGainFocus();
 }
 
 void PaneTextView::focusOutEvent(QFocusEvent* event) {

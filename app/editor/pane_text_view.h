@@ -13,6 +13,7 @@
 #include <QUrl>
 
 #include "app/editor/pane_text_layout.h"
+#include "app/editor/pane_text_view_hooks.h"
 #include "app/text/pane_edit_step.h"
 #include "app/text/pane_selection.h"
 #include "app/text/pane_text.h"
@@ -23,16 +24,14 @@ class QUndoStack;
 
 namespace brindleaf {
 
-class EditorPane;
-
 // The text view of one editor pane: a plain-text editor over the pane's `PaneText`, laid out and
 // drawn by its `PaneTextLayout`, that behaves as Qt's own text editor does for a user (typing,
 // caret movement by characters, words, lines, pages and the whole text, with Shift selecting;
 // mouse selection with double and triple clicks and drag scrolling; cut, copy and paste, the X11
 // selection pasted with the middle button; dragging selected text; input methods; the standard
 // context menu; a blinking caret; read-only text that stays selectable) and adds what a pane
-// needs: its pane draws decorations behind the text and markers over it, a single click on a fold
-// marker expands the fold, focus is reported, dropped files go to the pane instead of the text,
+// needs: its owner (`PaneTextViewHooks`) draws behind the text and over it, may take a click first
+// (a fold marker), hears of focus, dropped files (never inserted as text) and Ctrl+wheel zoom;
 // undo and redo go to the window's one undo stack, and the find commands reach it ("usesFindBar").
 // It never reads or lays out a whole line: a caret, a click or an edit in a line of millions of
 // characters costs what it costs in a short one.
@@ -63,8 +62,10 @@ public:
     void setUndoStack(QUndoStack* stack) noexcept { m_undoStack = stack; }
     QUndoStack* undoStack() const noexcept { return m_undoStack; }
 
-    EditorPane* pane() const noexcept { return m_pane; }
-    void setPane(EditorPane* pane) noexcept { m_pane = pane; }
+    // The owner's side of the view; none gives a plain editor. Not owned; the owner clears it when
+    // it goes before the view.
+    PaneTextViewHooks* hooks() const noexcept { return m_hooks; }
+    void setHooks(PaneTextViewHooks* hooks) noexcept { m_hooks = hooks; }
 
     PaneSelection selection() const noexcept { return m_selection; }
     // Moves the caret and selection (clamped, never inside a pair) without scrolling; emits
@@ -87,8 +88,24 @@ public:
     // read-only.
     bool replaceAsUser(int position, int removed, std::u16string_view inserted);
 
-    // Keeps a strip of this width left of the text for the line-number ruler.
+    // Replaces each range [position, position + removed) by its text (in text order, none
+    // overlapping) as one step of kind named called `name`, that merges with no typing before or
+    // after it: an operation of the owner's, such as a conflict's resolution. The text reports it as
+    // one change over the stretch the ranges span; the selection moves as for anyone else's edits
+    // of each range. False when read-only or when it changed nothing.
+    struct Replacement {
+        int position = 0;
+        int removed = 0;
+        std::u16string inserted;
+    };
+    bool replaceAsNamedStep(std::vector<Replacement> replacements, const QString& name);
+    // The step on top of the undo stack takes no more typing.
+    void breakUndoCoalescing();
+
+    // Keeps a strip of this width left of the text for the line-number ruler: a child of the view
+    // given here, else its line-number ruler view.
     void setRulerThickness(int thickness);
+    void setRuler(QWidget* ruler);
     int rulerThickness() const noexcept { return m_rulerThickness; }
 
     // Scrolls the caret into view (horizontally too, also inside a long line).
@@ -200,7 +217,8 @@ private:
     QPointer<PaneText> m_text;
     QPointer<PaneTextLayout> m_layout;
     QPointer<QUndoStack> m_undoStack;
-    EditorPane* m_pane = nullptr;  // cleared by the pane when it goes
+    QPointer<QWidget> m_ruler;
+    PaneTextViewHooks* m_hooks = nullptr;
     PaneSelection m_selection;
     bool m_readOnly = false;
     bool m_applyingEdit = false;

@@ -24,11 +24,11 @@ using testing::OwnView;
 using testing::press;
 using testing::typed;
 
-class PaneTextViewClipboardTest : public EditorTest {
+class PaneTextViewClipboardTest : public EditorTest, public ::testing::WithParamInterface<testing::ViewKind> {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
-        m_own = std::make_unique<OwnView>(EditorMetrics(QFont(QStringLiteral("DejaVu Sans Mono"), 11), 4));
+        m_own = std::make_unique<OwnView>(EditorMetrics(QFont(QStringLiteral("DejaVu Sans Mono"), 11), 4), GetParam());
         m_own->view.resize(600, 300);
         m_own->view.show();
     }
@@ -36,7 +36,7 @@ protected:
     std::unique_ptr<OwnView> m_own;
 };
 
-TEST_F(PaneTextViewClipboardTest, CopyGivesTheOriginalsAndPasteMakesLineFeeds) {
+TEST_P(PaneTextViewClipboardTest, CopyGivesTheOriginalsAndPasteMakesLineFeeds) {
     // Characters that the layout shows through stand-ins are copied as themselves.
     const std::u16string text = u"a\rb\u2028c\vd\u2029e\u0085f\uFDD0\nz";
     m_own->load(text);
@@ -77,7 +77,7 @@ TEST_F(PaneTextViewClipboardTest, CopyGivesTheOriginalsAndPasteMakesLineFeeds) {
     }
 }
 
-TEST_F(PaneTextViewClipboardTest, CutTakesTheSelectionOutAsOneStep) {
+TEST_P(PaneTextViewClipboardTest, CutTakesTheSelectionOutAsOneStep) {
     m_own->load(u"abc def");
     view().setSelection(PaneSelection{1, 5});
     view().cut();
@@ -96,7 +96,7 @@ TEST_F(PaneTextViewClipboardTest, CutTakesTheSelectionOutAsOneStep) {
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
 }
 
-TEST_F(PaneTextViewClipboardTest, TheContextMenuHasQtsItemsAndStates) {
+TEST_P(PaneTextViewClipboardTest, TheContextMenuHasQtsItemsAndStates) {
     struct Case {
         const char* name;
         bool readOnly;
@@ -185,7 +185,7 @@ TEST_F(PaneTextViewClipboardTest, TheContextMenuHasQtsItemsAndStates) {
     EXPECT_EQ(m_own->str(), u"bc");
 }
 
-TEST_F(PaneTextViewClipboardTest, AnInputMethodComposesThenCommitsAsTyping) {
+TEST_P(PaneTextViewClipboardTest, AnInputMethodComposesThenCommitsAsTyping) {
     m_own->load(u"ab");
     view().setFocus();
     view().setSelection(PaneSelection::caret(1));
@@ -227,7 +227,7 @@ TEST_F(PaneTextViewClipboardTest, AnInputMethodComposesThenCommitsAsTyping) {
     EXPECT_EQ(m_own->str(), u"ab\ncdef");
 }
 
-TEST_F(PaneTextViewClipboardTest, ACompositionIsShownAtTheCaretAndGoesWhenCancelled) {
+TEST_P(PaneTextViewClipboardTest, ACompositionIsShownAtTheCaretAndGoesWhenCancelled) {
     m_own->load(u"ab\ncd");
     view().setSelection(PaneSelection::caret(1));
     const QImage before = view().viewport()->grab().toImage();
@@ -244,7 +244,7 @@ TEST_F(PaneTextViewClipboardTest, ACompositionIsShownAtTheCaretAndGoesWhenCancel
     EXPECT_EQ(m_own->stack.count(), 0);
 }
 
-TEST_F(PaneTextViewClipboardTest, InputMethodQueriesAnswerAsQtsEditorInAShortLine) {
+TEST_P(PaneTextViewClipboardTest, InputMethodQueriesAnswerAsQtsEditorInAShortLine) {
     const QString text = QStringLiteral("first line\nsecond line here\nthird");
     m_own->load(text.toStdU16String());
     QTextEdit reference;
@@ -270,7 +270,7 @@ TEST_F(PaneTextViewClipboardTest, InputMethodQueriesAnswerAsQtsEditorInAShortLin
     EXPECT_EQ(view().inputMethodQuery(Qt::ImCursorRectangle).toRectF(), QRectF(view().cursorRect()));
 }
 
-TEST_F(PaneTextViewClipboardTest, TheShellReadsTheViewAsATextView) {
+TEST_P(PaneTextViewClipboardTest, TheShellReadsTheViewAsATextView) {
     QWidget window;
     auto* own = new PaneTextView(&window);
     PaneText text;
@@ -299,7 +299,7 @@ TEST_F(PaneTextViewClipboardTest, TheShellReadsTheViewAsATextView) {
 }
 
 // The Edit menu asks the focused view what it can do, as it asks Qt's editors.
-TEST_F(PaneTextViewClipboardTest, TheEditMenuShowsWhatTheViewCanDo) {
+TEST_P(PaneTextViewClipboardTest, TheEditMenuShowsWhatTheViewCanDo) {
     QMainWindow main;
     auto* own = new PaneTextView(&main);
     main.setCentralWidget(own);
@@ -353,7 +353,7 @@ protected:
     }
 };
 
-TEST_F(PaneTextViewLongLineTest, KeysInALongLineGoWhereTheyGoInAShortOne) {
+TEST_P(PaneTextViewLongLineTest, KeysInALongLineGoWhereTheyGoInAShortOne) {
     constexpr int longLength = 5'000'000;
     const int period = 19;  // the pattern's length
     const int middle = longLength / 2 / period * period + 5;
@@ -410,7 +410,7 @@ TEST_F(PaneTextViewLongLineTest, KeysInALongLineGoWhereTheyGoInAShortOne) {
     EXPECT_EQ(view().selection().position, middle + longLength + 1);
 }
 
-TEST_F(PaneTextViewLongLineTest, ClicksInALongLineHitTheCharacterUnderThem) {
+TEST_P(PaneTextViewLongLineTest, ClicksInALongLineHitTheCharacterUnderThem) {
     constexpr int longLength = 5'000'000;
     const int period = 19;
     const int middle = longLength / 2 / period * period + 5;  // inside "def"
@@ -437,7 +437,7 @@ TEST_F(PaneTextViewLongLineTest, ClicksInALongLineHitTheCharacterUnderThem) {
 
 // MARK: - Edits by others
 
-TEST_F(PaneTextViewClipboardTest, AnEditByAnyoneElseMovesTheSelectionAlong) {
+TEST_P(PaneTextViewClipboardTest, AnEditByAnyoneElseMovesTheSelectionAlong) {
     m_own->load(u"abcdef");
     view().setSelection(PaneSelection{2, 4});
     m_own->cursorMoves = m_own->selectionChanges = 0;
@@ -455,6 +455,9 @@ TEST_F(PaneTextViewClipboardTest, AnEditByAnyoneElseMovesTheSelectionAlong) {
     m_own->load(u"new");
     EXPECT_EQ(view().selection(), PaneSelection::caret(0));
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PaneTextViewClipboardTest, testing::kViewKinds, testing::viewKindName);
+INSTANTIATE_TEST_SUITE_P(Kinds, PaneTextViewLongLineTest, testing::kViewKinds, testing::viewKindName);
 
 }  // namespace
 }  // namespace brindleaf

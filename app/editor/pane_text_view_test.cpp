@@ -35,7 +35,7 @@ constexpr auto Keypad = Qt::KeypadModifier;
 // Qt's editor set up as the pane's view once was is the reference: the same text, the same keys
 // and clicks, and the view of its own must end with the same text, selection, signals and undo
 // steps. The comparison editor around gives the pane for the view's hooks.
-class PaneTextViewTest : public EditorTest {
+class PaneTextViewTest : public EditorTest, public ::testing::WithParamInterface<testing::ViewKind> {
 protected:
     void SetUp() override {
         EditorTest::SetUp();
@@ -43,7 +43,7 @@ protected:
         m_controller->setDelegate(&m_delegate);
         m_controller->containerView()->resize(900, 400);
         m_controller->containerView()->show();
-        m_own = std::make_unique<OwnView>(pane().metrics());
+        m_own = std::make_unique<OwnView>(pane().metrics(), GetParam());
         m_own->view.resize(pane().textView()->size());
         m_own->view.show();
         m_reference = std::make_unique<ReferenceView>(pane().metrics());
@@ -98,7 +98,7 @@ struct KeyCase {
     std::optional<std::pair<std::u16string, PaneSelection>> own = std::nullopt;
 };
 
-TEST_F(PaneTextViewTest, KeysMoveSelectAndEditAsQtsEditor) {
+TEST_P(PaneTextViewTest, KeysMoveSelectAndEditAsQtsEditor) {
     const KeyCase cases[] = {
         {"characters across a line feed",
          u"ab\ncd",
@@ -237,7 +237,7 @@ TEST_F(PaneTextViewTest, KeysMoveSelectAndEditAsQtsEditor) {
 
 // Undo and redo go to the undo stack given (the pane's is the window's), step by step as Qt's editor
 // walks its document's.
-TEST_F(PaneTextViewTest, UndoAndRedoKeysWalkTheSameStepsAsQtsEditor) {
+TEST_P(PaneTextViewTest, UndoAndRedoKeysWalkTheSameStepsAsQtsEditor) {
     const KeyCase cases[] = {
         {"a typed run", u"ab", PaneSelection::caret(1), {typed(u"x"), typed(u"y"), typed(u"z")}},
         {"typing, then erasing",
@@ -278,7 +278,7 @@ TEST_F(PaneTextViewTest, UndoAndRedoKeysWalkTheSameStepsAsQtsEditor) {
     }
 }
 
-TEST_F(PaneTextViewTest, EachEditIsOneStepOfItsKind) {
+TEST_P(PaneTextViewTest, EachEditIsOneStepOfItsKind) {
     using Kind = PaneEditStep::Kind;
     struct Case {
         const char* name;
@@ -314,7 +314,7 @@ TEST_F(PaneTextViewTest, EachEditIsOneStepOfItsKind) {
     }
 }
 
-TEST_F(PaneTextViewTest, AltWithALetterIsNeverTyping) {
+TEST_P(PaneTextViewTest, AltWithALetterIsNeverTyping) {
     m_own->load(u"ab");
     QKeyEvent alt(QEvent::KeyPress, Qt::Key_F, Qt::AltModifier, QStringLiteral("f"));
     QApplication::sendEvent(&view(), &alt);
@@ -322,7 +322,7 @@ TEST_F(PaneTextViewTest, AltWithALetterIsNeverTyping) {
     EXPECT_EQ(m_own->str(), u"ab");
 }
 
-TEST_F(PaneTextViewTest, WithoutAnUndoStackEditsStillHappen) {
+TEST_P(PaneTextViewTest, WithoutAnUndoStackEditsStillHappen) {
     m_own->load(u"ab");
     view().setUndoStack(nullptr);
     view().setSelection(PaneSelection::caret(2));
@@ -333,7 +333,7 @@ TEST_F(PaneTextViewTest, WithoutAnUndoStackEditsStillHappen) {
     EXPECT_FALSE(view().isUndoAvailable());
 }
 
-TEST_F(PaneTextViewTest, PageKeysMoveByAViewportKeepingTheColumn) {
+TEST_P(PaneTextViewTest, PageKeysMoveByAViewportKeepingTheColumn) {
     std::u16string text;
     for (int i = 0; i < 200; ++i) text += u"line " + std::u16string(1, u'a' + i % 26) + u"xyz\n";
     m_own->load(text);
@@ -358,7 +358,7 @@ TEST_F(PaneTextViewTest, PageKeysMoveByAViewportKeepingTheColumn) {
 }
 
 // A wrapped line's fragments are lines of their own for Home, End, Up and Down.
-TEST_F(PaneTextViewTest, WrappedLinesMoveByTheirFragments) {
+TEST_P(PaneTextViewTest, WrappedLinesMoveByTheirFragments) {
     std::u16string text;
     for (int i = 0; i < 12; ++i) text += u"alpha beta gamma ";
     text += u"\nend";
@@ -393,7 +393,7 @@ TEST_F(PaneTextViewTest, WrappedLinesMoveByTheirFragments) {
     EXPECT_EQ(m_own->text.lineOf(view().selection().position), 1);
 }
 
-TEST_F(PaneTextViewTest, ReadOnlyTextIsSelectableButTakesNoEdit) {
+TEST_P(PaneTextViewTest, ReadOnlyTextIsSelectableButTakesNoEdit) {
     m_own->load(u"abc def\nghi");
     view().setReadOnly(true);
     view().setSelection(PaneSelection::caret(1));
@@ -413,7 +413,7 @@ TEST_F(PaneTextViewTest, ReadOnlyTextIsSelectableButTakesNoEdit) {
 }
 
 // Read-only, the view answers the keys as Qt's editor selectable by mouse and keyboard does.
-TEST_F(PaneTextViewTest, ReadOnlyKeysAnswerAsQtsSelectableEditor) {
+TEST_P(PaneTextViewTest, ReadOnlyKeysAnswerAsQtsSelectableEditor) {
     const KeyCase cases[] = {
         {"moving and selecting",
          u"abc def\nghi",
@@ -444,7 +444,7 @@ TEST_F(PaneTextViewTest, ReadOnlyKeysAnswerAsQtsSelectableEditor) {
 }
 
 // The keys the view takes are kept from the window's shortcuts while it can edit.
-TEST_F(PaneTextViewTest, ItTakesItsKeysBeforeTheWindowsShortcuts) {
+TEST_P(PaneTextViewTest, ItTakesItsKeysBeforeTheWindowsShortcuts) {
     m_own->load(u"ab");
     struct Case {
         Key key;
@@ -469,11 +469,11 @@ TEST_F(PaneTextViewTest, ItTakesItsKeysBeforeTheWindowsShortcuts) {
     EXPECT_FALSE(override.isAccepted());
 }
 
-TEST_F(PaneTextViewTest, TheWheelScrollsAndWithCtrlZoomsBothPanes) {
+TEST_P(PaneTextViewTest, TheWheelScrollsAndWithCtrlZoomsBothPanes) {
     std::u16string text;
     for (int i = 0; i < 200; ++i) text += u"row\n";
     m_own->load(text);
-    view().setPane(&pane());
+    view().setHooks(&pane());
     const auto wheel = [&](int delta, Qt::KeyboardModifiers modifiers) {
         const QPointF at(20, 20);
         QWheelEvent event(at, view().viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, modifiers,
@@ -488,12 +488,12 @@ TEST_F(PaneTextViewTest, TheWheelScrollsAndWithCtrlZoomsBothPanes) {
     EXPECT_EQ(m_controller->metrics().font.pointSizeF(), size);
     wheel(60, Qt::ControlModifier);
     EXPECT_EQ(m_controller->metrics().font.pointSizeF(), size + 1);
-    view().setPane(nullptr);
+    view().setHooks(nullptr);
 }
 
-TEST_F(PaneTextViewTest, ItPaintsTheSelectionOverThePanesDecorations) {
+TEST_P(PaneTextViewTest, ItPaintsTheSelectionOverThePanesDecorations) {
     m_own->load(u"abcdef abcdef abcdef\nabcdef");
-    view().setPane(&pane());
+    view().setHooks(&pane());
     view().setSelection(PaneSelection{0, 20});
     const QImage shot = view().viewport()->grab().toImage();
     const QColor highlight = view().palette().color(QPalette::Inactive, QPalette::Highlight);
@@ -502,11 +502,11 @@ TEST_F(PaneTextViewTest, ItPaintsTheSelectionOverThePanesDecorations) {
     // Behind the selected first line the highlight, none on the second.
     EXPECT_EQ(shot.pixelColor(first.right() + 2, first.top() + 1), highlight);
     EXPECT_NE(shot.pixelColor(second.right() + 2, second.top() + 1), highlight);
-    view().setPane(nullptr);
+    view().setHooks(nullptr);
 }
 
 // The caret blinks while the view can be edited and has the focus; read-only it stays shown.
-TEST_F(PaneTextViewTest, TheCaretBlinksOnlyWhileEditable) {
+TEST_P(PaneTextViewTest, TheCaretBlinksOnlyWhileEditable) {
     m_own->load(u"ab");
     view().setSelection(PaneSelection::caret(2));
     view().activateWindow();
@@ -534,11 +534,12 @@ TEST_F(PaneTextViewTest, TheCaretBlinksOnlyWhileEditable) {
     EXPECT_FALSE(caretShown());
 }
 
-TEST_F(PaneTextViewTest, TheRulerStripNarrowsTheText) {
+TEST_P(PaneTextViewTest, TheRulerStripNarrowsTheText) {
     m_own->load(u"abc");
     int resizes = 0;
     QObject::connect(&view(), &PaneTextView::resized, [&] { ++resizes; });
-    const int left = view().viewport()->x();
+    // Where the text starts without a strip (the merge result editor keeps one for its ruler).
+    const int left = view().viewport()->x() - view().rulerThickness();
     view().setRulerThickness(30);
     EXPECT_EQ(view().viewport()->x(), left + 30);
     EXPECT_EQ(view().rulerThickness(), 30);
@@ -560,7 +561,7 @@ struct MouseCase {
     std::vector<std::pair<Action, int>> actions;
 };
 
-TEST_F(PaneTextViewTest, ClicksAndDragsSelectAsQtsEditor) {
+TEST_P(PaneTextViewTest, ClicksAndDragsSelectAsQtsEditor) {
     using A = MouseCase;
     const MouseCase cases[] = {
         {"a click places the caret", u"abc def\nghi", PaneSelection::caret(0), {{A::click, 5}}},
@@ -626,7 +627,7 @@ TEST_F(PaneTextViewTest, ClicksAndDragsSelectAsQtsEditor) {
     }
 }
 
-TEST_F(PaneTextViewTest, AClickOnAFoldMarkerOpensTheFoldInstead) {
+TEST_P(PaneTextViewTest, AClickOnAFoldMarkerOpensTheFoldInstead) {
     std::u16string left, right;
     for (int i = 0; i < 40; ++i) {
         const std::u16string number = QString::number(i).toStdU16String();
@@ -639,7 +640,7 @@ TEST_F(PaneTextViewTest, AClickOnAFoldMarkerOpensTheFoldInstead) {
     ASSERT_TRUE(testing::waitForDocuments(*m_controller));
     m_controller->setShowsOnlyDifferences(true);
     m_own->load(left);
-    view().setPane(&pane());
+    view().setHooks(&pane());
     // A view given the pane, then the pane's own view in the editor.
     for (PaneTextView* target : {&view(), pane().textView()}) {
         const auto folds = m_controller->folds();
@@ -651,10 +652,10 @@ TEST_F(PaneTextViewTest, AClickOnAFoldMarkerOpensTheFoldInstead) {
         EXPECT_EQ(m_controller->folds().size(), folds.size() - 1);
         EXPECT_EQ(target->selection(), PaneSelection::caret(3));
     }
-    view().setPane(nullptr);
+    view().setHooks(nullptr);
 }
 
-TEST_F(PaneTextViewTest, TabIsTypedWhileEditableAndMovesTheFocusWhenReadOnly) {
+TEST_P(PaneTextViewTest, TabIsTypedWhileEditableAndMovesTheFocusWhenReadOnly) {
     QWidget window;
     auto* own = new PaneTextView(&window);
     auto* next = new QLineEdit(&window);
@@ -675,7 +676,7 @@ TEST_F(PaneTextViewTest, TabIsTypedWhileEditableAndMovesTheFocusWhenReadOnly) {
     EXPECT_EQ(window.focusWidget(), next);
 }
 
-TEST_F(PaneTextViewTest, ADragHeldPastTheEdgeScrollsAndSelects) {
+TEST_P(PaneTextViewTest, ADragHeldPastTheEdgeScrollsAndSelects) {
     std::u16string text;
     for (int i = 0; i < 300; ++i) text += u"row\n";
     m_own->load(text);
@@ -695,7 +696,7 @@ TEST_F(PaneTextViewTest, ADragHeldPastTheEdgeScrollsAndSelects) {
     EXPECT_EQ(view().verticalScrollBar()->value(), scrolled);  // and stops once released
 }
 
-TEST_F(PaneTextViewTest, DroppedTextLandsWhereItIsDroppedAsOneStep) {
+TEST_P(PaneTextViewTest, DroppedTextLandsWhereItIsDroppedAsOneStep) {
     m_own->load(u"abc def");
     view().setSelection(PaneSelection::caret(0));
     QMimeData data;
@@ -715,7 +716,7 @@ TEST_F(PaneTextViewTest, DroppedTextLandsWhereItIsDroppedAsOneStep) {
     files.setUrls({QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt")), QUrl(QStringLiteral("https://example.com/"))});
     files.setText(QStringLiteral("/tmp/a.txt"));
     EXPECT_EQ(PaneTextView::droppedFileURLs(&files), QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))});
-    view().setPane(&pane());
+    view().setHooks(&pane());
     QDragEnterEvent fileEnter(at, Qt::MoveAction | Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view().viewport(), &fileEnter);
     EXPECT_TRUE(fileEnter.isAccepted());
@@ -730,7 +731,7 @@ TEST_F(PaneTextViewTest, DroppedTextLandsWhereItIsDroppedAsOneStep) {
     QFocusEvent focus(QEvent::FocusIn, Qt::MouseFocusReason);
     QApplication::sendEvent(&view(), &focus);
     EXPECT_EQ(m_delegate.focuses, std::vector<PaneSide>{PaneSide::left});
-    view().setPane(nullptr);
+    view().setHooks(nullptr);
     view().setReadOnly(true);
     QDragEnterEvent readOnlyEnter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(view().viewport(), &readOnlyEnter);
@@ -739,6 +740,8 @@ TEST_F(PaneTextViewTest, DroppedTextLandsWhereItIsDroppedAsOneStep) {
     QApplication::sendEvent(view().viewport(), &readOnlyDrop);
     EXPECT_EQ(m_own->str(), u"abc X\nYdef");
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, PaneTextViewTest, testing::kViewKinds, testing::viewKindName);
 
 }  // namespace
 }  // namespace brindleaf

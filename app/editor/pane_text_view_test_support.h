@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QFontMetricsF>
 #include <QKeyEvent>
@@ -20,7 +22,9 @@
 #include "app/editor/editor_test_support.h"
 #include "app/editor/pane_text_layout.h"
 #include "app/editor/pane_text_view.h"
-#include "app/editor/placeholder_characters.h"
+#include "app/editor/reference_stand_ins_test_support.h"
+#include "app/merge/merge_editor_controller.h"
+#include "app/merge/merge_result.h"
 #include "app/text/pane_text.h"
 #include "app/ui/editor_metrics.h"
 
@@ -62,36 +66,98 @@ inline void sendMouse(QWidget* viewport, QEvent::Type type, QPoint at, Qt::Mouse
     QApplication::sendEvent(viewport, &event);
 }
 
-// A text view of its own over a text and layout made for it, styled as the old pane's view.
-struct OwnView {
-    PaneText text;
-    std::unique_ptr<PaneTextLayout> layout;
-    QUndoStack stack;
-    PaneTextView view;
+// The editors the view's behaviour tables run over: a comparison pane's view (a view of its own over
+// a text and layout made for it, styled as the pane styles its view) and the merge result editor
+// (its controller over a merge result, as the merge window shows it).
+enum class ViewKind { comparisonPane, mergeResult };
+inline std::string viewKindName(const ::testing::TestParamInfo<ViewKind>& info) {
+    return info.param == ViewKind::comparisonPane ? "ComparisonPane" : "MergeResult";
+}
+inline const auto kViewKinds = ::testing::Values(ViewKind::comparisonPane, ViewKind::mergeResult);
+
+class OwnView {
+    struct Parts {
+        virtual ~Parts() = default;
+        virtual PaneText& text() = 0;
+        virtual PaneTextLayout* layout() = 0;
+        virtual QUndoStack& stack() = 0;
+        virtual PaneTextView& view() = 0;
+        virtual void load(std::u16string content) = 0;
+    };
+    struct PaneParts final : Parts {
+        PaneText paneText;
+        std::unique_ptr<PaneTextLayout> paneLayout;
+        QUndoStack undoStack;
+        PaneTextView textView;
+        explicit PaneParts(const EditorMetrics& metrics) {
+            paneLayout = std::make_unique<PaneTextLayout>(paneText);
+            paneLayout->setStyle(metrics.font, metrics.lineHeight, metrics.insets, metrics.paragraphStyle,
+                                 metrics.characterWidth);
+            textView.setFont(metrics.font);
+            textView.setText(&paneText, paneLayout.get());
+            textView.setUndoStack(&undoStack);
+        }
+        PaneText& text() override { return paneText; }
+        PaneTextLayout* layout() override { return paneLayout.get(); }
+        QUndoStack& stack() override { return undoStack; }
+        PaneTextView& view() override { return textView; }
+        void load(std::u16string content) override {
+            paneText.setText(SharedText(std::move(content)));
+            undoStack.clear();
+            // As wide as the widest line, as the pane sizes it.
+            int widest = 0;
+            for (int line = 0; line < paneText.lineCount(); ++line)
+                widest = std::max(widest, paneText.lineLength(line));
+            paneLayout->setDocumentSize(
+                QSizeF((widest + 1) * QFontMetricsF(paneLayout->font()).horizontalAdvance(u'0') +
+                           2 * paneLayout->insets().width(),
+                       paneLayout->naturalHeight()));
+        }
+    };
+    struct MergeParts final : Parts {
+        MergeResult result;
+        MergeEditorController editor;
+        explicit MergeParts(const EditorMetrics& metrics) : editor(metrics) { editor.show(result); }
+        PaneText& text() override { return result.text(); }
+        PaneTextLayout* layout() override { return editor.textLayout(); }
+        QUndoStack& stack() override { return *editor.undoStack(); }
+        PaneTextView& view() override { return *editor.textView(); }
+        void load(std::u16string content) override {
+            result.load(SharedText(std::move(content)));
+            // A long text is measured in the background before it takes edits.
+            processEventsUntil([&] { return editor.isTextReady(); });
+        }
+    };
+    static std::unique_ptr<Parts> make(ViewKind kind, const EditorMetrics& metrics) {
+        if (kind == ViewKind::mergeResult) return std::make_unique<MergeParts>(metrics);
+        return std::make_unique<PaneParts>(metrics);
+    }
+    std::unique_ptr<Parts> m_parts;
+
+public:
+    PaneText& text;
+    PaneTextLayout* const layout;
+    QUndoStack& stack;
+    PaneTextView& view;
+    const ViewKind kind;
     int cursorMoves = 0;
     int selectionChanges = 0;
 
-    explicit OwnView(const EditorMetrics& metrics) {
-        layout = std::make_unique<PaneTextLayout>(text);
-        layout->setStyle(metrics.font, metrics.lineHeight, metrics.insets, metrics.paragraphStyle,
-                         metrics.characterWidth);
-        view.setFont(metrics.font);
-        view.setText(&text, layout.get());
-        view.setUndoStack(&stack);
+    explicit OwnView(const EditorMetrics& metrics, ViewKind kind = ViewKind::comparisonPane)
+        : m_parts(make(kind, metrics)),
+          text(m_parts->text()),
+          layout(m_parts->layout()),
+          stack(m_parts->stack()),
+          view(m_parts->view()),
+          kind(kind) {
         QObject::connect(&view, &PaneTextView::cursorPositionChanged, [this] { ++cursorMoves; });
         QObject::connect(&view, &PaneTextView::selectionChanged, [this] { ++selectionChanges; });
     }
-    void load(std::u16string content) {
-        text.setText(SharedText(std::move(content)));
-        stack.clear();
-        // As wide as the widest line, as the pane sizes it.
-        int widest = 0;
-        for (int line = 0; line < text.lineCount(); ++line) widest = std::max(widest, text.lineLength(line));
-        layout->setDocumentSize(
-            QSizeF((widest + 1) * QFontMetricsF(layout->font()).horizontalAdvance(u'0') + 2 * layout->insets().width(),
-                   layout->naturalHeight()));
-    }
+    void load(std::u16string content) { m_parts->load(std::move(content)); }
     std::u16string str() const { return text.str(); }
+    // The size a widget beside it needs for a viewport as large as the view's (which keeps a strip for a
+    // ruler, and scroll bars, where the merge result editor does).
+    QSize viewportSize() const { return view.viewport()->size(); }
 };
 
 // Qt's own editor set up as the pane's view was while it showed a text document: plain text that
@@ -121,11 +187,11 @@ public:
     }
 
     void load(std::u16string_view content, PaneSelection start) {
-        PlaceholderCharacters::setText(*document(), content);
+        ReferenceStandIns::setText(*document(), content);
         setSelection(start);
         cursorMoves = selectionChanges = undoSteps = 0;
     }
-    std::u16string str() const { return PlaceholderCharacters::text(*document()); }
+    std::u16string str() const { return ReferenceStandIns::text(*document()); }
     PaneSelection selection() const {
         const QTextCursor cursor = textCursor();
         return PaneSelection{cursor.anchor(), cursor.position()};
@@ -157,13 +223,13 @@ protected:
         // Typed after a stand-in, text would take its format and read back as the original.
         if (!event->text().isEmpty() && !isReadOnly()) {
             QTextCursor cursor = textCursor();
-            if (PlaceholderCharacters::prepareForTyping(cursor)) setTextCursor(cursor);
+            if (ReferenceStandIns::prepareForTyping(cursor)) setTextCursor(cursor);
         }
         QTextEdit::keyPressEvent(event);
     }
     QMimeData* createMimeDataFromSelection() const override {
         const QTextCursor cursor = textCursor();
-        return PlaceholderCharacters::mimeData(*document(), cursor.selectionStart(), cursor.selectionEnd());
+        return ReferenceStandIns::mimeData(*document(), cursor.selectionStart(), cursor.selectionEnd());
     }
     bool canInsertFromMimeData(const QMimeData* source) const override {
         return source->hasText() || QTextEdit::canInsertFromMimeData(source);
@@ -171,7 +237,7 @@ protected:
     void insertFromMimeData(const QMimeData* source) override {
         if (isReadOnly()) return;
         QTextCursor cursor = textCursor();
-        if (!PlaceholderCharacters::insert(cursor, *source)) return;
+        if (!ReferenceStandIns::insert(cursor, *source)) return;
         setTextCursor(cursor);
         ensureCursorVisible();
     }

@@ -1,84 +1,10 @@
 #include "app/editor/placeholder_characters.h"
 
 #include <QMimeData>
-#include <QSignalBlocker>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 
 namespace brindleaf {
 
 namespace PlaceholderCharacters {
-
-namespace {
-
-// The character format property holding the original code unit of a stand-in.
-constexpr int kOriginalProperty = QTextFormat::UserProperty + 0x2028;
-
-constexpr char16_t kStandIns[] = {u'\u21B5', u'\u00B6', u'\u2424', u'\u240B', u'\u240C', u'\u240D', u'\uFFFD'};
-
-bool isStandIn(char16_t unit) noexcept {
-    if (unit < 0xB6) return false;
-    for (char16_t standIn : kStandIns)
-        if (unit == standIn) return true;
-    return false;
-}
-
-// The format a fresh cursor at `position` types in. Read from the fragments where the character it
-// takes the format of lies inside a line: placing a cursor measures its line, which for a long line
-// just edited shapes all of its text.
-QTextCharFormat formatTypedAt(const QTextDocument& document, int position) {
-    const QTextBlock block = document.findBlock(position);
-    const int at = position == block.position() && block.length() > 1 ? position : position - 1;
-    if (at >= block.position() && at < block.position() + block.length() - 1) {
-        for (auto it = block.begin(); !it.atEnd(); ++it)
-            if (it.fragment().contains(at)) return it.fragment().charFormat();
-    }
-    QTextCursor before(const_cast<QTextDocument*>(&document));
-    before.setPosition(position);
-    return before.charFormat();
-}
-
-QString toQString(std::u16string_view text) {
-    return QString(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size()));
-}
-
-QTextCharFormat standInFormat(char16_t original) {
-    QTextCharFormat format;
-    format.setProperty(kOriginalProperty, static_cast<int>(original));
-    return format;
-}
-
-// Turns the stand-ins of `text` (which starts at document position `from`) back into their
-// originals. A stand-in character typed by the user inherits the format of its neighbour but not
-// its meaning, so only a character that is exactly the stand-in of the stored original counts.
-void restoreOriginals(const QTextDocument& document, int from, std::u16string& text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!isStandIn(text[i])) continue;
-        const int position = from + static_cast<int>(i);
-        const QTextBlock block = document.findBlock(position);
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (position < fragment.position() || position >= fragment.position() + fragment.length()) continue;
-            const QVariant stored = fragment.charFormat().property(kOriginalProperty);
-            if (stored.isValid()) {
-                const auto original = static_cast<char16_t>(stored.toInt());
-                if (placeholder(original) == text[i]) text[i] = original;
-            }
-            break;
-        }
-    }
-}
-
-std::u16string fromRaw(const QString& raw) {
-    std::u16string text(reinterpret_cast<const char16_t*>(raw.utf16()), static_cast<std::size_t>(raw.size()));
-    // Real paragraph separators are stored as stand-ins, so every one left separates blocks.
-    for (char16_t& unit : text)
-        if (unit == u'\u2029') unit = u'\n';
-    return text;
-}
-
-}  // namespace
 
 std::optional<char16_t> placeholder(char16_t character) noexcept {
     switch (character) {
@@ -94,78 +20,10 @@ std::optional<char16_t> placeholder(char16_t character) noexcept {
     }
 }
 
-bool isStandInFormat(const QTextCharFormat& format) {
-    return format.hasProperty(kOriginalProperty);
-}
-
 bool needsPlaceholder(std::u16string_view text) noexcept {
     for (char16_t unit : text)
         if (isReplaced(unit)) return true;
     return false;
-}
-
-void insert(QTextCursor& cursor, std::u16string_view text) {
-    const QTextCharFormat plain;
-    cursor.beginEditBlock();
-    cursor.removeSelectedText();
-    std::size_t runStart = 0;
-    for (std::size_t i = 0; i <= text.size(); ++i) {
-        if (i < text.size() && !isReplaced(text[i])) continue;
-        const std::optional<char16_t> standIn = i < text.size() ? placeholder(text[i]) : std::nullopt;
-        if (i < text.size() && !standIn) continue;
-        if (i > runStart) cursor.insertText(toQString(text.substr(runStart, i - runStart)), plain);
-        if (standIn) cursor.insertText(QString(QChar(*standIn)), standInFormat(text[i]));
-        runStart = i + 1;
-    }
-    cursor.endEditBlock();
-}
-
-void setText(QTextDocument& document, std::u16string_view text) {
-    if (!needsPlaceholder(text)) {
-        // The document copies the characters into its own buffer (which already holds its first
-        // block's separator), so the text is lent to it rather than copied once more.
-        document.setPlainText(
-            QString::fromRawData(reinterpret_cast<const QChar*>(text.data()), static_cast<qsizetype>(text.size())));
-        return;
-    }
-    std::u16string shown(text);
-    for (char16_t& unit : shown)
-        if (auto standIn = placeholder(unit)) unit = *standIn;
-    document.setPlainText(toQString(shown));
-    // Marking the stand-ins is part of loading, not a step to undo.
-    const bool undoWasEnabled = document.isUndoRedoEnabled();
-    document.setUndoRedoEnabled(false);
-    // Formats only: nobody needs to hear of each one.
-    const QSignalBlocker blocker(&document);
-    QTextCursor cursor(&document);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (!isReplaced(text[i])) continue;
-        cursor.setPosition(static_cast<int>(i));
-        cursor.setPosition(static_cast<int>(i) + 1, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(standInFormat(text[i]));
-    }
-    document.setUndoRedoEnabled(undoWasEnabled);
-}
-
-std::u16string text(const QTextDocument& document) {
-    std::u16string result = fromRaw(document.toRawText());
-    restoreOriginals(document, 0, result);
-    return result;
-}
-
-std::u16string text(const QTextDocument& document, int from, int to) {
-    QTextCursor cursor(const_cast<QTextDocument*>(&document));
-    cursor.setPosition(from);
-    cursor.setPosition(to, QTextCursor::KeepAnchor);
-    std::u16string result = fromRaw(cursor.selectedText());
-    restoreOriginals(document, std::min(from, to), result);
-    return result;
-}
-
-QMimeData* mimeData(const QTextDocument& document, int from, int to) {
-    auto* data = new QMimeData;
-    data->setText(toQString(text(document, from, to)));
-    return data;
 }
 
 std::optional<std::u16string> pastedText(const QMimeData& source) {
@@ -174,25 +32,6 @@ std::optional<std::u16string> pastedText(const QMimeData& source) {
     pasted.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     pasted.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return std::u16string(reinterpret_cast<const char16_t*>(pasted.utf16()), static_cast<std::size_t>(pasted.size()));
-}
-
-bool insert(QTextCursor& cursor, const QMimeData& source) {
-    const std::optional<std::u16string> pasted = pastedText(source);
-    if (!pasted) return false;
-    insert(cursor, *pasted);
-    return true;
-}
-
-bool prepareForTyping(QTextCursor& cursor) {
-    if (!isStandInFormat(formatTypedAt(*cursor.document(), cursor.selectionStart()))) return false;
-    if (cursor.hasSelection()) {
-        cursor.beginEditBlock();
-        cursor.removeSelectedText();
-        cursor.setCharFormat(QTextCharFormat());
-        cursor.endEditBlock();
-    }
-    cursor.setCharFormat(QTextCharFormat());
-    return true;
 }
 
 }  // namespace PlaceholderCharacters

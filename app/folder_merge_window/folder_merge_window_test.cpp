@@ -16,7 +16,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
-#include <QTextCursor>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUndoStack>
@@ -438,8 +437,7 @@ TEST_F(FolderMergeWindowTest, AFileSavedWithoutMarkersLeavesNeedResolving) {
 
     // Saved with a marker line still in it ("Save Anyway"): it stays.
     merge.session().resolveAll(ConflictResolution::left);
-    QTextCursor cursor(merge.editor().textView()->document());
-    cursor.insertText(">>>>>>> right\n");
+    merge.editor().textView()->replaceAsUser(0, 0, u">>>>>>> right\n");
     EXPECT_TRUE(QCoro::waitFor(merge.session().save()));
     testing::processEventsUntil([] { return false; }, std::chrono::milliseconds(600));
     EXPECT_EQ(needsResolving(), std::vector<std::string>{"notes.txt"});

@@ -1,22 +1,19 @@
 #include "app/merge/merge_editor_controller.h"
 
 #include <algorithm>
+#include <cmath>
+#include <exception>
 
-#include <QPlainTextDocumentLayout>
+#include <QPainter>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 
-#include "app/editor/pane_undo_step.h"
-#include "app/editor/placeholder_characters.h"
+#include "app/base/run_in_background.h"
 #include "app/merge/merge_line_number_ruler.h"
 #include "app/merge/merge_palette.h"
-#include "app/merge/merge_text_view.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/text_finder.h"
-#include "app/text/line_index_edit.h"
 #include "app/ui/diff_palette.h"
+#include "core/base/cancellation.h"
 
 namespace brindleaf {
 
@@ -27,278 +24,244 @@ constexpr double kDimmedAlpha = 0.55;
 // The flash over a conflict covers this many characters of its start.
 constexpr int kIndicatorLength = 7;
 
-QTextEdit::ExtraSelection selection(QTextDocument* document, std::int64_t from, std::int64_t to,
-                                    QTextCharFormat format) {
-    QTextEdit::ExtraSelection extra;
-    extra.cursor = QTextCursor(document);
-    extra.cursor.setPosition(static_cast<int>(from));
-    extra.cursor.setPosition(static_cast<int>(to), QTextCursor::KeepAnchor);
-    extra.format = std::move(format);
-    return extra;
+const std::u16string kNoText;
+const LineIndex kNoLines{std::u16string_view()};
+const std::vector<ConflictRegion> kNoConflicts;
+const std::vector<std::size_t> kNoMarkerLines;
+
+// Columns as the comparison panes count them: tabs to the next stop, characters above U+007F two
+// columns, a surrogate pair one character.
+std::int64_t columns(std::u16string_view line, int tabWidth) {
+    const std::int64_t tab = std::max(tabWidth, 1);
+    std::int64_t column = 0;
+    for (const char16_t unit : line) {
+        if (unit == u'\t')
+            column = (column / tab + 1) * tab;
+        else if (unit >= 0xDC00 && unit <= 0xDFFF)
+            continue;
+        else
+            column += unit > 127 ? 2 : 1;
+    }
+    return column;
 }
 
-// A document filled off the main thread; it belongs to no thread until the editor takes it.
-class PreparedDocument final : public MergeSessionEditor::PreparedText {
-public:
-    explicit PreparedDocument(std::unique_ptr<QTextDocument> made) : document(std::move(made)) {}
-    std::unique_ptr<QTextDocument> document;
+struct Measured {
+    PaneTextLayout::Measures longLines;
+    std::int64_t widest = 0;
 };
 
-void style(QTextDocument& document, const EditorMetrics& metrics) {
-    document.setDefaultFont(metrics.font);
-    document.setDefaultTextOption(metrics.paragraphStyle);
-    document.setDocumentMargin(metrics.insets.width());
+Measured measureText(std::u16string_view text, const LineIndex& lines, const EditorMetrics& metrics) {
+    Measured measured{.longLines = PaneTextLayout::measureLongLines(text, lines, metrics.font, metrics.paragraphStyle,
+                                                                    metrics.characterWidth)};
+    for (std::size_t line = 0; line < lines.lineCount(); ++line) {
+        const std::size_t from = lines.start(static_cast<std::ptrdiff_t>(line)).value_or(text.size());
+        std::size_t to = lines.start(static_cast<std::ptrdiff_t>(line) + 1).value_or(text.size());
+        if (to > from && text[to - 1] == u'\n') --to;
+        measured.widest = std::max(measured.widest, columns(text.substr(from, to - from), metrics.tabWidth));
+    }
+    return measured;
 }
 
 }  // namespace
 
 MergeEditorController::MergeEditorController(QObject* parent)
-    : QObject(parent), m_metrics(EditorMetrics::fromSettings(AppDefaults::shared())) {
-    m_view = new MergeTextView();
+    : MergeEditorController(EditorMetrics::fromSettings(AppDefaults::shared()), parent) {}
+
+MergeEditorController::MergeEditorController(const EditorMetrics& metrics, QObject* parent)
+    : QObject(parent), m_metrics(metrics) {
+    m_view = new PaneTextView();
     m_view->setObjectName("mergeResultEditor");
     m_view->setAccessibleName("Merge result");
     m_view->setUndoStack(&m_undoStack);
+    m_view->setHooks(this);
     m_view->setFont(m_metrics.font);
-    QTextDocument* document = m_view->document();
-    style(*document, m_metrics);
-    m_view->setTabStopDistance(m_metrics.paragraphStyle.tabStopDistance());
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_ruler = new MergeLineNumberRuler(*this, m_view);
-    m_view->setRuler(m_ruler, MergeLineNumberRuler::kThickness);
+    m_view->setRuler(m_ruler);
+    m_view->setRulerThickness(MergeLineNumberRuler::kThickness);
 
-    connectDocument(document);
-    connect(m_view, &MergeTextView::textFinderActionRequested, this, [this](int action) {
+    connect(m_view, &PaneTextView::textFinderActionRequested, this, [this](int action) {
         if (m_onFindAction) m_onFindAction(action);
     });
-    connect(m_view, &MergeTextView::appearanceChanged, this, &MergeEditorController::applyHighlights);
-    // Scrolling brings other blocks into view.
-    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, this, &MergeEditorController::applyHighlights);
-    connect(m_view, &MergeTextView::resized, this, &MergeEditorController::applyHighlights);
-    connect(m_view, &QPlainTextEdit::updateRequest, m_ruler, [ruler = m_ruler](const QRect&, int) { ruler->update(); });
+    connect(m_view, &PaneTextView::resized, this, &MergeEditorController::updateDocumentSize);
+    connect(m_view->verticalScrollBar(), &QScrollBar::valueChanged, m_ruler, qOverload<>(&QWidget::update));
 
     m_indicatorTimer.setSingleShot(true);
     m_indicatorTimer.setInterval(kIndicatorMilliseconds);
     connect(&m_indicatorTimer, &QTimer::timeout, this, [this] {
         m_indicator.reset();
-        showSelections();
+        redraw();
     });
 }
 
 MergeEditorController::~MergeEditorController() {
-    // The window hosts the view but the controller owns it.
+    m_measureStop.request_stop();
+    // The window hosts the view but the controller owns it; the steps refer to the result's text.
     m_undoStack.clear();
+    if (m_view) m_view->setHooks(nullptr);
     delete m_view.data();
 }
 
-void MergeEditorController::connectDocument(QTextDocument* document) {
-    connect(document, &QTextDocument::contentsChange, this, &MergeEditorController::documentDidChange);
-    connect(document, &QTextDocument::undoCommandAdded, this, &MergeEditorController::undoStepAdded);
+const std::u16string& MergeEditorController::text() const {
+    return m_result ? m_result->str() : kNoText;
+}
+const LineIndex& MergeEditorController::lineIndex() const {
+    return m_result ? m_result->lines() : kNoLines;
+}
+const std::vector<ConflictRegion>& MergeEditorController::conflicts() const {
+    return m_result ? m_result->conflicts() : kNoConflicts;
+}
+const std::vector<std::size_t>& MergeEditorController::markerLines() const {
+    return m_result ? m_result->markerLines() : kNoMarkerLines;
 }
 
-MergeSessionEditor::Preparer MergeEditorController::preparer() const {
-    return [metrics = m_metrics](std::u16string_view text) -> std::unique_ptr<PreparedText> {
-        auto document = std::make_unique<QTextDocument>();
-        style(*document, metrics);
-        PlaceholderCharacters::setText(*document, text);
-        // Of no thread, so the main thread can take it (and anyone can delete it unused).
-        document->moveToThread(nullptr);
-        return std::make_unique<PreparedDocument>(std::move(document));
-    };
+void MergeEditorController::show(MergeResult& result) {
+    if (m_result) disconnect(&m_result->text(), nullptr, this, nullptr);
+    m_result = &result;
+    delete m_layout;
+    m_layout = new PaneTextLayout(result.text(), this);
+    m_layout->setStyle(m_metrics.font, m_metrics.lineHeight, m_metrics.insets, m_metrics.paragraphStyle,
+                       m_metrics.characterWidth);
+    m_view->setText(&result.text(), m_layout);
+    connect(&result.text(), &PaneText::textReset, this, &MergeEditorController::textReset);
+    connect(&result.text(), &PaneText::changed, this, &MergeEditorController::textChanged);
+    textReset();
 }
 
-void MergeEditorController::setText(std::u16string_view text) {
-    setText(text, nullptr);
-}
-
-void MergeEditorController::setText(std::u16string_view text, std::unique_ptr<PreparedText> prepared) {
-    if (!m_view) return;
-    m_isSettingText = true;
-    auto* ready = dynamic_cast<PreparedDocument*>(prepared.get());
-    if (ready && ready->document) {
-        ready->document->moveToThread(thread());
-        adopt(ready->document.release());
-    } else {
-        PlaceholderCharacters::setText(*m_view->document(), text);
-    }
-    m_isSettingText = false;
+void MergeEditorController::textReset() {
+    // The steps and the drawn hits belong to the text that went.
     m_undoStack.clear();
-    breakUndoCoalescing();
-    m_view->setTextCursor(QTextCursor(m_view->document()));
-    refreshConflicts();
-}
-
-void MergeEditorController::adopt(QTextDocument* document) {
-    // The undo steps and the drawn selections belong to the document that goes.
-    m_undoStack.clear();
-    m_conflictSelections.clear();
-    m_matchSelections.clear();
+    m_matches.clear();
+    m_currentMatch.reset();
     m_indicator.reset();
     m_indicatorTimer.stop();
-    m_view->setExtraSelections({});
-    QPointer<QTextDocument> previous = m_view->document();
-    document->setParent(m_view);
-    document->setDocumentLayout(new QPlainTextDocumentLayout(document));
-    m_view->setDocument(document);
-    connectDocument(document);
-    // The view's first document is its own and goes with it; the ones handed over are ours.
-    if (previous && previous->parent() == m_view) previous->deleteLater();
-}
-
-void MergeEditorController::refreshConflicts() {
-    m_text = m_view ? PlaceholderCharacters::text(*m_view->document()) : std::u16string();
-    m_lineIndex = LineIndex(m_text);
-    m_conflicts = ConflictMarkers::conflicts(m_text);
-    m_markerLines = ConflictMarkers::markerLines(m_text);
-    if (m_current && *m_current >= static_cast<int>(m_conflicts.size()))
-        m_current = m_conflicts.empty() ? std::nullopt : std::optional<int>(static_cast<int>(m_conflicts.size()) - 1);
-    applyHighlights();
-    if (m_ruler) m_ruler->update();
-}
-
-void MergeEditorController::documentDidChange(int position, int removed, int added) {
-    if (m_isSettingText || !m_view) return;
-    if (position < 0 || removed < 0 || added < 0 ||
-        !applyChange(static_cast<std::size_t>(position), static_cast<std::size_t>(removed),
-                     static_cast<std::size_t>(added))) {
-        refreshConflicts();
+    m_measureStop.request_stop();
+    m_measureStop = std::stop_source();
+    ++m_measureGeneration;
+    m_widestColumns = 0;
+    const PaneText& text = m_result->text();
+    m_isMeasuring = static_cast<std::size_t>(text.size()) >= kBackgroundMeasureLength;
+    if (m_isMeasuring) {
+        measure(this, text.shared(), text.lines(), m_metrics, m_measureGeneration, m_measureStop.get_token());
     } else {
-        if (m_current && *m_current >= static_cast<int>(m_conflicts.size()))
-            m_current =
-                m_conflicts.empty() ? std::nullopt : std::optional<int>(static_cast<int>(m_conflicts.size()) - 1);
-        applyHighlights();
-        if (m_ruler) m_ruler->update();
+        m_widestColumns = measureText(text.view(), text.lines(), m_metrics).widest;
     }
-    // A replacement reports itself once it is complete.
-    if (!m_isReplacing) textDidChange();
+    updateEditability();
+    m_view->setSelection(PaneSelection{});
+    m_view->horizontalScrollBar()->setValue(0);
+    m_view->verticalScrollBar()->setValue(0);
+    updateDocumentSize();
+    redraw();
 }
 
-bool MergeEditorController::applyChange(std::size_t position, std::size_t removed, std::size_t added) {
-    QTextDocument* document = m_view->document();
-    const std::size_t oldLength = m_text.size();
-    const auto newLength = static_cast<std::size_t>(std::max(0, document->characterCount() - 1));
-    // The document counts its final paragraph separator in some changes; those are read whole.
-    if (position > oldLength || removed > oldLength - position || oldLength - removed + added != newLength)
-        return false;
-    const std::u16string inserted =
-        PlaceholderCharacters::text(*document, static_cast<int>(position), static_cast<int>(position + added));
-    if (inserted.size() != added) return false;
-    m_text.replace(position, removed, inserted);
-
-    std::vector<std::size_t> insertedStarts;
-    for (std::size_t i = 0; i < inserted.size(); ++i)
-        if (inserted[i] == u'\n') insertedStarts.push_back(position + i + 1);
-    if (!applyEdit(m_lineIndex, position, removed, added, insertedStarts)) return false;
-    applyMarkerChange(position, removed, added);
-
-    // The scanner is idle after a block's closing line, so the blocks that end before the change
-    // stand, and so do those after it from the first one whose end the new scan meets again.
-    const auto oldEnd = static_cast<std::int64_t>(position + removed);
-    const auto at = static_cast<std::int64_t>(position);
-    const std::int64_t delta = static_cast<std::int64_t>(added) - static_cast<std::int64_t>(removed);
-    std::size_t before = 0;  // blocks kept as they are
-    while (before < m_conflicts.size() && m_conflicts[before].block.upperBound < at) ++before;
-    std::size_t after = before;  // the first block kept after the change
-    while (after < m_conflicts.size() && m_conflicts[after].block.lowerBound < oldEnd) ++after;
-    const std::int64_t from = before == 0 ? 0 : m_conflicts[before - 1].block.upperBound;
-    const bool toEnd = after == m_conflicts.size();
-    const std::int64_t to =
-        toEnd ? static_cast<std::int64_t>(m_text.size()) : m_conflicts[after].block.upperBound + delta;
-    std::vector<ConflictRegion> found = ConflictMarkers::conflicts(
-        std::u16string_view(m_text).substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
-    std::size_t keptAfter = after + 1;
-    if (toEnd) {
-        keptAfter = m_conflicts.size();
-    } else if (found.empty() || found.back().block.upperBound != to - from) {
-        // The block after the change is no longer one: everything from the start of the window on.
-        found = ConflictMarkers::conflicts(std::u16string_view(m_text).substr(static_cast<std::size_t>(from)));
-        keptAfter = m_conflicts.size();
-    }
-    auto shift = [](IndexRange& range, std::int64_t by) {
-        range.lowerBound += by;
-        range.upperBound += by;
+QCoro::Task<> MergeEditorController::measure(QPointer<MergeEditorController> editor, SharedText text, LineIndex lines,
+                                             EditorMetrics metrics, std::uint64_t generation, std::stop_token token) {
+    // On a worker, in the layout's own style, so that showing a long line first needs no pass
+    // over it on the main thread.
+    auto work = [text, lines = std::move(lines), metrics] {
+        checkCancellation();
+        return measureText(text.str(), lines, metrics);
     };
-    for (ConflictRegion& region : found) {
-        shift(region.block, from);
-        shift(region.left, from);
-        if (region.base) shift(*region.base, from);
-        shift(region.right, from);
+    std::optional<Measured> measured;
+    try {
+        auto task = runInBackground(TaskPriority::userInitiated, token, std::move(work));
+        measured = co_await task;
+    } catch (const CancellationError&) {
+        co_return;
+    } catch (const std::exception&) {
+        // Where the worker could not measure it, the layout measures what it shows.
     }
-    std::vector<ConflictRegion> conflicts;
-    conflicts.reserve(before + found.size() + (m_conflicts.size() - keptAfter));
-    conflicts.insert(conflicts.end(), std::make_move_iterator(m_conflicts.begin()),
-                     std::make_move_iterator(m_conflicts.begin() + static_cast<std::ptrdiff_t>(before)));
-    conflicts.insert(conflicts.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
-    for (std::size_t i = keptAfter; i < m_conflicts.size(); ++i) {
-        ConflictRegion region = std::move(m_conflicts[i]);
-        shift(region.block, delta);
-        shift(region.left, delta);
-        if (region.base) shift(*region.base, delta);
-        shift(region.right, delta);
-        conflicts.push_back(std::move(region));
+    if (!editor || token.stop_requested() || editor->m_measureGeneration != generation) co_return;
+    if (measured) {
+        editor->m_layout->adoptMeasures(std::move(measured->longLines));
+        editor->m_widestColumns = std::max(editor->m_widestColumns, measured->widest);
     }
-    m_conflicts = std::move(conflicts);
-    return true;
+    editor->m_isMeasuring = false;
+    editor->updateEditability();
+    editor->updateDocumentSize();
+    editor->redraw();
 }
 
-void MergeEditorController::applyMarkerChange(std::size_t position, std::size_t removed, std::size_t added) {
-    // The lines from the one the change starts in to the one it ends in, whole; a marker line is
-    // never longer than a line, and the editor's lines end only in LF.
-    const std::u16string_view text(m_text);
-    const std::size_t lineStart = position == 0 ? 0 : text.rfind(u'\n', position - 1) + 1;
-    const std::size_t newEnd = position + added;
-    const std::size_t lineBreak = text.find(u'\n', newEnd);
-    const std::size_t lineEnd = lineBreak == std::u16string_view::npos ? text.size() : lineBreak + 1;
-    const std::size_t oldLineEnd = lineEnd - added + removed;  // the same place before the change
-    auto first = std::lower_bound(m_markerLines.begin(), m_markerLines.end(), lineStart);
-    auto last = std::lower_bound(first, m_markerLines.end(), oldLineEnd);
-    std::vector<std::size_t> found = ConflictMarkers::markerLines(text.substr(lineStart, lineEnd - lineStart));
-    for (std::size_t& start : found) start += lineStart;
-    for (auto it = last; it != m_markerLines.end(); ++it) *it = *it - removed + added;
-    const auto at = m_markerLines.erase(first, last);
-    m_markerLines.insert(at, found.begin(), found.end());
+void MergeEditorController::updateEditability() {
+    m_view->setReadOnly(m_isMeasuring);
 }
 
-void MergeEditorController::textDidChange() {
-    if (m_onTextChange) m_onTextChange();
+void MergeEditorController::textChanged(const PaneText::Change& change) {
+    widenTo(change.firstLine, change.firstLine + change.addedBreaks);
+    if (m_current && *m_current >= static_cast<int>(conflicts().size()))
+        m_current = conflicts().empty() ? std::nullopt : std::optional<int>(static_cast<int>(conflicts().size()) - 1);
+    redraw();
 }
 
-void MergeEditorController::applyHighlights() {
-    m_conflictSelections.clear();
+void MergeEditorController::widenTo(int firstLine, int lastLine) {
+    const PaneText& text = m_result->text();
+    const std::int64_t before = m_widestColumns;
+    for (int line = firstLine; line <= lastLine && line < text.lineCount(); ++line) {
+        // The layout counts a long line's columns anyway.
+        const std::int64_t count =
+            m_layout->isLongLine(line) ? m_layout->lineColumns(line) : columns(text.line(line), m_metrics.tabWidth);
+        m_widestColumns = std::max(m_widestColumns, count);
+    }
+    if (m_widestColumns != before) updateDocumentSize();
+}
+
+void MergeEditorController::updateDocumentSize() {
+    if (!m_layout) return;
+    const double widest =
+        static_cast<double>(m_widestColumns + 1) * m_metrics.characterWidth + 2 * m_metrics.insets.width();
+    const double width = std::max(static_cast<double>(m_view->viewport()->width()), widest);
+    const QSizeF size(std::ceil(width), std::ceil(m_layout->naturalHeight()));
+    if (size != m_layout->givenDocumentSize()) m_layout->setDocumentSize(size);
+}
+
+void MergeEditorController::redraw() {
     if (!m_view) return;
-    QTextDocument* document = m_view->document();
+    m_view->viewport()->update();
+    m_ruler->update();
+}
+
+void MergeEditorController::setCurrentConflict(std::optional<int> index) {
+    m_current = index;
+    redraw();
+}
+
+std::vector<MergeEditorController::Highlight> MergeEditorController::highlights() const {
+    std::vector<Highlight> result;
+    if (!m_view || !m_layout || !m_result) return result;
     const DiffPalette::Appearance appearance = DiffPalette::appearance(m_view->palette());
     const QColor marker = MergePalette::color(MergePalette::Colour::marker, appearance);
-    const QColor secondary = m_view->palette().color(QPalette::PlaceholderText);
+    const std::vector<ConflictRegion>& blocks = conflicts();
+    const std::vector<std::size_t>& lines = markerLines();
+    const PaneText& text = m_result->text();
     auto markerLine = [&](std::int64_t from, std::int64_t to) {
-        if (from >= to) return;
-        QTextCharFormat format;
-        format.setBackground(marker);
-        format.setForeground(secondary);
-        format.setProperty(QTextFormat::FullWidthSelection, true);
-        m_conflictSelections.push_back(selection(document, from, to, format));
+        if (from < to) result.push_back({from, to, marker, /*fullWidth=*/true, /*secondaryText=*/true});
     };
     auto section = [&](const IndexRange& range, MergePalette::Colour colour, bool isCurrent) {
         if (range.isEmpty()) return;
-        QTextCharFormat format;
-        QColor fill = MergePalette::color(colour, appearance);
-        format.setBackground(isCurrent ? fill : DiffPalette::withAlpha(fill, kDimmedAlpha));
-        format.setProperty(QTextFormat::FullWidthSelection, true);
-        m_conflictSelections.push_back(selection(document, range.lowerBound, range.upperBound, format));
+        const QColor fill = MergePalette::color(colour, appearance);
+        result.push_back({range.lowerBound, range.upperBound,
+                          isCurrent ? fill : DiffPalette::withAlpha(fill, kDimmedAlpha),
+                          /*fullWidth=*/true, /*secondaryText=*/false});
     };
     // Only the blocks in view are coloured (the view's lines, and a screenful either side), so that
-    // the cost of an edit does not grow with the number of conflicts.
-    const int firstShown = m_view->firstShownBlock().position();
-    const int lastShown = m_view->cursorForPosition(QPoint(0, m_view->viewport()->height())).block().position() +
-                          m_view->cursorForPosition(QPoint(0, m_view->viewport()->height())).block().length();
-    const std::int64_t screen = std::max(1, lastShown - firstShown);
-    const std::int64_t shownFrom = firstShown - screen;
-    const std::int64_t shownTo = lastShown + screen;
+    // the cost of an edit or a paint does not grow with the number of conflicts.
+    const double top = m_view->verticalScrollBar()->value();
+    const int firstShown = m_layout->lineAt(top);
+    const int lastShown = m_layout->lineAt(top + m_view->viewport()->height());
+    const std::int64_t shownStart = text.lineStart(firstShown);
+    const std::int64_t shownEnd = lastShown + 1 < text.lineCount() ? text.lineStart(lastShown + 1) : text.size();
+    const std::int64_t screen = std::max<std::int64_t>(1, shownEnd - shownStart);
+    const std::int64_t shownFrom = shownStart - screen;
+    const std::int64_t shownTo = shownEnd + screen;
     auto firstInView = std::lower_bound(
-        m_conflicts.begin(), m_conflicts.end(), shownFrom,
+        blocks.begin(), blocks.end(), shownFrom,
         [](const ConflictRegion& region, std::int64_t offset) { return region.block.upperBound <= offset; });
-    for (std::size_t i = static_cast<std::size_t>(firstInView - m_conflicts.begin()); i < m_conflicts.size(); ++i) {
-        const ConflictRegion& region = m_conflicts[i];
+    for (auto it = firstInView; it != blocks.end(); ++it) {
+        const ConflictRegion& region = *it;
         if (region.block.lowerBound > shownTo) break;
-        const bool isCurrent = m_current == static_cast<int>(i);
+        const bool isCurrent = m_current == static_cast<int>(it - blocks.begin());
         // The marker lines keep the marker colour and the secondary text colour; the sections
         // between them get their side's colour and the normal text colour.
         const IndexRange& middleStart = region.base ? *region.base : region.right;
@@ -316,131 +279,114 @@ void MergeEditorController::applyHighlights() {
     }
     // A marker line left over from a block resolved by hand looks like a block's, so it is seen.
     auto block = firstInView;
-    for (auto line = std::lower_bound(m_markerLines.begin(), m_markerLines.end(),
+    for (auto line = std::lower_bound(lines.begin(), lines.end(),
                                       static_cast<std::size_t>(std::max<std::int64_t>(0, shownFrom)));
-         line != m_markerLines.end() && static_cast<std::int64_t>(*line) <= shownTo; ++line) {
+         line != lines.end() && static_cast<std::int64_t>(*line) <= shownTo; ++line) {
         const auto start = static_cast<std::int64_t>(*line);
-        while (block != m_conflicts.end() && block->block.upperBound <= start) ++block;
-        if (block != m_conflicts.end() && block->block.lowerBound <= start) continue;  // in a block
-        const std::size_t lineBreak = m_text.find(u'\n', *line);
-        markerLine(start, static_cast<std::int64_t>(lineBreak == std::u16string::npos ? m_text.size() : lineBreak + 1));
+        while (block != blocks.end() && block->block.upperBound <= start) ++block;
+        if (block != blocks.end() && block->block.lowerBound <= start) continue;  // in a block
+        const int number = text.lineOf(static_cast<int>(start));
+        const std::int64_t end = number + 1 < text.lineCount() ? text.lineStart(number + 1) : text.size();
+        markerLine(start, end);
     }
-    showSelections();
+    for (const TextRange& match : m_matches) {
+        if (static_cast<std::int64_t>(match.upper) < shownFrom || static_cast<std::int64_t>(match.lower) > shownTo)
+            continue;
+        const bool isCurrent = m_currentMatch == match;
+        result.push_back(
+            {static_cast<std::int64_t>(match.lower), static_cast<std::int64_t>(match.upper),
+             DiffPalette::color(isCurrent ? DiffPalette::Colour::currentSearchMatch : DiffPalette::Colour::searchMatch,
+                                appearance),
+             /*fullWidth=*/false, /*secondaryText=*/false});
+    }
+    if (m_indicator)
+        result.push_back({static_cast<std::int64_t>(m_indicator->lower), static_cast<std::int64_t>(m_indicator->upper),
+                          DiffPalette::color(DiffPalette::Colour::currentSearchMatch, appearance),
+                          /*fullWidth=*/false, /*secondaryText=*/false});
+    return result;
+}
+
+void MergeEditorController::drawBehindText(QPainter& painter, const QRectF& area) {
+    if (!m_result || !m_layout) return;
+    const PaneText& text = m_result->text();
+    const double lineHeight = m_layout->lineHeight();
+    for (const Highlight& highlight : highlights()) {
+        const int from = static_cast<int>(std::clamp<std::int64_t>(highlight.from, 0, text.size()));
+        const int to = static_cast<int>(std::clamp<std::int64_t>(highlight.to, from, text.size()));
+        if (from >= to) continue;
+        // A section ends after its last line feed: that line is its last.
+        const int first = text.lineOf(from);
+        const int last = highlight.fullWidth ? text.lineOf(std::max(from, to - 1)) : text.lineOf(to);
+        for (int line = std::max(first, m_layout->lineAt(area.top())); line <= last; ++line) {
+            const double y = m_layout->lineTop(line);
+            if (y > area.bottom()) break;
+            if (highlight.fullWidth) {
+                painter.fillRect(QRectF(area.left(), y, area.width(), lineHeight), highlight.background);
+                continue;
+            }
+            const int start = std::max(from, text.lineStart(line));
+            const int end = std::min(to, text.lineEnd(line));
+            if (end <= start) continue;
+            const double left = m_layout->cursorRect(start).left();
+            const double right = m_layout->cursorRect(end).left();
+            painter.fillRect(QRectF(left, y, std::max(1.0, right - left), lineHeight), highlight.background);
+        }
+    }
 }
 
 void MergeEditorController::showMatches(const std::vector<TextRange>& matches, std::optional<TextRange> current) {
-    m_matchSelections.clear();
-    if (!m_view) return;
-    const DiffPalette::Appearance appearance = DiffPalette::appearance(m_view->palette());
-    for (const TextRange& match : matches) {
-        QTextCharFormat format;
-        const bool isCurrent = current == match;
-        format.setBackground(DiffPalette::color(
-            isCurrent ? DiffPalette::Colour::currentSearchMatch : DiffPalette::Colour::searchMatch, appearance));
-        m_matchSelections.push_back(selection(m_view->document(), static_cast<std::int64_t>(match.lower),
-                                              static_cast<std::int64_t>(match.upper), format));
-    }
-    showSelections();
+    m_matches = matches;
+    m_currentMatch = current;
+    redraw();
 }
 
 void MergeEditorController::reveal(TextRange range) {
     if (!m_view) return;
-    QTextCursor cursor(m_view->document());
-    cursor.setPosition(static_cast<int>(range.lower));
-    cursor.setPosition(static_cast<int>(range.upper), QTextCursor::KeepAnchor);
-    m_view->setTextCursor(cursor);
-    m_view->ensureCursorVisible();
+    m_view->setSelection(PaneSelection{static_cast<int>(range.lower), static_cast<int>(range.upper)});
+    m_view->revealCursor();
 }
 
 std::optional<std::u16string> MergeEditorController::selectedLine() const {
     if (!m_view) return std::nullopt;
-    const QTextCursor cursor = m_view->textCursor();
-    const std::u16string selected =
-        PlaceholderCharacters::text(*m_view->document(), cursor.selectionStart(), cursor.selectionEnd());
-    return TextFinder::firstSelectedLine(selected);
+    return TextFinder::firstSelectedLine(m_view->selectedText());
 }
 
 std::size_t MergeEditorController::caretOffset() const {
-    return m_view ? static_cast<std::size_t>(m_view->textCursor().position()) : 0;
-}
-
-void MergeEditorController::showSelections() {
-    if (!m_view) return;
-    QList<QTextEdit::ExtraSelection> all = m_conflictSelections;
-    all.append(m_matchSelections);
-    if (m_indicator) all.append(*m_indicator);
-    m_view->setExtraSelections(all);
-}
-
-bool MergeEditorController::replace(IndexRange range, std::u16string_view text, const std::string& actionName) {
-    return replaceEach({Replacement{.range = range, .text = std::u16string(text)}}, actionName);
+    return m_view ? static_cast<std::size_t>(m_view->selection().position) : 0;
 }
 
 bool MergeEditorController::replaceEach(const std::vector<Replacement>& replacements, const std::string& actionName) {
-    if (!m_view || m_view->isReadOnly()) return false;
-    const auto length = static_cast<std::int64_t>(m_text.size());
+    if (!m_view || !m_result || m_view->isReadOnly()) return false;
+    const auto length = static_cast<std::int64_t>(text().size());
     std::int64_t previousEnd = 0;
+    std::vector<PaneTextView::Replacement> edits;
+    edits.reserve(replacements.size());
     for (const Replacement& replacement : replacements) {
         const IndexRange& range = replacement.range;
         if (range.lowerBound < previousEnd || range.upperBound > length || range.lowerBound > range.upperBound)
             return false;
         previousEnd = range.upperBound;
+        edits.push_back({.position = static_cast<int>(range.lowerBound),
+                         .removed = static_cast<int>(range.count()),
+                         .inserted = replacement.text});
     }
-    const QString name = QString::fromStdString(actionName);
-    m_undoStack.beginMacro(name);
-    breakUndoCoalescing();
-    m_pendingActionName = name;
-    m_isReplacing = true;
-    // One edit block: the document reports one change and records one step. From the last range
-    // back, so the earlier ones keep their offsets and nothing between them is rewritten.
-    QTextCursor cursor(m_view->document());
-    cursor.beginEditBlock();
-    for (auto replacement = replacements.rbegin(); replacement != replacements.rend(); ++replacement) {
-        cursor.setPosition(static_cast<int>(replacement->range.lowerBound));
-        cursor.setPosition(static_cast<int>(replacement->range.upperBound), QTextCursor::KeepAnchor);
-        PlaceholderCharacters::insert(cursor, replacement->text);
-    }
-    cursor.endEditBlock();
-    m_isReplacing = false;
-    m_pendingActionName.reset();
-    m_undoStack.endMacro();
-    // Typing after the replacement is a step of its own.
-    breakUndoCoalescing();
-    textDidChange();
+    m_view->replaceAsNamedStep(std::move(edits), QString::fromStdString(actionName));
     return true;
 }
 
 void MergeEditorController::showConflict(IndexRange block) {
     if (!m_view) return;
-    QTextCursor cursor(m_view->document());
     // The whole block into view first, then the caret before its opening marker.
-    cursor.setPosition(static_cast<int>(std::max<std::int64_t>(block.upperBound - 1, block.lowerBound)));
-    m_view->setTextCursor(cursor);
-    m_view->ensureCursorVisible();
-    cursor.setPosition(static_cast<int>(block.lowerBound));
-    m_view->setTextCursor(cursor);
-    m_view->ensureCursorVisible();
-    // Scrolling to the caret does not always pass through the scroll bar's signal, so the blocks
-    // now in view are coloured here.
-    applyHighlights();
+    m_view->setSelection(
+        PaneSelection::caret(static_cast<int>(std::max<std::int64_t>(block.upperBound - 1, block.lowerBound))));
+    m_view->revealCursor();
+    m_view->setSelection(PaneSelection::caret(static_cast<int>(block.lowerBound)));
+    m_view->revealCursor();
+    redraw();
     if (!m_view->window()->isVisible()) return;
-    QTextCharFormat format;
-    format.setBackground(
-        DiffPalette::color(DiffPalette::Colour::currentSearchMatch, DiffPalette::appearance(m_view->palette())));
     const std::int64_t end = std::min<std::int64_t>(block.upperBound, block.lowerBound + kIndicatorLength);
-    m_indicator = selection(m_view->document(), block.lowerBound, end, format);
-    showSelections();
+    m_indicator = TextRange{static_cast<std::size_t>(block.lowerBound), static_cast<std::size_t>(end)};
     m_indicatorTimer.start();
-}
-
-void MergeEditorController::breakUndoCoalescing() {
-    // A document merges a typed character into the previous undo level only while it is modified.
-    if (m_view) m_view->document()->setModified(false);
-}
-
-void MergeEditorController::undoStepAdded() {
-    if (!m_view) return;
-    m_undoStack.push(new PaneUndoStep(m_view->document(), m_pendingActionName.value_or(QStringLiteral("Typing"))));
 }
 
 }  // namespace brindleaf

@@ -11,14 +11,12 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QTest>
-#include <QTextDocument>
 
 #include <gtest/gtest.h>
 
 #include "app/merge/merge_line_number_ruler.h"
 #include "app/merge/merge_palette.h"
 #include "app/merge/merge_test_support.h"
-#include "app/merge/merge_text_view.h"
 #include "app/shell/action_table.h"
 #include "app/shell/focused_sessions.h"
 #include "app/shell/menu_test_support.h"
@@ -58,13 +56,8 @@ protected:
 
     std::vector<Colour> colours() const {
         std::vector<Colour> result;
-        const QColor secondary = editor->textView()->palette().color(QPalette::PlaceholderText);
-        for (const QTextEdit::ExtraSelection& selection : editor->textView()->extraSelections()) {
-            result.push_back({selection.cursor.selectionStart(), selection.cursor.selectionEnd(),
-                              selection.format.background().color(),
-                              selection.format.hasProperty(QTextFormat::ForegroundBrush) &&
-                                  selection.format.foreground().color() == secondary});
-        }
+        for (const MergeEditorController::Highlight& highlight : editor->highlights())
+            result.push_back({highlight.from, highlight.to, highlight.background, highlight.secondaryText});
         return result;
     }
 
@@ -201,11 +194,8 @@ TEST_F(MergeEditorTest, EditsKeepTheConflictsAndLinesOfTheWholeText) {
         SCOPED_TRACE(edit.name);
         const int at = edit.at(text());
         ASSERT_GE(at, 0);
-        QTextCursor cursor(editor->textView()->document());
-        cursor.setPosition(at);
-        cursor.setPosition(std::min(at + edit.removed, editor->textView()->document()->characterCount() - 1),
-                           QTextCursor::KeepAnchor);
-        cursor.insertText(edit.typed);
+        const int size = static_cast<int>(editor->text().size());
+        this->edit(at, std::min(edit.removed, size - at), edit.typed.toStdU16String());
         EXPECT_EQ(editor->conflicts(), ConflictMarkers::conflicts(editor->text()));
         EXPECT_EQ(editor->lineIndex(), LineIndex(editor->text()));
         EXPECT_EQ(editor->markerLines(), ConflictMarkers::markerLines(editor->text()));
@@ -223,16 +213,11 @@ TEST_F(MergeEditorTest, RemovingTheMarkersOfTheCurrentLastConflictMakesTheNewLas
     ASSERT_EQ(resolve(folder.write("c.txt", testing::conflictedText(3))), std::nullopt);
     session->goToConflict(2);
     const ConflictRegion last = editor->conflicts()[2];
-    QTextCursor cursor(editor->textView()->document());
-    cursor.setPosition(static_cast<int>(last.block.lowerBound));
-    cursor.setPosition(static_cast<int>(last.left.lowerBound), QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
+    edit(static_cast<int>(last.block.lowerBound), static_cast<int>(last.left.lowerBound - last.block.lowerBound), u"");
     EXPECT_EQ(editor->conflicts().size(), 2u);
     EXPECT_EQ(editor->currentConflict(), 1);
     EXPECT_EQ(session->currentConflict(), 1);
-    QTextCursor all(editor->textView()->document());
-    all.select(QTextCursor::Document);
-    all.insertText("gone\n");
+    edit(0, static_cast<int>(editor->text().size()), u"gone\n");
     EXPECT_EQ(editor->currentConflict(), std::nullopt);
     EXPECT_EQ(session->currentConflict(), std::nullopt);
     EXPECT_EQ(session->conflictStatus(), "All conflicts resolved");
@@ -261,33 +246,37 @@ TEST_F(MergeEditorTest, AResolutionIsOneUndoStepAndTypingAfterItAnother) {
     EXPECT_EQ(testing::item(menus, "undo").title(context), "Undo");
 }
 
-TEST_F(MergeEditorTest, AMergeLaidOutInTheBackgroundIsEditedColouredAndUndoneLikeAnyOther) {
-    const fs::path base = folder.write("base.txt", "one\ntwo\nthree\n");
-    ASSERT_EQ(startFiles(base, folder.write("l1.txt", "one\nL\nthree\n"), folder.write("r1.txt", "one\nR\nthree\n")),
+TEST_F(MergeEditorTest, AMergeMeasuredInTheBackgroundIsEditedColouredAndUndoneLikeAnyOther) {
+    // One conflict after a line far longer than the layout lays out whole, in a text long enough to
+    // be measured off the main thread before it is shown.
+    const std::string line(MergeEditorController::kBackgroundMeasureLength, 'a');
+    const fs::path base = folder.write("base.txt", line + "\none\ntwo\nthree\n");
+    ASSERT_EQ(startFiles(base, folder.write("l.txt", line + "\none\nL\nthree\n"),
+                         folder.write("r.txt", line + "\none\nR\nthree\n")),
               std::nullopt);
-    const QPointer<QTextDocument> first = editor->textView()->document();
-    ASSERT_EQ(startFiles(base, folder.write("l2.txt", "uno\ntwo\nthree\n"), folder.write("r2.txt", "one\ntwo\ntres\n")),
-              std::nullopt);
-    EXPECT_EQ(text(), "uno\ntwo\ntres\n");
-    EXPECT_NE(editor->textView()->document(), first.data());
-    ASSERT_TRUE(testing::processEventsUntil([&] { return first.isNull(); }));
-    EXPECT_EQ(editor->textView()->document()->defaultFont(), editor->metrics().font);
+    // The session's text is the one shown, taken at once.
+    EXPECT_EQ(editor->textView()->text(), &session->result().text());
     EXPECT_FALSE(editor->undoStack()->canUndo());
-
-    ASSERT_EQ(startFiles(base, folder.write("l3.txt", "one\nL\nthree\n"), folder.write("r3.txt", "one\nR\nthree\n")),
-              std::nullopt);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return editor->isTextReady(); }));
+    EXPECT_FALSE(editor->textView()->isReadOnly());
     ASSERT_EQ(session->conflictCount(), 1);
-    EXPECT_FALSE(colours().empty());
     session->goToConflict(0);
+    EXPECT_FALSE(colours().empty());
     session->resolveCurrent(ConflictResolution::right);
-    EXPECT_EQ(text(), "one\nR\nthree\n");
+    EXPECT_EQ(text(), line + "\none\nR\nthree\n");
     QTest::keyClicks(editor->textView(), "x");
-    EXPECT_EQ(text(), "one\nR\nxthree\n");
+    EXPECT_EQ(text(), line + "\none\nR\nxthree\n");
     EXPECT_EQ(editor->undoStack()->undoText(), "Typing");
     editor->undoStack()->undo();
     editor->undoStack()->undo();
     EXPECT_EQ(session->conflictCount(), 1);
     EXPECT_EQ(editor->conflicts().size(), 1u);
+    // Typing at the far end of the long line costs what it costs in a short one.
+    const std::int64_t laidOut = editor->textLayout()->laidOutLength();
+    placeCaret(line.size());
+    QTest::keyClicks(editor->textView(), "y");
+    EXPECT_EQ(editor->text().substr(line.size(), 2), u"y\n");
+    EXPECT_LT(editor->textLayout()->laidOutLength() - laidOut, PaneTextLayout::longLineLength);
 }
 
 TEST_F(MergeEditorTest, FindNextFromTheMenuStepsThroughTheResult) {
@@ -299,11 +288,9 @@ TEST_F(MergeEditorTest, FindNextFromTheMenuStepsThroughTheResult) {
     const MenuContext context = FocusedSessions::shared().context(window.get());
     editor->textView()->setFocus();
     testing::run(menus, "findNext", context);
-    EXPECT_EQ(editor->textView()->textCursor().selectionStart(), 0);
-    EXPECT_EQ(editor->textView()->textCursor().selectionEnd(), 5);
+    EXPECT_EQ(editor->textView()->selection(), (PaneSelection{0, 5}));
     testing::run(menus, "findNext", context);
-    EXPECT_EQ(editor->textView()->textCursor().selectionStart(), 11);
-    EXPECT_EQ(editor->textView()->textCursor().selectionEnd(), 16);
+    EXPECT_EQ(editor->textView()->selection(), (PaneSelection{11, 16}));
     EXPECT_EQ(session->searchStatus(), "2 of 2");
 }
 
@@ -313,8 +300,9 @@ TEST_F(MergeEditorTest, EveryByteSurvivesALoadASaveAndCopyAndPaste) {
         "b\r\nline\xE2\x80\xA8sep\xE2\x80\xA9para\r\n\tindent\r\nend\r\n";
     const fs::path file = folder.write("special.txt", bytes);
     ASSERT_EQ(resolve(file), std::nullopt);
-    // One block per line, as the ruler and the line index count them.
-    EXPECT_EQ(editor->textView()->document()->blockCount(), 5);
+    // The text keeps every character; only the layout shows stand-ins, so the lines are those the
+    // line feeds make, as the ruler and the line index count them.
+    EXPECT_EQ(editor->textView()->text()->lineCount(), 5);
     EXPECT_EQ(editor->lineIndex().lineCount(), 4u);
     EXPECT_FALSE(session->isDirty());
     EXPECT_TRUE(save());
@@ -322,9 +310,7 @@ TEST_F(MergeEditorTest, EveryByteSurvivesALoadASaveAndCopyAndPaste) {
 
     QTest::keyClick(editor->textView(), Qt::Key_A, Qt::ControlModifier);
     editor->textView()->copy();
-    QTextCursor cursor = editor->textView()->textCursor();
-    cursor.movePosition(QTextCursor::End);
-    editor->textView()->setTextCursor(cursor);
+    placeCaret(editor->text().size());
     editor->textView()->paste();
     EXPECT_TRUE(save());
     EXPECT_EQ(bytesOf(file), bytes + bytes);

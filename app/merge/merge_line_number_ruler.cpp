@@ -3,10 +3,9 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
-#include <QTextBlock>
+#include <QScrollBar>
 
 #include "app/merge/merge_editor_controller.h"
-#include "app/merge/merge_text_view.h"
 #include "app/ui/diff_palette.h"
 
 namespace brindleaf {
@@ -27,25 +26,25 @@ void MergeLineNumberRuler::paintEvent(QPaintEvent* event) {
     painter.fillRect(QRectF(width() - 0.5, event->rect().top(), 0.5, event->rect().height()),
                      DiffPalette::color(DiffPalette::Colour::separator, *this));
     if (!m_editor) return;
-    MergeTextView* view = m_editor->textView();
+    PaneTextView* view = m_editor->textView();
+    PaneTextLayout* layout = m_editor->textLayout();
     const std::u16string& text = m_editor->text();
-    if (!view || text.empty()) return;
+    if (!view || !layout || text.empty() || !m_editor->isTextReady()) return;
     painter.setFont(m_font);
     painter.setPen(DiffPalette::color(DiffPalette::Colour::lineNumber, *this));
     const QFontMetricsF metrics(m_font);
-    const double bottom = event->rect().bottom();
-    const bool endsWithNewline = text.back() == u'\n';
-    // Every line is one block, so the block number is the line's.
-    for (QTextBlock block = view->firstShownBlock(); block.isValid(); block = block.next()) {
-        const QRectF fragment = view->blockRect(block);
-        if (fragment.top() > bottom) break;
-        // The empty line after a final line break is no line of its own.
-        if (endsWithNewline && !block.next().isValid()) break;
-        if (fragment.bottom() < event->rect().top()) continue;
-        const int number = block.blockNumber() + 1;
+    const double offset = view->verticalScrollBar()->value();
+    const double lineHeight = layout->lineHeight();
+    // The empty line after a final line break is no line of its own.
+    const int count = view->text()->lineCount() - (text.back() == u'\n' ? 1 : 0);
+    for (int line = layout->lineAt(offset + event->rect().top()); line < count; ++line) {
+        const double top = layout->lineTop(line) - offset;
+        if (top > event->rect().bottom()) break;
+        if (top + lineHeight < event->rect().top()) continue;
+        const int number = line + 1;
         const QString label = QString::number(number);
         const double labelWidth = metrics.horizontalAdvance(label);
-        const double y = fragment.top() + (fragment.height() - metrics.height()) / 2;
+        const double y = top + (lineHeight - metrics.height()) / 2;
         painter.drawText(QPointF(kThickness - labelWidth - 6, y + metrics.ascent()), label);
         m_painted.push_back(number);
     }

@@ -133,7 +133,7 @@ OutputFile readOutput(const std::optional<Path>& url) {
 
 struct MergeSession::LoadedMerge {
     std::u16string text;
-    std::unique_ptr<MergeSessionEditor::PreparedText> prepared;
+    LineIndex lines;
     TextEncoding encoding;
     LineEnding lineEnding = LineEnding::lf;
     OutputFile output;
@@ -152,17 +152,22 @@ MergeSession::MergeSession(std::unique_ptr<MergeSessionEditor> editor, QObject* 
         const int answer = co_await std::move(task);
         co_return answer == 0;
     };
-    m_editor->setOnTextChange([self] {
-        if (self) self->textDidChange();
+    m_editor->show(m_result);
+    // Every edit, the user's or a step undone or redone; a replacement of the session's own is
+    // reported once it is complete.
+    connect(&m_result.text(), &PaneText::changed, this, [this] {
+        if (!m_isReplacing) textDidChange();
     });
     m_search = std::make_unique<ComparisonSearch>(ComparisonSearchHost{
         .searchableText = [self](PaneSide side) -> std::optional<std::u16string> {
             if (!self || side != PaneSide::left) return std::nullopt;
-            return self->m_editor->text();
+            return self->m_result.str();
         },
         .rowOfOffset =
             [self](PaneSide, std::size_t offset) {
-                return self ? static_cast<std::int64_t>(self->m_editor->lineOf(offset)) : std::int64_t{0};
+                return self
+                           ? static_cast<std::int64_t>(self->m_result.lines().line(static_cast<std::ptrdiff_t>(offset)))
+                           : std::int64_t{0};
             },
         .showMatches =
             [self](const std::vector<TextRange>& matches, const std::vector<TextRange>&,
@@ -289,7 +294,7 @@ QCoro::Task<> MergeSession::start(std::optional<MergeInput> base, MergeInput lef
     const std::uint64_t generation = ++m_loadGeneration;
     setLoading(true);
     ConflictLabels labels{.left = label(left, "left"), .base = label(base, "base"), .right = label(right, "right")};
-    auto work = [base, left, right, output, labels, prepare = m_editor->preparer()] {
+    auto work = [base, left, right, output, labels] {
         std::optional<InputText> baseText;
         if (base) baseText = readInput(*base);
         InputText leftText = readInput(left);
@@ -298,9 +303,10 @@ QCoro::Task<> MergeSession::start(std::optional<MergeInput> base, MergeInput lef
         const ThreeWayMerge merge(baseText ? std::u16string_view(baseText->text) : std::u16string_view(), leftText.text,
                                   rightText.text);
         std::u16string text = merge.text({}, labels);
-        std::unique_ptr<MergeSessionEditor::PreparedText> prepared = prepare(text);
+        // The line starts are found here, so the result takes the text at once.
+        LineIndex lines(text);
         return LoadedMerge{.text = std::move(text),
-                           .prepared = std::move(prepared),
+                           .lines = std::move(lines),
                            .encoding = outputFile.encoding.value_or(leftText.encoding),
                            .lineEnding = outputFile.lineEnding.value_or(leftText.lineEnding),
                            .output = std::move(outputFile)};
@@ -325,10 +331,10 @@ QCoro::Task<> MergeSession::start(std::optional<MergeInput> base, MergeInput lef
     m_outputSnapshot = loaded->output.snapshot;
     m_editor->setCurrentConflict(std::nullopt);
     assignProperty(this, m_currentConflict, std::optional<int>(), &MergeSession::currentConflictChanged);
-    m_editor->setText(loaded->text, std::move(loaded->prepared));
+    m_result.load(SharedText(std::move(loaded->text)), std::move(loaded->lines));
     // A new merge result counts as unsaved, but is not marked edited until it is changed.
     m_savedText.reset();
-    m_mergedText = m_editor->text();
+    m_mergedText = m_result.str();
     assignProperty(this, m_isSavedWithoutConflicts, false, &MergeSession::isSavedWithoutConflictsChanged);
     if (m_leftURL && m_rightURL) {
         RecentItems::add(RecentItem{.kind = RecentItem::Kind::merge,
@@ -343,15 +349,15 @@ QCoro::Task<> MergeSession::start(std::optional<MergeInput> base, MergeInput lef
 QCoro::Task<> MergeSession::resolveConflicts(Path url) {
     const std::uint64_t generation = ++m_loadGeneration;
     setLoading(true);
-    auto work = [url, prepare = m_editor->preparer()] {
+    auto work = [url] {
         LoadedFile loaded = TextFileLoader::load(url, kSizeLimit, std::nullopt);
         const FileSnapshot snapshot = loaded.snapshot;
         InputText text = textOf(std::move(loaded));
         if (!ConflictMarkers::hasConflicts(text.text)) text.text = withDeletionConflict(url, std::move(text.text));
-        std::unique_ptr<MergeSessionEditor::PreparedText> prepared = prepare(text.text);
-        return std::tuple(std::move(text), snapshot, std::move(prepared));
+        LineIndex lines(text.text);
+        return std::tuple(std::move(text), snapshot, std::move(lines));
     };
-    std::optional<std::tuple<InputText, FileSnapshot, std::unique_ptr<MergeSessionEditor::PreparedText>>> loaded =
+    std::optional<std::tuple<InputText, FileSnapshot, LineIndex>> loaded =
         co_await loadInBackground(generation, std::move(work));
     if (!loaded) co_return;
 
@@ -364,9 +370,9 @@ QCoro::Task<> MergeSession::resolveConflicts(Path url) {
     m_lineEnding = std::get<0>(*loaded).lineEnding;
     m_editor->setCurrentConflict(std::nullopt);
     assignProperty(this, m_currentConflict, std::optional<int>(), &MergeSession::currentConflictChanged);
-    m_editor->setText(std::get<0>(*loaded).text, std::move(std::get<2>(*loaded)));
+    m_result.load(SharedText(std::move(std::get<0>(*loaded).text)), std::move(std::get<2>(*loaded)));
     // The file as loaded is the saved result.
-    m_savedText = m_editor->text();
+    m_savedText = m_result.str();
     m_mergedText.reset();
     assignProperty(this, m_isSavedWithoutConflicts, false, &MergeSession::isSavedWithoutConflictsChanged);
     RecentItems::add(
@@ -379,16 +385,16 @@ QCoro::Task<> MergeSession::resolveConflicts(Path url) {
 void MergeSession::finishLoading() {
     assignProperty(this, m_isLoaded, true, &MergeSession::isLoadedChanged);
     assignProperty(this, m_lastSaveMessage, std::optional<std::string>(), &MergeSession::lastSaveMessageChanged);
-    assignProperty(this, m_initialConflictCount, static_cast<int>(m_editor->conflicts().size()),
+    assignProperty(this, m_initialConflictCount, static_cast<int>(m_result.conflicts().size()),
                    &MergeSession::initialConflictCountChanged);
     textDidChange();
     if (m_conflictCount > 0) goToConflict(0);
 }
 
 void MergeSession::textDidChange() {
-    const int count = static_cast<int>(m_editor->conflicts().size());
+    const int count = static_cast<int>(m_result.conflicts().size());
     assignProperty(this, m_conflictCount, count, &MergeSession::conflictCountChanged);
-    assignProperty(this, m_markerLineCount, static_cast<int>(m_editor->markerLines().size()),
+    assignProperty(this, m_markerLineCount, static_cast<int>(m_result.markerLines().size()),
                    &MergeSession::markerLineCountChanged);
     if (m_currentConflict) {
         std::optional<int> clamped =
@@ -398,13 +404,13 @@ void MergeSession::textDidChange() {
         // Blocks came back with none current (an undo of Resolve All): the one at the caret, or
         // the next one after it, is current, so the panel shows a conflict it counts.
         const std::size_t caret = m_editor->caretOffset();
-        const std::vector<ConflictRegion>& conflicts = m_editor->conflicts();
+        const std::vector<ConflictRegion>& conflicts = m_result.conflicts();
         const auto at = std::find_if(conflicts.begin(), conflicts.end(), [caret](const ConflictRegion& region) {
             return region.block.upperBound > static_cast<std::int64_t>(caret);
         });
         setCurrentConflict(at == conflicts.end() ? count - 1 : static_cast<int>(at - conflicts.begin()));
     }
-    const std::u16string& text = m_editor->text();
+    const std::u16string& text = m_result.str();
     assignProperty(this, m_isDirty, !m_savedText || *m_savedText != text, &MergeSession::isDirtyChanged);
     const std::optional<std::u16string>& unchanged = m_savedText ? m_savedText : m_mergedText;
     assignProperty(this, m_isEdited, !unchanged || *unchanged != text, &MergeSession::isEditedChanged);
@@ -415,7 +421,6 @@ void MergeSession::textDidChange() {
 void MergeSession::setCurrentConflict(std::optional<int> index) {
     assignProperty(this, m_currentConflict, index, &MergeSession::currentConflictChanged);
     m_editor->setCurrentConflict(index);
-    m_editor->applyHighlights();
 }
 
 // --- Find bar ------------------------------------------------------------------------------------
@@ -484,7 +489,7 @@ void MergeSession::replaceMatch(std::string replacement) {
     if (!canReplace()) return beep();
     const std::u16string& query = m_search->searchQuery();
     const TextSearch::Options& options = m_search->searchOptions();
-    const std::u16string text = m_editor->text();
+    const std::u16string text = m_result.str();
     // The hits may still be those of the text before an edit: the current one is replaced only
     // where the text of this moment holds it.
     std::optional<TextRange> current;
@@ -502,29 +507,42 @@ void MergeSession::replaceMatch(std::string replacement) {
     }
     const std::u16string inserted = unicode::toUtf16(replacement);
     const auto lower = static_cast<std::int64_t>(current->lower);
-    if (!m_editor->replace(IndexRange{.lowerBound = lower, .upperBound = static_cast<std::int64_t>(current->upper)},
-                           inserted, "Replace"))
+    if (!replaceInResult(IndexRange{.lowerBound = lower, .upperBound = static_cast<std::int64_t>(current->upper)},
+                         inserted, "Replace"))
         return beep();
     // On to the next hit after the replaced text, wrapping round; none when that was the last.
     if (std::optional<TextRange> next =
-            ComparisonSearchRules::firstHitFrom(query, m_editor->text(), options, current->lower + inserted.size()))
+            ComparisonSearchRules::firstHitFrom(query, m_result.str(), options, current->lower + inserted.size()))
         m_search->selectMatch(PaneSide::left, *next);
 }
 
 void MergeSession::replaceAllMatches(std::string replacement) {
     if (!canReplace()) return beep();
-    const std::u16string text = m_editor->text();
+    const std::u16string text = m_result.str();
     const std::vector<TextRange> hits = TextSearch::ranges(m_search->searchQuery(), text, m_search->searchOptions(),
                                                            std::numeric_limits<std::size_t>::max());
     if (hits.empty()) return beep();
     const std::u16string updated = ComparisonSearchRules::replacingAll(text, hits, unicode::toUtf16(replacement));
     // One step to undo, over the stretch that changed.
     const TextReplacement change = TextReplacement::minimal(text, updated);
-    if (!m_editor->replace(IndexRange{.lowerBound = change.location, .upperBound = change.location + change.length},
-                           change.replacement, "Replace All"))
+    if (!replaceInResult(IndexRange{.lowerBound = change.location, .upperBound = change.location + change.length},
+                         change.replacement, "Replace All"))
         return beep();
     // The hits that are left (a replacement may hold the query) are shown at once.
     m_search->scheduleSearch();
+}
+
+bool MergeSession::replaceInResult(const std::vector<MergeSessionEditor::Replacement>& replacements,
+                                   const std::string& actionName) {
+    m_isReplacing = true;
+    const bool replaced = m_editor->replaceEach(replacements, actionName);
+    m_isReplacing = false;
+    if (replaced) textDidChange();
+    return replaced;
+}
+
+bool MergeSession::replaceInResult(IndexRange range, std::u16string_view text, const std::string& actionName) {
+    return replaceInResult({MergeSessionEditor::Replacement{.range = range, .text = std::u16string(text)}}, actionName);
 }
 
 }  // namespace brindleaf

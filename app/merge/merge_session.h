@@ -15,6 +15,7 @@
 
 #include "app/base/searchable_session.h"
 #include "app/comparison/side_file.h"
+#include "app/merge/merge_result.h"
 #include "app/merge/merge_session_editor.h"
 #include "app/shell/session_registries.h"
 #include "app/shell/window_opener.h"
@@ -51,9 +52,10 @@ struct ConflictSections {
     bool operator==(const ConflictSections&) const = default;
 };
 
-// The model of one three-way merge window: the inputs, the result in its editor, the result file
-// with its encoding and line ending, the conflicts left and the current one, and whether the
-// result is saved. Loads, merges and writes run in the background. Main thread.
+// The model of one three-way merge window: the inputs, the result (its text, which the editor
+// shows and edits, and the conflicts in it), the result file with its encoding and line ending,
+// the current conflict, and whether the result is saved. Loads, merges and writes run in the
+// background; the result is loaded, searched and saved from its own text. Main thread.
 class MergeSession : public QObject, public QuitParticipant, public SearchableSession {
     Q_OBJECT
 
@@ -101,6 +103,8 @@ public:
     bool allowsWindowClose() const noexcept { return m_allowsWindowClose; }
     bool isSaving() const noexcept { return m_isSaving; }
     MergeSessionEditor& editor() noexcept { return *m_editor; }
+    // The result: its text (which the editor shows and edits), conflicts and marker lines.
+    const MergeResult& result() const noexcept { return m_result; }
     // "Merge — out.txt", "Merge — left.txt + right.txt" or "Merge".
     std::string windowTitle() const;
 
@@ -193,6 +197,10 @@ private:
     QCoro::Task<std::optional<std::invoke_result_t<Work&>>> loadInBackground(std::uint64_t generation, Work work);
     void finishLoading();
     void textDidChange();
+    // A change of the session's own through the editor (one undo step), reported once complete.
+    bool replaceInResult(const std::vector<MergeSessionEditor::Replacement>& replacements,
+                         const std::string& actionName);
+    bool replaceInResult(IndexRange range, std::u16string_view text, const std::string& actionName);
     void setCurrentConflict(std::optional<int> index);
     void refreshWindowState();
     void beep() const;
@@ -202,7 +210,10 @@ private:
     bool windowShouldClose();
     QCoro::Task<> confirmClose();
 
+    // Made before the editor that shows it and gone after it.
+    MergeResult m_result;
     std::unique_ptr<MergeSessionEditor> m_editor;
+    bool m_isReplacing = false;
     std::unique_ptr<ComparisonSearch> m_search;
     std::optional<Path> m_baseURL;
     std::optional<Path> m_leftURL;

@@ -21,7 +21,7 @@ std::string MergeSession::actionName(ConflictResolution resolution) {
 }
 
 void MergeSession::goToConflict(int index) {
-    const std::vector<ConflictRegion>& conflicts = m_editor->conflicts();
+    const std::vector<ConflictRegion>& conflicts = m_result.conflicts();
     if (index < 0 || index >= static_cast<int>(conflicts.size())) return;
     setCurrentConflict(index);
     m_editor->showConflict(conflicts[static_cast<std::size_t>(index)].block);
@@ -50,19 +50,19 @@ void MergeSession::goToNextConflict() {
 }
 
 void MergeSession::resolveCurrent(ConflictResolution resolution) {
-    const std::vector<ConflictRegion>& conflicts = m_editor->conflicts();
+    const std::vector<ConflictRegion>& conflicts = m_result.conflicts();
     if (!m_currentConflict || *m_currentConflict < 0 || *m_currentConflict >= static_cast<int>(conflicts.size())) {
         beep();
         return;
     }
     const int index = *m_currentConflict;
     const ConflictRegion region = conflicts[static_cast<std::size_t>(index)];
-    std::optional<std::u16string> replacement = ConflictMarkers::replacement(region, m_editor->text(), resolution);
+    std::optional<std::u16string> replacement = ConflictMarkers::replacement(region, m_result.str(), resolution);
     if (!replacement) {
         beep();
         return;
     }
-    m_editor->replace(region.block, *replacement, actionName(resolution));
+    replaceInResult(region.block, *replacement, actionName(resolution));
     // The conflict that followed takes the resolved one's place; the refused edit keeps it.
     if (m_conflictCount > 0) goToConflict(std::min(m_conflictCount - 1, index));
 }
@@ -75,14 +75,14 @@ void MergeSession::resolveAll(ConflictResolution resolution) {
     }
     // Each block on its own, so the text between them is left as it is (rewriting it all held the
     // window for a second in a large merge).
-    const std::u16string& text = m_editor->text();
+    const std::u16string& text = m_result.str();
     std::vector<MergeSessionEditor::Replacement> replacements;
-    for (const ConflictRegion& region : m_editor->conflicts()) {
+    for (const ConflictRegion& region : m_result.conflicts()) {
         std::optional<std::u16string> replacement = ConflictMarkers::replacement(region, text, resolution);
         if (!replacement) return beep();
         replacements.push_back({.range = region.block, .text = std::move(*replacement)});
     }
-    m_editor->replaceEach(replacements, actionName(resolution) + " for All");
+    replaceInResult(replacements, actionName(resolution) + " for All");
 }
 
 std::string MergeSession::conflictStatus() const {
@@ -95,23 +95,23 @@ std::string MergeSession::conflictStatus() const {
 }
 
 std::optional<std::size_t> MergeSession::firstMarkerLine() const {
-    const std::vector<std::size_t>& lines = m_editor->markerLines();
+    const std::vector<std::size_t>& lines = m_result.markerLines();
     if (lines.empty()) return std::nullopt;
-    return m_editor->lineOf(lines.front());
+    return m_result.lines().line(static_cast<std::ptrdiff_t>(lines.front()));
 }
 
 bool MergeSession::everyConflictHasBase() const {
-    const std::vector<ConflictRegion>& conflicts = m_editor->conflicts();
+    const std::vector<ConflictRegion>& conflicts = m_result.conflicts();
     return !conflicts.empty() && std::all_of(conflicts.begin(), conflicts.end(),
                                              [](const ConflictRegion& region) { return region.base.has_value(); });
 }
 
 std::optional<ConflictSections> MergeSession::currentSections() const {
-    const std::vector<ConflictRegion>& conflicts = m_editor->conflicts();
+    const std::vector<ConflictRegion>& conflicts = m_result.conflicts();
     if (!m_currentConflict || *m_currentConflict < 0 || *m_currentConflict >= static_cast<int>(conflicts.size()))
         return std::nullopt;
     const ConflictRegion& region = conflicts[static_cast<std::size_t>(*m_currentConflict)];
-    const std::u16string& text = m_editor->text();
+    const std::u16string& text = m_result.str();
     auto part = [&text](const IndexRange& range) {
         return text.substr(static_cast<std::size_t>(range.lowerBound), static_cast<std::size_t>(range.count()));
     };

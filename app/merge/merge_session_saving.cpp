@@ -59,7 +59,7 @@ QCoro::Task<bool> MergeSession::write() {
         target = co_await std::move(panel);
         if (!self || !target) co_return false;
     }
-    auto text = std::make_shared<const std::u16string>(m_editor->text());
+    auto text = std::make_shared<const std::u16string>(m_result.str());
     // A file just chosen in the panel was confirmed there (the panel asks before replacing).
     std::optional<FileSnapshot> expecting = isResultFile ? m_outputSnapshot : std::nullopt;
     if (isResultFile && !m_outputSnapshot) {

@@ -112,9 +112,7 @@ TEST_F(MergeSavingTest, AResultThatTheEncodingCannotHoldIsOfferedAsUtf8) {
         ASSERT_EQ(resolve(file), std::nullopt);
         ASSERT_NE(session->encoding(), TextEncoding::utf8());
         const std::string name = session->encoding().displayName();
-        QTextCursor cursor = editor->textView()->textCursor();
-        cursor.setPosition(4);
-        cursor.insertText(QString::fromUtf8(" \xC5\x9D"));  // ŝ: not in any Latin code page
+        edit(4, 0, u" \u015D");  // ŝ: not in any Latin code page
         questions.clear();
         answers = {c.accept};
         EXPECT_EQ(save(), c.accept);
@@ -126,7 +124,7 @@ TEST_F(MergeSavingTest, AResultThatTheEncodingCannotHoldIsOfferedAsUtf8) {
     }
     // Later saves stay in UTF-8 without asking.
     questions.clear();
-    editor->textView()->textCursor().insertText("x");
+    typeAtCaret(u"x");
     EXPECT_TRUE(save());
     EXPECT_TRUE(questions.empty());
 }
@@ -142,7 +140,7 @@ TEST_F(MergeSavingTest, AResultChangedOrDeletedOnDiskAsksBeforeItIsReplaced) {
         SCOPED_TRACE(c.name);
         const fs::path file = folder.write("result.txt", "one\n");
         ASSERT_EQ(resolve(file), std::nullopt);
-        editor->textView()->textCursor().insertText("new ");
+        typeAtCaret(u"new ");
         if (c.deleted)
             fs::remove(file);
         else
@@ -182,7 +180,7 @@ TEST_F(MergeSavingTest, AFailureAfterAgreeingToUtf8IsShown) {
     const fs::path file = folder.write("latin.txt", "caf\xE9\n");
     ASSERT_EQ(resolve(file), std::nullopt);
     // A lone surrogate fits no encoding, UTF-8 included.
-    editor->textView()->textCursor().insertText(QString(QChar(char16_t(0xD800))));
+    typeAtCaret(std::u16string(1, char16_t(0xD800)));
     answers = {true};
     EXPECT_FALSE(save());
     EXPECT_EQ(questions.size(), 1u);

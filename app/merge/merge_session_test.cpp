@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include <QTextCursor>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include "app/editor/pane_text_layout.h"
 #include "app/git_windows/git_test_support.h"
 #include "app/merge/merge_test_support.h"
 #include "app/shell/accessibility.h"
@@ -190,7 +190,7 @@ TEST_F(MergeSessionTest, ASupersededLoadChangesNothingWhenItEndsLast) {
     QCoro::Task<> first =
         session->start(MergeInput::file(slow), MergeInput::file(slow), MergeInput::file(slow), std::nullopt);
     EXPECT_EQ(resolve(conflicted), std::nullopt);
-    editor->textView()->textCursor().insertText("edited ");
+    typeAtCaret(u"edited ");
     const std::string edited = text();
     EXPECT_EQ(failureOf(std::move(first)), std::nullopt);
     EXPECT_EQ(text(), edited);
@@ -302,9 +302,7 @@ TEST_F(MergeSessionTest, ResolvingAllIsOneUndoStepNamedForAll) {
 
 TEST_F(MergeSessionTest, ResolvingAllLeavesTheCaretInTheTextBetweenBlocksAndRedoes) {
     EXPECT_EQ(resolve(folder.write("c.txt", testing::conflictedText(3))), std::nullopt);
-    QTextCursor caret(editor->textView()->document());
-    caret.setPosition(static_cast<int>(editor->text().find(u"same 2")));
-    editor->textView()->setTextCursor(caret);
+    placeCaret(editor->text().find(u"same 2"));
     session->resolveAll(ConflictResolution::right);
     const std::string resolved = "same 1\nR1\nsame 2\nR2\nsame 3\nR3\nend\n";
     EXPECT_EQ(text(), resolved);
@@ -457,6 +455,21 @@ TEST_F(MergeSessionTest, AMergeWithoutConflictsSelectsNothingAndIsDirtyUntilSave
     EXPECT_EQ(session->currentConflict(), std::nullopt);
     EXPECT_TRUE(session->isDirty());
     EXPECT_EQ(session->unsavedFileCount(), 1);
+}
+
+TEST_F(MergeSessionTest, ItStepsToAConflictOfLongLines) {
+    const std::string line(PaneTextLayout::longLineLength * 3, 'a');
+    const std::string text =
+        testing::conflictedText(2) + "<<<<<<< mine\n" + line + "L\n=======\n" + line + "R\n>>>>>>> theirs\n";
+    ASSERT_EQ(resolve(folder.write("c.txt", text)), std::nullopt);
+    ASSERT_EQ(session->conflictCount(), 3);
+    for (int index : {1, 2, 0, 2}) {
+        session->goToConflict(index);
+        EXPECT_EQ(session->currentConflict(), index);
+        EXPECT_EQ(editor->caretOffset(), static_cast<std::size_t>(editor->conflicts()[index].block.lowerBound));
+    }
+    session->goToNextConflict();
+    EXPECT_EQ(session->currentConflict(), 0);
 }
 
 }  // namespace

@@ -94,6 +94,11 @@ protected:
 
     std::string text() const { return unicode::toUtf8(editor->text()); }
 
+    // Units [at, at + removed) of the result become `typed`, as an edit of the user's.
+    void edit(int at, int removed, std::u16string_view typed) { editor->textView()->replaceAsUser(at, removed, typed); }
+    void typeAtCaret(std::u16string_view typed) { edit(editor->textView()->selection().position, 0, typed); }
+    void placeCaret(std::size_t at) { editor->textView()->setSelection(PaneSelection::caret(static_cast<int>(at))); }
+
     static std::string bytesOf(const std::filesystem::path& file) {
         std::ifstream in(file, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});

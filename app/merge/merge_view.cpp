@@ -10,7 +10,6 @@
 #include "app/merge/merge_setup_view.h"
 #include "app/merge/merge_sources_bar.h"
 #include "app/merge/merge_status_bar.h"
-#include "app/merge/merge_text_view.h"
 #include "app/ui/find_bar.h"
 #include "app/ui/view_text.h"
 
@@ -35,7 +34,7 @@ MergeView::MergeView(MergeSession& session, MergeSetup& setup, MergeEditorContro
     m_splitter = new QSplitter(Qt::Horizontal, m_merge);
     m_splitter->setObjectName("mergeSplitter");
     m_splitter->setChildrenCollapsible(false);
-    MergeTextView* text = editor.textView();
+    PaneTextView* text = editor.textView();
     text->setMinimumWidth(kEditorMinimumWidth);
     m_splitter->addWidget(text);
     m_panel = new ConflictPanel(session, m_splitter);

@@ -18,7 +18,6 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTest>
-#include <QTextCursor>
 #include <QToolButton>
 #include <QUndoStack>
 
@@ -79,6 +78,13 @@ protected:
 
     static QString textOf(QWidget& root, const char* name) { return root.findChild<QLabel*>(name)->text(); }
     static std::string text(MergeWindow& window) { return unicode::toUtf8(window.editor().text()); }
+    // Units [from, to) of the result become `typed`, as an edit of the user's.
+    static void replace(MergeWindow& window, std::size_t from, std::size_t to, std::u16string_view typed) {
+        window.editor().textView()->replaceAsUser(static_cast<int>(from), static_cast<int>(to - from), typed);
+    }
+    static void placeCaret(MergeWindow& window, std::size_t at) {
+        window.editor().textView()->setSelection(PaneSelection::caret(static_cast<int>(at)));
+    }
 
     static std::vector<QString> sideTitles(MergeWindow& window) {
         std::vector<QString> titles;
@@ -193,9 +199,7 @@ TEST_F(MergeWindowTest, UndoingResolveAllShowsTheConflictAtTheCaret) {
     // From the text between the second and the third block, and from the start.
     for (const auto& [caretBefore, current] : {std::pair{u"same 3", 2}, std::pair{u"same 1", 0}}) {
         SCOPED_TRACE(current);
-        QTextCursor caret(window.editor().textView()->document());
-        caret.setPosition(static_cast<int>(window.editor().text().find(caretBefore)));
-        window.editor().textView()->setTextCursor(caret);
+        placeCaret(window, window.editor().text().find(caretBefore));
         window.session().resolveAll(ConflictResolution::left);
         EXPECT_EQ(textOf(panel, "mergeConflictTitle"), "All conflicts resolved");
         window.editor().undoStack()->undo();
@@ -396,10 +400,7 @@ TEST_F(MergeWindowTest, AMarkerLineLeftOverIsNoResolvedResult) {
     MergeWindow& window = resolved(conflicted, /*asksThroughAlerts=*/true);
     const fs::path file = folder / "conflicted.txt";
     MergeSession& session = window.session();
-    QTextCursor cursor(window.editor().textView()->document());
-    cursor.setPosition(static_cast<int>(window.editor().text().find(u"<<<<<<<")));
-    cursor.setPosition(static_cast<int>(window.editor().text().find(u"R\n")), QTextCursor::KeepAnchor);
-    cursor.insertText("");
+    replace(window, window.editor().text().find(u"<<<<<<<"), window.editor().text().find(u"R\n"), u"");
     ASSERT_EQ(text(window), "one\nR\n>>>>>>> theirs\ntwo\n");
     EXPECT_EQ(session.conflictCount(), 0);
 
@@ -425,9 +426,7 @@ TEST_F(MergeWindowTest, AMarkerLineLeftOverIsNoResolvedResult) {
     EXPECT_EQ(testing::readFile(file), conflicted);
 
     // The line gone, the result is resolved and saves without a question.
-    cursor.setPosition(static_cast<int>(window.editor().text().find(u">>>>>>>")));
-    cursor.setPosition(static_cast<int>(window.editor().text().find(u"two")), QTextCursor::KeepAnchor);
-    cursor.insertText("");
+    replace(window, window.editor().text().find(u">>>>>>>"), window.editor().text().find(u"two"), u"");
     EXPECT_EQ(textOf(bar, "mergeConflictStatus"), "All conflicts resolved");
     EXPECT_EQ(textOf(panel, "mergeDoneText"), "Every conflict is resolved.");
     EXPECT_EQ(panel.findChild<QLabel*>("mergeDoneSymbol")->property("symbol").toString(), "checkmark.circle.fill");
@@ -540,15 +539,14 @@ TEST_F(MergeWindowTest, AWaitingLaunchSucceedsOnlyWithAResultSavedFreeOfConflict
     EXPECT_TRUE(QCoro::waitFor(session.save()));
     EXPECT_FALSE(ticket->hasFailed());
     // A marker line typed back and saved again undoes it.
-    QTextCursor cursor(window->editor().textView()->document());
-    cursor.insertText("=======\n");
+    window->editor().textView()->replaceAsUser(0, 0, u"=======\n");
     EXPECT_TRUE(QCoro::waitFor(session.save()));
     EXPECT_TRUE(ticket->hasFailed());
     window->editor().undoStack()->undo();
     EXPECT_TRUE(QCoro::waitFor(session.save()));
     EXPECT_FALSE(ticket->hasFailed());
     // An edit not saved leaves the file as saved: the launch still succeeds when the window goes.
-    cursor.insertText("=======\n");
+    window->editor().textView()->replaceAsUser(0, 0, u"=======\n");
     delete window;
     EXPECT_TRUE(testing::processEventsUntil([&] { return ticket->isFinished(); }));
     EXPECT_FALSE(ticket->hasFailed());
@@ -703,7 +701,7 @@ TEST_F(MergeWindowTest, TheCompareMenuStepsAndResolvesThroughTheSession) {
     EXPECT_EQ(session.conflictCount(), 0);
     EXPECT_FALSE(testing::item(menus, "useLeftForAll").isEnabled(context));
     EXPECT_FALSE(testing::item(menus, "nextDifference").isEnabled(context));
-    EXPECT_EQ(window.session().editor().text(), u"same 1\nR1\nsame 2\nL2\nR2\nsame 3\nL3\nend\n");
+    EXPECT_EQ(window.session().result().str(), u"same 1\nR1\nsame 2\nL2\nR2\nsame 3\nL3\nend\n");
     while (window.editor().undoStack()->canUndo()) window.editor().undoStack()->undo();
     EXPECT_EQ(session.conflictCount(), 3);
     testing::run(menus, "useRightForAll", context);
@@ -743,22 +741,22 @@ TEST_F(MergeWindowTest, FindAndReplaceReplacesInTheResult) {
     ASSERT_TRUE(testing::processEventsUntil([&] { return session.searchStatus() == "3 matches"; }));
     QTest::keyClicks(bar->replaceField(), "omega");
     ASSERT_TRUE(replace->isEnabled());
-    window.editor().textView()->moveCursor(QTextCursor::Start);
+    placeCaret(window, 0);
     // The first Replace shows the hit it takes; the second replaces it and goes on.
     replace->click();
     ASSERT_TRUE(testing::processEventsUntil([&] { return session.searchStatus() == "1 of 3"; }));
     replace->click();
-    EXPECT_EQ(session.editor().text(), u"omega\n<<<<<<< L\nalpha one\n=======\nbeta\n>>>>>>> R\nalpha end\n");
+    EXPECT_EQ(session.result().str(), u"omega\n<<<<<<< L\nalpha one\n=======\nbeta\n>>>>>>> R\nalpha end\n");
     EXPECT_EQ(window.editor().undoStack()->undoText(), "Replace");
     EXPECT_TRUE(session.isDirty());
 
     ASSERT_TRUE(testing::processEventsUntil([&] { return replaceAll->isEnabled() && session.hasSearchMatches(); }));
     replaceAll->click();
-    EXPECT_EQ(session.editor().text(), u"omega\n<<<<<<< L\nomega one\n=======\nbeta\n>>>>>>> R\nomega end\n");
+    EXPECT_EQ(session.result().str(), u"omega\n<<<<<<< L\nomega one\n=======\nbeta\n>>>>>>> R\nomega end\n");
     EXPECT_EQ(session.conflictCount(), 1);
     EXPECT_EQ(window.editor().undoStack()->undoText(), "Replace All");
     window.editor().undoStack()->undo();
-    EXPECT_EQ(session.editor().text(), u"omega\n<<<<<<< L\nalpha one\n=======\nbeta\n>>>>>>> R\nalpha end\n");
+    EXPECT_EQ(session.result().str(), u"omega\n<<<<<<< L\nalpha one\n=======\nbeta\n>>>>>>> R\nalpha end\n");
     window.editor().undoStack()->undo();
     EXPECT_FALSE(session.isDirty());
 }

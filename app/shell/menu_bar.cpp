@@ -12,7 +12,6 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPlainTextEdit>
 #include <QTextDocument>
 #include <QTextEdit>
 #include <QUndoStack>
@@ -139,11 +138,7 @@ bool canEditCommand(std::string_view command, QWidget* focus) {
     }
     QTextDocument* document = nullptr;
     bool readOnly = false, selection = false;
-    if (auto* text = qobject_cast<QPlainTextEdit*>(focus)) {
-        document = text->document();
-        readOnly = text->isReadOnly();
-        selection = text->textCursor().hasSelection();
-    } else if (auto* rich = qobject_cast<QTextEdit*>(focus)) {
+    if (auto* rich = qobject_cast<QTextEdit*>(focus)) {
         document = rich->document();
         readOnly = rich->isReadOnly();
         selection = rich->textCursor().hasSelection();

@@ -2,14 +2,13 @@
 
 #include <QApplication>
 #include <QMetaObject>
-#include <QPlainTextEdit>
 #include <QTextEdit>
 
 namespace brindleaf::TextFinder {
 
 namespace {
 
-// A text view that is neither of Qt's gives its selection as "selectedPlainText" and reveals its caret
+// A text view of the editor's own (not Qt's) gives its selection as "selectedPlainText" and reveals its caret
 // with `revealCursor`.
 bool isOwnTextView(const QWidget* widget) {
     return widget->property("selectedPlainText").isValid();
@@ -20,8 +19,7 @@ QWidget* target(QWidget* window) {
     if (!window) return nullptr;
     QWidget* focus = window->focusWidget();
     if (!focus) return nullptr;
-    if (!qobject_cast<QTextEdit*>(focus) && !qobject_cast<QPlainTextEdit*>(focus) && !isOwnTextView(focus))
-        return nullptr;
+    if (!qobject_cast<QTextEdit*>(focus) && !isOwnTextView(focus)) return nullptr;
     return focus->property("usesFindBar").toBool() ? focus : nullptr;
 }
 
@@ -55,8 +53,6 @@ std::optional<std::u16string> selectedText(QWidget* window) {
     QString selection;
     if (auto* edit = qobject_cast<QTextEdit*>(view))
         selection = edit->textCursor().selectedText();
-    else if (auto* plain = qobject_cast<QPlainTextEdit*>(view))
-        selection = plain->textCursor().selectedText();
     else
         selection = view->property("selectedPlainText").toString();
     return firstSelectedLine(selection.toStdU16String());
@@ -66,8 +62,6 @@ void jumpToSelection(QWidget* window) {
     QWidget* view = target(window);
     if (auto* edit = qobject_cast<QTextEdit*>(view))
         edit->ensureCursorVisible();
-    else if (auto* plain = qobject_cast<QPlainTextEdit*>(view))
-        plain->centerCursor();
     else if (view && view->metaObject()->indexOfMethod("revealCursor()") >= 0)
         QMetaObject::invokeMethod(view, "revealCursor");
     else

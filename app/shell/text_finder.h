@@ -9,8 +9,8 @@ class QWidget;
 namespace brindleaf {
 
 // The find commands of windows that have no find bar of their own, sent to the focused text view
-// of a window. A text view takes part when it is a QTextEdit or QPlainTextEdit whose property
-// "usesFindBar" is true; it receives the action through its invokable
+// of a window. A text view takes part when it is a QTextEdit or the editor's own text view whose
+// property "usesFindBar" is true; it receives the action through its invokable
 // `performTextFinderAction(int)`. Main thread.
 namespace TextFinder {
 
