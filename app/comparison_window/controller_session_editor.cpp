@@ -16,14 +16,9 @@ ControllerSessionEditor::~ControllerSessionEditor() {
     m_controller->setDelegate(nullptr);
 }
 
-void ControllerSessionEditor::setDocument(const Document& document, PaneSide side) {
-    switch (document.kind) {
-        case Document::Kind::text:
-            m_controller->setDocument(PaneDocument::makeText(document.text, document.lines), side);
-            break;
-        case Document::Kind::empty: m_controller->setDocument(PaneDocument::makeEmpty(), side); break;
-        case Document::Kind::binary: m_controller->setDocument(PaneDocument::makeBinary(), side); break;
-    }
+void ControllerSessionEditor::showTexts(PaneText& left, PaneText& right, QUndoStack& undoStack) {
+    m_controller->setUndoStack(undoStack);
+    m_controller->showTexts(left, right);
 }
 
 void ControllerSessionEditor::showComparison(std::optional<DiffLayout> layout,
@@ -33,28 +28,12 @@ void ControllerSessionEditor::showComparison(std::optional<DiffLayout> layout,
     m_controller->showComparison(std::move(layout), std::move(inlineChanges), movedBlocks, currentDifference);
 }
 
-void ControllerSessionEditor::replaceText(const std::u16string& text, const std::string& actionName, PaneSide side) {
-    // The caret moves this causes are not the user's.
-    m_controller->setPerformingProgrammaticChange(true);
-    m_controller->pane(side).replaceText(text, QString::fromStdString(actionName), m_controller->undoManager());
-    m_controller->setPerformingProgrammaticChange(false);
-}
-
-void ControllerSessionEditor::editorTextDidChange(CompareEditorController&, PaneSide side) {
-    if (m_delegate) m_delegate->editorTextDidChange(side);
-}
-
 void ControllerSessionEditor::editorDocumentDidBecomeReady(CompareEditorController&, PaneSide side) {
     if (m_delegate) m_delegate->editorDocumentDidBecomeReady(side);
 }
 
 void ControllerSessionEditor::editorDidFocus(CompareEditorController&, PaneSide side) {
     if (m_delegate) m_delegate->editorDidFocus(side);
-}
-
-void ControllerSessionEditor::editorDidEditLines(CompareEditorController&, std::optional<LineEdit> edit,
-                                                 PaneSide side) {
-    if (m_delegate) m_delegate->editorDidEditLines(edit, side);
 }
 
 void ControllerSessionEditor::editorDidMoveCursor(CompareEditorController&, std::int64_t line, std::int64_t column,

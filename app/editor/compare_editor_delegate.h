@@ -13,18 +13,15 @@ namespace brindleaf {
 
 class CompareEditorController;
 
-// What the comparison editor reports to its owner. The editor holds its delegate without owning
-// it; the owner clears it (or outlives the editor).
+// What the comparison editor reports to its owner (edits of the texts reach their owner from the
+// texts). The editor holds its delegate without owning it; the owner clears it (or outlives the
+// editor).
 class CompareEditorDelegate {
 public:
     virtual ~CompareEditorDelegate() = default;
 
-    // After every change of a side's text: typing, paste, drop, undo, redo, a replacement.
-    virtual void editorTextDidChange(CompareEditorController& editor, PaneSide side) = 0;
     // A side's text view took the keyboard focus.
     virtual void editorDidFocus(CompareEditorController& editor, PaneSide side) = 0;
-    // After each edit of a side's text, in lines; absent when the edit has no line form.
-    virtual void editorDidEditLines(CompareEditorController& editor, std::optional<LineEdit> edit, PaneSide side) = 0;
     // After every selection change: the caret's 0-based line and UTF-16 column.
     virtual void editorDidMoveCursor(CompareEditorController& editor, std::int64_t line, std::int64_t column,
                                      PaneSide side, bool byUser) = 0;
