@@ -25,6 +25,7 @@
 #include "app/shell/report_exporter.h"
 #include "app/shell/window_helpers.h"
 #include "app/text/line_index_edit.h"
+#include "core/base/file_url.h"
 #include "core/base/files.h"
 #include "core/base/unicode.h"
 #include "core/diff/text_comparison.h"
@@ -407,9 +408,11 @@ std::string ComparisonSession::syntaxLanguageName() const {
 void ComparisonSession::updateSyntaxLanguages() {
     for (PaneSide side : PaneSides::allCases) {
         const SyntaxLanguage* wanted = m_isSyntaxHighlightingEnabled ? language(side) : nullptr;
-        const SyntaxLanguage* current = m_editor->syntaxLanguage(side);
+        const SyntaxLanguage*& current = m_shownLanguages[index(side)];
         bool same = (!wanted && !current) || (wanted && current && wanted->id == current->id);
-        if (!same) m_editor->setSyntaxLanguage(wanted, side);
+        if (same) continue;
+        current = wanted;
+        m_editor->setSyntaxLanguage(wanted, side);
     }
 }
 
@@ -1055,6 +1058,17 @@ void ComparisonSession::textDidChange(PaneSide side, const PaneText::Change& cha
     if (isSearchVisible() && !m_search.searchQuery().empty()) scheduleSearch(kSearchEditDelay);
 }
 
+bool ComparisonSession::handleDrop(const QList<QUrl>& files, PaneSide side) {
+    std::vector<Path> paths;
+    for (const QUrl& url : files) {
+        // The encoded form keeps a name's bytes even where they are not UTF-8.
+        if (!url.isLocalFile()) continue;
+        if (std::optional<Path> path = FileUrl::toPath(url.toEncoded().toStdString()))
+            paths.push_back(std::move(*path));
+    }
+    return handleDrop(paths, side);
+}
+
 void ComparisonSession::editorDidFocus(PaneSide side) {
     assignProperty(this, m_focusedSide, side, &ComparisonSession::focusedSideChanged);
     refreshWindowState();
@@ -1065,8 +1079,18 @@ void ComparisonSession::editorDidMoveCursor(std::int64_t line, std::int64_t colu
     // Only the user's caret picks a difference; moves made by program (the session's own edits
     // among them) never do.
     if (!byUser || m_isEditingText) return;
-    std::optional<std::int64_t> found = m_editor->differenceIndex(line, side);
+    std::optional<std::int64_t> found = differenceIndex(line, side);
     if (found && found != m_currentDifference) setCurrentDifference(found);
+}
+
+std::optional<std::int64_t> ComparisonSession::differenceIndex(std::int64_t line, PaneSide side) const {
+    // The differences shown are those of the texts as they are only until the next edit.
+    if (!m_diff || !m_isDiffCurrent) return std::nullopt;
+    const std::vector<DiffBlock>& blocks = m_diff->differences();
+    auto found = std::partition_point(blocks.begin(), blocks.end(),
+                                      [&](const DiffBlock& block) { return block.lines(side).upperBound <= line; });
+    if (found == blocks.end() || !found->lines(side).contains(line)) return std::nullopt;
+    return static_cast<std::int64_t>(found - blocks.begin());
 }
 
 bool ComparisonSession::takesEdits(PaneSide side, bool overridingLock) const {

@@ -315,13 +315,14 @@ public:
 
     // --- Navigating, copying, aligning, swapping and locking (comparison_session_navigation.cpp) ---
     // Selects a difference; with `reveal` also announces it. An index out of range is ignored.
-    void selectDifference(std::int64_t index, bool reveal);
+    // (Also the difference picked in the gutter or the overview bar.)
+    void selectDifference(std::int64_t index, bool reveal) override;
     bool canGoToPreviousDifference() const;
     void goToPreviousDifference();
     bool canGoToNextDifference() const;
     void goToNextDifference();
     bool canCopy(TransferDirection direction) const;
-    void copyDifference(std::int64_t index, TransferDirection direction);
+    void copyDifference(std::int64_t index, TransferDirection direction) override;
     void copyAll(TransferDirection direction);
     // The alignment the two cursors would make, and the align command's title.
     std::optional<SyncPoint> cursorSyncPoint() const;
@@ -493,18 +494,14 @@ private:
                      bool overridingLock = false);
     bool takesEdits(PaneSide side, bool overridingLock) const;
     void setReadOnly(bool readOnly, PaneSide side);
+    // The difference whose lines on `side` hold `line`; none while the texts were edited since.
+    std::optional<std::int64_t> differenceIndex(std::int64_t line, PaneSide side) const;
 
     // SessionEditor::Delegate
     void editorDidFocus(PaneSide side) override;
     void editorDidMoveCursor(std::int64_t line, std::int64_t column, PaneSide side, bool byUser) override;
-    // A difference picked in the gutter or the overview bar; an index out of range is ignored.
-    void editorDidSelectDifference(std::int64_t index) override { selectDifference(index, /*reveal=*/false); }
-    void editorDidRequestCopy(std::int64_t index, TransferDirection direction) override {
-        copyDifference(index, direction);
-    }
-    bool editorDidReceiveDrop(const std::vector<Path>& files, PaneSide side) override {
-        return handleDrop(files, side);
-    }
+    // Files dropped on a side's text: their paths, names' bytes kept, as `handleDrop` takes them.
+    bool handleDrop(const QList<QUrl>& files, PaneSide side) override;
     void editorDocumentDidBecomeReady(PaneSide side) override;
 
     void updateSyntaxLanguages();
@@ -598,6 +595,8 @@ private:
     std::array<PaneText*, 2> m_texts{};
     std::array<PaneDocument::Kind, 2> m_textKinds{PaneDocument::Kind::empty, PaneDocument::Kind::empty};
     std::array<bool, 2> m_readOnly{};
+    // The languages the editor was told to colour the sides in.
+    std::array<const SyntaxLanguage*, 2> m_shownLanguages{};
     QUndoStack m_undoStack;
     // A named step of the session is being made: the carets it moves are not the user's.
     bool m_isEditingText = false;

@@ -807,7 +807,7 @@ TEST_F(ComparisonSessionTest, DropsRouteFoldersImagesAndTablesToOtherWindows) {
     ASSERT_TRUE(testing::processEventsUntil([&] { return other->right().isLoaded(); }));
     EXPECT_EQ(other->left().url, png1);
     EXPECT_EQ(other->right().url, csv);
-    EXPECT_FALSE(other->handleDrop({}, PaneSide::left));
+    EXPECT_FALSE(other->handleDrop(std::vector<std::filesystem::path>{}, PaneSide::left));
 }
 
 TEST_F(ComparisonSessionTest, ClosingAnEditedWindowAsksAndDontSaveCloses) {

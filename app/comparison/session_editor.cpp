@@ -10,17 +10,10 @@
 
 namespace brindleaf {
 
-PlainSessionEditor::~PlainSessionEditor() {
-    for (const QMetaObject::Connection& connection : m_edits) QObject::disconnect(connection);
-}
-
 void PlainSessionEditor::showTexts(PaneText& left, PaneText& right, QUndoStack& undoStack) {
     m_sides[0].text = &left;
     m_sides[1].text = &right;
     m_undoStack = &undoStack;
-    // As the widget editor: an edit outdates the comparison shown.
-    for (PaneText* text : {&left, &right})
-        m_edits.push_back(QObject::connect(text, &PaneText::changed, text, [this] { m_isOutdated = true; }));
 }
 
 const std::u16string& PlainSessionEditor::text(PaneSide side) const {
@@ -44,19 +37,9 @@ void PlainSessionEditor::focus(PaneSide side) {
 void PlainSessionEditor::showComparison(std::optional<DiffLayout> layout, std::vector<std::optional<InlineChanges>>,
                                         const std::vector<MovedBlock>&, std::optional<std::int64_t> currentDifference) {
     m_layout = std::move(layout);
-    m_isOutdated = false;
     m_currentDifference = currentDifference;
     ++m_showComparisonCount;
     ++m_rebuildCount;
-}
-
-std::optional<std::int64_t> PlainSessionEditor::differenceIndex(std::int64_t line, PaneSide side) const {
-    if (!m_layout || m_isOutdated) return std::nullopt;
-    for (const DiffLayout::Region& region : m_layout->regions()) {
-        const IndexRange& lines = side == PaneSide::left ? region.block.left : region.block.right;
-        if (lines.contains(line)) return region.differenceIndex;
-    }
-    return std::nullopt;
 }
 
 std::int64_t PlainSessionEditor::rowOfOffset(std::size_t offset, PaneSide side) const {
@@ -93,7 +76,6 @@ void PlainSessionEditor::setWrapsLines(bool wraps) {
 void PlainSessionEditor::edit(const std::u16string& text, PaneSide side) {
     PaneText* shown = m_sides[index(side)].text;
     if (!shown) return;
-    m_isOutdated = true;
     // Only what changed, as typing it would.
     const TextReplacement replacement = TextReplacement::minimal(shown->view(), text);
     shown->replace(static_cast<int>(replacement.location), static_cast<int>(replacement.length),

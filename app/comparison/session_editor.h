@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/editor/compare_editor_delegate.h"
 #include "app/text/pane_document.h"
 #include "app/text/pane_text.h"
 #include "core/base/pane_side.h"
@@ -28,21 +29,9 @@ namespace brindleaf {
 // to this seam; `PlainSessionEditor` keeps what it was told without widgets. Main thread.
 class SessionEditor {
 public:
-    // The editor's calls back to the session, made after the change they report.
-    class Delegate {
-    public:
-        virtual ~Delegate() = default;
-        virtual void editorDidFocus(PaneSide side) = 0;
-        virtual void editorDidMoveCursor(std::int64_t line, std::int64_t column, PaneSide side, bool byUser) = 0;
-        // The user picked a difference in the gutter or the overview bar.
-        virtual void editorDidSelectDifference(std::int64_t index) = 0;
-        // The user asked, in the gutter, for a difference to be copied across.
-        virtual void editorDidRequestCopy(std::int64_t index, TransferDirection direction) = 0;
-        // Files dropped on a side; answers whether the drop was taken.
-        virtual bool editorDidReceiveDrop(const std::vector<std::filesystem::path>& files, PaneSide side) = 0;
-        // A side's document, built in the background after `setDocument`, is shown and takes edits.
-        virtual void editorDocumentDidBecomeReady(PaneSide side) = 0;
-    };
+    // The editor's calls back to the session, made after the change they report: focus, the caret,
+    // a difference picked or asked to be copied in the gutter, files dropped, a side ready.
+    using Delegate = CompareEditorDelegate;
 
     virtual ~SessionEditor() = default;
 
@@ -64,8 +53,6 @@ public:
                                 std::vector<std::optional<InlineChanges>> inlineChanges,
                                 const std::vector<MovedBlock>& movedBlocks,
                                 std::optional<std::int64_t> currentDifference) = 0;
-    // The difference whose lines on `side` hold `line` in the current layout; none while outdated.
-    virtual std::optional<std::int64_t> differenceIndex(std::int64_t line, PaneSide side) const = 0;
 
     // Navigating: the current difference, showing one, and the caret on a 0-based line (the
     // editor clamps it to the side's lines).
@@ -82,7 +69,6 @@ public:
                                   std::optional<std::pair<PaneSide, TextRange>> current) = 0;
     virtual void revealSearchMatch(TextRange range, PaneSide side) = 0;
 
-    virtual const SyntaxLanguage* syntaxLanguage(PaneSide side) const = 0;
     virtual void setSyntaxLanguage(const SyntaxLanguage* language, PaneSide side) = 0;
 
     virtual void setFoldContext(std::int64_t lines) = 0;
@@ -98,7 +84,6 @@ public:
 class PlainSessionEditor : public SessionEditor {
 public:
     PlainSessionEditor() = default;
-    ~PlainSessionEditor() override;
 
     void setDelegate(Delegate* delegate) override { m_delegate = delegate; }
     void showTexts(PaneText& left, PaneText& right, QUndoStack& undoStack) override;
@@ -109,7 +94,6 @@ public:
     void showComparison(std::optional<DiffLayout> layout, std::vector<std::optional<InlineChanges>> inlineChanges,
                         const std::vector<MovedBlock>& movedBlocks,
                         std::optional<std::int64_t> currentDifference) override;
-    std::optional<std::int64_t> differenceIndex(std::int64_t line, PaneSide side) const override;
     void setCurrentDifference(std::optional<std::int64_t> index) override { m_currentDifference = index; }
     void revealDifference(std::int64_t index, std::optional<PaneSide> placeCaretOn) override {
         m_revealedDifferences.push_back({index, placeCaretOn});
@@ -122,7 +106,7 @@ public:
     void revealSearchMatch(TextRange range, PaneSide side) override {
         m_revealedSearchMatches.push_back({side, range});
     }
-    const SyntaxLanguage* syntaxLanguage(PaneSide side) const override { return m_sides[index(side)].language; }
+    const SyntaxLanguage* syntaxLanguage(PaneSide side) const { return m_sides[index(side)].language; }
     void setSyntaxLanguage(const SyntaxLanguage* language, PaneSide side) override;
     void setFoldContext(std::int64_t lines) override { m_foldContext = lines; }
     void setShowsInvisibles(bool shows) override { m_showsInvisibles = shows; }
@@ -176,10 +160,8 @@ private:
 
     Delegate* m_delegate = nullptr;
     std::array<Side, 2> m_sides{};
-    std::vector<QMetaObject::Connection> m_edits;
     QUndoStack* m_undoStack = nullptr;
     std::optional<DiffLayout> m_layout;
-    bool m_isOutdated = false;
     std::optional<std::int64_t> m_currentDifference;
     std::optional<PaneSide> m_focused;
     int m_showComparisonCount = 0;

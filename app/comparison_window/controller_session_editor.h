@@ -11,15 +11,15 @@
 namespace brindleaf {
 
 // The session's editor in a window: the two-pane comparison editor, whose reports reach the
-// session. Needs the application object (it makes widgets).
-class ControllerSessionEditor : public SessionEditor, private CompareEditorDelegate {
+// session directly (it is the editor's delegate). Needs the application object (it makes widgets).
+class ControllerSessionEditor : public SessionEditor {
 public:
     ControllerSessionEditor();
     ~ControllerSessionEditor() override;
 
     CompareEditorController& controller() noexcept { return *m_controller; }
 
-    void setDelegate(Delegate* delegate) override { m_delegate = delegate; }
+    void setDelegate(Delegate* delegate) override { m_controller->setDelegate(delegate); }
     void showTexts(PaneText& left, PaneText& right, QUndoStack& undoStack) override;
     void showDocument(PaneDocument::Kind kind, PaneSide side) override { m_controller->showDocument(kind, side); }
     bool isDocumentReady(PaneSide side) const override { return m_controller->isDocumentReady(side); }
@@ -28,9 +28,6 @@ public:
     void showComparison(std::optional<DiffLayout> layout, std::vector<std::optional<InlineChanges>> inlineChanges,
                         const std::vector<MovedBlock>& movedBlocks,
                         std::optional<std::int64_t> currentDifference) override;
-    std::optional<std::int64_t> differenceIndex(std::int64_t line, PaneSide side) const override {
-        return m_controller->differenceIndex(line, side);
-    }
     void setCurrentDifference(std::optional<std::int64_t> index) override { m_controller->setCurrentDifference(index); }
     void revealDifference(std::int64_t index, std::optional<PaneSide> placeCaretOn) override {
         m_controller->reveal(index, placeCaretOn);
@@ -48,9 +45,6 @@ public:
         m_controller->revealSearchMatch(
             {static_cast<std::int64_t>(range.lower), static_cast<std::int64_t>(range.upper)}, side);
     }
-    const SyntaxLanguage* syntaxLanguage(PaneSide side) const override {
-        return m_controller->pane(side).syntaxLanguage();
-    }
     void setSyntaxLanguage(const SyntaxLanguage* language, PaneSide side) override {
         m_controller->pane(side).setSyntaxLanguage(language);
     }
@@ -62,16 +56,7 @@ public:
     bool isWrappingLimited() const override { return m_controller->isWrappingLimited(); }
 
 private:
-    void editorDidFocus(CompareEditorController&, PaneSide side) override;
-    void editorDidMoveCursor(CompareEditorController&, std::int64_t line, std::int64_t column, PaneSide side,
-                             bool byUser) override;
-    void selectDifference(std::int64_t index, bool reveal) override;
-    void copyDifference(std::int64_t index, TransferDirection direction) override;
-    bool handleDrop(const QList<QUrl>& files, PaneSide side) override;
-    void editorDocumentDidBecomeReady(CompareEditorController&, PaneSide side) override;
-
     std::unique_ptr<CompareEditorController> m_controller;
-    Delegate* m_delegate = nullptr;
 };
 
 }  // namespace brindleaf

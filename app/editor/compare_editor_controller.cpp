@@ -135,7 +135,7 @@ void CompareEditorController::paneDocumentDidBecomeReady(EditorPane& pane) {
     } else {
         updateContentHeights();
     }
-    if (m_delegate) m_delegate->editorDocumentDidBecomeReady(*this, pane.side());
+    if (m_delegate) m_delegate->editorDocumentDidBecomeReady(pane.side());
 }
 
 void CompareEditorController::setDocument(const PaneDocument& document, PaneSide side) {
@@ -526,7 +526,7 @@ void CompareEditorController::paneSelectionDidChange(EditorPane& changed) {
     const auto line = static_cast<std::int64_t>(lineIndex.line(location));
     const auto column = location - static_cast<std::int64_t>(lineIndex.start(line).value_or(0));
     const bool byUser = !m_isPerformingProgrammaticChange && view->window() && QApplication::focusWidget() == view;
-    if (m_delegate) m_delegate->editorDidMoveCursor(*this, line, column, changed.side(), byUser);
+    if (m_delegate) m_delegate->editorDidMoveCursor(line, column, changed.side(), byUser);
 }
 
 void CompareEditorController::clearUndoHistory() {

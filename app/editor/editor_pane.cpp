@@ -729,7 +729,7 @@ QCoro::Task<> EditorPane::highlight(QPointer<EditorPane> pane, SharedText text, 
 }
 
 void EditorPane::textViewDidBecomeFirstResponder() {
-    if (m_controller && m_controller->delegate()) m_controller->delegate()->editorDidFocus(*m_controller, m_side);
+    if (m_controller && m_controller->delegate()) m_controller->delegate()->editorDidFocus(m_side);
 }
 
 void EditorPane::didReceiveDroppedFiles(const QList<QUrl>& files) {

@@ -61,9 +61,8 @@ public:
         bool operator==(const CursorMove&) const = default;
     };
 
-    void editorDidFocus(CompareEditorController&, PaneSide side) override { focuses.push_back(side); }
-    void editorDidMoveCursor(CompareEditorController&, std::int64_t line, std::int64_t column, PaneSide side,
-                             bool byUser) override {
+    void editorDidFocus(PaneSide side) override { focuses.push_back(side); }
+    void editorDidMoveCursor(std::int64_t line, std::int64_t column, PaneSide side, bool byUser) override {
         cursorMoves.push_back(CursorMove{line, column, side, byUser});
     }
     void selectDifference(std::int64_t index, bool reveal) override { selections.emplace_back(index, reveal); }
