@@ -24,6 +24,8 @@
 #include "app/shell/recent_items.h"
 #include "app/shell/report_exporter.h"
 #include "app/shell/window_helpers.h"
+#include "app/text/line_index_edit.h"
+#include "core/base/file_url.h"
 #include "core/base/files.h"
 #include "core/base/unicode.h"
 #include "core/diff/text_comparison.h"
@@ -102,6 +104,7 @@ std::string ComparisonSession::Pane::displayName() const {
 ComparisonSession::ComparisonSession(std::unique_ptr<SessionEditor> editor, QObject* parent)
     : QObject(parent),
       m_files{std::make_unique<SideFile>(), std::make_unique<SideFile>()},
+      m_texts{new PaneText(this), new PaneText(this)},
       m_editor(editor ? std::move(editor) : std::make_unique<PlainSessionEditor>()),
       m_jsonSniffs{std::make_unique<JsonSniff>(), std::make_unique<JsonSniff>()},
       m_jsonSniffer(&JSONDocument::looksLikeJSON) {
@@ -124,6 +127,13 @@ ComparisonSession::ComparisonSession(std::unique_ptr<SessionEditor> editor, QObj
     m_editor->setSyncsHorizontalScrolling(m_syncsHorizontalScrolling);
     m_editor->setWrapsLines(m_wrapsLines);
     m_editor->setDelegate(this);
+    m_editor->showTexts(*m_texts[0], *m_texts[1], m_undoStack);
+    // After the editor's own: its panes and views have followed an edit when the session hears of it.
+    for (PaneText* text : m_texts) {
+        connect(text, &PaneText::changed, this, [this, text](const PaneText::Change& change) {
+            textDidChange(text == m_texts[0] ? PaneSide::left : PaneSide::right, change);
+        });
+    }
     // The quit question counted these panes and the user chose to lose them: the window closes for
     // the quit without asking again, which would keep the application running.
     connect(&AppDelegate::shared(), &AppDelegate::willTerminate, this, [this] { m_allowsWindowClose = true; });
@@ -149,7 +159,7 @@ ComparisonSession::ComparisonSession(std::unique_ptr<SessionEditor> editor, QObj
 
 ComparisonSearchHost ComparisonSession::searchHost() {
     return {
-        .searchableText = [this](PaneSide side) -> std::optional<std::u16string> { return m_editor->text(side); },
+        .searchableText = [this](PaneSide side) -> std::optional<std::u16string> { return text(side).str(); },
         .rowOfOffset = [this](PaneSide side, std::size_t offset) { return m_editor->rowOfOffset(offset, side); },
         .showMatches =
             [this](const std::vector<TextRange>& left, const std::vector<TextRange>& right,
@@ -300,7 +310,7 @@ bool ComparisonSession::isEmpty() const {
 }
 
 bool ComparisonSession::untitledTextLooksLikeJSON(PaneSide side) const {
-    return m_editor->text(side).size() < kJsonSniffLimit && m_jsonSniffs[index(side)]->looksLikeJSON;
+    return text(side).str().size() < kJsonSniffLimit && m_jsonSniffs[index(side)]->looksLikeJSON;
 }
 
 // --- JSON sniffs ------------------------------------------------------------------------------------
@@ -313,14 +323,21 @@ bool ComparisonSession::isSniffingJSON() const {
     return m_jsonSniffs[0]->isDue || m_jsonSniffs[1]->isDue;
 }
 
-void ComparisonSession::setEditorDocument(const SessionEditor::Document& document, PaneSide side) {
-    m_editor->setDocument(document, side);
+void ComparisonSession::showSideText(const PaneDocument& document, PaneSide side) {
+    m_textKinds[index(side)] = document.kind();
+    // A load is no edit: the text reports a reset, and the editor is told what it now shows.
+    text(side).setText(document.sharedText(), document.lines());
+    m_editor->showDocument(document.kind(), side);
+}
+
+void ComparisonSession::setSideText(const PaneDocument& document, PaneSide side) {
+    showSideText(document, side);
     JsonSniff& sniff = *m_jsonSniffs[index(side)];
     ++sniff.version;
     // Observers hear of the new text through its pane, which is stored next.
     sniff.looksLikeJSON = false;
     sniff.delay.stop();
-    sniff.isDue = JSONDocument::startsLikeJSON(m_editor->text(side));
+    sniff.isDue = JSONDocument::startsLikeJSON(text(side).str());
     startJSONSniff(sniff);
 }
 
@@ -328,7 +345,7 @@ void ComparisonSession::textMayNoLongerBeJSON(PaneSide side) {
     JsonSniff& sniff = *m_jsonSniffs[index(side)];
     ++sniff.version;
     // Only the white space before the first character is read here, whatever the text's length.
-    if (!JSONDocument::startsLikeJSON(m_editor->text(side))) {
+    if (!JSONDocument::startsLikeJSON(text(side).str())) {
         sniff.isDue = false;
         sniff.delay.stop();
         setLooksLikeJSON(sniff, false);
@@ -343,7 +360,7 @@ void ComparisonSession::startJSONSniff(JsonSniff& sniff) {
     if (!sniff.isDue || sniff.isRunning) return;
     sniff.isRunning = true;
     ++m_formatSniffCount;
-    runJSONSniff(sniff, sniff.version, m_editor->sharedText(sideOf(sniff)));
+    runJSONSniff(sniff, sniff.version, text(sideOf(sniff)).shared());
 }
 
 QCoro::Task<> ComparisonSession::runJSONSniff(JsonSniff& sniff, std::uint64_t version, SharedText text) {
@@ -394,9 +411,11 @@ std::string ComparisonSession::syntaxLanguageName() const {
 void ComparisonSession::updateSyntaxLanguages() {
     for (PaneSide side : PaneSides::allCases) {
         const SyntaxLanguage* wanted = m_isSyntaxHighlightingEnabled ? language(side) : nullptr;
-        const SyntaxLanguage* current = m_editor->syntaxLanguage(side);
+        const SyntaxLanguage*& current = m_shownLanguages[index(side)];
         bool same = (!wanted && !current) || (wanted && current && wanted->id == current->id);
-        if (!same) m_editor->setSyntaxLanguage(wanted, side);
+        if (same) continue;
+        current = wanted;
+        m_editor->setSyntaxLanguage(wanted, side);
     }
 }
 
@@ -409,7 +428,7 @@ void ComparisonSession::attach(QWidget* window) {
     QPointer<ComparisonSession> self(this);
     m_closeGuard = new WindowCloseGuard(
         window, [self] { return self ? self->windowShouldClose() : true; },
-        [self]() -> QUndoStack* { return self ? self->m_editor->undoStack() : nullptr; });
+        [self]() -> QUndoStack* { return self ? &self->m_undoStack : nullptr; });
     refreshWindowState();
 }
 
@@ -646,8 +665,8 @@ QCoro::Task<> ComparisonSession::loadDocument(Path url, PaneSide side) {
     pane.documentKind = extracted->kind;
     pane.isLockedByUser = m_panes[index(side)].isLockedByUser;
     // An extracted document is never edited, whatever the lock says.
-    setEditorDocument({.kind = SessionEditor::Document::Kind::text, .text = pane.savedText}, side);
-    m_editor->setReadOnly(true, side);
+    setSideText(PaneDocument::makeText(pane.savedText), side);
+    setReadOnly(true, side);
     storePane(side, std::move(pane));
     finishReplacement(side, /*addsRecentItem=*/true);
 }
@@ -666,22 +685,20 @@ void ComparisonSession::apply(LoadedFile file, PaneSide side, std::optional<Stri
     pane.cursor = CursorPosition{};
     pane.isLockedByUser = locked;
     pane.chosenEncoding = effective;
-    SessionEditor::Document document;
+    PaneDocument document = PaneDocument::makeBinary();
     if (TextFileContent* content = file.content.text()) {
         pane.encoding = content->encoding;
         pane.lineEnding = content->lineEnding;
         pane.hasMixedLineEndings = content->lineEndingStatistics.isMixed();
         // One copy of the text: the saved text and the editor's share what was loaded.
         pane.savedText = SharedText(std::move(content->text));
-        document = {
-            .kind = SessionEditor::Document::Kind::text, .text = pane.savedText, .lines = std::move(file.lines)};
+        document = PaneDocument::makeText(pane.savedText, std::move(file.lines));
     } else {
         pane.binaryByteCount = file.content.byteCount();
-        document = {.kind = SessionEditor::Document::Kind::binary};
     }
     // A copy taken from an archive is never written back (Save As keeps the edits elsewhere).
-    m_editor->setReadOnly(locked || isArchiveCopy(file.url), side);
-    setEditorDocument(document, side);
+    setReadOnly(locked || isArchiveCopy(file.url), side);
+    setSideText(document, side);
     storePane(side, std::move(pane));
     finishReplacement(side, /*addsRecentItem=*/true);
 }
@@ -693,8 +710,8 @@ void ComparisonSession::setUntitledText(std::u16string text, PaneSide side, Line
     pane.lineEnding = lineEnding;
     pane.isDirty = !text.empty();
     pane.cursor = CursorPosition{};
-    m_editor->setReadOnly(false, side);
-    setEditorDocument({.kind = SessionEditor::Document::Kind::text, .text = SharedText(std::move(text))}, side);
+    setReadOnly(false, side);
+    setSideText(PaneDocument::makeText(std::move(text)), side);
     storePane(side, std::move(pane));
     finishReplacement(side, /*addsRecentItem=*/false);
 }
@@ -704,8 +721,8 @@ void ComparisonSession::clear(PaneSide side) {
     Pane pane;
     pane.isLockedByUser = m_panes[index(side)].isLockedByUser;
     storePane(side, std::move(pane));
-    m_editor->setReadOnly(false, side);
-    setEditorDocument({.kind = SessionEditor::Document::Kind::empty}, side);
+    setReadOnly(false, side);
+    setSideText(PaneDocument::makeEmpty(), side);
     finishReplacement(side, /*addsRecentItem=*/false);
 }
 
@@ -736,7 +753,7 @@ void ComparisonSession::finishReplacement(PaneSide side, bool addsRecentItem) {
     updateSyntaxLanguages();
     if (addsRecentItem && !m_holdsRecentItem) addRecentItem();
     // Undo never reaches across a load.
-    m_editor->clearUndoHistory();
+    m_undoStack.clear();
     assignProperty(this, m_currentDifference, std::optional<std::int64_t>{},
                    &ComparisonSession::currentDifferenceChanged);
     ++m_textGeneration;
@@ -773,7 +790,7 @@ QCoro::Task<> ComparisonSession::pasteText(std::optional<std::u16string> text, P
     const bool editable =
         pane.isLoaded() && !pane.binaryByteCount && !pane.revision && !pane.documentKind && !pane.isLockedByUser;
     if (editable) {
-        m_editor->replaceText(content.text, "Paste Text", side);
+        replaceText(side, content.text, "Paste Text");
         m_editor->focus(side);
         co_return;
     }
@@ -857,7 +874,7 @@ QCoro::Task<> ComparisonSession::reopen(PaneSide side, StringEncoding encoding) 
         Pane pane = m_panes[index(side)];
         pane.isLockedByUser = true;
         storePane(side, std::move(pane));
-        m_editor->setReadOnly(true, side);
+        setReadOnly(true, side);
     }
 }
 
@@ -918,8 +935,8 @@ void ComparisonSession::scheduleComparison(std::optional<std::chrono::millisecon
     // every keystroke. The outcome is the same: each edit raises the generation and schedules anew,
     // so texts that changed since this call are never compared under this call's generation.
     ComparisonSnapshot snapshot{
-        .left = delay ? SharedText() : m_editor->sharedText(PaneSide::left),
-        .right = delay ? SharedText() : m_editor->sharedText(PaneSide::right),
+        .left = delay ? SharedText() : text(PaneSide::left).shared(),
+        .right = delay ? SharedText() : text(PaneSide::right).shared(),
         .settings = {.options = m_options,
                      .leftLanguage = m_options.ignoreComments ? language(PaneSide::left) : nullptr,
                      .rightLanguage = m_options.ignoreComments ? language(PaneSide::right) : nullptr,
@@ -939,8 +956,8 @@ void ComparisonSession::scheduleComparison(std::optional<std::chrono::millisecon
     auto pending = std::make_shared<ComparisonSnapshot>(std::move(snapshot));
     QTimer::singleShot(*delay, Qt::PreciseTimer, this, [this, pending, token] {
         if (token.stop_requested() || pending->generation != m_textGeneration) return;
-        pending->left = m_editor->sharedText(PaneSide::left);
-        pending->right = m_editor->sharedText(PaneSide::right);
+        pending->left = text(PaneSide::left).shared();
+        pending->right = text(PaneSide::right).shared();
         startComparison(std::move(*pending), token);
     });
 }
@@ -1025,19 +1042,37 @@ void ComparisonSession::applyComparison(TextComparison output) {
     emit comparisonApplied();
 }
 
-void ComparisonSession::editorTextDidChange(PaneSide side) {
+void ComparisonSession::textDidChange(PaneSide side, const PaneText::Change& change) {
+    if (!m_syncPoints.empty()) {
+        const LineEdit edit = brindleaf::lineEdit(text(side), change);
+        std::vector<SyncPoint> moved;
+        for (const SyncPoint& point : m_syncPoints) {
+            if (std::optional<SyncPoint> adjusted = point.adjusted(edit, side)) moved.push_back(*adjusted);
+        }
+        setSyncPoints(std::move(moved));
+    }
     ++m_textGeneration;
     textMayNoLongerBeJSON(side);
     updatePane(side, [&](Pane& pane) {
         // Sizes first, then one block compare: this runs on every keystroke over texts of any length.
-        const std::u16string& text = m_editor->text(side);
-        pane.isDirty = !(pane.savedText == text);
+        pane.isDirty = !(pane.savedText == text(side).str());
     });
     assignProperty(this, m_lastSaveMessage, std::optional<std::string>{}, &ComparisonSession::lastSaveMessageChanged);
     refreshWindowState();
     assignProperty(this, m_isDiffCurrent, false, &ComparisonSession::isDiffCurrentChanged);
     scheduleComparison(kEditDelay);
     if (isSearchVisible() && !m_search.searchQuery().empty()) scheduleSearch(kSearchEditDelay);
+}
+
+bool ComparisonSession::handleDrop(const QList<QUrl>& files, PaneSide side) {
+    std::vector<Path> paths;
+    for (const QUrl& url : files) {
+        // The encoded form keeps a name's bytes even where they are not UTF-8.
+        if (!url.isLocalFile()) continue;
+        if (std::optional<Path> path = FileUrl::toPath(url.toEncoded().toStdString()))
+            paths.push_back(std::move(*path));
+    }
+    return handleDrop(paths, side);
 }
 
 void ComparisonSession::editorDidFocus(PaneSide side) {
@@ -1047,21 +1082,53 @@ void ComparisonSession::editorDidFocus(PaneSide side) {
 
 void ComparisonSession::editorDidMoveCursor(std::int64_t line, std::int64_t column, PaneSide side, bool byUser) {
     updatePane(side, [&](Pane& pane) { pane.cursor = CursorPosition{.line = line + 1, .column = column + 1}; });
-    // Only the user's caret picks a difference; moves made by program never do.
-    if (!byUser) return;
-    std::optional<std::int64_t> found = m_editor->differenceIndex(line, side);
+    // Only the user's caret picks a difference; moves made by program (the session's own edits
+    // among them) never do.
+    if (!byUser || m_isEditingText) return;
+    std::optional<std::int64_t> found = differenceIndex(line, side);
     if (found && found != m_currentDifference) setCurrentDifference(found);
 }
 
-void ComparisonSession::editorDidEditLines(std::optional<LineEdit> edit, PaneSide side) {
-    if (m_syncPoints.empty()) return;
-    std::vector<SyncPoint> moved;
-    if (edit) {
-        for (const SyncPoint& point : m_syncPoints) {
-            if (std::optional<SyncPoint> adjusted = point.adjusted(*edit, side)) moved.push_back(*adjusted);
-        }
-    }
-    setSyncPoints(std::move(moved));
+std::optional<std::int64_t> ComparisonSession::differenceIndex(std::int64_t line, PaneSide side) const {
+    // The differences shown are those of the texts as they are only until the next edit.
+    if (!m_diff || !m_isDiffCurrent) return std::nullopt;
+    const std::vector<DiffBlock>& blocks = m_diff->differences();
+    auto found = std::partition_point(blocks.begin(), blocks.end(),
+                                      [&](const DiffBlock& block) { return block.lines(side).upperBound <= line; });
+    if (found == blocks.end() || !found->lines(side).contains(line)) return std::nullopt;
+    return static_cast<std::int64_t>(found - blocks.begin());
+}
+
+bool ComparisonSession::takesEdits(PaneSide side, bool overridingLock) const {
+    // As the editor: an empty or binary side, and one whose layout is still being built, take no
+    // edits, the session's included; a read-only one only those that override its lock.
+    if (m_textKinds[index(side)] != PaneDocument::Kind::text || !m_editor->isDocumentReady(side)) return false;
+    return overridingLock || !m_readOnly[index(side)];
+}
+
+bool ComparisonSession::replaceText(PaneSide side, std::u16string_view replacement, const std::string& actionName,
+                                    bool overridingLock) {
+    if (!takesEdits(side, overridingLock)) return false;
+    m_isEditingText = true;
+    const bool changed =
+        PaneEditStep::replaceAll(m_undoStack, text(side), replacement, QString::fromStdString(actionName));
+    m_isEditingText = false;
+    return changed;
+}
+
+bool ComparisonSession::replaceText(PaneSide side, std::vector<PaneEditStep::Replacement> replacements,
+                                    const std::string& actionName, bool overridingLock) {
+    if (!takesEdits(side, overridingLock)) return false;
+    m_isEditingText = true;
+    const bool changed =
+        PaneEditStep::apply(m_undoStack, text(side), std::move(replacements), QString::fromStdString(actionName));
+    m_isEditingText = false;
+    return changed;
+}
+
+void ComparisonSession::setReadOnly(bool readOnly, PaneSide side) {
+    m_readOnly[index(side)] = readOnly;
+    m_editor->setReadOnly(readOnly, side);
 }
 
 // --- Status texts and exports -------------------------------------------------------------------------
@@ -1165,10 +1232,9 @@ QCoro::Task<std::string> ComparisonSession::patchText() {
     };
     auto ending = [](LineEnding lineEnding) { return unicode::toUtf8(sequence(lineEnding)); };
     UnifiedDiff::Side from{
-        .text = m_editor->text(PaneSide::left), .label = "a/" + label(left()), .lineEnding = ending(left().lineEnding)};
-    UnifiedDiff::Side to{.text = m_editor->text(PaneSide::right),
-                         .label = "b/" + label(right()),
-                         .lineEnding = ending(right().lineEnding)};
+        .text = text(PaneSide::left).str(), .label = "a/" + label(left()), .lineEnding = ending(left().lineEnding)};
+    UnifiedDiff::Side to{
+        .text = text(PaneSide::right).str(), .label = "b/" + label(right()), .lineEnding = ending(right().lineEnding)};
     // One patch at a time; a newer request or the session's end stops the one being written.
     m_patchStop.request_stop();
     m_patchStop = std::stop_source();
@@ -1181,8 +1247,8 @@ QCoro::Task<std::string> ComparisonSession::patchText() {
 std::optional<std::string> ComparisonSession::reportHTML() const {
     if (!bothTextsLoaded() || !m_diff || !m_isDiffCurrent) return std::nullopt;
     auto title = [](const Pane& pane) { return pane.url ? pane.url->string() : pane.displayName(); };
-    return HTMLReport::fileComparison(title(left()), title(right()), m_editor->text(PaneSide::left),
-                                      m_editor->text(PaneSide::right), *m_diff, optionsSummary(), 3,
+    return HTMLReport::fileComparison(title(left()), title(right()), text(PaneSide::left).str(),
+                                      text(PaneSide::right).str(), *m_diff, optionsSummary(), 3,
                                       std::chrono::system_clock::now());
 }
 

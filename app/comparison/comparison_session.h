@@ -16,6 +16,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
+#include <QUndoStack>
 
 #include "app/base/searchable_session.h"
 #include "app/comparison/comparison_search.h"
@@ -27,6 +28,9 @@
 #include "app/shell/session_registries.h"
 #include "app/shell/window_opener.h"
 #include "app/shell/window_requests.h"
+#include "app/text/pane_document.h"
+#include "app/text/pane_edit_step.h"
+#include "app/text/pane_text.h"
 #include "core/base/pane_side.h"
 #include "core/base/uuid.h"
 #include "core/diff/diff_options.h"
@@ -143,6 +147,18 @@ public:
     ~ComparisonSession() override;
 
     SessionEditor& editor() noexcept { return *m_editor; }
+
+    // --- Texts ---
+    // Each side's text, owned here: loads set it, comparing, searching, saving and exporting read
+    // it, and the editor shows and edits it (every edit reaches the session as its `changed`).
+    const PaneText& text(PaneSide side) const noexcept { return *m_texts[index(side)]; }
+    PaneText& text(PaneSide side) noexcept { return *m_texts[index(side)]; }
+    // What the side's text stands for: a text, nothing, or a file that is not text.
+    PaneDocument::Kind textKind(PaneSide side) const noexcept { return m_textKinds[index(side)]; }
+    // The side takes no edits from the user (the session's own, such as a reload, still may).
+    bool isReadOnly(PaneSide side) const noexcept { return m_readOnly[index(side)]; }
+    // The window's undo stack: typing and the session's named steps on both texts.
+    QUndoStack& undoStack() noexcept { return m_undoStack; }
 
     // --- State ---
     const Pane& left() const noexcept { return m_panes[0]; }
@@ -301,13 +317,14 @@ public:
 
     // --- Navigating, copying, aligning, swapping and locking (comparison_session_navigation.cpp) ---
     // Selects a difference; with `reveal` also announces it. An index out of range is ignored.
-    void selectDifference(std::int64_t index, bool reveal);
+    // (Also the difference picked in the gutter or the overview bar.)
+    void selectDifference(std::int64_t index, bool reveal) override;
     bool canGoToPreviousDifference() const;
     void goToPreviousDifference();
     bool canGoToNextDifference() const;
     void goToNextDifference();
     bool canCopy(TransferDirection direction) const;
-    void copyDifference(std::int64_t index, TransferDirection direction);
+    void copyDifference(std::int64_t index, TransferDirection direction) override;
     void copyAll(TransferDirection direction);
     // The alignment the two cursors would make, and the align command's title.
     std::optional<SyncPoint> cursorSyncPoint() const;
@@ -469,20 +486,25 @@ private:
     // Tells observers when the linked folder comparison goes away.
     void watchLinkedFolderSession();
 
+    // Every edit of a side's text, once, after it: dirtiness, comparing, searching, and the
+    // hand-made alignments moved or dropped.
+    void textDidChange(PaneSide side, const PaneText::Change& change);
+    // A named undoable step on a side that takes edits (`overridingLock`: also a locked one, as
+    // a reload does); false when nothing changed or the side takes no edits.
+    bool replaceText(PaneSide side, std::u16string_view text, const std::string& actionName,
+                     bool overridingLock = false);
+    bool replaceText(PaneSide side, std::vector<PaneEditStep::Replacement> replacements, const std::string& actionName,
+                     bool overridingLock = false);
+    bool takesEdits(PaneSide side, bool overridingLock) const;
+    void setReadOnly(bool readOnly, PaneSide side);
+    // The difference whose lines on `side` hold `line`; none while the texts were edited since.
+    std::optional<std::int64_t> differenceIndex(std::int64_t line, PaneSide side) const;
+
     // SessionEditor::Delegate
-    void editorTextDidChange(PaneSide side) override;
     void editorDidFocus(PaneSide side) override;
     void editorDidMoveCursor(std::int64_t line, std::int64_t column, PaneSide side, bool byUser) override;
-    // Moves or drops the hand-made alignments.
-    void editorDidEditLines(std::optional<LineEdit> edit, PaneSide side) override;
-    // A difference picked in the gutter or the overview bar; an index out of range is ignored.
-    void editorDidSelectDifference(std::int64_t index) override { selectDifference(index, /*reveal=*/false); }
-    void editorDidRequestCopy(std::int64_t index, TransferDirection direction) override {
-        copyDifference(index, direction);
-    }
-    bool editorDidReceiveDrop(const std::vector<Path>& files, PaneSide side) override {
-        return handleDrop(files, side);
-    }
+    // Files dropped on a side's text: their paths, names' bytes kept, as `handleDrop` takes them.
+    bool handleDrop(const QList<QUrl>& files, PaneSide side) override;
     void editorDocumentDidBecomeReady(PaneSide side) override;
 
     void updateSyntaxLanguages();
@@ -534,8 +556,11 @@ private:
     bool matchesFormatRule(const SyntaxLanguage& language, const std::function<bool(PaneSide)>& textPasses) const;
     struct JsonSniff;
     PaneSide sideOf(const JsonSniff& sniff) const;
-    // Gives the side a new text in the editor; its JSON answer is no until the new text is sniffed.
-    void setEditorDocument(const SessionEditor::Document& document, PaneSide side);
+    // Gives the side a new text and tells the editor; its JSON answer is no until the new text is
+    // sniffed.
+    void setSideText(const PaneDocument& document, PaneSide side);
+    // The same without a new sniff: the text's answer comes with it (a swap).
+    void showSideText(const PaneDocument& document, PaneSide side);
     // After an edit: a sniff after a pause, or no at once when the text cannot be JSON.
     void textMayNoLongerBeJSON(PaneSide side);
     void startJSONSniff(JsonSniff& sniff);
@@ -569,6 +594,15 @@ private:
     std::array<std::uint64_t, 2> m_documentTickets{};
     SaveLocationChooser m_saveLocationChooser;
 
+    // Before the editor, which shows them and ends first.
+    std::array<PaneText*, 2> m_texts{};
+    std::array<PaneDocument::Kind, 2> m_textKinds{PaneDocument::Kind::empty, PaneDocument::Kind::empty};
+    std::array<bool, 2> m_readOnly{};
+    // The languages the editor was told to colour the sides in.
+    std::array<const SyntaxLanguage*, 2> m_shownLanguages{};
+    QUndoStack m_undoStack;
+    // A named step of the session is being made: the carets it moves are not the user's.
+    bool m_isEditingText = false;
     std::unique_ptr<SessionEditor> m_editor;
     std::array<Pane, 2> m_panes{};
     // After the editor, which it reads and highlights, so that it ends first.

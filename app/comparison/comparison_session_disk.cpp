@@ -87,16 +87,12 @@ QCoro::Task<> ComparisonSession::reloadFromDisk(PaneSide side) {
     pane.savedText = SharedText(content->text);
     pane.diskChange.reset();
     storePane(side, std::move(pane));
-    // One undoable step; the edit report re-compares and re-searches as for any edit. A side locked by
-    // the user (or an archive's copy) refuses edits, so it is opened for this one replacement.
-    if (m_editor->text(side) != content->text) {
-        const bool readOnly = m_panes[index(side)].isLockedByUser || isArchiveCopy(url);
-        if (readOnly) m_editor->setReadOnly(false, side);
-        m_editor->replaceText(content->text, "Reload from Disk", side);
-        if (readOnly) m_editor->setReadOnly(true, side);
-    }
+    // One undoable step; the edit re-compares and re-searches as any edit does. It is made on a side
+    // locked by the user (or an archive's copy) too, which refuses only the user's edits.
+    if (text(side).str() != content->text)
+        replaceText(side, content->text, "Reload from Disk", /*overridingLock=*/true);
     Pane after = m_panes[index(side)];
-    const bool dirty = m_editor->text(side) != after.savedText;
+    const bool dirty = text(side).str() != after.savedText;
     if (after.isDirty != dirty) {
         after.isDirty = dirty;
         storePane(side, std::move(after));

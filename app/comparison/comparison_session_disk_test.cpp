@@ -11,6 +11,7 @@
 #include "app/shell/comparison_settings.h"
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"
+#include "app/text/pane_edit_step.h"
 #include "core/base/test_support.h"
 
 namespace brindleaf {
@@ -227,7 +228,8 @@ TEST_F(ComparisonSessionDiskTest, ALockedSideOfTheWidgetEditorIsReloadedInPlace)
     ComparisonSession session(std::move(owned));
     fs::path file = folder.write("locked.txt", "disk 1\n");
     run(session.load(file, PaneSide::left));
-    controller.pane(PaneSide::left).replaceText(u"my edit\n", "Typing", controller.undoManager());
+    PaneEditStep::replaceAll(controller.undoManager(), controller.pane(PaneSide::left).paneText(), u"my edit\n",
+                             QStringLiteral("Typing"));
     session.toggleLock(PaneSide::left);
     ASSERT_TRUE(controller.pane(PaneSide::left).isReadOnly());
     folder.write("locked.txt", "disk 2, longer\n");
@@ -278,7 +280,7 @@ TEST_F(ComparisonSessionDiskTest, AFileThatTurnedBinaryShowsAsBinary) {
     folder.write("b.dat", std::string("\0\1\2\3", 4));
     examine(*session, file);
     EXPECT_EQ(session->left().binaryByteCount, 4);
-    EXPECT_EQ(plain->document(PaneSide::left).kind, SessionEditor::Document::Kind::binary);
+    EXPECT_EQ(session->textKind(PaneSide::left), PaneDocument::Kind::binary);
 }
 
 }  // namespace

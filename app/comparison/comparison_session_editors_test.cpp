@@ -7,7 +7,9 @@
 
 #include "app/comparison/comparison_session.h"
 #include "app/comparison/comparison_test_support.h"
+#include "app/editor/pane_text_view.h"
 #include "core/base/test_support.h"
+#include "core/base/unicode.h"
 #include "core/git/git_client.h"
 #include "core/text/tool_runner.h"
 
@@ -67,6 +69,35 @@ TEST_P(ComparisonSessionEditorsTest, SwappingSidesMirrorsTheAlignments) {
         settle(*session);
         EXPECT_EQ(session->syncPoints(), swapped ? mirrored : points) << "kept by the comparison after the swap";
     }
+}
+
+// Each edit reaches the session once, from the side's own text, in lines; a load never does.
+TEST_P(ComparisonSessionEditorsTest, EditsReachTheSessionOnceFromTheTextAndLoadsNever) {
+    auto session = makeSession();
+    std::vector<PaneSide> edits;
+    for (PaneSide side : PaneSides::allCases)
+        QObject::connect(&session->text(side), &PaneText::changed, session.get(),
+                         [&edits, side] { edits.push_back(side); });
+    loadBoth(*session, numberedLines(false), numberedLines(true));
+    EXPECT_TRUE(edits.empty());
+    EXPECT_FALSE(session->left().isDirty);
+    EXPECT_EQ(undoStack().count(), 0);
+    EXPECT_EQ(text(PaneSide::left), unicode::toUtf16(numberedLines(false)));
+
+    session->setSyncPoints({{.left = 20, .right = 21}, {.left = 2, .right = 2}});
+    const std::int64_t generation = session->textGeneration();
+    // A new line before line 5 (0-based 4) of the left side.
+    const int at = session->text(PaneSide::left).lineStart(4);
+    if (widget) {
+        widget->pane(PaneSide::left).textView()->replaceAsUser(at, 0, u"new\n");
+    } else {
+        session->text(PaneSide::left).replace(at, 0, u"new\n");
+    }
+    EXPECT_EQ(edits, std::vector<PaneSide>{PaneSide::left});
+    EXPECT_EQ(session->textGeneration(), generation + 1);
+    EXPECT_TRUE(session->left().isDirty);
+    EXPECT_EQ(session->syncPoints(), (std::vector<SyncPoint>{{.left = 21, .right = 21}, {.left = 2, .right = 2}}));
+    EXPECT_EQ(editorSyncPoints(), session->syncPoints());
 }
 
 TEST_P(ComparisonSessionEditorsTest, TypingAfterTheOtherSideIsReplacedIsOneUndoStep) {

@@ -38,10 +38,10 @@ TEST_P(ComparisonSessionLoadingTest, TheSavedTextSharesTheLoadedTextUntilAnEdit)
     run(session->load(folder.write("left.txt", longText("\n")), PaneSide::left));
     run(session->load(folder.write("right.txt", "other\n"), PaneSide::right));
     ASSERT_TRUE(settled(*session));
-    EXPECT_TRUE(session->left().savedText.sharesStorageWith(session->editor().sharedText(PaneSide::left)));
+    EXPECT_TRUE(session->left().savedText.sharesStorageWith(session->text(PaneSide::left).shared()));
     EXPECT_FALSE(session->left().isDirty);
     type("x", PaneSide::left);
-    EXPECT_FALSE(session->left().savedText.sharesStorageWith(session->editor().sharedText(PaneSide::left)));
+    EXPECT_FALSE(session->left().savedText.sharesStorageWith(session->text(PaneSide::left).shared()));
     EXPECT_EQ(text(PaneSide::left), session->left().savedText.str() + u"x");
     EXPECT_TRUE(session->left().isDirty);
 }
@@ -99,12 +99,12 @@ TEST_F(ComparisonSessionBuildingTest, ALongSideTakesNoEditsOrSavesUntilItsDocume
         const ComparisonSession::Pane& pane = session.left();
         if (!pane.url || !pane.isLoading || controller.isDocumentReady(PaneSide::left) || sawBuilding) return;
         sawBuilding = true;
-        EXPECT_EQ(session.editor().text(PaneSide::left), unicode::toUtf16(text));
+        EXPECT_EQ(session.text(PaneSide::left).str(), unicode::toUtf16(text));
         EXPECT_FALSE(session.canCopy(TransferDirection::rightToLeft));
         EXPECT_FALSE(session.canSave(PaneSide::left));
         session.copyAll(TransferDirection::rightToLeft);
         run(session.pasteText(u"pasted", PaneSide::left));
-        EXPECT_EQ(session.editor().text(PaneSide::left), unicode::toUtf16(text));
+        EXPECT_EQ(session.text(PaneSide::left).str(), unicode::toUtf16(text));
     });
     run(session.load(folder.write("left.txt", text), PaneSide::left));
     EXPECT_TRUE(sawBuilding);
@@ -114,7 +114,7 @@ TEST_F(ComparisonSessionBuildingTest, ALongSideTakesNoEditsOrSavesUntilItsDocume
     EXPECT_EQ(controller.leftPane().text(), unicode::toUtf16(text));
     EXPECT_TRUE(session.canCopy(TransferDirection::rightToLeft));
     session.copyAll(TransferDirection::rightToLeft);
-    EXPECT_EQ(session.editor().text(PaneSide::left), u"short\n");
+    EXPECT_EQ(session.text(PaneSide::left).str(), u"short\n");
 }
 
 // A load asked for while the last one's document is still being built supersedes it: the side ends

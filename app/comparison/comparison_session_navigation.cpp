@@ -84,13 +84,13 @@ void ComparisonSession::copyDifference(std::int64_t differenceIndex, TransferDir
     }
     const DiffBlock block = m_diff->differences()[static_cast<std::size_t>(differenceIndex)];
     std::optional<std::u16string> text =
-        ChangeTransfer::apply(block, direction, m_editor->text(PaneSide::left), m_editor->text(PaneSide::right));
+        ChangeTransfer::apply(block, direction, this->text(PaneSide::left).str(), this->text(PaneSide::right).str());
     if (!text) {
         beep();
         return;
     }
     const bool toRight = direction == TransferDirection::leftToRight;
-    m_editor->replaceText(*text, toRight ? "Copy to Right" : "Copy to Left", TransferDirections::target(direction));
+    replaceText(TransferDirections::target(direction), *text, toRight ? "Copy to Right" : "Copy to Left");
     setCurrentDifference(differenceIndex);
     scheduleComparison();
 }
@@ -100,10 +100,9 @@ void ComparisonSession::copyAll(TransferDirection direction) {
         beep();
         return;
     }
-    const std::u16string text = m_editor->text(TransferDirections::source(direction));
     const bool toRight = direction == TransferDirection::leftToRight;
-    m_editor->replaceText(text, toRight ? "Copy All to Right" : "Copy All to Left",
-                          TransferDirections::target(direction));
+    replaceText(TransferDirections::target(direction), text(TransferDirections::source(direction)).view(),
+                toRight ? "Copy All to Right" : "Copy All to Left");
     setCurrentDifference(std::nullopt);
     scheduleComparison();
 }
@@ -176,16 +175,15 @@ void ComparisonSession::swapSides() {
         beep();
         return;
     }
-    auto documentOf = [this](PaneSide side) -> SessionEditor::Document {
+    auto documentOf = [this](PaneSide side) {
         const Pane& pane = m_panes[index(side)];
-        if (pane.binaryByteCount) return {.kind = SessionEditor::Document::Kind::binary};
-        if (pane.isLoaded() || pane.isDirty)
-            return {.kind = SessionEditor::Document::Kind::text, .text = m_editor->sharedText(side)};
-        return {.kind = SessionEditor::Document::Kind::empty};
+        if (pane.binaryByteCount) return PaneDocument::makeBinary();
+        if (pane.isLoaded() || pane.isDirty) return PaneDocument::makeText(text(side).shared(), text(side).lines());
+        return PaneDocument::makeEmpty();
     };
-    SessionEditor::Document leftDocument = documentOf(PaneSide::left);
-    SessionEditor::Document rightDocument = documentOf(PaneSide::right);
-    // Mirrored before the loads: the editor reports each as a whole-text edit, which drops them.
+    const PaneDocument leftDocument = documentOf(PaneSide::left);
+    const PaneDocument rightDocument = documentOf(PaneSide::right);
+    // Mirrored before the texts are exchanged, which drops them as any load does.
     std::vector<SyncPoint> mirrored;
     mirrored.reserve(m_syncPoints.size());
     for (const SyncPoint& point : m_syncPoints) mirrored.push_back({.left = point.right, .right = point.left});
@@ -198,12 +196,12 @@ void ComparisonSession::swapSides() {
     std::swap(m_files[0], m_files[1]);
     emit leftChanged();
     emit rightChanged();
-    m_editor->setDocument(rightDocument, PaneSide::left);
-    m_editor->setDocument(leftDocument, PaneSide::right);
+    showSideText(rightDocument, PaneSide::left);
+    showSideText(leftDocument, PaneSide::right);
     for (PaneSide side : PaneSides::allCases) {
         const Pane& pane = m_panes[index(side)];
-        m_editor->setReadOnly(
-            pane.revision || pane.documentKind || pane.isLockedByUser || (pane.url && isArchiveCopy(*pane.url)), side);
+        setReadOnly(pane.revision || pane.documentKind || pane.isLockedByUser || (pane.url && isArchiveCopy(*pane.url)),
+                    side);
     }
     for (PaneSide side : PaneSides::allCases) followDocumentBuilding(side);
     setSyncPoints(std::move(mirrored));
@@ -213,7 +211,7 @@ void ComparisonSession::swapSides() {
         m_folderLink->isSwapped = !m_folderLink->isSwapped;
         emit folderLinkChanged();
     }
-    m_editor->clearUndoHistory();
+    m_undoStack.clear();
     setCurrentDifference(std::nullopt);
     ++m_textGeneration;
     updateSyntaxLanguages();
@@ -235,7 +233,7 @@ void ComparisonSession::toggleLock(PaneSide side) {
     pane.isLockedByUser = !pane.isLockedByUser;
     const bool locked = pane.isLockedByUser;
     storePane(side, std::move(pane));
-    m_editor->setReadOnly(locked || (m_panes[index(side)].url && isArchiveCopy(*m_panes[index(side)].url)), side);
+    setReadOnly(locked || (m_panes[index(side)].url && isArchiveCopy(*m_panes[index(side)].url)), side);
     Accessibility::announce(std::string(PaneSides::title(side)) + " side " + (locked ? "locked" : "unlocked"),
                             window());
 }
@@ -259,14 +257,14 @@ void ComparisonSession::goToLine(std::int64_t line) {
         return;
     }
     // Kept within the side's lines while still 1-based, so that no number turns negative or overflows.
-    const auto lineCount = static_cast<std::int64_t>(LineIndex(m_editor->text(side)).lineCount());
+    const auto lineCount = static_cast<std::int64_t>(text(side).lines().lineCount());
     const std::int64_t target = std::clamp<std::int64_t>(line, 1, std::max<std::int64_t>(lineCount, 1));
     m_editor->goToLine(target - 1, side);
     m_editor->focus(side);
 }
 
 std::int64_t ComparisonSession::focusedLineCount() const {
-    return static_cast<std::int64_t>(LineIndex(m_editor->text(m_focusedSide)).lineCount());
+    return static_cast<std::int64_t>(text(m_focusedSide).lines().lineCount());
 }
 
 }  // namespace brindleaf

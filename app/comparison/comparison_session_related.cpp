@@ -124,21 +124,20 @@ QCoro::Task<> ComparisonSession::openRevision(Path file, std::optional<std::stri
     pane.revision = revision;
     pane.isMissingAtRevision = content->isMissingAtRevision;
     pane.isLockedByUser = false;
-    SessionEditor::Document document;
+    PaneDocument document = PaneDocument::makeBinary();
     DecodedContent decoded = TextDecoding::decode(content->bytes);
     if (const DecodedText* text = decoded.text()) {
         TextFileContent loaded(text->text, text->encoding);
         pane.encoding = text->encoding;
         pane.lineEnding = loaded.lineEnding;
         pane.savedText = SharedText(std::move(loaded.text));
-        document = {.kind = SessionEditor::Document::Kind::text, .text = pane.savedText};
+        document = PaneDocument::makeText(pane.savedText);
     } else {
         pane.binaryByteCount = static_cast<std::int64_t>(content->bytes.size());
         pane.revisionBytes = std::make_shared<const std::string>(std::move(content->bytes));
-        document = {.kind = SessionEditor::Document::Kind::binary};
     }
-    m_editor->setReadOnly(true, side);
-    setEditorDocument(document, side);
+    setReadOnly(true, side);
+    setSideText(document, side);
     storePane(side, std::move(pane));
     finishReplacement(side, /*addsRecentItem=*/false);
 }
@@ -154,7 +153,7 @@ QCoro::Task<> ComparisonSession::showPatchPreview(PatchPreview preview) {
         pane.savedText = SharedText(std::move(text));
         pane.isLockedByUser = true;
         storePane(PaneSide::right, std::move(pane));
-        m_editor->setReadOnly(true, PaneSide::right);
+        setReadOnly(true, PaneSide::right);
         m_editor->focus(PaneSide::right);
     };
     if (!preview.file) {

@@ -372,7 +372,7 @@ TEST_F(ComparisonSessionSteppingTest, SteppingShowsTheNextPairAndMovesTheLink) {
                 EXPECT_EQ(plain->text(side), std::u16string(bytes.begin(), bytes.end())) << "the editor shows the file";
             } else {
                 EXPECT_FALSE(pane.isLoaded());
-                EXPECT_EQ(plain->document(side).kind, SessionEditor::Document::Kind::empty);
+                EXPECT_EQ(session->textKind(side), PaneDocument::Kind::empty);
             }
             EXPECT_FALSE(pane.isDirty);
         }
@@ -392,7 +392,7 @@ TEST_F(ComparisonSessionSteppingTest, ASideThatCannotBeLoadedIsLeftEmpty) {
     EXPECT_EQ(alerts.shown[0].message, "“b.txt” could not be found.");
     EXPECT_EQ(session->folderLink()->path, "b.txt");
     EXPECT_FALSE(session->left().isLoaded());
-    EXPECT_EQ(plain->document(PaneSide::left).kind, SessionEditor::Document::Kind::empty);
+    EXPECT_EQ(session->textKind(PaneSide::left), PaneDocument::Kind::empty);
     EXPECT_EQ(url(*session, PaneSide::right), folder / "R/b.txt");
 }
 

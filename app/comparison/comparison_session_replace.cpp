@@ -16,7 +16,7 @@ std::optional<std::size_t> ComparisonSession::caretOffset() const {
     const std::optional<CursorPosition>& cursor = pane(m_focusedSide).cursor;
     if (!cursor || *cursor == CursorPosition{}) return std::nullopt;
     // The 1-based line and column as an offset into the side's text.
-    const std::u16string& text = m_editor->text(m_focusedSide);
+    const std::u16string& text = this->text(m_focusedSide).str();
     std::size_t offset = 0;
     for (std::int64_t line = 1; line < cursor->line && offset < text.size(); ++line) {
         const std::size_t end = text.find(u'\n', offset);
@@ -39,7 +39,7 @@ void ComparisonSession::replaceMatch(std::string replacement) {
     if (!side) return beep();
     const std::u16string& query = m_search.searchQuery();
     const TextSearch::Options& options = m_search.searchOptions();
-    const std::u16string& text = m_editor->text(*side);
+    const std::u16string& text = this->text(*side).str();
 
     // The session's hits may still be those of the text before an edit: its current one is
     // replaced only where the text of this moment holds it.
@@ -57,9 +57,14 @@ void ComparisonSession::replaceMatch(std::string replacement) {
     }
 
     const std::u16string inserted = unicode::toUtf16(replacement);
-    std::u16string updated = text.substr(0, current->lower) + inserted + text.substr(current->upper);
-    m_editor->replaceText(updated, "Replace", *side);
+    replaceText(*side,
+                {{.position = static_cast<int>(current->lower),
+                  .removed = text.substr(current->lower, current->upper - current->lower),
+                  .inserted = inserted}},
+                "Replace");
     // On to the next hit after the replaced text, wrapping round; none when that was the last.
+    // The text as it is now (the reference above may not hold across the edit).
+    const std::u16string& updated = this->text(*side).str();
     if (std::optional<TextRange> next = firstHitFrom(query, updated, options, current->lower + inserted.size()))
         m_search.selectMatch(*side, *next);
 }
@@ -67,12 +72,12 @@ void ComparisonSession::replaceMatch(std::string replacement) {
 void ComparisonSession::replaceAllMatches(std::string replacement) {
     const std::optional<PaneSide> side = replaceTarget();
     if (!side) return beep();
-    const std::u16string& text = m_editor->text(*side);
+    const std::u16string& text = this->text(*side).str();
     const std::vector<TextRange> hits = TextSearch::ranges(m_search.searchQuery(), text, m_search.searchOptions(),
                                                            std::numeric_limits<std::size_t>::max());
     if (hits.empty()) return beep();
     const std::u16string updated = ComparisonSearchRules::replacingAll(text, hits, unicode::toUtf16(replacement));
-    m_editor->replaceText(updated, "Replace All", *side);
+    replaceText(*side, updated, "Replace All");
     // The hits that are left (a replacement may hold the query) are shown at once.
     m_search.scheduleSearch();
 }

@@ -124,7 +124,7 @@ QCoro::Task<bool> ComparisonSession::write(PaneSide side, Path target, TextEncod
     QPointer<ComparisonSession> self(this);
     // What the side shows now; a load or swap during the write gives the side another ticket.
     const std::uint64_t ticket = m_files[index(side)]->ticket();
-    const auto text = std::make_shared<const std::u16string>(m_editor->text(side));
+    const auto text = std::make_shared<const std::u16string>(this->text(side).str());
     auto task = m_files[index(side)]->write(this, text, m_panes[index(side)].lineEnding, target, encoding, expecting,
                                             [this] { return window(); });
     std::optional<SideFile::Written> written = co_await std::move(task);
@@ -147,7 +147,7 @@ QCoro::Task<bool> ComparisonSession::write(PaneSide side, Path target, TextEncod
     // A later reload reads the file in the encoding it now has.
     pane.chosenEncoding = written->encoding.encoding;
     pane.savedText = SharedText(*text);
-    pane.isDirty = m_editor->text(side) != *text;
+    pane.isDirty = this->text(side).str() != *text;
     pane.diskChange.reset();
     // The file holds one line ending now.
     pane.hasMixedLineEndings = false;
@@ -157,8 +157,7 @@ QCoro::Task<bool> ComparisonSession::write(PaneSide side, Path target, TextEncod
     pane.revisionOf.reset();
     pane.isMissingAtRevision = false;
     storePane(side, std::move(pane));
-    if (wasRevision || wasArchiveCopy)
-        m_editor->setReadOnly(m_panes[index(side)].isLockedByUser || isArchiveCopy(target), side);
+    if (wasRevision || wasArchiveCopy) setReadOnly(m_panes[index(side)].isLockedByUser || isArchiveCopy(target), side);
     const FileWatcher* watcher = fileWatcher(side);
     if (!watcher || watcher->path() != target || !sameFile) watchFile(side);
     setLastSaveMessage(savedMessage);

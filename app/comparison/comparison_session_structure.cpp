@@ -56,7 +56,7 @@ void ComparisonSession::selectStructureDifference(std::size_t index) {
 
 std::optional<StructuredFormat> ComparisonSession::structuredFormat(PaneSide side) const {
     const Pane& pane = m_panes[index(side)];
-    std::u16string_view text = pane.binaryByteCount ? std::u16string_view() : std::u16string_view(m_editor->text(side));
+    std::u16string_view text = pane.binaryByteCount ? std::u16string_view() : this->text(side).view();
     return StructureView::structuredFormat({.isLoaded = pane.isLoaded(),
                                             .isDocumentText = pane.documentKind.has_value(),
                                             .isBinary = pane.binaryByteCount.has_value(),
@@ -83,7 +83,7 @@ void ComparisonSession::refreshStructure() {
     auto input = [this](PaneSide side, StructuredFormat format) {
         const Pane& pane = m_panes[index(side)];
         StructureView::JobInput made{.side = side, .format = format, .url = pane.url};
-        if (!pane.binaryByteCount) made.bytes = unicode::toUtf8(m_editor->text(side));
+        if (!pane.binaryByteCount) made.bytes = unicode::toUtf8(text(side).str());
         return made;
     };
     StructureView::JobInput left = input(PaneSide::left, *leftFormat);
@@ -136,7 +136,7 @@ bool ComparisonSession::isXMLComparison() const {
     return matchesFormatRule(SyntaxLanguage::xml(), [this](PaneSide side) {
         FormatSniff& remembered = m_xmlTexts[index(side)];
         if (remembered.generation != m_textGeneration) {
-            remembered.matches = XMLFormatter::looksLikeXML(m_editor->text(side));
+            remembered.matches = XMLFormatter::looksLikeXML(text(side).str());
             remembered.generation = m_textGeneration;
         }
         return remembered.matches;
@@ -158,7 +158,7 @@ bool ComparisonSession::formatBothSides(const std::string& format, const std::st
         const Pane& pane = m_panes[index(side)];
         // Read-only sides (a revision, document text, a lock, an archive's copy) are left alone.
         const bool takesPart = pane.isLoaded() && !pane.binaryByteCount && isEditableTarget(side);
-        sides.push_back({.side = side, .takesPart = takesPart, .text = takesPart ? m_editor->text(side) : u""});
+        sides.push_back({.side = side, .takesPart = takesPart, .text = takesPart ? text(side).str() : u""});
     }
     Formatting::Plan plan = Formatting::plan(format, sides, transform);
     if (plan.failure) {
@@ -166,13 +166,9 @@ bool ComparisonSession::formatBothSides(const std::string& format, const std::st
         return false;
     }
     auto replace = [this, &actionName](PaneSide side, const std::u16string& text) {
-        m_editor->replaceText(text, actionName, side);
+        replaceText(side, text, actionName);
     };
-    if (QUndoStack* stack = m_editor->undoStack()) {
-        Formatting::applyAsOneStep(*stack, actionName, plan.replacements, replace);
-    } else {
-        for (const auto& [side, text] : plan.replacements) replace(side, text);
-    }
+    Formatting::applyAsOneStep(m_undoStack, actionName, plan.replacements, replace);
     scheduleComparison();
     return true;
 }

@@ -216,7 +216,7 @@ TEST_F(ComparisonSessionTest, LoadingATextFileFillsThePaneAsTheTableSays) {
     EXPECT_EQ(pane.cursor, (ComparisonSession::CursorPosition{1, 1}));
     EXPECT_FALSE(pane.documentKind);
     EXPECT_FALSE(pane.chosenEncoding);
-    EXPECT_EQ(plain->document(PaneSide::left).text, u"one\ntwo\nthree\n");
+    EXPECT_EQ(session->text(PaneSide::left).str(), u"one\ntwo\nthree\n");
     EXPECT_EQ(session->textGeneration(), 1);
     EXPECT_EQ(session->windowTitle(), "mixed.txt");
     EXPECT_EQ(session->summaryText(), "Add a file or text on the right to compare");
@@ -229,7 +229,7 @@ TEST_F(ComparisonSessionTest, BinaryFilesAndDocumentsAndUntitledTextAndClearingF
     EXPECT_EQ(session->left().binaryByteCount, 4);
     EXPECT_EQ(session->left().encoding, TextEncoding::utf8());
     EXPECT_EQ(session->left().lineEnding, LineEnding::lf);
-    EXPECT_EQ(plain->document(PaneSide::left).kind, SessionEditor::Document::Kind::binary);
+    EXPECT_EQ(session->textKind(PaneSide::left), PaneDocument::Kind::binary);
     EXPECT_TRUE(session->canReopen(PaneSide::left));
 
     auto rtf = folder.write("Letter.RTF", "{\\rtf1\\ansi Dear reader,\\par Hello}");
@@ -253,13 +253,13 @@ TEST_F(ComparisonSessionTest, BinaryFilesAndDocumentsAndUntitledTextAndClearingF
     EXPECT_TRUE(untitled.isDirty);
     EXPECT_EQ(untitled.lineEnding, LineEnding::crlf);
     EXPECT_EQ(untitled.savedText, u"");
-    EXPECT_EQ(plain->document(PaneSide::left).text, u"a\nb\n");
+    EXPECT_EQ(session->text(PaneSide::left).str(), u"a\nb\n");
     EXPECT_EQ(RecentItems::load(AppDefaults::shared()).size(), recentItems);
 
     session->clear(PaneSide::right);
     EXPECT_FALSE(session->right().isLoaded());
     EXPECT_FALSE(session->right().cursor);
-    EXPECT_EQ(plain->document(PaneSide::right).kind, SessionEditor::Document::Kind::empty);
+    EXPECT_EQ(session->textKind(PaneSide::right), PaneDocument::Kind::empty);
     EXPECT_FALSE(plain->isReadOnly(PaneSide::right));
 }
 
@@ -302,7 +302,7 @@ TEST_F(ComparisonSessionTest, TheLastLoadAskedForWinsEvenWhenAnEarlierOneFinishe
     run(std::move(second));
     run(std::move(first));
     EXPECT_EQ(session->left().url, quick);
-    EXPECT_EQ(plain->document(PaneSide::left).text, u"quick\n");
+    EXPECT_EQ(session->text(PaneSide::left).str(), u"quick\n");
     EXPECT_FALSE(session->left().isLoading);
 
     // Typed text asked for after a load started replaces it too.
@@ -418,7 +418,7 @@ TEST_F(ComparisonSessionTest, PastingIntoAnEditableFileReplacesItsTextAsOneUndoS
     run(session->pasteText(u"new\r\n", PaneSide::left));
     EXPECT_EQ(session->left().url, path);
     EXPECT_TRUE(session->left().isDirty);
-    EXPECT_EQ(plain->document(PaneSide::left).text, u"new\n");
+    EXPECT_EQ(session->text(PaneSide::left).str(), u"new\n");
     ASSERT_EQ(plain->undoStack()->count(), 1);
     EXPECT_EQ(plain->undoStack()->undoText(), "Paste Text");
 }
@@ -437,7 +437,7 @@ TEST_F(ComparisonSessionTest, StartingNewTextAsksOnlyForAnEditedSideAndFocusesIt
     run(session->startUntitledText(PaneSide::right));
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0].information, "Starting new text on the right side will discard your edits.");
-    EXPECT_EQ(plain->document(PaneSide::right).text, u"typed");
+    EXPECT_EQ(session->text(PaneSide::right).str(), u"typed");
 }
 
 // --- Comparing ---
@@ -844,7 +844,7 @@ TEST_F(ComparisonSessionTest, DropsRouteFoldersImagesAndTablesToOtherWindows) {
     ASSERT_TRUE(testing::processEventsUntil([&] { return other->right().isLoaded(); }));
     EXPECT_EQ(other->left().url, png1);
     EXPECT_EQ(other->right().url, csv);
-    EXPECT_FALSE(other->handleDrop({}, PaneSide::left));
+    EXPECT_FALSE(other->handleDrop(std::vector<std::filesystem::path>{}, PaneSide::left));
 }
 
 TEST_F(ComparisonSessionTest, ClosingAnEditedWindowAsksAndDontSaveCloses) {

@@ -20,6 +20,7 @@
 #include "app/shell/app_defaults.h"
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"
+#include "app/text/pane_edit_step.h"
 #include "core/base/test_support.h"
 
 namespace brindleaf::testing {
@@ -75,7 +76,8 @@ public:
             view->setSelection(PaneSelection::caret(view->text()->size()));
             QTest::keyClicks(view, typed);
         } else {
-            plain->replaceText(plain->text(side) + typed.toStdU16String(), "Typing", side);
+            PaneEditStep::replaceAll(*plain->undoStack(), *plain->shownText(side),
+                                     plain->text(side) + typed.toStdU16String(), QStringLiteral("Typing"));
         }
     }
 

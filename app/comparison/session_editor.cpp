@@ -6,53 +6,24 @@
 #include <QUndoCommand>
 #include <QUndoStack>
 
+#include "core/diff/change_transfer.h"
+
 namespace brindleaf {
 
-namespace {
-
-// One text replacement, undone by putting the old text back.
-class ReplaceCommand : public QUndoCommand {
-public:
-    ReplaceCommand(PlainSessionEditor& editor, PaneSide side, std::u16string before, std::u16string after,
-                   const std::string& name)
-        : QUndoCommand(QString::fromStdString(name)),
-          m_editor(editor),
-          m_side(side),
-          m_before(std::move(before)),
-          m_after(std::move(after)) {}
-    void redo() override { m_editor.edit(m_after, m_side); }
-    void undo() override { m_editor.edit(m_before, m_side); }
-
-private:
-    PlainSessionEditor& m_editor;
-    PaneSide m_side;
-    std::u16string m_before;
-    std::u16string m_after;
-};
-
-}  // namespace
-
-PlainSessionEditor::PlainSessionEditor() : m_undoStack(new QUndoStack()) {}
-
-PlainSessionEditor::~PlainSessionEditor() {
-    delete m_undoStack;
+void PlainSessionEditor::showTexts(PaneText& left, PaneText& right, QUndoStack& undoStack) {
+    m_sides[0].text = &left;
+    m_sides[1].text = &right;
+    m_undoStack = &undoStack;
 }
 
 const std::u16string& PlainSessionEditor::text(PaneSide side) const {
     static const std::u16string empty;
-    const Document& document = m_sides[index(side)].document;
-    return document.kind == Document::Kind::text ? document.text.str() : empty;
+    const PaneText* shown = m_sides[index(side)].text;
+    return shown ? shown->str() : empty;
 }
 
-SharedText PlainSessionEditor::sharedText(PaneSide side) const {
-    const Document& document = m_sides[index(side)].document;
-    return document.kind == Document::Kind::text ? document.text : SharedText();
-}
-
-void PlainSessionEditor::setDocument(const Document& document, PaneSide side) {
-    m_sides[index(side)].document = document;
-    // Its text is enough here; the line starts are for an editor that shows it.
-    m_sides[index(side)].document.lines.reset();
+void PlainSessionEditor::showDocument(PaneDocument::Kind kind, PaneSide side) {
+    m_sides[index(side)].kind = kind;
     m_layout.reset();
     m_currentDifference.reset();
     ++m_rebuildCount;
@@ -66,29 +37,9 @@ void PlainSessionEditor::focus(PaneSide side) {
 void PlainSessionEditor::showComparison(std::optional<DiffLayout> layout, std::vector<std::optional<InlineChanges>>,
                                         const std::vector<MovedBlock>&, std::optional<std::int64_t> currentDifference) {
     m_layout = std::move(layout);
-    m_isOutdated = false;
     m_currentDifference = currentDifference;
     ++m_showComparisonCount;
     ++m_rebuildCount;
-}
-
-void PlainSessionEditor::replaceText(const std::u16string& text, const std::string& actionName, PaneSide side) {
-    // As the widget editor: a read-only side takes no edits, programmatic ones included.
-    if (m_sides[index(side)].readOnly) return;
-    m_undoStack->push(new ReplaceCommand(*this, side, this->text(side), text, actionName));
-}
-
-void PlainSessionEditor::clearUndoHistory() {
-    m_undoStack->clear();
-}
-
-std::optional<std::int64_t> PlainSessionEditor::differenceIndex(std::int64_t line, PaneSide side) const {
-    if (!m_layout || m_isOutdated) return std::nullopt;
-    for (const DiffLayout::Region& region : m_layout->regions()) {
-        const IndexRange& lines = side == PaneSide::left ? region.block.left : region.block.right;
-        if (lines.contains(line)) return region.differenceIndex;
-    }
-    return std::nullopt;
 }
 
 std::int64_t PlainSessionEditor::rowOfOffset(std::size_t offset, PaneSide side) const {
@@ -123,11 +74,12 @@ void PlainSessionEditor::setWrapsLines(bool wraps) {
 }
 
 void PlainSessionEditor::edit(const std::u16string& text, PaneSide side) {
-    Document& document = m_sides[index(side)].document;
-    document.kind = Document::Kind::text;
-    document.text = SharedText(text);
-    m_isOutdated = true;
-    if (m_delegate) m_delegate->editorTextDidChange(side);
+    PaneText* shown = m_sides[index(side)].text;
+    if (!shown) return;
+    // Only what changed, as typing it would.
+    const TextReplacement replacement = TextReplacement::minimal(shown->view(), text);
+    shown->replace(static_cast<int>(replacement.location), static_cast<int>(replacement.length),
+                   replacement.replacement);
 }
 
 }  // namespace brindleaf

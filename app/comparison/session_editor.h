@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "app/editor/compare_editor_delegate.h"
+#include "app/text/pane_document.h"
+#include "app/text/pane_text.h"
 #include "core/base/pane_side.h"
 #include "core/diff/diff_layout.h"
 #include "core/diff/inline_differ.h"
@@ -21,52 +24,26 @@ class QUndoStack;
 
 namespace brindleaf {
 
-// What the comparison session asks of its two-pane editor. The widget editor is adapted to this
-// seam; `PlainSessionEditor` keeps the same state without widgets, so the session runs (and is
-// tested) with no window at all. Main thread.
+// What the comparison session tells its two-pane editor, which shows and edits the session's texts
+// (their edits reach the session from the texts, `PaneText::changed`). The widget editor is adapted
+// to this seam; `PlainSessionEditor` keeps what it was told without widgets. Main thread.
 class SessionEditor {
 public:
-    // What one side shows.
-    struct Document {
-        enum class Kind { text, empty, binary };
-        Kind kind = Kind::empty;
-        SharedText text{};
-        // The text's line starts, when they were made with it (else the editor makes them).
-        std::optional<LineIndex> lines{};
-        bool operator==(const Document&) const = default;
-    };
-    // The editor's calls back to the session, made after the change they report.
-    class Delegate {
-    public:
-        virtual ~Delegate() = default;
-        virtual void editorTextDidChange(PaneSide side) = 0;
-        virtual void editorDidFocus(PaneSide side) = 0;
-        virtual void editorDidMoveCursor(std::int64_t line, std::int64_t column, PaneSide side, bool byUser) = 0;
-        // An edit in lines (absent when it has no line form), reported before its text change.
-        virtual void editorDidEditLines(std::optional<LineEdit> edit, PaneSide side) = 0;
-        // The user picked a difference in the gutter or the overview bar.
-        virtual void editorDidSelectDifference(std::int64_t index) = 0;
-        // The user asked, in the gutter, for a difference to be copied across.
-        virtual void editorDidRequestCopy(std::int64_t index, TransferDirection direction) = 0;
-        // Files dropped on a side; answers whether the drop was taken.
-        virtual bool editorDidReceiveDrop(const std::vector<std::filesystem::path>& files, PaneSide side) = 0;
-        // A side's document, built in the background after `setDocument`, is shown and takes edits.
-        virtual void editorDocumentDidBecomeReady(PaneSide side) = 0;
-    };
+    // The editor's calls back to the session, made after the change they report: focus, the caret,
+    // a difference picked or asked to be copied in the gutter, files dropped, a side ready.
+    using Delegate = CompareEditorDelegate;
 
     virtual ~SessionEditor() = default;
 
     virtual void setDelegate(Delegate* delegate) = 0;
-    // The side's current text; empty for an empty or binary side. The reference holds until the
-    // side's text next changes: copy what must outlive an edit or a load.
-    virtual const std::u16string& text(PaneSide side) const = 0;
-    // The same text as shared storage, for holders that outlive the next edit (a comparison's
-    // snapshot) without copying it.
-    virtual SharedText sharedText(PaneSide side) const = 0;
-    // The side's text is known at once; a large one is shown only once its document is built in the
-    // background, and until then the side takes no edits (`isDocumentReady`, then the delegate's
-    // `editorDocumentDidBecomeReady`). A later call supersedes a document still being built.
-    virtual void setDocument(const Document& document, PaneSide side) = 0;
+    // The texts to show and edit, and the window's undo stack that their steps go on; all outlive
+    // the editor. Told once, before anything else.
+    virtual void showTexts(PaneText& left, PaneText& right, QUndoStack& undoStack) = 0;
+    // A side's text was just loaded (or cleared) as `kind`. A large one is shown only once its
+    // layout is built in the background, and until then the side takes no edits (`isDocumentReady`,
+    // then the delegate's `editorDocumentDidBecomeReady`). A later call supersedes a layout still
+    // being built.
+    virtual void showDocument(PaneDocument::Kind kind, PaneSide side) = 0;
     virtual bool isDocumentReady(PaneSide side) const = 0;
     virtual void setReadOnly(bool readOnly, PaneSide side) = 0;
     virtual void focus(PaneSide side) = 0;
@@ -76,13 +53,6 @@ public:
                                 std::vector<std::optional<InlineChanges>> inlineChanges,
                                 const std::vector<MovedBlock>& movedBlocks,
                                 std::optional<std::int64_t> currentDifference) = 0;
-    // Replaces a side's text as one undoable step named `actionName`; reports the change. A
-    // read-only side is left as it is.
-    virtual void replaceText(const std::u16string& text, const std::string& actionName, PaneSide side) = 0;
-    virtual void clearUndoHistory() = 0;
-    // The difference whose lines on `side` hold `line` in the current layout; none while outdated.
-    virtual std::optional<std::int64_t> differenceIndex(std::int64_t line, PaneSide side) const = 0;
-    virtual QUndoStack* undoStack() = 0;
 
     // Navigating: the current difference, showing one, and the caret on a 0-based line (the
     // editor clamps it to the side's lines).
@@ -99,7 +69,6 @@ public:
                                   std::optional<std::pair<PaneSide, TextRange>> current) = 0;
     virtual void revealSearchMatch(TextRange range, PaneSide side) = 0;
 
-    virtual const SyntaxLanguage* syntaxLanguage(PaneSide side) const = 0;
     virtual void setSyntaxLanguage(const SyntaxLanguage* language, PaneSide side) = 0;
 
     virtual void setFoldContext(std::int64_t lines) = 0;
@@ -114,23 +83,17 @@ public:
 // The editor's state without widgets.
 class PlainSessionEditor : public SessionEditor {
 public:
-    PlainSessionEditor();
-    ~PlainSessionEditor() override;
+    PlainSessionEditor() = default;
 
     void setDelegate(Delegate* delegate) override { m_delegate = delegate; }
-    const std::u16string& text(PaneSide side) const override;
-    SharedText sharedText(PaneSide side) const override;
-    void setDocument(const Document& document, PaneSide side) override;
+    void showTexts(PaneText& left, PaneText& right, QUndoStack& undoStack) override;
+    void showDocument(PaneDocument::Kind kind, PaneSide side) override;
     bool isDocumentReady(PaneSide) const override { return true; }
     void setReadOnly(bool readOnly, PaneSide side) override { m_sides[index(side)].readOnly = readOnly; }
     void focus(PaneSide side) override;
     void showComparison(std::optional<DiffLayout> layout, std::vector<std::optional<InlineChanges>> inlineChanges,
                         const std::vector<MovedBlock>& movedBlocks,
                         std::optional<std::int64_t> currentDifference) override;
-    void replaceText(const std::u16string& text, const std::string& actionName, PaneSide side) override;
-    void clearUndoHistory() override;
-    std::optional<std::int64_t> differenceIndex(std::int64_t line, PaneSide side) const override;
-    QUndoStack* undoStack() override { return m_undoStack; }
     void setCurrentDifference(std::optional<std::int64_t> index) override { m_currentDifference = index; }
     void revealDifference(std::int64_t index, std::optional<PaneSide> placeCaretOn) override {
         m_revealedDifferences.push_back({index, placeCaretOn});
@@ -143,7 +106,7 @@ public:
     void revealSearchMatch(TextRange range, PaneSide side) override {
         m_revealedSearchMatches.push_back({side, range});
     }
-    const SyntaxLanguage* syntaxLanguage(PaneSide side) const override { return m_sides[index(side)].language; }
+    const SyntaxLanguage* syntaxLanguage(PaneSide side) const { return m_sides[index(side)].language; }
     void setSyntaxLanguage(const SyntaxLanguage* language, PaneSide side) override;
     void setFoldContext(std::int64_t lines) override { m_foldContext = lines; }
     void setShowsInvisibles(bool shows) override { m_showsInvisibles = shows; }
@@ -152,13 +115,18 @@ public:
     void setShowsOnlyDifferences(bool shows) override { m_showsOnlyDifferences = shows; }
     bool isWrappingLimited() const override { return m_wrappingLimited; }
 
-    // What a user's edit does: the side's text changes and the delegate hears of it.
+    // What a user's edit does: the side's text becomes `text` (no undo step), through the smallest
+    // replacement, as typing would.
     void edit(const std::u16string& text, PaneSide side);
+    // The side's text as shown.
+    const std::u16string& text(PaneSide side) const;
+    PaneText* shownText(PaneSide side) const { return m_sides[index(side)].text; }
+    QUndoStack* undoStack() const { return m_undoStack; }
     // What moving the caret does (0-based line and column).
     void moveCursor(std::int64_t line, std::int64_t column, PaneSide side, bool byUser);
 
-    // Read back by tests and by the widget editor's adapter.
-    const Document& document(PaneSide side) const { return m_sides[index(side)].document; }
+    // Read back by tests.
+    PaneDocument::Kind documentKind(PaneSide side) const { return m_sides[index(side)].kind; }
     bool isReadOnly(PaneSide side) const { return m_sides[index(side)].readOnly; }
     const std::optional<DiffLayout>& layout() const { return m_layout; }
     std::optional<std::int64_t> currentDifference() const { return m_currentDifference; }
@@ -183,7 +151,8 @@ public:
 
 private:
     struct Side {
-        Document document;
+        PaneText* text = nullptr;
+        PaneDocument::Kind kind = PaneDocument::Kind::empty;
         bool readOnly = false;
         const SyntaxLanguage* language = nullptr;
     };
@@ -193,7 +162,6 @@ private:
     std::array<Side, 2> m_sides{};
     QUndoStack* m_undoStack = nullptr;
     std::optional<DiffLayout> m_layout;
-    bool m_isOutdated = false;
     std::optional<std::int64_t> m_currentDifference;
     std::optional<PaneSide> m_focused;
     int m_showComparisonCount = 0;

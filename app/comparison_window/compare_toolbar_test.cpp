@@ -21,6 +21,7 @@
 #include "app/shell/recording_alerts.h"
 #include "app/shell/session_registries.h"
 #include "app/shell/test_application.h"
+#include "app/text/pane_edit_step.h"
 #include "core/base/test_support.h"
 #include "core/structured/json_document.h"
 
@@ -251,7 +252,8 @@ TEST_F(CompareToolbarTest, TheViewPickerSwitchesViewsAndStaysInStructureModeWhen
     EXPECT_EQ(*session.structureSummaryText(), "1 changed");
 
     // The right side stops being JSON: the picker stays, so that the text view can be chosen again.
-    window.editor().pane(PaneSide::right).replaceText(u"plain words\n", "Typing", window.editor().undoManager());
+    PaneEditStep::replaceAll(window.editor().undoManager(), window.editor().pane(PaneSide::right).paneText(),
+                             u"plain words\n", QStringLiteral("Typing"));
     ASSERT_FALSE(session.structuredFormat(PaneSide::right));
     EXPECT_TRUE(toolbar->action("structure")->isVisible());
 

@@ -30,6 +30,7 @@
 #include "app/shell/reserved_shortcuts.h"
 #include "app/shell/test_application.h"
 #include "app/shell/window_manager.h"
+#include "app/text/pane_edit_step.h"
 #include "core/git/git_client.h"
 #include "core/text/tool_runner.h"
 
@@ -1043,7 +1044,8 @@ TEST_F(ComparisonCommandsTest, AWindowsMenuBarFollowsItsSession) {
         new MenuBar(window->menuBar(), window.get(), std::make_shared<MenuEnvironment>(MenuEnvironment::standard()));
     EXPECT_FALSE(bar->action("save")->isEnabled());
     EXPECT_EQ(testing::withoutMnemonic(bar->action("find")->text()), "Find in Both Panes…");
-    window->editor().pane(PaneSide::left).replaceText(u"three\n", "Typing", window->editor().undoManager());
+    PaneEditStep::replaceAll(window->editor().undoManager(), window->editor().pane(PaneSide::left).paneText(),
+                             u"three\n", QStringLiteral("Typing"));
     ASSERT_TRUE(testing::processEventsUntil([&] { return bar->action("save")->isEnabled(); }));
     bar->action("save")->trigger();
     ASSERT_TRUE(testing::processEventsUntil([&] { return !window->session().left().isDirty; }));

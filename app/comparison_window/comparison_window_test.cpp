@@ -32,6 +32,7 @@
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"
 #include "app/shell/window_manager.h"
+#include "app/text/pane_edit_step.h"
 #include "app/ui/capsule_label.h"
 #include "core/base/test_support.h"
 
@@ -248,7 +249,8 @@ TEST_F(ComparisonWindowTest, AnEditSavedWithTheKeyKeepsTheFilesEncodingAndLineEn
     EXPECT_EQ(child<QToolButton>(*header(*window, PaneSide::right), "comparisonFormatMenuButton")->text().toStdString(),
               "UTF-16 LE BOM · CRLF");
 
-    window->editor().pane(PaneSide::right).replaceText(u"one\ntwo\nthree\n", "Typing", window->editor().undoManager());
+    PaneEditStep::replaceAll(window->editor().undoManager(), window->editor().pane(PaneSide::right).paneText(),
+                             u"one\ntwo\nthree\n", QStringLiteral("Typing"));
     window->session().editor().focus(PaneSide::right);
     ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().right().isDirty; }));
     EXPECT_FALSE(child<QWidget>(*header(*window, PaneSide::right), "comparisonEditedBadge")->isHidden());
@@ -416,7 +418,8 @@ namespace {
 
 TEST_F(ComparisonWindowTest, ALockedSideShowsItsUnlockButtonAndCannotBeSaved) {
     auto window = openCompared(folder.write("a.txt", "one\n"), folder.write("b.txt", "two\n"));
-    window->editor().pane(PaneSide::left).replaceText(u"three\n", "Typing", window->editor().undoManager());
+    PaneEditStep::replaceAll(window->editor().undoManager(), window->editor().pane(PaneSide::left).paneText(),
+                             u"three\n", QStringLiteral("Typing"));
     PaneHeaderView* left = header(*window, PaneSide::left);
     EXPECT_TRUE(child<QWidget>(*left, "comparisonSaveFileButton")->isEnabled());
     EXPECT_TRUE(child<QWidget>(*left, "comparisonUnlockButton")->isHidden());
@@ -447,7 +450,8 @@ TEST_F(ComparisonWindowTest, AFileNameWithTheEditedMarksPlaceholderShowsAsItIs) 
         ASSERT_NE(window->windowHandle(), nullptr);
         const std::string names = std::string(name) + " ↔ y.txt — 1 difference";
         EXPECT_EQ(window->windowHandle()->title().toStdString(), names);
-        window->editor().pane(PaneSide::left).replaceText(u"three\n", "Typing", window->editor().undoManager());
+        PaneEditStep::replaceAll(window->editor().undoManager(), window->editor().pane(PaneSide::left).paneText(),
+                                 u"three\n", QStringLiteral("Typing"));
         ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().left().isDirty; }));
         EXPECT_EQ(window->windowHandle()->title().toStdString(), names + "*");
     }
@@ -483,7 +487,8 @@ TEST_F(ComparisonWindowTest, TheSaveMessageOfANameWithALineBreakStaysOnOneLine) 
                           Case{"cr\rname.txt", "Saved “cr…"}, Case{"ls\u2028name.txt", "Saved “ls…"}}) {
         SCOPED_TRACE(c.name);
         auto window = openCompared(folder.write("left.txt", "one\n"), folder.write(c.name, "two\n"));
-        window->editor().pane(PaneSide::right).replaceText(u"three\n", "Typing", window->editor().undoManager());
+        PaneEditStep::replaceAll(window->editor().undoManager(), window->editor().pane(PaneSide::right).paneText(),
+                                 u"three\n", QStringLiteral("Typing"));
         window->session().editor().focus(PaneSide::right);
         ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().right().isDirty; }));
         window->session().saveFocusedPane();

@@ -11,30 +11,23 @@
 namespace brindleaf {
 
 // The session's editor in a window: the two-pane comparison editor, whose reports reach the
-// session. Needs the application object (it makes widgets).
-class ControllerSessionEditor : public SessionEditor, private CompareEditorDelegate {
+// session directly (it is the editor's delegate). Needs the application object (it makes widgets).
+class ControllerSessionEditor : public SessionEditor {
 public:
     ControllerSessionEditor();
     ~ControllerSessionEditor() override;
 
     CompareEditorController& controller() noexcept { return *m_controller; }
 
-    void setDelegate(Delegate* delegate) override { m_delegate = delegate; }
-    const std::u16string& text(PaneSide side) const override { return m_controller->text(side); }
-    SharedText sharedText(PaneSide side) const override { return m_controller->sharedText(side); }
-    void setDocument(const Document& document, PaneSide side) override;
+    void setDelegate(Delegate* delegate) override { m_controller->setDelegate(delegate); }
+    void showTexts(PaneText& left, PaneText& right, QUndoStack& undoStack) override;
+    void showDocument(PaneDocument::Kind kind, PaneSide side) override { m_controller->showDocument(kind, side); }
     bool isDocumentReady(PaneSide side) const override { return m_controller->isDocumentReady(side); }
     void setReadOnly(bool readOnly, PaneSide side) override { m_controller->setReadOnly(readOnly, side); }
     void focus(PaneSide side) override { m_controller->focus(side); }
     void showComparison(std::optional<DiffLayout> layout, std::vector<std::optional<InlineChanges>> inlineChanges,
                         const std::vector<MovedBlock>& movedBlocks,
                         std::optional<std::int64_t> currentDifference) override;
-    void replaceText(const std::u16string& text, const std::string& actionName, PaneSide side) override;
-    void clearUndoHistory() override { m_controller->clearUndoHistory(); }
-    std::optional<std::int64_t> differenceIndex(std::int64_t line, PaneSide side) const override {
-        return m_controller->differenceIndex(line, side);
-    }
-    QUndoStack* undoStack() override { return &m_controller->undoManager(); }
     void setCurrentDifference(std::optional<std::int64_t> index) override { m_controller->setCurrentDifference(index); }
     void revealDifference(std::int64_t index, std::optional<PaneSide> placeCaretOn) override {
         m_controller->reveal(index, placeCaretOn);
@@ -52,9 +45,6 @@ public:
         m_controller->revealSearchMatch(
             {static_cast<std::int64_t>(range.lower), static_cast<std::int64_t>(range.upper)}, side);
     }
-    const SyntaxLanguage* syntaxLanguage(PaneSide side) const override {
-        return m_controller->pane(side).syntaxLanguage();
-    }
     void setSyntaxLanguage(const SyntaxLanguage* language, PaneSide side) override {
         m_controller->pane(side).setSyntaxLanguage(language);
     }
@@ -66,18 +56,7 @@ public:
     bool isWrappingLimited() const override { return m_controller->isWrappingLimited(); }
 
 private:
-    void editorTextDidChange(CompareEditorController&, PaneSide side) override;
-    void editorDidFocus(CompareEditorController&, PaneSide side) override;
-    void editorDidEditLines(CompareEditorController&, std::optional<LineEdit> edit, PaneSide side) override;
-    void editorDidMoveCursor(CompareEditorController&, std::int64_t line, std::int64_t column, PaneSide side,
-                             bool byUser) override;
-    void selectDifference(std::int64_t index, bool reveal) override;
-    void copyDifference(std::int64_t index, TransferDirection direction) override;
-    bool handleDrop(const QList<QUrl>& files, PaneSide side) override;
-    void editorDocumentDidBecomeReady(CompareEditorController&, PaneSide side) override;
-
     std::unique_ptr<CompareEditorController> m_controller;
-    Delegate* m_delegate = nullptr;
 };
 
 }  // namespace brindleaf

@@ -1,13 +1,17 @@
 #include "app/comparison_window/controller_session_editor.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 #include "app/comparison/comparison_session.h"
 #include "app/editor/compare_editor_delegate.h"
 #include "app/editor/editor_pane.h"
 #include "app/editor/editor_test_support.h"
+#include "app/editor/pane_text_view.h"
 #include "app/shell/app_test.h"
 #include "app/shell/test_application.h"
+#include "app/text/pane_edit_step.h"
 #include "core/base/file_url.h"
 #include "core/base/test_support.h"
 #include "core/text/line_index.h"
@@ -33,7 +37,8 @@ TEST_F(ControllerSessionEditorTest, TheSessionShowsItsComparisonInTheEditorAndHe
     EXPECT_EQ(controller.differenceIndex(1, PaneSide::right), 0);
     EXPECT_FALSE(controller.pane(PaneSide::left).isReadOnly());
 
-    controller.pane(PaneSide::left).replaceText(u"one\n2\nthree\n", "Typing", controller.undoManager());
+    PaneEditStep::replaceAll(controller.undoManager(), controller.pane(PaneSide::left).paneText(), u"one\n2\nthree\n",
+                             QStringLiteral("Typing"));
     EXPECT_TRUE(session.left().isDirty);
     EXPECT_FALSE(session.isDiffCurrent());
     ASSERT_TRUE(testing::processEventsUntil([&] { return session.isDiffCurrent(); }));
@@ -42,6 +47,42 @@ TEST_F(ControllerSessionEditorTest, TheSessionShowsItsComparisonInTheEditorAndHe
     controller.undoManager().undo();
     EXPECT_FALSE(session.left().isDirty);
     EXPECT_TRUE(alerts.shown.empty());
+}
+
+// The session's steps and the views' typing go on the window's one stack, named; undoing a
+// session's step puts the caret of the view showing that text where Qt's editor would.
+TEST_F(ControllerSessionEditorTest, TheSessionsStepsAreNamedOnTheWindowsOneStack) {
+    QCoro::waitFor(session.load(folder.write("a.txt", "one\ntwo\nthree\n"), PaneSide::left));
+    QCoro::waitFor(session.load(folder.write("b.txt", "one\n2\nthree\n"), PaneSide::right));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return session.isDiffCurrent(); }));
+    EXPECT_EQ(&controller.undoManager(), &session.undoStack());
+    EXPECT_EQ(&controller.paneText(PaneSide::left), &session.text(PaneSide::left));
+
+    session.copyAll(TransferDirection::rightToLeft);
+    EXPECT_EQ(session.undoStack().undoText(), QStringLiteral("Copy All to Left"));
+    EXPECT_EQ(controller.text(PaneSide::left), u"one\n2\nthree\n");
+    PaneTextView* left = controller.pane(PaneSide::left).textView();
+    left->setSelection(PaneSelection::caret(0));
+    QTest::keyClicks(left, QStringLiteral("x"));
+    ASSERT_EQ(session.undoStack().count(), 2);
+    EXPECT_EQ(session.undoStack().undoText(), QStringLiteral("Typing"));
+
+    session.undoStack().undo();
+    session.undoStack().undo();
+    EXPECT_EQ(session.text(PaneSide::left).str(), u"one\ntwo\nthree\n");
+    EXPECT_FALSE(session.left().isDirty);
+    EXPECT_EQ(left->selection(), PaneSelection::caret(7)) << "after the text put back";
+    session.undoStack().redo();
+    EXPECT_EQ(left->selection(), PaneSelection::caret(5)) << "after the text put in";
+    EXPECT_TRUE(session.left().isDirty);
+
+    // A locked side takes none of the session's steps (a reload aside).
+    session.undoStack().undo();
+    session.toggleLock(PaneSide::left);
+    const int steps = session.undoStack().count();
+    session.copyAll(TransferDirection::rightToLeft);
+    EXPECT_EQ(session.undoStack().count(), steps);
+    EXPECT_EQ(session.text(PaneSide::left).str(), u"one\ntwo\nthree\n");
 }
 
 // The line starts a load brings, short text or long, are those of the text the pane shows, and
@@ -63,7 +104,8 @@ TEST_F(ControllerSessionEditorTest, ALoadedSideKnowsWhereItsLinesStart) {
     EXPECT_EQ(controller.pane(PaneSide::left).lineIndex().lineCount(), 4u);
 
     EditorPane& right = controller.pane(PaneSide::right);
-    right.replaceText(u"zero\n" + right.text(), "Typing", controller.undoManager());
+    PaneEditStep::replaceAll(controller.undoManager(), right.paneText(), u"zero\n" + right.text(),
+                             QStringLiteral("Typing"));
     EXPECT_EQ(right.lineIndex(), LineIndex(right.text()));
 }
 

@@ -30,7 +30,11 @@ CompareEditorController::CompareEditorController(QObject* parent)
     : QObject(parent), m_metrics(EditorMetrics::fromSettings(AppDefaults::shared())) {
     m_gutter = new DiffGutterView();
     m_overview = new DiffOverviewView();
-    for (PaneSide side : PaneSides::allCases) m_panes[index(side)] = new EditorPane(side, m_metrics, this);
+    m_undoStack = &m_ownUndoStack;
+    for (PaneSide side : PaneSides::allCases) {
+        m_ownTexts[index(side)] = new PaneText(this);
+        m_panes[index(side)] = new EditorPane(side, *m_ownTexts[index(side)], m_metrics, this);
+    }
     m_geometry = RowGeometry::uniform(m_metrics.lineHeight, m_metrics.insets.height(), 0);
     m_containerView = new CompareContainerView(leftPane().container(), m_gutter, rightPane().container(), m_overview);
     for (EditorPane* pane : m_panes) pane->setController(this);
@@ -47,7 +51,7 @@ CompareEditorController::CompareEditorController(QObject* parent)
         PaneTextView* view = pane->textView();
         connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this, [this, side] { syncScroll(side); });
         connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this, side] { syncScroll(side); });
-        view->setUndoStack(&m_undoStack);
+        view->setUndoStack(m_undoStack);
         connect(view, &PaneTextView::resized, this, &CompareEditorController::updateContentHeights);
         connect(view, &PaneTextView::cursorPositionChanged, this, [this, pane] { paneSelectionDidChange(*pane); });
     }
@@ -89,6 +93,27 @@ void CompareEditorController::zoom(int steps) {
     applyMetrics(zoomedMetrics());
 }
 
+void CompareEditorController::setUndoStack(QUndoStack& stack) {
+    m_undoStack = &stack;
+    for (EditorPane* pane : m_panes) pane->textView()->setUndoStack(&stack);
+}
+
+void CompareEditorController::showTexts(PaneText& left, PaneText& right) {
+    m_isPerformingProgrammaticChange = true;
+    leftPane().showText(left);
+    rightPane().showText(right);
+    m_isPerformingProgrammaticChange = false;
+    m_layout.reset();
+    m_inlineChanges.clear();
+    m_currentDifference.reset();
+    m_expandedFolds.clear();
+    rebuildGeometry();
+}
+
+PaneText& CompareEditorController::paneText(PaneSide side) const {
+    return pane(side).paneText();
+}
+
 const std::u16string& CompareEditorController::text(PaneSide side) const {
     return pane(side).text();
 }
@@ -110,12 +135,19 @@ void CompareEditorController::paneDocumentDidBecomeReady(EditorPane& pane) {
     } else {
         updateContentHeights();
     }
-    if (m_delegate) m_delegate->editorDocumentDidBecomeReady(*this, pane.side());
+    if (m_delegate) m_delegate->editorDocumentDidBecomeReady(pane.side());
 }
 
 void CompareEditorController::setDocument(const PaneDocument& document, PaneSide side) {
     m_isPerformingProgrammaticChange = true;
-    pane(side).setDocument(document);
+    pane(side).paneText().setText(document.sharedText(), document.lines());
+    m_isPerformingProgrammaticChange = false;
+    showDocument(document.kind(), side);
+}
+
+void CompareEditorController::showDocument(PaneDocument::Kind kind, PaneSide side) {
+    m_isPerformingProgrammaticChange = true;
+    pane(side).showDocument(kind);
     m_isPerformingProgrammaticChange = false;
     m_layout.reset();
     m_inlineChanges.clear();
@@ -479,13 +511,12 @@ std::int64_t CompareEditorController::totalRows() const {
     return rows;
 }
 
-void CompareEditorController::paneTextDidChange(EditorPane& changed) {
+void CompareEditorController::paneTextDidChange(EditorPane&) {
     if (!m_isDiffOutdated) {
         m_isDiffOutdated = true;
         redrawDecorations();
     }
     updateContentHeights();
-    if (m_delegate) m_delegate->editorTextDidChange(*this, changed.side());
 }
 
 void CompareEditorController::paneSelectionDidChange(EditorPane& changed) {
@@ -495,11 +526,11 @@ void CompareEditorController::paneSelectionDidChange(EditorPane& changed) {
     const auto line = static_cast<std::int64_t>(lineIndex.line(location));
     const auto column = location - static_cast<std::int64_t>(lineIndex.start(line).value_or(0));
     const bool byUser = !m_isPerformingProgrammaticChange && view->window() && QApplication::focusWidget() == view;
-    if (m_delegate) m_delegate->editorDidMoveCursor(*this, line, column, changed.side(), byUser);
+    if (m_delegate) m_delegate->editorDidMoveCursor(line, column, changed.side(), byUser);
 }
 
 void CompareEditorController::clearUndoHistory() {
-    m_undoStack.clear();
+    m_undoStack->clear();
 }
 
 }  // namespace brindleaf

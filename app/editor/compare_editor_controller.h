@@ -20,6 +20,7 @@
 #include "app/editor/fold.h"
 #include "app/editor/row_geometry.h"
 #include "app/text/pane_document.h"
+#include "app/text/pane_text.h"
 #include "app/ui/editor_metrics.h"
 #include "core/diff/diff_layout.h"
 #include "core/diff/inline_differ.h"
@@ -34,9 +35,11 @@ namespace brindleaf {
 class EditorPane;
 
 // The object behind one side-by-side comparison editor: it assembles the views, keeps what the
-// editor shows (the two texts, the row layout of the last comparison, word changes, moved blocks,
-// alignments, the current difference, folds), lines the two panes up row for row, scrolls them as
-// one, and turns what the user does into calls on its delegate. Main thread only.
+// editor shows (the row layout of the last comparison, word changes, moved blocks, alignments, the
+// current difference, folds), lines the two panes up row for row, scrolls them as one, and turns
+// what the user does into calls on its delegate. It shows two texts it is given (`showTexts`; until
+// then two of its own) and edits them; their owner hears of every edit from the texts themselves.
+// Main thread only.
 class CompareEditorController : public QObject {
     Q_OBJECT
 
@@ -50,8 +53,11 @@ public:
     void setDelegate(CompareEditorDelegate* delegate) noexcept { m_delegate = delegate; }
 
     const EditorMetrics& metrics() const noexcept { return m_metrics; }
-    // The one undo stack of both panes: steps of either side in the order they were made.
-    QUndoStack& undoManager() noexcept { return m_undoStack; }
+    // The one undo stack of both panes: steps of either side in the order they were made. The
+    // controller's own until it is given the window's (`setUndoStack`).
+    QUndoStack& undoManager() noexcept { return *m_undoStack; }
+    // `stack` outlives the controller.
+    void setUndoStack(QUndoStack& stack);
     // Empties the undo stack; the next typing on either side starts a step of its own.
     void clearUndoHistory();
     CompareContainerView* containerView() const noexcept { return m_containerView; }
@@ -93,9 +99,15 @@ public:
     double zoomPoints() const noexcept { return m_zoomPoints; }
 
     // Operations of the owner.
+    // The texts shown from now on; they outlive the controller (or are replaced first).
+    void showTexts(PaneText& left, PaneText& right);
+    PaneText& paneText(PaneSide side) const;
     const std::u16string& text(PaneSide side) const;
     SharedText sharedText(PaneSide side) const;
-    // A long text's document is built in the background (`EditorPane::setDocument`).
+    // A side's text was just loaded as `kind`; a long text is built in the background
+    // (`EditorPane::showDocument`).
+    void showDocument(PaneDocument::Kind kind, PaneSide side);
+    // Loads `document` into the side's text and shows it.
     void setDocument(const PaneDocument& document, PaneSide side);
     bool isDocumentReady(PaneSide side) const;
     void setReadOnly(bool readOnly, PaneSide side);
@@ -151,7 +163,10 @@ private:
 
     CompareEditorDelegate* m_delegate = nullptr;
     EditorMetrics m_metrics;
-    QUndoStack m_undoStack;
+    // Shown until the owner's texts are given.
+    std::array<PaneText*, 2> m_ownTexts{};
+    QUndoStack m_ownUndoStack;
+    QPointer<QUndoStack> m_undoStack;
     QPointer<CompareContainerView> m_containerView;
     std::array<EditorPane*, 2> m_panes{};
     QPointer<DiffGutterView> m_gutter;

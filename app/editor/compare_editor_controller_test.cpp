@@ -48,6 +48,7 @@ protected:
         EditorTest::SetUp();
         m_controller = std::make_unique<CompareEditorController>();
         m_controller->setDelegate(&m_delegate);
+        m_delegate.follow(*m_controller);
         m_controller->containerView()->resize(900, 600);
         m_controller->containerView()->show();
     }

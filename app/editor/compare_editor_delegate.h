@@ -11,23 +11,17 @@
 
 namespace brindleaf {
 
-class CompareEditorController;
-
-// What the comparison editor reports to its owner. The editor holds its delegate without owning
-// it; the owner clears it (or outlives the editor).
+// What the comparison editor reports to its owner (edits of the texts reach their owner from the
+// texts): the comparison session's one interface with the editor's views, and without widgets. The
+// editor holds its delegate without owning it; the owner clears it (or outlives the editor).
 class CompareEditorDelegate {
 public:
     virtual ~CompareEditorDelegate() = default;
 
-    // After every change of a side's text: typing, paste, drop, undo, redo, a replacement.
-    virtual void editorTextDidChange(CompareEditorController& editor, PaneSide side) = 0;
     // A side's text view took the keyboard focus.
-    virtual void editorDidFocus(CompareEditorController& editor, PaneSide side) = 0;
-    // After each edit of a side's text, in lines; absent when the edit has no line form.
-    virtual void editorDidEditLines(CompareEditorController& editor, std::optional<LineEdit> edit, PaneSide side) = 0;
+    virtual void editorDidFocus(PaneSide side) = 0;
     // After every selection change: the caret's 0-based line and UTF-16 column.
-    virtual void editorDidMoveCursor(CompareEditorController& editor, std::int64_t line, std::int64_t column,
-                                     PaneSide side, bool byUser) = 0;
+    virtual void editorDidMoveCursor(std::int64_t line, std::int64_t column, PaneSide side, bool byUser) = 0;
     // The user picked a difference in the gutter or the overview bar.
     virtual void selectDifference(std::int64_t index, bool reveal) = 0;
     // The user asked to copy a difference across.
@@ -35,7 +29,7 @@ public:
     // Files were dropped on a side; answers whether the drop was taken.
     virtual bool handleDrop(const QList<QUrl>& files, PaneSide side) = 0;
     // A side's document, built in the background, is shown and takes edits.
-    virtual void editorDocumentDidBecomeReady(CompareEditorController& /*editor*/, PaneSide /*side*/) {}
+    virtual void editorDocumentDidBecomeReady(PaneSide /*side*/) {}
 };
 
 }  // namespace brindleaf

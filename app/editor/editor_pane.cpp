@@ -36,16 +36,11 @@ constexpr std::chrono::milliseconds kBuildingIndicatorDelay{300};
 
 }  // namespace
 
-EditorPane::EditorPane(PaneSide side, const EditorMetrics& metrics, QObject* parent)
+EditorPane::EditorPane(PaneSide side, PaneText& text, const EditorMetrics& metrics, QObject* parent)
     : QObject(parent), m_side(side), m_metrics(metrics) {
-    m_paneText = new PaneText(this);
-    m_layout = new PaneTextLayout(*m_paneText, this);
-    m_layout->setSyntaxTokens(&m_syntaxTokens);
-    applyStyle();
-
     auto* view = new PaneTextView();
     m_textView = view;
-    view->setText(m_paneText, m_layout);
+    bindText(text);
     view->setHooks(this);
     view->setFont(m_metrics.font);
     view->resize(400, 400);
@@ -63,7 +58,6 @@ EditorPane::EditorPane(PaneSide side, const EditorMetrics& metrics, QObject* par
     m_container = new PaneContainerView(view);
     m_container->setObjectName(side == PaneSide::left ? QStringLiteral("leftPane") : QStringLiteral("rightPane"));
 
-    connect(m_paneText, &PaneText::changed, this, &EditorPane::textChanged);
     connect(view->verticalScrollBar(), &QScrollBar::valueChanged, m_ruler, qOverload<>(&QWidget::update));
 
     m_highlightDelay.setSingleShot(true);
@@ -108,30 +102,52 @@ void EditorPane::applyStyle() {
                        m_metrics.characterWidth);
 }
 
+void EditorPane::bindText(PaneText& text) {
+    if (m_paneText) disconnect(m_paneText, nullptr, this, nullptr);
+    m_paneText = &text;
+    // The layout is made for one text.
+    PaneTextLayout* old = m_layout;
+    m_layout = new PaneTextLayout(text, this);
+    m_layout->setSyntaxTokens(&m_syntaxTokens);
+    applyStyle();
+    // Before the view's: the pane's widths and the controller's rows follow an edit before the
+    // view moves its caret over them.
+    connect(m_paneText, &PaneText::changed, this, &EditorPane::textChanged);
+    connect(m_paneText, &PaneText::selectionRequested, this, [this](int anchor, int position) {
+        if (m_textView) m_textView->setSelection(PaneSelection{anchor, position});
+    });
+    m_textView->setText(m_paneText, m_layout);
+    delete old;
+}
+
+void EditorPane::showText(PaneText& text) {
+    if (&text == m_paneText) return;
+    bindText(text);
+    updateContainerWidth();
+    showDocument(m_kind);
+}
+
 void EditorPane::setDocument(const PaneDocument& document) {
+    // The text is shared, not copied; a long text's lines were indexed where it was read.
+    m_paneText->setText(document.sharedText(), document.lines());
+    showDocument(document.kind());
+}
+
+void EditorPane::showDocument(PaneDocument::Kind kind) {
     // Measures still being made for an earlier text are dropped when they arrive.
     m_buildStop.request_stop();
     m_buildStop = std::stop_source();
     ++m_buildGeneration;
     m_buildingIndicatorDelay.stop();
-    m_isBuilding = document.isText() && document.text().size() >= kBackgroundBuildLength;
-    m_isEditableDocument = document.isText();
+    m_kind = kind;
+    const bool isText = kind == PaneDocument::Kind::text;
+    m_isBuilding = isText && text().size() >= kBackgroundBuildLength;
+    m_isEditableDocument = isText;
     m_contentWidth = 0;
     m_layout->setPlacement(PanePlacement{});
-    // The editor reports a load as the one replacement of the whole text it is.
-    const LineIndex before = lineIndex();
-    m_isLoading = true;
-    // The text is shared, not copied; a long text's lines were indexed where it was read.
-    m_paneText->setText(document.sharedText(), document.lines());
-    m_isLoading = false;
     ++m_textVersion;
     // The whole text was replaced: no token survives.
     m_syntaxTokens = SyntaxTokens{};
-    if (m_controller && m_controller->delegate()) {
-        const LineEdit edit =
-            LineEdit::replacing(0, static_cast<std::int64_t>(before.length), before, text(), lineIndex());
-        m_controller->delegate()->editorDidEditLines(*m_controller, edit, m_side);
-    }
     updateEditability();
     m_textView->setSelection(PaneSelection{});
     // A long text is measured in the background.
@@ -140,8 +156,8 @@ void EditorPane::setDocument(const PaneDocument& document) {
     recomputeLineIndex();
     m_sideMap = nullptr;
     scroll(0, 0);
-    m_container->setPlaceholderVisible(!document.isText());
-    if (QWidget* placeholder = m_container->placeholderView()) placeholder->setVisible(!document.isText());
+    m_container->setPlaceholderVisible(!isText);
+    if (QWidget* placeholder = m_container->placeholderView()) placeholder->setVisible(!isText);
     if (m_isBuilding) {
         m_buildingIndicatorDelay.start();
         measure(this, sharedText(), lineIndex(), m_metrics, m_buildGeneration, m_buildStop.get_token());
@@ -199,27 +215,6 @@ void EditorPane::finishBuilding(Measured measured) {
     if (m_controller) m_controller->paneDocumentDidBecomeReady(*this);
 }
 
-void EditorPane::replaceText(std::u16string_view newText, const QString& actionName, QUndoStack& undoStack) {
-    if (!m_isEditableDocument || m_isReadOnly || m_isBuilding) return;
-    const TextReplacement replacement = TextReplacement::minimal(text(), newText);
-    if (replacement.length == 0 && replacement.replacement.empty()) return;
-    const auto position = static_cast<int>(replacement.location);
-    const auto length = static_cast<int>(replacement.length);
-    PaneEditStep::Replacement step{.position = position,
-                                   .removed = std::u16string(m_paneText->slice(position, position + length)),
-                                   .inserted = replacement.replacement};
-    const PaneSelection before = m_textView->selection();
-    m_paneText->replace(position, length, replacement.replacement);
-    QPointer<PaneTextView> view = m_textView;
-    undoStack.push(new PaneEditStep(
-        *m_paneText, PaneEditStep::Kind::named, {std::move(step)}, before, m_textView->selection(),
-        [view](PaneSelection selection) {
-            if (view) view->setSelection(selection);
-        },
-        actionName));
-    breakUndoCoalescing();
-}
-
 void EditorPane::breakUndoCoalescing() {
     // The step on top of the window's stack takes no more typing.
     if (!m_controller) return;
@@ -244,19 +239,6 @@ void EditorPane::textChanged(const PaneText::Change& change) {
     const std::int64_t position = change.position;
     const std::int64_t removed = change.removed;
     const std::int64_t added = change.added;
-    if (m_controller && m_controller->delegate()) {
-        // The lines the edit replaced, as the text was before it: whole lines when it started at a
-        // line's start, ended at one and put whole lines in their place.
-        const std::u16string_view inserted = m_paneText->slice(change.position, change.position + change.added);
-        const bool startsLine = change.position == m_paneText->lineStart(change.firstLine);
-        const bool endsAtLineStart =
-            change.removedBreaks == 0 ? change.removed == 0 && startsLine : change.removedEndsWithBreak;
-        const bool wholeLines = startsLine && endsAtLineStart && (inserted.empty() || inserted.back() == u'\n');
-        const LineEdit edit{.after = wholeLines ? change.firstLine - 1 : change.firstLine,
-                            .removed = change.removedBreaks,
-                            .inserted = change.addedBreaks};
-        m_controller->delegate()->editorDidEditLines(*m_controller, edit, m_side);
-    }
     if (!m_syntaxTokens.isEmpty() || m_hasHighlightTask) {
         // Colours stay on their characters until the next pass.
         m_syntaxTokens.adjustForEdit(position, removed, added);
@@ -747,7 +729,7 @@ QCoro::Task<> EditorPane::highlight(QPointer<EditorPane> pane, SharedText text, 
 }
 
 void EditorPane::textViewDidBecomeFirstResponder() {
-    if (m_controller && m_controller->delegate()) m_controller->delegate()->editorDidFocus(*m_controller, m_side);
+    if (m_controller && m_controller->delegate()) m_controller->delegate()->editorDidFocus(m_side);
 }
 
 bool EditorPane::takesClick(double contentY) {

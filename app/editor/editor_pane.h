@@ -44,14 +44,16 @@ namespace brindleaf {
 class CompareEditorController;
 class PaneContainerView;
 
-// One side of the comparison editor: its text (with the line index kept in step), the layout and
-// text view over it and their frame, the row placement the controller computed, and the reports
-// of its edits, focus and drops; its text view's owner.
+// One side of the comparison editor: the layout and text view over the side's text (owned by
+// whoever loads and saves it, the comparison session in a window) and their frame, the row
+// placement the controller computed, and the reports of its focus and drops; its text view's
+// owner. Edits reach the text's owner as the text's own change signal, not through the pane.
 class EditorPane : public QObject, public PaneTextViewHooks {
     Q_OBJECT
 
 public:
-    EditorPane(PaneSide side, const EditorMetrics& metrics, QObject* parent = nullptr);
+    // Shows `text`, which must outlive the pane or be replaced first (`showText`).
+    EditorPane(PaneSide side, PaneText& text, const EditorMetrics& metrics, QObject* parent = nullptr);
     ~EditorPane() override;
 
     PaneSide side() const noexcept { return m_side; }
@@ -86,15 +88,18 @@ public:
 
     // Texts at least this long are measured in the background before they are shown.
     static constexpr std::size_t kBackgroundBuildLength = 256 * 1024;
-    // The text is known at once. A long one shows an empty, read-only pane (with the placeholder's
-    // progress after a moment) until its lines, measured off the main thread, can be shown; a later
-    // call supersedes a text still being measured.
+    // Shows another text, as of the kind the pane showed (a new layout over it).
+    void showText(PaneText& text);
+    // The shown text was just loaded (`PaneText::setText`) as `kind`: an empty or binary side shows
+    // the placeholder and takes no edits. A long text shows an empty, read-only pane (with the
+    // placeholder's progress after a moment) until its lines, measured off the main thread, can be
+    // shown; a later call supersedes a text still being measured.
+    void showDocument(PaneDocument::Kind kind);
+    // Loads `document` into the shown text and shows it.
     void setDocument(const PaneDocument& document);
+    PaneDocument::Kind documentKind() const noexcept { return m_kind; }
     // The text is shown and takes edits.
     bool isDocumentReady() const noexcept { return !m_isBuilding; }
-    // Applies `text` as the smallest replacement of the current text, as one undo step named
-    // `actionName` that never merges with typing before or after it.
-    void replaceText(std::u16string_view text, const QString& actionName, QUndoStack& undoStack);
     void apply(const EditorMetrics& metrics);
 
     // Placement, visibility, wrapping, sizing and scrolling.
@@ -165,6 +170,7 @@ private:
     void startHighlighting();
     static QCoro::Task<> highlight(QPointer<EditorPane> pane, SharedText text, const SyntaxLanguage* language,
                                    std::uint64_t version, std::uint64_t pass, std::stop_token token);
+    void bindText(PaneText& text);
     void textChanged(const PaneText::Change& change);
     void recomputeLineIndex();
     void updateEditability();
@@ -186,6 +192,7 @@ private:
     QPointer<LineNumberRulerView> m_ruler;
     QPointer<PaneContainerView> m_container;
     const DiffLayout::SideMap* m_sideMap = nullptr;
+    PaneDocument::Kind m_kind = PaneDocument::Kind::empty;
     bool m_isEditableDocument = false;
     bool m_isReadOnly = false;
     bool m_showsInvisibles = false;
@@ -193,8 +200,6 @@ private:
     std::uint64_t m_textVersion = 0;
     double m_contentWidth = 0;
     std::optional<IndexRange> m_pendingEditedRange;
-    // Loading replaces the whole text without counting as the user's change.
-    bool m_isLoading = false;
     const SyntaxLanguage* m_syntaxLanguage = nullptr;
     SyntaxTokens m_syntaxTokens;
     // The last scheduling found a language and a text document: edits keep shifting the tokens.

@@ -15,6 +15,7 @@
 #include "app/editor/editor_test_support.h"
 #include "app/editor/pane_text_layout.h"
 #include "app/text/line_index_edit.h"
+#include "app/text/pane_edit_step.h"
 
 namespace brindleaf {
 namespace {
@@ -28,6 +29,7 @@ protected:
         EditorTest::SetUp();
         m_controller = std::make_unique<CompareEditorController>();
         m_controller->setDelegate(&m_delegate);
+        m_delegate.follow(*m_controller);
     }
 
     EditorPane& left() { return m_controller->leftPane(); }
@@ -69,7 +71,7 @@ TEST_F(EditorPaneTest, LineBreakingCharactersRoundTripAndKeepOneLinePerRow) {
 
     // A replacement keeps them too, and so do copying and undo.
     const std::u16string replaced = u"x\u2029y\u2028z\n";
-    left().replaceText(replaced, QStringLiteral("Paste"), m_controller->undoManager());
+    PaneEditStep::replaceAll(m_controller->undoManager(), left().paneText(), replaced, QStringLiteral("Paste"));
     EXPECT_EQ(left().text(), replaced);
     m_controller->undoManager().undo();
     EXPECT_EQ(left().text(), text);
@@ -99,9 +101,8 @@ TEST_F(EditorPaneTest, EditsAreReportedInLines) {
     std::u16string text;
     for (int i = 0; i < 8; ++i) text += u"line " + std::u16string(1, char16_t(u'0' + i)) + u"\n";
     load(left(), text);
-    ASSERT_FALSE(m_delegate.lineEdits.empty());
-    // Loading reports the whole replacement.
-    EXPECT_EQ(m_delegate.lineEdits.back().first, (LineEdit{.after = -1, .removed = 0, .inserted = 8}));
+    // A load is no edit.
+    EXPECT_TRUE(m_delegate.lineEdits.empty());
     const std::uint64_t version = left().textVersion();
     EXPECT_GT(version, 0u);
 
@@ -226,15 +227,18 @@ TEST(LineIndexEdit, MatchesARebuiltIndex) {
     EXPECT_EQ(index, LineIndex(u"ab"));
 }
 
+// The steps the text's owner makes (a copied difference, a reload) beside the view's typing.
 TEST_F(EditorPaneTest, ReplacementsAreSmallNamedUndoSteps) {
     load(left(), u"alpha\nbeta\n");
     QUndoStack& stack = m_controller->undoManager();
-    left().replaceText(u"alpha\nbeta\n", QStringLiteral("Copy"), stack);
+    PaneText& text = left().paneText();
+    EXPECT_FALSE(PaneEditStep::replaceAll(stack, text, u"alpha\nbeta\n", QStringLiteral("Copy")));
     EXPECT_EQ(stack.count(), 0);
 
     type(left(), 0, QStringLiteral("x"));
-    left().replaceText(u"xalpha\nbeta!\n", QStringLiteral("Copy Difference"), stack);
-    left().replaceText(u"xalpha\nBeta!\n", QStringLiteral("Reload"), stack);
+    PaneEditStep::replaceAll(stack, text, u"xalpha\nbeta!\n", QStringLiteral("Copy Difference"));
+    EXPECT_EQ(m_delegate.lineEdits.back().first, (LineEdit{.after = 1, .removed = 0, .inserted = 0}));
+    PaneEditStep::replaceAll(stack, text, u"xalpha\nBeta!\n", QStringLiteral("Reload"));
     EXPECT_EQ(left().text(), u"xalpha\nBeta!\n");
     ASSERT_EQ(stack.count(), 3);
     EXPECT_EQ(stack.text(1), QStringLiteral("Copy Difference"));
@@ -249,9 +253,15 @@ TEST_F(EditorPaneTest, ReplacementsAreSmallNamedUndoSteps) {
     stack.redo();
     EXPECT_EQ(left().text(), u"xalpha\nbeta!\n");
 
+    // The view showing the text puts the caret where Qt's editor would: after redo, after the
+    // text put in.
+    EXPECT_EQ(left().textView()->selection(), PaneSelection::caret(12));
+    stack.undo();
+    EXPECT_EQ(left().textView()->selection(), PaneSelection::caret(11)) << "after the text put back";
+
     // Half a surrogate pair is never left behind.
     load(left(), u"\U0001F600");
-    left().replaceText(u"\U0001F601", QStringLiteral("Paste"), stack);
+    PaneEditStep::replaceAll(stack, text, u"\U0001F601", QStringLiteral("Paste"));
     EXPECT_EQ(left().text(), u"\U0001F601");
 }
 
@@ -302,8 +312,6 @@ TEST_F(EditorPaneTest, DocumentsWithoutTextShowThePlaceholderAndRejectTyping) {
     type(left(), 0, QStringLiteral("x"));
     EXPECT_EQ(left().text(), u"abc");
     EXPECT_TRUE(left().textView()->isReadOnly());
-    left().replaceText(u"xyz", QStringLiteral("Paste"), m_controller->undoManager());
-    EXPECT_EQ(left().text(), u"abc");
 }
 
 // Every UTF-16 code unit, lone surrogates and stand-in characters included, between short lines.
@@ -346,7 +354,7 @@ TEST_F(EditorPaneTest, ALongTextTakesNoEditsUntilItsDocumentIsShown) {
     load(left(), text);
     ASSERT_FALSE(left().isDocumentReady());
     EXPECT_TRUE(left().textView()->isReadOnly());
-    left().replaceText(u"replaced", QStringLiteral("Paste"), m_controller->undoManager());
+    type(left(), 0, QStringLiteral("x"));
     EXPECT_EQ(left().text(), text);
     EXPECT_EQ(m_controller->undoManager().count(), 0);
     ASSERT_TRUE(testing::waitForDocuments(*m_controller));

@@ -15,6 +15,7 @@
 #include "app/editor/pane_text_view.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/test_application.h"
+#include "app/text/line_index_edit.h"
 #include "core/base/test_support.h"
 #include "core/diff/diff_layout.h"
 #include "core/diff/line_differ.h"
@@ -38,9 +39,20 @@ inline bool waitForDocuments(const CompareEditorController& controller) {
         [&] { return controller.isDocumentReady(PaneSide::left) && controller.isDocumentReady(PaneSide::right); });
 }
 
-// Remembers what the editor reported.
+// Remembers what the editor reported, and (once it follows the editor's texts) their edits.
 class RecordingEditorDelegate : public CompareEditorDelegate {
 public:
+    // Records the edits of the texts `controller` shows, which outlive this recorder's use.
+    void follow(CompareEditorController& controller) {
+        for (PaneSide side : PaneSides::allCases) {
+            PaneText* text = &controller.paneText(side);
+            QObject::connect(text, &PaneText::changed, text, [this, text, side](const PaneText::Change& change) {
+                lineEdits.emplace_back(lineEdit(*text, change), side);
+                textChanges.push_back(side);
+            });
+        }
+    }
+
     struct CursorMove {
         std::int64_t line;
         std::int64_t column;
@@ -49,13 +61,8 @@ public:
         bool operator==(const CursorMove&) const = default;
     };
 
-    void editorTextDidChange(CompareEditorController&, PaneSide side) override { textChanges.push_back(side); }
-    void editorDidFocus(CompareEditorController&, PaneSide side) override { focuses.push_back(side); }
-    void editorDidEditLines(CompareEditorController&, std::optional<LineEdit> edit, PaneSide side) override {
-        lineEdits.emplace_back(edit, side);
-    }
-    void editorDidMoveCursor(CompareEditorController&, std::int64_t line, std::int64_t column, PaneSide side,
-                             bool byUser) override {
+    void editorDidFocus(PaneSide side) override { focuses.push_back(side); }
+    void editorDidMoveCursor(std::int64_t line, std::int64_t column, PaneSide side, bool byUser) override {
         cursorMoves.push_back(CursorMove{line, column, side, byUser});
     }
     void selectDifference(std::int64_t index, bool reveal) override { selections.emplace_back(index, reveal); }

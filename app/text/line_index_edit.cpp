@@ -21,4 +21,17 @@ bool applyEdit(LineIndex& index, std::size_t location, std::size_t removedLength
     return true;
 }
 
+LineEdit lineEdit(const PaneText& text, const PaneText::Change& change) {
+    // The lines the edit replaced, as the text was before it: whole lines when it started at a
+    // line's start, ended at one and put whole lines in their place.
+    const std::u16string_view inserted = text.slice(change.position, change.position + change.added);
+    const bool startsLine = change.position == text.lineStart(change.firstLine);
+    const bool endsAtLineStart =
+        change.removedBreaks == 0 ? change.removed == 0 && startsLine : change.removedEndsWithBreak;
+    const bool wholeLines = startsLine && endsAtLineStart && (inserted.empty() || inserted.back() == u'\n');
+    return LineEdit{.after = wholeLines ? change.firstLine - 1 : change.firstLine,
+                    .removed = change.removedBreaks,
+                    .inserted = change.addedBreaks};
+}
+
 }  // namespace brindleaf

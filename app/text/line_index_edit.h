@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "app/text/pane_text.h"
+#include "core/diff/sync_point.h"
 #include "core/text/line_index.h"
 
 namespace brindleaf {
@@ -13,5 +15,8 @@ namespace brindleaf {
 // Returns false, changing nothing, when the edit does not fit the index.
 bool applyEdit(LineIndex& index, std::size_t location, std::size_t removedLength, std::size_t insertedLength,
                const std::vector<std::size_t>& insertedStarts);
+
+// The edit in lines that `change` just made to `text` (read before the text changes again).
+LineEdit lineEdit(const PaneText& text, const PaneText::Change& change);
 
 }  // namespace brindleaf

@@ -1,6 +1,12 @@
 #include "app/text/pane_edit_step.h"
 
+#include <algorithm>
+
 #include <utility>
+
+#include <QUndoStack>
+
+#include "core/diff/change_transfer.h"
 
 namespace brindleaf {
 
@@ -21,6 +27,45 @@ PaneEditStep::PaneEditStep(PaneText& text, Kind kind, std::vector<Replacement> r
       m_before(before),
       m_after(after),
       m_restore(std::move(restore)) {}
+
+bool PaneEditStep::apply(QUndoStack& stack, PaneText& text, std::vector<Replacement> replacements,
+                         const QString& name) {
+    std::vector<Replacement> made;
+    made.reserve(replacements.size());
+    for (Replacement& replacement : replacements) {
+        const int position = std::clamp(replacement.position, 0, text.size());
+        const int length = std::clamp(static_cast<int>(replacement.removed.size()), 0, text.size() - position);
+        std::u16string removed(text.slice(position, position + length));
+        if (removed.empty() && replacement.inserted.empty()) continue;
+        if (removed == replacement.inserted) continue;
+        text.replace(position, length, replacement.inserted);
+        made.push_back(
+            {.position = position, .removed = std::move(removed), .inserted = std::move(replacement.inserted)});
+    }
+    if (made.empty()) return false;
+    QPointer<PaneText> shown(&text);
+    const PaneSelection after =
+        PaneSelection::caret(made.back().position + static_cast<int>(made.back().inserted.size()));
+    stack.push(new PaneEditStep(
+        text, Kind::named, std::move(made), PaneSelection{}, after,
+        [shown](PaneSelection selection) {
+            if (shown) shown->requestSelection(selection.anchor, selection.position);
+        },
+        name));
+    return true;
+}
+
+bool PaneEditStep::replaceAll(QUndoStack& stack, PaneText& text, std::u16string_view replacement, const QString& name) {
+    const TextReplacement minimal = TextReplacement::minimal(text.view(), replacement);
+    if (minimal.length == 0 && minimal.replacement.empty()) return false;
+    const auto position = static_cast<int>(minimal.location);
+    const auto length = static_cast<int>(minimal.length);
+    return apply(stack, text,
+                 {{.position = position,
+                   .removed = std::u16string(text.slice(position, position + length)),
+                   .inserted = minimal.replacement}},
+                 name);
+}
 
 void PaneEditStep::undo() {
     m_sequence = ++g_sequence;

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QUndoCommand>
 
+class QUndoStack;
+
 #include "app/text/pane_selection.h"
 #include "app/text/pane_text.h"
 
@@ -43,7 +45,7 @@ public:
         erasing,   // Backspace (backward) of one character, without a selection
         other,     // anything else the view does: typing over a selection, a word removal, a new line,
                    // paste, cut, drop, ...
-        named,     // a step the pane makes (`EditorPane::replaceText`) under its own name
+        named,     // a step the text's owner makes (`apply`) under its own name
     };
 
     using Restore = std::function<void(PaneSelection)>;
@@ -51,6 +53,15 @@ public:
     // Every kind but `named` is called "Typing", as Edit > Undo names it.
     PaneEditStep(PaneText& text, Kind kind, std::vector<Replacement> replacements, PaneSelection before,
                  PaneSelection after, Restore restore, const QString& name = QStringLiteral("Typing"));
+
+    // Makes `replacements` on `text` (each takes `removed.size()` units out at `position`, in the
+    // text as the replacements before it left it; what goes is read from the text) and
+    // pushes them on `stack` as one step named `name`; the views showing the text place the caret
+    // on undo and redo (`PaneText::requestSelection`). Answers whether anything changed; nothing
+    // is pushed when nothing did.
+    static bool apply(QUndoStack& stack, PaneText& text, std::vector<Replacement> replacements, const QString& name);
+    // The whole text becomes `replacement`, as the smallest replacement that makes it.
+    static bool replaceAll(QUndoStack& stack, PaneText& text, std::u16string_view replacement, const QString& name);
 
     void undo() override;
     void redo() override;

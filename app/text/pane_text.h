@@ -76,9 +76,14 @@ public:
     // Counts every change of the text, loads included.
     std::uint64_t version() const noexcept { return m_version; }
 
+    // Asks the views showing this text to put their selection there: an undo or redo of a step
+    // that no view made (its owner's operations) places the caret as the view's own steps do.
+    void requestSelection(int anchor, int position) { emit selectionRequested(anchor, position); }
+
 signals:
     void textReset();
     void changed(const brindleaf::PaneText::Change& change);
+    void selectionRequested(int anchor, int position);
 
 private:
     SharedText m_text;
