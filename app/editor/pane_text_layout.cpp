@@ -226,6 +226,26 @@ void PaneTextLayout::setDocumentSize(QSizeF size) {
     emit documentSizeChanged(documentSize());
 }
 
+void PaneTextLayout::setInkSpans(std::vector<std::pair<int, int>> spans, QColor ink) {
+    m_inked = std::move(spans);
+    m_ink = ink;
+}
+
+void PaneTextLayout::addInkFormats(QList<QTextLayout::FormatRange>& ranges, int start, int length) const {
+    const int end = start + length;
+    auto span = std::lower_bound(m_inked.begin(), m_inked.end(), start,
+                                 [](const std::pair<int, int>& s, int position) { return s.second <= position; });
+    for (; span != m_inked.end() && span->first < end; ++span) {
+        const int from = std::max(span->first, start), to = std::min(span->second, end);
+        if (from >= to) continue;
+        QTextLayout::FormatRange range;
+        range.start = from - start;
+        range.length = to - from;
+        range.format.setForeground(m_ink);
+        ranges.append(range);
+    }
+}
+
 void PaneTextLayout::setHighlightedSpans(std::vector<std::pair<int, int>> spans, QColor colour) {
     m_highlighted = std::move(spans);
     m_highlight = colour;
@@ -881,6 +901,7 @@ void PaneTextLayout::draw(QPainter& painter, const DrawContext& context) {
             // draw the whole window again.
             QList<QTextLayout::FormatRange> colours;
             addTokenFormats(colours, start, length, context.palette);
+            addInkFormats(colours, start, length);
             makeRoomForPreedit(colours, preedit, preeditLength);
             if (preedit >= 0) {
                 for (QTextLayout::FormatRange range : m_preedit->formats) {
@@ -897,6 +918,7 @@ void PaneTextLayout::draw(QPainter& painter, const DrawContext& context) {
         } else {
             // Token colours go first, so the selection drawn after them keeps its own colours.
             addTokenFormats(ranges, start, extent, context.palette);
+            addInkFormats(ranges, start, extent);
         }
         const int from = std::max(context.selection.start() - start, 0);
         const int to = std::min(context.selection.end() - start, extent);
@@ -917,6 +939,7 @@ void PaneTextLayout::draw(QPainter& painter, const DrawContext& context) {
     }
     painter.restore();
     m_highlighted.clear();
+    m_inked.clear();
 }
 
 void PaneTextLayout::addTokenFormats(QList<QTextLayout::FormatRange>& ranges, int lineStart, int lineLength,

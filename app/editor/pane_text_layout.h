@@ -85,6 +85,9 @@ public:
     // (the changed words), in order: a token colour that would not stay readable on it is drawn in
     // the text colour there. The draw that uses them forgets them.
     void setHighlightedSpans(std::vector<std::pair<int, int>> spans, QColor colour);
+    // Spans [from, to) of text positions, in order, that the coming draw shows in `ink` instead of
+    // their colour (an owner's secondary text, such as conflict markers). The draw forgets them.
+    void setInkSpans(std::vector<std::pair<int, int>> spans, QColor ink);
 
     // An input method's composition, shown at `position` inside that line's layout (nothing:
     // none). It takes no place in the text: positions after it stay as they are.
@@ -240,6 +243,7 @@ private:
     double longLineWidth(int line) const;
     int hitTestLongLine(int line, const QPointF& point, Qt::HitTestAccuracy accuracy) const;
     void addTokenFormats(QList<QTextLayout::FormatRange>& ranges, int start, int length, const QPalette& palette) const;
+    void addInkFormats(QList<QTextLayout::FormatRange>& ranges, int start, int length) const;
 
     const PaneText* m_text = nullptr;
     QFont m_font;
@@ -252,6 +256,8 @@ private:
     QSizeF m_documentSize;
     const SyntaxTokens* m_tokens = nullptr;
     std::vector<std::pair<int, int>> m_highlighted;
+    std::vector<std::pair<int, int>> m_inked;
+    QColor m_ink;
     QColor m_highlight;
     std::optional<Preedit> m_preedit;
     std::vector<Run> m_runs;

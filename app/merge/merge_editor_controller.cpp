@@ -310,7 +310,15 @@ void MergeEditorController::drawBehindText(QPainter& painter, const QRectF& area
     if (!m_result || !m_layout) return;
     const PaneText& text = m_result->text();
     const double lineHeight = m_layout->lineHeight();
-    for (const Highlight& highlight : highlights()) {
+    const std::vector<Highlight> shown = highlights();
+    // Marker lines are drawn in the secondary text colour, the sections between them in the normal one.
+    std::vector<std::pair<int, int>> secondary;
+    for (const Highlight& highlight : shown)
+        if (highlight.secondaryText)
+            secondary.emplace_back(static_cast<int>(highlight.from), static_cast<int>(highlight.to));
+    std::sort(secondary.begin(), secondary.end());
+    m_layout->setInkSpans(std::move(secondary), m_view->palette().color(QPalette::PlaceholderText));
+    for (const Highlight& highlight : shown) {
         const int from = static_cast<int>(std::clamp<std::int64_t>(highlight.from, 0, text.size()));
         const int to = static_cast<int>(std::clamp<std::int64_t>(highlight.to, from, text.size()));
         if (from >= to) continue;

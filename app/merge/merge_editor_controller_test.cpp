@@ -8,8 +8,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QImage>
 #include <QMainWindow>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -314,6 +316,38 @@ TEST_F(MergeEditorTest, EveryByteSurvivesALoadASaveAndCopyAndPaste) {
     editor->textView()->paste();
     EXPECT_TRUE(save());
     EXPECT_EQ(bytesOf(file), bytes + bytes);
+}
+
+TEST_F(MergeEditorTest, MarkerLinesAreDrawnInTheSecondaryTextColourAndSectionsInTheTextColour) {
+    ASSERT_EQ(resolve(folder.write("c.txt", "<<<<<<< a\nLLLL\n=======\nRRRR\n>>>>>>> b\n")), std::nullopt);
+    PaneTextView& view = *editor->textView();
+    const QImage shown = view.viewport()->grab().toImage();
+    // The ink of a row: the pixel farthest from the row's background, in its text.
+    const auto ink = [&](int line) {
+        const int top = static_cast<int>(editor->textLayout()->lineTop(line)) - view.verticalScrollBar()->value();
+        const QColor background = shown.pixelColor(view.viewport()->width() - 2, top + 2);
+        QColor farthest = background;
+        int distance = -1;
+        for (int y = top; y < top + static_cast<int>(editor->textLayout()->lineHeight()); ++y) {
+            for (int x = 0; x < 120; ++x) {
+                const QColor pixel = shown.pixelColor(x, y);
+                const int d = std::abs(pixel.red() - background.red()) + std::abs(pixel.green() - background.green()) +
+                              std::abs(pixel.blue() - background.blue());
+                if (d > distance) {
+                    distance = d;
+                    farthest = pixel;
+                }
+            }
+        }
+        return farthest;
+    };
+    const auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 60;
+    };
+    // The secondary colour is the text colour half transparent.
+    const QColor text = view.palette().color(QPalette::Text);
+    for (int line : {0, 2, 4}) EXPECT_FALSE(near(ink(line), text)) << "line " << line;
+    for (int line : {1, 3}) EXPECT_TRUE(near(ink(line), text)) << "line " << line;
 }
 
 }  // namespace
