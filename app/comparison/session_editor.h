@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/editor/compare_editor_delegate.h"
+#include "app/base/compare_editor_delegate.h"
 #include "app/text/pane_document.h"
 #include "app/text/pane_text.h"
 #include "core/base/pane_side.h"

@@ -3,9 +3,9 @@
 #include <array>
 #include <memory>
 
+#include "app/base/compare_editor_delegate.h"
 #include "app/comparison/session_editor.h"
 #include "app/editor/compare_editor_controller.h"
-#include "app/editor/compare_editor_delegate.h"
 #include "app/editor/editor_pane.h"
 
 namespace brindleaf {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/base/compare_editor_delegate.h"
 #include "app/comparison/comparison_session.h"
-#include "app/editor/compare_editor_delegate.h"
 #include "app/editor/editor_pane.h"
 #include "app/editor/editor_test_support.h"
 #include "app/editor/pane_text_view.h"

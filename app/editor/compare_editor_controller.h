@@ -13,8 +13,8 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#include "app/base/compare_editor_delegate.h"
 #include "app/editor/compare_container_view.h"
-#include "app/editor/compare_editor_delegate.h"
 #include "app/editor/diff_gutter_view.h"
 #include "app/editor/diff_overview_view.h"
 #include "app/editor/fold.h"

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/base/compare_editor_delegate.h"
 #include "app/editor/compare_editor_controller.h"
-#include "app/editor/compare_editor_delegate.h"
 #include "app/editor/pane_placement.h"
 #include "app/editor/pane_text_view.h"
 #include "app/shell/app_defaults.h"
