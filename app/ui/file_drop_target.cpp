@@ -30,6 +30,11 @@ void FileDropTarget::setAccepts(Handler accepts) {
     m_accepts = std::move(accepts);
 }
 
+void FileDropTarget::alsoOver(QWidget* other) {
+    other->setAcceptDrops(true);
+    other->installEventFilter(this);
+}
+
 void FileDropTarget::setOnTargetedChanged(std::function<void(bool)> changed) {
     m_targetedChanged = std::move(changed);
 }
@@ -48,8 +53,8 @@ void FileDropTarget::setTargeted(bool targeted) {
     if (m_targetedChanged) m_targetedChanged(targeted);
 }
 
-bool FileDropTarget::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != m_widget) return false;
+// Installed only on the widget and those it also takes drags over.
+bool FileDropTarget::eventFilter(QObject*, QEvent* event) {
     switch (event->type()) {
         case QEvent::DragEnter: {
             auto* enter = static_cast<QDragEnterEvent*>(event);

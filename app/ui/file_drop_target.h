@@ -41,6 +41,9 @@ public:
 
     // Which drags with local files the widget takes; every one by default.
     void setAccepts(Handler accepts);
+    // Takes drags over `other` as well, for a child that would otherwise take them itself (a
+    // list's viewport); the highlight stays the widget's.
+    void alsoOver(QWidget* other);
     // Called after the highlight changed, for a widget that shows it beyond its own painting.
     void setOnTargetedChanged(std::function<void(bool)> changed);
 

@@ -97,23 +97,37 @@ TEST(FileDropTarget, TakesDragsWithLocalFilesHighlightsMeanwhileAndHandsOverThei
     }
 }
 
-TEST(FileDropTarget, ADragThatLeavesClearsTheHighlightAndDropsNothing) {
+// Over the widget or a child it takes drags over too (a list's viewport), the highlight is the
+// widget's; a drag that leaves drops nothing.
+TEST(FileDropTarget, ALeaveClearsTheHighlightOverTheWidgetAndOverAChildItTakesDragsOver) {
     testing::application();
     testing::TemporaryFolder folder;
     QWidget widget;
+    auto* child = new QWidget(&widget);
     int drops = 0;
     auto* target = new FileDropTarget(&widget, [&](const FileDrag&) { return ++drops > 0; });
+    target->alsoOver(child);
+    EXPECT_TRUE(child->acceptDrops());
     QMimeData data;
     data.setUrls({urlOf(folder.write("a.txt", "a\n"))});
-    for (int round = 0; round < 2; ++round) {
+    for (QWidget* over : {&widget, child, &widget}) {
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&widget, &enter);
+        QCoreApplication::sendEvent(over, &enter);
+        EXPECT_TRUE(enter.isAccepted());
         EXPECT_TRUE(target->isTargeted());
         QDragLeaveEvent leave;
-        QCoreApplication::sendEvent(&widget, &leave);
+        QCoreApplication::sendEvent(over, &leave);
         EXPECT_FALSE(target->isTargeted());
     }
     EXPECT_EQ(drops, 0);
+
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(child, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(child, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(drops, 1);
+    EXPECT_FALSE(target->isTargeted());
 }
 
 }  // namespace
