@@ -21,7 +21,6 @@
 #include "app/ui/shortened_text_label.h"
 #include "app/ui/symbol_icons.h"
 #include "app/ui/view_text.h"
-#include "core/base/file_url.h"
 #include "core/text/line_ending.h"
 
 namespace brindleaf {
@@ -72,17 +71,6 @@ QToolButton* borderlessButton(QWidget* parent) {
 }
 
 }  // namespace
-
-std::vector<std::filesystem::path> droppedFilePaths(const QMimeData& data) {
-    std::vector<std::filesystem::path> paths;
-    if (!data.hasUrls()) return paths;
-    for (const QUrl& url : data.urls()) {
-        if (!url.isLocalFile()) continue;
-        if (std::optional<std::filesystem::path> path = FileUrl::toPath(url.toEncoded().toStdString()))
-            paths.push_back(std::move(*path));
-    }
-    return paths;
-}
 
 std::string PaneHeaderView::formatDescription(const ComparisonSession::Pane& pane) {
     std::string ending = endingName(pane.lineEnding);

@@ -9,21 +9,17 @@
 #include <QWidget>
 
 #include "app/comparison/comparison_session.h"
+#include "app/ui/file_drop_target.h"
 #include "core/base/pane_side.h"
 
 class QLabel;
 class QMenu;
-class QMimeData;
 class QToolButton;
 
 namespace brindleaf {
 
 class CapsuleLabel;
 class ShortenedTextLabel;
-
-// The local files of a drag, each with its name's bytes exactly as the URL carries them (a
-// name that is not UTF-8 would not survive a round trip through QString).
-std::vector<std::filesystem::path> droppedFilePaths(const QMimeData& data);
 
 // The strip above one side's text: which side, what it holds and where the file lives, the
 // encoding and line ending it is saved with, unsaved edits, lock and disk state, and the side's

@@ -16,8 +16,8 @@
 #include <QVBoxLayout>
 
 #include "app/base/session_observer.h"
-#include "app/comparison_window/pane_header_view.h"
 #include "app/shell/symbol_images.h"
+#include "app/ui/file_drop_target.h"
 #include "app/ui/view_text.h"
 #include "core/base/byte_count.h"
 

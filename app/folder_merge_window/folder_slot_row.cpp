@@ -2,17 +2,15 @@
 
 #include <sys/stat.h>
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
 
 #include "app/base/display_text.h"
 #include "app/shell/symbol_images.h"
+#include "app/ui/file_drop_target.h"
 #include "app/ui/shortened_text_label.h"
 #include "app/ui/view_text.h"
 
@@ -40,7 +38,13 @@ FolderSlotRow::FolderSlotRow(FolderMergeSession& session, FolderMergeSession::Sl
     : QFrame(parent), m_session(session), m_slot(slot) {
     const bool result = slot == FolderMergeSession::Slot::output;
     ViewText::name(this, objectNameOf(slot), fromUtf8(FolderMergeSession::title(slot)));
-    setAcceptDrops(true);
+    // Any files highlight the row; only a folder among them fills it.
+    m_drop = new FileDropTarget(this, [this](const FileDrag& drag) {
+        std::optional<std::filesystem::path> folder = droppedFolder(drag.urls);
+        if (!folder) return false;
+        m_session.set(std::move(folder), m_slot);
+        return true;
+    });
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
     layout->setSpacing(10);
@@ -82,6 +86,10 @@ std::optional<std::filesystem::path> FolderSlotRow::droppedFolder(const QList<QU
     return std::nullopt;
 }
 
+bool FolderSlotRow::isTargeted() const noexcept {
+    return m_drop->isTargeted();
+}
+
 QString FolderSlotRow::shownPath() const {
     return m_path->text();
 }
@@ -96,40 +104,13 @@ void FolderSlotRow::refresh() {
 void FolderSlotRow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor fill = m_isTargeted ? palette().color(QPalette::Highlight) : palette().color(QPalette::WindowText);
-    fill.setAlphaF(m_isTargeted ? 0.12 : 0.06);
+    const bool targeted = isTargeted();
+    QColor fill = targeted ? palette().color(QPalette::Highlight) : palette().color(QPalette::WindowText);
+    fill.setAlphaF(targeted ? 0.12 : 0.06);
     QPainterPath shape;
     shape.addRoundedRect(QRectF(rect()), 8, 8);
     painter.fillPath(shape, fill);
     QFrame::paintEvent(event);
-}
-
-void FolderSlotRow::dragEnterEvent(QDragEnterEvent* event) {
-    if (!event->mimeData()->hasUrls()) return;
-    event->acceptProposedAction();
-    setTargeted(true);
-}
-
-void FolderSlotRow::dragLeaveEvent(QDragLeaveEvent* event) {
-    QFrame::dragLeaveEvent(event);
-    setTargeted(false);
-}
-
-void FolderSlotRow::dropEvent(QDropEvent* event) {
-    setTargeted(false);
-    std::optional<std::filesystem::path> folder = droppedFolder(event->mimeData()->urls());
-    if (!folder) {
-        event->ignore();
-        return;
-    }
-    m_session.set(std::move(folder), m_slot);
-    event->acceptProposedAction();
-}
-
-void FolderSlotRow::setTargeted(bool targeted) {
-    if (m_isTargeted == targeted) return;
-    m_isTargeted = targeted;
-    update();
 }
 
 }  // namespace brindleaf

@@ -14,6 +14,7 @@ class QPushButton;
 
 namespace brindleaf {
 
+class FileDropTarget;
 class ShortenedTextLabel;
 
 // One folder slot of the folder merge window: its symbol, title, chosen folder and choose
@@ -28,7 +29,7 @@ public:
     static std::optional<std::filesystem::path> droppedFolder(const QList<QUrl>& urls);
 
     FolderMergeSession::Slot slot() const noexcept { return m_slot; }
-    bool isTargeted() const noexcept { return m_isTargeted; }
+    bool isTargeted() const noexcept;
     QString shownPath() const;
     QPushButton& chooseButton() const noexcept { return *m_choose; }
 
@@ -36,16 +37,11 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
 private:
-    void setTargeted(bool targeted);
-
     FolderMergeSession& m_session;
     FolderMergeSession::Slot m_slot;
-    bool m_isTargeted = false;
+    FileDropTarget* m_drop = nullptr;
     ShortenedTextLabel* m_path = nullptr;
     QPushButton* m_choose = nullptr;
 };

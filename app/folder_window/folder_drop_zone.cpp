@@ -1,9 +1,6 @@
 #include "app/folder_window/folder_drop_zone.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QLabel>
-#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -14,6 +11,7 @@
 #include "app/folder_window/folder_side_header.h"
 #include "app/shell/action_table.h"
 #include "app/shell/symbol_images.h"
+#include "app/ui/file_drop_target.h"
 #include "app/ui/view_text.h"
 
 namespace brindleaf {
@@ -22,7 +20,7 @@ FolderDropZone::FolderDropZone(FolderComparisonSession& session, PaneSide side, 
     : QWidget(parent), m_session(&session), m_side(side) {
     const bool left = side == PaneSide::left;
     setObjectName(left ? "folderLeftDropZone" : "folderRightDropZone");
-    setAcceptDrops(true);
+    m_drop = makeFolderSideDropTarget(this, session, side);
     setBackgroundRole(QPalette::Base);
     setAutoFillBackground(true);
 
@@ -81,15 +79,13 @@ void FolderDropZone::refresh() {
                          : QStringLiteral("Drop a folder or archive (ZIP, tar.gz) here (or two), or choose one."));
 }
 
-void FolderDropZone::setTargeted(bool targeted) {
-    if (m_targeted == targeted) return;
-    m_targeted = targeted;
-    update();
+bool FolderDropZone::isTargeted() const noexcept {
+    return m_drop->isTargeted();
 }
 
 void FolderDropZone::paintEvent(QPaintEvent* event) {
     QWidget::paintEvent(event);
-    if (!m_targeted) return;
+    if (!isTargeted()) return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QPen pen(palette().color(QPalette::Highlight), 2, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
@@ -99,20 +95,6 @@ void FolderDropZone::paintEvent(QPaintEvent* event) {
     p.setBrush(Qt::NoBrush);
     // Stroked inside the outline: the rectangle is inset by half the pen width as well.
     p.drawRoundedRect(QRectF(rect()).adjusted(13, 13, -13, -13), 9, 9);
-}
-
-void FolderDropZone::dragEnterEvent(QDragEnterEvent* event) {
-    if (FolderSideDrops::acceptEnter(event)) setTargeted(true);
-}
-
-void FolderDropZone::dragLeaveEvent(QDragLeaveEvent* event) {
-    setTargeted(false);
-    event->accept();
-}
-
-void FolderDropZone::dropEvent(QDropEvent* event) {
-    setTargeted(false);
-    FolderSideDrops::takeDrop(m_session.data(), event, m_side);
 }
 
 }  // namespace brindleaf

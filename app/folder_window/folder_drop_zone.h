@@ -10,6 +10,7 @@ class QPushButton;
 
 namespace brindleaf {
 
+class FileDropTarget;
 class FolderComparisonSession;
 
 // One side's half of the window while a folder is missing: what the side holds, an invitation to
@@ -23,21 +24,17 @@ public:
 
     FolderDropZone(FolderComparisonSession& session, PaneSide side, QWidget* parent = nullptr);
 
-    bool isTargeted() const noexcept { return m_targeted; }
+    bool isTargeted() const noexcept;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
 private:
     void refresh();
-    void setTargeted(bool targeted);
 
     QPointer<FolderComparisonSession> m_session;
     PaneSide m_side;
-    bool m_targeted = false;
+    FileDropTarget* m_drop = nullptr;
     QLabel* m_symbol = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_hint = nullptr;

@@ -1,53 +1,27 @@
 #include "app/folder_window/folder_side_header.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "app/base/display_text.h"
-#include "app/comparison_window/pane_header_view.h"
 #include "app/folder_session/folder_comparison_session.h"
 #include "app/shell/action_table.h"
 #include "app/shell/symbol_images.h"
+#include "app/ui/file_drop_target.h"
 #include "app/ui/shortened_text_label.h"
 #include "app/ui/view_text.h"
 
 namespace brindleaf {
 
-namespace FolderSideDrops {
-
-bool carriesFiles(const QMimeData& data) {
-    return !droppedFilePaths(data).empty();
+FileDropTarget* makeFolderSideDropTarget(QWidget* widget, FolderComparisonSession& session, PaneSide side) {
+    return new FileDropTarget(widget, [session = QPointer(&session), side](const FileDrag& drag) {
+        return session && session->handleDrop(drag.paths, side);
+    });
 }
-
-bool drop(FolderComparisonSession& session, const QMimeData& data, PaneSide side) {
-    std::vector<std::filesystem::path> paths = droppedFilePaths(data);
-    return !paths.empty() && session.handleDrop(paths, side);
-}
-
-bool acceptEnter(QDragEnterEvent* event) {
-    if (!carriesFiles(*event->mimeData())) {
-        event->ignore();
-        return false;
-    }
-    event->acceptProposedAction();
-    return true;
-}
-
-void takeDrop(FolderComparisonSession* session, QDropEvent* event, PaneSide side) {
-    if (session && drop(*session, *event->mimeData(), side))
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-}  // namespace FolderSideDrops
 
 namespace {
 
@@ -82,7 +56,7 @@ FolderSideHeader::FolderSideHeader(FolderComparisonSession& session, PaneSide si
     const bool left = side == PaneSide::left;
     ViewText::name(this, left ? "folderLeftHeader" : "folderRightHeader",
                    ViewText::q(ViewText::sideTitle(side) + " folder"));
-    setAcceptDrops(true);
+    m_drop = makeFolderSideDropTarget(this, session, side);
     setMinimumHeight(kHeight);
 
     auto* row = new QHBoxLayout(this);
@@ -148,36 +122,20 @@ void FolderSideHeader::refresh() {
                                 : QString());
 }
 
-void FolderSideHeader::setTargeted(bool targeted) {
-    if (m_targeted == targeted) return;
-    m_targeted = targeted;
-    update();
+bool FolderSideHeader::isTargeted() const noexcept {
+    return m_drop->isTargeted();
 }
 
 void FolderSideHeader::paintEvent(QPaintEvent*) {
     QPainter p(this);
     QColor fill = palette().color(QPalette::Window);
-    if (m_targeted) {
+    if (isTargeted()) {
         QColor accent = palette().color(QPalette::Highlight);
         accent.setAlphaF(0.12f);
         p.fillRect(rect(), fill);
         fill = accent;
     }
     p.fillRect(rect(), fill);
-}
-
-void FolderSideHeader::dragEnterEvent(QDragEnterEvent* event) {
-    if (FolderSideDrops::acceptEnter(event)) setTargeted(true);
-}
-
-void FolderSideHeader::dragLeaveEvent(QDragLeaveEvent* event) {
-    setTargeted(false);
-    event->accept();
-}
-
-void FolderSideHeader::dropEvent(QDropEvent* event) {
-    setTargeted(false);
-    FolderSideDrops::takeDrop(m_session.data(), event, m_side);
 }
 
 }  // namespace brindleaf

@@ -1,9 +1,6 @@
 #include "app/home/drop_area.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QLabel>
-#include <QMimeData>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -11,6 +8,7 @@
 #include "app/home/home_style.h"
 #include "app/home/home_widgets.h"
 #include "app/shell/symbol_images.h"
+#include "app/ui/file_drop_target.h"
 
 namespace brindleaf {
 
@@ -19,7 +17,9 @@ using HomeWidgets::plainLabel;
 DropArea::DropArea(HomeSession* session, QWidget* parent) : QWidget(parent), m_session(session) {
     setObjectName(QStringLiteral("homeDropArea"));
     setAccessibleName(QStringLiteral("Drop area for two files, two folders, or a patch"));
-    setAcceptDrops(true);
+    // The highlight is the session's: the area paints it from there.
+    auto* drop = new FileDropTarget(this, [session](const FileDrag& drag) { return session->drop(drag.urls); });
+    drop->setOnTargetedChanged([session](bool targeted) { session->setTargeted(targeted); });
     setMinimumHeight(110);
     auto* column = new QVBoxLayout(this);
     column->setSpacing(6);
@@ -62,25 +62,6 @@ void DropArea::paintEvent(QPaintEvent*) {
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(QRectF(rect()).adjusted(width / 2, width / 2, -width / 2, -width / 2), 12, 12);
-}
-
-void DropArea::dragEnterEvent(QDragEnterEvent* event) {
-    if (!event->mimeData()->hasUrls()) return;
-    event->acceptProposedAction();
-    m_session->setTargeted(true);
-}
-
-void DropArea::dragLeaveEvent(QDragLeaveEvent* event) {
-    QWidget::dragLeaveEvent(event);
-    m_session->setTargeted(false);
-}
-
-void DropArea::dropEvent(QDropEvent* event) {
-    m_session->setTargeted(false);
-    if (m_session->drop(event->mimeData()->urls()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
 }
 
 }  // namespace brindleaf

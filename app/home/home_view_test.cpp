@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -402,6 +405,37 @@ TEST_F(HomeViewTest, TheMainColumnFitsItsSpaceAtTheSmallestSize) {
             EXPECT_LE(inView.right(), scroll->viewport()->width());
         }
     }
+}
+
+// The drop area's highlight is the session's; two dropped files open their comparison.
+TEST_F(HomeViewTest, TheDropAreaHighlightsWhileFilesAreOverItAndOpensWhatIsDropped) {
+    auto window = makeWindow();
+    QWidget* area = child<QWidget>(window.get(), "homeDropArea");
+    HomeSession* session = window->session();
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(QString::fromStdString(folder.write("a.txt", "a\n").string())),
+                   QUrl::fromLocalFile(QString::fromStdString(folder.write("b.txt", "b\n").string()))});
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_TRUE(session->isTargeted());
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(area, &leave);
+    EXPECT_FALSE(session->isTargeted());
+
+    QMimeData text;
+    text.setText("words");
+    QDragEnterEvent plain(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area, &plain);
+    EXPECT_FALSE(plain.isAccepted());
+    EXPECT_FALSE(session->isTargeted());
+
+    QApplication::sendEvent(area, &enter);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_FALSE(session->isTargeted());
+    EXPECT_EQ(scenes, std::vector<std::string>{"comparison"});
 }
 
 TEST_F(HomeViewTest, TheRegisteredFactoryBuildsTheHomeWindow) {

@@ -2,11 +2,8 @@
 
 #include <cmath>
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -17,10 +14,10 @@
 #include <QVBoxLayout>
 
 #include "app/base/run_in_background.h"
-#include "app/comparison_window/pane_header_view.h"
 #include "app/media_windows/media_window_parts.h"
 #include "app/shell/symbol_images.h"
 #include "app/ui/empty_state_view.h"
+#include "app/ui/file_drop_target.h"
 #include "app/ui/shortened_text_label.h"
 #include "app/ui/view_text.h"
 #include "core/base/byte_count.h"
@@ -38,10 +35,10 @@ QColor accent(const QWidget& widget) {
     return widget.palette().color(QPalette::Highlight);
 }
 
-bool acceptsUrls(QDragEnterEvent* event) {
-    if (!event->mimeData()->hasUrls()) return false;
-    event->acceptProposedAction();
-    return true;
+// Dropped images go to the side, two of them to both sides.
+FileDropTarget* imageDropTarget(QWidget* widget, ImageSession& session, PaneSide side) {
+    return new FileDropTarget(widget,
+                              [&session, side](const FileDrag& drag) { return session.handleDrop(drag.paths, side); });
 }
 
 }  // namespace
@@ -122,7 +119,7 @@ qint64 PlacedImageView::heldPixels() const {
 ImageSideHeader::ImageSideHeader(ImageSession& session, PaneSide side, QWidget* parent)
     : QWidget(parent), m_session(session), m_side(side) {
     setObjectName(side == PaneSide::left ? "imageLeftHeader" : "imageRightHeader");
-    setAcceptDrops(true);
+    m_drop = imageDropTarget(this, session, side);
     setFixedHeight(46);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10 + 16 + 8, 0, 10, 0);  // the badge is painted in the margin
@@ -189,7 +186,7 @@ QColor ImageSideHeader::badgeColor() const {
 void ImageSideHeader::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     QColor background = palette().color(QPalette::Window);
-    if (m_isTargeted) {
+    if (m_drop->isTargeted()) {
         QColor tint = accent(*this);
         tint.setAlphaF(0.12f);
         painter.fillRect(rect(), background);
@@ -209,28 +206,12 @@ void ImageSideHeader::changeEvent(QEvent* event) {
     }
 }
 
-void ImageSideHeader::dragEnterEvent(QDragEnterEvent* event) {
-    m_isTargeted = acceptsUrls(event);
-    update();
-}
-
-void ImageSideHeader::dragLeaveEvent(QDragLeaveEvent*) {
-    m_isTargeted = false;
-    update();
-}
-
-void ImageSideHeader::dropEvent(QDropEvent* event) {
-    m_isTargeted = false;
-    update();
-    if (m_session.handleDrop(droppedFilePaths(*event->mimeData()), m_side)) event->acceptProposedAction();
-}
-
 // --- Side-by-side pane
 
 ImagePane::ImagePane(ImageSession& session, PaneSide side, QWidget* parent)
     : QWidget(parent), m_session(session), m_side(side) {
     setObjectName(side == PaneSide::left ? "imageLeftPane" : "imageRightPane");
-    setAcceptDrops(true);
+    m_drop = imageDropTarget(this, session, side);
     m_placeholder = new QWidget(this);
     auto* column = new QVBoxLayout(m_placeholder);
     column->setSpacing(10);
@@ -282,7 +263,7 @@ void ImagePane::paintEvent(QPaintEvent*) {
         if (const QImage* scaled = m_pixmap.at(*side.image, target.size().toSize()))
             painter.drawImage(target, *scaled, QRectF(QPointF(0, 0), scaled->size()));
     }
-    if (m_isTargeted) {
+    if (m_drop->isTargeted()) {
         painter.setRenderHint(QPainter::Antialiasing);
         QPen pen(accent(*this), 2, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
         pen.setDashPattern({3, 2});  // in pen widths: 6 on, 4 off
@@ -291,22 +272,6 @@ void ImagePane::paintEvent(QPaintEvent*) {
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(13, 13, -13, -13), 10, 10);
     }
-}
-
-void ImagePane::dragEnterEvent(QDragEnterEvent* event) {
-    m_isTargeted = acceptsUrls(event);
-    update();
-}
-
-void ImagePane::dragLeaveEvent(QDragLeaveEvent*) {
-    m_isTargeted = false;
-    update();
-}
-
-void ImagePane::dropEvent(QDropEvent* event) {
-    m_isTargeted = false;
-    update();
-    if (m_session.handleDrop(droppedFilePaths(*event->mimeData()), m_side)) event->acceptProposedAction();
 }
 
 // --- Controls

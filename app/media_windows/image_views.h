@@ -17,6 +17,7 @@ class QToolButton;
 namespace brindleaf {
 
 class EmptyStateView;
+class FileDropTarget;
 
 // One image of a view at the size shown, made once per image and size. A large image is scaled
 // on the shared pool, so that a paint never waits for it: until its copy is there the view draws
@@ -67,16 +68,13 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
 private:
     ImageSession& m_session;
     PaneSide m_side;
     QLabel* m_name = nullptr;
     QLabel* m_info = nullptr;
-    bool m_isTargeted = false;
+    FileDropTarget* m_drop = nullptr;
 };
 
 // One side in the side-by-side mode: the image fitted to the pane, or the placeholder.
@@ -93,16 +91,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
 private:
     ImageSession& m_session;
     PaneSide m_side;
     QWidget* m_placeholder = nullptr;
     ScaledImage m_pixmap{this};
-    bool m_isTargeted = false;
+    FileDropTarget* m_drop = nullptr;
 };
 
 // The translucent box of a mode's controls at the bottom centre.

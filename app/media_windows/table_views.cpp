@@ -1,19 +1,16 @@
 #include "app/media_windows/table_views.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QMimeData>
 #include <QPainter>
 
 #include "app/base/display_text.h"
-#include "app/comparison_window/pane_header_view.h"
 #include "app/media_windows/media_window_parts.h"
 #include "app/shell/action_table.h"
 #include "app/shell/symbol_images.h"
 #include "app/ui/diff_palette.h"
+#include "app/ui/file_drop_target.h"
 #include "app/ui/shortened_text_label.h"
 #include "app/ui/view_text.h"
 
@@ -98,7 +95,8 @@ void SheetPicker::refresh() {
 TableSideHeader::TableSideHeader(TableSession& session, PaneSide side, QWidget* parent)
     : QWidget(parent), m_session(session), m_side(side) {
     setObjectName(side == PaneSide::left ? "tableLeftHeader" : "tableRightHeader");
-    setAcceptDrops(true);
+    m_drop =
+        new FileDropTarget(this, [this](const FileDrag& drag) { return m_session.handleDrop(drag.paths, m_side); });
     setFixedHeight(46);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10 + 16 + 8, 0, 10, 0);  // the badge is painted in the margin
@@ -148,32 +146,15 @@ QString TableSideHeader::nameText() const {
     return m_name->text();
 }
 
+bool TableSideHeader::isTargeted() const {
+    return m_drop->isTargeted();
+}
+
 void TableSideHeader::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Window));
-    if (m_isTargeted) painter.fillRect(rect(), DiffPalette::withAlpha(palette().color(QPalette::Highlight), 0.12));
+    if (isTargeted()) painter.fillRect(rect(), DiffPalette::withAlpha(palette().color(QPalette::Highlight), 0.12));
     MediaWindowParts::paintSideBadge(painter, *this, m_side);
-}
-
-void TableSideHeader::dragEnterEvent(QDragEnterEvent* event) {
-    m_isTargeted = event->mimeData()->hasUrls();
-    if (m_isTargeted) event->acceptProposedAction();
-    update();
-}
-
-void TableSideHeader::dragLeaveEvent(QDragLeaveEvent*) {
-    m_isTargeted = false;
-    update();
-}
-
-void TableSideHeader::dropEvent(QDropEvent* event) {
-    m_isTargeted = false;
-    update();
-    if (m_session.handleDrop(droppedFilePaths(*event->mimeData()), m_side)) {
-        event->acceptProposedAction();
-    } else {
-        event->ignore();
-    }
 }
 
 }  // namespace brindleaf

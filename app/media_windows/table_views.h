@@ -12,6 +12,8 @@ class QMenu;
 
 namespace brindleaf {
 
+class FileDropTarget;
+
 // The menu button choosing the sheet of a side that holds a workbook; the other side follows to a
 // sheet of the same name.
 class SheetPicker : public QToolButton {
@@ -41,22 +43,19 @@ public:
     void refresh();
     QString nameText() const;
     SheetPicker* sheetPicker() const { return m_sheets; }
-    bool isTargeted() const { return m_isTargeted; }
+    bool isTargeted() const;
     // "No Table", "Pasted table" or the file's name.
     static QString tableName(const TableSession::Side& side);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
 private:
     TableSession& m_session;
     PaneSide m_side;
     QLabel* m_name = nullptr;
     SheetPicker* m_sheets = nullptr;
-    bool m_isTargeted = false;
+    FileDropTarget* m_drop = nullptr;
 };
 
 }  // namespace brindleaf

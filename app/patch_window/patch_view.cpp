@@ -4,14 +4,12 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDragEnterEvent>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
-#include <QMimeData>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -25,6 +23,7 @@
 #include "app/shell/window_opener.h"
 #include "app/ui/diff_palette.h"
 #include "app/ui/empty_state_view.h"
+#include "app/ui/file_drop_target.h"
 #include "app/ui/shortened_text_label.h"
 #include "app/ui/view_text.h"
 
@@ -48,12 +47,6 @@ QLabel* plainLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setTextFormat(Qt::PlainText);
     return label;
-}
-
-// Every drag that the content takes carries a patch file.
-std::optional<std::filesystem::path> patchFileOf(const QMimeData* data) {
-    if (!data || !data->hasUrls()) return std::nullopt;
-    return PatchView::patchFileIn(data->urls());
 }
 
 }  // namespace
@@ -175,7 +168,16 @@ void PlanRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
 PatchView::PatchView(PatchSession& session, QWidget* parent) : QWidget(parent), m_session(session) {
     setObjectName("patchContent");
-    setAcceptDrops(true);
+    // Every drag that the content takes carries a patch file; the session looks for its folder anew.
+    m_drop = new FileDropTarget(this, [this](const FileDrag& drag) {
+        const std::optional<std::filesystem::path> patch = patchFileIn(drag.urls);
+        if (!patch) return false;
+        (void)m_session.open(*patch);
+        return true;
+    });
+    m_drop->setAccepts([](const FileDrag& drag) { return patchFileIn(drag.urls).has_value(); });
+    m_drop->setOnTargetedChanged(
+        [this](bool targeted) { m_emptyState->setTinted(targeted && m_stack->currentWidget() == m_emptyState); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -205,8 +207,7 @@ PatchView::PatchView(PatchSession& session, QWidget* parent) : QWidget(parent), 
     m_list->setModel(m_model);
     m_list->setItemDelegate(new PlanRowDelegate(session, m_list));
     // The list's viewport takes drops itself, so they reach the content from there too.
-    m_list->viewport()->setAcceptDrops(true);
-    m_list->viewport()->installEventFilter(this);
+    m_drop->alsoOver(m_list->viewport());
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { noteSelection(); });
     connect(m_list, &QListView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) previewPlans(idsForClick(index));
@@ -356,7 +357,7 @@ void PatchView::refresh() {
         m_stack->setCurrentWidget(m_list);
         m_list->setFocus(Qt::OtherFocusReason);
     }
-    m_emptyState->setTinted(m_targeted && m_stack->currentWidget() == m_emptyState);
+    m_emptyState->setTinted(isTargeted() && m_stack->currentWidget() == m_emptyState);
 
     m_progress->setVisible(m_session.isWorking());
     const std::optional<std::string>& result = m_session.resultMessage();
@@ -440,55 +441,8 @@ std::optional<std::filesystem::path> PatchView::patchFileIn(const QList<QUrl>& u
     return std::nullopt;
 }
 
-void PatchView::setTargeted(bool targeted) {
-    m_targeted = targeted;
-    m_emptyState->setTinted(targeted && m_stack->currentWidget() == m_emptyState);
-}
-
-void PatchView::dragEnterEvent(QDragEnterEvent* event) {
-    if (!patchFileOf(event->mimeData())) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    setTargeted(true);
-}
-
-void PatchView::dragMoveEvent(QDragMoveEvent* event) {
-    if (patchFileOf(event->mimeData()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void PatchView::dragLeaveEvent(QDragLeaveEvent* event) {
-    setTargeted(false);
-    event->accept();
-}
-
-void PatchView::dropEvent(QDropEvent* event) {
-    setTargeted(false);
-    const std::optional<std::filesystem::path> patch = patchFileOf(event->mimeData());
-    if (!patch) {
-        event->ignore();
-        return;
-    }
-    event->acceptProposedAction();
-    // The session looks for the folder anew.
-    (void)m_session.open(*patch);
-}
-
-bool PatchView::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_list->viewport()) {
-        switch (event->type()) {
-            case QEvent::DragEnter: dragEnterEvent(static_cast<QDragEnterEvent*>(event)); return true;
-            case QEvent::DragMove: dragMoveEvent(static_cast<QDragMoveEvent*>(event)); return true;
-            case QEvent::DragLeave: dragLeaveEvent(static_cast<QDragLeaveEvent*>(event)); return true;
-            case QEvent::Drop: dropEvent(static_cast<QDropEvent*>(event)); return true;
-            default: break;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+bool PatchView::isTargeted() const {
+    return m_drop->isTargeted();
 }
 
 }  // namespace brindleaf

@@ -18,7 +18,6 @@ class QComboBox;
 class QLabel;
 class QListView;
 class QMenu;
-class QMimeData;
 class QProgressBar;
 class QPushButton;
 class QStackedWidget;
@@ -27,6 +26,7 @@ namespace brindleaf {
 
 class ShortenedTextLabel;
 class EmptyStateView;
+class FileDropTarget;
 
 // The session's plans as list rows, in the session's order.
 class PlanListModel : public QAbstractListModel {
@@ -82,20 +82,12 @@ public:
 
     QListView* list() const { return m_list; }
     QAction* applyAction() const { return m_applyAction; }
-    bool isTargeted() const { return m_targeted; }
+    bool isTargeted() const;
     void refresh();
-
-protected:
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* makeFolderBar();
     QWidget* makeStatusBar();
-    void setTargeted(bool targeted);
     void reloadPlans();
     void noteSelection();
 
@@ -119,7 +111,7 @@ private:
     // Kept by id across reloads, as the user left it.
     std::set<int> m_selection;
     bool m_restoringSelection = false;
-    bool m_targeted = false;
+    FileDropTarget* m_drop = nullptr;
 };
 
 }  // namespace brindleaf

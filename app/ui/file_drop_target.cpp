@@ -1,0 +1,96 @@
+#include "app/ui/file_drop_target.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QWidget>
+
+#include "core/base/file_url.h"
+
+namespace brindleaf {
+
+std::vector<std::filesystem::path> droppedFilePaths(const QMimeData& data) {
+    std::vector<std::filesystem::path> paths;
+    if (!data.hasUrls()) return paths;
+    for (const QUrl& url : data.urls()) {
+        if (!url.isLocalFile()) continue;
+        if (std::optional<std::filesystem::path> path = FileUrl::toPath(url.toEncoded().toStdString()))
+            paths.push_back(std::move(*path));
+    }
+    return paths;
+}
+
+FileDropTarget::FileDropTarget(QWidget* widget, Handler onDrop)
+    : QObject(widget), m_widget(widget), m_onDrop(std::move(onDrop)) {
+    widget->setAcceptDrops(true);
+    widget->installEventFilter(this);
+}
+
+void FileDropTarget::setAccepts(Handler accepts) {
+    m_accepts = std::move(accepts);
+}
+
+void FileDropTarget::alsoOver(QWidget* other) {
+    other->setAcceptDrops(true);
+    other->installEventFilter(this);
+}
+
+void FileDropTarget::setOnTargetedChanged(std::function<void(bool)> changed) {
+    m_targetedChanged = std::move(changed);
+}
+
+std::optional<FileDrag> FileDropTarget::taken(const QMimeData* data) const {
+    if (!data) return std::nullopt;
+    FileDrag drag{.paths = droppedFilePaths(*data), .urls = data->urls()};
+    if (drag.paths.empty() || (m_accepts && !m_accepts(drag))) return std::nullopt;
+    return drag;
+}
+
+void FileDropTarget::setTargeted(bool targeted) {
+    if (m_targeted == targeted) return;
+    m_targeted = targeted;
+    m_widget->update();
+    if (m_targetedChanged) m_targetedChanged(targeted);
+}
+
+// Installed only on the widget and those it also takes drags over.
+bool FileDropTarget::eventFilter(QObject*, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::DragEnter: {
+            auto* enter = static_cast<QDragEnterEvent*>(event);
+            const bool takes = taken(enter->mimeData()).has_value();
+            if (takes)
+                enter->acceptProposedAction();
+            else
+                enter->ignore();
+            setTargeted(takes);
+            return true;
+        }
+        case QEvent::DragMove: {
+            // A drag's data stays as it entered: the answer given then holds while it moves.
+            auto* move = static_cast<QDragMoveEvent*>(event);
+            if (m_targeted)
+                move->acceptProposedAction();
+            else
+                move->ignore();
+            return true;
+        }
+        case QEvent::DragLeave:
+            setTargeted(false);
+            event->accept();
+            return true;
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            setTargeted(false);
+            const std::optional<FileDrag> drag = taken(drop->mimeData());
+            if (drag && m_onDrop && m_onDrop(*drag))
+                drop->acceptProposedAction();
+            else
+                drop->ignore();
+            return true;
+        }
+        default: return false;
+    }
+}
+
+}  // namespace brindleaf
