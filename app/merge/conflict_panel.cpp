@@ -37,6 +37,9 @@ QString keysOf(std::string_view command) {
     return keys.isEmpty() ? QString() : QStringLiteral(" (") + keys.toString(QKeySequence::NativeText) + ")";
 }
 
+// How much of a side the panel shows.
+constexpr std::size_t kShownSideUnits = 4000;
+
 // The side's text without the line breaks around it; "(nothing)" for an empty side.
 QLabel* sideText(const std::u16string& text, MergePalette::Colour colour, QWidget* parent) {
     auto* label = new QLabel(parent);
@@ -61,7 +64,14 @@ QLabel* sideText(const std::u16string& text, MergePalette::Colour colour, QWidge
         auto isBreak = [](char16_t c) { return c == u'\n' || c == u'\r' || c == 0x2028 || c == 0x2029; };
         while (from < to && isBreak(text[from])) ++from;
         while (to > from && isBreak(text[to - 1])) --to;
-        label->setText(QString::fromStdU16String(text.substr(from, to - from)));
+        // A wrapped label lays out all it holds at once, on the main thread: a section of long
+        // lines is shown up to a few screens of it (the result editor shows it whole).
+        QString shown = QString::fromStdU16String(text.substr(from, std::min(to - from, kShownSideUnits)));
+        if (to - from > kShownSideUnits) {
+            if (shown.back().isHighSurrogate()) shown.chop(1);
+            shown += QStringLiteral(" …");
+        }
+        label->setText(shown);
     }
     label->setStyleSheet(QStringLiteral("QLabel { background: %1; border-radius: 6px; color: %2; }")
                              .arg(fill.name(), text.empty() ? secondaryColor(*parent).name()

@@ -265,6 +265,21 @@ TEST_F(MergeWindowTest, ALongSideLineWrapsWithinThePanel) {
     EXPECT_EQ(scroll->verticalScrollBar()->maximum(), 0);
 }
 
+// A section of very long lines is shown in part, so that stepping to it never lays out the whole
+// of it in the panel; the result holds it whole.
+TEST_F(MergeWindowTest, ThePanelShowsTheStartOfAVeryLongSide) {
+    const std::string longLine(200000, 'x');
+    MergeWindow& window = resolved("<<<<<<< mine\n" + longLine + "\n=======\nR1\n>>>>>>> theirs\n");
+    QCoreApplication::processEvents();
+    const std::vector<QString> texts = sideTexts(window);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_LT(texts[0].size(), 5000);
+    EXPECT_TRUE(texts[0].startsWith(QString(100, 'x')));
+    EXPECT_TRUE(texts[0].endsWith(QStringLiteral(" …")));
+    EXPECT_EQ(texts[1], QStringLiteral("R1"));
+    EXPECT_NE(text(window).find(longLine), std::string::npos);
+}
+
 TEST_F(MergeWindowTest, ThePanelsSidesFollowAChangeOfAppearance) {
     MergeWindow& window = resolved("<<<<<<< mine\nL1\n=======\nR1\n>>>>>>> theirs\n");
     ConflictPanel& panel = *window.content().conflictPanel();
