@@ -233,16 +233,33 @@ std::variant<ListedNames, ListingError> listNames(const fs::path& folder, const 
 // other side's: reading the names is most of the time of a wide level whose entries need no more.
 constexpr std::uint64_t kFolderBytesListedApart = 64 * 1024;
 
+// One listed entry while a level is compared. Its location is made from its folder's and its name
+// when something reads it: a path held for every entry is most of a wide level's memory.
+struct WalkEntry {
+    std::string name;
+    FolderItem item;
+    int attributesError = 0;  // as in FolderEntry
+    // Where a followed link leads; absent for an entry at its folder's location and name.
+    std::unique_ptr<fs::path> target;
+
+    fs::path location(const fs::path& folder) const {
+        if (target) return *target;
+        // Made from one string, as `folder / name` would make it: appending to a copy of the
+        // folder's path copies all of its components first.
+        const std::string& parent = folder.native();
+        return fs::path(parent.empty() || parent.back() == '/' ? parent + name : parent + "/" + name);
+    }
+};
+using WalkListing = std::vector<WalkEntry>;
+
 // One folder's listed names to describe. With `described`, only names it accepts are described;
-// the others get the kind the listing told, no size, no date and no location, which is all that the
-// status of an entry on one side only needs. With `located`, only names it accepts, folders and
-// followed links get a location: nothing reads a file found on one side only by it.
+// the others get the kind the listing told, no size and no date, which is all that the status of
+// an entry on one side only needs.
 struct NamesToDescribe {
     ListedNames& listed;  // its names move into the entries
     const fs::path& folder;
     const std::vector<bool>* described = nullptr;
-    const std::vector<bool>* located = nullptr;
-    FolderListing entries;
+    WalkListing entries;
 };
 
 // Fills in the entries of one or two folders. Describing an entry is a file-system call or more:
@@ -263,38 +280,32 @@ void describeNames(std::span<NamesToDescribe> folders, const FolderComparisonOpt
             FolderItem::Kind kind = named.second == DT_REG   ? FolderItem::Kind::file
                                     : named.second == DT_LNK ? FolderItem::Kind::makeSymlink("")
                                                              : FolderItem::Kind::other;
-            side.entries.emplace_back(std::move(named.first),
-                                      FolderEntry{{}, FolderItem(std::move(kind), 0, std::nullopt)});
+            side.entries.push_back(
+                WalkEntry{std::move(named.first), FolderItem(std::move(kind), 0, std::nullopt), 0, nullptr});
         }
+        // The names live in the entries now.
+        std::vector<std::pair<std::string, unsigned char>>().swap(side.listed.names);
         for (std::size_t i = 0; i < side.entries.size(); ++i) {
             if (!side.described || (*side.described)[i]) wanted.push_back({&side, i});
         }
     }
     auto describeEntry = [&](NamesToDescribe& side, std::size_t index) {
-        std::pair<std::string, FolderEntry>& named = side.entries[index];
-        // Made from one string, as `folder / name` would make it: appending to a copy of the
-        // folder's path copies all of its components first.
-        auto locationOf = [&] {
-            const std::string& parent = side.folder.native();
-            return fs::path(parent.empty() || parent.back() == '/' ? parent + named.first : parent + "/" + named.first);
-        };
-        const bool located = !side.located || (*side.located)[index];
-        fs::path location;
-        if (located || options.comparesTags) location = locationOf();
-        int error = 0;
-        FolderItem item =
-            describe(::dirfd(side.listed.dir.get()), named.first.c_str(), location, options.comparesTags, &error);
-        const bool followed = options.followsSymbolicLinks && item.isSymlink();
-        if (location.empty() && (item.isFolder() || followed)) location = locationOf();
-        FolderEntry entry{std::move(location), std::move(item), error};
-        if (followed) {
-            if (std::optional<fs::path> target = resolved(entry.location)) {
+        WalkEntry& entry = side.entries[index];
+        // Tags are read by path.
+        const fs::path location = options.comparesTags ? entry.location(side.folder) : fs::path();
+        entry.item = describe(::dirfd(side.listed.dir.get()), entry.name.c_str(), location, options.comparesTags,
+                              &entry.attributesError);
+        if (options.followsSymbolicLinks && entry.item.isSymlink()) {
+            if (std::optional<fs::path> target = resolved(entry.location(side.folder))) {
                 FolderItem targetItem = FolderComparer::item(*target, options.comparesTags);
                 bool loops = targetItem.isFolder() && ancestors.count(target->string());
-                if (!loops && !targetItem.isSymlink()) entry = FolderEntry{*target, std::move(targetItem)};
+                if (!loops && !targetItem.isSymlink()) {
+                    entry.item = std::move(targetItem);
+                    entry.attributesError = 0;
+                    entry.target = std::make_unique<fs::path>(std::move(*target));
+                }
             }
         }
-        named.second = std::move(entry);
     };
     SlicedWork::run(
         wanted.size(), kDescribeSlice, kDescribedPerThread,
@@ -359,12 +370,12 @@ std::pair<std::vector<bool>, std::vector<bool>> namesToDescribe(const ListedName
 
 // One name of a folder level with each side's entry; the right side keeps its own name when it was
 // paired with a canonically equivalent left name.
-// The names are those of the two listings, which outlive the pairs.
+// The entries are those of the two listings, which outlive the pairs.
 struct NamedPair {
-    std::string_view name;
-    const FolderEntry* left = nullptr;
-    const FolderEntry* right = nullptr;
-    std::string_view rightName;
+    const WalkEntry* left = nullptr;
+    const WalkEntry* right = nullptr;
+    const std::string& name() const { return left ? left->name : right->name; }
+    const std::string& rightName() const { return right ? right->name : left->name; }
     bool isFolderName() const { return (left && left->item.isFolder()) || (right && right->item.isFolder()); }
 };
 
@@ -372,22 +383,22 @@ struct NamedPair {
 // exact partner pairs with a canonically equivalent one (composed against decomposed accents) only
 // when that match is unique on both sides, so that two distinct files on one side never collapse
 // into one row.
-std::vector<NamedPair> pairNames(const FolderListing& left, const FolderListing& right) {
+std::vector<NamedPair> pairNames(const WalkListing& left, const WalkListing& right) {
     std::vector<NamedPair> pairs;
     pairs.reserve(left.size() + right.size());
-    std::vector<const std::pair<std::string, FolderEntry>*> unmatchedRight;
+    std::vector<const WalkEntry*> unmatchedRight;
     auto l = left.begin();
     auto r = right.begin();
     while (l != left.end() || r != right.end()) {
-        int order = l == left.end() ? 1 : r == right.end() ? -1 : l->first.compare(r->first);
+        int order = l == left.end() ? 1 : r == right.end() ? -1 : l->name.compare(r->name);
         if (order < 0) {
-            pairs.push_back({l->first, &l->second, nullptr, l->first});
+            pairs.push_back({&*l, nullptr});
             ++l;
         } else if (order > 0) {
             unmatchedRight.push_back(&*r);
             ++r;
         } else {
-            pairs.push_back({l->first, &l->second, &r->second, l->first});
+            pairs.push_back({&*l, &*r});
             ++l;
             ++r;
         }
@@ -402,23 +413,24 @@ std::vector<NamedPair> pairNames(const FolderListing& left, const FolderListing&
         std::unordered_map<std::string, std::vector<std::size_t>> rightByKey;
         const std::size_t leftCount = pairs.size();  // the left names, in the order of their bytes
         for (std::size_t i = 0; i < leftCount; ++i) {
-            if (!pairs[i].right && !isAscii(pairs[i].name) && unicode::isValidUtf8(pairs[i].name))
-                leftByKey[unicode::nfc(pairs[i].name)].push_back(i);
+            const std::string& name = pairs[i].name();
+            if (!pairs[i].right && !isAscii(name) && unicode::isValidUtf8(name))
+                leftByKey[unicode::nfc(std::string_view(name))].push_back(i);
         }
         for (std::size_t i = 0; i < unmatchedRight.size(); ++i) {
-            const std::string& name = unmatchedRight[i]->first;
+            const std::string& name = unmatchedRight[i]->name;
             if (!isAscii(name) && unicode::isValidUtf8(name))
                 rightByKey[unicode::nfc(std::string_view(name))].push_back(i);
         }
         auto addAsciiName = [&](const std::string& key) {
             if (!isAscii(key)) return;
             auto left = std::lower_bound(pairs.begin(), pairs.begin() + static_cast<std::ptrdiff_t>(leftCount), key,
-                                         [](const NamedPair& pair, const std::string& k) { return pair.name < k; });
-            if (left != pairs.begin() + static_cast<std::ptrdiff_t>(leftCount) && left->name == key && !left->right)
+                                         [](const NamedPair& pair, const std::string& k) { return pair.name() < k; });
+            if (left != pairs.begin() + static_cast<std::ptrdiff_t>(leftCount) && left->name() == key && !left->right)
                 leftByKey[key].push_back(static_cast<std::size_t>(left - pairs.begin()));
             auto right = std::lower_bound(unmatchedRight.begin(), unmatchedRight.end(), key,
-                                          [](const auto* named, const std::string& k) { return named->first < k; });
-            if (right != unmatchedRight.end() && (*right)->first == key)
+                                          [](const WalkEntry* named, const std::string& k) { return named->name < k; });
+            if (right != unmatchedRight.end() && (*right)->name == key)
                 rightByKey[key].push_back(static_cast<std::size_t>(right - unmatchedRight.begin()));
         };
         // The keys are gathered first: adding names may add to the tables being walked.
@@ -432,14 +444,12 @@ std::vector<NamedPair> pairNames(const FolderListing& left, const FolderListing&
             auto lefts = leftByKey.find(key);
             if (rights.size() != 1 || lefts == leftByKey.end() || lefts->second.size() != 1) continue;
             NamedPair& pair = pairs[lefts->second.front()];
-            pair.right = &unmatchedRight[rights.front()]->second;
-            pair.rightName = unmatchedRight[rights.front()]->first;
+            pair.right = unmatchedRight[rights.front()];
             rightTaken[rights.front()] = true;
         }
     }
     for (std::size_t i = 0; i < unmatchedRight.size(); ++i) {
-        if (!rightTaken[i])
-            pairs.push_back({unmatchedRight[i]->first, nullptr, &unmatchedRight[i]->second, unmatchedRight[i]->first});
+        if (!rightTaken[i]) pairs.push_back({nullptr, unmatchedRight[i]});
     }
     return pairs;
 }
@@ -455,9 +465,9 @@ struct Walk {
                                                      const std::string& relativePath,
                                                      const std::string& rightRelativePath, const AncestorSet& inherited,
                                                      bool& unlisted) const;
-    // Fills in `node`, whose relative path is set.
+    // Fills in `node`, whose relative path is set. `folders` are the level's two folders.
     void compareItem(const NamedPair& pair, const std::string& rightPath, const AncestorSet& ancestors,
-                     FolderComparisonNode& node) const;
+                     const std::optional<fs::path> (&folders)[2], FolderComparisonNode& node) const;
 
     // Whether judging the pair reads from the disk: a folder is listed, two files may be read.
     bool reads(const NamedPair& pair) const {
@@ -475,9 +485,11 @@ struct Walk {
     bool readsFilePairs;  // the method or the text options read the files of a pair
     ItemDetail detail;
     MovedFileDetector::ReadAhead* readAhead = nullptr;  // when moved files are looked for
-    // Entries on one side only left without a node, by side (summaryOnly).
-    mutable std::atomic<long> leftOnlyUnlisted{0};
-    mutable std::atomic<long> rightOnlyUnlisted{0};
+    // Entries left without a node, by status (summaryOnly).
+    mutable std::atomic<long> unlistedCounts[FolderComparisonStatus::unreadable + 1] = {};
+    void countUnlisted(FolderComparisonStatus::Type type, long count = 1) const {
+        unlistedCounts[type].fetch_add(count, std::memory_order_relaxed);
+    }
 };
 
 std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::path>& left,
@@ -533,7 +545,8 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
     if (detail == ItemDetail::summaryOnly && left && right && !rules.hasActiveRules()) {
         // A name that pairs with nothing and is no folder is one-sided whatever it describes:
         // counted here, it needs no entry at all.
-        auto countUnpaired = [&](ListedNames& listed, std::vector<bool>& neededHere, std::atomic<long>& count) {
+        auto countUnpaired = [&](ListedNames& listed, std::vector<bool>& neededHere,
+                                 FolderComparisonStatus::Type type) {
             std::size_t kept = 0;
             for (std::size_t i = 0; i < listed.names.size(); ++i) {
                 if (!neededHere[i]) continue;
@@ -544,29 +557,29 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
             if (dropped == 0) return;
             listed.names.resize(kept);
             neededHere.assign(kept, true);
-            count.fetch_add(static_cast<long>(dropped), std::memory_order_relaxed);
+            countUnlisted(type, static_cast<long>(dropped));
             progress.advance(static_cast<long>(dropped));
             unlisted = true;
         };
-        countUnpaired(leftNames, needed.first, leftOnlyUnlisted);
-        countUnpaired(rightNames, needed.second, rightOnlyUnlisted);
+        countUnpaired(leftNames, needed.first, FolderComparisonStatus::leftOnly);
+        countUnpaired(rightNames, needed.second, FolderComparisonStatus::rightOnly);
     }
     std::vector<NamesToDescribe> sides;
     sides.reserve(2);
-    if (left) sides.push_back({leftNames, *left, allDescribed ? nullptr : &needed.first, &needed.first, {}});
-    if (right) sides.push_back({rightNames, *right, allDescribed ? nullptr : &needed.second, &needed.second, {}});
+    if (left) sides.push_back({leftNames, *left, allDescribed ? nullptr : &needed.first, {}});
+    if (right) sides.push_back({rightNames, *right, allDescribed ? nullptr : &needed.second, {}});
     describeNames(sides, options, ancestors);
-    FolderListing leftEntries;
-    FolderListing rightEntries;
+    WalkListing leftEntries;
+    WalkListing rightEntries;
     if (left) leftEntries = std::move(sides.front().entries);
     if (right) rightEntries = std::move(sides.back().entries);
 
     std::vector<NamedPair> pairs = pairNames(leftEntries, rightEntries);
     if (rules.hasActiveRules()) {
         std::erase_if(pairs, [&](const NamedPair& pair) {
-            std::string path = joined(relativePath, pair.name);
-            if (pair.left && rules.matches(pair.name, path, pair.left->item)) return true;
-            return pair.right && rules.matches(pair.name, path, pair.right->item);
+            std::string path = joined(relativePath, pair.name());
+            if (pair.left && rules.matches(pair.name(), path, pair.left->item)) return true;
+            return pair.right && rules.matches(pair.name(), path, pair.right->item);
         });
     }
     // A wide level's files to read ahead are gathered beside the ordering of its names too; the
@@ -613,7 +626,7 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
         if (left && right) {
             std::erase_if(pairs, [&](const NamedPair& pair) {
                 if ((pair.left && pair.right) || pair.isFolderName()) return false;
-                (pair.left ? leftOnlyUnlisted : rightOnlyUnlisted).fetch_add(1, std::memory_order_relaxed);
+                countUnlisted(pair.left ? FolderComparisonStatus::leftOnly : FolderComparisonStatus::rightOnly);
                 progress.advance();
                 unlisted = true;
                 return true;
@@ -621,27 +634,43 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
         }
         order.resize(pairs.size());
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        // Only folders keep a node, ahead of the rest.
+        std::partition(order.begin(), order.end(), [&](std::size_t i) { return pairs[i].isFolderName(); });
     } else {
         std::vector<std::string_view> names;
         names.reserve(pairs.size());
-        for (const NamedPair& pair : pairs) names.push_back(pair.name);
+        for (const NamedPair& pair : pairs) names.push_back(pair.name());
         order = unicode::localizedStandardOrder(names);
         // Folder names first; each group keeps the order of names.
         std::stable_partition(order.begin(), order.end(), [&](std::size_t i) { return pairs[i].isFolderName(); });
     }
 
     if (makingNodes.joinable()) makingNodes.join();
-    nodes.resize(pairs.size());
+    // With only the summary wanted, what is not a folder is judged, counted and let go; a folder on
+    // one side only keeps its entries, since it counts itself when it holds none.
+    const std::size_t kept =
+        detail == ItemDetail::summaryOnly && left && right
+            ? static_cast<std::size_t>(
+                  std::count_if(pairs.begin(), pairs.end(), [](const NamedPair& pair) { return pair.isFolderName(); }))
+            : pairs.size();
+    nodes.resize(kept);
+    std::atomic<bool> unlistedDifference{false};
     const bool sameParents = rightRelativePath == relativePath;
+    const std::optional<fs::path> folders[2] = {left, right};
     auto compareAt = [&](std::size_t position) {
         const NamedPair& pair = pairs[order[position]];
         // Filled in where it stays: a node is large.
-        FolderComparisonNode& node = nodes[position];
-        node.relativePath = joined(relativePath, pair.name);
-        if (sameParents && pair.rightName == pair.name) {
-            compareItem(pair, node.relativePath, ancestors, node);
+        FolderComparisonNode scratch;
+        FolderComparisonNode& node = position < kept ? nodes[position] : scratch;
+        node.relativePath = joined(relativePath, pair.name());
+        if (sameParents && pair.rightName() == pair.name()) {
+            compareItem(pair, node.relativePath, ancestors, folders, node);
         } else {
-            compareItem(pair, joined(rightRelativePath, pair.rightName), ancestors, node);
+            compareItem(pair, joined(rightRelativePath, pair.rightName()), ancestors, folders, node);
+        }
+        if (position >= kept) {
+            countUnlisted(node.status.type);
+            if (node.status.isDifference()) unlistedDifference.store(true, std::memory_order_relaxed);
         }
     };
     // Entries that read nothing are judged here, a wide folder's in slices on a few threads: a task
@@ -669,12 +698,13 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
         }
         group.wait();
     }
+    if (unlistedDifference.load()) unlisted = true;
     return nodes;
 }
 
 // Why an entry's attributes could not be read, naming it.
-std::string attributesMessage(const FolderEntry& entry, std::string_view name) {
-    const fs::path path = entry.location.empty() ? fs::path(std::string(name)) : entry.location;
+std::string attributesMessage(const WalkEntry& entry, const fs::path& folder) {
+    const fs::path path = entry.location(folder);
     switch (entry.attributesError) {
         case ENOENT:
         case ENOTDIR: return FileOperationError::notFound(path).description();
@@ -688,7 +718,7 @@ void Walk::offerToReadAhead(const std::vector<NamedPair>& pairs, const std::stri
                             const std::string& rightRelativePath) const {
     // Most moves stay in their folder: a file on its own is looked at when a file on its own on the
     // other side of the same folder has its size.
-    auto isLoneFile = [](const FolderEntry* entry, const FolderEntry* other) {
+    auto isLoneFile = [](const WalkEntry* entry, const WalkEntry* other) {
         return entry && !other && entry->item.isFile() && entry->item.size != 0;
     };
     std::vector<std::uint64_t> leftSizes, rightSizes;
@@ -706,11 +736,11 @@ void Walk::offerToReadAhead(const std::vector<NamedPair>& pairs, const std::stri
         if (isLoneFile(pair.right, pair.left)) {
             const std::uint64_t size = pair.right->item.size;
             if (std::binary_search(leftSizes.begin(), leftSizes.end(), size))
-                rightFiles.push_back({joined(rightRelativePath, pair.rightName), size});
+                rightFiles.push_back({joined(rightRelativePath, pair.rightName()), size});
         } else if (isLoneFile(pair.left, pair.right)) {
             const std::uint64_t size = pair.left->item.size;
             if (std::binary_search(rightSizes.begin(), rightSizes.end(), size))
-                leftFiles.push_back({joined(relativePath, pair.name), size});
+                leftFiles.push_back({joined(relativePath, pair.name()), size});
         }
     }
     readAhead->add(std::move(leftFiles), std::move(rightFiles));
@@ -719,11 +749,10 @@ void Walk::offerToReadAhead(const std::vector<NamedPair>& pairs, const std::stri
 // A link to a file, paired with a file while links are not followed, compares as the file it
 // reaches: a folder of links to files (as `git difftool -d` lays out the working tree's side)
 // compares contents with the other side's files. The item keeps the link's destination.
-std::optional<FolderEntry> reachedFile(const FolderEntry& link, const FolderEntry& other,
+std::optional<FolderEntry> reachedFile(const WalkEntry& link, const fs::path& folder, const WalkEntry& other,
                                        const FolderComparisonOptions& options) {
-    if (options.followsSymbolicLinks || !link.item.isSymlink() || !other.item.isFile() || link.location.empty())
-        return std::nullopt;
-    std::optional<fs::path> target = resolved(link.location);
+    if (options.followsSymbolicLinks || !link.item.isSymlink() || !other.item.isFile()) return std::nullopt;
+    std::optional<fs::path> target = resolved(link.location(folder));
     if (!target) return std::nullopt;
     FolderItem item = FolderComparer::item(*target, options.comparesTags);
     if (!item.isFile()) return std::nullopt;
@@ -732,9 +761,9 @@ std::optional<FolderEntry> reachedFile(const FolderEntry& link, const FolderEntr
 }
 
 void Walk::compareItem(const NamedPair& pair, const std::string& rightPath, const AncestorSet& ancestors,
-                       FolderComparisonNode& node) const {
+                       const std::optional<fs::path> (&folders)[2], FolderComparisonNode& node) const {
     const std::string& path = node.relativePath;
-    node.name = pair.name;
+    node.name = pair.name();
     if (pair.left) node.left = pair.left->item;
     if (pair.right) node.right = pair.right->item;
     if (pair.right && rightPath != path) node.rightRelativePath = rightPath;
@@ -749,18 +778,24 @@ void Walk::compareItem(const NamedPair& pair, const std::string& rightPath, cons
         } else if (pair.left->attributesError || pair.right->attributesError) {
             // Nothing is known of such an item: it is neither the same as the other side nor of
             // another kind.
-            const FolderEntry& unknown = pair.left->attributesError ? *pair.left : *pair.right;
-            node.status = FolderComparisonStatus::makeUnreadable(attributesMessage(unknown, pair.name));
+            const bool leftUnknown = pair.left->attributesError != 0;
+            node.status = FolderComparisonStatus::makeUnreadable(
+                attributesMessage(leftUnknown ? *pair.left : *pair.right, *folders[leftUnknown ? 0 : 1]));
             progress.advance();
             return;
         } else {
             try {
-                const std::optional<FolderEntry> leftFile = reachedFile(*pair.left, *pair.right, options);
-                const std::optional<FolderEntry> rightFile = reachedFile(*pair.right, *pair.left, options);
+                const std::optional<FolderEntry> leftFile = reachedFile(*pair.left, *folders[0], *pair.right, options);
+                const std::optional<FolderEntry> rightFile = reachedFile(*pair.right, *folders[1], *pair.left, options);
                 if (leftFile) node.left = leftFile->item;
                 if (rightFile) node.right = rightFile->item;
-                node.status =
-                    compareFiles(leftFile ? *leftFile : *pair.left, rightFile ? *rightFile : *pair.right, options);
+                node.status = compareFiles(
+                    *node.left, *node.right,
+                    [&] {
+                        return std::pair(leftFile ? leftFile->location : pair.left->location(*folders[0]),
+                                         rightFile ? rightFile->location : pair.right->location(*folders[1]));
+                    },
+                    options);
             } catch (...) {
                 progress.advance();
                 throw;
@@ -778,8 +813,8 @@ void Walk::compareItem(const NamedPair& pair, const std::string& rightPath, cons
     try {
         std::optional<fs::path> left;
         std::optional<fs::path> right;
-        if (pair.left) left = pair.left->location;
-        if (pair.right) right = pair.right->location;
+        if (pair.left) left = pair.left->location(*folders[0]);
+        if (pair.right) right = pair.right->location(*folders[1]);
         node.children = compareFolders(left, right, path, rightPath, ancestors, unlisted);
     } catch (const FolderUnreadable& unreadable) {
         node.status = FolderComparisonStatus::makeUnreadable(unreadable.message());
@@ -867,9 +902,16 @@ std::variant<FolderListing, ListingError> list(const fs::path& folder, const Fol
                                                const AncestorSet& ancestors) {
     auto listed = listNames(folder, options);
     if (auto* error = std::get_if<ListingError>(&listed)) return std::move(*error);
-    NamesToDescribe names{std::get<ListedNames>(listed), folder, nullptr, nullptr, {}};
+    NamesToDescribe names{std::get<ListedNames>(listed), folder, nullptr, {}};
     describeNames(std::span(&names, 1), options, ancestors);
-    return std::move(names.entries);
+    FolderListing listing;
+    listing.reserve(names.entries.size());
+    for (WalkEntry& entry : names.entries) {
+        fs::path location = entry.location(folder);
+        listing.emplace_back(std::move(entry.name),
+                             FolderEntry{std::move(location), std::move(entry.item), entry.attributesError});
+    }
+    return listing;
 }
 
 FolderComparisonResult compare(const fs::path& left, const fs::path& right, const FolderComparisonOptions& options,
@@ -903,8 +945,15 @@ FolderComparisonResult compare(const fs::path& left, const fs::path& right, cons
     } catch (const FolderUnreadable& unreadable) {
         throw FolderComparisonError::makeUnreadable(unreadable.message());
     }
-    result.summary.leftOnly += walk.leftOnlyUnlisted.load();
-    result.summary.rightOnly += walk.rightOnlyUnlisted.load();
+    // What got no node is counted as tallying would count it.
+    FolderComparisonSummary& summary = result.summary;
+    using Status = FolderComparisonStatus;
+    summary.identical += walk.unlistedCounts[Status::identical].load();
+    summary.different += walk.unlistedCounts[Status::different].load();
+    summary.leftOnly += walk.unlistedCounts[Status::leftOnly].load();
+    summary.rightOnly += walk.unlistedCounts[Status::rightOnly].load();
+    summary.mismatched += walk.unlistedCounts[Status::kindMismatch].load();
+    summary.unreadable += walk.unlistedCounts[Status::unreadable].load();
     if (detectsMoves) {
         // The nodes are counted beside the detection, which only reads them too.
         std::jthread tallying;

@@ -308,8 +308,8 @@ TEST(FolderComparerTest, StatusesOnlyGiveTheSameTreeAndCounts) {
     }
 }
 
-// A run that needs only the summary counts the one-sided files of folders found on both sides
-// without making nodes for them; the counts, the progress and the folders' statuses stay.
+// A run that needs only the summary counts the files of folders found on both sides without making
+// nodes for them; the counts, the progress and the folders' statuses stay.
 TEST(FolderComparerTest, SummaryOnlyGivesTheSameCounts) {
     testing::TemporaryFolder temp;
     temp.write("L/same.txt", "same");
@@ -342,6 +342,8 @@ TEST(FolderComparerTest, SummaryOnlyGivesTheSameCounts) {
         EXPECT_EQ(summary.summary, full.summary);
         EXPECT_EQ(summaryProgress.itemsCompared(), fullProgress.itemsCompared());
         EXPECT_EQ(find(summary.nodes, "only left"), nullptr);
+        EXPECT_EQ(find(summary.nodes, "same.txt"), nullptr);
+        EXPECT_EQ(find(summary.nodes, "one more/a"), nullptr);
         EXPECT_EQ(find(summary.nodes, "other link"), nullptr);
         EXPECT_EQ(find(summary.nodes, "one more/extra"), nullptr);
         EXPECT_EQ(find(summary.nodes, "one more")->status, Status::different);
