@@ -756,14 +756,13 @@ std::optional<FolderEntry> reachedFile(const WalkEntry& link, const fs::path& fo
     if (!target) return std::nullopt;
     FolderItem item = FolderComparer::item(*target, options.comparesTags);
     if (!item.isFile()) return std::nullopt;
-    item.kind.destination = link.item.kind.destination;
+    item.kind.setDestination(link.item.kind.destination());
     return FolderEntry{*target, std::move(item)};
 }
 
 void Walk::compareItem(const NamedPair& pair, const std::string& rightPath, const AncestorSet& ancestors,
                        const std::optional<fs::path> (&folders)[2], FolderComparisonNode& node) const {
     const std::string& path = node.relativePath;
-    node.name = pair.name();
     if (pair.left) node.left = pair.left->item;
     if (pair.right) node.right = pair.right->item;
     if (pair.right && rightPath != path) node.rightRelativePath = rightPath;

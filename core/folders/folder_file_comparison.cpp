@@ -47,8 +47,8 @@ FolderComparisonStatus compareFiles(const FolderItem& leftItem, const FolderItem
     Kind::Type rightType = rightItem.kind.type;
     if (leftType != rightType) return FolderComparisonStatus::kindMismatch;
     if (leftType == Kind::symlink) {
-        return leftItem.kind.destination == rightItem.kind.destination ? FolderComparisonStatus::identical
-                                                                       : FolderComparisonStatus::different;
+        return leftItem.kind.destination() == rightItem.kind.destination() ? FolderComparisonStatus::identical
+                                                                           : FolderComparisonStatus::different;
     }
     if (leftType != Kind::file) return FolderComparisonStatus::identical;
 
