@@ -119,12 +119,11 @@ std::string joined(const std::string& parent, std::string_view name) {
 }
 
 // An open folder and the names it lists, excluded ones dropped, in the order of their bytes, each
-// with the kind the listing tells (DT_UNKNOWN where it tells none).
+// with the kind the listing tells (DT_UNKNOWN where it tells none). The names are read with
+// getdents64 from the descriptor itself: a directory stream's buffer would add some thirty
+// kilobytes for every folder open on the way down.
 struct ListedNames {
-    struct Closer {
-        void operator()(DIR* dir) const { ::closedir(dir); }
-    };
-    std::unique_ptr<DIR, Closer> dir;
+    files::FileDescriptor dir;
     std::vector<std::pair<std::string, unsigned char>> names;
     std::uint64_t folderBytes = 0;  // the folder's own size, which grows with its names
 };
@@ -134,14 +133,9 @@ std::variant<ListedNames, ListingError> openFolder(const fs::path& folder) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return ListingError{listingMessage(errno, folder)};
     ListedNames listed;
+    listed.dir = files::FileDescriptor(fd);
     struct stat status;
     if (::fstat(fd, &status) == 0) listed.folderBytes = static_cast<std::uint64_t>(status.st_size);
-    listed.dir.reset(::fdopendir(fd));
-    if (!listed.dir) {
-        int code = errno;
-        ::close(fd);
-        return ListingError{listingMessage(code, folder)};
-    }
     return listed;
 }
 
@@ -181,7 +175,7 @@ std::optional<ListingError> readNames(ListedNames& listed, const fs::path& folde
     const std::size_t capacity =
         static_cast<std::size_t>(std::clamp<std::uint64_t>(listed.folderBytes, 32 * 1024, 1024 * 1024));
     std::unique_ptr<char[]> buffer(new char[capacity]);
-    const int fd = ::dirfd(listed.dir.get());
+    const int fd = listed.dir.get();
     for (;;) {
         const ssize_t filled = ::getdents64(fd, buffer.get(), capacity);
         if (filled < 0) {
@@ -214,10 +208,23 @@ std::optional<ListingError> readNames(ListedNames& listed, const fs::path& folde
         return std::string_view(x).substr(std::min<std::size_t>(8, x.size())) <
                std::string_view(y).substr(std::min<std::size_t>(8, y.size()));
     });
-    std::vector<std::pair<std::string, unsigned char>> sorted;
-    sorted.reserve(keyed.size());
-    for (const Keyed& key : keyed) sorted.push_back(std::move(listed.names[key.index]));
-    listed.names = std::move(sorted);
+    // Put in that order in place, one cycle of the permutation at a time: a sorted copy would hold
+    // every name twice.
+    constexpr std::size_t kPlaced = SIZE_MAX;
+    for (std::size_t start = 0; start < keyed.size(); ++start) {
+        if (keyed[start].index == kPlaced) continue;
+        std::pair<std::string, unsigned char> held = std::move(listed.names[start]);
+        for (std::size_t at = start;;) {
+            const std::size_t from = keyed[at].index;
+            keyed[at].index = kPlaced;
+            if (from == start) {
+                listed.names[at] = std::move(held);
+                break;
+            }
+            listed.names[at] = std::move(listed.names[from]);
+            at = from;
+        }
+    }
     return std::nullopt;
 }
 
@@ -236,18 +243,19 @@ constexpr std::uint64_t kFolderBytesListedApart = 64 * 1024;
 // One listed entry while a level is compared. Its location is made from its folder's and its name
 // when something reads it: a path held for every entry is most of a wide level's memory.
 struct WalkEntry {
-    std::string name;
+    const std::string* listedName;  // in the listing's names, which outlive the entries
     FolderItem item;
     int attributesError = 0;  // as in FolderEntry
     // Where a followed link leads; absent for an entry at its folder's location and name.
     std::unique_ptr<fs::path> target;
 
+    const std::string& name() const noexcept { return *listedName; }
     fs::path location(const fs::path& folder) const {
         if (target) return *target;
         // Made from one string, as `folder / name` would make it: appending to a copy of the
         // folder's path copies all of its components first.
         const std::string& parent = folder.native();
-        return fs::path(parent.empty() || parent.back() == '/' ? parent + name : parent + "/" + name);
+        return fs::path(parent.empty() || parent.back() == '/' ? parent + name() : parent + "/" + name());
     }
 };
 using WalkListing = std::vector<WalkEntry>;
@@ -256,7 +264,7 @@ using WalkListing = std::vector<WalkEntry>;
 // the others get the kind the listing told, no size and no date, which is all that the status of
 // an entry on one side only needs.
 struct NamesToDescribe {
-    ListedNames& listed;  // its names move into the entries
+    ListedNames& listed;  // its names stay where they are: the entries refer to them
     const fs::path& folder;
     const std::vector<bool>* described = nullptr;
     WalkListing entries;
@@ -280,11 +288,8 @@ void describeNames(std::span<NamesToDescribe> folders, const FolderComparisonOpt
             FolderItem::Kind kind = named.second == DT_REG   ? FolderItem::Kind::file
                                     : named.second == DT_LNK ? FolderItem::Kind::makeSymlink("")
                                                              : FolderItem::Kind::other;
-            side.entries.push_back(
-                WalkEntry{std::move(named.first), FolderItem(std::move(kind), 0, std::nullopt), 0, nullptr});
+            side.entries.push_back(WalkEntry{&named.first, FolderItem(std::move(kind), 0, std::nullopt), 0, nullptr});
         }
-        // The names live in the entries now.
-        std::vector<std::pair<std::string, unsigned char>>().swap(side.listed.names);
         for (std::size_t i = 0; i < side.entries.size(); ++i) {
             if (!side.described || (*side.described)[i]) wanted.push_back({&side, i});
         }
@@ -293,7 +298,7 @@ void describeNames(std::span<NamesToDescribe> folders, const FolderComparisonOpt
         WalkEntry& entry = side.entries[index];
         // Tags are read by path.
         const fs::path location = options.comparesTags ? entry.location(side.folder) : fs::path();
-        entry.item = describe(::dirfd(side.listed.dir.get()), entry.name.c_str(), location, options.comparesTags,
+        entry.item = describe(side.listed.dir.get(), entry.name().c_str(), location, options.comparesTags,
                               &entry.attributesError);
         if (options.followsSymbolicLinks && entry.item.isSymlink()) {
             if (std::optional<fs::path> target = resolved(entry.location(side.folder))) {
@@ -318,11 +323,9 @@ void describeNames(std::span<NamesToDescribe> folders, const FolderComparisonOpt
 // Which names of two listings must be described when only statuses are wanted: those with a
 // partner (an exact one, or possibly a canonically equivalent one: a non-ASCII name, or an ASCII
 // name that is the normal form of a non-ASCII name on the other side, as K is the Kelvin sign's),
-// folders, links to follow and whatever the listing did not tell. Without `exact`, every name of a
-// side counts as a possible partner once the other side has a non-ASCII name: enough to tell which
-// names need a location, without normalizing names that pairing may never look at.
+// folders, links to follow and whatever the listing did not tell.
 std::pair<std::vector<bool>, std::vector<bool>> namesToDescribe(const ListedNames& left, const ListedNames& right,
-                                                                const FolderComparisonOptions& options, bool exact) {
+                                                                const FolderComparisonOptions& options) {
     auto needsItem = [&](const std::pair<std::string, unsigned char>& named) {
         return named.second == DT_DIR || named.second == DT_UNKNOWN ||
                (named.second == DT_LNK && options.followsSymbolicLinks) || !isAscii(named.first);
@@ -345,12 +348,6 @@ std::pair<std::vector<bool>, std::vector<bool>> namesToDescribe(const ListedName
         }
     }
     auto markKeysOf = [&](const ListedNames& from, const ListedNames& to, std::vector<bool>& toNeeded) {
-        if (!exact) {
-            const bool anyNonAscii = std::any_of(from.names.begin(), from.names.end(),
-                                                 [](const auto& named) { return !isAscii(named.first); });
-            if (anyNonAscii) toNeeded.assign(toNeeded.size(), true);
-            return;
-        }
         std::vector<std::string> keys;
         for (const auto& named : from.names) {
             if (isAscii(named.first) || !unicode::isValidUtf8(named.first)) continue;
@@ -374,8 +371,8 @@ std::pair<std::vector<bool>, std::vector<bool>> namesToDescribe(const ListedName
 struct NamedPair {
     const WalkEntry* left = nullptr;
     const WalkEntry* right = nullptr;
-    const std::string& name() const { return left ? left->name : right->name; }
-    const std::string& rightName() const { return right ? right->name : left->name; }
+    const std::string& name() const { return left ? left->name() : right->name(); }
+    const std::string& rightName() const { return right ? right->name() : left->name(); }
     bool isFolderName() const { return (left && left->item.isFolder()) || (right && right->item.isFolder()); }
 };
 
@@ -390,7 +387,7 @@ std::vector<NamedPair> pairNames(const WalkListing& left, const WalkListing& rig
     auto l = left.begin();
     auto r = right.begin();
     while (l != left.end() || r != right.end()) {
-        int order = l == left.end() ? 1 : r == right.end() ? -1 : l->name.compare(r->name);
+        int order = l == left.end() ? 1 : r == right.end() ? -1 : l->name().compare(r->name());
         if (order < 0) {
             pairs.push_back({&*l, nullptr});
             ++l;
@@ -418,7 +415,7 @@ std::vector<NamedPair> pairNames(const WalkListing& left, const WalkListing& rig
                 leftByKey[unicode::nfc(std::string_view(name))].push_back(i);
         }
         for (std::size_t i = 0; i < unmatchedRight.size(); ++i) {
-            const std::string& name = unmatchedRight[i]->name;
+            const std::string& name = unmatchedRight[i]->name();
             if (!isAscii(name) && unicode::isValidUtf8(name))
                 rightByKey[unicode::nfc(std::string_view(name))].push_back(i);
         }
@@ -428,9 +425,10 @@ std::vector<NamedPair> pairNames(const WalkListing& left, const WalkListing& rig
                                          [](const NamedPair& pair, const std::string& k) { return pair.name() < k; });
             if (left != pairs.begin() + static_cast<std::ptrdiff_t>(leftCount) && left->name() == key && !left->right)
                 leftByKey[key].push_back(static_cast<std::size_t>(left - pairs.begin()));
-            auto right = std::lower_bound(unmatchedRight.begin(), unmatchedRight.end(), key,
-                                          [](const WalkEntry* named, const std::string& k) { return named->name < k; });
-            if (right != unmatchedRight.end() && (*right)->name == key)
+            auto right =
+                std::lower_bound(unmatchedRight.begin(), unmatchedRight.end(), key,
+                                 [](const WalkEntry* named, const std::string& k) { return named->name() < k; });
+            if (right != unmatchedRight.end() && (*right)->name() == key)
                 rightByKey[key].push_back(static_cast<std::size_t>(right - unmatchedRight.begin()));
         };
         // The keys are gathered first: adding names may add to the tables being walked.
@@ -537,10 +535,10 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
         if (auto* error = std::get_if<ListingError>(&listed)) throw FolderUnreadable(error->message);
         (left ? leftNames : rightNames) = std::move(std::get<ListedNames>(listed));
     }
-    // Only names that may pair need a location; with rules every entry is described, since rules
-    // look at items.
+    // With rules every entry is described, since rules look at items.
     const bool allDescribed = detail == ItemDetail::full || rules.hasActiveRules();
-    auto needed = namesToDescribe(leftNames, rightNames, options, !allDescribed);
+    std::pair<std::vector<bool>, std::vector<bool>> needed;
+    if (!allDescribed) needed = namesToDescribe(leftNames, rightNames, options);
     unlisted = false;
     if (detail == ItemDetail::summaryOnly && left && right && !rules.hasActiveRules()) {
         // A name that pairs with nothing and is no folder is one-sided whatever it describes:
@@ -569,6 +567,9 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
     if (left) sides.push_back({leftNames, *left, allDescribed ? nullptr : &needed.first, {}});
     if (right) sides.push_back({rightNames, *right, allDescribed ? nullptr : &needed.second, {}});
     describeNames(sides, options, ancestors);
+    // Nothing further reads by these descriptors: closed before the walk goes down.
+    leftNames.dir = files::FileDescriptor();
+    rightNames.dir = files::FileDescriptor();
     WalkListing leftEntries;
     WalkListing rightEntries;
     if (left) leftEntries = std::move(sides.front().entries);
@@ -907,7 +908,7 @@ std::variant<FolderListing, ListingError> list(const fs::path& folder, const Fol
     listing.reserve(names.entries.size());
     for (WalkEntry& entry : names.entries) {
         fs::path location = entry.location(folder);
-        listing.emplace_back(std::move(entry.name),
+        listing.emplace_back(std::move(names.listed.names[listing.size()].first),
                              FolderEntry{std::move(location), std::move(entry.item), entry.attributesError});
     }
     return listing;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,47 @@ namespace brindleaf {
 
 // Modification dates keep the file system's full nanosecond precision.
 using FolderDate = std::chrono::system_clock::time_point;
+
+// An optional date in the width of the date alone (an optional's flag would double it), read as an
+// optional: the earliest representable instant, some centuries before any file, stands for none.
+class OptionalFolderDate {
+public:
+    OptionalFolderDate() noexcept = default;
+    OptionalFolderDate(std::nullopt_t) noexcept {}                            // NOLINT: implicit
+    OptionalFolderDate(FolderDate date) noexcept : m_ticks(ticksOf(date)) {}  // NOLINT: implicit
+    OptionalFolderDate(const std::optional<FolderDate>& date) noexcept        // NOLINT: implicit
+        : m_ticks(date ? ticksOf(*date) : kNone) {}
+    operator std::optional<FolderDate>() const noexcept {  // NOLINT: implicit, as the value it stands for
+        return has_value() ? std::optional<FolderDate>(**this) : std::nullopt;
+    }
+
+    bool has_value() const noexcept { return m_ticks != kNone; }
+    explicit operator bool() const noexcept { return has_value(); }
+    FolderDate operator*() const noexcept { return FolderDate(FolderDate::duration(m_ticks)); }
+    FolderDate value() const {
+        if (!has_value()) throw std::bad_optional_access();
+        return **this;
+    }
+    FolderDate value_or(FolderDate fallback) const noexcept { return has_value() ? **this : fallback; }
+    void reset() noexcept { m_ticks = kNone; }
+
+    friend bool operator==(OptionalFolderDate a, OptionalFolderDate b) noexcept { return a.m_ticks == b.m_ticks; }
+    friend bool operator==(OptionalFolderDate a, FolderDate b) noexcept { return a == OptionalFolderDate(b); }
+    friend bool operator==(OptionalFolderDate a, const std::optional<FolderDate>& b) noexcept {
+        return a == OptionalFolderDate(b);
+    }
+    friend bool operator==(OptionalFolderDate a, std::nullopt_t) noexcept { return !a.has_value(); }
+
+private:
+    using Ticks = FolderDate::duration::rep;
+    static constexpr Ticks kNone = std::numeric_limits<Ticks>::min();
+    // The one instant that cannot be held is taken as the next one.
+    static Ticks ticksOf(FolderDate date) noexcept {
+        const Ticks ticks = date.time_since_epoch().count();
+        return ticks == kNone ? kNone + 1 : ticks;
+    }
+    Ticks m_ticks = kNone;
+};
 
 // One side of a compared entry.
 struct FolderItem {
@@ -48,7 +90,7 @@ struct FolderItem {
 
     Kind kind;
     std::uint64_t size = 0;
-    std::optional<FolderDate> modificationDate;
+    OptionalFolderDate modificationDate;
     // Tag names in the order read; absent when tags were not read, empty when there are none.
     Boxed<std::vector<std::string>> tags;
 
