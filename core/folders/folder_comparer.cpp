@@ -105,6 +105,11 @@ constexpr std::size_t kJudgedSlice = 1024;
 // Levels with this many entries have their nodes made beside the ordering of their names.
 constexpr std::size_t kNodesMadeApart = 4096;
 constexpr std::size_t kJudgedPerThread = 4096;
+// Pairs of files read by one task: at most this many, and no more bytes than this (a file counts
+// as at least a few kilobytes, its opening and reading).
+constexpr std::size_t kBatchedPairs = 32;
+constexpr std::uint64_t kBatchedBytes = 4 * 1024 * 1024;
+constexpr std::uint64_t kBatchedBytesPerFile = 16 * 1024;
 
 bool isAscii(std::string_view name) {
     return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -686,17 +691,39 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
     if (reading.size() == 1) {
         compareAt(reading.front());
     } else if (!reading.empty()) {
+        // Folders go down as tasks of their own; pairs of files are read a few at a time, up to
+        // some megabytes per task: a task per pair of a wide folder's small files holds tens of
+        // thousands of queued tasks, each larger than the pair it reads.
         TaskGroup group;
-        for (std::size_t position : reading) {
-            group.run([&, position] {
+        auto runTask = [&](std::span<const std::size_t> positions) {
+            group.run([&, positions] {
                 try {
-                    compareAt(position);
+                    for (std::size_t position : positions) compareAt(position);
                 } catch (...) {
                     group.cancel();
                     throw;
                 }
             });
+        };
+        std::size_t batchStart = 0;
+        std::uint64_t batchBytes = 0;
+        for (std::size_t i = 0; i < reading.size(); ++i) {
+            const NamedPair& pair = pairs[order[reading[i]]];
+            if (pair.isFolderName()) {
+                if (batchStart < i) runTask(std::span(reading).subspan(batchStart, i - batchStart));
+                runTask(std::span(reading).subspan(i, 1));
+                batchStart = i + 1;
+                batchBytes = 0;
+                continue;
+            }
+            batchBytes += std::max<std::uint64_t>(pair.left->item.size, kBatchedBytesPerFile);
+            if (i + 1 - batchStart == kBatchedPairs || batchBytes >= kBatchedBytes) {
+                runTask(std::span(reading).subspan(batchStart, i + 1 - batchStart));
+                batchStart = i + 1;
+                batchBytes = 0;
+            }
         }
+        if (batchStart < reading.size()) runTask(std::span(reading).subspan(batchStart));
         group.wait();
     }
     if (unlistedDifference.load()) unlisted = true;
