@@ -280,10 +280,9 @@ struct NamesToDescribe {
 // that they share the threads; a narrow folder is described here.
 void describeNames(std::span<NamesToDescribe> folders, const FolderComparisonOptions& options,
                    const AncestorSet& ancestors) {
-    struct Wanted {
-        NamesToDescribe* folder;
-        std::size_t index;
-    };
+    // The side in the top bit and the index below it: one of these per entry of a wide level.
+    using Wanted = std::uint32_t;
+    constexpr Wanted kRightSide = Wanted(1) << 31;
     std::vector<Wanted> wanted;
     wanted.reserve(folders.size() == 2 ? folders[0].listed.names.size() + folders[1].listed.names.size()
                                        : folders[0].listed.names.size());
@@ -296,7 +295,8 @@ void describeNames(std::span<NamesToDescribe> folders, const FolderComparisonOpt
             side.entries.push_back(WalkEntry{&named.first, FolderItem(std::move(kind), 0, std::nullopt), 0, nullptr});
         }
         for (std::size_t i = 0; i < side.entries.size(); ++i) {
-            if (!side.described || (*side.described)[i]) wanted.push_back({&side, i});
+            if (!side.described || (*side.described)[i])
+                wanted.push_back(static_cast<Wanted>(i) | (&side == &folders[0] ? 0 : kRightSide));
         }
     }
     auto describeEntry = [&](NamesToDescribe& side, std::size_t index) {
@@ -320,7 +320,8 @@ void describeNames(std::span<NamesToDescribe> folders, const FolderComparisonOpt
     SlicedWork::run(
         wanted.size(), kDescribeSlice, kDescribedPerThread,
         [&](std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i) describeEntry(*wanted[i].folder, wanted[i].index);
+            for (std::size_t i = begin; i < end; ++i)
+                describeEntry(folders[wanted[i] & kRightSide ? 1 : 0], wanted[i] & ~kRightSide);
         },
         SlicedWork::Descriptors::ownTable);
 }
