@@ -18,7 +18,6 @@ inline FolderComparisonNode generatedFolder(std::string relativePath, FolderComp
                                             FolderDate date) {
     FolderComparisonNode folder;
     folder.relativePath = std::move(relativePath);
-    folder.name = folder.relativePath;
     folder.left = FolderItem(FolderItem::Kind::folder, 0, date);
     folder.right = FolderItem(FolderItem::Kind::folder, 0, date);
     folder.status = status;

@@ -42,14 +42,12 @@ void BM_MovedFilesOfARenamedFolder(benchmark::State& state) {
     fs::create_directories(root / "L/old");
     fs::create_directories(root / "R/new");
     FolderComparisonNode oldFolder{"old",
-                                   "old",
                                    FolderItem(FolderItem::Kind::folder, 0, std::nullopt),
                                    std::nullopt,
                                    FolderComparisonStatus::leftOnly,
                                    std::vector<FolderComparisonNode>{},
                                    {}};
     FolderComparisonNode newFolder{"new",
-                                   "new",
                                    std::nullopt,
                                    FolderItem(FolderItem::Kind::folder, 0, std::nullopt),
                                    FolderComparisonStatus::rightOnly,
@@ -61,14 +59,12 @@ void BM_MovedFilesOfARenamedFolder(benchmark::State& state) {
         std::ofstream(root / "L/old" / name) << bytes;
         std::ofstream(root / "R/new" / name) << bytes;
         oldFolder.children->push_back({"old/" + name,
-                                       name,
                                        fileOfSize(bytes.size()),
                                        std::nullopt,
                                        FolderComparisonStatus::leftOnly,
                                        std::nullopt,
                                        {}});
         newFolder.children->push_back({"new/" + name,
-                                       name,
                                        std::nullopt,
                                        fileOfSize(bytes.size()),
                                        FolderComparisonStatus::rightOnly,

@@ -1,7 +1,8 @@
 #!/bin/bash
-# Times the window-free folder run (`--cli --quiet` and `--cli --brief`) against diff -rq on the
-# same folders, in one hyperfine run per case, and prints each command's median, peak memory, system
-# calls (where strace is at hand) and our medians over diff -rq's.
+# Times the window-free folder run (`--cli --quiet` and `--cli --brief`) against diff -rq and
+# rsync -n (where rsync is at hand) on the same folders, in one hyperfine run per case, and prints
+# each command's median, peak memory, system calls (where strace is at hand) and our medians over
+# diff -rq's.
 #
 # Inputs, made once in WORK_DIR:
 #   wide   two folders of 8,000 files of 4,096 bytes each, every name on one side only; half of the
@@ -9,9 +10,11 @@
 #          file in their first bytes. Names mix case and digit runs, as in photo folders.
 #   trees  two 40,000-file trees made of the C headers under /usr/include (copied as often as it
 #          takes), 1 % of the right files changed.
+#   flat   two folders of the same 64,000 small files, 1 % of the right ones changed: what one
+#          wide level costs per entry.
 #
 # Usage: bench/folders_peers.sh [BUILD_DIR] [WORK_DIR]. RUNS (default 10) sets the runs per command,
-# CASES (default "wide trees") the cases to run. Needs hyperfine, /usr/bin/time (the `time`
+# CASES (default "wide trees flat") the cases to run. Needs hyperfine, /usr/bin/time (the `time`
 # package), python3 and GNU diff.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -67,6 +70,18 @@ if not os.path.exists("trees/complete"):
             count += 1
         copy += 1
     open("trees/complete", "w").write("done\n")
+if not os.path.exists("flat/complete"):
+    shutil.rmtree("flat", ignore_errors=True)
+    os.makedirs("flat/left")
+    os.makedirs("flat/right")
+    r = random.Random(3)
+    for i in range(64_000):
+        data = b"line %d\n" % i
+        open("flat/left/file_%05d.txt" % i, "wb").write(data)
+        if r.random() < 0.01:
+            data += b"changed\n"
+        open("flat/right/file_%05d.txt" % i, "wb").write(data)
+    open("flat/complete", "w").write("done\n")
 PY
 
 export LC_ALL=C
@@ -82,18 +97,24 @@ median() {
 }
 
 printf '%-6s %-8s %9s %8s %8s\n' case tool "median s" "peak MB" calls >summary.txt
-for case in ${CASES:-wide trees}; do
+rsync=$(command -v rsync || true)
+for case in ${CASES:-wide trees flat}; do
   left=$case/left right=$case/right
+  peers=(-n "diff -rq" "diff -rq $left $right")
+  [ -z "$rsync" ] || peers+=(-n "rsync -n" "$rsync -rn --delete $left/ $right/")
   hyperfine --warmup 2 --runs "$runs" --ignore-failure --style none --export-json "$case.json" \
     -n quiet "$exe --cli --quiet $left $right" \
     -n brief "$exe --cli --brief $left $right" \
-    -n "diff -rq" "diff -rq $left $right" >/dev/null 2>&1
+    "${peers[@]}" >/dev/null 2>&1
   quiet=$(median "$case.json" 0) brief=$(median "$case.json" 1) peer=$(median "$case.json" 2)
-  for tool in quiet brief diff-rq; do
+  tools="quiet brief diff-rq"
+  [ -z "$rsync" ] || tools+=" rsync-n"
+  for tool in $tools; do
     case $tool in
       quiet) command=("$exe" --cli --quiet "$left" "$right") median=$quiet ;;
       brief) command=("$exe" --cli --brief "$left" "$right") median=$brief ;;
       diff-rq) command=(diff -rq "$left" "$right") median=$peer ;;
+      rsync-n) command=("$rsync" -rn --delete "$left/" "$right/") median=$(median "$case.json" 3) ;;
     esac
     printf '%-6s %-8s %9s %8s %8s\n' "$case" "$tool" "$median" "$(peak "${command[@]}")" "$(calls "${command[@]}")" >>summary.txt
   done

@@ -21,16 +21,14 @@ FolderComparisonResult sampleComparison(int folders) {
     result.right = "/right";
     for (int f = 0; f < folders; ++f) {
         FolderComparisonNode folder;
-        folder.name = "folder" + std::to_string(f);
-        folder.relativePath = folder.name;
+        folder.relativePath = "folder" + std::to_string(f);
         folder.left = item(FolderItem::Kind::folder, 0, 1);
         folder.right = item(FolderItem::Kind::folder, 0, 1);
         folder.status = FolderComparisonStatus::different;
         folder.children.emplace();
         for (int i = 0; i < 100; ++i) {
             FolderComparisonNode file;
-            file.name = "file" + std::to_string(i) + ".txt";
-            file.relativePath = folder.relativePath + "/" + file.name;
+            file.relativePath = folder.relativePath + "/" + ("file" + std::to_string(i) + ".txt");
             file.left = item(FolderItem::Kind::file, 100, 1000 + i);
             file.right = item(FolderItem::Kind::file, 100, 1000);
             file.status = FolderComparisonStatus::identical;

@@ -32,15 +32,14 @@ FolderComparisonResult makeResult() {
     for (int f = 0; f < kFolders; ++f) {
         FolderComparisonNode folder;
         folder.relativePath = "folder " + std::to_string(f);
-        folder.name = folder.relativePath;
         folder.left = FolderItem(FolderItem::Kind::folder, 0, now);
         folder.right = FolderItem(FolderItem::Kind::folder, 0, now);
         folder.status = f % 3 == 0 ? Status::identical : Status::different;
         folder.children.emplace();
         for (int i = 0; i < kFilesPerFolder; ++i) {
             FolderComparisonNode file;
-            file.name = (i % 10 == 0 ? "r\xC3\xA9sum\xC3\xA9 " : "file ") + std::to_string(i) + ".txt";
-            file.relativePath = folder.relativePath + "/" + file.name;
+            file.relativePath = folder.relativePath + "/" +
+                                ((i % 10 == 0 ? "r\xC3\xA9sum\xC3\xA9 " : "file ") + std::to_string(i) + ".txt");
             const int kind = (f * kFilesPerFolder + i) % 7;
             const std::uint64_t size = static_cast<std::uint64_t>(i) * 40'000;
             const auto date = now - std::chrono::hours(24 * (i % 20));

@@ -27,8 +27,8 @@ FolderComparisonResult makeResult() {
         for (int i = 0; i < kFilesPerFolder; ++i) {
             FolderComparisonNode file;
             // Every tenth name is not ASCII, as accented names are in many trees.
-            file.name = (i % 10 == 0 ? "r\xC3\xA9sum\xC3\xA9 " : "file ") + std::to_string(i) + ".txt";
-            file.relativePath = folder.relativePath + "/" + file.name;
+            file.relativePath = folder.relativePath + "/" +
+                                ((i % 10 == 0 ? "r\xC3\xA9sum\xC3\xA9 " : "file ") + std::to_string(i) + ".txt");
             const int kind = (f * kFilesPerFolder + i) % 7;
             const std::uint64_t size = static_cast<std::uint64_t>(i) * 40'000;
             const auto date = now - std::chrono::hours(24 * (i % 20));

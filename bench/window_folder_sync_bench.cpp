@@ -26,8 +26,7 @@ FolderComparisonResult makeResult(const std::filesystem::path& left, const std::
             benchmarks::generatedFolder("folder " + std::to_string(f), Status::different, now);
         for (int i = 0; i < kFilesPerFolder; ++i) {
             FolderComparisonNode file;
-            file.name = "file " + std::to_string(i) + ".txt";
-            file.relativePath = folder.relativePath + "/" + file.name;
+            file.relativePath = folder.relativePath + "/" + ("file " + std::to_string(i) + ".txt");
             const int kind = (f * kFilesPerFolder + i) % 10;
             const auto date = now - std::chrono::hours(24 * (i % 20));
             file.left = FolderItem(FolderItem::Kind::file, 1000 + i, date);

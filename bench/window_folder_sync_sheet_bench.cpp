@@ -31,8 +31,7 @@ FolderComparisonResult makeResult(const std::filesystem::path& left, const std::
             benchmarks::generatedFolder("folder " + std::to_string(f), Status::different, now);
         for (int i = 0; i < kFilesPerFolder; ++i) {
             FolderComparisonNode file;
-            file.name = "file " + std::to_string(i) + ".txt";
-            file.relativePath = folder.relativePath + "/" + file.name;
+            file.relativePath = folder.relativePath + "/" + ("file " + std::to_string(i) + ".txt");
             file.left = FolderItem(FolderItem::Kind::file, 1000 + i, now);
             file.status = Status::leftOnly;
             folder.children->push_back(std::move(file));

@@ -142,7 +142,6 @@ namespace {
 // A copy of the node's own fields with other children, without copying the old ones.
 FolderComparisonNode withChildren(const FolderComparisonNode& node, Nodes children) {
     return FolderComparisonNode{.relativePath = node.relativePath,
-                                .name = node.name,
                                 .left = node.left,
                                 .right = node.right,
                                 .status = node.status,
@@ -233,7 +232,7 @@ Nodes named(std::string_view text, const Nodes& nodes) {
     const std::string query = unicode::foldedIgnoringCaseAndDiacritics(text);
     const bool queryIsAscii = isAscii(query);
     return keepingWholeWhere(
-        nodes, [&](const FolderComparisonNode& node) { return nameContains(node.name, query, queryIsAscii); });
+        nodes, [&](const FolderComparisonNode& node) { return nameContains(node.name(), query, queryIsAscii); });
 }
 
 Nodes differencesOnly(const Nodes& nodes) {

@@ -36,7 +36,6 @@ inline FolderComparisonNode fileNode(const std::string& path, FolderComparisonSt
                                      std::optional<FolderDate> rightDate = std::nullopt) {
     FolderComparisonNode node;
     node.relativePath = path;
-    node.name = lastComponent(path);
     node.status = status;
     if (leftSize) node.left = FolderItem(FolderItem::Kind::file, *leftSize, leftDate);
     if (rightSize) node.right = FolderItem(FolderItem::Kind::file, *rightSize, rightDate);
@@ -47,7 +46,6 @@ inline FolderComparisonNode folderNode(const std::string& path, FolderComparison
                                        std::vector<FolderComparisonNode> children) {
     FolderComparisonNode node;
     node.relativePath = path;
-    node.name = lastComponent(path);
     node.status = status;
     if (status != FolderComparisonStatus::rightOnly) node.left = FolderItem(FolderItem::Kind::folder, 0, std::nullopt);
     if (status != FolderComparisonStatus::leftOnly) node.right = FolderItem(FolderItem::Kind::folder, 0, std::nullopt);

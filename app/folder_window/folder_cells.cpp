@@ -72,7 +72,7 @@ Tint statusTint(FolderComparisonStatus::Type status) noexcept {
 }
 
 Cell nameCell(const FolderComparisonNode& node) {
-    Cell cell{.text = DisplayText::visible(node.name),
+    Cell cell{.text = DisplayText::visible(node.name()),
               .tint = nameTint(node.status.type),
               .toolTip = DisplayText::visible(node.relativePath)};
     const FolderItem* item = itemOf(node);
@@ -90,7 +90,7 @@ Cell nameCell(const FolderComparisonNode& node) {
 
 Cell sideNameCell(const FolderComparisonNode& node, const std::optional<FolderItem>& item) {
     if (!item) return Cell{.text = std::string(kDash), .tint = Tint::quaternary, .accessibleText = "Missing"};
-    Cell cell{.text = DisplayText::visible(node.name),
+    Cell cell{.text = DisplayText::visible(node.name()),
               .tint = nameTint(node.status.type),
               .symbol = item->isFolder() ? "folder.fill" : "doc",
               .toolTip = DisplayText::visible(node.relativePath)};
@@ -129,7 +129,7 @@ Cell statusCell(const FolderComparisonStatus& status, const std::optional<std::s
     }
     std::string title(status.title());
     std::string toolTip =
-        status.type == FolderComparisonStatus::unreadable ? DisplayText::visible(status.message) : title;
+        status.type == FolderComparisonStatus::unreadable ? DisplayText::visible(status.message()) : title;
     return Cell{.text = title,
                 .tint = tint,
                 .symbol = std::string(statusSymbol(status.type)),
@@ -161,11 +161,11 @@ Cell sizeCell(const std::optional<FolderItem>& item) {
         case FolderItem::Kind::file: {
             Cell cell{.text = formatByteCount(item->size), .tint = Tint::secondary};
             // Compared through a link: where it leads.
-            if (item->isLinkedFile()) cell.toolTip = "→ " + DisplayText::visible(item->kind.destination);
+            if (item->isLinkedFile()) cell.toolTip = "→ " + DisplayText::visible(item->kind.destination());
             return cell;
         }
         case FolderItem::Kind::symlink: {
-            std::string destination = DisplayText::visible(item->kind.destination);
+            std::string destination = DisplayText::visible(item->kind.destination());
             return Cell{.text = "→ " + destination, .tint = Tint::secondary, .toolTip = destination};
         }
         case FolderItem::Kind::folder:

@@ -135,7 +135,7 @@ TEST_F(FolderCellsTest, NamesCarryTheirIconAndPathAndAMissingSideADash) {
     EXPECT_EQ(FolderCells::statusSymbolCell(mismatch, std::nullopt).accessibleText, "File vs. link");
     // A file compared through a link says where the link leads.
     FolderItem reached(FolderItem::Kind::file, 3, std::nullopt);
-    reached.kind.destination = "/work/a.txt";
+    reached.kind.setDestination("/work/a.txt");
     EXPECT_EQ(FolderCells::sizeCell(reached).toolTip, "→ /work/a.txt");
 }
 

@@ -584,17 +584,17 @@ void writeFolderDiff(const Writer& write, const FolderComparisonNode& node, cons
             return;
         }
         case FolderComparisonStatus::leftOnly:
-            write("Only in " + shown(paths::deletingLastPathComponent(leftURL)) + ": " + shown(node.name) + "\n");
+            write("Only in " + shown(paths::deletingLastPathComponent(leftURL)) + ": " + shown(node.name()) + "\n");
             return;
         case FolderComparisonStatus::rightOnly:
-            write("Only in " + shown(paths::deletingLastPathComponent(rightURL)) + ": " + shown(node.name) + "\n");
+            write("Only in " + shown(paths::deletingLastPathComponent(rightURL)) + ": " + shown(node.name()) + "\n");
             return;
         case FolderComparisonStatus::kindMismatch:
             write(shown(relative) + ": a file on one side and a folder on the other\n");
             return;
         case FolderComparisonStatus::unreadable:
             // The message names the item too.
-            write("Can't read " + shown(relative) + ": " + shown(node.status.message) + "\n");
+            write("Can't read " + shown(relative) + ": " + shown(node.status.message()) + "\n");
             return;
     }
 }

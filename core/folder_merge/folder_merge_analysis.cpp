@@ -85,7 +85,7 @@ public:
         const FolderItem::Kind& a = x->item.kind;
         const FolderItem::Kind& b = y->item.kind;
         if (a.type != b.type) return false;
-        if (a.type == FolderItem::Kind::symlink) return a.destination == b.destination;
+        if (a.type == FolderItem::Kind::symlink) return a.destination() == b.destination();
         // Pipes, sockets and devices are never opened; two of them at one path are the same.
         if (a.type == FolderItem::Kind::other) return true;
         if (x->item.size != y->item.size) return false;

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <vector>
+#include <memory>
 
 #include "core/base/cancellation.h"
 #include "core/base/files.h"
@@ -53,10 +53,22 @@ bool contentsEqual(const std::filesystem::path& first, const std::filesystem::pa
     files::FileDescriptor b = openRegular(second);
     checkCancellation();
     // Per-thread buffers: chunks this large would otherwise be mapped and unmapped for every pair.
-    thread_local std::vector<char> bufferA;
-    thread_local std::vector<char> bufferB;
-    if (bufferA.size() < chunkSize) bufferA.resize(chunkSize);
-    if (bufferB.size() < chunkSize) bufferB.resize(chunkSize);
+    // Left uninitialized, so that small files touch only the pages they fill: zeroing them took a
+    // quarter of a megabyte per buffer of every thread that compares.
+    struct Buffer {
+        std::unique_ptr<char[]> bytes;
+        std::size_t size = 0;
+        char* data() const noexcept { return bytes.get(); }
+        void reserve(std::size_t wanted) {
+            if (size >= wanted) return;
+            bytes.reset(new char[wanted]);
+            size = wanted;
+        }
+    };
+    thread_local Buffer bufferA;
+    thread_local Buffer bufferB;
+    bufferA.reserve(chunkSize);
+    bufferB.reserve(chunkSize);
     for (;;) {
         std::size_t lengthA = readChunk(a.get(), bufferA.data(), chunkSize, first);
         std::size_t lengthB = readChunk(b.get(), bufferB.data(), chunkSize, second);

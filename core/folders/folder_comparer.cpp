@@ -105,6 +105,11 @@ constexpr std::size_t kJudgedSlice = 1024;
 // Levels with this many entries have their nodes made beside the ordering of their names.
 constexpr std::size_t kNodesMadeApart = 4096;
 constexpr std::size_t kJudgedPerThread = 4096;
+// Pairs of files read by one task: at most this many, and no more bytes than this (a file counts
+// as at least a few kilobytes, its opening and reading).
+constexpr std::size_t kBatchedPairs = 32;
+constexpr std::uint64_t kBatchedBytes = 4 * 1024 * 1024;
+constexpr std::uint64_t kBatchedBytesPerFile = 16 * 1024;
 
 bool isAscii(std::string_view name) {
     return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
@@ -119,12 +124,11 @@ std::string joined(const std::string& parent, std::string_view name) {
 }
 
 // An open folder and the names it lists, excluded ones dropped, in the order of their bytes, each
-// with the kind the listing tells (DT_UNKNOWN where it tells none).
+// with the kind the listing tells (DT_UNKNOWN where it tells none). The names are read with
+// getdents64 from the descriptor itself: a directory stream's buffer would add some thirty
+// kilobytes for every folder open on the way down.
 struct ListedNames {
-    struct Closer {
-        void operator()(DIR* dir) const { ::closedir(dir); }
-    };
-    std::unique_ptr<DIR, Closer> dir;
+    files::FileDescriptor dir;
     std::vector<std::pair<std::string, unsigned char>> names;
     std::uint64_t folderBytes = 0;  // the folder's own size, which grows with its names
 };
@@ -134,14 +138,9 @@ std::variant<ListedNames, ListingError> openFolder(const fs::path& folder) {
     int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return ListingError{listingMessage(errno, folder)};
     ListedNames listed;
+    listed.dir = files::FileDescriptor(fd);
     struct stat status;
     if (::fstat(fd, &status) == 0) listed.folderBytes = static_cast<std::uint64_t>(status.st_size);
-    listed.dir.reset(::fdopendir(fd));
-    if (!listed.dir) {
-        int code = errno;
-        ::close(fd);
-        return ListingError{listingMessage(code, folder)};
-    }
     return listed;
 }
 
@@ -181,7 +180,7 @@ std::optional<ListingError> readNames(ListedNames& listed, const fs::path& folde
     const std::size_t capacity =
         static_cast<std::size_t>(std::clamp<std::uint64_t>(listed.folderBytes, 32 * 1024, 1024 * 1024));
     std::unique_ptr<char[]> buffer(new char[capacity]);
-    const int fd = ::dirfd(listed.dir.get());
+    const int fd = listed.dir.get();
     for (;;) {
         const ssize_t filled = ::getdents64(fd, buffer.get(), capacity);
         if (filled < 0) {
@@ -214,10 +213,23 @@ std::optional<ListingError> readNames(ListedNames& listed, const fs::path& folde
         return std::string_view(x).substr(std::min<std::size_t>(8, x.size())) <
                std::string_view(y).substr(std::min<std::size_t>(8, y.size()));
     });
-    std::vector<std::pair<std::string, unsigned char>> sorted;
-    sorted.reserve(keyed.size());
-    for (const Keyed& key : keyed) sorted.push_back(std::move(listed.names[key.index]));
-    listed.names = std::move(sorted);
+    // Put in that order in place, one cycle of the permutation at a time: a sorted copy would hold
+    // every name twice.
+    constexpr std::size_t kPlaced = SIZE_MAX;
+    for (std::size_t start = 0; start < keyed.size(); ++start) {
+        if (keyed[start].index == kPlaced) continue;
+        std::pair<std::string, unsigned char> held = std::move(listed.names[start]);
+        for (std::size_t at = start;;) {
+            const std::size_t from = keyed[at].index;
+            keyed[at].index = kPlaced;
+            if (from == start) {
+                listed.names[at] = std::move(held);
+                break;
+            }
+            listed.names[at] = std::move(listed.names[from]);
+            at = from;
+        }
+    }
     return std::nullopt;
 }
 
@@ -233,16 +245,34 @@ std::variant<ListedNames, ListingError> listNames(const fs::path& folder, const 
 // other side's: reading the names is most of the time of a wide level whose entries need no more.
 constexpr std::uint64_t kFolderBytesListedApart = 64 * 1024;
 
+// One listed entry while a level is compared. Its location is made from its folder's and its name
+// when something reads it: a path held for every entry is most of a wide level's memory.
+struct WalkEntry {
+    const std::string* listedName;  // in the listing's names, which outlive the entries
+    FolderItem item;
+    int attributesError = 0;  // as in FolderEntry
+    // Where a followed link leads; absent for an entry at its folder's location and name.
+    std::unique_ptr<fs::path> target;
+
+    const std::string& name() const noexcept { return *listedName; }
+    fs::path location(const fs::path& folder) const {
+        if (target) return *target;
+        // Made from one string, as `folder / name` would make it: appending to a copy of the
+        // folder's path copies all of its components first.
+        const std::string& parent = folder.native();
+        return fs::path(parent.empty() || parent.back() == '/' ? parent + name() : parent + "/" + name());
+    }
+};
+using WalkListing = std::vector<WalkEntry>;
+
 // One folder's listed names to describe. With `described`, only names it accepts are described;
-// the others get the kind the listing told, no size, no date and no location, which is all that the
-// status of an entry on one side only needs. With `located`, only names it accepts, folders and
-// followed links get a location: nothing reads a file found on one side only by it.
+// the others get the kind the listing told, no size and no date, which is all that the status of
+// an entry on one side only needs.
 struct NamesToDescribe {
-    ListedNames& listed;  // its names move into the entries
+    ListedNames& listed;  // its names stay where they are: the entries refer to them
     const fs::path& folder;
     const std::vector<bool>* described = nullptr;
-    const std::vector<bool>* located = nullptr;
-    FolderListing entries;
+    WalkListing entries;
 };
 
 // Fills in the entries of one or two folders. Describing an entry is a file-system call or more:
@@ -250,10 +280,9 @@ struct NamesToDescribe {
 // that they share the threads; a narrow folder is described here.
 void describeNames(std::span<NamesToDescribe> folders, const FolderComparisonOptions& options,
                    const AncestorSet& ancestors) {
-    struct Wanted {
-        NamesToDescribe* folder;
-        std::size_t index;
-    };
+    // The side in the top bit and the index below it: one of these per entry of a wide level.
+    using Wanted = std::uint32_t;
+    constexpr Wanted kRightSide = Wanted(1) << 31;
     std::vector<Wanted> wanted;
     wanted.reserve(folders.size() == 2 ? folders[0].listed.names.size() + folders[1].listed.names.size()
                                        : folders[0].listed.names.size());
@@ -263,43 +292,36 @@ void describeNames(std::span<NamesToDescribe> folders, const FolderComparisonOpt
             FolderItem::Kind kind = named.second == DT_REG   ? FolderItem::Kind::file
                                     : named.second == DT_LNK ? FolderItem::Kind::makeSymlink("")
                                                              : FolderItem::Kind::other;
-            side.entries.emplace_back(std::move(named.first),
-                                      FolderEntry{{}, FolderItem(std::move(kind), 0, std::nullopt)});
+            side.entries.push_back(WalkEntry{&named.first, FolderItem(std::move(kind), 0, std::nullopt), 0, nullptr});
         }
         for (std::size_t i = 0; i < side.entries.size(); ++i) {
-            if (!side.described || (*side.described)[i]) wanted.push_back({&side, i});
+            if (!side.described || (*side.described)[i])
+                wanted.push_back(static_cast<Wanted>(i) | (&side == &folders[0] ? 0 : kRightSide));
         }
     }
     auto describeEntry = [&](NamesToDescribe& side, std::size_t index) {
-        std::pair<std::string, FolderEntry>& named = side.entries[index];
-        // Made from one string, as `folder / name` would make it: appending to a copy of the
-        // folder's path copies all of its components first.
-        auto locationOf = [&] {
-            const std::string& parent = side.folder.native();
-            return fs::path(parent.empty() || parent.back() == '/' ? parent + named.first : parent + "/" + named.first);
-        };
-        const bool located = !side.located || (*side.located)[index];
-        fs::path location;
-        if (located || options.comparesTags) location = locationOf();
-        int error = 0;
-        FolderItem item =
-            describe(::dirfd(side.listed.dir.get()), named.first.c_str(), location, options.comparesTags, &error);
-        const bool followed = options.followsSymbolicLinks && item.isSymlink();
-        if (location.empty() && (item.isFolder() || followed)) location = locationOf();
-        FolderEntry entry{std::move(location), std::move(item), error};
-        if (followed) {
-            if (std::optional<fs::path> target = resolved(entry.location)) {
+        WalkEntry& entry = side.entries[index];
+        // Tags are read by path.
+        const fs::path location = options.comparesTags ? entry.location(side.folder) : fs::path();
+        entry.item = describe(side.listed.dir.get(), entry.name().c_str(), location, options.comparesTags,
+                              &entry.attributesError);
+        if (options.followsSymbolicLinks && entry.item.isSymlink()) {
+            if (std::optional<fs::path> target = resolved(entry.location(side.folder))) {
                 FolderItem targetItem = FolderComparer::item(*target, options.comparesTags);
                 bool loops = targetItem.isFolder() && ancestors.count(target->string());
-                if (!loops && !targetItem.isSymlink()) entry = FolderEntry{*target, std::move(targetItem)};
+                if (!loops && !targetItem.isSymlink()) {
+                    entry.item = std::move(targetItem);
+                    entry.attributesError = 0;
+                    entry.target = std::make_unique<fs::path>(std::move(*target));
+                }
             }
         }
-        named.second = std::move(entry);
     };
     SlicedWork::run(
         wanted.size(), kDescribeSlice, kDescribedPerThread,
         [&](std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i) describeEntry(*wanted[i].folder, wanted[i].index);
+            for (std::size_t i = begin; i < end; ++i)
+                describeEntry(folders[wanted[i] & kRightSide ? 1 : 0], wanted[i] & ~kRightSide);
         },
         SlicedWork::Descriptors::ownTable);
 }
@@ -307,11 +329,9 @@ void describeNames(std::span<NamesToDescribe> folders, const FolderComparisonOpt
 // Which names of two listings must be described when only statuses are wanted: those with a
 // partner (an exact one, or possibly a canonically equivalent one: a non-ASCII name, or an ASCII
 // name that is the normal form of a non-ASCII name on the other side, as K is the Kelvin sign's),
-// folders, links to follow and whatever the listing did not tell. Without `exact`, every name of a
-// side counts as a possible partner once the other side has a non-ASCII name: enough to tell which
-// names need a location, without normalizing names that pairing may never look at.
+// folders, links to follow and whatever the listing did not tell.
 std::pair<std::vector<bool>, std::vector<bool>> namesToDescribe(const ListedNames& left, const ListedNames& right,
-                                                                const FolderComparisonOptions& options, bool exact) {
+                                                                const FolderComparisonOptions& options) {
     auto needsItem = [&](const std::pair<std::string, unsigned char>& named) {
         return named.second == DT_DIR || named.second == DT_UNKNOWN ||
                (named.second == DT_LNK && options.followsSymbolicLinks) || !isAscii(named.first);
@@ -334,12 +354,6 @@ std::pair<std::vector<bool>, std::vector<bool>> namesToDescribe(const ListedName
         }
     }
     auto markKeysOf = [&](const ListedNames& from, const ListedNames& to, std::vector<bool>& toNeeded) {
-        if (!exact) {
-            const bool anyNonAscii = std::any_of(from.names.begin(), from.names.end(),
-                                                 [](const auto& named) { return !isAscii(named.first); });
-            if (anyNonAscii) toNeeded.assign(toNeeded.size(), true);
-            return;
-        }
         std::vector<std::string> keys;
         for (const auto& named : from.names) {
             if (isAscii(named.first) || !unicode::isValidUtf8(named.first)) continue;
@@ -359,12 +373,12 @@ std::pair<std::vector<bool>, std::vector<bool>> namesToDescribe(const ListedName
 
 // One name of a folder level with each side's entry; the right side keeps its own name when it was
 // paired with a canonically equivalent left name.
-// The names are those of the two listings, which outlive the pairs.
+// The entries are those of the two listings, which outlive the pairs.
 struct NamedPair {
-    std::string_view name;
-    const FolderEntry* left = nullptr;
-    const FolderEntry* right = nullptr;
-    std::string_view rightName;
+    const WalkEntry* left = nullptr;
+    const WalkEntry* right = nullptr;
+    const std::string& name() const { return left ? left->name() : right->name(); }
+    const std::string& rightName() const { return right ? right->name() : left->name(); }
     bool isFolderName() const { return (left && left->item.isFolder()) || (right && right->item.isFolder()); }
 };
 
@@ -372,22 +386,22 @@ struct NamedPair {
 // exact partner pairs with a canonically equivalent one (composed against decomposed accents) only
 // when that match is unique on both sides, so that two distinct files on one side never collapse
 // into one row.
-std::vector<NamedPair> pairNames(const FolderListing& left, const FolderListing& right) {
+std::vector<NamedPair> pairNames(const WalkListing& left, const WalkListing& right) {
     std::vector<NamedPair> pairs;
     pairs.reserve(left.size() + right.size());
-    std::vector<const std::pair<std::string, FolderEntry>*> unmatchedRight;
+    std::vector<const WalkEntry*> unmatchedRight;
     auto l = left.begin();
     auto r = right.begin();
     while (l != left.end() || r != right.end()) {
-        int order = l == left.end() ? 1 : r == right.end() ? -1 : l->first.compare(r->first);
+        int order = l == left.end() ? 1 : r == right.end() ? -1 : l->name().compare(r->name());
         if (order < 0) {
-            pairs.push_back({l->first, &l->second, nullptr, l->first});
+            pairs.push_back({&*l, nullptr});
             ++l;
         } else if (order > 0) {
             unmatchedRight.push_back(&*r);
             ++r;
         } else {
-            pairs.push_back({l->first, &l->second, &r->second, l->first});
+            pairs.push_back({&*l, &*r});
             ++l;
             ++r;
         }
@@ -402,23 +416,25 @@ std::vector<NamedPair> pairNames(const FolderListing& left, const FolderListing&
         std::unordered_map<std::string, std::vector<std::size_t>> rightByKey;
         const std::size_t leftCount = pairs.size();  // the left names, in the order of their bytes
         for (std::size_t i = 0; i < leftCount; ++i) {
-            if (!pairs[i].right && !isAscii(pairs[i].name) && unicode::isValidUtf8(pairs[i].name))
-                leftByKey[unicode::nfc(pairs[i].name)].push_back(i);
+            const std::string& name = pairs[i].name();
+            if (!pairs[i].right && !isAscii(name) && unicode::isValidUtf8(name))
+                leftByKey[unicode::nfc(std::string_view(name))].push_back(i);
         }
         for (std::size_t i = 0; i < unmatchedRight.size(); ++i) {
-            const std::string& name = unmatchedRight[i]->first;
+            const std::string& name = unmatchedRight[i]->name();
             if (!isAscii(name) && unicode::isValidUtf8(name))
                 rightByKey[unicode::nfc(std::string_view(name))].push_back(i);
         }
         auto addAsciiName = [&](const std::string& key) {
             if (!isAscii(key)) return;
             auto left = std::lower_bound(pairs.begin(), pairs.begin() + static_cast<std::ptrdiff_t>(leftCount), key,
-                                         [](const NamedPair& pair, const std::string& k) { return pair.name < k; });
-            if (left != pairs.begin() + static_cast<std::ptrdiff_t>(leftCount) && left->name == key && !left->right)
+                                         [](const NamedPair& pair, const std::string& k) { return pair.name() < k; });
+            if (left != pairs.begin() + static_cast<std::ptrdiff_t>(leftCount) && left->name() == key && !left->right)
                 leftByKey[key].push_back(static_cast<std::size_t>(left - pairs.begin()));
-            auto right = std::lower_bound(unmatchedRight.begin(), unmatchedRight.end(), key,
-                                          [](const auto* named, const std::string& k) { return named->first < k; });
-            if (right != unmatchedRight.end() && (*right)->first == key)
+            auto right =
+                std::lower_bound(unmatchedRight.begin(), unmatchedRight.end(), key,
+                                 [](const WalkEntry* named, const std::string& k) { return named->name() < k; });
+            if (right != unmatchedRight.end() && (*right)->name() == key)
                 rightByKey[key].push_back(static_cast<std::size_t>(right - unmatchedRight.begin()));
         };
         // The keys are gathered first: adding names may add to the tables being walked.
@@ -432,14 +448,12 @@ std::vector<NamedPair> pairNames(const FolderListing& left, const FolderListing&
             auto lefts = leftByKey.find(key);
             if (rights.size() != 1 || lefts == leftByKey.end() || lefts->second.size() != 1) continue;
             NamedPair& pair = pairs[lefts->second.front()];
-            pair.right = &unmatchedRight[rights.front()]->second;
-            pair.rightName = unmatchedRight[rights.front()]->first;
+            pair.right = unmatchedRight[rights.front()];
             rightTaken[rights.front()] = true;
         }
     }
     for (std::size_t i = 0; i < unmatchedRight.size(); ++i) {
-        if (!rightTaken[i])
-            pairs.push_back({unmatchedRight[i]->first, nullptr, &unmatchedRight[i]->second, unmatchedRight[i]->first});
+        if (!rightTaken[i]) pairs.push_back({nullptr, unmatchedRight[i]});
     }
     return pairs;
 }
@@ -455,9 +469,9 @@ struct Walk {
                                                      const std::string& relativePath,
                                                      const std::string& rightRelativePath, const AncestorSet& inherited,
                                                      bool& unlisted) const;
-    // Fills in `node`, whose relative path is set.
+    // Fills in `node`, whose relative path is set. `folders` are the level's two folders.
     void compareItem(const NamedPair& pair, const std::string& rightPath, const AncestorSet& ancestors,
-                     FolderComparisonNode& node) const;
+                     const std::optional<fs::path> (&folders)[2], FolderComparisonNode& node) const;
 
     // Whether judging the pair reads from the disk: a folder is listed, two files may be read.
     bool reads(const NamedPair& pair) const {
@@ -475,9 +489,11 @@ struct Walk {
     bool readsFilePairs;  // the method or the text options read the files of a pair
     ItemDetail detail;
     MovedFileDetector::ReadAhead* readAhead = nullptr;  // when moved files are looked for
-    // Entries on one side only left without a node, by side (summaryOnly).
-    mutable std::atomic<long> leftOnlyUnlisted{0};
-    mutable std::atomic<long> rightOnlyUnlisted{0};
+    // Entries left without a node, by status (summaryOnly).
+    mutable std::atomic<long> unlistedCounts[FolderComparisonStatus::unreadable + 1] = {};
+    void countUnlisted(FolderComparisonStatus::Type type, long count = 1) const {
+        unlistedCounts[type].fetch_add(count, std::memory_order_relaxed);
+    }
 };
 
 std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::path>& left,
@@ -525,15 +541,16 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
         if (auto* error = std::get_if<ListingError>(&listed)) throw FolderUnreadable(error->message);
         (left ? leftNames : rightNames) = std::move(std::get<ListedNames>(listed));
     }
-    // Only names that may pair need a location; with rules every entry is described, since rules
-    // look at items.
+    // With rules every entry is described, since rules look at items.
     const bool allDescribed = detail == ItemDetail::full || rules.hasActiveRules();
-    auto needed = namesToDescribe(leftNames, rightNames, options, !allDescribed);
+    std::pair<std::vector<bool>, std::vector<bool>> needed;
+    if (!allDescribed) needed = namesToDescribe(leftNames, rightNames, options);
     unlisted = false;
     if (detail == ItemDetail::summaryOnly && left && right && !rules.hasActiveRules()) {
         // A name that pairs with nothing and is no folder is one-sided whatever it describes:
         // counted here, it needs no entry at all.
-        auto countUnpaired = [&](ListedNames& listed, std::vector<bool>& neededHere, std::atomic<long>& count) {
+        auto countUnpaired = [&](ListedNames& listed, std::vector<bool>& neededHere,
+                                 FolderComparisonStatus::Type type) {
             std::size_t kept = 0;
             for (std::size_t i = 0; i < listed.names.size(); ++i) {
                 if (!neededHere[i]) continue;
@@ -544,29 +561,32 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
             if (dropped == 0) return;
             listed.names.resize(kept);
             neededHere.assign(kept, true);
-            count.fetch_add(static_cast<long>(dropped), std::memory_order_relaxed);
+            countUnlisted(type, static_cast<long>(dropped));
             progress.advance(static_cast<long>(dropped));
             unlisted = true;
         };
-        countUnpaired(leftNames, needed.first, leftOnlyUnlisted);
-        countUnpaired(rightNames, needed.second, rightOnlyUnlisted);
+        countUnpaired(leftNames, needed.first, FolderComparisonStatus::leftOnly);
+        countUnpaired(rightNames, needed.second, FolderComparisonStatus::rightOnly);
     }
     std::vector<NamesToDescribe> sides;
     sides.reserve(2);
-    if (left) sides.push_back({leftNames, *left, allDescribed ? nullptr : &needed.first, &needed.first, {}});
-    if (right) sides.push_back({rightNames, *right, allDescribed ? nullptr : &needed.second, &needed.second, {}});
+    if (left) sides.push_back({leftNames, *left, allDescribed ? nullptr : &needed.first, {}});
+    if (right) sides.push_back({rightNames, *right, allDescribed ? nullptr : &needed.second, {}});
     describeNames(sides, options, ancestors);
-    FolderListing leftEntries;
-    FolderListing rightEntries;
+    // Nothing further reads by these descriptors: closed before the walk goes down.
+    leftNames.dir = files::FileDescriptor();
+    rightNames.dir = files::FileDescriptor();
+    WalkListing leftEntries;
+    WalkListing rightEntries;
     if (left) leftEntries = std::move(sides.front().entries);
     if (right) rightEntries = std::move(sides.back().entries);
 
     std::vector<NamedPair> pairs = pairNames(leftEntries, rightEntries);
     if (rules.hasActiveRules()) {
         std::erase_if(pairs, [&](const NamedPair& pair) {
-            std::string path = joined(relativePath, pair.name);
-            if (pair.left && rules.matches(pair.name, path, pair.left->item)) return true;
-            return pair.right && rules.matches(pair.name, path, pair.right->item);
+            std::string path = joined(relativePath, pair.name());
+            if (pair.left && rules.matches(pair.name(), path, pair.left->item)) return true;
+            return pair.right && rules.matches(pair.name(), path, pair.right->item);
         });
     }
     // A wide level's files to read ahead are gathered beside the ordering of its names too; the
@@ -613,7 +633,7 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
         if (left && right) {
             std::erase_if(pairs, [&](const NamedPair& pair) {
                 if ((pair.left && pair.right) || pair.isFolderName()) return false;
-                (pair.left ? leftOnlyUnlisted : rightOnlyUnlisted).fetch_add(1, std::memory_order_relaxed);
+                countUnlisted(pair.left ? FolderComparisonStatus::leftOnly : FolderComparisonStatus::rightOnly);
                 progress.advance();
                 unlisted = true;
                 return true;
@@ -621,27 +641,43 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
         }
         order.resize(pairs.size());
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+        // Only folders keep a node, ahead of the rest.
+        std::partition(order.begin(), order.end(), [&](std::size_t i) { return pairs[i].isFolderName(); });
     } else {
         std::vector<std::string_view> names;
         names.reserve(pairs.size());
-        for (const NamedPair& pair : pairs) names.push_back(pair.name);
+        for (const NamedPair& pair : pairs) names.push_back(pair.name());
         order = unicode::localizedStandardOrder(names);
         // Folder names first; each group keeps the order of names.
         std::stable_partition(order.begin(), order.end(), [&](std::size_t i) { return pairs[i].isFolderName(); });
     }
 
     if (makingNodes.joinable()) makingNodes.join();
-    nodes.resize(pairs.size());
+    // With only the summary wanted, what is not a folder is judged, counted and let go; a folder on
+    // one side only keeps its entries, since it counts itself when it holds none.
+    const std::size_t kept =
+        detail == ItemDetail::summaryOnly && left && right
+            ? static_cast<std::size_t>(
+                  std::count_if(pairs.begin(), pairs.end(), [](const NamedPair& pair) { return pair.isFolderName(); }))
+            : pairs.size();
+    nodes.resize(kept);
+    std::atomic<bool> unlistedDifference{false};
     const bool sameParents = rightRelativePath == relativePath;
+    const std::optional<fs::path> folders[2] = {left, right};
     auto compareAt = [&](std::size_t position) {
         const NamedPair& pair = pairs[order[position]];
         // Filled in where it stays: a node is large.
-        FolderComparisonNode& node = nodes[position];
-        node.relativePath = joined(relativePath, pair.name);
-        if (sameParents && pair.rightName == pair.name) {
-            compareItem(pair, node.relativePath, ancestors, node);
+        FolderComparisonNode scratch;
+        FolderComparisonNode& node = position < kept ? nodes[position] : scratch;
+        node.relativePath = joined(relativePath, pair.name());
+        if (sameParents && pair.rightName() == pair.name()) {
+            compareItem(pair, node.relativePath, ancestors, folders, node);
         } else {
-            compareItem(pair, joined(rightRelativePath, pair.rightName), ancestors, node);
+            compareItem(pair, joined(rightRelativePath, pair.rightName()), ancestors, folders, node);
+        }
+        if (position >= kept) {
+            countUnlisted(node.status.type);
+            if (node.status.isDifference()) unlistedDifference.store(true, std::memory_order_relaxed);
         }
     };
     // Entries that read nothing are judged here, a wide folder's in slices on a few threads: a task
@@ -656,25 +692,48 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
     if (reading.size() == 1) {
         compareAt(reading.front());
     } else if (!reading.empty()) {
+        // Folders go down as tasks of their own; pairs of files are read a few at a time, up to
+        // some megabytes per task: a task per pair of a wide folder's small files holds tens of
+        // thousands of queued tasks, each larger than the pair it reads.
         TaskGroup group;
-        for (std::size_t position : reading) {
-            group.run([&, position] {
+        auto runTask = [&](std::span<const std::size_t> positions) {
+            group.run([&, positions] {
                 try {
-                    compareAt(position);
+                    for (std::size_t position : positions) compareAt(position);
                 } catch (...) {
                     group.cancel();
                     throw;
                 }
             });
+        };
+        std::size_t batchStart = 0;
+        std::uint64_t batchBytes = 0;
+        for (std::size_t i = 0; i < reading.size(); ++i) {
+            const NamedPair& pair = pairs[order[reading[i]]];
+            if (pair.isFolderName()) {
+                if (batchStart < i) runTask(std::span(reading).subspan(batchStart, i - batchStart));
+                runTask(std::span(reading).subspan(i, 1));
+                batchStart = i + 1;
+                batchBytes = 0;
+                continue;
+            }
+            batchBytes += std::max<std::uint64_t>(pair.left->item.size, kBatchedBytesPerFile);
+            if (i + 1 - batchStart == kBatchedPairs || batchBytes >= kBatchedBytes) {
+                runTask(std::span(reading).subspan(batchStart, i + 1 - batchStart));
+                batchStart = i + 1;
+                batchBytes = 0;
+            }
         }
+        if (batchStart < reading.size()) runTask(std::span(reading).subspan(batchStart));
         group.wait();
     }
+    if (unlistedDifference.load()) unlisted = true;
     return nodes;
 }
 
 // Why an entry's attributes could not be read, naming it.
-std::string attributesMessage(const FolderEntry& entry, std::string_view name) {
-    const fs::path path = entry.location.empty() ? fs::path(std::string(name)) : entry.location;
+std::string attributesMessage(const WalkEntry& entry, const fs::path& folder) {
+    const fs::path path = entry.location(folder);
     switch (entry.attributesError) {
         case ENOENT:
         case ENOTDIR: return FileOperationError::notFound(path).description();
@@ -688,7 +747,7 @@ void Walk::offerToReadAhead(const std::vector<NamedPair>& pairs, const std::stri
                             const std::string& rightRelativePath) const {
     // Most moves stay in their folder: a file on its own is looked at when a file on its own on the
     // other side of the same folder has its size.
-    auto isLoneFile = [](const FolderEntry* entry, const FolderEntry* other) {
+    auto isLoneFile = [](const WalkEntry* entry, const WalkEntry* other) {
         return entry && !other && entry->item.isFile() && entry->item.size != 0;
     };
     std::vector<std::uint64_t> leftSizes, rightSizes;
@@ -706,11 +765,11 @@ void Walk::offerToReadAhead(const std::vector<NamedPair>& pairs, const std::stri
         if (isLoneFile(pair.right, pair.left)) {
             const std::uint64_t size = pair.right->item.size;
             if (std::binary_search(leftSizes.begin(), leftSizes.end(), size))
-                rightFiles.push_back({joined(rightRelativePath, pair.rightName), size});
+                rightFiles.push_back({joined(rightRelativePath, pair.rightName()), size});
         } else if (isLoneFile(pair.left, pair.right)) {
             const std::uint64_t size = pair.left->item.size;
             if (std::binary_search(rightSizes.begin(), rightSizes.end(), size))
-                leftFiles.push_back({joined(relativePath, pair.name), size});
+                leftFiles.push_back({joined(relativePath, pair.name()), size});
         }
     }
     readAhead->add(std::move(leftFiles), std::move(rightFiles));
@@ -719,22 +778,20 @@ void Walk::offerToReadAhead(const std::vector<NamedPair>& pairs, const std::stri
 // A link to a file, paired with a file while links are not followed, compares as the file it
 // reaches: a folder of links to files (as `git difftool -d` lays out the working tree's side)
 // compares contents with the other side's files. The item keeps the link's destination.
-std::optional<FolderEntry> reachedFile(const FolderEntry& link, const FolderEntry& other,
+std::optional<FolderEntry> reachedFile(const WalkEntry& link, const fs::path& folder, const WalkEntry& other,
                                        const FolderComparisonOptions& options) {
-    if (options.followsSymbolicLinks || !link.item.isSymlink() || !other.item.isFile() || link.location.empty())
-        return std::nullopt;
-    std::optional<fs::path> target = resolved(link.location);
+    if (options.followsSymbolicLinks || !link.item.isSymlink() || !other.item.isFile()) return std::nullopt;
+    std::optional<fs::path> target = resolved(link.location(folder));
     if (!target) return std::nullopt;
     FolderItem item = FolderComparer::item(*target, options.comparesTags);
     if (!item.isFile()) return std::nullopt;
-    item.kind.destination = link.item.kind.destination;
+    item.kind.setDestination(link.item.kind.destination());
     return FolderEntry{*target, std::move(item)};
 }
 
 void Walk::compareItem(const NamedPair& pair, const std::string& rightPath, const AncestorSet& ancestors,
-                       FolderComparisonNode& node) const {
+                       const std::optional<fs::path> (&folders)[2], FolderComparisonNode& node) const {
     const std::string& path = node.relativePath;
-    node.name = pair.name;
     if (pair.left) node.left = pair.left->item;
     if (pair.right) node.right = pair.right->item;
     if (pair.right && rightPath != path) node.rightRelativePath = rightPath;
@@ -749,18 +806,24 @@ void Walk::compareItem(const NamedPair& pair, const std::string& rightPath, cons
         } else if (pair.left->attributesError || pair.right->attributesError) {
             // Nothing is known of such an item: it is neither the same as the other side nor of
             // another kind.
-            const FolderEntry& unknown = pair.left->attributesError ? *pair.left : *pair.right;
-            node.status = FolderComparisonStatus::makeUnreadable(attributesMessage(unknown, pair.name));
+            const bool leftUnknown = pair.left->attributesError != 0;
+            node.status = FolderComparisonStatus::makeUnreadable(
+                attributesMessage(leftUnknown ? *pair.left : *pair.right, *folders[leftUnknown ? 0 : 1]));
             progress.advance();
             return;
         } else {
             try {
-                const std::optional<FolderEntry> leftFile = reachedFile(*pair.left, *pair.right, options);
-                const std::optional<FolderEntry> rightFile = reachedFile(*pair.right, *pair.left, options);
+                const std::optional<FolderEntry> leftFile = reachedFile(*pair.left, *folders[0], *pair.right, options);
+                const std::optional<FolderEntry> rightFile = reachedFile(*pair.right, *folders[1], *pair.left, options);
                 if (leftFile) node.left = leftFile->item;
                 if (rightFile) node.right = rightFile->item;
-                node.status =
-                    compareFiles(leftFile ? *leftFile : *pair.left, rightFile ? *rightFile : *pair.right, options);
+                node.status = compareFiles(
+                    *node.left, *node.right,
+                    [&] {
+                        return std::pair(leftFile ? leftFile->location : pair.left->location(*folders[0]),
+                                         rightFile ? rightFile->location : pair.right->location(*folders[1]));
+                    },
+                    options);
             } catch (...) {
                 progress.advance();
                 throw;
@@ -778,8 +841,8 @@ void Walk::compareItem(const NamedPair& pair, const std::string& rightPath, cons
     try {
         std::optional<fs::path> left;
         std::optional<fs::path> right;
-        if (pair.left) left = pair.left->location;
-        if (pair.right) right = pair.right->location;
+        if (pair.left) left = pair.left->location(*folders[0]);
+        if (pair.right) right = pair.right->location(*folders[1]);
         node.children = compareFolders(left, right, path, rightPath, ancestors, unlisted);
     } catch (const FolderUnreadable& unreadable) {
         node.status = FolderComparisonStatus::makeUnreadable(unreadable.message());
@@ -867,9 +930,16 @@ std::variant<FolderListing, ListingError> list(const fs::path& folder, const Fol
                                                const AncestorSet& ancestors) {
     auto listed = listNames(folder, options);
     if (auto* error = std::get_if<ListingError>(&listed)) return std::move(*error);
-    NamesToDescribe names{std::get<ListedNames>(listed), folder, nullptr, nullptr, {}};
+    NamesToDescribe names{std::get<ListedNames>(listed), folder, nullptr, {}};
     describeNames(std::span(&names, 1), options, ancestors);
-    return std::move(names.entries);
+    FolderListing listing;
+    listing.reserve(names.entries.size());
+    for (WalkEntry& entry : names.entries) {
+        fs::path location = entry.location(folder);
+        listing.emplace_back(std::move(names.listed.names[listing.size()].first),
+                             FolderEntry{std::move(location), std::move(entry.item), entry.attributesError});
+    }
+    return listing;
 }
 
 FolderComparisonResult compare(const fs::path& left, const fs::path& right, const FolderComparisonOptions& options,
@@ -903,8 +973,15 @@ FolderComparisonResult compare(const fs::path& left, const fs::path& right, cons
     } catch (const FolderUnreadable& unreadable) {
         throw FolderComparisonError::makeUnreadable(unreadable.message());
     }
-    result.summary.leftOnly += walk.leftOnlyUnlisted.load();
-    result.summary.rightOnly += walk.rightOnlyUnlisted.load();
+    // What got no node is counted as tallying would count it.
+    FolderComparisonSummary& summary = result.summary;
+    using Status = FolderComparisonStatus;
+    summary.identical += walk.unlistedCounts[Status::identical].load();
+    summary.different += walk.unlistedCounts[Status::different].load();
+    summary.leftOnly += walk.unlistedCounts[Status::leftOnly].load();
+    summary.rightOnly += walk.unlistedCounts[Status::rightOnly].load();
+    summary.mismatched += walk.unlistedCounts[Status::kindMismatch].load();
+    summary.unreadable += walk.unlistedCounts[Status::unreadable].load();
     if (detectsMoves) {
         // The nodes are counted beside the detection, which only reads them too.
         std::jthread tallying;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -50,8 +51,8 @@ enum class MoveDetection { detect, skip };
 // link with no destination, or `other`), size 0 and no date. Folders are always described and
 // walked, and everything is described when exclusion rules are in force, since rules look at items.
 // `summaryOnly`, for a caller that needs no more than the summary, goes further: in a folder found
-// on both sides, an entry on one side only that is not a folder gets no node and is only counted,
-// and the nodes of a level come in no particular order.
+// on both sides, an entry that is not a folder gets no node and is only counted, and the nodes of a
+// level come in no particular order.
 enum class ItemDetail { full, statusesOnly, summaryOnly };
 
 // Compares two folders. The result's roots are `left` and `right` as given. Throws
@@ -75,6 +76,11 @@ FolderItem item(const std::filesystem::path& location, bool readingTags);
 // Judges two present entries neither of which is a folder: identical, different, kindMismatch or
 // unreadable. Throws only CancellationError and what the text comparison throws.
 FolderComparisonStatus compareFiles(const FolderEntry& left, const FolderEntry& right,
+                                    const FolderComparisonOptions& options);
+
+// The two locations of a pair of files, made only when the files are read.
+using FileLocations = std::function<std::pair<std::filesystem::path, std::filesystem::path>()>;
+FolderComparisonStatus compareFiles(const FolderItem& left, const FolderItem& right, const FileLocations& locations,
                                     const FolderComparisonOptions& options);
 
 // True when both files load as text in the same encoding, their lines compare equal under

@@ -48,7 +48,7 @@ const FolderComparisonNode* find(const std::vector<FolderComparisonNode>& nodes,
 
 std::vector<std::string> names(const std::vector<FolderComparisonNode>& nodes) {
     std::vector<std::string> result;
-    for (const FolderComparisonNode& node : nodes) result.push_back(node.name);
+    for (const FolderComparisonNode& node : nodes) result.emplace_back(node.name());
     return result;
 }
 
@@ -186,11 +186,12 @@ TEST(FolderComparerTest, WideFoldersWithSharedPrefixesPairByTheirBytes) {
         EXPECT_EQ(result.summary, expected);
         if (detail != FolderComparer::ItemDetail::full) continue;
         for (const FolderComparisonNode& node : result.nodes) {
-            const bool onLeft = leftNames.count(node.name), onRight = rightNames.count(node.name);
+            const bool onLeft = leftNames.count(std::string(node.name())),
+                       onRight = rightNames.count(std::string(node.name()));
             EXPECT_EQ(node.status, onLeft && onRight ? Status::identical
                                    : onLeft          ? Status::leftOnly
                                                      : Status::rightOnly)
-                << node.name;
+                << node.name();
         }
     }
 }
@@ -247,9 +248,9 @@ TEST(FolderComparerTest, DisplayOrderOfManyNamesIsTheCollatorsOrder) {
     });
     EXPECT_EQ(names(result.nodes), expected);
     for (const FolderComparisonNode& node : result.nodes) {
-        Status want = fs::exists(l / node.name) ? (fs::exists(r / node.name) ? Status::identical : Status::leftOnly)
-                                                : Status::rightOnly;
-        EXPECT_EQ(node.status, want) << node.name;
+        Status want = fs::exists(l / node.name()) ? (fs::exists(r / node.name()) ? Status::identical : Status::leftOnly)
+                                                  : Status::rightOnly;
+        EXPECT_EQ(node.status, want) << node.name();
     }
 }
 
@@ -308,8 +309,8 @@ TEST(FolderComparerTest, StatusesOnlyGiveTheSameTreeAndCounts) {
     }
 }
 
-// A run that needs only the summary counts the one-sided files of folders found on both sides
-// without making nodes for them; the counts, the progress and the folders' statuses stay.
+// A run that needs only the summary counts the files of folders found on both sides without making
+// nodes for them; the counts, the progress and the folders' statuses stay.
 TEST(FolderComparerTest, SummaryOnlyGivesTheSameCounts) {
     testing::TemporaryFolder temp;
     temp.write("L/same.txt", "same");
@@ -342,6 +343,8 @@ TEST(FolderComparerTest, SummaryOnlyGivesTheSameCounts) {
         EXPECT_EQ(summary.summary, full.summary);
         EXPECT_EQ(summaryProgress.itemsCompared(), fullProgress.itemsCompared());
         EXPECT_EQ(find(summary.nodes, "only left"), nullptr);
+        EXPECT_EQ(find(summary.nodes, "same.txt"), nullptr);
+        EXPECT_EQ(find(summary.nodes, "one more/a"), nullptr);
         EXPECT_EQ(find(summary.nodes, "other link"), nullptr);
         EXPECT_EQ(find(summary.nodes, "one more/extra"), nullptr);
         EXPECT_EQ(find(summary.nodes, "one more")->status, Status::different);
@@ -406,7 +409,7 @@ TEST(FolderComparerTest, FolderWithOneUnreadableChildIsDifferent) {
         const FolderComparisonNode* locked = find(result.nodes, "sub/locked");
         if (!locked) return std::string("no node for sub/locked");
         check(locked->status.type == Status::unreadable, "sub/locked is unreadable");
-        check(locked->status.message.find("locked") != std::string::npos, "the message names the folder");
+        check(locked->status.message().find("locked") != std::string::npos, "the message names the folder");
         check(locked->children && locked->children->empty(), "an unreadable folder has an empty list of children");
         check(find(result.nodes, "sub")->status == Status::different, "sub is different");
         check(result.summary.unreadable == 1, "one unreadable item");
@@ -446,9 +449,9 @@ TEST(FolderComparerTest, EntriesWhoseAttributesCannotBeReadAreUnreadable) {
             if (!node) return "no node for " + std::string(path);
             check(node->status.type == Status::unreadable, std::string(path) + " is unreadable");
         }
-        check(find(result.nodes, "listed/differs")->status.message ==
+        check(find(result.nodes, "listed/differs")->status.message() ==
                   "You don't have permission to read \u201Cdiffers\u201D.",
-              "the message says why: " + find(result.nodes, "listed/differs")->status.message);
+              "the message says why: " + find(result.nodes, "listed/differs")->status.message());
         check(result.summary.unreadable == 3 && result.summary.identical == 0, "three unreadable items");
         return found;
     });
@@ -536,7 +539,7 @@ TEST(FolderComparerTest, ALinkToAFilePairedWithAFileComparesAsThatFile) {
             const FolderComparisonNode* same = find(result.nodes, "same.txt");
             ASSERT_TRUE(same->right);
             EXPECT_TRUE(same->right->isLinkedFile());
-            EXPECT_EQ(same->right->kind.destination, (temp / "work/same.txt").string());
+            EXPECT_EQ(same->right->kind.destination(), (temp / "work/same.txt").string());
             EXPECT_EQ(same->right->size, 4u);
             EXPECT_TRUE(same->isFilePair());
             EXPECT_FALSE(same->left->isLinkedFile());

@@ -47,7 +47,7 @@ std::string FolderComparisonNode::statusTitle() const {
 }
 
 std::string_view FolderComparisonNode::ownName(PaneSide side) const noexcept {
-    if (side == PaneSide::left || !rightRelativePath) return name;
+    if (side == PaneSide::left || !rightRelativePath) return name();
     const std::string_view path = *rightRelativePath;
     const std::size_t slash = path.rfind('/');
     return slash == std::string_view::npos ? path : path.substr(slash + 1);

@@ -7,24 +7,32 @@
 
 #include "core/base/pane_side.h"
 #include "core/diff/diff_options.h"
+#include "core/folders/boxed.h"
 #include "core/folders/folder_comparison_status.h"
 #include "core/folders/folder_item.h"
 
 namespace brindleaf {
 
-// One compared relative path with both sides, its status and, for folders, its children.
+// One compared relative path with both sides, its status and, for folders, its children. A wide
+// comparison holds one per entry, so what few nodes have is held apart (`Boxed`) and the name is
+// read from the relative path.
 struct FolderComparisonNode {
     std::string relativePath;  // names below the roots joined with "/"; the node's identity
-    std::string name;          // the entry's own name (last component)
     std::optional<FolderItem> left;
     std::optional<FolderItem> right;
     FolderComparisonStatus status;
-    std::optional<std::vector<FolderComparisonNode>> children;
+    Boxed<std::vector<FolderComparisonNode>> children;
     // The right side's own relative path when its names differ from `relativePath`: a name on the
     // right that was paired with a canonically equivalent (NFC/NFD) name on the left, here or
     // above. Absent when the right path is `relativePath`. Use `path(on:)` to build locations.
-    std::optional<std::string> rightRelativePath;
+    Boxed<std::string> rightRelativePath;
 
+    // The entry's own name (the last component of `relativePath`).
+    std::string_view name() const noexcept {
+        const std::size_t slash = relativePath.rfind('/');
+        return slash == std::string::npos ? std::string_view(relativePath)
+                                          : std::string_view(relativePath).substr(slash + 1);
+    }
     bool isFolder() const noexcept { return children.has_value(); }
     // Both sides present and both regular files.
     bool isFilePair() const noexcept;
@@ -40,7 +48,7 @@ struct FolderComparisonNode {
     // Where a side's kind stands in the words of a kind mismatch: file 0, folder 1, link 2,
     // anything else (or nothing) 3.
     static int kindRank(const std::optional<FolderItem>& item) noexcept;
-    // The entry's own name on one side, with that side's bytes (`name` is the left's spelling).
+    // The entry's own name on one side, with that side's bytes (`name()` is the left's spelling).
     std::string_view ownName(PaneSide side) const noexcept;
     const std::optional<FolderItem>& item(PaneSide side) const noexcept {
         return side == PaneSide::left ? left : right;

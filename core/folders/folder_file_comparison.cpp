@@ -21,60 +21,69 @@ FolderComparisonStatus compareResourceForks(const std::filesystem::path&, const 
     return FolderComparisonStatus::identical;
 }
 
-FolderComparisonStatus fallback(const FolderEntry& left, const FolderEntry& right,
-                                const FolderComparisonOptions& options, bool gated) {
+using Locations = std::pair<std::filesystem::path, std::filesystem::path>;
+
+FolderComparisonStatus fallback(const FileLocations& locations, const FolderComparisonOptions& options, bool gated) {
     if (gated && !options.textOptions) return FolderComparisonStatus::different;
     std::optional<DiffOptions> rules = options.textComparison();
     if (!rules) return FolderComparisonStatus::different;
-    return textsMatch(left.location, right.location, *rules, options.ignoreLineEndings)
-               ? FolderComparisonStatus::identical
-               : FolderComparisonStatus::different;
+    const Locations read = locations();
+    return textsMatch(read.first, read.second, *rules, options.ignoreLineEndings) ? FolderComparisonStatus::identical
+                                                                                  : FolderComparisonStatus::different;
 }
 
 }  // namespace
 
 FolderComparisonStatus compareFiles(const FolderEntry& left, const FolderEntry& right,
                                     const FolderComparisonOptions& options) {
+    return compareFiles(
+        left.item, right.item, [&] { return std::pair(left.location, right.location); }, options);
+}
+
+FolderComparisonStatus compareFiles(const FolderItem& leftItem, const FolderItem& rightItem,
+                                    const FileLocations& locations, const FolderComparisonOptions& options) {
     using Kind = FolderItem::Kind;
-    Kind::Type leftType = left.item.kind.type;
-    Kind::Type rightType = right.item.kind.type;
+    Kind::Type leftType = leftItem.kind.type;
+    Kind::Type rightType = rightItem.kind.type;
     if (leftType != rightType) return FolderComparisonStatus::kindMismatch;
     if (leftType == Kind::symlink) {
-        return left.item.kind.destination == right.item.kind.destination ? FolderComparisonStatus::identical
-                                                                         : FolderComparisonStatus::different;
+        return leftItem.kind.destination() == rightItem.kind.destination() ? FolderComparisonStatus::identical
+                                                                           : FolderComparisonStatus::different;
     }
     if (leftType != Kind::file) return FolderComparisonStatus::identical;
 
-    if (options.comparesTags && tagSet(left.item) != tagSet(right.item)) return FolderComparisonStatus::different;
+    if (options.comparesTags && tagSet(leftItem) != tagSet(rightItem)) return FolderComparisonStatus::different;
 
-    bool sameSize = left.item.size == right.item.size;
+    bool sameSize = leftItem.size == rightItem.size;
     switch (options.method) {
         case FolderCompareMethod::name: return FolderComparisonStatus::identical;
         case FolderCompareMethod::size:
-            return sameSize ? FolderComparisonStatus::identical : fallback(left, right, options, /*gated=*/true);
+            return sameSize ? FolderComparisonStatus::identical : fallback(locations, options, /*gated=*/true);
         case FolderCompareMethod::date:
-            return options.datesMatch(left.item.modificationDate, right.item.modificationDate)
+            return options.datesMatch(leftItem.modificationDate, rightItem.modificationDate)
                        ? FolderComparisonStatus::identical
-                       : fallback(left, right, options, /*gated=*/true);
+                       : fallback(locations, options, /*gated=*/true);
         case FolderCompareMethod::sizeAndDate:
-            return sameSize && options.datesMatch(left.item.modificationDate, right.item.modificationDate)
+            return sameSize && options.datesMatch(leftItem.modificationDate, rightItem.modificationDate)
                        ? FolderComparisonStatus::identical
-                       : fallback(left, right, options, /*gated=*/true);
+                       : fallback(locations, options, /*gated=*/true);
         case FolderCompareMethod::contents: break;
     }
-    if (!sameSize) return fallback(left, right, options, false);
+    if (!sameSize) return fallback(locations, options, false);
+    const Locations read = locations();
+    const auto& [leftLocation, rightLocation] = read;
     bool equal = false;
     try {
-        equal = FileContentComparer::contentsEqual(left.location, right.location, FileContentComparer::kChunkSize);
+        equal = FileContentComparer::contentsEqual(leftLocation, rightLocation, FileContentComparer::kChunkSize);
     } catch (const CancellationError&) {
         throw CancellationError();
     } catch (const Error& error) {
         return FolderComparisonStatus::makeUnreadable(error.description());
     }
-    if (!equal) return fallback(left, right, options, false);
+    if (!equal) return fallback([&] { return read; }, options, false);
     if (!options.comparesResourceForks) return FolderComparisonStatus::identical;
-    FolderComparisonStatus forks = compareResourceForks(left.location, right.location);
-    if (forks.type == FolderComparisonStatus::different) return fallback(left, right, options, false);
+    FolderComparisonStatus forks = compareResourceForks(leftLocation, rightLocation);
+    if (forks.type == FolderComparisonStatus::different) return fallback([&] { return read; }, options, false);
     return forks;
 }
 

@@ -153,14 +153,13 @@ TEST(MovedFileDetectorTest, UnreadableCandidateIsSkipped) {
     temp.write("L/f", "data");
     temp.write("R/f2", "data");
     std::vector<FolderComparisonNode> nodes(3);
-    nodes[0].relativePath = nodes[0].name = "f";
+    nodes[0].relativePath = "f";
     nodes[0].left = fileOfSize(4);
     nodes[0].status = FolderComparisonStatus::leftOnly;
-    nodes[1].name = "f";
     nodes[1].relativePath = "gone/f";  // listed, then removed before detection
     nodes[1].right = fileOfSize(4);
     nodes[1].status = FolderComparisonStatus::rightOnly;
-    nodes[2].relativePath = nodes[2].name = "f2";
+    nodes[2].relativePath = "f2";
     nodes[2].right = fileOfSize(4);
     nodes[2].status = FolderComparisonStatus::rightOnly;
     std::vector<MovedFile> moved = MovedFileDetector::detect(nodes, temp / "L", temp / "R");
@@ -181,7 +180,7 @@ TEST(MovedFileDetectorTest, FilesThatGrewSinceTheWalkAreComparedWhole) {
     std::vector<FolderComparisonNode> nodes(4);
     const char* names[] = {"same", "other", "same copy", "other copy"};
     for (int i = 0; i < 4; ++i) {
-        nodes[i].relativePath = nodes[i].name = names[i];
+        nodes[i].relativePath = names[i];
         (i < 2 ? nodes[i].left : nodes[i].right) = fileOfSize(4);
         nodes[i].status = i < 2 ? FolderComparisonStatus::leftOnly : FolderComparisonStatus::rightOnly;
     }
@@ -216,10 +215,10 @@ TEST(MovedFileDetectorTest, FilesChangedSinceTheWalkPairByWhatTheyHoldNow) {
             }
         }
         std::vector<FolderComparisonNode> nodes(2);
-        nodes[0].relativePath = nodes[0].name = "f";
+        nodes[0].relativePath = "f";
         nodes[0].left = fileOfSize(13);
         nodes[0].status = FolderComparisonStatus::leftOnly;
-        nodes[1].relativePath = nodes[1].name = "g";
+        nodes[1].relativePath = "g";
         nodes[1].right = fileOfSize(13);
         nodes[1].status = FolderComparisonStatus::rightOnly;
         std::vector<MovedFile> moved = MovedFileDetector::detect(nodes, temp / "L", temp / "R");
@@ -275,9 +274,9 @@ TEST(MovedFileDetectorTest, ManyLookAlikeFilesPairAsTheRuleSays) {
             if (node.children) {
                 walk(*node.children);
             } else if (node.status == FolderComparisonStatus::leftOnly) {
-                lefts.push_back({node.relativePath, node.name, written.at("L/" + node.relativePath)});
+                lefts.push_back({node.relativePath, std::string(node.name()), written.at("L/" + node.relativePath)});
             } else if (node.status == FolderComparisonStatus::rightOnly) {
-                rights.push_back({node.relativePath, node.name, written.at("R/" + node.relativePath)});
+                rights.push_back({node.relativePath, std::string(node.name()), written.at("R/" + node.relativePath)});
             }
         }
     };

@@ -341,7 +341,7 @@ std::string folderComparison(const std::filesystem::path& left, const std::files
                 break;
             case FolderComparisonStatus::unreadable:
                 cls = "warn";
-                status = "Can't read — " + node.status.message;
+                status = "Can't read — " + node.status.message();
                 break;
         }
         rows += "<tr class=\"";
@@ -350,7 +350,7 @@ std::string folderComparison(const std::filesystem::path& left, const std::files
         rows += number(18 * depth + 8);
         rows += "px\">";
         if (node.children) rows += "\xF0\x9F\x93\x81 ";
-        appendEscaped(rows, node.name);
+        appendEscaped(rows, node.name());
         rows += "</td><td class=\"status\">";
         appendEscaped(rows, status);
         rows += "</td>";

@@ -168,8 +168,7 @@ FolderComparisonNode node(std::string name, FolderComparisonStatus status, std::
                           std::optional<FolderItem> right,
                           std::optional<std::vector<FolderComparisonNode>> children = std::nullopt) {
     FolderComparisonNode n;
-    n.relativePath = name;
-    n.name = std::move(name);
+    n.relativePath = std::move(name);
     n.status = std::move(status);
     n.left = std::move(left);
     n.right = std::move(right);

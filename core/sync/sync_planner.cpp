@@ -62,7 +62,7 @@ public:
         for (const FolderComparisonNode& node : nodes) {
             std::string right = node.rightRelativePath      ? *node.rightRelativePath
                                 : parentRight == parentPath ? node.relativePath
-                                                            : parentRight + "/" + node.name;
+                                                            : parentRight + "/" + std::string(node.name());
             if (right != node.relativePath) m_rightPaths.emplace(node.relativePath, right);
             if (node.children) noteRightPaths(*node.children, right, node.relativePath);
         }
@@ -101,7 +101,9 @@ public:
                 case FolderComparisonStatus::leftOnly: handleOneSided(node, PaneSide::left); break;
                 case FolderComparisonStatus::rightOnly: handleOneSided(node, PaneSide::right); break;
                 case FolderComparisonStatus::kindMismatch: handleKindMismatch(node); break;
-                case FolderComparisonStatus::unreadable: conflict(node, "Can't be read: " + node.status.message); break;
+                case FolderComparisonStatus::unreadable:
+                    conflict(node, "Can't be read: " + node.status.message());
+                    break;
             }
         }
     }
@@ -317,7 +319,7 @@ private:
             for (const FolderComparisonNode& child : *node.children) {
                 if (isIdentical(child)) continue;
                 if (child.status.type == FolderComparisonStatus::unreadable) {
-                    conflict(child, "Can't be read: " + child.status.message);
+                    conflict(child, "Can't be read: " + child.status.message());
                     continue;
                 }
                 if (!itemOn(child, sourceSide)) continue;

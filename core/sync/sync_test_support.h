@@ -42,9 +42,8 @@ inline FolderItem link(std::string destination) {
 }
 
 inline FolderComparisonStatus status(FolderComparisonStatus::Type kind, std::string message = {}) {
-    FolderComparisonStatus result(kind);
-    result.message = std::move(message);
-    return result;
+    if (kind == FolderComparisonStatus::unreadable) return FolderComparisonStatus::makeUnreadable(std::move(message));
+    return FolderComparisonStatus(kind);
 }
 
 inline std::string lastName(const std::string& path) {
@@ -55,7 +54,6 @@ inline std::string lastName(const std::string& path) {
 inline FolderComparisonNode leaf(std::string path, std::optional<FolderItem> left, std::optional<FolderItem> right,
                                  FolderComparisonStatus::Type kind) {
     FolderComparisonNode node;
-    node.name = lastName(path);
     node.relativePath = std::move(path);
     node.left = std::move(left);
     node.right = std::move(right);
