@@ -15,6 +15,7 @@
 #include "app/editor/compare_editor_controller.h"
 #include "app/editor/line_number_ruler_view.h"
 #include "app/editor/pane_container_view.h"
+#include "app/editor/text_measures.h"
 #include "app/text/pane_edit_step.h"
 #include "app/ui/diff_palette.h"
 #include "core/base/error.h"
@@ -168,43 +169,26 @@ void EditorPane::showDocument(PaneDocument::Kind kind) {
 
 QCoro::Task<> EditorPane::measure(QPointer<EditorPane> pane, SharedText text, LineIndex lines, EditorMetrics metrics,
                                   std::uint64_t generation, std::stop_token token) {
-    // The widest line and the long lines' advances are measured on a worker, in the font, tab stops
-    // and column advance the layout has, so that showing the text first needs no pass over it.
-    auto work = [text, lines = std::move(lines), metrics] {
-        checkCancellation();
-        Measured measured{.longLines = PaneTextLayout::measureLongLines(text, lines, metrics.font,
-                                                                        metrics.paragraphStyle, metrics.characterWidth),
-                          .widestLine = widestLineColumns(
-                              text, IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(text.size())},
-                              metrics.tabWidth)};
-        return measured;
-    };
-    std::optional<Measured> measured;
-    try {
-        auto task = runInBackground(TaskPriority::userInitiated, token, std::move(work));
-        measured = co_await task;
-    } catch (const CancellationError&) {
-        co_return;
-    } catch (const std::exception&) {
-        // Where the worker could not measure it, the layout measures what it shows.
-    }
+    std::optional<TextMeasures> measured = co_await TextMeasuring::inBackground(text, std::move(lines), metrics, token);
     const bool current = pane && !token.stop_requested() && pane->m_buildGeneration == generation;
     if (!current) co_return;
     if (!measured)
-        measured = Measured{.longLines = {},
-                            .widestLine = widestLineColumns(
-                                text, IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(text.size())},
-                                metrics.tabWidth)};
+        measured = TextMeasures{
+            .longLines = {},
+            .widestColumns = TextMeasuring::widestLineColumns(
+                text.str(), IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(text.size())},
+                metrics.tabWidth)};
     pane->finishBuilding(std::move(*measured));
 }
 
-void EditorPane::finishBuilding(Measured measured) {
+void EditorPane::finishBuilding(TextMeasures measured) {
     const bool wasProgrammatic = m_controller && m_controller->isPerformingProgrammaticChange();
     if (m_controller) m_controller->setPerformingProgrammaticChange(true);
     m_layout->adoptMeasures(std::move(measured.longLines));
     m_isBuilding = false;
-    m_contentWidth = std::max(m_contentWidth, static_cast<double>(measured.widestLine + 1) * m_metrics.characterWidth +
-                                                  2 * m_metrics.insets.width());
+    m_contentWidth =
+        std::max(m_contentWidth, static_cast<double>(measured.widestColumns + 1) * m_metrics.characterWidth +
+                                     2 * m_metrics.insets.width());
     m_buildingIndicatorDelay.stop();
     m_container->setPlaceholderVisible(false);
     if (QWidget* placeholder = m_container->placeholderView()) placeholder->setVisible(false);
@@ -264,10 +248,11 @@ void EditorPane::recomputeLineIndex() {
             const auto from = lines.start(static_cast<std::ptrdiff_t>(lines.line(range.lowerBound)));
             const auto lastLine = static_cast<std::ptrdiff_t>(lines.line(range.upperBound));
             const auto to = lines.start(lastLine + 1).value_or(all.size());
-            widest = widestLineColumns(all,
-                                       IndexRange{.lowerBound = static_cast<std::int64_t>(from.value_or(0)),
-                                                  .upperBound = static_cast<std::int64_t>(to)},
-                                       m_metrics.tabWidth);
+            widest =
+                TextMeasuring::widestLineColumns(all,
+                                                 IndexRange{.lowerBound = static_cast<std::int64_t>(from.value_or(0)),
+                                                            .upperBound = static_cast<std::int64_t>(to)},
+                                                 m_metrics.tabWidth);
         } else {
             const int last = m_paneText->lineOf(static_cast<int>(range.upperBound));
             for (int line = m_paneText->lineOf(static_cast<int>(range.lowerBound)); line <= last; ++line) {
@@ -279,7 +264,7 @@ void EditorPane::recomputeLineIndex() {
                 const std::u16string_view units = m_paneText->line(line);
                 widest = std::max(
                     widest,
-                    widestLineColumns(
+                    TextMeasuring::widestLineColumns(
                         units, IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(units.size())},
                         m_metrics.tabWidth));
             }
@@ -288,30 +273,6 @@ void EditorPane::recomputeLineIndex() {
             m_contentWidth, static_cast<double>(widest + 1) * m_metrics.characterWidth + 2 * m_metrics.insets.width());
     }
     m_pendingEditedRange.reset();
-}
-
-std::int64_t EditorPane::widestLineColumns(std::u16string_view text, IndexRange range, int tabWidth) {
-    const std::int64_t from = std::clamp<std::int64_t>(range.lowerBound, 0, static_cast<std::int64_t>(text.size()));
-    const std::int64_t to = std::clamp<std::int64_t>(range.upperBound, from, static_cast<std::int64_t>(text.size()));
-    const std::int64_t tab = std::max(tabWidth, 1);
-    std::int64_t column = 0;
-    std::int64_t widest = 0;
-    for (std::int64_t i = from; i < to; ++i) {
-        const char16_t unit = text[i];
-        if (unit == u'\t') {
-            column = (column / tab + 1) * tab;
-        } else if (unit == u'\n') {
-            column = 0;
-        } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-            // The low half of a pair: its high half counted already.
-        } else if (unit > 127) {
-            column += 2;
-        } else {
-            column += 1;
-        }
-        widest = std::max(widest, column);
-    }
-    return widest;
 }
 
 const PanePlacement& EditorPane::placement() const noexcept {

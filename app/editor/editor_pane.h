@@ -23,6 +23,7 @@
 #include "app/editor/pane_text_layout.h"
 #include "app/editor/pane_text_view.h"
 #include "app/editor/pane_text_view_hooks.h"
+#include "app/editor/text_measures.h"
 #include "app/text/pane_document.h"
 #include "app/text/pane_text.h"
 #include "app/ui/editor_metrics.h"
@@ -117,10 +118,6 @@ public:
     double visibleHeight() const;
     void scroll(double verticalOffset, double horizontalOffset);
 
-    // The widest line, in character columns, within `range` of `text`: tabs go to the next stop,
-    // characters above U+007F count two columns, a surrogate pair one character.
-    static std::int64_t widestLineColumns(std::u16string_view text, IndexRange range, int tabWidth);
-
     // Syntax colouring: tokens made off the main thread 0.2 s after the last change of the
     // characters, shifted along with the edits in between, and drawn as colours (never attributes
     // of the text, so colouring neither relayouts nor touches undo).
@@ -175,13 +172,9 @@ private:
     void recomputeLineIndex();
     void updateEditability();
     void applyStyle();
-    struct Measured {
-        PaneTextLayout::Measures longLines;
-        std::int64_t widestLine = 0;
-    };
     static QCoro::Task<> measure(QPointer<EditorPane> pane, SharedText text, LineIndex lines, EditorMetrics metrics,
                                  std::uint64_t generation, std::stop_token token);
-    void finishBuilding(Measured measured);
+    void finishBuilding(TextMeasures measured);
 
     PaneSide m_side;
     EditorMetrics m_metrics;

@@ -1,4 +1,5 @@
 #include "app/editor/editor_pane.h"
+#include "app/editor/text_measures.h"
 
 #include <random>
 
@@ -406,12 +407,12 @@ TEST(EditorPaneMeasure, WidestLineColumns) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(EditorPane::widestLineColumns(
+        EXPECT_EQ(TextMeasuring::widestLineColumns(
                       c.text, IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(c.text.size())},
                       c.tabWidth),
                   c.columns);
     }
-    EXPECT_EQ(EditorPane::widestLineColumns(u"abcdef\nab", IndexRange{.lowerBound = 7, .upperBound = 9}, 4), 2);
+    EXPECT_EQ(TextMeasuring::widestLineColumns(u"abcdef\nab", IndexRange{.lowerBound = 7, .upperBound = 9}, 4), 2);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/editor/editor_test_support.h"
 #include "app/editor/pane_text_layout.h"
 #include "app/editor/pane_text_view.h"
+#include "app/editor/text_measures.h"
 #include "core/text/syntax_language.h"
 
 namespace brindleaf {
@@ -211,7 +212,7 @@ TEST_F(LongLinePaneTest, ColumnsOfALongLineAreThoseOfTheWidestLineMeasure) {
         std::u16string longLine;
         while (longLine.size() < 100'000) longLine += c.unit;
         load(longLine);
-        const std::int64_t columns = EditorPane::widestLineColumns(
+        const std::int64_t columns = TextMeasuring::widestLineColumns(
             longLine, IndexRange{0, static_cast<std::int64_t>(longLine.size())}, pane().metrics().tabWidth);
         EXPECT_EQ(layout().lineColumns(0), columns);
         EXPECT_DOUBLE_EQ(pane().contentWidth(), (columns + 1) * characterWidth() + 2 * inset());
@@ -423,8 +424,8 @@ TEST_F(LongLinePaneTest, ALongLineMeasuredInTheBackgroundMeasuresAsOnTheMainThre
     std::vector<double> carets;
     for (int position = 0; position <= static_cast<int>(text.size()); position += 7'919)
         carets.push_back(caretAt(position).left());
-    EXPECT_EQ(columns, EditorPane::widestLineColumns(text, IndexRange{0, static_cast<std::int64_t>(text.size())},
-                                                     pane().metrics().tabWidth));
+    EXPECT_EQ(columns, TextMeasuring::widestLineColumns(text, IndexRange{0, static_cast<std::int64_t>(text.size())},
+                                                        pane().metrics().tabWidth));
 
     // Other tab stops and back make the layout measure the line itself.
     const EditorMetrics original = pane().metrics();

@@ -1,4 +1,5 @@
 #include "app/editor/pane_text_layout.h"
+#include "app/editor/text_measures.h"
 
 #include <cmath>
 #include <functional>
@@ -242,7 +243,8 @@ std::vector<int> probes(const PaneText& text) {
 }
 
 std::int64_t columnsOf(const PaneText& text, int line, int tabWidth) {
-    return EditorPane::widestLineColumns(text.view(), IndexRange{text.lineStart(line), text.lineEnd(line)}, tabWidth);
+    return TextMeasuring::widestLineColumns(text.view(), IndexRange{text.lineStart(line), text.lineEnd(line)},
+                                            tabWidth);
 }
 
 TEST_F(PaneTextLayoutTest, GeometryHitsAndCaretsAreThoseOfPlainTextLayouts) {

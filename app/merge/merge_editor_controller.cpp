@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
-#include "app/base/run_in_background.h"
+#include "app/editor/text_measures.h"
 #include "app/merge/merge_line_number_ruler.h"
 #include "app/merge/merge_palette.h"
 #include "app/shell/app_defaults.h"
@@ -28,39 +28,6 @@ const std::u16string kNoText;
 const LineIndex kNoLines{std::u16string_view()};
 const std::vector<ConflictRegion> kNoConflicts;
 const std::vector<std::size_t> kNoMarkerLines;
-
-// Columns as the comparison panes count them: tabs to the next stop, characters above U+007F two
-// columns, a surrogate pair one character.
-std::int64_t columns(std::u16string_view line, int tabWidth) {
-    const std::int64_t tab = std::max(tabWidth, 1);
-    std::int64_t column = 0;
-    for (const char16_t unit : line) {
-        if (unit == u'\t')
-            column = (column / tab + 1) * tab;
-        else if (unit >= 0xDC00 && unit <= 0xDFFF)
-            continue;
-        else
-            column += unit > 127 ? 2 : 1;
-    }
-    return column;
-}
-
-struct Measured {
-    PaneTextLayout::Measures longLines;
-    std::int64_t widest = 0;
-};
-
-Measured measureText(std::u16string_view text, const LineIndex& lines, const EditorMetrics& metrics) {
-    Measured measured{.longLines = PaneTextLayout::measureLongLines(text, lines, metrics.font, metrics.paragraphStyle,
-                                                                    metrics.characterWidth)};
-    for (std::size_t line = 0; line < lines.lineCount(); ++line) {
-        const std::size_t from = lines.start(static_cast<std::ptrdiff_t>(line)).value_or(text.size());
-        std::size_t to = lines.start(static_cast<std::ptrdiff_t>(line) + 1).value_or(text.size());
-        if (to > from && text[to - 1] == u'\n') --to;
-        measured.widest = std::max(measured.widest, columns(text.substr(from, to - from), metrics.tabWidth));
-    }
-    return measured;
-}
 
 }  // namespace
 
@@ -146,7 +113,7 @@ void MergeEditorController::textReset() {
     if (m_isMeasuring) {
         measure(this, text.shared(), text.lines(), m_metrics, m_measureGeneration, m_measureStop.get_token());
     } else {
-        m_widestColumns = measureText(text.view(), text.lines(), m_metrics).widest;
+        m_widestColumns = TextMeasuring::measure(text.view(), text.lines(), m_metrics).widestColumns;
     }
     updateEditability();
     m_view->setSelection(PaneSelection{});
@@ -158,25 +125,12 @@ void MergeEditorController::textReset() {
 
 QCoro::Task<> MergeEditorController::measure(QPointer<MergeEditorController> editor, SharedText text, LineIndex lines,
                                              EditorMetrics metrics, std::uint64_t generation, std::stop_token token) {
-    // On a worker, in the layout's own style, so that showing a long line first needs no pass
-    // over it on the main thread.
-    auto work = [text, lines = std::move(lines), metrics] {
-        checkCancellation();
-        return measureText(text.str(), lines, metrics);
-    };
-    std::optional<Measured> measured;
-    try {
-        auto task = runInBackground(TaskPriority::userInitiated, token, std::move(work));
-        measured = co_await task;
-    } catch (const CancellationError&) {
-        co_return;
-    } catch (const std::exception&) {
-        // Where the worker could not measure it, the layout measures what it shows.
-    }
+    std::optional<TextMeasures> measured =
+        co_await TextMeasuring::inBackground(std::move(text), std::move(lines), std::move(metrics), token);
     if (!editor || token.stop_requested() || editor->m_measureGeneration != generation) co_return;
     if (measured) {
         editor->m_layout->adoptMeasures(std::move(measured->longLines));
-        editor->m_widestColumns = std::max(editor->m_widestColumns, measured->widest);
+        editor->m_widestColumns = std::max(editor->m_widestColumns, measured->widestColumns);
     }
     editor->m_isMeasuring = false;
     editor->updateEditability();
@@ -201,7 +155,11 @@ void MergeEditorController::widenTo(int firstLine, int lastLine) {
     for (int line = firstLine; line <= lastLine && line < text.lineCount(); ++line) {
         // The layout counts a long line's columns anyway.
         const std::int64_t count =
-            m_layout->isLongLine(line) ? m_layout->lineColumns(line) : columns(text.line(line), m_metrics.tabWidth);
+            m_layout->isLongLine(line)
+                ? m_layout->lineColumns(line)
+                : TextMeasuring::widestLineColumns(text.line(line),
+                                                   IndexRange{.lowerBound = 0, .upperBound = text.lineLength(line)},
+                                                   m_metrics.tabWidth);
         m_widestColumns = std::max(m_widestColumns, count);
     }
     if (m_widestColumns != before) updateDocumentSize();
