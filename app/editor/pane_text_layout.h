@@ -132,7 +132,7 @@ public:
     // Takes what was measured of the text as it now stands (as loaded, unedited since); a line
     // measured in another style, or now of another length, is measured again when used.
     void adoptMeasures(Measures measures);
-    // The character columns of a long line, counted as `EditorPane::widestLineColumns` does.
+    // The character columns of a long line, counted as `TextMeasuring::widestLineColumns` does.
     std::int64_t lineColumns(int line) const;
     // How wide a line is drawn: a long line as wide as its columns (or its text, if wider).
     double lineWidth(int line) const;
