@@ -1,15 +1,12 @@
 #include "app/comparison_window/pane_header_view.h"
 
 #include <QDir>
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QMimeData>
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -109,7 +106,8 @@ PaneHeaderView::PaneHeaderView(ComparisonSession& session, PaneSide side, QWidge
     const QString lower = q(lowerSideTitle(side));
     setObjectName(side == PaneSide::left ? "leftPaneHeader" : "rightPaneHeader");
     setAccessibleName(title + " file header");
-    setAcceptDrops(true);
+    new FileDropTarget(this,
+                       [this](const FileDrag& drag) { return m_session && m_session->handleDrop(drag.paths, m_side); });
     setAutoFillBackground(false);
 
     auto* row = new QHBoxLayout(this);
@@ -340,18 +338,6 @@ void PaneHeaderView::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), palette().color(QPalette::Window));
     painter.setPen(palette().color(QPalette::Mid));
     painter.drawLine(0, height() - 1, width(), height() - 1);
-}
-
-void PaneHeaderView::dragEnterEvent(QDragEnterEvent* event) {
-    if (!droppedFilePaths(*event->mimeData()).empty()) event->acceptProposedAction();
-}
-
-void PaneHeaderView::dropEvent(QDropEvent* event) {
-    const std::vector<std::filesystem::path> paths = droppedFilePaths(*event->mimeData());
-    if (m_session && !paths.empty() && m_session->handleDrop(paths, m_side))
-        event->acceptProposedAction();
-    else
-        event->ignore();
 }
 
 }  // namespace brindleaf

@@ -2,11 +2,8 @@
 
 #include <algorithm>
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -79,7 +76,8 @@ PanePlaceholderView::PanePlaceholderView(ComparisonSession& session, PaneSide si
     : QWidget(parent), m_session(&session), m_side(side) {
     setObjectName(side == PaneSide::left ? "leftPanePlaceholder" : "rightPanePlaceholder");
     setAccessibleName(q(sideTitle(side)) + " File");
-    setAcceptDrops(true);
+    m_drop = new FileDropTarget(
+        this, [this](const FileDrag& drag) { return m_session && m_session->handleDrop(drag.paths, m_side); });
     m_stack = new QStackedLayout(this);
 
     m_loading = new QWidget(this);
@@ -177,7 +175,7 @@ void PanePlaceholderView::refresh() {
 void PanePlaceholderView::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), palette().color(QPalette::Base));
-    if (!m_isTargeted) return;
+    if (!isTargeted()) return;
     painter.setRenderHint(QPainter::Antialiasing);
     QPen pen(palette().color(QPalette::Highlight), 2);
     pen.setDashPattern({3, 2});  // 6 and 4 points at this width
@@ -194,29 +192,8 @@ void PanePlaceholderView::mouseReleaseEvent(QMouseEvent* event) {
     m_session->startUntitledText(m_side);
 }
 
-void PanePlaceholderView::setTargeted(bool targeted) {
-    if (m_isTargeted == targeted) return;
-    m_isTargeted = targeted;
-    update();
-}
-
-void PanePlaceholderView::dragEnterEvent(QDragEnterEvent* event) {
-    if (droppedFilePaths(*event->mimeData()).empty()) return;
-    event->acceptProposedAction();
-    setTargeted(true);
-}
-
-void PanePlaceholderView::dragLeaveEvent(QDragLeaveEvent*) {
-    setTargeted(false);
-}
-
-void PanePlaceholderView::dropEvent(QDropEvent* event) {
-    setTargeted(false);
-    const std::vector<std::filesystem::path> paths = droppedFilePaths(*event->mimeData());
-    if (m_session && !paths.empty() && m_session->handleDrop(paths, m_side))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+bool PanePlaceholderView::isTargeted() const noexcept {
+    return m_drop->isTargeted();
 }
 
 }  // namespace brindleaf

@@ -13,6 +13,8 @@ class QStackedLayout;
 
 namespace brindleaf {
 
+class FileDropTarget;
+
 // Covers a side's text area while the side holds no text: the ways to fill an empty side, a
 // spinner while a first file loads, the facts of a binary file. Its only state of its own is
 // whether a drag of files is over it.
@@ -22,22 +24,17 @@ class PanePlaceholderView : public QWidget {
 public:
     PanePlaceholderView(ComparisonSession& session, PaneSide side, QWidget* parent = nullptr);
 
-    bool isTargeted() const noexcept { return m_isTargeted; }
+    bool isTargeted() const noexcept;
     void refresh();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragLeaveEvent(QDragLeaveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
 
 private:
-    void setTargeted(bool targeted);
-
     QPointer<ComparisonSession> m_session;
     PaneSide m_side;
-    bool m_isTargeted = false;
+    FileDropTarget* m_drop = nullptr;
     QStackedLayout* m_stack = nullptr;
     QWidget* m_loading = nullptr;
     QWidget* m_binary = nullptr;

@@ -4,9 +4,6 @@
 
 #include <QApplication>
 #include <QClipboard>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -22,6 +19,7 @@
 #include "app/merge/merge_session.h"
 #include "app/shell/file_panels.h"
 #include "app/shell/symbol_images.h"
+#include "app/ui/file_drop_target.h"
 #include "app/ui/shortened_text_label.h"
 #include "app/ui/view_text.h"
 
@@ -47,25 +45,15 @@ constexpr SlotText kSlots[] = {
     {MergeSetup::Slot::right, "mergeRightSlot", "Right (theirs)", "The other edited version — a file or pasted text"},
 };
 
-// The first local file of a drop, in the order the drag carries them; none when it carries no file.
-std::optional<std::filesystem::path> firstDroppedFile(const QMimeData& data) {
-    for (const QUrl& url : data.urls()) {
-        if (!url.isLocalFile()) continue;
-        const QByteArray name = QFile::encodeName(url.toLocalFile());
-        return std::filesystem::path(std::string(name.constData(), static_cast<std::size_t>(name.size())));
-    }
-    return std::nullopt;
-}
-
 }  // namespace
 
 // One row of the form: its symbol, title and summary, and its buttons; an input row also takes
 // a dropped file.
 class MergeSlotRow : public QWidget {
 public:
-    MergeSlotRow(std::string_view symbol, const QString& title, bool takesDrops, QWidget* parent)
-        : QWidget(parent), m_takesDrops(takesDrops) {
-        setAcceptDrops(takesDrops);
+    MergeSlotRow(std::string_view symbol, const QString& title, bool takesDrops, QWidget* parent) : QWidget(parent) {
+        if (takesDrops)
+            m_dropTarget = new FileDropTarget(this, [this](const FileDrag& drag) { return takeDrop(drag); });
         auto* layout = new QHBoxLayout(this);
         layout->setContentsMargins(10, 10, 10, 10);
         layout->setSpacing(12);
@@ -104,47 +92,36 @@ public:
     }
     void setSummary(const std::string& text) { m_summary->setText(q(text)); }
     QString summary() const { return m_summary->text(); }
-    void setOnDrop(std::function<void(std::filesystem::path)> drop) { m_drop = std::move(drop); }
-    bool isTargeted() const noexcept { return m_isTargeted; }
+    void setOnDrop(std::function<void(std::filesystem::path)> drop) { m_onDrop = std::move(drop); }
+    bool isTargeted() const noexcept { return m_dropTarget && m_dropTarget->isTargeted(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = m_isTargeted ? palette().color(QPalette::Highlight) : secondaryColor(*this);
-        fill.setAlphaF(m_isTargeted ? 0.12F : 0.06F);
+        QColor fill = isTargeted() ? palette().color(QPalette::Highlight) : secondaryColor(*this);
+        fill.setAlphaF(isTargeted() ? 0.12F : 0.06F);
         QPainterPath path;
         path.addRoundedRect(QRectF(rect()), 8, 8);
         painter.fillPath(path, fill);
     }
-    void dragEnterEvent(QDragEnterEvent* event) override {
-        if (!m_takesDrops || !event->mimeData()->hasUrls()) return event->ignore();
-        setTargeted(true);
-        event->acceptProposedAction();
-    }
-    void dragLeaveEvent(QDragLeaveEvent*) override { setTargeted(false); }
-    void dropEvent(QDropEvent* event) override {
-        setTargeted(false);
-        std::optional<std::filesystem::path> file = firstDroppedFile(*event->mimeData());
-        std::error_code error;
-        // A folder is no input, and neither is anything after it.
-        if (!file || std::filesystem::is_directory(*file, error)) return event->ignore();
-        if (m_drop) m_drop(std::move(*file));
-        event->acceptProposedAction();
-    }
 
 private:
-    void setTargeted(bool targeted) {
-        m_isTargeted = targeted;
-        update();
+    // Takes the first file the drag carries, in its order.
+    bool takeDrop(const FileDrag& drag) {
+        const std::filesystem::path& file = drag.paths.front();
+        std::error_code error;
+        // A folder is no input, and neither is anything after it.
+        if (std::filesystem::is_directory(file, error)) return false;
+        if (m_onDrop) m_onDrop(file);
+        return true;
     }
 
-    bool m_takesDrops;
-    bool m_isTargeted = false;
+    FileDropTarget* m_dropTarget = nullptr;
     QLabel* m_title = nullptr;
     ShortenedTextLabel* m_summary = nullptr;
     QHBoxLayout* m_buttons = nullptr;
-    std::function<void(std::filesystem::path)> m_drop;
+    std::function<void(std::filesystem::path)> m_onDrop;
 };
 
 MergeSetupView::MergeSetupView(MergeSession& session, MergeSetup& setup, QWidget* parent)
