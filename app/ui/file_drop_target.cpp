@@ -53,6 +53,13 @@ void FileDropTarget::setTargeted(bool targeted) {
     if (m_targetedChanged) m_targetedChanged(targeted);
 }
 
+// A dropped file is only opened, never taken away: the drop answers a copy whatever the source
+// proposed, so a file manager never removes the original after a Shift-drag (a move).
+void FileDropTarget::takeAsCopy(QDropEvent& event) {
+    event.setDropAction(Qt::CopyAction);
+    event.accept();
+}
+
 // Installed only on the widget and those it also takes drags over.
 bool FileDropTarget::eventFilter(QObject*, QEvent* event) {
     switch (event->type()) {
@@ -60,7 +67,7 @@ bool FileDropTarget::eventFilter(QObject*, QEvent* event) {
             auto* enter = static_cast<QDragEnterEvent*>(event);
             const bool takes = taken(enter->mimeData()).has_value();
             if (takes)
-                enter->acceptProposedAction();
+                takeAsCopy(*enter);
             else
                 enter->ignore();
             setTargeted(takes);
@@ -70,7 +77,7 @@ bool FileDropTarget::eventFilter(QObject*, QEvent* event) {
             // A drag's data stays as it entered: the answer given then holds while it moves.
             auto* move = static_cast<QDragMoveEvent*>(event);
             if (m_targeted)
-                move->acceptProposedAction();
+                takeAsCopy(*move);
             else
                 move->ignore();
             return true;
@@ -84,7 +91,7 @@ bool FileDropTarget::eventFilter(QObject*, QEvent* event) {
             setTargeted(false);
             const std::optional<FileDrag> drag = taken(drop->mimeData());
             if (drag && m_onDrop && m_onDrop(*drag))
-                drop->acceptProposedAction();
+                takeAsCopy(*drop);
             else
                 drop->ignore();
             return true;

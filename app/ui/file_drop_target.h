@@ -12,6 +12,8 @@
 class QMimeData;
 class QWidget;
 
+class QDropEvent;
+
 namespace brindleaf {
 
 // The local files of a drag, each with its name's bytes exactly as the URL carries them (a
@@ -56,6 +58,7 @@ private:
     // The drag's files, when the widget takes it.
     std::optional<FileDrag> taken(const QMimeData* data) const;
     void setTargeted(bool targeted);
+    static void takeAsCopy(QDropEvent& event);
 
     QWidget* m_widget;
     Handler m_onDrop;

@@ -97,6 +97,30 @@ TEST(FileDropTarget, TakesDragsWithLocalFilesHighlightsMeanwhileAndHandsOverThei
     }
 }
 
+// A file manager proposes a move for a Shift-drag and removes the original once the drop says it
+// was moved: a drop is always answered as a copy.
+TEST(FileDropTarget, TakesAProposedMoveAsACopy) {
+    testing::application();
+    testing::TemporaryFolder folder;
+    QWidget widget;
+    new FileDropTarget(&widget, [](const FileDrag&) { return true; });
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(QString::fromStdString(folder.write("a.txt", "a\n").string()))});
+    const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+    QDragEnterEvent enter(QPoint(5, 5), offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(&widget, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    QDragMoveEvent move(QPoint(8, 8), offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(&widget, &move);
+    EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+    QDropEvent drop(QPointF(8, 8), offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(drop.proposedAction(), Qt::MoveAction);
+    QCoreApplication::sendEvent(&widget, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+}
+
 // Over the widget or a child it takes drags over too (a list's viewport), the highlight is the
 // widget's; a drag that leaves drops nothing.
 TEST(FileDropTarget, ALeaveClearsTheHighlightOverTheWidgetAndOverAChildItTakesDragsOver) {
