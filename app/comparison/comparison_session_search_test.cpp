@@ -114,7 +114,7 @@ TEST_F(ComparisonSessionSearchTest, SearchesWhenShownWhenOptionsChangeAndOnNewRe
     settle();
 
     // An edit re-compares, and the hits follow the new text.
-    plain->edit(u"two two\n", PaneSide::left);
+    testing::edit(*session, u"two two\n", PaneSide::left);
     settle();
     EXPECT_EQ(session->searchMatches().size(), 3u);
     EXPECT_EQ(plain->searchMatches(PaneSide::left), (std::vector<TextRange>{{0, 3}, {4, 7}}));
