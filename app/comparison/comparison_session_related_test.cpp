@@ -35,7 +35,7 @@ protected:
         fs::create_directories(root);
     }
     std::unique_ptr<ComparisonSession> makeSession() {
-        auto session = makePlainSession();
+        auto session = ComparisonSessionFixture::makeSession();
         WindowOpener opener;
         opener.openComparison = [this](const ComparisonRequest& request) { opened.push_back(request); };
         opener.openHistory = [this](const fs::path& file) { histories.push_back(file); };
@@ -220,7 +220,7 @@ protected:
     }
     // A window opened from the listed folder comparison on `path`, its sides swapped when asked.
     std::unique_ptr<ComparisonSession> openedOn(const std::string& path, bool swapped = false) {
-        auto session = makePlainSession();
+        auto session = makeSession();
         session->setBeeper([this] { ++beeps; });
         const FolderChangedFile& entry = *std::find_if(listed->files.begin(), listed->files.end(),
                                                        [&](const auto& file) { return file.relativePath == path; });
@@ -244,7 +244,7 @@ protected:
 
 TEST_F(ComparisonSessionSteppingTest, TheLinkLastsAsLongAsItsFolderComparison) {
     {
-        auto unlinked = makePlainSession();
+        auto unlinked = makeSession();
         unlinked->setBeeper([this] { ++beeps; });
         run(unlinked->handle(ComparisonRequest{.left = folder / "L/a.txt", .right = folder / "R/a.txt"}));
         EXPECT_FALSE(unlinked->isLinkedToFolder());
@@ -254,7 +254,7 @@ TEST_F(ComparisonSessionSteppingTest, TheLinkLastsAsLongAsItsFolderComparison) {
         EXPECT_EQ(url(*unlinked, PaneSide::left), folder / "L/a.txt");
     }
     {
-        auto stranger = makePlainSession();
+        auto stranger = makeSession();
         run(stranger->handle(ComparisonRequest{.folderSession = Uuid::random(), .folderPath = "a.txt"}));
         ASSERT_TRUE(stranger->folderLink());
         EXPECT_FALSE(stranger->isLinkedToFolder()) << "no folder comparison has that identifier";

@@ -45,7 +45,7 @@ protected:
     }
 
     std::unique_ptr<ComparisonSession> makeSession() {
-        auto session = makePlainSession();
+        auto session = ComparisonSessionFixture::makeSession();
         session->setSaveLocationChooser(
             [this](const ComparisonSession::SavePanelRequest& request, QWidget*) -> std::optional<fs::path> {
                 panels.push_back(request);

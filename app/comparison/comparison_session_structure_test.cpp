@@ -28,7 +28,6 @@ using testing::run;
 
 class ComparisonSessionStructureTest : public testing::ComparisonSessionFixture {
 protected:
-    std::unique_ptr<ComparisonSession> makeSession() { return makePlainSession(); }
     void loadBoth(ComparisonSession& session, const std::string& leftName, const std::string& left,
                   const std::string& rightName, const std::string& right) {
         run(session.load(folder.write("l/" + leftName, left), PaneSide::left));
@@ -167,7 +166,7 @@ TEST_F(ComparisonSessionStructureTest, ASniffOfATextEditedMeanwhileIsDropped) {
 
 // A swap takes each side's answer along, and a text without a file is highlighted by its own.
 TEST_F(ComparisonSessionStructureTest, SwappedSidesKeepTheirAnswers) {
-    auto session = makeSession();
+    auto session = makeEditorSession();
     run(session->pasteText(u"plain", PaneSide::left));
     run(session->pasteText(u"{\"a\": 1}", PaneSide::right));
     settleSniffs(*session);
@@ -179,8 +178,8 @@ TEST_F(ComparisonSessionStructureTest, SwappedSidesKeepTheirAnswers) {
     EXPECT_EQ(session->language(PaneSide::right), nullptr);
     settleSniffs(*session);
     EXPECT_EQ(session->language(PaneSide::left), &SyntaxLanguage::json());
-    EXPECT_EQ(session->language(PaneSide::left), &SyntaxLanguage::json());
-    EXPECT_EQ(session->language(PaneSide::right), nullptr);
+    EXPECT_EQ(widget->pane(PaneSide::left).syntaxLanguage(), &SyntaxLanguage::json());
+    EXPECT_EQ(widget->pane(PaneSide::right).syntaxLanguage(), nullptr);
     EXPECT_EQ(session->formatSniffCount(), sniffs);
 }
 

@@ -646,7 +646,7 @@ TEST_F(ComparisonTableTest, EveryItemFollowsTheKeyWindow) {
 
 // The shortcuts in force for a key window: those of the shown items, each once.
 TEST_F(ComparisonTableTest, TheKeyMapHasNoDuplicates) {
-    auto session = makePlainSession();
+    auto session = makeSession();
     const MenuContext contexts[] = {{}, {.window = &window}, contextOf(*session)};
     for (const MenuContext& context : contexts) {
         std::map<QString, std::string> seen;
@@ -696,7 +696,7 @@ TEST_F(ComparisonTableTest, TheDifferenceCommandsUseAltAndTheArrows) {
 }
 
 TEST_F(ComparisonTableTest, TheGitPanelStartsBesideTheFocusedFile) {
-    auto session = makePlainSession();
+    auto session = makeSession();
     fs::path main = folder.write("src/main.c", "int main;\n");
     run(session->load(main, PaneSide::left));
     run(menus, "showGitChanges", contextOf(*session));
@@ -922,7 +922,7 @@ TEST_F(ComparisonTableTest, RemoveAlignmentFollowsTheFocusedCaretLine) {
 }
 
 TEST_F(ComparisonTableTest, PublishingMakesTheWindowDriveTheSessionUntilItIsGone) {
-    auto session = makePlainSession();
+    auto session = makeSession();
     ComparisonCommands::publish(*session, &window);
     EXPECT_EQ(FocusedSessions::shared().context(&window).session<ComparisonSession>(), session.get());
 
@@ -957,10 +957,10 @@ TEST_F(ComparisonTableTest, CommandsFollowTheSessionState) {
         "save saveAs exportPatch print copyAllToRight copyAllToLeft copyDifferenceToRight swapSides lockRightSide "
         "nextChangedFile formatJSON compareStructure";
     const std::vector<Case> cases = {
-        {"nothing loaded", [](ComparisonTableTest& t) { return t.makePlainSession(); }, ""},
+        {"nothing loaded", [](ComparisonTableTest& t) { return t.makeSession(); }, ""},
         {"one side loaded",
          [](ComparisonTableTest& t) {
-             auto s = t.makePlainSession();
+             auto s = t.makeSession();
              run(s->load(t.folder.write("left.txt", "a\n"), PaneSide::left));
              return s;
          },
@@ -1020,7 +1020,7 @@ TEST_F(ComparisonTableTest, TheChangedFileCommandsFollowTheFolderComparison) {
                          .right = folder.write(fs::path("R") / name, std::string("right ") + name)});
     }
     auto listed = std::make_unique<testing::ListedFolderSession>(std::move(files));
-    auto session = makePlainSession();
+    auto session = makeSession();
     run(session->handle(ComparisonRequest{.left = listed->files[0].left,
                                           .right = listed->files[0].right,
                                           .folderSession = listed->id,
