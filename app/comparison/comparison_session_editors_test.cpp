@@ -1,5 +1,4 @@
-// Session behaviour that depends on the editor, run over the widget-free stand-in and over the
-// window's own editor.
+// Session behaviour that depends on the editor, run with no editor and over the window's own.
 
 #include <QUndoStack>
 

@@ -89,17 +89,10 @@ public:
         widget = &editor->controller();
         return std::make_unique<ComparisonSession>(std::move(editor));
     }
-    // A session over a fresh widget-free editor, which `plain` then names.
-    std::unique_ptr<ComparisonSession> makePlainSession() {
-        auto editor = std::make_unique<PlainSessionEditor>();
-        plain = editor.get();
-        return std::make_unique<ComparisonSession>(std::move(editor));
-    }
 
     TemporaryFolder folder;
     RecordingAlerts alerts;
     CompareEditorController* widget = nullptr;
-    PlainSessionEditor* plain = nullptr;
 };
 
 // A session with no editor, or over the window's own, whose document undo and edit reports the

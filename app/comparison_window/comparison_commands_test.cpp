@@ -347,7 +347,8 @@ TEST_F(ComparisonCommandsTest, TheMenuBarOfAComparisonWindowHoldsEveryItemInOrde
 namespace fs = std::filesystem;
 using testing::run;
 
-// The table with the comparison window's commands, over sessions with the widget-free editor.
+// The table with the comparison window's commands, over sessions alone (over the window's editor
+// where the user's focus or caret matters).
 class ComparisonTableTest : public testing::ComparisonSessionFixture {
 public:
     std::unique_ptr<ComparisonSession> loaded(std::string_view left, std::string_view right,
