@@ -649,6 +649,33 @@ TEST_F(ComparisonSessionTest, OptionsSummaryListsTheActiveOptionsInOrder) {
               "Wrapping is off for files over " + QLocale().toString(30000).toStdString() + " lines");
 }
 
+// With no editor nothing shows the texts: the session takes the focus it asks for itself, a hit's
+// row is its line, and wrapping is never refused.
+TEST_F(ComparisonSessionTest, ASessionWithoutAnEditorRunsAlone) {
+    auto session = makeSession();
+    EXPECT_EQ(session->editor(), nullptr);
+    run(session->pasteText(u"one\ntwo\n", PaneSide::right));
+    EXPECT_EQ(session->focusedSide(), PaneSide::right);
+    run(session->pasteText(u"two\n", PaneSide::left));
+    EXPECT_EQ(session->focusedSide(), PaneSide::left);
+    settle(*session);
+    EXPECT_EQ(session->summaryText(), "1 difference");
+
+    session->showSearch();
+    session->setSearchQuery("two");
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !session->isSearching() && session->hasSearchMatches(); }));
+    using Match = ComparisonSession::SearchMatch;
+    EXPECT_EQ(session->searchMatches(), (std::vector<Match>{{.side = PaneSide::left, .range = {0, 3}, .row = 0},
+                                                            {.side = PaneSide::right, .range = {4, 7}, .row = 1}}));
+    session->findNext();
+    EXPECT_EQ(session->currentSearchIndex(), 0u);
+
+    session->setWrapsLines(true);
+    run(session->pasteText(std::u16string(30'000, u'\n'), PaneSide::left));
+    settle(*session);
+    EXPECT_FALSE(session->optionsSummary());
+}
+
 TEST_F(ComparisonSessionTest, WindowTitlesAndCursorTexts) {
     auto session = makeEditorSession();
     run(session->pasteText(u"typed", PaneSide::left));
