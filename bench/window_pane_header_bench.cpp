@@ -23,7 +23,7 @@ struct Fixture {
     Fixture() {
         testing::application();
         AppDefaults::useFileForShared(folder / "settings.json");
-        session = std::make_unique<ComparisonSession>(std::make_unique<PlainSessionEditor>());
+        session = std::make_unique<ComparisonSession>();
         QCoro::waitFor(session->load(folder.write("main.c", "int main(void) { return 0; }\n"), PaneSide::left));
         left = std::make_unique<PaneHeaderView>(*session, PaneSide::left);
         right = std::make_unique<PaneHeaderView>(*session, PaneSide::right);

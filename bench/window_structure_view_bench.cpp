@@ -36,7 +36,7 @@ struct Fixture {
     Fixture() {
         testing::application();
         AppDefaults::useFileForShared(folder / "settings.json");
-        session = std::make_unique<ComparisonSession>(std::make_unique<PlainSessionEditor>());
+        session = std::make_unique<ComparisonSession>();
         QCoro::waitFor(session->load(folder.write("a.json", document(false)), PaneSide::left));
         QCoro::waitFor(session->load(folder.write("b.json", document(true)), PaneSide::right));
         session->setViewMode(ViewMode::structure);

@@ -105,7 +105,7 @@ ComparisonSession::ComparisonSession(std::unique_ptr<SessionEditor> editor, QObj
     : QObject(parent),
       m_files{std::make_unique<SideFile>(), std::make_unique<SideFile>()},
       m_texts{new PaneText(this), new PaneText(this)},
-      m_editor(editor ? std::move(editor) : std::make_unique<PlainSessionEditor>()),
+      m_editor(std::move(editor)),
       m_jsonSniffs{std::make_unique<JsonSniff>(), std::make_unique<JsonSniff>()},
       m_jsonSniffer(&JSONDocument::looksLikeJSON) {
     for (const std::unique_ptr<JsonSniff>& sniff : m_jsonSniffs) {
@@ -122,12 +122,14 @@ ComparisonSession::ComparisonSession(std::unique_ptr<SessionEditor> editor, QObj
     m_showsWhitespace = settings.showsWhitespace;
     m_contextLines = settings.contextLines;
 
-    m_editor->setFoldContext(m_contextLines);
-    m_editor->setShowsInvisibles(m_showsWhitespace);
-    m_editor->setSyncsHorizontalScrolling(m_syncsHorizontalScrolling);
-    m_editor->setWrapsLines(m_wrapsLines);
-    m_editor->setDelegate(this);
-    m_editor->showTexts(*m_texts[0], *m_texts[1], m_undoStack);
+    if (m_editor) {
+        m_editor->setFoldContext(m_contextLines);
+        m_editor->setShowsInvisibles(m_showsWhitespace);
+        m_editor->setSyncsHorizontalScrolling(m_syncsHorizontalScrolling);
+        m_editor->setWrapsLines(m_wrapsLines);
+        m_editor->setDelegate(this);
+        m_editor->showTexts(*m_texts[0], *m_texts[1], m_undoStack);
+    }
     // After the editor's own: its panes and views have followed an edit when the session hears of it.
     for (PaneText* text : m_texts) {
         connect(text, &PaneText::changed, this, [this, text](const PaneText::Change& change) {
@@ -160,13 +162,20 @@ ComparisonSession::ComparisonSession(std::unique_ptr<SessionEditor> editor, QObj
 ComparisonSearchHost ComparisonSession::searchHost() {
     return {
         .searchableText = [this](PaneSide side) -> std::optional<std::u16string> { return text(side).str(); },
-        .rowOfOffset = [this](PaneSide side, std::size_t offset) { return m_editor->rowOfOffset(offset, side); },
+        .rowOfOffset = [this](PaneSide side, std::size_t offset) -> std::int64_t {
+            if (m_editor) return m_editor->rowOfOffset(offset, side);
+            // Without an editor there are no aligned rows: the line stands for its row.
+            return text(side).lineOf(static_cast<int>(std::min(offset, text(side).str().size())));
+        },
         .showMatches =
             [this](const std::vector<TextRange>& left, const std::vector<TextRange>& right,
                    std::optional<std::pair<PaneSide, TextRange>> current) {
-                m_editor->setSearchMatches(left, right, current);
+                if (m_editor) m_editor->setSearchMatches(left, right, current);
             },
-        .reveal = [this](PaneSide side, TextRange range) { m_editor->revealSearchMatch(range, side); },
+        .reveal =
+            [this](PaneSide side, TextRange range) {
+                if (m_editor) m_editor->revealSearchMatch(range, side);
+            },
         .beep = [this] { beep(); },
         .caret = [this]() -> std::optional<std::pair<PaneSide, std::size_t>> {
             // A caret still at the start of its text searches from the top of both sides.
@@ -188,7 +197,7 @@ ComparisonSession::~ComparisonSession() {
     // Background work ends with its token; its results find the session gone.
     m_comparisonStop.request_stop();
     m_patchStop.request_stop();
-    m_editor->setDelegate(nullptr);
+    if (m_editor) m_editor->setDelegate(nullptr);
     delete m_closeGuard.data();
 }
 
@@ -237,30 +246,30 @@ void ComparisonSession::setSyntaxHighlightingEnabled(bool enabled) {
 void ComparisonSession::setSyncsHorizontalScrolling(bool syncs) {
     assignProperty(this, m_syncsHorizontalScrolling, syncs, &ComparisonSession::syncsHorizontalScrollingChanged);
     AppDefaults::shared().setBool(ComparisonSettings::kSyncHorizontalScrollingKey, syncs);
-    m_editor->setSyncsHorizontalScrolling(syncs);
+    if (m_editor) m_editor->setSyncsHorizontalScrolling(syncs);
 }
 
 void ComparisonSession::setShowsWhitespace(bool shows) {
     assignProperty(this, m_showsWhitespace, shows, &ComparisonSession::showsWhitespaceChanged);
     AppDefaults::shared().setBool(ComparisonSettings::kShowWhitespaceKey, shows);
-    m_editor->setShowsInvisibles(shows);
+    if (m_editor) m_editor->setShowsInvisibles(shows);
 }
 
 void ComparisonSession::setShowsOnlyDifferences(bool shows) {
     assignProperty(this, m_showsOnlyDifferences, shows, &ComparisonSession::showsOnlyDifferencesChanged);
-    m_editor->setShowsOnlyDifferences(shows);
+    if (m_editor) m_editor->setShowsOnlyDifferences(shows);
 }
 
 void ComparisonSession::setContextLines(std::int64_t lines) {
     assignProperty(this, m_contextLines, lines, &ComparisonSession::contextLinesChanged);
     AppDefaults::shared().setValue(ComparisonSettings::kFoldContextLinesKey, static_cast<long long>(lines));
-    m_editor->setFoldContext(lines);
+    if (m_editor) m_editor->setFoldContext(lines);
 }
 
 void ComparisonSession::setWrapsLines(bool wraps) {
     assignProperty(this, m_wrapsLines, wraps, &ComparisonSession::wrapsLinesChanged);
     AppDefaults::shared().setBool(ComparisonSettings::kWrapLinesKey, wraps);
-    m_editor->setWrapsLines(wraps);
+    if (m_editor) m_editor->setWrapsLines(wraps);
 }
 
 void ComparisonSession::setSyntaxLanguageOverride(SyntaxLanguageChoice choice) {
@@ -273,7 +282,7 @@ void ComparisonSession::setSyntaxLanguageOverride(SyntaxLanguageChoice choice) {
 
 void ComparisonSession::setCurrentDifference(std::optional<std::int64_t> index) {
     assignProperty(this, m_currentDifference, index, &ComparisonSession::currentDifferenceChanged);
-    m_editor->setCurrentDifference(index);
+    if (m_editor) m_editor->setCurrentDifference(index);
 }
 
 void ComparisonSession::setGoToLineVisible(bool visible) {
@@ -327,7 +336,7 @@ void ComparisonSession::showSideText(const PaneDocument& document, PaneSide side
     m_textKinds[index(side)] = document.kind();
     // A load is no edit: the text reports a reset, and the editor is told what it now shows.
     text(side).setText(document.sharedText(), document.lines());
-    m_editor->showDocument(document.kind(), side);
+    if (m_editor) m_editor->showDocument(document.kind(), side);
 }
 
 void ComparisonSession::setSideText(const PaneDocument& document, PaneSide side) {
@@ -415,7 +424,7 @@ void ComparisonSession::updateSyntaxLanguages() {
         bool same = (!wanted && !current) || (wanted && current && wanted->id == current->id);
         if (same) continue;
         current = wanted;
-        m_editor->setSyntaxLanguage(wanted, side);
+        if (m_editor) m_editor->setSyntaxLanguage(wanted, side);
     }
 }
 
@@ -566,7 +575,7 @@ QCoro::Task<> ComparisonSession::startTextComparison() {
     }
     setUntitledText(u"", PaneSide::left, LineEnding::lf);
     setUntitledText(u"", PaneSide::right, LineEnding::lf);
-    m_editor->focus(PaneSide::left);
+    focusEditor(PaneSide::left);
 }
 
 QCoro::Task<> ComparisonSession::startUntitledText(PaneSide side) {
@@ -574,7 +583,7 @@ QCoro::Task<> ComparisonSession::startUntitledText(PaneSide side) {
     bool allowed = co_await confirmDiscardingChanges(side, "Starting new text");
     if (!self || !allowed) co_return;
     setUntitledText(u"", side, LineEnding::lf);
-    m_editor->focus(side);
+    focusEditor(side);
 }
 
 QCoro::Task<> ComparisonSession::open(std::vector<Path> urls, PaneSide startingAt) {
@@ -728,7 +737,7 @@ void ComparisonSession::clear(PaneSide side) {
 
 void ComparisonSession::followDocumentBuilding(PaneSide side) {
     m_documentTickets[index(side)] = m_files[index(side)]->ticket();
-    if (!m_editor->isDocumentReady(side)) setPaneLoading(side, true);
+    if (!isDocumentReady(side)) setPaneLoading(side, true);
 }
 
 void ComparisonSession::editorDocumentDidBecomeReady(PaneSide side) {
@@ -791,14 +800,14 @@ QCoro::Task<> ComparisonSession::pasteText(std::optional<std::u16string> text, P
         pane.isLoaded() && !pane.binaryByteCount && !pane.revision && !pane.documentKind && !pane.isLockedByUser;
     if (editable) {
         replaceText(side, content.text, "Paste Text");
-        m_editor->focus(side);
+        focusEditor(side);
         co_return;
     }
     QPointer<ComparisonSession> self(this);
     bool allowed = co_await confirmDiscardingChanges(side, "Pasting text");
     if (!self || !allowed) co_return;
     setUntitledText(std::move(content.text), side, content.lineEnding);
-    m_editor->focus(side);
+    focusEditor(side);
 }
 
 bool ComparisonSession::handleDrop(const std::vector<Path>& urls, PaneSide side) {
@@ -904,7 +913,7 @@ QCoro::Task<bool> ComparisonSession::confirmDiscardingChanges(PaneSide side, std
 // --- Comparing --------------------------------------------------------------------------------------
 
 void ComparisonSession::clearEditorComparison() {
-    m_editor->showComparison(std::nullopt, {}, {}, std::nullopt);
+    if (m_editor) m_editor->showComparison(std::nullopt, {}, {}, std::nullopt);
 }
 
 void ComparisonSession::scheduleComparison(std::optional<std::chrono::milliseconds> delay) {
@@ -1036,8 +1045,10 @@ void ComparisonSession::applyComparison(TextComparison output) {
             setCurrentDifference(static_cast<std::int64_t>(count) - 1);
         }
     }
-    m_editor->showComparison(std::move(output.layout), std::move(output.inlineChanges), m_movedBlocks,
-                             m_currentDifference);
+    if (m_editor) {
+        m_editor->showComparison(std::move(output.layout), std::move(output.inlineChanges), m_movedBlocks,
+                                 m_currentDifference);
+    }
     refreshStructure();
     emit comparisonApplied();
 }
@@ -1075,6 +1086,19 @@ bool ComparisonSession::handleDrop(const QList<QUrl>& files, PaneSide side) {
     return handleDrop(paths, side);
 }
 
+void ComparisonSession::focusEditor(PaneSide side) {
+    // The editor reports the focus it took; without one the session takes it at once.
+    if (m_editor) {
+        m_editor->focus(side);
+    } else {
+        editorDidFocus(side);
+    }
+}
+
+bool ComparisonSession::isDocumentReady(PaneSide side) const {
+    return !m_editor || m_editor->isDocumentReady(side);
+}
+
 void ComparisonSession::editorDidFocus(PaneSide side) {
     assignProperty(this, m_focusedSide, side, &ComparisonSession::focusedSideChanged);
     refreshWindowState();
@@ -1102,7 +1126,7 @@ std::optional<std::int64_t> ComparisonSession::differenceIndex(std::int64_t line
 bool ComparisonSession::takesEdits(PaneSide side, bool overridingLock) const {
     // As the editor: an empty or binary side, and one whose layout is still being built, take no
     // edits, the session's included; a read-only one only those that override its lock.
-    if (m_textKinds[index(side)] != PaneDocument::Kind::text || !m_editor->isDocumentReady(side)) return false;
+    if (m_textKinds[index(side)] != PaneDocument::Kind::text || !isDocumentReady(side)) return false;
     return overridingLock || !m_readOnly[index(side)];
 }
 
@@ -1128,7 +1152,7 @@ bool ComparisonSession::replaceText(PaneSide side, std::vector<PaneEditStep::Rep
 
 void ComparisonSession::setReadOnly(bool readOnly, PaneSide side) {
     m_readOnly[index(side)] = readOnly;
-    m_editor->setReadOnly(readOnly, side);
+    if (m_editor) m_editor->setReadOnly(readOnly, side);
 }
 
 // --- Status texts and exports -------------------------------------------------------------------------
@@ -1199,7 +1223,7 @@ std::optional<std::string> ComparisonSession::optionsSummary() const {
     }
     if (m_diff && m_diff->isApproximate()) parts.push_back("Simplified diff (very large change)");
     if (m_showsOnlyDifferences) parts.push_back("Only differences");
-    if (m_wrapsLines && m_editor->isWrappingLimited()) {
+    if (m_wrapsLines && (m_editor && m_editor->isWrappingLimited())) {
         parts.push_back("Wrapping is off for files over " + QLocale().toString(30000).toStdString() + " lines");
     }
     if (parts.empty()) return std::nullopt;

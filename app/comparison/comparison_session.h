@@ -142,11 +142,13 @@ public:
     static constexpr std::chrono::milliseconds kEditDelay{180};
     static constexpr std::chrono::milliseconds kSearchEditDelay{250};
 
-    // `editor` defaults to one without widgets.
+    // Without an editor (`editor` null) the session runs alone: nothing shows its texts, and it
+    // takes the focus it asks for at once.
     explicit ComparisonSession(std::unique_ptr<SessionEditor> editor = nullptr, QObject* parent = nullptr);
     ~ComparisonSession() override;
 
-    SessionEditor& editor() noexcept { return *m_editor; }
+    // The editor showing the texts, or null.
+    SessionEditor* editor() noexcept { return m_editor.get(); }
 
     // --- Texts ---
     // Each side's text, owned here: loads set it, comparing, searching, saving and exporting read
@@ -496,6 +498,10 @@ private:
     bool replaceText(PaneSide side, std::vector<PaneEditStep::Replacement> replacements, const std::string& actionName,
                      bool overridingLock = false);
     bool takesEdits(PaneSide side, bool overridingLock) const;
+    // Asks the editor to focus a side.
+    void focusEditor(PaneSide side);
+    // The side's text is laid out and takes edits (always without an editor).
+    bool isDocumentReady(PaneSide side) const;
     void setReadOnly(bool readOnly, PaneSide side);
     // The difference whose lines on `side` hold `line`; none while the texts were edited since.
     std::optional<std::int64_t> differenceIndex(std::int64_t line, PaneSide side) const;

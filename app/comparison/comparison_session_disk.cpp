@@ -57,7 +57,7 @@ QCoro::Task<> ComparisonSession::reloadFromDisk(PaneSide side) {
     const std::optional<StringEncoding> encoding = current.chosenEncoding;
     // A locked side is reloaded in place too, so that its edits stay one Undo away. A document
     // still being built takes no edits, and has none to keep: it is loaded anew.
-    if (current.binaryByteCount || current.revision || current.documentKind || !m_editor->isDocumentReady(side)) {
+    if (current.binaryByteCount || current.revision || current.documentKind || !isDocumentReady(side)) {
         co_await load(url, side, encoding);
         co_return;
     }

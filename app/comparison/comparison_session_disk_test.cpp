@@ -25,7 +25,6 @@ using testing::run;
 
 class ComparisonSessionDiskTest : public testing::ComparisonSessionFixture {
 protected:
-    std::unique_ptr<ComparisonSession> makeSession() { return makePlainSession(); }
     fs::path loadFile(ComparisonSession& session, const std::string& name, std::string_view bytes) {
         fs::path file = folder.write(name, bytes);
         run(session.load(file, PaneSide::left));
@@ -35,7 +34,6 @@ protected:
     void examine(ComparisonSession& session, const fs::path& file) {
         run(session.fileDidChangeOnDisk(file, PaneSide::left));
     }
-    QUndoStack& undo() { return *plain->undoStack(); }
 };
 
 TEST_F(ComparisonSessionDiskTest, AnotherApplicationsWriteReloadsACleanSideAsOneUndoStep) {
@@ -44,14 +42,14 @@ TEST_F(ComparisonSessionDiskTest, AnotherApplicationsWriteReloadsACleanSideAsOne
     ASSERT_TRUE(session->fileWatcher(PaneSide::left));
     folder.write("w.txt", "one\ntwo\n");
     // Through the real watcher.
-    ASSERT_TRUE(testing::processEventsUntil([&] { return plain->text(PaneSide::left) == u"one\ntwo\n"; }));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return session->text(PaneSide::left).str() == u"one\ntwo\n"; }));
     EXPECT_FALSE(session->left().isDirty);
     EXPECT_FALSE(session->left().diskChange);
     EXPECT_EQ(session->left().snapshot, FileSnapshot::capture(file));
-    EXPECT_EQ(undo().count(), 1);
-    EXPECT_EQ(undo().undoText(), "Reload from Disk");
-    undo().undo();
-    EXPECT_EQ(plain->text(PaneSide::left), u"one\n");
+    EXPECT_EQ(session->undoStack().count(), 1);
+    EXPECT_EQ(session->undoStack().undoText(), "Reload from Disk");
+    session->undoStack().undo();
+    EXPECT_EQ(session->text(PaneSide::left).str(), u"one\n");
 }
 
 TEST_F(ComparisonSessionDiskTest, ChangesAreMarkedWhenTheSideIsNotReloaded) {
@@ -69,12 +67,12 @@ TEST_F(ComparisonSessionDiskTest, ChangesAreMarkedWhenTheSideIsNotReloaded) {
         AppDefaults::shared().setBool(ComparisonSettings::kReloadChangedFilesKey, c.reloadSetting);
         auto session = makeSession();
         fs::path file = loadFile(*session, "m.txt", "mine\n");
-        if (c.edited) plain->edit(u"mine, edited\n", PaneSide::left);
-        std::u16string before = plain->text(PaneSide::left);
+        if (c.edited) testing::edit(*session, u"mine, edited\n", PaneSide::left);
+        std::u16string before = session->text(PaneSide::left).str();
         folder.write("m.txt", "theirs\n");
         examine(*session, file);
         EXPECT_EQ(session->left().diskChange, DiskChange::modified);
-        EXPECT_EQ(plain->text(PaneSide::left), before);
+        EXPECT_EQ(session->text(PaneSide::left).str(), before);
     }
 }
 
@@ -89,7 +87,7 @@ TEST_F(ComparisonSessionDiskTest, ConfirmingAReloadOfEditsKeepsThemOneUndoAway) 
         alerts.shown.clear();
         auto session = makeSession();
         fs::path file = loadFile(*session, "e.txt", "disk 1\n");
-        plain->edit(u"my edit\n", PaneSide::left);
+        testing::edit(*session, u"my edit\n", PaneSide::left);
         if (c.locked) {
             session->toggleLock(PaneSide::left);
             ASSERT_TRUE(session->left().isLockedByUser);
@@ -108,15 +106,15 @@ TEST_F(ComparisonSessionDiskTest, ConfirmingAReloadOfEditsKeepsThemOneUndoAway) 
         EXPECT_EQ(alerts.shown[0].buttons, (std::vector<std::string>{"Reload", "Cancel"}));
         EXPECT_EQ(alerts.shown[0].destructiveIndex, 0);
         EXPECT_EQ(session->left().diskChange, DiskChange::modified);
-        EXPECT_EQ(plain->text(PaneSide::left), u"my edit\n");
+        EXPECT_EQ(session->text(PaneSide::left).str(), u"my edit\n");
 
         alerts.answers = {0};
         run(session->confirmReloadFromDisk(PaneSide::left));
-        EXPECT_EQ(plain->text(PaneSide::left), u"disk 2\n");
+        EXPECT_EQ(session->text(PaneSide::left).str(), u"disk 2\n");
         EXPECT_FALSE(session->left().isDirty);
         EXPECT_FALSE(session->left().diskChange);
-        undo().undo();
-        EXPECT_EQ(plain->text(PaneSide::left), u"my edit\n");
+        session->undoStack().undo();
+        EXPECT_EQ(session->text(PaneSide::left).str(), u"my edit\n");
         EXPECT_TRUE(session->left().isDirty);
     }
 }
@@ -127,12 +125,12 @@ TEST_F(ComparisonSessionDiskTest, ADeletedFileIsMarkedMissingAndReloadedWhenItCo
     fs::remove(file);
     examine(*session, file);
     EXPECT_EQ(session->left().diskChange, DiskChange::missing);
-    EXPECT_EQ(plain->text(PaneSide::left), u"here\n");
+    EXPECT_EQ(session->text(PaneSide::left).str(), u"here\n");
 
     folder.write("d.txt", "back again\n");
     examine(*session, file);
     EXPECT_FALSE(session->left().diskChange);
-    EXPECT_EQ(plain->text(PaneSide::left), u"back again\n");
+    EXPECT_EQ(session->text(PaneSide::left).str(), u"back again\n");
 }
 
 // What happens to the file after it was read and before it is watched reaches no watcher: the
@@ -157,9 +155,10 @@ TEST_F(ComparisonSessionDiskTest, AChangeBetweenReadingAndWatchingIsNoticed) {
         ASSERT_TRUE(session->fileWatcher(PaneSide::left));
         if (c.deleted) {
             EXPECT_TRUE(testing::processEventsUntil([&] { return session->left().diskChange == DiskChange::missing; }));
-            EXPECT_EQ(plain->text(PaneSide::left), u"read\n");
+            EXPECT_EQ(session->text(PaneSide::left).str(), u"read\n");
         } else {
-            EXPECT_TRUE(testing::processEventsUntil([&] { return plain->text(PaneSide::left) == u"written since\n"; }));
+            EXPECT_TRUE(
+                testing::processEventsUntil([&] { return session->text(PaneSide::left).str() == u"written since\n"; }));
             EXPECT_FALSE(session->left().diskChange);
         }
     }
@@ -168,12 +167,12 @@ TEST_F(ComparisonSessionDiskTest, AChangeBetweenReadingAndWatchingIsNoticed) {
 TEST_F(ComparisonSessionDiskTest, TheSessionsOwnSaveIsNoChange) {
     auto session = makeSession();
     fs::path file = loadFile(*session, "s.txt", "a\n");
-    plain->edit(u"b\n", PaneSide::left);
+    testing::edit(*session, u"b\n", PaneSide::left);
     ASSERT_TRUE(run(session->save(PaneSide::left)));
-    const int steps = undo().count();
+    const int steps = session->undoStack().count();
     examine(*session, file);
     EXPECT_FALSE(session->left().diskChange);
-    EXPECT_EQ(undo().count(), steps);
+    EXPECT_EQ(session->undoStack().count(), steps);
     // Another file loaded into the side meanwhile: a late report for the old one is dropped.
     fs::path other = loadFile(*session, "other.txt", "o\n");
     folder.write("s.txt", "changed\n");
@@ -192,11 +191,11 @@ TEST_F(ComparisonSessionDiskTest, AFailingReloadIsReportedOnceUntilOneSucceeds) 
     examine(*session, file);
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0].kind, "error");
-    EXPECT_EQ(plain->text(PaneSide::left), u"start\n");
+    EXPECT_EQ(session->text(PaneSide::left).str(), u"start\n");
 
     folder.write("log.txt", "start\nsmall again\n");
     examine(*session, file);
-    EXPECT_EQ(plain->text(PaneSide::left), u"start\nsmall again\n");
+    EXPECT_EQ(session->text(PaneSide::left).str(), u"start\nsmall again\n");
     grow(TextFileLoader::defaultSizeLimit + 1);
     examine(*session, file);
     EXPECT_EQ(alerts.shown.size(), 2u);

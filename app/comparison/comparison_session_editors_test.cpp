@@ -1,5 +1,4 @@
-// Session behaviour that depends on the editor, run over the widget-free stand-in and over the
-// window's own editor.
+// Session behaviour that depends on the editor, run with no editor and over the window's own.
 
 #include <QUndoStack>
 
@@ -153,7 +152,7 @@ TEST_P(ComparisonSessionEditorsTest, TheStructureViewsStepsChangeNothingInTheTex
     const std::u16string right = text(PaneSide::right);
     const int undoSteps = undoStack().count();
     const double scrolled = widget ? widget->leftPane().verticalOffset() : 0;
-    const std::size_t revealed = plain ? plain->revealedDifferences().size() : 0;
+    const PaneSelection caret = widget ? widget->leftPane().textView()->selection() : PaneSelection{};
 
     session->setViewMode(ViewMode::structure);
     ASSERT_TRUE(testing::processEventsUntil([&] { return !session->isComparingStructure(); }));
@@ -191,9 +190,7 @@ TEST_P(ComparisonSessionEditorsTest, TheStructureViewsStepsChangeNothingInTheTex
     if (widget) {
         EXPECT_EQ(widget->currentDifference(), 0);
         EXPECT_EQ(widget->leftPane().verticalOffset(), scrolled);
-    } else {
-        EXPECT_EQ(plain->currentDifference(), 0);
-        EXPECT_EQ(plain->revealedDifferences().size(), revealed);
+        EXPECT_EQ(widget->leftPane().textView()->selection(), caret) << "no difference of the text revealed";
     }
 
     // Back in the text the steps are the text's again, and the next entry starts unmarked.
@@ -206,8 +203,8 @@ TEST_P(ComparisonSessionEditorsTest, TheStructureViewsStepsChangeNothingInTheTex
     EXPECT_EQ(session->structureSelection(), std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Editors, ComparisonSessionEditorsTest,
-                         ::testing::Values(EditorKind::plain, EditorKind::widget), testing::editorKindName);
+INSTANTIATE_TEST_SUITE_P(Editors, ComparisonSessionEditorsTest, ::testing::Values(EditorKind::none, EditorKind::widget),
+                         testing::editorKindName);
 
 }  // namespace
 }  // namespace brindleaf

@@ -77,8 +77,8 @@ TEST_P(ComparisonSessionLoadingTest, SavingALongFileAfterAnEditWritesItsOwnBytes
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Editors, ComparisonSessionLoadingTest,
-                         ::testing::Values(EditorKind::plain, EditorKind::widget), testing::editorKindName);
+INSTANTIATE_TEST_SUITE_P(Editors, ComparisonSessionLoadingTest, ::testing::Values(EditorKind::none, EditorKind::widget),
+                         testing::editorKindName);
 
 // Over the window's editor, whose long documents are built in the background.
 using ComparisonSessionBuildingTest = testing::ComparisonSessionFixture;

@@ -18,7 +18,7 @@ void ComparisonSession::selectDifference(std::int64_t index, bool reveal) {
     if (!m_diff || index < 0 || index >= static_cast<std::int64_t>(m_diff->differences().size())) return;
     setCurrentDifference(index);
     if (!reveal) return;
-    m_editor->revealDifference(index, m_focusedSide);
+    if (m_editor) m_editor->revealDifference(index, m_focusedSide);
     DiffLayout layout(*m_diff);
     if (index < static_cast<std::int64_t>(layout.regions().size())) {
         const std::string description = layout.regions()[static_cast<std::size_t>(index)].description();
@@ -162,7 +162,7 @@ void ComparisonSession::removeAllAlignments() {
 
 void ComparisonSession::setSyncPoints(std::vector<SyncPoint> points) {
     // The editor hears of the list also when it is unchanged; observers only of a change.
-    m_editor->setSyncPoints(points);
+    if (m_editor) m_editor->setSyncPoints(points);
     assignProperty(this, m_syncPoints, std::move(points), &ComparisonSession::syncPointsChanged);
 }
 
@@ -259,8 +259,8 @@ void ComparisonSession::goToLine(std::int64_t line) {
     // Kept within the side's lines while still 1-based, so that no number turns negative or overflows.
     const auto lineCount = static_cast<std::int64_t>(text(side).lines().lineCount());
     const std::int64_t target = std::clamp<std::int64_t>(line, 1, std::max<std::int64_t>(lineCount, 1));
-    m_editor->goToLine(target - 1, side);
-    m_editor->focus(side);
+    if (m_editor) m_editor->goToLine(target - 1, side);
+    focusEditor(side);
 }
 
 std::int64_t ComparisonSession::focusedLineCount() const {

@@ -40,7 +40,6 @@ protected:
         gHeld = false;
         SafeFileWriter::forTesting::setAfterPlacingHook(nullptr);
     }
-    std::unique_ptr<ComparisonSession> makeSession() { return makePlainSession(); }
     static void settle(ComparisonSession& session) {
         ASSERT_TRUE(testing::processEventsUntil([&] { return !session.isComparing() && session.isDiffCurrent(); }));
     }
@@ -90,60 +89,60 @@ TEST_F(ComparisonSessionNavigationTest, StepsThroughTheDifferencesWithoutWrappin
 TEST_F(ComparisonSessionNavigationTest, CopiesWaitForACurrentComparisonAndAreNamedUndoSteps) {
     auto session = makeSession();
     loadBoth(*session, kLeft, kRight);
-    plain->edit(u"a\nX\nb\nX\nc\nX\nd\nX\ne\nY\nf\n", PaneSide::right);
+    testing::edit(*session, u"a\nX\nb\nX\nc\nX\nd\nX\ne\nY\nf\n", PaneSide::right);
     ASSERT_FALSE(session->isDiffCurrent());
-    const int steps = plain->undoStack()->count();
+    const int steps = session->undoStack().count();
     session->copyDifference(0, TransferDirection::rightToLeft);
-    EXPECT_EQ(plain->undoStack()->count(), steps);
-    EXPECT_EQ(plain->text(PaneSide::left), u"a\n1\nb\n2\nc\n3\nd\n4\ne\n5\nf\n");
+    EXPECT_EQ(session->undoStack().count(), steps);
+    EXPECT_EQ(session->text(PaneSide::left).str(), u"a\n1\nb\n2\nc\n3\nd\n4\ne\n5\nf\n");
 
     settle(*session);
     session->copyDifference(0, TransferDirection::rightToLeft);
-    EXPECT_EQ(plain->text(PaneSide::left), u"a\nX\nb\n2\nc\n3\nd\n4\ne\n5\nf\n");
-    EXPECT_EQ(plain->undoStack()->undoText(), "Copy to Left");
+    EXPECT_EQ(session->text(PaneSide::left).str(), u"a\nX\nb\n2\nc\n3\nd\n4\ne\n5\nf\n");
+    EXPECT_EQ(session->undoStack().undoText(), "Copy to Left");
     EXPECT_EQ(session->currentDifference(), 0);
     EXPECT_TRUE(session->left().isDirty);
 
     settle(*session);
     session->copyAll(TransferDirection::leftToRight);
-    EXPECT_EQ(plain->text(PaneSide::right), plain->text(PaneSide::left));
-    EXPECT_EQ(plain->undoStack()->undoText(), "Copy All to Right");
+    EXPECT_EQ(session->text(PaneSide::right).str(), session->text(PaneSide::left).str());
+    EXPECT_EQ(session->undoStack().undoText(), "Copy All to Right");
     EXPECT_EQ(session->currentDifference(), std::nullopt);
 }
 
 TEST_F(ComparisonSessionNavigationTest, ALockedSideTakesNoCopiesAndNoSave) {
     auto session = makeSession();
     loadBoth(*session, "a\n", "b\n");
-    plain->edit(u"b2\n", PaneSide::right);
+    testing::edit(*session, u"b2\n", PaneSide::right);
     settle(*session);
     EXPECT_TRUE(session->canCopy(TransferDirection::leftToRight));
     session->toggleLock(PaneSide::right);
-    EXPECT_TRUE(plain->isReadOnly(PaneSide::right));
+    EXPECT_TRUE(session->isReadOnly(PaneSide::right));
     EXPECT_FALSE(session->canCopy(TransferDirection::leftToRight));
     EXPECT_TRUE(session->canCopy(TransferDirection::rightToLeft));
     EXPECT_FALSE(session->canSave(PaneSide::right));
     session->copyAll(TransferDirection::leftToRight);
-    EXPECT_EQ(plain->text(PaneSide::right), u"b2\n");
+    EXPECT_EQ(session->text(PaneSide::right).str(), u"b2\n");
     session->toggleLock(PaneSide::right);
-    EXPECT_FALSE(plain->isReadOnly(PaneSide::right));
+    EXPECT_FALSE(session->isReadOnly(PaneSide::right));
     EXPECT_TRUE(session->canSave(PaneSide::right));
 }
 
 TEST_F(ComparisonSessionNavigationTest, SwappingMovesEverythingOfASideAcross) {
     auto session = makeSession();
     loadBoth(*session, "left\n", "right\n");
-    plain->edit(u"left, edited\n", PaneSide::left);
+    testing::edit(*session, u"left, edited\n", PaneSide::left);
     session->setSyncPoints({{.left = 3, .right = 7}});
     ASSERT_TRUE(session->canSwapSides());
     session->swapSides();
-    EXPECT_EQ(plain->text(PaneSide::right), u"left, edited\n");
-    EXPECT_EQ(plain->text(PaneSide::left), u"right\n");
+    EXPECT_EQ(session->text(PaneSide::right).str(), u"left, edited\n");
+    EXPECT_EQ(session->text(PaneSide::left).str(), u"right\n");
     EXPECT_TRUE(session->right().isDirty);
     EXPECT_FALSE(session->left().isDirty);
     EXPECT_EQ(session->right().url, folder / "left.txt");
     ASSERT_TRUE(session->fileWatcher(PaneSide::right));
     EXPECT_EQ(session->fileWatcher(PaneSide::right)->path(), folder / "left.txt");
-    EXPECT_EQ(plain->undoStack()->count(), 0);
+    EXPECT_EQ(session->undoStack().count(), 0);
     EXPECT_EQ(session->syncPoints(), (std::vector<SyncPoint>{{.left = 7, .right = 3}}));
     EXPECT_EQ(session->currentDifference(), std::nullopt);
 
@@ -154,7 +153,7 @@ TEST_F(ComparisonSessionNavigationTest, SwappingMovesEverythingOfASideAcross) {
 TEST_F(ComparisonSessionNavigationTest, ASaveThatEndsAfterASwapLeavesBothSidesAlone) {
     auto session = makeSession();
     loadBoth(*session, "l\n", "r\n");
-    plain->edit(u"l2\n", PaneSide::left);
+    testing::edit(*session, u"l2\n", PaneSide::left);
     const FileSnapshot rightSnapshot = *session->right().snapshot;
     gHeld = true;
     SafeFileWriter::forTesting::setAfterPlacingHook(hold);
@@ -175,8 +174,8 @@ TEST_F(ComparisonSessionNavigationTest, ASaveThatEndsAfterASwapLeavesBothSidesAl
 TEST_F(ComparisonSessionNavigationTest, ASaveInFlightMovesWithItsPaneOnASwap) {
     auto session = makeSession();
     loadBoth(*session, "l\n", "r\n");
-    plain->edit(u"l2\n", PaneSide::left);
-    plain->edit(u"r2\n", PaneSide::right);
+    testing::edit(*session, u"l2\n", PaneSide::left);
+    testing::edit(*session, u"r2\n", PaneSide::right);
     gHeld = true;
     SafeFileWriter::forTesting::setAfterPlacingHook(hold);
     auto saving = session->save(PaneSide::left);
@@ -195,27 +194,32 @@ TEST_F(ComparisonSessionNavigationTest, ASaveInFlightMovesWithItsPaneOnASwap) {
 }
 
 TEST_F(ComparisonSessionNavigationTest, SelectingADifferenceTellsTheEditorAndRevealsItOnlyWhenAsked) {
-    auto session = makeSession();
+    auto session = makeEditorSession();
     loadBoth(*session, kLeft, kRight);
-    plain->focus(PaneSide::right);
+    testing::userFocuses(*session, PaneSide::right);
+    // Revealing a difference puts the caret at its first line on the focused side.
+    const auto caret = [&](PaneSide side) { return widget->pane(side).textView()->selection(); };
     session->selectDifference(2, /*reveal=*/false);
-    EXPECT_EQ(plain->currentDifference(), 2);
-    EXPECT_TRUE(plain->revealedDifferences().empty());
+    EXPECT_EQ(widget->currentDifference(), 2);
+    EXPECT_EQ(caret(PaneSide::right), PaneSelection::caret(0)) << "not revealed";
     session->goToNextDifference();
-    EXPECT_EQ(plain->currentDifference(), 3);
-    using Revealed = std::pair<std::int64_t, std::optional<PaneSide>>;
-    EXPECT_EQ(plain->revealedDifferences(), (std::vector<Revealed>{{3, PaneSide::right}}));
+    EXPECT_EQ(widget->currentDifference(), 3);
+    const PaneSelection revealed = caret(PaneSide::right);
+    EXPECT_EQ(revealed, PaneSelection::caret(widget->paneText(PaneSide::right).lineStart(7)));
+    EXPECT_EQ(caret(PaneSide::left), PaneSelection::caret(0));
     session->selectDifference(9, /*reveal=*/true);
-    EXPECT_EQ(plain->revealedDifferences().size(), 1u) << "out of range is ignored";
+    EXPECT_EQ(widget->currentDifference(), 3) << "out of range is ignored";
+    EXPECT_EQ(caret(PaneSide::right), revealed);
 }
 
 TEST_F(ComparisonSessionNavigationTest, GoToLineClampsToTheSideAndFallsBackToTheSideWithText) {
-    auto session = makeSession();
+    auto session = makeEditorSession();
+    testing::activeEditor(*session);
     session->goToLine(1);
-    EXPECT_TRUE(plain->linesGoneTo().empty()) << "no side has text";
+    EXPECT_EQ(session->left().cursor, std::nullopt) << "no side has text";
 
     run(session->load(folder.write("left.txt", kLeft), PaneSide::left));  // 11 lines
-    plain->focus(PaneSide::right);                                        // empty, so the left side is used
+    testing::userFocuses(*session, PaneSide::right);                      // empty, so the left side is used
     struct Case {
         std::int64_t line;
         std::int64_t expected;  // 0-based
@@ -232,20 +236,19 @@ TEST_F(ComparisonSessionNavigationTest, GoToLineClampsToTheSideAndFallsBackToThe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
         session->goToLine(c.line);
-        ASSERT_FALSE(plain->linesGoneTo().empty());
-        EXPECT_EQ(plain->linesGoneTo().back(), std::pair(c.expected, PaneSide::left));
-        EXPECT_EQ(plain->focusedSide(), PaneSide::left);
+        EXPECT_EQ(session->left().cursor, (ComparisonSession::CursorPosition{c.expected + 1, 1}));
+        EXPECT_EQ(session->focusedSide(), PaneSide::left);
     }
 }
 
 TEST_F(ComparisonSessionNavigationTest, AlignmentsReachTheEditor) {
-    auto session = makeSession();
+    auto session = makeEditorSession();
     loadBoth(*session, kLeft, kRight);
     const std::vector<SyncPoint> points{{.left = 2, .right = 4}};
     session->setSyncPoints(points);
-    EXPECT_EQ(plain->syncPoints(), points);
+    EXPECT_EQ(widget->syncPoints(), points);
     session->removeAllAlignments();
-    EXPECT_TRUE(plain->syncPoints().empty());
+    EXPECT_TRUE(widget->syncPoints().empty());
 }
 
 // Thirty numbered lines on the left, the same on the right with line 15 changed.
@@ -266,19 +269,18 @@ public:
         window->show();
     }
     std::unique_ptr<ComparisonSession> makeSession() {
-        auto session = makePlainSession();
+        auto session = makeEditorSession();
+        made = session.get();
         session->setBeeper([this] { ++beeps; });
         // Announcements are spoken in the session's window.
         session->attach(window.get());
         return session;
     }
-    // What the user's caret does, reported by the editor (0-based line).
-    void placeCursor(PaneSide side, std::int64_t line) {
-        plain->focus(side);
-        plain->moveCursor(line, 0, side, /*byUser=*/true);
-    }
+    // The user's click on a 0-based line of the session last made.
+    void placeCursor(PaneSide side, std::int64_t line) { testing::userPlacesCaret(*made, line, side); }
 
     std::unique_ptr<QWidget> window;
+    ComparisonSession* made = nullptr;
     int beeps = 0;
 };
 
@@ -311,7 +313,7 @@ TEST_F(ComparisonSessionAlignmentTest, AligningTheCursorLinesAddsAPointAndDropsT
         EXPECT_EQ(beeps, 0);
         EXPECT_EQ(pointsSpy.count(), 1);
         EXPECT_EQ(session->syncPoints(), step.expected);
-        EXPECT_EQ(plain->syncPoints(), step.expected);
+        EXPECT_EQ(widget->syncPoints(), step.expected);
         EXPECT_FALSE(session->isDiffCurrent()) << "a comparison is scheduled";
         EXPECT_EQ(Accessibility::lastAnnouncement(), "Left line " + std::to_string(step.left + 1) +
                                                          " aligned with right line " + std::to_string(step.right + 1));
@@ -383,7 +385,7 @@ TEST_F(ComparisonSessionAlignmentTest, RemovingTheAlignmentOnTheFocusedCursorsLi
         session->removeAlignmentAtCursor();
         EXPECT_EQ(beeps, c.beeps ? 1 : 0);
         EXPECT_EQ(session->syncPoints(), c.expected);
-        EXPECT_EQ(plain->syncPoints(), c.expected);
+        EXPECT_EQ(widget->syncPoints(), c.expected);
         EXPECT_EQ(pointsSpy.count(), c.beeps ? 0 : 1) << "one observed change";
         EXPECT_EQ(session->isDiffCurrent(), c.beeps) << "only a removal compares again";
     }
@@ -405,7 +407,7 @@ TEST_F(ComparisonSessionAlignmentTest, SwappingMirrorsTheAlignmentsAndFlipsTheFo
         SCOPED_TRACE(swapped ? "swapped" : "swapped back");
         session->swapSides();
         EXPECT_EQ(session->syncPoints(), swapped ? mirrored : points) << "mirrored in list order";
-        EXPECT_EQ(plain->syncPoints(), session->syncPoints());
+        EXPECT_EQ(widget->syncPoints(), session->syncPoints());
         ASSERT_TRUE(session->folderLink());
         EXPECT_EQ(session->folderLink()->isSwapped, swapped);
         EXPECT_EQ(session->folderLink()->path, "sub/file.txt");

@@ -22,7 +22,7 @@ protected:
 };
 
 TEST_F(ComparisonSessionPanelsTest, ChoosingFilesAsksForFilesBesideTheOtherSide) {
-    auto session = makePlainSession();
+    auto session = makeSession();
     const fs::path right = folder.write("right/b.txt", "b\n");
     run(session->load(right, PaneSide::right));
     const fs::path one = folder.write("one.txt", "1\n"), two = folder.write("two.txt", "2\n");
@@ -44,7 +44,7 @@ TEST_F(ComparisonSessionPanelsTest, ChoosingFilesAsksForFilesBesideTheOtherSide)
 }
 
 TEST_F(ComparisonSessionPanelsTest, SaveAsWritesWhereTheSavePanelSays) {
-    auto session = makePlainSession();
+    auto session = makeSession();
     const fs::path file = folder.write("notes/a.txt", "a\n");
     run(session->load(file, PaneSide::left));
     EXPECT_FALSE(run(session->saveAs(PaneSide::left)));  // cancelled
@@ -59,7 +59,7 @@ TEST_F(ComparisonSessionPanelsTest, SaveAsWritesWhereTheSavePanelSays) {
 }
 
 TEST_F(ComparisonSessionPanelsTest, SavingASessionAsksForItsName) {
-    auto session = makePlainSession();
+    auto session = makeSession();
     run(session->load(folder.write("a.txt", "a\n"), PaneSide::left));
     run(session->load(folder.write("b.txt", "b\n"), PaneSide::right));
     ASSERT_TRUE(session->canSaveSession());
@@ -81,7 +81,7 @@ TEST_F(ComparisonSessionPanelsTest, SavingASessionAsksForItsName) {
 
 TEST_F(ComparisonSessionPanelsTest, SavingUnderATakenNameAsksBeforeReplacing) {
     auto saveAs = [&](const std::string& left, const std::string& right, std::string name) {
-        auto session = makePlainSession();
+        auto session = makeSession();
         run(session->load(folder.write(left, "l\n"), PaneSide::left));
         run(session->load(folder.write(right, "r\n"), PaneSide::right));
         alerts.names = {std::move(name)};
@@ -115,7 +115,7 @@ TEST_F(ComparisonSessionPanelsTest, SavingUnderATakenNameAsksBeforeReplacing) {
 }
 
 TEST_F(ComparisonSessionPanelsTest, SavingUnderAnEmptyNameBeepsAndSavesNothing) {
-    auto session = makePlainSession();
+    auto session = makeSession();
     int beeps = 0;
     session->setBeeper([&] { ++beeps; });
     run(session->load(folder.write("a.txt", "a\n"), PaneSide::left));

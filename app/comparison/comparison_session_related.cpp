@@ -154,7 +154,7 @@ QCoro::Task<> ComparisonSession::showPatchPreview(PatchPreview preview) {
         pane.isLockedByUser = true;
         storePane(PaneSide::right, std::move(pane));
         setReadOnly(true, PaneSide::right);
-        m_editor->focus(PaneSide::right);
+        focusEditor(PaneSide::right);
     };
     if (!preview.file) {
         setUntitledText(u"", PaneSide::left, LineEnding::lf);
@@ -182,7 +182,7 @@ QCoro::Task<> ComparisonSession::showPatchPreview(PatchPreview preview) {
     }
     co_await load(file, PaneSide::right);
     if (!self) co_return;
-    m_editor->focus(PaneSide::right);
+    focusEditor(PaneSide::right);
 }
 
 }  // namespace brindleaf

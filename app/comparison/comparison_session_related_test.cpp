@@ -35,7 +35,7 @@ protected:
         fs::create_directories(root);
     }
     std::unique_ptr<ComparisonSession> makeSession() {
-        auto session = makePlainSession();
+        auto session = ComparisonSessionFixture::makeSession();
         WindowOpener opener;
         opener.openComparison = [this](const ComparisonRequest& request) { opened.push_back(request); };
         opener.openHistory = [this](const fs::path& file) { histories.push_back(file); };
@@ -122,8 +122,8 @@ TEST_F(ComparisonSessionRelatedTest, ARevisionSideIsReadOnlyAndNamedByItsRevisio
     EXPECT_EQ(session->left().revision, "HEAD");
     EXPECT_FALSE(session->left().isMissingAtRevision);
     EXPECT_EQ(session->left().displayName(), "a.txt @ HEAD");
-    EXPECT_EQ(plain->text(PaneSide::left), u"committed\n");
-    EXPECT_TRUE(plain->isReadOnly(PaneSide::left));
+    EXPECT_EQ(session->text(PaneSide::left).str(), u"committed\n");
+    EXPECT_TRUE(session->isReadOnly(PaneSide::left));
     EXPECT_FALSE(session->fileWatcher(PaneSide::left));
     EXPECT_FALSE(session->canToggleLock(PaneSide::left));
 
@@ -134,7 +134,7 @@ TEST_F(ComparisonSessionRelatedTest, ARevisionSideIsReadOnlyAndNamedByItsRevisio
     EXPECT_EQ(session->left().url, saveTarget);
     EXPECT_FALSE(session->left().revision);
     EXPECT_FALSE(session->left().revisionOf);
-    EXPECT_FALSE(plain->isReadOnly(PaneSide::left));
+    EXPECT_FALSE(session->isReadOnly(PaneSide::left));
     EXPECT_EQ(session->left().displayName(), "kept.txt");
 }
 
@@ -153,7 +153,7 @@ TEST_F(ComparisonSessionRelatedTest, AMisspeltRevisionIsReportedAndTheSideStaysE
     run(session->handle(ComparisonRequest{.gitFile = added, .gitRevision = "HEAD"}));
     EXPECT_EQ(alerts.shown.size(), 1u);
     EXPECT_TRUE(session->left().isMissingAtRevision);
-    EXPECT_EQ(plain->text(PaneSide::left), u"");
+    EXPECT_EQ(session->text(PaneSide::left).str(), u"");
 }
 
 // A preview shows what applying would make; it is not an edit of the file and has nothing to save.
@@ -164,10 +164,10 @@ TEST_F(ComparisonSessionRelatedTest, APatchPreviewIsReadOnlyAndLeavesNothingToSa
     run(session->handle(ComparisonRequest{.patchPreview = preview}));
     EXPECT_TRUE(alerts.shown.empty());
     EXPECT_TRUE(session->left().isLockedByUser);
-    EXPECT_EQ(plain->text(PaneSide::left), u"old line\n");
-    EXPECT_EQ(plain->text(PaneSide::right), u"new line\n");
+    EXPECT_EQ(session->text(PaneSide::left).str(), u"old line\n");
+    EXPECT_EQ(session->text(PaneSide::right).str(), u"new line\n");
     EXPECT_TRUE(session->right().isLockedByUser);
-    EXPECT_TRUE(plain->isReadOnly(PaneSide::right));
+    EXPECT_TRUE(session->isReadOnly(PaneSide::right));
     EXPECT_FALSE(session->right().isDirty);
     EXPECT_FALSE(session->left().isDirty);
     EXPECT_NE(session->right().url, file);
@@ -182,7 +182,7 @@ TEST_F(ComparisonSessionRelatedTest, APatchPreviewOfAFileChangedSinceIsRefused) 
     run(session->handle(ComparisonRequest{.patchPreview = preview}));
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0].message, "“p.txt” changed after the patch was applied to it.");
-    EXPECT_EQ(plain->text(PaneSide::right), u"someone else's line\n");
+    EXPECT_EQ(session->text(PaneSide::right).str(), u"someone else's line\n");
     EXPECT_FALSE(session->right().isDirty);
 }
 
@@ -191,11 +191,11 @@ TEST_F(ComparisonSessionRelatedTest, APatchPreviewWithoutAFileShowsTwoUntitledTe
     run(session->handle(ComparisonRequest{.patchPreview = PatchPreview{.patchedText = u"made\n"}}));
     EXPECT_TRUE(session->left().isUntitled);
     EXPECT_TRUE(session->right().isUntitled);
-    EXPECT_EQ(plain->text(PaneSide::left), u"");
-    EXPECT_EQ(plain->text(PaneSide::right), u"made\n");
-    EXPECT_EQ(plain->focusedSide(), PaneSide::right);
+    EXPECT_EQ(session->text(PaneSide::left).str(), u"");
+    EXPECT_EQ(session->text(PaneSide::right).str(), u"made\n");
+    EXPECT_EQ(session->focusedSide(), PaneSide::right);
     EXPECT_FALSE(session->right().isDirty);
-    EXPECT_TRUE(plain->isReadOnly(PaneSide::right));
+    EXPECT_TRUE(session->isReadOnly(PaneSide::right));
 }
 
 // --- Stepping through a folder comparison's changed files ---
@@ -220,7 +220,7 @@ protected:
     }
     // A window opened from the listed folder comparison on `path`, its sides swapped when asked.
     std::unique_ptr<ComparisonSession> openedOn(const std::string& path, bool swapped = false) {
-        auto session = makePlainSession();
+        auto session = makeSession();
         session->setBeeper([this] { ++beeps; });
         const FolderChangedFile& entry = *std::find_if(listed->files.begin(), listed->files.end(),
                                                        [&](const auto& file) { return file.relativePath == path; });
@@ -244,7 +244,7 @@ protected:
 
 TEST_F(ComparisonSessionSteppingTest, TheLinkLastsAsLongAsItsFolderComparison) {
     {
-        auto unlinked = makePlainSession();
+        auto unlinked = makeSession();
         unlinked->setBeeper([this] { ++beeps; });
         run(unlinked->handle(ComparisonRequest{.left = folder / "L/a.txt", .right = folder / "R/a.txt"}));
         EXPECT_FALSE(unlinked->isLinkedToFolder());
@@ -254,7 +254,7 @@ TEST_F(ComparisonSessionSteppingTest, TheLinkLastsAsLongAsItsFolderComparison) {
         EXPECT_EQ(url(*unlinked, PaneSide::left), folder / "L/a.txt");
     }
     {
-        auto stranger = makePlainSession();
+        auto stranger = makeSession();
         run(stranger->handle(ComparisonRequest{.folderSession = Uuid::random(), .folderPath = "a.txt"}));
         ASSERT_TRUE(stranger->folderLink());
         EXPECT_FALSE(stranger->isLinkedToFolder()) << "no folder comparison has that identifier";
@@ -369,7 +369,8 @@ TEST_F(ComparisonSessionSteppingTest, SteppingShowsTheNextPairAndMovesTheLink) {
             if (expected) {
                 EXPECT_EQ(pane.url, folder / *expected);
                 const std::string bytes = testing::readFile(folder / *expected);
-                EXPECT_EQ(plain->text(side), std::u16string(bytes.begin(), bytes.end())) << "the editor shows the file";
+                EXPECT_EQ(session->text(side).str(), std::u16string(bytes.begin(), bytes.end()))
+                    << "the editor shows the file";
             } else {
                 EXPECT_FALSE(pane.isLoaded());
                 EXPECT_EQ(session->textKind(side), PaneDocument::Kind::empty);
@@ -410,7 +411,7 @@ TEST_F(ComparisonSessionSteppingTest, SteppingAgainWhileTheLastStepLoadsEndsOnTh
     EXPECT_EQ(session->folderLink()->path, "c.txt");
     EXPECT_FALSE(session->left().isLoaded());
     EXPECT_EQ(url(*session, PaneSide::right), folder / "R/c.txt");
-    EXPECT_EQ(plain->text(PaneSide::right), u"right c.txt");
+    EXPECT_EQ(session->text(PaneSide::right).str(), u"right c.txt");
 }
 
 TEST_F(ComparisonSessionSteppingTest, KeepingTheEditsOfEitherSideChangesNothing) {
@@ -432,8 +433,8 @@ TEST_F(ComparisonSessionSteppingTest, KeepingTheEditsOfEitherSideChangesNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto session = openedOn("a.txt");
-        if (c.leftDirty) plain->edit(u"left, edited\n", PaneSide::left);
-        if (c.rightDirty) plain->edit(u"right, edited\n", PaneSide::right);
+        if (c.leftDirty) testing::edit(*session, u"left, edited\n", PaneSide::left);
+        if (c.rightDirty) testing::edit(*session, u"right, edited\n", PaneSide::right);
         alerts.shown.clear();
         alerts.answers = c.answers;
         run(session->openAdjacentFolderFile(/*forward=*/true));
@@ -447,8 +448,8 @@ TEST_F(ComparisonSessionSteppingTest, KeepingTheEditsOfEitherSideChangesNothing)
         if (!c.steps) {
             EXPECT_EQ(session->left().isDirty, c.leftDirty);
             EXPECT_EQ(session->right().isDirty, c.rightDirty);
-            EXPECT_EQ(plain->text(PaneSide::left), c.leftDirty ? u"left, edited\n" : u"left a.txt");
-            EXPECT_EQ(plain->text(PaneSide::right), c.rightDirty ? u"right, edited\n" : u"right a.txt");
+            EXPECT_EQ(session->text(PaneSide::left).str(), c.leftDirty ? u"left, edited\n" : u"left a.txt");
+            EXPECT_EQ(session->text(PaneSide::right).str(), c.rightDirty ? u"right, edited\n" : u"right a.txt");
         }
     }
 }

@@ -38,7 +38,7 @@ protected:
 };
 
 INSTANTIATE_TEST_SUITE_P(Editors, ComparisonSessionReplaceTest,
-                         ::testing::Values(testing::EditorKind::plain, testing::EditorKind::widget),
+                         ::testing::Values(testing::EditorKind::none, testing::EditorKind::widget),
                          testing::editorKindName);
 
 TEST_P(ComparisonSessionReplaceTest, ReplaceAllTakesEveryHitOfTheFocusedSideAsOneStep) {

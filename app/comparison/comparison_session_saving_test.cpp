@@ -45,7 +45,7 @@ protected:
     }
 
     std::unique_ptr<ComparisonSession> makeSession() {
-        auto session = makePlainSession();
+        auto session = ComparisonSessionFixture::makeSession();
         session->setSaveLocationChooser(
             [this](const ComparisonSession::SavePanelRequest& request, QWidget*) -> std::optional<fs::path> {
                 panels.push_back(request);
@@ -87,7 +87,7 @@ TEST_F(ComparisonSessionSavingTest, EncodingsMarksAndLineEndingsSurviveASave) {
             ASSERT_EQ(session->left().encoding, encoding);
             ASSERT_EQ(session->left().lineEnding, ending);
             // A line typed with a line feed is written with the file's ending.
-            plain->edit(u"one\ntwö\nthree ✓\n", PaneSide::left);
+            testing::edit(*session, u"one\ntwö\nthree ✓\n", PaneSide::left);
             ASSERT_TRUE(session->canSave(PaneSide::left));
             EXPECT_TRUE(run(session->save(PaneSide::left)));
             EXPECT_FALSE(session->left().isDirty);
@@ -109,7 +109,7 @@ TEST_F(ComparisonSessionSavingTest, TheEncodingQuestionComesBeforeTheOverwriteQu
     fs::path file = loadFile(*session, "latin.txt", "caf\xE9\n");
     run(session->reopen(PaneSide::left, StringEncoding::isoLatin1));
     ASSERT_EQ(session->left().encoding.encoding, StringEncoding::isoLatin1);
-    plain->edit(u"café 10 €\n", PaneSide::left);
+    testing::edit(*session, u"café 10 €\n", PaneSide::left);
     folder.write("latin.txt", "changed elsewhere\n");
 
     alerts.answers = {0, 0};
@@ -131,7 +131,7 @@ TEST_F(ComparisonSessionSavingTest, TheEncodingQuestionComesBeforeTheOverwriteQu
     // The encoding the file was reopened with is gone with it: reverting reads UTF-8.
     EXPECT_EQ(session->left().chosenEncoding, StringEncoding::utf8);
     run(session->revertToSaved(PaneSide::left));
-    EXPECT_EQ(plain->text(PaneSide::left), u"café 10 €\n");
+    EXPECT_EQ(session->text(PaneSide::left).str(), u"café 10 €\n");
 }
 
 TEST_F(ComparisonSessionSavingTest, CancellingAQuestionWritesNothing) {
@@ -149,7 +149,7 @@ TEST_F(ComparisonSessionSavingTest, CancellingAQuestionWritesNothing) {
         alerts.shown.clear();
         auto session = makeSession();
         fs::path file = loadFile(*session, "c.txt", "mine\n");
-        plain->edit(u"mine, edited\n", PaneSide::left);
+        testing::edit(*session, u"mine, edited\n", PaneSide::left);
         c.change(file);
         alerts.answers = {1};
         EXPECT_FALSE(run(session->save(PaneSide::left)));
@@ -169,7 +169,7 @@ TEST_F(ComparisonSessionSavingTest, ASaveWritesOneLineEndingAndSaysSo) {
     auto session = makeSession();
     fs::path file = loadFile(*session, "mixed.txt", "a\r\nb\r\nc\n");
     ASSERT_TRUE(session->left().hasMixedLineEndings);
-    plain->edit(u"a\nb\nc\nd\n", PaneSide::left);
+    testing::edit(*session, u"a\nb\nc\nd\n", PaneSide::left);
     EXPECT_TRUE(run(session->save(PaneSide::left)));
     EXPECT_EQ(testing::readFile(file), "a\r\nb\r\nc\r\nd\r\n");
     EXPECT_FALSE(session->left().hasMixedLineEndings);
@@ -178,7 +178,7 @@ TEST_F(ComparisonSessionSavingTest, ASaveWritesOneLineEndingAndSaysSo) {
 TEST_F(ComparisonSessionSavingTest, OneSavePerSideAtATime) {
     auto session = makeSession();
     fs::path file = loadFile(*session, "one.txt", "x\n");
-    plain->edit(u"y\n", PaneSide::left);
+    testing::edit(*session, u"y\n", PaneSide::left);
     gWriteHeld = true;
     SafeFileWriter::forTesting::setAfterPlacingHook(holdWrite);
     auto first = session->save(PaneSide::left);
@@ -197,7 +197,7 @@ TEST_F(ComparisonSessionSavingTest, ASaveThatEndsAfterTheSideChangedLeavesTheSid
     auto session = makeSession();
     fs::path first = loadFile(*session, "first.txt", "1\n");
     fs::path second = folder.write("second.txt", "2\n");
-    plain->edit(u"1 edited\n", PaneSide::left);
+    testing::edit(*session, u"1 edited\n", PaneSide::left);
     gWriteHeld = true;
     SafeFileWriter::forTesting::setAfterPlacingHook(holdWrite);
     auto saving = session->save(PaneSide::left);
@@ -216,7 +216,7 @@ TEST_F(ComparisonSessionSavingTest, ASaveThatEndsAfterTheSideChangedLeavesTheSid
     EXPECT_EQ(session->left().snapshot, FileSnapshot::capture(second));
     EXPECT_EQ(session->lastSaveMessage(), "Saved “first.txt”");
     // The next save of the side is checked against its own file.
-    plain->edit(u"2 edited\n", PaneSide::left);
+    testing::edit(*session, u"2 edited\n", PaneSide::left);
     folder.write("second.txt", "2 elsewhere\n");
     alerts.shown.clear();
     alerts.answers = {1};
@@ -232,12 +232,12 @@ TEST_F(ComparisonSessionSavingTest, AnArchivesCopyIsSavedElsewhere) {
     fs::path copy = folder.write("cache/Brindleaf/Archives/5E1A/pkg/readme.txt", "inside\n");
     auto session = makeSession();
     run(session->load(copy, PaneSide::left));
-    EXPECT_TRUE(plain->isReadOnly(PaneSide::left));
+    EXPECT_TRUE(session->isReadOnly(PaneSide::left));
     ASSERT_TRUE(session->saveRefusal(PaneSide::left));
     EXPECT_EQ(*session->saveRefusal(PaneSide::left),
               "“readme.txt” is a copy taken from an archive, so it can't be saved in place. Use Save As to keep a "
               "copy.");
-    plain->edit(u"inside, edited\n", PaneSide::left);
+    testing::edit(*session, u"inside, edited\n", PaneSide::left);
     EXPECT_FALSE(session->canSave(PaneSide::left));
     fs::path chosen = folder / "kept.txt";
     panelAnswers = {chosen};
@@ -250,7 +250,7 @@ TEST_F(ComparisonSessionSavingTest, AnArchivesCopyIsSavedElsewhere) {
     EXPECT_EQ(session->left().url, chosen);
     EXPECT_FALSE(session->saveRefusal(PaneSide::left));
     // Now an ordinary file, which takes edits.
-    EXPECT_FALSE(plain->isReadOnly(PaneSide::left));
+    EXPECT_FALSE(session->isReadOnly(PaneSide::left));
     if (saved) {
         ::setenv("XDG_CACHE_HOME", saved->c_str(), 1);
     } else {
@@ -261,7 +261,7 @@ TEST_F(ComparisonSessionSavingTest, AnArchivesCopyIsSavedElsewhere) {
 TEST_F(ComparisonSessionSavingTest, UntitledTextIsSavedThroughThePanelAndWatched) {
     auto session = makeSession();
     run(session->startTextComparison());
-    plain->edit(u"typed\n", PaneSide::left);
+    testing::edit(*session, u"typed\n", PaneSide::left);
     EXPECT_TRUE(session->canSave(PaneSide::left));
     EXPECT_FALSE(run(session->save(PaneSide::left)));  // the panel was cancelled
     ASSERT_EQ(panels.size(), 1u);
@@ -285,15 +285,15 @@ TEST_F(ComparisonSessionSavingTest, SaveAllStopsAtTheFirstSideNotSaved) {
     auto session = makeSession();
     run(session->startTextComparison());
     fs::path right = loadFile(*session, "r.txt", "r\n", PaneSide::right);
-    plain->edit(u"r2\n", PaneSide::right);
+    testing::edit(*session, u"r2\n", PaneSide::right);
     // Only the right side is dirty: only it is saved, without a panel for the empty left side.
     EXPECT_TRUE(run(session->saveAll()));
     EXPECT_TRUE(panels.empty());
     EXPECT_EQ(testing::readFile(right), "r2\n");
 
     // The left side's panel is cancelled: the right side is not attempted.
-    plain->edit(u"l\n", PaneSide::left);
-    plain->edit(u"r3\n", PaneSide::right);
+    testing::edit(*session, u"l\n", PaneSide::left);
+    testing::edit(*session, u"r3\n", PaneSide::right);
     EXPECT_FALSE(run(session->saveAll()));
     EXPECT_EQ(panels.size(), 1u);
     EXPECT_EQ(testing::readFile(right), "r2\n");
@@ -306,7 +306,7 @@ TEST_F(ComparisonSessionSavingTest, WhatCanBeSavedInPlace) {
     EXPECT_FALSE(session->canSave(PaneSide::left));   // clean
     EXPECT_FALSE(session->canSave(PaneSide::right));  // binary
     EXPECT_FALSE(run(session->save(PaneSide::right)));
-    plain->edit(u"a2\n", PaneSide::left);
+    testing::edit(*session, u"a2\n", PaneSide::left);
     EXPECT_TRUE(session->canSave(PaneSide::left));
 }
 
@@ -332,7 +332,7 @@ TEST_F(ComparisonSessionSavingTest, ClosingOrQuittingDuringASaveWaitsForItBefore
         window.show();
         session->attach(&window);
         fs::path file = loadFile(*session, "one.txt", "x\n");
-        plain->edit(u"saved\n", PaneSide::left);
+        testing::edit(*session, u"saved\n", PaneSide::left);
         gWriteHeld = true;
         SafeFileWriter::forTesting::setAfterPlacingHook(holdWrite);
         auto saving = session->save(PaneSide::left);
@@ -347,7 +347,7 @@ TEST_F(ComparisonSessionSavingTest, ClosingOrQuittingDuringASaveWaitsForItBefore
         }
         testing::processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
         EXPECT_TRUE(alerts.shown.empty());
-        if (test.typesDuringSave) plain->edit(u"saved, then more\n", PaneSide::left);
+        if (test.typesDuringSave) testing::edit(*session, u"saved, then more\n", PaneSide::left);
         gWriteHeld = false;
         EXPECT_TRUE(QCoro::waitFor(saving));
         SafeFileWriter::forTesting::setAfterPlacingHook(nullptr);
@@ -383,7 +383,7 @@ TEST_F(ComparisonSessionSavingTest, ACloseDuringASaveThatWasCancelledKeepsTheWin
     window.show();
     session->attach(&window);
     fs::path file = loadFile(*session, "one.txt", "x\n");
-    plain->edit(u"mine\n", PaneSide::left);
+    testing::edit(*session, u"mine\n", PaneSide::left);
     folder.write("one.txt", "theirs, longer\n");
     {
         AskingWhileClosingAlerts asking;

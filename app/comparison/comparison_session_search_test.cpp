@@ -23,7 +23,8 @@ class ComparisonSessionSearchTest : public testing::ComparisonSessionFixture {
 protected:
     void SetUp() override {
         ComparisonSessionFixture::SetUp();
-        session = makePlainSession();
+        // The window's editor aligns the rows that hits are ordered down and shows the hits.
+        session = makeEditorSession();
         run(session->load(folder.write("left.txt", kLeft), PaneSide::left));
         run(session->load(folder.write("right.txt", kRight), PaneSide::right));
         settle();
@@ -31,6 +32,11 @@ protected:
     void settle() {
         ASSERT_TRUE(testing::processEventsUntil(
             [&] { return !session->isComparing() && session->isDiffCurrent() && !session->isSearching(); }));
+    }
+
+    const std::vector<TextRange>& shownMatches(PaneSide side) const { return widget->pane(side).searchMatches(); }
+    const std::optional<TextRange>& shownCurrentMatch(PaneSide side) const {
+        return widget->pane(side).currentSearchMatch();
     }
 
     std::unique_ptr<ComparisonSession> session;
@@ -46,9 +52,10 @@ TEST_F(ComparisonSessionSearchTest, OrdersHitsDownTheAlignedRowsAndStepsWithWrap
     };
     EXPECT_EQ(session->searchMatches(), expected);
     EXPECT_EQ(session->searchStatus(), "2 matches");
-    EXPECT_EQ(plain->searchMatches(PaneSide::left), (std::vector<TextRange>{{10, 13}}));
-    EXPECT_EQ(plain->searchMatches(PaneSide::right), (std::vector<TextRange>{{0, 3}}));
-    EXPECT_FALSE(plain->currentSearchMatch());
+    EXPECT_EQ(shownMatches(PaneSide::left), (std::vector<TextRange>{{10, 13}}));
+    EXPECT_EQ(shownMatches(PaneSide::right), (std::vector<TextRange>{{0, 3}}));
+    EXPECT_FALSE(shownCurrentMatch(PaneSide::left));
+    EXPECT_FALSE(shownCurrentMatch(PaneSide::right));
 
     struct Step {
         bool next;
@@ -67,9 +74,11 @@ TEST_F(ComparisonSessionSearchTest, OrdersHitsDownTheAlignedRowsAndStepsWithWrap
         EXPECT_EQ(session->currentSearchIndex(), steps[i].index);
         EXPECT_EQ(session->searchStatus(), steps[i].status);
         const Match& match = expected[steps[i].index];
-        ASSERT_FALSE(plain->revealedSearchMatches().empty());
-        EXPECT_EQ(plain->revealedSearchMatches().back(), std::pair(match.side, match.range));
-        EXPECT_EQ(plain->currentSearchMatch(), std::pair(match.side, match.range));
+        // Revealed: selected in its side.
+        EXPECT_EQ(widget->pane(match.side).textView()->selection(),
+                  (PaneSelection{static_cast<int>(match.range.lower), static_cast<int>(match.range.upper)}));
+        EXPECT_EQ(shownCurrentMatch(match.side), match.range);
+        EXPECT_FALSE(shownCurrentMatch(PaneSides::opposite(match.side)));
     }
 }
 
@@ -114,16 +123,16 @@ TEST_F(ComparisonSessionSearchTest, SearchesWhenShownWhenOptionsChangeAndOnNewRe
     settle();
 
     // An edit re-compares, and the hits follow the new text.
-    plain->edit(u"two two\n", PaneSide::left);
+    testing::edit(*session, u"two two\n", PaneSide::left);
     settle();
     EXPECT_EQ(session->searchMatches().size(), 3u);
-    EXPECT_EQ(plain->searchMatches(PaneSide::left), (std::vector<TextRange>{{0, 3}, {4, 7}}));
+    EXPECT_EQ(shownMatches(PaneSide::left), (std::vector<TextRange>{{0, 3}, {4, 7}}));
 
     session->hideSearch();
     EXPECT_FALSE(session->isSearchVisible());
     EXPECT_TRUE(session->searchMatches().empty());
-    EXPECT_TRUE(plain->searchMatches(PaneSide::left).empty());
-    EXPECT_TRUE(plain->searchMatches(PaneSide::right).empty());
+    EXPECT_TRUE(shownMatches(PaneSide::left).empty());
+    EXPECT_TRUE(shownMatches(PaneSide::right).empty());
 }
 
 TEST_F(ComparisonSessionSearchTest, MenuCommandsReachTheSession) {

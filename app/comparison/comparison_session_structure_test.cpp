@@ -28,7 +28,6 @@ using testing::run;
 
 class ComparisonSessionStructureTest : public testing::ComparisonSessionFixture {
 protected:
-    std::unique_ptr<ComparisonSession> makeSession() { return makePlainSession(); }
     void loadBoth(ComparisonSession& session, const std::string& leftName, const std::string& left,
                   const std::string& rightName, const std::string& right) {
         run(session.load(folder.write("l/" + leftName, left), PaneSide::left));
@@ -54,7 +53,7 @@ TEST_F(ComparisonSessionStructureTest, TheStructureViewComparesByKeyAndFollowsEd
     EXPECT_TRUE(std::holds_alternative<StructureStates::Compared>(*session->structureState()));
     EXPECT_EQ(session->structureSummaryText(), "Same structure and values");
 
-    plain->edit(u"{\"a\": ", PaneSide::right);
+    testing::edit(*session, u"{\"a\": ", PaneSide::right);
     settle(*session);
     ASSERT_TRUE(std::holds_alternative<StructureStates::Invalid>(*session->structureState()));
     EXPECT_EQ(std::get<StructureStates::Invalid>(*session->structureState()).side, PaneSide::right);
@@ -84,8 +83,8 @@ TEST_F(ComparisonSessionStructureTest, TheFormatAnswersParseEachTextOnceInTheBac
     }
     EXPECT_EQ(session->formatSniffCount(), 2);
 
-    plain->edit(u"<?xml version=\"1.0\"?><a/>", PaneSide::left);
-    plain->edit(u"<svg/>", PaneSide::right);
+    testing::edit(*session, u"<?xml version=\"1.0\"?><a/>", PaneSide::left);
+    testing::edit(*session, u"<svg/>", PaneSide::right);
     EXPECT_FALSE(session->isSniffingJSON());
     for (int refresh = 0; refresh < 5; ++refresh) {
         EXPECT_FALSE(session->isJSONComparison());
@@ -149,9 +148,9 @@ TEST_F(ComparisonSessionStructureTest, ASniffOfATextEditedMeanwhileIsDropped) {
     run(session->load(folder.write("a.txt", "[1, 2]"), PaneSide::left));
     run(session->load(folder.write("b.txt", "plain"), PaneSide::right));
     ASSERT_TRUE(testing::processEventsUntil([&] { return gate->calls == 1; }));
-    EXPECT_FALSE(session->isJSONComparison());  // not yet known
-    plain->edit(u"[1, 2", PaneSide::left);      // still opens like JSON, but no longer parses
-    plain->edit(u"[1, 2,", PaneSide::left);
+    EXPECT_FALSE(session->isJSONComparison());          // not yet known
+    testing::edit(*session, u"[1, 2", PaneSide::left);  // still opens like JSON, but no longer parses
+    testing::edit(*session, u"[1, 2,", PaneSide::left);
     gate->open();
     settleSniffs(*session);
     EXPECT_EQ(gate->calls, 2);  // the two edits were sniffed once
@@ -159,7 +158,7 @@ TEST_F(ComparisonSessionStructureTest, ASniffOfATextEditedMeanwhileIsDropped) {
     EXPECT_TRUE(heard.empty());  // the first answer, yes, was for a text already gone
     EXPECT_FALSE(session->isJSONComparison());
 
-    plain->edit(u"[1, 2, 3]", PaneSide::left);
+    testing::edit(*session, u"[1, 2, 3]", PaneSide::left);
     settleSniffs(*session);
     EXPECT_EQ(heard, std::vector<bool>{true});
     EXPECT_EQ(gate->calls, 3);
@@ -167,7 +166,7 @@ TEST_F(ComparisonSessionStructureTest, ASniffOfATextEditedMeanwhileIsDropped) {
 
 // A swap takes each side's answer along, and a text without a file is highlighted by its own.
 TEST_F(ComparisonSessionStructureTest, SwappedSidesKeepTheirAnswers) {
-    auto session = makeSession();
+    auto session = makeEditorSession();
     run(session->pasteText(u"plain", PaneSide::left));
     run(session->pasteText(u"{\"a\": 1}", PaneSide::right));
     settleSniffs(*session);
@@ -179,8 +178,8 @@ TEST_F(ComparisonSessionStructureTest, SwappedSidesKeepTheirAnswers) {
     EXPECT_EQ(session->language(PaneSide::right), nullptr);
     settleSniffs(*session);
     EXPECT_EQ(session->language(PaneSide::left), &SyntaxLanguage::json());
-    EXPECT_EQ(plain->syntaxLanguage(PaneSide::left), &SyntaxLanguage::json());
-    EXPECT_EQ(plain->syntaxLanguage(PaneSide::right), nullptr);
+    EXPECT_EQ(widget->pane(PaneSide::left).syntaxLanguage(), &SyntaxLanguage::json());
+    EXPECT_EQ(widget->pane(PaneSide::right).syntaxLanguage(), nullptr);
     EXPECT_EQ(session->formatSniffCount(), sniffs);
 }
 
@@ -189,28 +188,28 @@ TEST_F(ComparisonSessionStructureTest, FormattingIsOneUndoStepAcrossTheSidesThat
     loadBoth(*session, "a.json", "{\"b\":1}", "b.json", "[1,2]");
     EXPECT_TRUE(session->isJSONComparison());
     EXPECT_FALSE(session->isXMLComparison());
-    const int steps = plain->undoStack()->count();
+    const int steps = session->undoStack().count();
     EXPECT_TRUE(session->formatJSON(/*sortKeys=*/false));
-    EXPECT_EQ(plain->text(PaneSide::left), u"{\n  \"b\": 1\n}\n");
-    EXPECT_EQ(plain->text(PaneSide::right), u"[\n  1,\n  2\n]\n");
-    EXPECT_EQ(plain->undoStack()->count(), steps + 1);
-    EXPECT_EQ(plain->undoStack()->undoText(), "Format JSON");
-    plain->undoStack()->undo();
-    EXPECT_EQ(plain->text(PaneSide::left), u"{\"b\":1}");
-    EXPECT_EQ(plain->text(PaneSide::right), u"[1,2]");
+    EXPECT_EQ(session->text(PaneSide::left).str(), u"{\n  \"b\": 1\n}\n");
+    EXPECT_EQ(session->text(PaneSide::right).str(), u"[\n  1,\n  2\n]\n");
+    EXPECT_EQ(session->undoStack().count(), steps + 1);
+    EXPECT_EQ(session->undoStack().undoText(), "Format JSON");
+    session->undoStack().undo();
+    EXPECT_EQ(session->text(PaneSide::left).str(), u"{\"b\":1}");
+    EXPECT_EQ(session->text(PaneSide::right).str(), u"[1,2]");
 
     // A locked side is left out; a broken side stops the command before anything changes.
     session->toggleLock(PaneSide::left);
     EXPECT_TRUE(session->formatJSON(/*sortKeys=*/true));
-    EXPECT_EQ(plain->text(PaneSide::left), u"{\"b\":1}");
-    EXPECT_EQ(plain->undoStack()->undoText(), "Format JSON and Sort Keys");
+    EXPECT_EQ(session->text(PaneSide::left).str(), u"{\"b\":1}");
+    EXPECT_EQ(session->undoStack().undoText(), "Format JSON and Sort Keys");
     session->toggleLock(PaneSide::left);
-    plain->edit(u"[1,", PaneSide::right);
+    testing::edit(*session, u"[1,", PaneSide::right);
     EXPECT_FALSE(session->formatJSON(/*sortKeys=*/false));
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0].kind, "message");
     EXPECT_EQ(alerts.shown[0].message, "The right side isn't valid JSON.");
-    EXPECT_EQ(plain->text(PaneSide::left), u"{\"b\":1}");
+    EXPECT_EQ(session->text(PaneSide::left).str(), u"{\"b\":1}");
 }
 
 TEST_F(ComparisonSessionStructureTest, BackInTheTextViewARunningJobStillEnds) {
@@ -249,11 +248,11 @@ TEST_F(ComparisonSessionStructureTest, FormattingLeavesAnArchivesReadOnlyCopyAlo
     auto session = makeSession();
     run(session->load(folder.write("cache/Brindleaf/Archives/5E1A/a.json", "{\"a\":1}"), PaneSide::left));
     run(session->load(folder.write("b.json", "{\"b\":1}"), PaneSide::right));
-    ASSERT_TRUE(plain->isReadOnly(PaneSide::left));
+    ASSERT_TRUE(session->isReadOnly(PaneSide::left));
     EXPECT_TRUE(session->formatJSON(/*sortKeys=*/false));
-    EXPECT_EQ(plain->text(PaneSide::left), u"{\"a\":1}");
+    EXPECT_EQ(session->text(PaneSide::left).str(), u"{\"a\":1}");
     EXPECT_FALSE(session->left().isDirty);
-    EXPECT_EQ(plain->text(PaneSide::right), u"{\n  \"b\": 1\n}\n");
+    EXPECT_EQ(session->text(PaneSide::right).str(), u"{\n  \"b\": 1\n}\n");
 }
 
 TEST_F(ComparisonSessionStructureTest, XmlIsFormattedToo) {
@@ -261,11 +260,11 @@ TEST_F(ComparisonSessionStructureTest, XmlIsFormattedToo) {
     loadBoth(*session, "a.xml", "<?xml version=\"1.0\"?><a><b/></a>", "b.xml", "<r><s/></r>");
     EXPECT_TRUE(session->isXMLComparison());
     EXPECT_TRUE(session->formatXML());
-    EXPECT_NE(plain->text(PaneSide::left), u"<?xml version=\"1.0\"?><a><b/></a>");
-    EXPECT_EQ(plain->undoStack()->undoText(), "Format XML");
+    EXPECT_NE(session->text(PaneSide::left).str(), u"<?xml version=\"1.0\"?><a><b/></a>");
+    EXPECT_EQ(session->undoStack().undoText(), "Format XML");
     EXPECT_TRUE(alerts.shown.empty());
     // A side that is not XML at all stops the command.
-    plain->edit(u"plain\n", PaneSide::right);
+    testing::edit(*session, u"plain\n", PaneSide::right);
     EXPECT_FALSE(session->formatXML());
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0].message, "The right side isn't valid XML.");

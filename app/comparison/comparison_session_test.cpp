@@ -28,8 +28,11 @@ using testing::run;
 
 class ComparisonSessionTest : public testing::ComparisonSessionFixture {
 protected:
-    std::unique_ptr<ComparisonSession> makeSession() {
-        auto session = makePlainSession();
+    std::unique_ptr<ComparisonSession> makeSession() { return exporting(ComparisonSessionFixture::makeSession()); }
+    std::unique_ptr<ComparisonSession> makeEditorSession() {
+        return exporting(ComparisonSessionFixture::makeEditorSession());
+    }
+    std::unique_ptr<ComparisonSession> exporting(std::unique_ptr<ComparisonSession> session) {
         session->setTextExporter(
             [this](const std::string& text, const std::string& name, const std::string& type, QWidget*) {
                 exported.push_back({text, name, type});
@@ -131,32 +134,31 @@ TEST_F(ComparisonSessionTest, OptionsAreReadStoredAndOnlyAChangeRecompares) {
 }
 
 TEST_F(ComparisonSessionTest, ViewSettingsAreStoredOnEveryWriteAndReachTheEditor) {
-    auto session = makeSession();
+    auto session = makeEditorSession();
     QSignalSpy wrapSpy(session.get(), &ComparisonSession::wrapsLinesChanged);
-    const int rebuilds = plain->rebuildCount();
-    session->setWrapsLines(false);  // equal: stored, no notice, no rebuild
+    session->setWrapsLines(false);  // equal: stored, no notice
     EXPECT_EQ(AppDefaults::shared().boolValue("WrapLines"), false);
     EXPECT_EQ(wrapSpy.count(), 0);
-    EXPECT_EQ(plain->rebuildCount(), rebuilds);
+    EXPECT_FALSE(widget->wrapsLines());
     session->setWrapsLines(true);
     EXPECT_EQ(wrapSpy.count(), 1);
-    EXPECT_TRUE(plain->wrapsLines());
+    EXPECT_TRUE(widget->wrapsLines());
 
     session->setContextLines(7);
     EXPECT_EQ(AppDefaults::shared().integerValue("FoldContextLines"), 7);
-    EXPECT_EQ(plain->foldContext(), 7);
+    EXPECT_EQ(widget->foldContext(), 7);
     session->setShowsWhitespace(true);
     EXPECT_EQ(AppDefaults::shared().boolValue("ShowWhitespace"), true);
-    EXPECT_TRUE(plain->showsInvisibles());
+    EXPECT_TRUE(widget->showsInvisibles());
     session->setSyncsHorizontalScrolling(false);
     EXPECT_EQ(AppDefaults::shared().boolValue("SyncHorizontalScrolling"), false);
-    EXPECT_FALSE(plain->syncsHorizontalScrolling());
+    EXPECT_FALSE(widget->syncsHorizontalScrolling());
     session->setSyntaxHighlightingEnabled(false);
     EXPECT_EQ(AppDefaults::shared().boolValue("SyntaxHighlighting"), false);
     session->setDetectsMovedLines(false);
     EXPECT_EQ(AppDefaults::shared().boolValue("DetectMovedLines"), false);
     session->setShowsOnlyDifferences(true);
-    EXPECT_TRUE(plain->showsOnlyDifferences());
+    EXPECT_TRUE(widget->showsOnlyDifferences());
     EXPECT_FALSE(AppDefaults::shared().contains("ShowsOnlyDifferences"));
 }
 
@@ -240,7 +242,7 @@ TEST_F(ComparisonSessionTest, BinaryFilesAndDocumentsAndUntitledTextAndClearingF
     EXPECT_EQ(document.savedText, u"Dear reader,\nHello\n");
     EXPECT_TRUE(document.snapshot);
     EXPECT_FALSE(document.chosenEncoding);
-    EXPECT_TRUE(plain->isReadOnly(PaneSide::right));
+    EXPECT_TRUE(session->isReadOnly(PaneSide::right));
     EXPECT_FALSE(session->canReopen(PaneSide::right));
 
     const std::size_t recentItems = RecentItems::load(AppDefaults::shared()).size();
@@ -260,7 +262,7 @@ TEST_F(ComparisonSessionTest, BinaryFilesAndDocumentsAndUntitledTextAndClearingF
     EXPECT_FALSE(session->right().isLoaded());
     EXPECT_FALSE(session->right().cursor);
     EXPECT_EQ(session->textKind(PaneSide::right), PaneDocument::Kind::empty);
-    EXPECT_FALSE(plain->isReadOnly(PaneSide::right));
+    EXPECT_FALSE(session->isReadOnly(PaneSide::right));
 }
 
 TEST_F(ComparisonSessionTest, ALoadAtTheSizeLimitReadsAndOneByteMoreIsTooLarge) {
@@ -373,7 +375,7 @@ TEST_F(ComparisonSessionTest, ABinaryFileReopenedAsTextStartsLocked) {
     run(session->reopen(PaneSide::left, StringEncoding::isoLatin1));
     EXPECT_FALSE(session->left().binaryByteCount);
     EXPECT_TRUE(session->left().isLockedByUser);
-    EXPECT_TRUE(plain->isReadOnly(PaneSide::left));
+    EXPECT_TRUE(session->isReadOnly(PaneSide::left));
     EXPECT_FALSE(session->canSave(PaneSide::left));
     // A text file reopened in another encoding keeps its lock state.
     run(session->load(folder.write("latin.txt", "caf\xe9\n"), PaneSide::right));
@@ -395,7 +397,7 @@ TEST_F(ComparisonSessionTest, ARecentItemIsAddedOnlyWhenBothSidesHaveFiles) {
 TEST_F(ComparisonSessionTest, DiscardingEditsAsksWithTheSideAndTheReason) {
     auto session = makeSession();
     run(session->load(folder.write("a.txt", "a\n"), PaneSide::right));
-    plain->edit(u"edited\n", PaneSide::right);
+    testing::edit(*session, u"edited\n", PaneSide::right);
     EXPECT_TRUE(session->right().isDirty);
     alerts.answers = {1};
     EXPECT_FALSE(run(session->confirmDiscardingChanges(PaneSide::right, "Pasting text")));
@@ -405,7 +407,7 @@ TEST_F(ComparisonSessionTest, DiscardingEditsAsksWithTheSideAndTheReason) {
     EXPECT_EQ(alerts.shown[0].buttons, (std::vector<std::string>{"Discard Changes", "Cancel"}));
     EXPECT_EQ(alerts.shown[0].destructiveIndex, 0);
     // Undoing back to the saved text makes the side clean.
-    plain->edit(u"a\n", PaneSide::right);
+    testing::edit(*session, u"a\n", PaneSide::right);
     EXPECT_FALSE(session->right().isDirty);
     EXPECT_TRUE(run(session->confirmDiscardingChanges(PaneSide::right, "Pasting text")));
     EXPECT_EQ(alerts.shown.size(), 1u);
@@ -419,8 +421,8 @@ TEST_F(ComparisonSessionTest, PastingIntoAnEditableFileReplacesItsTextAsOneUndoS
     EXPECT_EQ(session->left().url, path);
     EXPECT_TRUE(session->left().isDirty);
     EXPECT_EQ(session->text(PaneSide::left).str(), u"new\n");
-    ASSERT_EQ(plain->undoStack()->count(), 1);
-    EXPECT_EQ(plain->undoStack()->undoText(), "Paste Text");
+    ASSERT_EQ(session->undoStack().count(), 1);
+    EXPECT_EQ(session->undoStack().undoText(), "Paste Text");
 }
 
 TEST_F(ComparisonSessionTest, StartingNewTextAsksOnlyForAnEditedSideAndFocusesIt) {
@@ -429,10 +431,10 @@ TEST_F(ComparisonSessionTest, StartingNewTextAsksOnlyForAnEditedSideAndFocusesIt
     EXPECT_TRUE(alerts.shown.empty());
     EXPECT_TRUE(session->right().isUntitled);
     EXPECT_FALSE(session->right().isDirty);
-    EXPECT_EQ(plain->focusedSide(), PaneSide::right);
-    EXPECT_FALSE(plain->isReadOnly(PaneSide::right));
+    EXPECT_EQ(session->focusedSide(), PaneSide::right);
+    EXPECT_FALSE(session->isReadOnly(PaneSide::right));
 
-    plain->edit(u"typed", PaneSide::right);
+    testing::edit(*session, u"typed", PaneSide::right);
     alerts.answers = {1};
     run(session->startUntitledText(PaneSide::right));
     ASSERT_EQ(alerts.shown.size(), 1u);
@@ -445,9 +447,9 @@ TEST_F(ComparisonSessionTest, StartingNewTextAsksOnlyForAnEditedSideAndFocusesIt
 TEST_F(ComparisonSessionTest, FiveEditsATenthOfASecondApartGiveOneComparison) {
     auto session = makeSession();
     loadBoth(*session, "a\nb\n", "a\nc\n");
-    const int before = plain->showComparisonCount();
+    QSignalSpy applied(session.get(), &ComparisonSession::comparisonApplied);
     for (int i = 0; i < 5; ++i) {
-        plain->edit(u"a\nb\n" + std::u16string(static_cast<std::size_t>(i + 1), u'x'), PaneSide::left);
+        testing::edit(*session, u"a\nb\n" + std::u16string(static_cast<std::size_t>(i + 1), u'x'), PaneSide::left);
         EXPECT_TRUE(session->isComparing());
         EXPECT_FALSE(session->isDiffCurrent());
         QElapsedTimer timer;
@@ -455,7 +457,7 @@ TEST_F(ComparisonSessionTest, FiveEditsATenthOfASecondApartGiveOneComparison) {
         testing::processEventsUntil([&] { return timer.elapsed() >= 100; });
     }
     settle(*session);
-    EXPECT_EQ(plain->showComparisonCount(), before + 1);
+    EXPECT_EQ(applied.count(), 1);
     EXPECT_TRUE(session->isDiffCurrent());
     EXPECT_TRUE(session->left().isDirty);
 }
@@ -466,7 +468,7 @@ TEST_F(ComparisonSessionTest, AResultForTextsEditedSinceIsNeverShown) {
     QSignalSpy applied(session.get(), &ComparisonSession::comparisonApplied);
     session->scheduleComparison();
     // An edit before the run reports raises the generation; its own comparison is the one shown.
-    plain->edit(u"b\n", PaneSide::left);
+    testing::edit(*session, u"b\n", PaneSide::left);
     settle(*session);
     EXPECT_EQ(applied.count(), 1);
     EXPECT_EQ(session->summaryText(), "Files are identical");
@@ -570,26 +572,26 @@ TEST_F(ComparisonSessionTest, TheSelectedDifferenceIsClampedToTheNewComparison) 
     loadBoth(*session, "1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n", "x\n2\nx\n4\nx\n6\nx\n8\nx\n10\nx\n");
     ASSERT_EQ(session->diff()->differences().size(), 6u);
     session->setCurrentDifference(5);
-    plain->edit(u"x\n2\nx\n4\nx\n6\n7\n8\n9\n10\n11\n", PaneSide::left);
+    testing::edit(*session, u"x\n2\nx\n4\nx\n6\n7\n8\n9\n10\n11\n", PaneSide::left);
     settle(*session);
     ASSERT_EQ(session->diff()->differences().size(), 3u);
     EXPECT_EQ(session->currentDifference(), 2);
     EXPECT_EQ(session->differencePositionText(), "3 of 3");
-    plain->edit(u"x\n2\nx\n4\nx\n6\nx\n8\nx\n10\nx\n", PaneSide::left);
+    testing::edit(*session, u"x\n2\nx\n4\nx\n6\nx\n8\nx\n10\nx\n", PaneSide::left);
     settle(*session);
     EXPECT_FALSE(session->currentDifference());
     EXPECT_FALSE(session->differencePositionText());
 }
 
 TEST_F(ComparisonSessionTest, OnlyTheUsersCaretSelectsADifference) {
-    auto session = makeSession();
+    auto session = makeEditorSession();
     loadBoth(*session, "a\nb\nc\nd\n", "a\nx\nc\ny\n");
-    plain->moveCursor(3, 0, PaneSide::right, /*byUser=*/false);
+    widget->goToLine(1, PaneSide::right);  // moved by program, the window not even active
     EXPECT_FALSE(session->currentDifference());
-    EXPECT_EQ(session->right().cursor, (ComparisonSession::CursorPosition{4, 1}));
-    plain->moveCursor(3, 0, PaneSide::right, /*byUser=*/true);
+    EXPECT_EQ(session->right().cursor, (ComparisonSession::CursorPosition{2, 1}));
+    testing::userPlacesCaret(*session, 3, PaneSide::right);
     EXPECT_EQ(session->currentDifference(), 1);
-    plain->moveCursor(0, 0, PaneSide::left, /*byUser=*/true);  // no difference there: the selection stays
+    testing::userPlacesCaret(*session, 0, PaneSide::left);  // no difference there: the selection stays
     EXPECT_EQ(session->currentDifference(), 1);
 }
 
@@ -607,29 +609,30 @@ TEST_F(ComparisonSessionTest, MovedLinesFollowTheSetting) {
 // --- Languages ---
 
 TEST_F(ComparisonSessionTest, PastedJsonIsHighlightedAsJsonBelowTheSniffLimit) {
-    auto session = makeSession();
+    auto session = makeEditorSession();
+    testing::activeEditor(*session);
     run(session->pasteText(u"{\"a\": [1, 2]}", PaneSide::left));
     run(session->pasteText(u"plain", PaneSide::right));
     settle(*session);
     EXPECT_EQ(session->language(PaneSide::left), &SyntaxLanguage::json());
-    EXPECT_EQ(plain->syntaxLanguage(PaneSide::left), &SyntaxLanguage::json());
+    EXPECT_EQ(widget->pane(PaneSide::left).syntaxLanguage(), &SyntaxLanguage::json());
     EXPECT_EQ(session->syntaxLanguageName(), "Plain Text");  // the focused right side
-    plain->focus(PaneSide::left);
+    testing::userFocuses(*session, PaneSide::left);
     EXPECT_EQ(session->syntaxLanguageName(), "JSON");
 
     std::u16string big = u"[" + std::u16string(ComparisonSession::kJsonSniffLimit - 2, u' ') + u"]";
     ASSERT_EQ(big.size(), ComparisonSession::kJsonSniffLimit);
-    plain->edit(big, PaneSide::left);
+    testing::edit(*session, big, PaneSide::left);
     EXPECT_EQ(session->language(PaneSide::left), nullptr);
-    plain->edit(big.substr(1), PaneSide::left);  // one unit shorter, though no longer JSON
-    plain->edit(u"[" + std::u16string(ComparisonSession::kJsonSniffLimit - 3, u' ') + u"]", PaneSide::left);
+    testing::edit(*session, big.substr(1), PaneSide::left);  // one unit shorter, though no longer JSON
+    testing::edit(*session, u"[" + std::u16string(ComparisonSession::kJsonSniffLimit - 3, u' ') + u"]", PaneSide::left);
     ASSERT_TRUE(testing::processEventsUntil([&] { return !session->isSniffingJSON(); }));
     EXPECT_EQ(session->language(PaneSide::left), &SyntaxLanguage::json());
-    EXPECT_EQ(plain->syntaxLanguage(PaneSide::left), &SyntaxLanguage::json());
+    EXPECT_EQ(widget->pane(PaneSide::left).syntaxLanguage(), &SyntaxLanguage::json());
 
     session->setSyntaxHighlightingEnabled(false);
     EXPECT_EQ(session->syntaxLanguageName(), "Plain Text");
-    EXPECT_EQ(plain->syntaxLanguage(PaneSide::left), nullptr);
+    EXPECT_EQ(widget->pane(PaneSide::left).syntaxLanguage(), nullptr);
 }
 
 TEST_F(ComparisonSessionTest, ChoosingALanguageRecomparesOnlyWhenCommentsAreIgnored) {
@@ -661,7 +664,7 @@ TEST_F(ComparisonSessionTest, WithTheFocusedSideBinaryAndTheOtherEmptyTheLanguag
 // --- Status texts and exports ---
 
 TEST_F(ComparisonSessionTest, OptionsSummaryListsTheActiveOptionsInOrder) {
-    auto session = makeSession();
+    auto session = makeEditorSession();
     EXPECT_FALSE(session->optionsSummary());
     session->setOptions(DiffOptions{.whitespace = WhitespaceComparison::ignoreAll,
                                     .ignoreCase = true,
@@ -676,19 +679,48 @@ TEST_F(ComparisonSessionTest, OptionsSummaryListsTheActiveOptionsInOrder) {
     EXPECT_EQ(session->optionsSummary(), "Ignore Indentation · Ignoring text matching 1 rule");
     session->setOptions(DiffOptions{});
     session->setWrapsLines(true);
-    plain->setWrappingLimited(true);
+    EXPECT_FALSE(session->optionsSummary());
+    run(session->pasteText(std::u16string(30'000, u'\n'), PaneSide::left));  // one line more than wraps
+    settle(*session);
     EXPECT_EQ(session->optionsSummary(),
               "Wrapping is off for files over " + QLocale().toString(30000).toStdString() + " lines");
 }
 
-TEST_F(ComparisonSessionTest, WindowTitlesAndCursorTexts) {
+// With no editor nothing shows the texts: the session takes the focus it asks for itself, a hit's
+// row is its line, and wrapping is never refused.
+TEST_F(ComparisonSessionTest, ASessionWithoutAnEditorRunsAlone) {
     auto session = makeSession();
+    EXPECT_EQ(session->editor(), nullptr);
+    run(session->pasteText(u"one\ntwo\n", PaneSide::right));
+    EXPECT_EQ(session->focusedSide(), PaneSide::right);
+    run(session->pasteText(u"two\n", PaneSide::left));
+    EXPECT_EQ(session->focusedSide(), PaneSide::left);
+    settle(*session);
+    EXPECT_EQ(session->summaryText(), "1 difference");
+
+    session->showSearch();
+    session->setSearchQuery("two");
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !session->isSearching() && session->hasSearchMatches(); }));
+    using Match = ComparisonSession::SearchMatch;
+    EXPECT_EQ(session->searchMatches(), (std::vector<Match>{{.side = PaneSide::left, .range = {0, 3}, .row = 0},
+                                                            {.side = PaneSide::right, .range = {4, 7}, .row = 1}}));
+    session->findNext();
+    EXPECT_EQ(session->currentSearchIndex(), 0u);
+
+    session->setWrapsLines(true);
+    run(session->pasteText(std::u16string(30'000, u'\n'), PaneSide::left));
+    settle(*session);
+    EXPECT_FALSE(session->optionsSummary());
+}
+
+TEST_F(ComparisonSessionTest, WindowTitlesAndCursorTexts) {
+    auto session = makeEditorSession();
     run(session->pasteText(u"typed", PaneSide::left));
     EXPECT_EQ(session->windowTitle(), "Untitled");
     run(session->load(folder.write("b.txt", "b\n"), PaneSide::right));
     EXPECT_EQ(session->windowTitle(), "Untitled ↔ b.txt");
     EXPECT_EQ(session->cursorText(), "Left: Ln 1, Col 1");
-    plain->focus(PaneSide::right);
+    testing::userFocuses(*session, PaneSide::right);
     EXPECT_EQ(session->focusedSide(), PaneSide::right);
     EXPECT_EQ(session->cursorText(), "Right: Ln 1, Col 1");
 }
@@ -745,7 +777,7 @@ TEST_F(ComparisonSessionTest, ReportsNeedACurrentComparisonAndTitleTextsByName) 
     session->exportReport();
     ASSERT_EQ(exported.size(), 1u);
     EXPECT_EQ(exported[0].name, "Untitled comparison.html");
-    plain->edit(u"z\n", PaneSide::left);
+    testing::edit(*session, u"z\n", PaneSide::left);
     EXPECT_FALSE(session->reportHTML());
 }
 
@@ -797,7 +829,7 @@ TEST_F(ComparisonSessionTest, RequestsLoadTheirFilesAndLinkFolderComparisons) {
         run(session->handle(ComparisonRequest{.left = a, .right = b, .isTextComparison = true}));
         EXPECT_TRUE(session->left().isUntitled);
         EXPECT_TRUE(session->right().isUntitled);
-        EXPECT_EQ(plain->focusedSide(), PaneSide::left);
+        EXPECT_EQ(session->focusedSide(), PaneSide::left);
     }
 }
 
@@ -858,7 +890,7 @@ TEST_F(ComparisonSessionTest, ClosingAnEditedWindowAsksAndDontSaveCloses) {
     EXPECT_TRUE(window.close());  // nothing edited: closes at once
     window.show();
 
-    plain->edit(u"edited", PaneSide::right);
+    testing::edit(*session, u"edited", PaneSide::right);
     EXPECT_TRUE(window.isWindowModified());
     alerts.answers = {1};  // Cancel
     EXPECT_FALSE(window.close());
@@ -870,7 +902,7 @@ TEST_F(ComparisonSessionTest, ClosingAnEditedWindowAsksAndDontSaveCloses) {
     testing::processEventsUntil([] { return false; }, std::chrono::milliseconds(50));
     EXPECT_TRUE(window.isVisible());
 
-    plain->edit(u"edited too", PaneSide::left);
+    testing::edit(*session, u"edited too", PaneSide::left);
     alerts.answers = {2};  // Don't Save
     EXPECT_FALSE(window.close());
     ASSERT_TRUE(testing::processEventsUntil([&] { return !window.isVisible(); }));
@@ -887,7 +919,7 @@ TEST_F(ComparisonSessionTest, AnEditedWindowClosesForAQuitTheUserAgreedToWithout
     session->attach(&window);
     run(session->load(folder.write("a.txt", "a\n"), PaneSide::left));
     run(session->load(folder.write("b.txt", "b\n"), PaneSide::right));
-    plain->edit(u"edited", PaneSide::right);
+    testing::edit(*session, u"edited", PaneSide::right);
     alerts.answers = {1};  // "Discard Changes and Quit"
     // Ending the application closes its windows.
     AppDelegate::shared().setQuit([&window] { window.close(); });

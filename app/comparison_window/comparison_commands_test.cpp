@@ -347,13 +347,15 @@ TEST_F(ComparisonCommandsTest, TheMenuBarOfAComparisonWindowHoldsEveryItemInOrde
 namespace fs = std::filesystem;
 using testing::run;
 
-// The table with the comparison window's commands, over sessions with the widget-free editor.
+// The table with the comparison window's commands, over sessions alone (over the window's editor
+// where the user's focus or caret matters).
 class ComparisonTableTest : public testing::ComparisonSessionFixture {
 public:
     std::unique_ptr<ComparisonSession> loaded(std::string_view left, std::string_view right,
                                               const std::string& leftName = "left.txt",
-                                              const std::string& rightName = "right.txt") {
-        auto session = makePlainSession();
+                                              const std::string& rightName = "right.txt", bool inEditor = false) {
+        // Only the window's editor takes the user's focus and caret.
+        auto session = inEditor ? makeEditorSession() : makeSession();
         session->setBeeper([this] { recorder.calls.push_back("session beep"); });
         run(session->load(folder.write(leftName, left), PaneSide::left));
         run(session->load(folder.write(rightName, right), PaneSide::right));
@@ -544,14 +546,12 @@ TEST_F(ComparisonTableTest, EveryItemFollowsTheKeyWindow) {
 
     // The right pane was just edited; the re-comparison is pending. The carets sit on lines 3 and 4,
     // where an alignment already is.
-    auto edited = loaded("a\nb\nc\nd\ne\n", "a\nB\nc\nx\nd\ne\n", "e1.txt", "e2.txt");
+    auto edited = loaded("a\nb\nc\nd\ne\n", "a\nB\nc\nx\nd\ne\n", "e1.txt", "e2.txt", /*inEditor=*/true);
     edited->selectDifference(1, /*reveal=*/false);
     edited->setSyncPoints({SyncPoint{.left = 0, .right = 0}, SyncPoint{.left = 2, .right = 3}});
     settle(*edited);
-    plain->moveCursor(3, 0, PaneSide::right, /*byUser=*/true);
-    plain->focus(PaneSide::left);
-    plain->moveCursor(2, 0, PaneSide::left, /*byUser=*/true);
-    PlainSessionEditor* editedEditor = plain;  // edited last, so that its comparison stays pending
+    testing::userPlacesCaret(*edited, 3, PaneSide::right);
+    testing::userPlacesCaret(*edited, 2, PaneSide::left);
 
     // The focused left pane is locked by the user, only it is JSON, the last difference is selected.
     auto locked = loaded("[\n1,\n2,\n3\n]\n", "x\n9,\n2,\n8\n]\n", "left.json", "right.txt");
@@ -569,11 +569,11 @@ TEST_F(ComparisonTableTest, EveryItemFollowsTheKeyWindow) {
     git({"add", "-A"}, repo);
     git({"commit", "-q", "-m", "first"}, repo);
     folder.write("repo/doc.json", "{\"a\": 2}\n");
-    auto revision = makePlainSession();
+    auto revision = makeEditorSession();
     run(revision->handle(ComparisonRequest{.gitFile = file, .gitRevision = "HEAD"}));
     settle(*revision);
-    plain->focus(PaneSide::right);
-    plain->edit(u"{\"a\": 3}\n", PaneSide::right);
+    testing::userFocuses(*revision, PaneSide::right);
+    testing::edit(*revision, u"{\"a\": 3}\n", PaneSide::right);
     settle(*revision);
     revision->selectDifference(0, /*reveal=*/false);
     revision->setViewMode(ViewMode::structure);
@@ -581,7 +581,8 @@ TEST_F(ComparisonTableTest, EveryItemFollowsTheKeyWindow) {
     revision->setOptions({.whitespace = WhitespaceComparison::ignoreLeading, .ignoreCase = true});
     settle(*revision);
 
-    editedEditor->edit(u"a\nB\nc\nx\nd\ne\nf\n", PaneSide::right);
+    // Edited last, so that its comparison stays pending.
+    testing::edit(*edited, u"a\nB\nc\nx\nd\ne\nf\n", PaneSide::right);
 
     struct Case {
         const char* name;
@@ -646,7 +647,7 @@ TEST_F(ComparisonTableTest, EveryItemFollowsTheKeyWindow) {
 
 // The shortcuts in force for a key window: those of the shown items, each once.
 TEST_F(ComparisonTableTest, TheKeyMapHasNoDuplicates) {
-    auto session = makePlainSession();
+    auto session = makeSession();
     const MenuContext contexts[] = {{}, {.window = &window}, contextOf(*session)};
     for (const MenuContext& context : contexts) {
         std::map<QString, std::string> seen;
@@ -696,7 +697,7 @@ TEST_F(ComparisonTableTest, TheDifferenceCommandsUseAltAndTheArrows) {
 }
 
 TEST_F(ComparisonTableTest, TheGitPanelStartsBesideTheFocusedFile) {
-    auto session = makePlainSession();
+    auto session = makeSession();
     fs::path main = folder.write("src/main.c", "int main;\n");
     run(session->load(main, PaneSide::left));
     run(menus, "showGitChanges", contextOf(*session));
@@ -721,9 +722,9 @@ TEST_F(ComparisonTableTest, CompareCommandsCallTheKeySession) {
     EXPECT_EQ(recorder.calls, std::vector<std::string>{"beep"});
 
     run(menus, "copyDifferenceToLeft", context);
-    EXPECT_EQ(plain->text(PaneSide::left), u"1\nx\n2\ny\n3\nZ\n");
+    EXPECT_EQ(session->text(PaneSide::left).str(), u"1\nx\n2\ny\n3\nZ\n");
     run(menus, "copyAllToRight", context);
-    EXPECT_EQ(plain->text(PaneSide::right), u"1\nx\n2\ny\n3\nZ\n");
+    EXPECT_EQ(session->text(PaneSide::right).str(), u"1\nx\n2\ny\n3\nZ\n");
     run(menus, "removeAllAlignments", context);
     EXPECT_TRUE(session->syncPoints().empty());
     EXPECT_TRUE(session->isComparing() || !session->isDiffCurrent());  // compared again
@@ -787,15 +788,15 @@ TEST_F(ComparisonTableTest, TheFormatItemsFollowTheTextsAndFormat) {
 
     auto json = loaded("{\"a\":1}", "[1]", "j1.txt", "j2.txt");
     run(menus, "formatJSON", contextOf(*json));
-    EXPECT_EQ(plain->text(PaneSide::left), u"{\n  \"a\": 1\n}\n");
-    EXPECT_EQ(plain->text(PaneSide::right), u"[\n  1\n]\n");
+    EXPECT_EQ(json->text(PaneSide::left).str(), u"{\n  \"a\": 1\n}\n");
+    EXPECT_EQ(json->text(PaneSide::right).str(), u"[\n  1\n]\n");
     auto xml = loaded("<?xml version=\"1.0\"?><a><b/></a>", "<svg/>", "x1.txt", "x2.txt");
     run(menus, "formatXML", contextOf(*xml));
-    EXPECT_NE(plain->text(PaneSide::left), u"<?xml version=\"1.0\"?><a><b/></a>");
+    EXPECT_NE(xml->text(PaneSide::left).str(), u"<?xml version=\"1.0\"?><a><b/></a>");
 }
 
 TEST_F(ComparisonTableTest, ViewSwitchesReadAndWriteTheSession) {
-    auto session = makePlainSession();
+    auto session = makeEditorSession();
     MenuContext context = contextOf(*session);
     struct Switch {
         const char* id;
@@ -817,7 +818,7 @@ TEST_F(ComparisonTableTest, ViewSwitchesReadAndWriteTheSession) {
         EXPECT_EQ((session.get()->*s.read)(), !before);
         EXPECT_EQ(item(menus, s.id).checked(context), !before);
     }
-    EXPECT_TRUE(plain->wrapsLines());
+    EXPECT_TRUE(widget->wrapsLines());
 
     run(menus, "contextLines0", context);  // "None"
     EXPECT_EQ(session->contextLines(), 0);
@@ -858,7 +859,7 @@ TEST_F(ComparisonTableTest, FindCommandsUseTheFindBarOrTheTextFinder) {
 TEST_F(ComparisonTableTest, PrintNeedsAReportPage) {
     auto session = loaded("a\n", "b\n");
     MenuContext context = contextOf(*session);
-    plain->edit(u"c\n", PaneSide::right);  // the comparison is not current: no page
+    testing::edit(*session, u"c\n", PaneSide::right);  // the comparison is not current: no page
     EXPECT_FALSE(item(menus, "print").isEnabled(context));
     item(menus, "print").run(context, false);
     EXPECT_EQ(recorder.calls, std::vector<std::string>{"beep"});
@@ -870,11 +871,11 @@ TEST_F(ComparisonTableTest, PrintNeedsAReportPage) {
 }
 
 TEST_F(ComparisonTableTest, SavingTheFocusedEditedSideWritesItsFile) {
-    auto session = loaded("one\ntwo\nthree\n", "one\nTWO\nthree\n");
+    auto session = loaded("one\ntwo\nthree\n", "one\nTWO\nthree\n", "left.txt", "right.txt", /*inEditor=*/true);
     MenuContext context = contextOf(*session);
     EXPECT_FALSE(item(menus, "save").isEnabled(context));
-    plain->focus(PaneSide::right);
-    plain->edit(u"one\nTWO\nthree\nfour\n", PaneSide::right);
+    testing::userFocuses(*session, PaneSide::right);
+    testing::edit(*session, u"one\nTWO\nthree\nfour\n", PaneSide::right);
     run(menus, "save", context);
     ASSERT_TRUE(testing::processEventsUntil([&] { return !session->right().isDirty; }));
     EXPECT_EQ(testing::readFile(folder / "right.txt"), "one\nTWO\nthree\nfour\n");
@@ -899,7 +900,7 @@ TEST_F(ComparisonTableTest, CommandsReachTheSession) {
 }
 
 TEST_F(ComparisonTableTest, RemoveAlignmentFollowsTheFocusedCaretLine) {
-    auto session = loaded("one\ntwo\nthree\n", "one\nTWO\nthree\n");
+    auto session = loaded("one\ntwo\nthree\n", "one\nTWO\nthree\n", "left.txt", "right.txt", /*inEditor=*/true);
     MenuContext context = contextOf(*session);
     session->setSyncPoints({SyncPoint{.left = 2, .right = 1}});
     struct Case {
@@ -912,8 +913,7 @@ TEST_F(ComparisonTableTest, RemoveAlignmentFollowsTheFocusedCaretLine) {
                                            {PaneSide::right, 1, true},
                                            {PaneSide::right, 2, false}}) {
         SCOPED_TRACE(std::string(c.side == PaneSide::left ? "left" : "right") + " line " + std::to_string(c.line));
-        plain->focus(c.side);
-        plain->moveCursor(c.line, 0, c.side, /*byUser=*/true);
+        testing::userPlacesCaret(*session, c.line, c.side);
         EXPECT_EQ(item(menus, "removeAlignment").isEnabled(context), c.expected);
     }
     run(menus, "removeAllAlignments", context);
@@ -923,7 +923,7 @@ TEST_F(ComparisonTableTest, RemoveAlignmentFollowsTheFocusedCaretLine) {
 }
 
 TEST_F(ComparisonTableTest, PublishingMakesTheWindowDriveTheSessionUntilItIsGone) {
-    auto session = makePlainSession();
+    auto session = makeSession();
     ComparisonCommands::publish(*session, &window);
     EXPECT_EQ(FocusedSessions::shared().context(&window).session<ComparisonSession>(), session.get());
 
@@ -958,10 +958,10 @@ TEST_F(ComparisonTableTest, CommandsFollowTheSessionState) {
         "save saveAs exportPatch print copyAllToRight copyAllToLeft copyDifferenceToRight swapSides lockRightSide "
         "nextChangedFile formatJSON compareStructure";
     const std::vector<Case> cases = {
-        {"nothing loaded", [](ComparisonTableTest& t) { return t.makePlainSession(); }, ""},
+        {"nothing loaded", [](ComparisonTableTest& t) { return t.makeSession(); }, ""},
         {"one side loaded",
          [](ComparisonTableTest& t) {
-             auto s = t.makePlainSession();
+             auto s = t.makeSession();
              run(s->load(t.folder.write("left.txt", "a\n"), PaneSide::left));
              return s;
          },
@@ -985,9 +985,9 @@ TEST_F(ComparisonTableTest, CommandsFollowTheSessionState) {
          "saveAs exportPatch print copyAllToRight copyAllToLeft swapSides lockRightSide formatJSON compareStructure"},
         {"the focused right side edited, not yet compared again",
          [](ComparisonTableTest& t) {
-             auto s = t.loaded("one\ntwo\n", "one\nTWO\n");
-             t.plain->focus(PaneSide::right);
-             t.plain->edit(u"one\nTWO\nthree\n", PaneSide::right);
+             auto s = t.loaded("one\ntwo\n", "one\nTWO\n", "left.txt", "right.txt", /*inEditor=*/true);
+             testing::userFocuses(*s, PaneSide::right);
+             testing::edit(*s, u"one\nTWO\nthree\n", PaneSide::right);
              return s;
          },
          "save saveAs exportPatch copyAllToRight copyAllToLeft swapSides lockRightSide"},
@@ -1021,7 +1021,7 @@ TEST_F(ComparisonTableTest, TheChangedFileCommandsFollowTheFolderComparison) {
                          .right = folder.write(fs::path("R") / name, std::string("right ") + name)});
     }
     auto listed = std::make_unique<testing::ListedFolderSession>(std::move(files));
-    auto session = makePlainSession();
+    auto session = makeSession();
     run(session->handle(ComparisonRequest{.left = listed->files[0].left,
                                           .right = listed->files[0].right,
                                           .folderSession = listed->id,

@@ -251,7 +251,7 @@ TEST_F(ComparisonWindowTest, AnEditSavedWithTheKeyKeepsTheFilesEncodingAndLineEn
 
     PaneEditStep::replaceAll(window->editor().undoManager(), window->editor().pane(PaneSide::right).paneText(),
                              u"one\ntwo\nthree\n", QStringLiteral("Typing"));
-    window->session().editor().focus(PaneSide::right);
+    window->session().editor()->focus(PaneSide::right);
     ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().right().isDirty; }));
     EXPECT_FALSE(child<QWidget>(*header(*window, PaneSide::right), "comparisonEditedBadge")->isHidden());
     EXPECT_TRUE(child<QWidget>(*header(*window, PaneSide::right), "comparisonSaveFileButton")->isEnabled());
@@ -489,7 +489,7 @@ TEST_F(ComparisonWindowTest, TheSaveMessageOfANameWithALineBreakStaysOnOneLine) 
         auto window = openCompared(folder.write("left.txt", "one\n"), folder.write(c.name, "two\n"));
         PaneEditStep::replaceAll(window->editor().undoManager(), window->editor().pane(PaneSide::right).paneText(),
                                  u"three\n", QStringLiteral("Typing"));
-        window->session().editor().focus(PaneSide::right);
+        window->session().editor()->focus(PaneSide::right);
         ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().right().isDirty; }));
         window->session().saveFocusedPane();
         ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().lastSaveMessage().has_value(); }));

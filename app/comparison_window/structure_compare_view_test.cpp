@@ -51,7 +51,7 @@ class StructureCompareViewTest : public testing::ComparisonSessionFixture {
 protected:
     void SetUp() override {
         ComparisonSessionFixture::SetUp();
-        session = makePlainSession();
+        session = makeSession();
     }
     void TearDown() override {
         view.reset();
@@ -166,7 +166,7 @@ TEST_F(StructureCompareViewTest, EqualAndEmptyDocumentsShowNoDifferencesWhenFilt
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        session = makePlainSession();
+        session = makeSession();
         show("a.json", c.text, "b.json", c.text);
         EXPECT_EQ(child<QLabel>(*view, "comparisonStructureSummary")->text(), "Same structure and values");
         for (bool only : {false, true}) {
@@ -351,7 +351,7 @@ TEST_F(StructureCompareViewTest, TheTitleNamesBothFormatsWhenTheyDiffer) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        session = makePlainSession();
+        session = makeSession();
         show(c.leftName, c.left, c.rightName, c.right);
         EXPECT_EQ(child<QLabel>(*view, "comparisonStructureFormatTitle")->text().toStdString(), c.title);
         view.reset();
@@ -370,7 +370,7 @@ TEST_F(StructureCompareViewTest, AnUnreadableSideIsNamedAndShowTextReturnsToTheT
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        session = makePlainSession();
+        session = makeSession();
         show("a.json", c.left, "b.json", c.right);
         EXPECT_EQ(view->display(), Display::invalid);
         EXPECT_EQ(child<QLabel>(*view, "unreadableSideTitle")->text().toStdString(), c.title);
@@ -442,7 +442,7 @@ TEST_F(StructureCompareViewTest, ACopiedValueIsWholeAndReadsBackAsTheSameTree) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        session = makePlainSession();
+        session = makeSession();
         show("a.json", c.left, "b.json", "{\"v\": 0}");
         const int row = rowNamed("v");
         const std::vector<std::pair<std::string, std::string>> copies = menuCopies(row);
@@ -479,7 +479,7 @@ TEST_F(StructureCompareViewTest, LongScalarsAreCutAtWholeCharacters) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        session = makePlainSession();
+        session = makeSession();
         const QString text = repeated(c.piece, c.count);
         const std::string json = "{\"v\": \"" + text.toStdString() + "\"}";
         show("a.json", json, "b.json", "{\"v\": 1}");
@@ -508,7 +508,7 @@ TEST_F(StructureCompareViewTest, AReComparisonKeepsTheResultOnScreenAndTheBranch
     ASSERT_EQ(view->selection(), data(rowNamed("s"), Model::IdRole).toString().toStdString());
     EXPECT_EQ(outline(), (std::vector<std::string>{"c@0", "s@0+", "k@1"}));
 
-    plain->edit(u"{\"c\": {\"k\": 3}, \"s\": {\"k\": 1}, \"t\": 0}", PaneSide::right);
+    testing::edit(*session, u"{\"c\": {\"k\": 3}, \"s\": {\"k\": 1}, \"t\": 0}", PaneSide::right);
     EXPECT_EQ(view->display(), Display::table);
     settle();
     EXPECT_EQ(outline(), (std::vector<std::string>{"c@0", "s@0+", "k@1", "t@0"}));
