@@ -103,6 +103,11 @@ void CompareEditorController::showTexts(PaneText& left, PaneText& right) {
     leftPane().showText(left);
     rightPane().showText(right);
     m_isPerformingProgrammaticChange = false;
+    forgetComparison();
+}
+
+void CompareEditorController::forgetComparison() {
+    // What was compared no longer stands: the rows are laid out again as for texts alone.
     m_layout.reset();
     m_inlineChanges.clear();
     m_currentDifference.reset();
@@ -149,11 +154,7 @@ void CompareEditorController::showDocument(PaneDocument::Kind kind, PaneSide sid
     m_isPerformingProgrammaticChange = true;
     pane(side).showDocument(kind);
     m_isPerformingProgrammaticChange = false;
-    m_layout.reset();
-    m_inlineChanges.clear();
-    m_currentDifference.reset();
-    m_expandedFolds.clear();
-    rebuildGeometry();
+    forgetComparison();
     if (m_gutter) m_gutter->update();
 }
 

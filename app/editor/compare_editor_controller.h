@@ -121,6 +121,8 @@ public:
 
     // Row alignment and folding.
     void rebuildGeometry();
+    // Drops the shown comparison after a side shows another text.
+    void forgetComparison();
     std::vector<Fold> folds(IndexRange rows) const;
     bool expandFold(double y);
     void expandFolds(std::int64_t line, PaneSide side);
