@@ -146,7 +146,9 @@ ByteListView::ByteListView(ByteSession& session, QWidget* parent) : QListView(pa
     setFocusPolicy(Qt::StrongFocus);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Rows wider than a small screen scroll sideways; the window's header follows them.
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setModel(new ByteRowModel(session, this));
     setItemDelegate(new ByteRowDelegate(session, *this));
     connect(&session, &ByteSession::currentChanged, this, [this] {

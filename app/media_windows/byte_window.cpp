@@ -6,6 +6,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -134,13 +137,30 @@ ByteWindow::ByteWindow(std::optional<HexRequest> request, QWidget* parent) : QMa
         lines->addWidget(*size);
         headerRow->addWidget(block, 1);
     }
-    column->addWidget(header);
+    // The header scrolls sideways with the rows when the window is narrower than they are.
+    m_header = new QScrollArea(m_loaded);
+    m_header->setObjectName("byteHeaderArea");
+    m_header->setFrameShape(QFrame::NoFrame);
+    m_header->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_header->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_header->setWidgetResizable(true);
+    m_header->setWidget(header);
+    m_header->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    column->addWidget(m_header);
     column->addWidget(ViewText::divider(m_loaded));
     m_rows = new ByteListView(*session, m_loaded);
     for (QWidget* block : {m_leftName->parentWidget(), m_rightName->parentWidget()})
         block->setMinimumWidth(m_rows->sideMinimumWidth());
-    m_area->setMinimumWidth(std::max(kMinimumWidth, 2 * ByteListView::kInset + ByteListView::kOffsetWidth +
-                                                        2 * m_rows->sideMinimumWidth() + scrollBar));
+    m_header->setFixedHeight(header->sizeHint().height());
+    connect(m_rows->horizontalScrollBar(), &QScrollBar::valueChanged, m_header->horizontalScrollBar(),
+            &QScrollBar::setValue);
+    // At least the rows' natural width, but never wider than the screen leaves room for (a 1024-pixel
+    // screen, a scaled one): there the rows scroll sideways.
+    int least = std::max(kMinimumWidth, 2 * ByteListView::kInset + ByteListView::kOffsetWidth +
+                                            2 * m_rows->sideMinimumWidth() + scrollBar);
+    if (QScreen* screen = this->screen())
+        least = std::min(least, screen->availableGeometry().width() - kFrameAllowance);
+    m_area->setMinimumWidth(least);
     column->addWidget(m_rows, 1);
     column->addWidget(ViewText::divider(m_loaded));
     auto* status = new QWidget(m_loaded);

@@ -10,6 +10,7 @@
 
 class QAction;
 class QLabel;
+class QScrollArea;
 class QStackedWidget;
 class QToolBar;
 
@@ -28,12 +29,15 @@ class ByteWindow : public QMainWindow {
 public:
     static constexpr int kMinimumWidth = 1060;
     static constexpr int kMinimumHeight = 420;
+    // The window's side borders, which the content's least width leaves room for on a small screen.
+    static constexpr int kFrameAllowance = 16;
 
     explicit ByteWindow(std::optional<HexRequest> request, QWidget* parent = nullptr);
     ~ByteWindow() override;
 
     ByteSession* session() const { return m_session.get(); }
     ByteListView* rows() const { return m_rows; }
+    QScrollArea* header() const { return m_header; }
     QToolBar* toolbar() const { return m_toolbar; }
     // What stands in the content area now.
     QWidget* content() const;
@@ -58,6 +62,7 @@ private:
     QLabel* m_leftSize = nullptr;
     QLabel* m_rightName = nullptr;
     QLabel* m_rightSize = nullptr;
+    QScrollArea* m_header = nullptr;
     ByteListView* m_rows = nullptr;
     QLabel* m_summary = nullptr;
     QLabel* m_note = nullptr;

@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QImage>
 #include <QLabel>
+#include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QToolBar>
 
@@ -311,6 +313,22 @@ TEST_F(ByteWindowTest, RegistersItsScene) {
     window->close();
     delete window;
     ActionTable::unregisterWindowCommands("byte");
+}
+
+TEST_F(ByteWindowTest, FitsASmallScreenAndTheHeaderScrollsWithTheRows) {
+    std::unique_ptr<ByteWindow> window = windowWithChangedRows({2});
+    const QRect available = window->screen()->availableGeometry();
+    window->show();
+    window->resize(window->minimumSizeHint().width(), 500);
+    EXPECT_LE(window->minimumSizeHint().width(), available.width() - ByteWindow::kFrameAllowance);
+    ASSERT_TRUE(waitUntil([&] { return window->rows()->horizontalScrollBar()->maximum() > 0; }))
+        << "the rows are wider than this screen, so they scroll sideways";
+    window->rows()->horizontalScrollBar()->setValue(120);
+    EXPECT_EQ(window->header()->horizontalScrollBar()->value(), 120);
+    // Scrolled all the way, the columns still line up with the header's.
+    QScrollBar* rows = window->rows()->horizontalScrollBar();
+    rows->setValue(rows->maximum());
+    EXPECT_EQ(window->header()->horizontalScrollBar()->value(), rows->maximum());
 }
 
 }  // namespace
