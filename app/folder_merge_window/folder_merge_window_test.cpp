@@ -35,6 +35,7 @@
 #include "app/shell/symbol_images.h"
 #include "app/shell/window_manager.h"
 #include "app/ui/empty_state_view.h"
+#include "core/base/file_url.h"
 #include "core/base/paths.h"
 #include "core/folder_merge/folder_merger.h"
 
@@ -92,7 +93,9 @@ protected:
     static bool drop(FolderSlotRow& row, const std::vector<fs::path>& paths) {
         auto* data = new QMimeData();
         QList<QUrl> urls;
-        for (const fs::path& path : paths) urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+        // Encoded from the bytes, as a file manager sends any name, UTF-8 or not.
+        for (const fs::path& path : paths)
+            urls.push_back(QUrl::fromEncoded(QByteArray::fromStdString(FileUrl::fromPath(path))));
         data->setUrls(urls);
         const QPointF at(row.width() / 2.0, row.height() / 2.0);
         QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
@@ -161,6 +164,8 @@ TEST_F(FolderMergeWindowTest, DroppingOnSlotRows) {
     const fs::path file = folders.base / "same.txt";
     const fs::path missing = folder / "missing";
     fs::create_symlink(folders.right, folder / "link");
+    const fs::path latin1 = folder / "caf\xe9";
+    fs::create_directory(latin1);
     struct Case {
         const char* name;
         Slot slot;
@@ -173,6 +178,7 @@ TEST_F(FolderMergeWindowTest, DroppingOnSlotRows) {
         {"only files", Slot::left, {file, folders.left / "same.txt"}, std::nullopt},
         {"missing paths", Slot::base, {missing}, std::nullopt},
         {"a link to a folder", Slot::right, {folder / "link"}, folder / "link"},
+        {"a folder whose name is not UTF-8", Slot::right, {latin1}, latin1},
         {"the result row, an existing folder", Slot::output, {file, folders.base}, folders.base},
         {"the result row, a folder not made yet", Slot::output, {missing}, std::nullopt},
     };
@@ -187,8 +193,7 @@ TEST_F(FolderMergeWindowTest, DroppingOnSlotRows) {
 TEST_F(FolderMergeWindowTest, AnArchiveIsNoFolderForASlot) {
     const fs::path archive = folder / "pack.zip";
     MergeFolders::put(folder.path(), "pack.zip", "PK\3\4");
-    EXPECT_EQ(FolderSlotRow::droppedFolder({QUrl::fromLocalFile(QString::fromStdString(archive.string()))}),
-              std::nullopt);
+    EXPECT_EQ(FolderSlotRow::droppedFolder({archive}), std::nullopt);
 }
 
 TEST_F(FolderMergeWindowTest, ToolbarButtonsFollowTheSession) {

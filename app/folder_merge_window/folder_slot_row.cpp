@@ -40,7 +40,7 @@ FolderSlotRow::FolderSlotRow(FolderMergeSession& session, FolderMergeSession::Sl
     ViewText::name(this, objectNameOf(slot), fromUtf8(FolderMergeSession::title(slot)));
     // Any files highlight the row; only a folder among them fills it.
     m_drop = new FileDropTarget(this, [this](const FileDrag& drag) {
-        std::optional<std::filesystem::path> folder = droppedFolder(drag.urls);
+        std::optional<std::filesystem::path> folder = droppedFolder(drag.paths);
         if (!folder) return false;
         m_session.set(std::move(folder), m_slot);
         return true;
@@ -76,12 +76,11 @@ FolderSlotRow::FolderSlotRow(FolderMergeSession& session, FolderMergeSession::Sl
     refresh();
 }
 
-std::optional<std::filesystem::path> FolderSlotRow::droppedFolder(const QList<QUrl>& urls) {
-    for (const QUrl& url : urls) {
-        if (!url.isLocalFile()) continue;
-        const QByteArray path = url.toLocalFile().toUtf8();
+std::optional<std::filesystem::path> FolderSlotRow::droppedFolder(const std::vector<std::filesystem::path>& paths) {
+    // The paths keep the dropped names' bytes, so a folder whose name is not UTF-8 is found too.
+    for (const std::filesystem::path& path : paths) {
         struct stat st;
-        if (::stat(path.constData(), &st) == 0 && S_ISDIR(st.st_mode)) return std::filesystem::path(path.toStdString());
+        if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return path;
     }
     return std::nullopt;
 }

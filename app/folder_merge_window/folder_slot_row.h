@@ -2,10 +2,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include <QFrame>
-#include <QList>
-#include <QUrl>
 
 #include "app/folder_merge_window/folder_merge_session.h"
 
@@ -26,7 +25,7 @@ public:
     FolderSlotRow(FolderMergeSession& session, FolderMergeSession::Slot slot, QWidget* parent = nullptr);
 
     // The first dropped item that is an existing folder (links followed); archives don't count.
-    static std::optional<std::filesystem::path> droppedFolder(const QList<QUrl>& urls);
+    static std::optional<std::filesystem::path> droppedFolder(const std::vector<std::filesystem::path>& paths);
 
     FolderMergeSession::Slot slot() const noexcept { return m_slot; }
     bool isTargeted() const noexcept;
