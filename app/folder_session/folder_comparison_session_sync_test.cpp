@@ -334,6 +334,9 @@ TEST_F(FolderSyncTest, FolderCreationsAndCopiesAskNothing) {
     ASSERT_TRUE(waitForFinished());
     EXPECT_EQ(readFile(folder / "R/sub/deeper/new.txt"), "new\n");
     ASSERT_TRUE(waitForComparisons(2));
+    // The run's history is written in the background; the test's folder goes only after it.
+    EXPECT_TRUE(testing::waitUntil(
+        [&] { return SyncHistoryStore(folder / "history").hasHistory(folder / "L", folder / "R"); }));
 }
 
 TEST_F(FolderSyncTest, AStopGivesAReportMarkedStopped) {
