@@ -271,12 +271,7 @@ TEST_F(ImageSessionTest, TwoSidesAreDecodedAtOnceAndArriveLeftFirst) {
             std::vector<PaneSide> arrivals;
             QObject::connect(&session, &ImageSession::leftChanged, [&] { arrivals.push_back(PaneSide::left); });
             QObject::connect(&session, &ImageSession::rightChanged, [&] { arrivals.push_back(PaneSide::right); });
-            gate->hold(left);
-            struct Release {
-                testing::ReadGate& gate;
-                fs::path path;
-                ~Release() { gate.release(path); }
-            } release{*gate, left};
+            auto held = gate->holdUntilScopeEnds(left);
             if (way == Way::request) {
                 MediaWindowParts::openRequestedSides(&session, left, right);
             } else {

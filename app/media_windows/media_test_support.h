@@ -45,6 +45,18 @@ public:
         m_changed.wait(lock, [&] { return m_held.count(path) == 0; });
     }
 
+    // Holds the file back until the returned guard goes, so a failed assertion never leaves a
+    // background read waiting for ever.
+    [[nodiscard]] auto holdUntilScopeEnds(const std::filesystem::path& path) {
+        hold(path);
+        struct Release {
+            ReadGate& gate;
+            std::filesystem::path path;
+            ~Release() { gate.release(path); }
+        };
+        return Release{*this, path};
+    }
+
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;

@@ -255,12 +255,7 @@ TEST_F(TableSessionTest, RequestedSidesAreReadAtOnceAndArriveLeftFirst) {
         gate->pass(path);
         if (path == right) *rightRead = true;
     });
-    gate->hold(left);
-    struct Release {
-        testing::ReadGate& gate;
-        fs::path path;
-        ~Release() { gate.release(path); }
-    } release{*gate, left};
+    auto held = gate->holdUntilScopeEnds(left);
     MediaWindowParts::openRequestedSides(&session, left, right);
     ASSERT_TRUE(waitUntil([&] { return rightRead->load(); }));
     for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
