@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -116,6 +117,20 @@ QByteArray withStrokeWidth(QByteArray svg, qreal width) {
     return svg;
 }
 
+// The symbol's file read with strokes `width` wide. Kept, since reading costs more than painting and
+// a symbol is painted again in every colour it is shown in; symbols are painted on the main thread only.
+QSvgRenderer& rendererFor(const Entry& entry, qreal width) {
+    static std::map<std::pair<const Entry*, qreal>, std::unique_ptr<QSvgRenderer>> renderers;
+    std::unique_ptr<QSvgRenderer>& renderer = renderers[{&entry, width}];
+    if (!renderer) {
+        QFile file(entry.file);
+        QByteArray svg = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        if (width != kFileStrokeWidth) svg = withStrokeWidth(std::move(svg), width);
+        renderer = std::make_unique<QSvgRenderer>(svg);
+    }
+    return *renderer;
+}
+
 QPixmap drawn(const Entry& entry, int pixels, const QColor& color) {
     const QString key = QStringLiteral("brindleaf.symbol/%1/%2/%3")
                             .arg(QString::fromStdString(entry.symbol))
@@ -124,13 +139,8 @@ QPixmap drawn(const Entry& entry, int pixels, const QColor& color) {
     QPixmap cached;
     if (QPixmapCache::find(key, &cached)) return cached;
 
-    QFile file(entry.file);
-    QByteArray svg = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     // At small sizes a thin line turns into grey smear: keep strokes at least 1.25 device pixels wide.
-    const qreal width = std::max(kFileStrokeWidth, 1.25 * 24.0 / pixels);
-    if (width != kFileStrokeWidth) svg = withStrokeWidth(std::move(svg), width);
-    QSvgRenderer renderer(svg);
-
+    QSvgRenderer& renderer = rendererFor(entry, std::max(kFileStrokeWidth, 1.25 * 24.0 / pixels));
     QImage image(pixels, pixels, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
