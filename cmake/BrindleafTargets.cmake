@@ -23,3 +23,12 @@ function(brindleaf_collect_sources OUT)
   list(FILTER all EXCLUDE REGEX "_test\\.cpp$")
   set(${OUT} ${all} PARENT_SCOPE)
 endfunction()
+
+# Compiles the symbols of every folder below DIR (DIR/<folder>/symbols/*.svg and their
+# theme_names.txt) into TARGET as resources under :/brindleaf/<folder>/symbols/, where SymbolImages
+# finds them: a window adds a symbol in its own folder, and nothing here names it.
+function(brindleaf_add_symbol_resources TARGET DIR)
+  file(GLOB symbols CONFIGURE_DEPENDS ${DIR}/*/symbols/*.svg ${DIR}/*/symbols/theme_names.txt)
+  qt_add_resources(${TARGET} brindleaf_symbols PREFIX /brindleaf BASE ${DIR} FILES ${symbols})
+  target_link_libraries(${TARGET} PRIVATE Qt6::Svg)
+endfunction()

@@ -11,14 +11,16 @@ class QLabel;
 
 namespace brindleaf {
 
-// Symbol images by the names every window uses ("folder", "doc.on.doc"): one table giving each name a
-// freedesktop icon-theme name and a drawing of our own. The theme's icon is used, recoloured, where the
-// theme has one; otherwise our drawing, which is vector and so sharp at any size and pixel ratio.
+// Symbol images by the names every window uses ("folder", "doc.on.doc"): each name is an SVG drawing
+// of our own in the `symbols/` folder of the window kind that shows it (shared ones in `shell/symbols/`
+// and `ui/symbols/`), and may have a freedesktop icon-theme name beside it (`theme_names.txt`). The
+// theme's icon is used, recoloured, where the theme has one; otherwise our drawing, which is vector and
+// so sharp at any size and pixel ratio.
 namespace SymbolImages {
 
-// Every name of the table, in table order.
+// Every name, sorted.
 std::span<const std::string_view> allSymbols() noexcept;
-// Whether `symbol` is a name of the table; unknown names give empty images.
+// Whether `symbol` is a known name; unknown names give empty images.
 bool isKnown(std::string_view symbol) noexcept;
 // The freedesktop icon-theme name standing for a symbol; empty when no theme names one.
 std::string_view themeName(std::string_view symbol) noexcept;

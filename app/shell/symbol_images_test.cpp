@@ -7,6 +7,8 @@
 #include <string>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
@@ -142,6 +144,66 @@ TEST_F(SymbolImagesTest, NamesAreUniqueAndNoTwoDrawingsAreAlike) {
         auto [existing, added] = drawings.emplace(bytes, symbol);
         EXPECT_TRUE(added) << "drawn like " << existing->second;
     }
+}
+
+// Where the drawing of a symbol lies in its image: the box of its clearly painted pixels.
+QRect paintedBox(const QImage& image) {
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 64) box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+TEST_F(SymbolImagesTest, EveryDrawingFillsTheMiddleOfItsSquare) {
+    for (std::string_view symbol : SymbolImages::allSymbols()) {
+        SCOPED_TRACE(name(symbol));
+        const QImage image =
+            SymbolImages::drawnPixmap(symbol, 48, Qt::black).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QRect box = paintedBox(image);
+        // A file drawn on another grid than the others comes out shrunk into a corner or cut off.
+        EXPECT_GE(std::max(box.width(), box.height()), 24) << box.width() << "×" << box.height();
+        EXPECT_LE(std::abs(box.center().x() - 24), 8) << box.center().x();
+        EXPECT_LE(std::abs(box.center().y() - 24), 8) << box.center().y();
+    }
+}
+
+TEST_F(SymbolImagesTest, StrokesStayAtLeastOneAndAQuarterDevicePixelsWideWhenSmall) {
+    // "minus" is one horizontal stroke: the paint down a column through it is its width.
+    struct Case {
+        int size;
+        qreal ratio;
+        double width;
+    };
+    for (const Case& entry : {Case{12, 1, 1.25}, Case{16, 1, 1.25}, Case{8, 2, 1.25}, Case{24, 1, 1.7},
+                              Case{16, 2, 1.7 * 32 / 24}, Case{48, 1, 3.4}}) {
+        SCOPED_TRACE(std::to_string(entry.size) + " ×" + std::to_string(entry.ratio));
+        const QImage image = SymbolImages::drawnPixmap("minus", entry.size, Qt::black, entry.ratio)
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_ARGB32);
+        double paint = 0;
+        for (int y = 0; y < image.height(); ++y) paint += qAlpha(image.pixel(image.width() / 2, y)) / 255.0;
+        EXPECT_NEAR(paint, entry.width, 0.05);
+    }
+}
+
+TEST_F(SymbolImagesTest, EveryThemeNameListedBesideTheDrawingsNamesOneOfThem) {
+    const QDir root(QStringLiteral(":/brindleaf"));
+    int listed = 0;
+    for (const QString& folder : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile names(root.filePath(folder + QStringLiteral("/symbols/theme_names.txt")));
+        if (!names.open(QIODevice::ReadOnly | QIODevice::Text)) continue;
+        while (!names.atEnd()) {
+            const QList<QByteArray> fields = names.readLine().simplified().split(' ');
+            if (fields.value(0).isEmpty() || fields[0].startsWith('#')) continue;
+            SCOPED_TRACE(folder.toStdString() + ": " + fields[0].toStdString());
+            ++listed;
+            ASSERT_EQ(fields.size(), 2);
+            EXPECT_TRUE(QFile::exists(root.filePath(folder + "/symbols/" + fields[0] + ".svg")));
+            EXPECT_EQ(SymbolImages::themeName(fields[0].toStdString()), fields[1].toStdString());
+        }
+    }
+    EXPECT_GT(listed, 0);
 }
 
 TEST_F(SymbolImagesTest, UnknownNamesGiveNullImages) {
