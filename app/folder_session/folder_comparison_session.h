@@ -19,8 +19,8 @@
 #include <QPointer>
 
 #include "app/folder_session/folder_result_filters.h"
-#include "app/folder_session/folder_settings.h"
 #include "app/shell/folder_filter_preset.h"
+#include "app/shell/folder_settings.h"
 #include "app/shell/session_registries.h"
 #include "app/shell/window_helpers.h"
 #include "app/shell/window_opener.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "app/folder_session/folder_result_filters.h"
 #include "app/shell/folder_filter_preset.h"
 #include "core/diff/diff_options.h"
 #include "core/folders/folder_compare_method.h"
@@ -13,6 +13,17 @@
 namespace brindleaf {
 
 class AppDefaults;
+
+// Which rows of a folder comparison are shown, stored as its raw value.
+enum class FolderShowFilter { all, differences, matches, orphans, noOrphans };
+
+namespace FolderShowFilters {
+inline constexpr std::array<FolderShowFilter, 5> allCases = {FolderShowFilter::all, FolderShowFilter::differences,
+                                                             FolderShowFilter::matches, FolderShowFilter::orphans,
+                                                             FolderShowFilter::noOrphans};
+std::string_view rawValue(FolderShowFilter filter) noexcept;
+std::optional<FolderShowFilter> fromRawValue(std::string_view raw) noexcept;
+}  // namespace FolderShowFilters
 
 // How a folder window lays out its results: one table, or the two sides next to each other.
 enum class FolderLayout { table, sideBySide };

@@ -1,4 +1,4 @@
-#include "app/folder_session/folder_settings.h"
+#include "app/shell/folder_settings.h"
 
 #include <charconv>
 #include <cmath>
@@ -89,6 +89,28 @@ std::string_view FolderSettings::rawValue(FolderLayout layout) noexcept {
 double FolderSettings::storedTolerance(double seconds) noexcept {
     return std::isfinite(seconds) ? seconds : 0;
 }
+
+namespace FolderShowFilters {
+
+std::string_view rawValue(FolderShowFilter filter) noexcept {
+    switch (filter) {
+        case FolderShowFilter::all: return "all";
+        case FolderShowFilter::differences: return "differences";
+        case FolderShowFilter::matches: return "matches";
+        case FolderShowFilter::orphans: return "orphans";
+        case FolderShowFilter::noOrphans: return "noOrphans";
+    }
+    return "all";
+}
+
+std::optional<FolderShowFilter> fromRawValue(std::string_view raw) noexcept {
+    for (FolderShowFilter filter : allCases) {
+        if (rawValue(filter) == raw) return filter;
+    }
+    return std::nullopt;
+}
+
+}  // namespace FolderShowFilters
 
 namespace FolderDateTolerance {
 
