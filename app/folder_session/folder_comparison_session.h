@@ -153,15 +153,15 @@ public:
     std::int64_t itemsCompared() const noexcept { return m_itemsCompared; }
     const std::optional<std::string>& errorMessage() const noexcept { return m_errorMessage; }
 
+    // --- Settings: the filters and options, each the default of the next window once changed ---
+    const FolderSettings& settings() const noexcept { return m_settings; }
+
     // --- Filters ---
-    FolderShowFilter showFilter() const noexcept { return m_showFilter; }
-    FolderSizeFilter sizeFilter() const noexcept { return m_sizeFilter; }
-    FolderDateFilter dateFilter() const noexcept { return m_dateFilter; }
     const std::string& nameQuery() const noexcept { return m_nameQuery; }
     int nameFilterFocusRequest() const noexcept { return m_nameFilterFocusRequest; }
     // A size or date filter is set.
     bool hasItemFilter() const noexcept {
-        return m_sizeFilter != FolderSizeFilter::any || m_dateFilter != FolderDateFilter::any;
+        return m_settings.sizeFilter != FolderSizeFilter::any || m_settings.dateFilter != FolderDateFilter::any;
     }
     void setShowFilter(FolderShowFilter filter);
     // Stores and re-filters also when the value is the current one.
@@ -174,19 +174,8 @@ public:
     void requestNameFilterFocus() { setNameFilterFocusRequest(m_nameFilterFocusRequest + 1); }
 
     // --- Options ---
-    FolderCompareMethod compareMethod() const noexcept { return m_compareMethod; }
-    double dateTolerance() const noexcept { return m_dateTolerance; }
-    bool ignoreLineEndings() const noexcept { return m_ignoreLineEndings; }
-    bool followsSymbolicLinks() const noexcept { return m_followsSymbolicLinks; }
-    bool skipsPackages() const noexcept { return m_skipsPackages; }
-    bool comparesTags() const noexcept { return m_comparesTags; }
-    bool comparesResourceForks() const noexcept { return m_comparesResourceForks; }
-    const FolderRuleSet& exclusionRules() const noexcept { return m_exclusionRules; }
     bool isEditingRules() const noexcept { return m_isEditingRules; }
     bool isApplyingFilter() const noexcept { return m_isApplyingFilter; }
-    const DiffOptions& textOptions() const noexcept { return m_textOptions; }
-    const std::string& excludedPatternsText() const noexcept { return m_excludedPatternsText; }
-    Layout layout() const noexcept { return m_layout; }
 
     // A changed comparing option is stored, then compared with (unless a filter set is being
     // applied); the tolerance compares only under a method that uses dates.
@@ -204,8 +193,6 @@ public:
     void setExcludedPatternsText(std::string text);
     void setLayout(Layout layout);
 
-    // The options of the next comparison.
-    FolderComparisonOptions options() const;
     // One status-bar line describing the options ("Comparing contents · Ignore Case").
     std::string comparisonDescription() const;
     // "Folder Comparison", one root's name, or "left ↔ right".
@@ -216,10 +203,6 @@ public:
     // --- Saved filter sets ---
     // The stored sets, kept up to date with every window's saves and deletes.
     const std::vector<FolderFilterPreset>& filterPresets() const noexcept { return m_filterPresets; }
-    // The current settings as an unnamed set, every optional field present.
-    FolderFilterPreset currentFilter() const;
-    // Applying the set would leave every setting it covers unchanged.
-    bool isCurrent(const FolderFilterPreset& preset) const;
     // Saves the current settings under the name trimmed of spaces and tabs; nothing for a blank name.
     void saveCurrentFilter(const std::string& name);
     void deleteFilter(const std::string& name);
@@ -228,7 +211,7 @@ public:
     void applyFilter(const FolderFilterPreset& preset);
 
     // --- Comparing ---
-    // Compares the two roots again with `options()`, cancelling a running comparison; without
+    // Compares the two roots again with the settings' options, cancelling a running comparison; without
     // both roots it clears the result instead.
     void compare();
     // Cancels the running comparison; the previous result and rows stay.
@@ -273,7 +256,9 @@ public:
     // followed, and neither root inside the other.
     bool canSync() const;
     // The Exclude text differs from the one the shown result was compared with.
-    bool hasUnappliedExclusions() const noexcept { return m_result && m_resultExcludedText != m_excludedPatternsText; }
+    bool hasUnappliedExclusions() const noexcept {
+        return m_result && m_resultExcludedText != m_settings.excludedPatternsText;
+    }
     // Why sync and file operations are off for this pair, when a setting or the roots say so.
     std::optional<std::string> changesUnavailableReason() const;
     const std::optional<SyncPhase>& syncPhase() const noexcept { return m_syncPhase; }
@@ -356,23 +341,11 @@ signals:
     void isComparingChanged();
     void itemsComparedChanged();
     void errorMessageChanged();
-    void showFilterChanged();
-    void sizeFilterChanged();
-    void dateFilterChanged();
+    // Any field of `settings()`.
+    void settingsChanged();
     void nameQueryChanged();
     void nameFilterFocusRequestChanged();
-    void compareMethodChanged();
-    void dateToleranceChanged();
-    void ignoreLineEndingsChanged();
-    void followsSymbolicLinksChanged();
-    void skipsPackagesChanged();
-    void comparesTagsChanged();
-    void comparesResourceForksChanged();
-    void exclusionRulesChanged();
     void isEditingRulesChanged();
-    void textOptionsChanged();
-    void excludedPatternsTextChanged();
-    void layoutChanged();
     void filterPresetsChanged();
     void hasSyncHistoryChanged();
     void syncPhaseChanged();
@@ -415,6 +388,9 @@ private:
                                 std::stop_source stopper);
     // The candidates of adjacentChangedFile, made once per rows.
     const std::vector<ChangedFileCandidate>& changedFileCandidates() const;
+    // Stores a field of the settings, notifying when it changed; true then.
+    template <class T, class U>
+    bool assignSetting(T FolderSettings::*field, U&& value);
     // Compares after a changed comparing option, unless a filter set is being applied.
     void compareAfterOptionChange();
     void reloadFilterPresets();
@@ -429,27 +405,14 @@ private:
     bool m_isComparing = false;
     std::int64_t m_itemsCompared = 0;
     std::optional<std::string> m_errorMessage;
-    FolderShowFilter m_showFilter = FolderShowFilter::all;
-    FolderSizeFilter m_sizeFilter = FolderSizeFilter::any;
-    FolderDateFilter m_dateFilter = FolderDateFilter::any;
+    FolderSettings m_settings;
     std::string m_nameQuery;
     int m_nameFilterFocusRequest = 0;
-    FolderCompareMethod m_compareMethod = FolderCompareMethod::contents;
-    double m_dateTolerance = 0;
-    bool m_ignoreLineEndings = false;
-    bool m_followsSymbolicLinks = false;
-    bool m_skipsPackages = false;
-    bool m_comparesTags = false;
-    bool m_comparesResourceForks = false;
-    FolderRuleSet m_exclusionRules;
     bool m_isEditingRules = false;
     bool m_isApplyingFilter = false;
-    DiffOptions m_textOptions;
-    std::string m_excludedPatternsText;
     // The Exclude text of the running comparison, and of the one whose result is shown.
     std::optional<std::string> m_comparingExcludedText;
     std::string m_resultExcludedText;
-    Layout m_layout = Layout::table;
     std::vector<FolderFilterPreset> m_filterPresets;
     Confirmation m_confirmDestructiveSync;
     Confirmation m_confirmMoveToTrash;

@@ -287,7 +287,7 @@ TEST_F(FolderItemsTest, SavingTheSession) {
     EXPECT_EQ(saved[0].left, (folder / "L").string());
     EXPECT_EQ(saved[0].right, (folder / "R").string());
     EXPECT_EQ(saved[0].diffOptions, std::nullopt);
-    EXPECT_EQ(saved[0].folderFilter, session.currentFilter());
+    EXPECT_EQ(saved[0].folderFilter, session.settings().preset());
     EXPECT_EQ(saved[0].folderFilter->sizeFilter, FolderSizeFilter::over1MB);
 }
 

@@ -74,7 +74,7 @@ bool FolderComparisonSession::canTransfer(PaneSide from, bool moving) const {
 }
 
 bool FolderComparisonSession::canChangeItems(PaneSide side) const {
-    return canTransfer(side, false) && !m_followsSymbolicLinks;
+    return canTransfer(side, false) && !m_settings.followsSymbolicLinks;
 }
 
 std::vector<const FolderComparisonNode*> FolderComparisonSession::chosenItems(const std::set<std::string>& ids,

@@ -173,11 +173,11 @@ void FolderComparisonSession::compare() {
         return;
     }
     m_comparisonStop = std::stop_source();
-    m_comparingExcludedText = m_excludedPatternsText;
+    m_comparingExcludedText = m_settings.excludedPatternsText;
     setIsComparing(true);
     setItemsCompared(0);
-    (void)runComparison(generation, *m_leftURL, *m_rightURL, options(), m_archiveSides, m_extractions,
-                        m_comparisonStop);
+    (void)runComparison(generation, *m_leftURL, *m_rightURL, m_settings.comparisonOptions(), m_archiveSides,
+                        m_extractions, m_comparisonStop);
 }
 
 void FolderComparisonSession::stop() {

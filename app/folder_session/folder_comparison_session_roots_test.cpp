@@ -143,7 +143,7 @@ TEST_F(FolderRootsTest, AMissingRootIsNotRememberedAndFailsWithItsDescriptionAnd
     std::string expected;
     try {
         FolderComparisonProgress progress;
-        FolderComparer::compare(folder / "a", folder / "missing", session.options(), progress);
+        FolderComparer::compare(folder / "a", folder / "missing", session.settings().comparisonOptions(), progress);
     } catch (const Error& error) {
         expected = error.description() + (error.recoverySuggestion() ? " " + *error.recoverySuggestion() : "");
     }

@@ -116,11 +116,11 @@ bool FolderComparisonSession::canSync() const {
     // A sync would plan from a result that still shows what the typed exclusions now leave out.
     if (hasUnappliedExclusions()) return false;
     if (isArchiveSide(PaneSide::left) || isArchiveSide(PaneSide::right)) return false;
-    return !m_followsSymbolicLinks && !rootsNest();
+    return !m_settings.followsSymbolicLinks && !rootsNest();
 }
 
 std::optional<std::string> FolderComparisonSession::changesUnavailableReason() const {
-    if (m_followsSymbolicLinks) return "Sync and file operations are off while symbolic links are followed.";
+    if (m_settings.followsSymbolicLinks) return "Sync and file operations are off while symbolic links are followed.";
     if (isArchiveSide(PaneSide::left) || isArchiveSide(PaneSide::right)) return "Archives are compared read-only.";
     if (rootsNest()) return "Sync is off because one folder is inside the other.";
     return std::nullopt;

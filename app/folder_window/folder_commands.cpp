@@ -74,10 +74,8 @@ void publish(FolderComparisonSession& session, QWidget* window) {
         &FolderComparisonSession::leftURLChanged,        &FolderComparisonSession::rightURLChanged,
         &FolderComparisonSession::resultChanged,         &FolderComparisonSession::rowsChanged,
         &FolderComparisonSession::isComparingChanged,    &FolderComparisonSession::errorMessageChanged,
-        &FolderComparisonSession::showFilterChanged,     &FolderComparisonSession::layoutChanged,
-        &FolderComparisonSession::compareMethodChanged,  &FolderComparisonSession::filterPresetsChanged,
-        &FolderComparisonSession::isEditingRulesChanged, &FolderComparisonSession::excludedPatternsTextChanged,
-        &FolderComparisonSession::syncPhaseChanged,
+        &FolderComparisonSession::settingsChanged,       &FolderComparisonSession::filterPresetsChanged,
+        &FolderComparisonSession::isEditingRulesChanged, &FolderComparisonSession::syncPhaseChanged,
     };
     for (Signal signal : kSignals) {
         QObject::connect(&session, signal, &FocusedSessions::shared(), &FocusedSessions::invalidate,
