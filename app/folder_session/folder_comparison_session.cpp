@@ -11,7 +11,6 @@
 #include "app/shell/alerts.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/saved_sessions.h"
-#include "core/base/xdg.h"
 
 namespace brindleaf {
 
@@ -53,28 +52,14 @@ std::string rootName(const std::filesystem::path& root) {
 
 }  // namespace
 
-namespace {
-
-SyncHistoryStore standardHistoryStore() {
-    // Test runs never touch the user's histories.
-    if (AppDefaults::isRunningTests()) {
-        return SyncHistoryStore(std::filesystem::temp_directory_path() / "brindleaf-test-sync-history");
-    }
-    return SyncHistoryStore::standard();
-}
-
-}  // namespace
-
 FolderComparisonSession::FolderComparisonSession(QObject* parent)
     : QObject(parent),
       m_expansions(std::make_shared<ArchiveExpansions>()),
-      m_syncHistoryStore(standardHistoryStore()),
       m_syncTrash(Trash::moveToTrash),
-      m_syncLogDirectory(xdg::logsFolder()) {
+      m_sync(std::make_unique<FolderSync>(*this, alertConfirmation(this, "Sync"))) {
     AppDefaults& defaults = AppDefaults::shared();
     m_filterPresets = FolderFilterPresets::load(defaults);
     m_settings = FolderSettings::fromSettings(defaults);
-    m_confirmDestructiveSync = alertConfirmation(this, "Sync");
     m_confirmMoveToTrash = alertConfirmation(this, "Move to Trash");
     m_confirmMoveToFolder = alertConfirmation(this, "Move");
     m_sessionSaver = [this](const SavedSession& session, QWidget* window) {
@@ -102,7 +87,7 @@ FolderComparisonSession::FolderComparisonSession(QObject* parent)
 
 bool FolderComparisonSession::holdsFile(const Path& file) const {
     // A sync's own end compares again; a comparison without both roots has nothing to show.
-    if (!m_leftURL || !m_rightURL || isSyncRunning()) return false;
+    if (!m_leftURL || !m_rightURL || m_sync->isRunning()) return false;
     const auto inside = [](const Path& item, const Path& folder) {
         const std::string path = item.lexically_normal().string();
         std::string root = folder.lexically_normal().string();

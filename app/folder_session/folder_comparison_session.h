@@ -19,6 +19,7 @@
 #include <QPointer>
 
 #include "app/folder_session/folder_result_filters.h"
+#include "app/folder_session/folder_sync.h"
 #include "app/shell/folder_filter_preset.h"
 #include "app/shell/folder_settings.h"
 #include "app/shell/session_registries.h"
@@ -31,10 +32,6 @@
 #include "core/folders/folder_comparison_result.h"
 #include "core/folders/folder_item_operations.h"
 #include "core/folders/folder_rule.h"
-#include "core/sync/sync_executor.h"
-#include "core/sync/sync_history.h"
-#include "core/sync/sync_model.h"
-#include "core/sync/sync_report.h"
 
 class QWidget;
 
@@ -57,36 +54,7 @@ public:
     using Nodes = std::vector<FolderComparisonNode>;
     // A question before files change: the message and information texts, answering true when the
     // user agreed.
-    using Confirmation = std::function<QCoro::Task<bool>(std::string message, std::string information)>;
-
-    // The state of the sync sheet.
-    struct SyncPhase {
-        enum class Kind { preview, running, finished };
-        Kind kind = Kind::preview;
-        SyncPlan plan{};
-        // The roots the plan was made for, as compared.
-        Path left{};
-        Path right{};
-        // preview: the identifiers of the operations that will run.
-        std::set<std::string> selected{};
-        // running: the number of chosen operations.
-        int total = 0;
-        // finished: the report, and the log written (absent when writing it failed).
-        std::optional<SyncReport> report{};
-        std::optional<Path> logURL{};
-        // Folders moved to the Trash by an operation (its identifier) with entries the comparison
-        // excluded: how many go with them.
-        std::map<std::string, std::int64_t> excludedInside{};
-        bool operator==(const SyncPhase&) const = default;
-        // The excluded entries inside the chosen folders to trash.
-        std::int64_t excludedInsideChosen() const {
-            std::int64_t count = 0;
-            for (const auto& [id, inside] : excludedInside) {
-                if (selected.contains(id)) count += inside;
-            }
-            return count;
-        }
-    };
+    using Confirmation = FolderConfirmation;
 
     // Reads the options and filters from the settings (writing back only the compare method) and
     // registers with the folder session registry; compares nothing.
@@ -137,10 +105,6 @@ public:
     std::optional<Path> fileURL(const FolderComparisonNode& node, PaneSide side) const;
     // This window's accepted archive copies: archive as chosen to its expansion folder.
     const std::map<Path, Path>& extractions() const noexcept { return m_extractions; }
-    bool hasSyncHistory() const noexcept { return m_hasSyncHistory; }
-    // Where sync histories are kept; `SyncHistoryStore::standard()` (a temporary one under tests).
-    const SyncHistoryStore& syncHistoryStore() const noexcept { return m_syncHistoryStore; }
-    void setSyncHistoryStore(SyncHistoryStore store) { m_syncHistoryStore = std::move(store); }
     // The archive copies of this window's comparisons (for tests).
     const ArchiveExpansions& archiveExpansions() const noexcept { return *m_expansions; }
     // Replaces how archives are expanded, for tests.
@@ -226,10 +190,8 @@ public:
     std::int64_t rowUpdateCount() const noexcept { return m_rowUpdateCount; }
 
     // --- Confirmations before files change (settable; alerts by default) ---
-    const Confirmation& confirmDestructiveSync() const noexcept { return m_confirmDestructiveSync; }
     const Confirmation& confirmMoveToTrash() const noexcept { return m_confirmMoveToTrash; }
     const Confirmation& confirmMoveToFolder() const noexcept { return m_confirmMoveToFolder; }
-    void setConfirmDestructiveSync(Confirmation confirmation) { m_confirmDestructiveSync = std::move(confirmation); }
     void setConfirmMoveToTrash(Confirmation confirmation) { m_confirmMoveToTrash = std::move(confirmation); }
     void setConfirmMoveToFolder(Confirmation confirmation) { m_confirmMoveToFolder = std::move(confirmation); }
 
@@ -252,46 +214,22 @@ public:
     void reveal(const FolderComparisonNode& node, PaneSide side);
 
     // --- Sync ---
-    // A result, no comparison or preparation running, no sync sheet, no archive side, links not
-    // followed, and neither root inside the other.
-    bool canSync() const;
+    // The window's sync: its sheet's phase, running job and history.
+    FolderSync& sync() noexcept { return *m_sync; }
+    const FolderSync& sync() const noexcept { return *m_sync; }
     // The Exclude text differs from the one the shown result was compared with.
     bool hasUnappliedExclusions() const noexcept {
         return m_result && m_resultExcludedText != m_settings.excludedPatternsText;
     }
     // Why sync and file operations are off for this pair, when a setting or the roots say so.
     std::optional<std::string> changesUnavailableReason() const;
-    const std::optional<SyncPhase>& syncPhase() const noexcept { return m_syncPhase; }
-    int syncCompleted() const noexcept { return m_syncCompleted; }
-    const std::string& syncCurrentPath() const noexcept { return m_syncCurrentPath; }
-    bool isPreparingSync() const noexcept { return m_isPreparingSync; }
-    // Loads the pair's history and plans off the main thread, then shows the preview with every
-    // operation chosen; beeps when a sync cannot be prepared now.
-    QCoro::Task<> prepareSync(SyncMode mode);
-    void setOperation(const std::string& id, bool included);
-    void setAllOperations(bool included);
-    // Asks before replacing or trashing, then runs the chosen operations; returns once the run
-    // has started or was refused or declined.
-    QCoro::Task<> startSync();
-    // Stops a running sync after its current operation.
-    void stopSync();
-    // Ends the sheet unless a sync runs.
-    void closeSync();
-    // Deletes the pair's stored history once records under way are written; a failure is shown.
-    QCoro::Task<> forgetSyncHistory();
-    // Where sync runs put replaced and removed items; the shared trash by default.
+    // Whether the real path of one root is or holds the other's.
+    bool rootsNest() const;
+    // Where sync runs and Move to Trash put replaced and removed items; the shared trash by default.
     void setSyncTrash(TrashFunction trash) { m_syncTrash = std::move(trash); }
     const TrashFunction& syncTrash() const noexcept { return m_syncTrash; }
-    // Where sync logs are written; `xdg::logsFolder()` by default.
-    void setSyncLogDirectory(Path folder) { m_syncLogDirectory = std::move(folder); }
-    const Path& syncLogDirectory() const noexcept { return m_syncLogDirectory; }
-    // History records and forgets of this session not yet done (for tests).
-    int pendingHistoryWork() const noexcept { return m_pendingHistoryWork; }
     // A sync, or a copy or move into another folder, is running.
     bool isRunningWork() const override;
-    // A sync runs: the only work that holds the sync sheet open.
-    bool isSyncRunning() const noexcept { return m_syncPhase && m_syncPhase->kind == SyncPhase::Kind::running; }
-    static constexpr std::chrono::milliseconds kSyncProgressInterval{100};
 
     // --- File operations on compared items ---
     // The shown node with that relative path, depth first.
@@ -347,11 +285,6 @@ signals:
     void nameFilterFocusRequestChanged();
     void isEditingRulesChanged();
     void filterPresetsChanged();
-    void hasSyncHistoryChanged();
-    void syncPhaseChanged();
-    void syncCompletedChanged();
-    void syncCurrentPathChanged();
-    void isPreparingSyncChanged();
 
 private:
     struct ChangedFileCandidate {
@@ -366,14 +299,6 @@ private:
     void setIsComparing(bool comparing);
     void setItemsCompared(std::int64_t count);
     void setErrorMessage(std::optional<std::string> message);
-    void setHasSyncHistory(bool has);
-    void setSyncPhase(std::optional<SyncPhase> phase);
-    void setSyncCompleted(int completed);
-    void setSyncCurrentPath(std::string path);
-    QCoro::Task<> runSync(SyncPhase running, std::set<std::string> selected, SyncExecutor executor);
-    void recordSyncHistory(const FolderComparisonResult& result);
-    // Whether the real path of one root is or holds the other's.
-    bool rootsNest() const;
     // The chosen items that exist on a side, outermost only, by relative path.
     std::vector<const FolderComparisonNode*> chosenItems(const std::set<std::string>& ids, PaneSide side) const;
     // The chosen items a change on a side acts on; none, with a beep, when that side can't be
@@ -414,7 +339,6 @@ private:
     std::optional<std::string> m_comparingExcludedText;
     std::string m_resultExcludedText;
     std::vector<FolderFilterPreset> m_filterPresets;
-    Confirmation m_confirmDestructiveSync;
     Confirmation m_confirmMoveToTrash;
     Confirmation m_confirmMoveToFolder;
     std::optional<WindowOpener> m_windowOpener;
@@ -429,25 +353,13 @@ private:
     std::map<Path, Path> m_extractions;
     std::array<bool, 2> m_archiveSides{false, false};
     std::shared_ptr<ArchiveExpansions> m_expansions;
-    bool m_hasSyncHistory = false;
-    SyncHistoryStore m_syncHistoryStore;
     SessionSaver m_sessionSaver;
     mutable std::optional<std::vector<ChangedFileCandidate>> m_changedFileCandidates;
-    std::optional<SyncPhase> m_syncPhase;
-    int m_syncCompleted = 0;
-    std::string m_syncCurrentPath;
-    bool m_isPreparingSync = false;
-    bool m_isAskingToSync = false;
-    std::stop_source m_syncStop;
     int m_runningTransfers = 0;
     std::function<void(const std::string& relativePath)> m_transferItemHook;
     TrashFunction m_syncTrash;
-    Path m_syncLogDirectory;
-    // After a sync, the next result of the synced pair records the history.
-    std::optional<std::pair<Path, Path>> m_recordsHistoryFor;
-    int m_pendingHistoryWork = 0;
-    // The latest record or forget: only its read-back shows, whichever finishes first.
-    std::int64_t m_historyGeneration = 0;
+    // Last, so that it goes first: the sync reads the session until then.
+    std::unique_ptr<FolderSync> m_sync;
 };
 
 }  // namespace brindleaf

@@ -44,7 +44,7 @@ std::string readFile(const fs::path& path) {
 class FolderItemsTest : public testing::AppTest {
 protected:
     FolderItemsTest() {
-        session.setSyncHistoryStore(SyncHistoryStore(folder / "history"));
+        session.sync().setHistoryStore(SyncHistoryStore(folder / "history"));
         session.setBeeper([this] { ++beeps; });
         fs::create_directories(folder / "L");
         fs::create_directories(folder / "R");

@@ -453,7 +453,7 @@ TEST_F(FolderComparisonSessionTest, ConfirmationsAskThroughTheAlertsWithTheirBut
         const FolderComparisonSession::Confirmation& hook;
         std::string button;
     };
-    const Case cases[] = {{session.confirmDestructiveSync(), "Sync"},
+    const Case cases[] = {{session.sync().confirmation(), "Sync"},
                           {session.confirmMoveToTrash(), "Move to Trash"},
                           {session.confirmMoveToFolder(), "Move"}};
     for (const Case& c : cases) {
@@ -477,7 +477,7 @@ TEST_F(FolderComparisonSessionTest, AConfirmationOfASessionThatIsGoneStillAsks) 
     FolderComparisonSession::Confirmation hook;
     {
         FolderComparisonSession session;
-        hook = session.confirmDestructiveSync();
+        hook = session.sync().confirmation();
     }
     alerts.answers = {0};
     EXPECT_TRUE(run(hook("m", "i")));

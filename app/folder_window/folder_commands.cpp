@@ -75,12 +75,14 @@ void publish(FolderComparisonSession& session, QWidget* window) {
         &FolderComparisonSession::resultChanged,         &FolderComparisonSession::rowsChanged,
         &FolderComparisonSession::isComparingChanged,    &FolderComparisonSession::errorMessageChanged,
         &FolderComparisonSession::settingsChanged,       &FolderComparisonSession::filterPresetsChanged,
-        &FolderComparisonSession::isEditingRulesChanged, &FolderComparisonSession::syncPhaseChanged,
+        &FolderComparisonSession::isEditingRulesChanged,
     };
     for (Signal signal : kSignals) {
         QObject::connect(&session, signal, &FocusedSessions::shared(), &FocusedSessions::invalidate,
                          Qt::UniqueConnection);
     }
+    QObject::connect(&session.sync(), &FolderSync::phaseChanged, &FocusedSessions::shared(),
+                     &FocusedSessions::invalidate, Qt::UniqueConnection);
     QObject::connect(&session, &QObject::destroyed, &FocusedSessions::shared(), &FocusedSessions::invalidate,
                      Qt::UniqueConnection);
     FocusedSessions::shared().publish(window, &session);

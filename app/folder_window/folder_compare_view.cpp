@@ -246,6 +246,8 @@ FolderCompareView::FolderCompareView(FolderComparisonSession& session, QWidget* 
         if (m_session && m_model->layout() != m_session->settings().layout) reloadRows();
     });
     new SessionObserver(&session, this, [this] { refresh(); });
+    // A new phase may need the sync sheet; its progress changes nothing here.
+    connect(&session.sync(), &FolderSync::phaseChanged, this, &FolderCompareView::refresh);
     reloadRows();
     refresh();
 }
@@ -292,13 +294,13 @@ void FolderCompareView::presentSheets() {
         m_rulesSheet->close();
     }
     // The sync sheet closes itself when the phase ends; dismissed some other way, it ends it.
-    if (m_session->syncPhase() && !m_syncSheet) {
+    if (m_session->sync().phase() && !m_syncSheet) {
         QPointer<FolderComparisonSession> session = m_session;
-        m_syncSheet = new FolderSyncSheet(*m_session, window());
+        m_syncSheet = new FolderSyncSheet(m_session->sync(), window());
         m_syncSheet->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_syncSheet, &QDialog::finished, this, [this, session] {
             m_syncSheet = nullptr;
-            if (session) session->closeSync();
+            if (session) session->sync().close();
         });
         m_syncSheet->open();
     }

@@ -202,6 +202,9 @@ FolderToolbar::FolderToolbar(FolderComparisonSession& session, QWidget* parent)
     });
 
     new SessionObserver(&session, this, [this] { refresh(); });
+    // Whether a sync can be prepared.
+    connect(&session.sync(), &FolderSync::phaseChanged, this, &FolderToolbar::refresh);
+    connect(&session.sync(), &FolderSync::isPreparingChanged, this, &FolderToolbar::refresh);
     refresh();
     fillFiltersMenu();
     fillOptionsMenu();
@@ -236,7 +239,7 @@ std::string FolderToolbar::syncHelp(const FolderComparisonSession& session) {
 void FolderToolbar::refresh() {
     if (!m_session) return;
     const FolderComparisonSession& s = *m_session;
-    m_sync->setEnabled(s.canSync());
+    m_sync->setEnabled(s.sync().canPrepare());
     m_sync->setToolTip(plainToolTip(q(syncHelp(s))));
     m_sync->setProperty("help", q(syncHelp(s)));
     m_showAll->setChecked(s.settings().showFilter == FolderShowFilter::all);
@@ -352,9 +355,9 @@ void FolderToolbar::fillSyncMenu() {
         QAction* action = m_syncMenu->addAction(title);
         action->setObjectName(QString::fromLatin1(objectName));
         // Off with the menu: while a sync sheet shows, during a comparison, and so on.
-        action->setEnabled(m_session->canSync());
+        action->setEnabled(m_session->sync().canPrepare());
         connect(action, &QAction::triggered, this, [session, mode] {
-            if (session) ActionTable::detach(session->prepareSync(mode));
+            if (session) ActionTable::detach(session->sync().prepare(mode));
         });
         return action;
     };
@@ -369,7 +372,7 @@ void FolderToolbar::fillSyncMenu() {
     add("folderMirrorLeft", QStringLiteral("Mirror to Left — make left match right…"),
         SyncMode::mirror(TransferDirection::rightToLeft));
     m_syncMenu->addSection(QStringLiteral("Both Directions"));
-    const bool history = m_session->hasSyncHistory();
+    const bool history = m_session->sync().hasHistory();
     add("folderUpdateBoth",
         history ? QStringLiteral("Update Both Sides — carry over changes and deletions")
                 : QStringLiteral("Update Both Sides — newer file wins"),
@@ -378,10 +381,10 @@ void FolderToolbar::fillSyncMenu() {
         QAction* forget = m_syncMenu->addAction(QStringLiteral("Forget Last Sync"));
         forget->setObjectName("folderForgetSync");
         // An open preview was planned with the history it would forget.
-        forget->setEnabled(!m_session->syncPhase() && !m_session->isPreparingSync());
+        forget->setEnabled(!m_session->sync().phase() && !m_session->sync().isPreparing());
         forget->setToolTip(QStringLiteral("The next Update Both Sides goes by dates again and deletes nothing."));
         connect(forget, &QAction::triggered, this, [session] {
-            if (session) ActionTable::detach(session->forgetSyncHistory());
+            if (session) ActionTable::detach(session->sync().forgetHistory());
         });
     }
 }

@@ -304,17 +304,17 @@ TEST_F(FolderToolbarTest, TheSyncMenuFollowsWhetherTheSessionCanSync) {
 // Typed exclusions not yet compared with would let a sync act on what they now exclude.
 TEST_F(FolderToolbarTest, SyncWaitsForTypedExclusionsToBeApplied) {
     auto window = open();
-    ASSERT_TRUE(window->session().canSync());
+    ASSERT_TRUE(window->session().sync().canPrepare());
     QLineEdit* exclude = child<QLineEdit>(window->toolbar(), "folderExclude");
     QTest::keyClicks(exclude, ",*.log");
-    EXPECT_FALSE(window->session().canSync());
+    EXPECT_FALSE(window->session().sync().canPrepare());
     QToolButton* sync = child<QToolButton>(window->toolbar(), "folderSyncMenu");
     EXPECT_FALSE(sync->isEnabled());
     EXPECT_EQ(sync->property("help").toString(),
               QStringLiteral("Press Return in Exclude to apply the new exclusions first."));
     QTest::keyClick(exclude, Qt::Key_Return);
     ASSERT_TRUE(compared(window->session(), 2));
-    EXPECT_TRUE(window->session().canSync());
+    EXPECT_TRUE(window->session().sync().canPrepare());
     EXPECT_TRUE(sync->isEnabled());
 }
 
