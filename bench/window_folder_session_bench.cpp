@@ -98,7 +98,7 @@ BENCHMARK(BM_UpdateRows)->ArgName("filter")->DenseRange(none, asciiName)->Unit(b
 // The core comparison of the generated trees with the options a new folder window uses.
 void BM_CompareTreesInTheCore(benchmark::State& state) {
     const std::filesystem::path& root = benchmarks::trees();
-    const FolderComparisonOptions options = fixture().session->options();
+    const FolderComparisonOptions options = fixture().session->settings().comparisonOptions();
     for (auto _ : state) {
         FolderComparisonProgress progress;
         FolderComparisonResult result = FolderComparer::compare(root / "L", root / "R", options, progress);

@@ -49,7 +49,7 @@ FolderComparisonResult makeResult(const std::filesystem::path& left, const std::
 struct Fixture : benchmarks::FolderSessionFixture {
     Fixture() {
         const SyncHistoryStore store(folder / "history");
-        session->setSyncHistoryStore(store);
+        session->sync().setHistoryStore(store);
         FolderComparisonResult result = makeResult(folder / "L", folder / "R");
         store.save(SyncHistory::recording(result, std::nullopt, std::chrono::system_clock::now()));
         session->setResult(std::move(result));
@@ -63,10 +63,10 @@ void BM_PrepareSync(benchmark::State& state) {
         state.range(0) == 0 ? SyncMode::updateBoth() : SyncMode::mirror(TransferDirection::leftToRight);
     std::size_t operations = 0;
     for (auto _ : state) {
-        QCoro::waitFor(session.prepareSync(mode));
-        operations = session.syncPhase() ? session.syncPhase()->plan.operations.size() : 0;
+        QCoro::waitFor(session.sync().prepare(mode));
+        operations = session.sync().phase() ? session.sync().phase()->plan.operations.size() : 0;
         state.PauseTiming();
-        session.closeSync();
+        session.sync().close();
         state.ResumeTiming();
     }
     state.counters["operations"] = static_cast<double>(operations);

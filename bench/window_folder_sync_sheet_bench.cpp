@@ -43,11 +43,11 @@ FolderComparisonResult makeResult(const std::filesystem::path& left, const std::
 
 struct Fixture : benchmarks::FolderSessionFixture {
     Fixture() {
-        session->setSyncHistoryStore(SyncHistoryStore(folder / "history"));
+        session->sync().setHistoryStore(SyncHistoryStore(folder / "history"));
         session->setResult(makeResult(folder / "L", folder / "R"));
-        QCoro::waitFor(session->prepareSync(SyncMode::mirror(TransferDirection::leftToRight)));
+        QCoro::waitFor(session->sync().prepare(SyncMode::mirror(TransferDirection::leftToRight)));
     }
-    std::size_t steps() const { return session->syncPhase() ? session->syncPhase()->plan.operations.size() : 0; }
+    std::size_t steps() const { return session->sync().phase() ? session->sync().phase()->plan.operations.size() : 0; }
 };
 
 Fixture& fixture() {
@@ -58,7 +58,7 @@ Fixture& fixture() {
 void BM_OpenSheet(benchmark::State& state) {
     Fixture& f = fixture();
     for (auto _ : state) {
-        auto sheet = std::make_unique<FolderSyncSheet>(*f.session);
+        auto sheet = std::make_unique<FolderSyncSheet>(f.session->sync());
         sheet->show();
         sheet->repaint();
         QCoreApplication::processEvents();
@@ -73,7 +73,7 @@ BENCHMARK(BM_OpenSheet)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_TickOneStep(benchmark::State& state) {
     Fixture& f = fixture();
-    FolderSyncSheet sheet(*f.session);
+    FolderSyncSheet sheet(f.session->sync());
     sheet.show();
     QCoreApplication::processEvents();
     SyncStepModel* model = sheet.preview()->model();
@@ -87,7 +87,7 @@ void BM_TickOneStep(benchmark::State& state) {
         benchmark::DoNotOptimize(summary->text());
         on = !on;
     }
-    f.session->setAllOperations(true);
+    f.session->sync().setAllOperations(true);
     state.counters["steps"] = static_cast<double>(f.steps());
 }
 BENCHMARK(BM_TickOneStep)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -11,7 +11,6 @@
 #include "app/shell/alerts.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/saved_sessions.h"
-#include "core/base/xdg.h"
 
 namespace brindleaf {
 
@@ -53,42 +52,14 @@ std::string rootName(const std::filesystem::path& root) {
 
 }  // namespace
 
-namespace {
-
-SyncHistoryStore standardHistoryStore() {
-    // Test runs never touch the user's histories.
-    if (AppDefaults::isRunningTests()) {
-        return SyncHistoryStore(std::filesystem::temp_directory_path() / "brindleaf-test-sync-history");
-    }
-    return SyncHistoryStore::standard();
-}
-
-}  // namespace
-
 FolderComparisonSession::FolderComparisonSession(QObject* parent)
     : QObject(parent),
       m_expansions(std::make_shared<ArchiveExpansions>()),
-      m_syncHistoryStore(standardHistoryStore()),
       m_syncTrash(Trash::moveToTrash),
-      m_syncLogDirectory(xdg::logsFolder()) {
+      m_sync(std::make_unique<FolderSync>(*this, alertConfirmation(this, "Sync"))) {
     AppDefaults& defaults = AppDefaults::shared();
     m_filterPresets = FolderFilterPresets::load(defaults);
-    const FolderSettings settings = FolderSettings::fromSettings(defaults);
-    m_showFilter = settings.showFilter;
-    m_compareMethod = settings.compareMethod;
-    m_dateTolerance = settings.dateTolerance;
-    m_ignoreLineEndings = settings.ignoreLineEndings;
-    m_followsSymbolicLinks = settings.followsSymbolicLinks;
-    m_skipsPackages = settings.skipsPackages;
-    m_comparesTags = settings.comparesTags;
-    m_comparesResourceForks = settings.comparesResourceForks;
-    m_exclusionRules = settings.exclusionRules;
-    m_textOptions = settings.textOptions;
-    m_excludedPatternsText = settings.excludedPatternsText;
-    m_layout = settings.layout;
-    m_sizeFilter = settings.sizeFilter;
-    m_dateFilter = settings.dateFilter;
-    m_confirmDestructiveSync = alertConfirmation(this, "Sync");
+    m_settings = FolderSettings::fromSettings(defaults);
     m_confirmMoveToTrash = alertConfirmation(this, "Move to Trash");
     m_confirmMoveToFolder = alertConfirmation(this, "Move");
     m_sessionSaver = [this](const SavedSession& session, QWidget* window) {
@@ -98,7 +69,7 @@ FolderComparisonSession::FolderComparisonSession(QObject* parent)
         });
     };
     // Carries a method read from the older key over to the new one.
-    defaults.setString(FolderSettings::kCompareMethodKey, FolderCompareMethods::rawValue(m_compareMethod));
+    defaults.setString(FolderSettings::kCompareMethodKey, FolderCompareMethods::rawValue(m_settings.compareMethod));
     // Another window's (or process's) save or delete shows here too.
     connect(&defaults, &AppDefaults::changed, this, [this](const QString& key) {
         if (key == QLatin1String(FolderSettings::kFilterPresetsKey.data(), FolderSettings::kFilterPresetsKey.size())) {
@@ -116,7 +87,7 @@ FolderComparisonSession::FolderComparisonSession(QObject* parent)
 
 bool FolderComparisonSession::holdsFile(const Path& file) const {
     // A sync's own end compares again; a comparison without both roots has nothing to show.
-    if (!m_leftURL || !m_rightURL || isSyncRunning()) return false;
+    if (!m_leftURL || !m_rightURL || m_sync->isRunning()) return false;
     const auto inside = [](const Path& item, const Path& folder) {
         const std::string path = item.lexically_normal().string();
         std::string root = folder.lexically_normal().string();
@@ -155,7 +126,7 @@ void FolderComparisonSession::beep() const {
 }
 
 void FolderComparisonSession::setResult(std::optional<FolderComparisonResult> result) {
-    m_resultExcludedText = m_comparingExcludedText.value_or(m_excludedPatternsText);
+    m_resultExcludedText = m_comparingExcludedText.value_or(m_settings.excludedPatternsText);
     m_movedTo.clear();
     m_movedFrom.clear();
     if (result) {
@@ -167,22 +138,27 @@ void FolderComparisonSession::setResult(std::optional<FolderComparisonResult> re
     assignProperty(this, m_result, std::move(result), &FolderComparisonSession::resultChanged);
 }
 
+template <class T, class U>
+bool FolderComparisonSession::assignSetting(T FolderSettings::*field, U&& value) {
+    return assignProperty(this, m_settings.*field, std::forward<U>(value), &FolderComparisonSession::settingsChanged);
+}
+
 // --- Filters ---
 
 void FolderComparisonSession::setShowFilter(FolderShowFilter filter) {
-    if (!assignProperty(this, m_showFilter, filter, &FolderComparisonSession::showFilterChanged)) return;
+    if (!assignSetting(&FolderSettings::showFilter, filter)) return;
     AppDefaults::shared().setString(FolderSettings::kShowFilterKey, FolderShowFilters::rawValue(filter));
     updateRows();
 }
 
 void FolderComparisonSession::setSizeFilter(FolderSizeFilter filter) {
-    assignProperty(this, m_sizeFilter, filter, &FolderComparisonSession::sizeFilterChanged);
+    assignSetting(&FolderSettings::sizeFilter, filter);
     AppDefaults::shared().setString(FolderSettings::kSizeFilterKey, FolderSizeFilters::rawValue(filter));
     updateRows();
 }
 
 void FolderComparisonSession::setDateFilter(FolderDateFilter filter) {
-    assignProperty(this, m_dateFilter, filter, &FolderComparisonSession::dateFilterChanged);
+    assignSetting(&FolderSettings::dateFilter, filter);
     AppDefaults::shared().setString(FolderSettings::kDateFilterKey, FolderDateFilters::rawValue(filter));
     updateRows();
 }
@@ -219,8 +195,8 @@ FolderComparisonSession::Nodes FolderComparisonSession::filteredRows(const Nodes
 void FolderComparisonSession::updateRows() {
     ++m_rowUpdateCount;
     static const Nodes kNoNodes;
-    Nodes rows = filteredRows(m_result ? m_result->nodes : kNoNodes, m_showFilter, m_sizeFilter, m_dateFilter,
-                              m_nameQuery, std::chrono::system_clock::now());
+    Nodes rows = filteredRows(m_result ? m_result->nodes : kNoNodes, m_settings.showFilter, m_settings.sizeFilter,
+                              m_settings.dateFilter, m_nameQuery, std::chrono::system_clock::now());
     // Equal rows keep their storage: the window's table reads the shown nodes in place.
     if (rows == m_rows) return;
     if (assignProperty(this, m_rows, std::move(rows), &FolderComparisonSession::rowsChanged)) {
@@ -235,58 +211,51 @@ void FolderComparisonSession::compareAfterOptionChange() {
 }
 
 void FolderComparisonSession::setCompareMethod(FolderCompareMethod method) {
-    if (!assignProperty(this, m_compareMethod, method, &FolderComparisonSession::compareMethodChanged)) return;
+    if (!assignSetting(&FolderSettings::compareMethod, method)) return;
     AppDefaults::shared().setString(FolderSettings::kCompareMethodKey, FolderCompareMethods::rawValue(method));
     compareAfterOptionChange();
 }
 
 void FolderComparisonSession::setDateTolerance(double seconds) {
     // Not a number never equals itself, so it always counts as a change.
-    if (!assignProperty(this, m_dateTolerance, seconds, &FolderComparisonSession::dateToleranceChanged)) return;
+    if (!assignSetting(&FolderSettings::dateTolerance, seconds)) return;
     AppDefaults::shared().setDouble(FolderSettings::kDateToleranceKey, FolderSettings::storedTolerance(seconds));
-    if (FolderCompareMethods::usesDates(m_compareMethod)) compareAfterOptionChange();
+    if (FolderCompareMethods::usesDates(m_settings.compareMethod)) compareAfterOptionChange();
 }
 
 void FolderComparisonSession::setIgnoreLineEndings(bool ignore) {
-    if (!assignProperty(this, m_ignoreLineEndings, ignore, &FolderComparisonSession::ignoreLineEndingsChanged)) return;
+    if (!assignSetting(&FolderSettings::ignoreLineEndings, ignore)) return;
     AppDefaults::shared().setBool(FolderSettings::kIgnoreLineEndingsKey, ignore);
     compareAfterOptionChange();
 }
 
 void FolderComparisonSession::setFollowsSymbolicLinks(bool follows) {
-    if (!assignProperty(this, m_followsSymbolicLinks, follows, &FolderComparisonSession::followsSymbolicLinksChanged)) {
-        return;
-    }
+    if (!assignSetting(&FolderSettings::followsSymbolicLinks, follows)) return;
     AppDefaults::shared().setBool(FolderSettings::kFollowsSymbolicLinksKey, follows);
     compareAfterOptionChange();
 }
 
 void FolderComparisonSession::setSkipsPackages(bool skips) {
-    if (!assignProperty(this, m_skipsPackages, skips, &FolderComparisonSession::skipsPackagesChanged)) return;
+    if (!assignSetting(&FolderSettings::skipsPackages, skips)) return;
     AppDefaults::shared().setBool(FolderSettings::kSkipsPackagesKey, skips);
     compareAfterOptionChange();
 }
 
 void FolderComparisonSession::setComparesTags(bool compares) {
-    if (!assignProperty(this, m_comparesTags, compares, &FolderComparisonSession::comparesTagsChanged)) return;
+    if (!assignSetting(&FolderSettings::comparesTags, compares)) return;
     AppDefaults::shared().setBool(FolderSettings::kComparesTagsKey, compares);
     compareAfterOptionChange();
 }
 
 void FolderComparisonSession::setComparesResourceForks(bool compares) {
-    if (!assignProperty(this, m_comparesResourceForks, compares,
-                        &FolderComparisonSession::comparesResourceForksChanged)) {
-        return;
-    }
+    if (!assignSetting(&FolderSettings::comparesResourceForks, compares)) return;
     AppDefaults::shared().setBool(FolderSettings::kComparesResourceForksKey, compares);
     compareAfterOptionChange();
 }
 
 void FolderComparisonSession::setExclusionRules(FolderRuleSet rules) {
-    if (!assignProperty(this, m_exclusionRules, std::move(rules), &FolderComparisonSession::exclusionRulesChanged)) {
-        return;
-    }
-    storeRecord(FolderSettings::kExclusionRulesKey, nlohmann::json(m_exclusionRules.toJson()));
+    if (!assignSetting(&FolderSettings::exclusionRules, std::move(rules))) return;
+    storeRecord(FolderSettings::kExclusionRulesKey, nlohmann::json(m_settings.exclusionRules.toJson()));
     compareAfterOptionChange();
 }
 
@@ -295,69 +264,43 @@ void FolderComparisonSession::setEditingRules(bool editing) {
 }
 
 void FolderComparisonSession::setTextOptions(DiffOptions options) {
-    if (!assignProperty(this, m_textOptions, std::move(options), &FolderComparisonSession::textOptionsChanged)) return;
-    storeRecord(FolderSettings::kTextOptionsKey, m_textOptions.toJson());
+    if (!assignSetting(&FolderSettings::textOptions, std::move(options))) return;
+    storeRecord(FolderSettings::kTextOptionsKey, m_settings.textOptions.toJson());
     compareAfterOptionChange();
 }
 
 void FolderComparisonSession::setExcludedPatternsText(std::string text) {
     AppDefaults::shared().setString(FolderSettings::kExcludedPatternsKey, text);
-    assignProperty(this, m_excludedPatternsText, std::move(text),
-                   &FolderComparisonSession::excludedPatternsTextChanged);
+    assignSetting(&FolderSettings::excludedPatternsText, std::move(text));
 }
 
 void FolderComparisonSession::setLayout(Layout layout) {
-    assignProperty(this, m_layout, layout, &FolderComparisonSession::layoutChanged);
+    assignSetting(&FolderSettings::layout, layout);
     AppDefaults::shared().setString(FolderSettings::kLayoutKey, FolderSettings::rawValue(layout));
 }
 
-FolderComparisonOptions FolderComparisonSession::options() const {
-    std::vector<std::string> excluded;
-    std::string_view rest = m_excludedPatternsText;
-    while (true) {
-        const std::size_t comma = rest.find(',');
-        std::string piece = trimmedOfSpacesAndTabs(rest.substr(0, comma));
-        if (!piece.empty()) excluded.push_back(std::move(piece));
-        if (comma == std::string_view::npos) break;
-        rest.remove_prefix(comma + 1);
-    }
-    excluded.push_back(".DS_Store");
-    excluded.push_back("Icon\r");
-    return FolderComparisonOptions{
-        .method = m_compareMethod,
-        .dateTolerance = std::isnan(m_dateTolerance) || m_dateTolerance < 0 ? 0 : m_dateTolerance,
-        .ignoreLineEndings = m_ignoreLineEndings,
-        .excludedPatterns = std::move(excluded),
-        .textOptions = m_textOptions.comparesEverything() ? std::nullopt : std::optional(m_textOptions),
-        .followsSymbolicLinks = m_followsSymbolicLinks,
-        .skipsPackages = m_skipsPackages,
-        .comparesTags = m_comparesTags,
-        .comparesResourceForks = m_comparesResourceForks,
-        .exclusionRules = m_exclusionRules,
-    };
-}
-
 std::string FolderComparisonSession::comparisonDescription() const {
-    std::vector<std::string> parts{std::string(FolderCompareMethods::summary(m_compareMethod))};
-    const bool contents = m_compareMethod == FolderCompareMethod::contents;
-    if (FolderCompareMethods::usesDates(m_compareMethod) && m_dateTolerance > 0) {
-        parts.push_back("± " + FolderDateTolerance::title(m_dateTolerance));
+    const FolderSettings& settings = m_settings;
+    std::vector<std::string> parts{std::string(FolderCompareMethods::summary(settings.compareMethod))};
+    const bool contents = settings.compareMethod == FolderCompareMethod::contents;
+    if (FolderCompareMethods::usesDates(settings.compareMethod) && settings.dateTolerance > 0) {
+        parts.push_back("± " + FolderDateTolerance::title(settings.dateTolerance));
     }
-    if (contents && m_ignoreLineEndings) parts.emplace_back("Ignore Line Endings");
-    if (m_textOptions.whitespace != WhitespaceComparison::exact) {
-        parts.emplace_back(WhitespaceComparisons::title(m_textOptions.whitespace));
+    if (contents && settings.ignoreLineEndings) parts.emplace_back("Ignore Line Endings");
+    if (settings.textOptions.whitespace != WhitespaceComparison::exact) {
+        parts.emplace_back(WhitespaceComparisons::title(settings.textOptions.whitespace));
     }
-    if (m_textOptions.ignoreCase) parts.emplace_back("Ignore Case");
-    if (m_textOptions.ignoreBlankLines) parts.emplace_back("Ignore Blank Lines");
-    if (m_textOptions.ignoreComments) parts.emplace_back("Ignore Comments");
-    if (m_comparesTags) parts.emplace_back("Tags");
-    if (m_comparesResourceForks && contents) parts.emplace_back("Resource Forks");
-    if (!m_exclusionRules.isEmpty()) {
-        const std::size_t count = m_exclusionRules.activeRules().size();
+    if (settings.textOptions.ignoreCase) parts.emplace_back("Ignore Case");
+    if (settings.textOptions.ignoreBlankLines) parts.emplace_back("Ignore Blank Lines");
+    if (settings.textOptions.ignoreComments) parts.emplace_back("Ignore Comments");
+    if (settings.comparesTags) parts.emplace_back("Tags");
+    if (settings.comparesResourceForks && contents) parts.emplace_back("Resource Forks");
+    if (!settings.exclusionRules.isEmpty()) {
+        const std::size_t count = settings.exclusionRules.activeRules().size();
         parts.push_back(std::to_string(count) + (count == 1 ? " Exclusion Rule" : " Exclusion Rules"));
     }
-    if (m_followsSymbolicLinks) parts.emplace_back("Following Links");
-    if (m_skipsPackages) parts.emplace_back("Skipping Packages");
+    if (settings.followsSymbolicLinks) parts.emplace_back("Following Links");
+    if (settings.skipsPackages) parts.emplace_back("Skipping Packages");
     std::string description;
     for (const std::string& part : parts) {
         if (!description.empty()) description += " · ";
@@ -379,52 +322,10 @@ std::string FolderComparisonSession::defaultExcludedText() {
 
 // --- Saved filter sets ---
 
-FolderFilterPreset FolderComparisonSession::currentFilter() const {
-    return FolderFilterPreset{
-        .name = {},
-        .excludedPatterns = m_excludedPatternsText,
-        .compareContents = m_compareMethod == FolderCompareMethod::contents,
-        .sizeFilter = m_sizeFilter,
-        .dateFilter = m_dateFilter,
-        .textOptions = m_textOptions,
-        .compareMethod = m_compareMethod,
-        .dateTolerance = m_dateTolerance,
-        .ignoreLineEndings = m_ignoreLineEndings,
-        .followsSymbolicLinks = m_followsSymbolicLinks,
-        .skipsPackages = m_skipsPackages,
-        .comparesTags = m_comparesTags,
-        .comparesResourceForks = m_comparesResourceForks,
-        .exclusionRules = m_exclusionRules,
-    };
-}
-
-namespace {
-
-FolderCompareMethod presetMethod(const FolderFilterPreset& preset) {
-    if (preset.compareMethod) return *preset.compareMethod;
-    return preset.compareContents ? FolderCompareMethod::contents : FolderCompareMethod::sizeAndDate;
-}
-
-}  // namespace
-
-bool FolderComparisonSession::isCurrent(const FolderFilterPreset& preset) const {
-    return preset.excludedPatterns == m_excludedPatternsText && presetMethod(preset) == m_compareMethod &&
-           preset.sizeFilter.value_or(FolderSizeFilter::any) == m_sizeFilter &&
-           preset.dateFilter.value_or(FolderDateFilter::any) == m_dateFilter &&
-           preset.textOptions.value_or(DiffOptions{}) == m_textOptions &&
-           preset.dateTolerance.value_or(0) == m_dateTolerance &&
-           preset.ignoreLineEndings.value_or(false) == m_ignoreLineEndings &&
-           preset.followsSymbolicLinks.value_or(false) == m_followsSymbolicLinks &&
-           preset.skipsPackages.value_or(false) == m_skipsPackages &&
-           preset.comparesTags.value_or(false) == m_comparesTags &&
-           preset.comparesResourceForks.value_or(false) == m_comparesResourceForks &&
-           preset.exclusionRules.value_or(FolderRuleSet{}) == m_exclusionRules;
-}
-
 void FolderComparisonSession::saveCurrentFilter(const std::string& name) {
     std::string trimmed = trimmedOfSpacesAndTabs(name);
     if (trimmed.empty()) return;
-    FolderFilterPreset preset = currentFilter();
+    FolderFilterPreset preset = m_settings.preset();
     preset.name = std::move(trimmed);
     FolderFilterPresets::saveNamed(preset, AppDefaults::shared());
     reloadFilterPresets();
@@ -446,7 +347,7 @@ void FolderComparisonSession::applyFilter(const FolderFilterPreset& preset) {
     setDateFilter(preset.dateFilter.value_or(FolderDateFilter::any));
     m_isApplyingFilter = true;
     setTextOptions(preset.textOptions.value_or(DiffOptions{}));
-    setCompareMethod(presetMethod(preset));
+    setCompareMethod(FolderSettings::method(preset));
     setDateTolerance(preset.dateTolerance.value_or(0));
     setIgnoreLineEndings(preset.ignoreLineEndings.value_or(false));
     setFollowsSymbolicLinks(preset.followsSymbolicLinks.value_or(false));

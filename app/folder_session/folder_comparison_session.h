@@ -19,8 +19,9 @@
 #include <QPointer>
 
 #include "app/folder_session/folder_result_filters.h"
-#include "app/folder_session/folder_settings.h"
+#include "app/folder_session/folder_sync.h"
 #include "app/shell/folder_filter_preset.h"
+#include "app/shell/folder_settings.h"
 #include "app/shell/session_registries.h"
 #include "app/shell/window_helpers.h"
 #include "app/shell/window_opener.h"
@@ -31,10 +32,6 @@
 #include "core/folders/folder_comparison_result.h"
 #include "core/folders/folder_item_operations.h"
 #include "core/folders/folder_rule.h"
-#include "core/sync/sync_executor.h"
-#include "core/sync/sync_history.h"
-#include "core/sync/sync_model.h"
-#include "core/sync/sync_report.h"
 
 class QWidget;
 
@@ -57,36 +54,7 @@ public:
     using Nodes = std::vector<FolderComparisonNode>;
     // A question before files change: the message and information texts, answering true when the
     // user agreed.
-    using Confirmation = std::function<QCoro::Task<bool>(std::string message, std::string information)>;
-
-    // The state of the sync sheet.
-    struct SyncPhase {
-        enum class Kind { preview, running, finished };
-        Kind kind = Kind::preview;
-        SyncPlan plan{};
-        // The roots the plan was made for, as compared.
-        Path left{};
-        Path right{};
-        // preview: the identifiers of the operations that will run.
-        std::set<std::string> selected{};
-        // running: the number of chosen operations.
-        int total = 0;
-        // finished: the report, and the log written (absent when writing it failed).
-        std::optional<SyncReport> report{};
-        std::optional<Path> logURL{};
-        // Folders moved to the Trash by an operation (its identifier) with entries the comparison
-        // excluded: how many go with them.
-        std::map<std::string, std::int64_t> excludedInside{};
-        bool operator==(const SyncPhase&) const = default;
-        // The excluded entries inside the chosen folders to trash.
-        std::int64_t excludedInsideChosen() const {
-            std::int64_t count = 0;
-            for (const auto& [id, inside] : excludedInside) {
-                if (selected.contains(id)) count += inside;
-            }
-            return count;
-        }
-    };
+    using Confirmation = FolderConfirmation;
 
     // Reads the options and filters from the settings (writing back only the compare method) and
     // registers with the folder session registry; compares nothing.
@@ -137,10 +105,6 @@ public:
     std::optional<Path> fileURL(const FolderComparisonNode& node, PaneSide side) const;
     // This window's accepted archive copies: archive as chosen to its expansion folder.
     const std::map<Path, Path>& extractions() const noexcept { return m_extractions; }
-    bool hasSyncHistory() const noexcept { return m_hasSyncHistory; }
-    // Where sync histories are kept; `SyncHistoryStore::standard()` (a temporary one under tests).
-    const SyncHistoryStore& syncHistoryStore() const noexcept { return m_syncHistoryStore; }
-    void setSyncHistoryStore(SyncHistoryStore store) { m_syncHistoryStore = std::move(store); }
     // The archive copies of this window's comparisons (for tests).
     const ArchiveExpansions& archiveExpansions() const noexcept { return *m_expansions; }
     // Replaces how archives are expanded, for tests.
@@ -153,15 +117,15 @@ public:
     std::int64_t itemsCompared() const noexcept { return m_itemsCompared; }
     const std::optional<std::string>& errorMessage() const noexcept { return m_errorMessage; }
 
+    // --- Settings: the filters and options, each the default of the next window once changed ---
+    const FolderSettings& settings() const noexcept { return m_settings; }
+
     // --- Filters ---
-    FolderShowFilter showFilter() const noexcept { return m_showFilter; }
-    FolderSizeFilter sizeFilter() const noexcept { return m_sizeFilter; }
-    FolderDateFilter dateFilter() const noexcept { return m_dateFilter; }
     const std::string& nameQuery() const noexcept { return m_nameQuery; }
     int nameFilterFocusRequest() const noexcept { return m_nameFilterFocusRequest; }
     // A size or date filter is set.
     bool hasItemFilter() const noexcept {
-        return m_sizeFilter != FolderSizeFilter::any || m_dateFilter != FolderDateFilter::any;
+        return m_settings.sizeFilter != FolderSizeFilter::any || m_settings.dateFilter != FolderDateFilter::any;
     }
     void setShowFilter(FolderShowFilter filter);
     // Stores and re-filters also when the value is the current one.
@@ -174,19 +138,8 @@ public:
     void requestNameFilterFocus() { setNameFilterFocusRequest(m_nameFilterFocusRequest + 1); }
 
     // --- Options ---
-    FolderCompareMethod compareMethod() const noexcept { return m_compareMethod; }
-    double dateTolerance() const noexcept { return m_dateTolerance; }
-    bool ignoreLineEndings() const noexcept { return m_ignoreLineEndings; }
-    bool followsSymbolicLinks() const noexcept { return m_followsSymbolicLinks; }
-    bool skipsPackages() const noexcept { return m_skipsPackages; }
-    bool comparesTags() const noexcept { return m_comparesTags; }
-    bool comparesResourceForks() const noexcept { return m_comparesResourceForks; }
-    const FolderRuleSet& exclusionRules() const noexcept { return m_exclusionRules; }
     bool isEditingRules() const noexcept { return m_isEditingRules; }
     bool isApplyingFilter() const noexcept { return m_isApplyingFilter; }
-    const DiffOptions& textOptions() const noexcept { return m_textOptions; }
-    const std::string& excludedPatternsText() const noexcept { return m_excludedPatternsText; }
-    Layout layout() const noexcept { return m_layout; }
 
     // A changed comparing option is stored, then compared with (unless a filter set is being
     // applied); the tolerance compares only under a method that uses dates.
@@ -204,8 +157,6 @@ public:
     void setExcludedPatternsText(std::string text);
     void setLayout(Layout layout);
 
-    // The options of the next comparison.
-    FolderComparisonOptions options() const;
     // One status-bar line describing the options ("Comparing contents · Ignore Case").
     std::string comparisonDescription() const;
     // "Folder Comparison", one root's name, or "left ↔ right".
@@ -216,10 +167,6 @@ public:
     // --- Saved filter sets ---
     // The stored sets, kept up to date with every window's saves and deletes.
     const std::vector<FolderFilterPreset>& filterPresets() const noexcept { return m_filterPresets; }
-    // The current settings as an unnamed set, every optional field present.
-    FolderFilterPreset currentFilter() const;
-    // Applying the set would leave every setting it covers unchanged.
-    bool isCurrent(const FolderFilterPreset& preset) const;
     // Saves the current settings under the name trimmed of spaces and tabs; nothing for a blank name.
     void saveCurrentFilter(const std::string& name);
     void deleteFilter(const std::string& name);
@@ -228,7 +175,7 @@ public:
     void applyFilter(const FolderFilterPreset& preset);
 
     // --- Comparing ---
-    // Compares the two roots again with `options()`, cancelling a running comparison; without
+    // Compares the two roots again with the settings' options, cancelling a running comparison; without
     // both roots it clears the result instead.
     void compare();
     // Cancels the running comparison; the previous result and rows stay.
@@ -243,10 +190,8 @@ public:
     std::int64_t rowUpdateCount() const noexcept { return m_rowUpdateCount; }
 
     // --- Confirmations before files change (settable; alerts by default) ---
-    const Confirmation& confirmDestructiveSync() const noexcept { return m_confirmDestructiveSync; }
     const Confirmation& confirmMoveToTrash() const noexcept { return m_confirmMoveToTrash; }
     const Confirmation& confirmMoveToFolder() const noexcept { return m_confirmMoveToFolder; }
-    void setConfirmDestructiveSync(Confirmation confirmation) { m_confirmDestructiveSync = std::move(confirmation); }
     void setConfirmMoveToTrash(Confirmation confirmation) { m_confirmMoveToTrash = std::move(confirmation); }
     void setConfirmMoveToFolder(Confirmation confirmation) { m_confirmMoveToFolder = std::move(confirmation); }
 
@@ -269,44 +214,22 @@ public:
     void reveal(const FolderComparisonNode& node, PaneSide side);
 
     // --- Sync ---
-    // A result, no comparison or preparation running, no sync sheet, no archive side, links not
-    // followed, and neither root inside the other.
-    bool canSync() const;
+    // The window's sync: its sheet's phase, running job and history.
+    FolderSync& sync() noexcept { return *m_sync; }
+    const FolderSync& sync() const noexcept { return *m_sync; }
     // The Exclude text differs from the one the shown result was compared with.
-    bool hasUnappliedExclusions() const noexcept { return m_result && m_resultExcludedText != m_excludedPatternsText; }
+    bool hasUnappliedExclusions() const noexcept {
+        return m_result && m_resultExcludedText != m_settings.excludedPatternsText;
+    }
     // Why sync and file operations are off for this pair, when a setting or the roots say so.
     std::optional<std::string> changesUnavailableReason() const;
-    const std::optional<SyncPhase>& syncPhase() const noexcept { return m_syncPhase; }
-    int syncCompleted() const noexcept { return m_syncCompleted; }
-    const std::string& syncCurrentPath() const noexcept { return m_syncCurrentPath; }
-    bool isPreparingSync() const noexcept { return m_isPreparingSync; }
-    // Loads the pair's history and plans off the main thread, then shows the preview with every
-    // operation chosen; beeps when a sync cannot be prepared now.
-    QCoro::Task<> prepareSync(SyncMode mode);
-    void setOperation(const std::string& id, bool included);
-    void setAllOperations(bool included);
-    // Asks before replacing or trashing, then runs the chosen operations; returns once the run
-    // has started or was refused or declined.
-    QCoro::Task<> startSync();
-    // Stops a running sync after its current operation.
-    void stopSync();
-    // Ends the sheet unless a sync runs.
-    void closeSync();
-    // Deletes the pair's stored history once records under way are written; a failure is shown.
-    QCoro::Task<> forgetSyncHistory();
-    // Where sync runs put replaced and removed items; the shared trash by default.
+    // Whether the real path of one root is or holds the other's.
+    bool rootsNest() const;
+    // Where sync runs and Move to Trash put replaced and removed items; the shared trash by default.
     void setSyncTrash(TrashFunction trash) { m_syncTrash = std::move(trash); }
     const TrashFunction& syncTrash() const noexcept { return m_syncTrash; }
-    // Where sync logs are written; `xdg::logsFolder()` by default.
-    void setSyncLogDirectory(Path folder) { m_syncLogDirectory = std::move(folder); }
-    const Path& syncLogDirectory() const noexcept { return m_syncLogDirectory; }
-    // History records and forgets of this session not yet done (for tests).
-    int pendingHistoryWork() const noexcept { return m_pendingHistoryWork; }
     // A sync, or a copy or move into another folder, is running.
     bool isRunningWork() const override;
-    // A sync runs: the only work that holds the sync sheet open.
-    bool isSyncRunning() const noexcept { return m_syncPhase && m_syncPhase->kind == SyncPhase::Kind::running; }
-    static constexpr std::chrono::milliseconds kSyncProgressInterval{100};
 
     // --- File operations on compared items ---
     // The shown node with that relative path, depth first.
@@ -356,29 +279,12 @@ signals:
     void isComparingChanged();
     void itemsComparedChanged();
     void errorMessageChanged();
-    void showFilterChanged();
-    void sizeFilterChanged();
-    void dateFilterChanged();
+    // Any field of `settings()`.
+    void settingsChanged();
     void nameQueryChanged();
     void nameFilterFocusRequestChanged();
-    void compareMethodChanged();
-    void dateToleranceChanged();
-    void ignoreLineEndingsChanged();
-    void followsSymbolicLinksChanged();
-    void skipsPackagesChanged();
-    void comparesTagsChanged();
-    void comparesResourceForksChanged();
-    void exclusionRulesChanged();
     void isEditingRulesChanged();
-    void textOptionsChanged();
-    void excludedPatternsTextChanged();
-    void layoutChanged();
     void filterPresetsChanged();
-    void hasSyncHistoryChanged();
-    void syncPhaseChanged();
-    void syncCompletedChanged();
-    void syncCurrentPathChanged();
-    void isPreparingSyncChanged();
 
 private:
     struct ChangedFileCandidate {
@@ -393,14 +299,6 @@ private:
     void setIsComparing(bool comparing);
     void setItemsCompared(std::int64_t count);
     void setErrorMessage(std::optional<std::string> message);
-    void setHasSyncHistory(bool has);
-    void setSyncPhase(std::optional<SyncPhase> phase);
-    void setSyncCompleted(int completed);
-    void setSyncCurrentPath(std::string path);
-    QCoro::Task<> runSync(SyncPhase running, std::set<std::string> selected, SyncExecutor executor);
-    void recordSyncHistory(const FolderComparisonResult& result);
-    // Whether the real path of one root is or holds the other's.
-    bool rootsNest() const;
     // The chosen items that exist on a side, outermost only, by relative path.
     std::vector<const FolderComparisonNode*> chosenItems(const std::set<std::string>& ids, PaneSide side) const;
     // The chosen items a change on a side acts on; none, with a beep, when that side can't be
@@ -415,6 +313,9 @@ private:
                                 std::stop_source stopper);
     // The candidates of adjacentChangedFile, made once per rows.
     const std::vector<ChangedFileCandidate>& changedFileCandidates() const;
+    // Stores a field of the settings, notifying when it changed; true then.
+    template <class T, class U>
+    bool assignSetting(T FolderSettings::*field, U&& value);
     // Compares after a changed comparing option, unless a filter set is being applied.
     void compareAfterOptionChange();
     void reloadFilterPresets();
@@ -429,29 +330,15 @@ private:
     bool m_isComparing = false;
     std::int64_t m_itemsCompared = 0;
     std::optional<std::string> m_errorMessage;
-    FolderShowFilter m_showFilter = FolderShowFilter::all;
-    FolderSizeFilter m_sizeFilter = FolderSizeFilter::any;
-    FolderDateFilter m_dateFilter = FolderDateFilter::any;
+    FolderSettings m_settings;
     std::string m_nameQuery;
     int m_nameFilterFocusRequest = 0;
-    FolderCompareMethod m_compareMethod = FolderCompareMethod::contents;
-    double m_dateTolerance = 0;
-    bool m_ignoreLineEndings = false;
-    bool m_followsSymbolicLinks = false;
-    bool m_skipsPackages = false;
-    bool m_comparesTags = false;
-    bool m_comparesResourceForks = false;
-    FolderRuleSet m_exclusionRules;
     bool m_isEditingRules = false;
     bool m_isApplyingFilter = false;
-    DiffOptions m_textOptions;
-    std::string m_excludedPatternsText;
     // The Exclude text of the running comparison, and of the one whose result is shown.
     std::optional<std::string> m_comparingExcludedText;
     std::string m_resultExcludedText;
-    Layout m_layout = Layout::table;
     std::vector<FolderFilterPreset> m_filterPresets;
-    Confirmation m_confirmDestructiveSync;
     Confirmation m_confirmMoveToTrash;
     Confirmation m_confirmMoveToFolder;
     std::optional<WindowOpener> m_windowOpener;
@@ -466,25 +353,13 @@ private:
     std::map<Path, Path> m_extractions;
     std::array<bool, 2> m_archiveSides{false, false};
     std::shared_ptr<ArchiveExpansions> m_expansions;
-    bool m_hasSyncHistory = false;
-    SyncHistoryStore m_syncHistoryStore;
     SessionSaver m_sessionSaver;
     mutable std::optional<std::vector<ChangedFileCandidate>> m_changedFileCandidates;
-    std::optional<SyncPhase> m_syncPhase;
-    int m_syncCompleted = 0;
-    std::string m_syncCurrentPath;
-    bool m_isPreparingSync = false;
-    bool m_isAskingToSync = false;
-    std::stop_source m_syncStop;
     int m_runningTransfers = 0;
     std::function<void(const std::string& relativePath)> m_transferItemHook;
     TrashFunction m_syncTrash;
-    Path m_syncLogDirectory;
-    // After a sync, the next result of the synced pair records the history.
-    std::optional<std::pair<Path, Path>> m_recordsHistoryFor;
-    int m_pendingHistoryWork = 0;
-    // The latest record or forget: only its read-back shows, whichever finishes first.
-    std::int64_t m_historyGeneration = 0;
+    // Last, so that it goes first: the sync reads the session until then.
+    std::unique_ptr<FolderSync> m_sync;
 };
 
 }  // namespace brindleaf

@@ -113,15 +113,15 @@ void FolderComparisonSession::saveSession() {
                                 .left = m_leftURL->string(),
                                 .right = m_rightURL->string(),
                                 .diffOptions = std::nullopt,
-                                .folderFilter = currentFilter()},
+                                .folderFilter = m_settings.preset()},
                    window());
 }
 
 std::optional<std::string> FolderComparisonSession::reportHTML() const {
     if (!m_result) return std::nullopt;
-    return HTMLReport::folderComparison(m_leftURL.value_or(m_result->left), m_rightURL.value_or(m_result->right),
-                                        m_rows, m_result->summary, m_showFilter == FolderShowFilter::differences,
-                                        std::chrono::system_clock::now());
+    return HTMLReport::folderComparison(
+        m_leftURL.value_or(m_result->left), m_rightURL.value_or(m_result->right), m_rows, m_result->summary,
+        m_settings.showFilter == FolderShowFilter::differences, std::chrono::system_clock::now());
 }
 
 void FolderComparisonSession::exportReport() {

@@ -44,7 +44,7 @@ std::string readFile(const fs::path& path) {
 class FolderItemsTest : public testing::AppTest {
 protected:
     FolderItemsTest() {
-        session.setSyncHistoryStore(SyncHistoryStore(folder / "history"));
+        session.sync().setHistoryStore(SyncHistoryStore(folder / "history"));
         session.setBeeper([this] { ++beeps; });
         fs::create_directories(folder / "L");
         fs::create_directories(folder / "R");
@@ -287,7 +287,7 @@ TEST_F(FolderItemsTest, SavingTheSession) {
     EXPECT_EQ(saved[0].left, (folder / "L").string());
     EXPECT_EQ(saved[0].right, (folder / "R").string());
     EXPECT_EQ(saved[0].diffOptions, std::nullopt);
-    EXPECT_EQ(saved[0].folderFilter, session.currentFilter());
+    EXPECT_EQ(saved[0].folderFilter, session.settings().preset());
     EXPECT_EQ(saved[0].folderFilter->sizeFilter, FolderSizeFilter::over1MB);
 }
 

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 
 #include <QPointer>
 
@@ -8,12 +10,25 @@
 #include "app/shell/alerts.h"
 #include "app/shell/app_delegate.h"
 #include "core/base/error.h"
+#include "core/base/files.h"
 
 namespace brindleaf {
 
 namespace {
 
 using Path = std::filesystem::path;
+
+// The real path, or the path as given when it cannot be resolved.
+std::string realPath(const Path& path) {
+    char buffer[PATH_MAX];
+    return ::realpath(path.c_str(), buffer) ? std::string(buffer) : path.string();
+}
+
+bool isSameOrInside(const std::string& inner, const std::string& outer) {
+    if (inner == outer) return true;
+    const std::string prefix = outer.ends_with('/') ? outer : outer + "/";
+    return inner.starts_with(prefix);
+}
 
 std::string_view sideName(PaneSide side) {
     return side == PaneSide::left ? "left" : "right";
@@ -54,6 +69,26 @@ std::string lastComponent(const Path& path) {
 
 }  // namespace
 
+bool FolderComparisonSession::rootsNest() const {
+    if (!m_leftURL || !m_rightURL) return false;
+    const std::string left = realPath(*m_leftURL);
+    const std::string right = realPath(*m_rightURL);
+    if (isSameOrInside(left, right) || isSameOrInside(right, left)) return true;
+    // By identity too: through a bind mount one root can lie inside the other under another path.
+    return files::isSameOrInsideFolder(*m_leftURL, *m_rightURL) || files::isSameOrInsideFolder(*m_rightURL, *m_leftURL);
+}
+
+std::optional<std::string> FolderComparisonSession::changesUnavailableReason() const {
+    if (m_settings.followsSymbolicLinks) return "Sync and file operations are off while symbolic links are followed.";
+    if (isArchiveSide(PaneSide::left) || isArchiveSide(PaneSide::right)) return "Archives are compared read-only.";
+    if (rootsNest()) return "Sync is off because one folder is inside the other.";
+    return std::nullopt;
+}
+
+bool FolderComparisonSession::isRunningWork() const {
+    return m_sync->isRunning() || m_runningTransfers > 0;
+}
+
 const FolderComparisonNode* FolderComparisonSession::node(const std::string& id) const {
     const auto find = [&](const auto& self, const Nodes& nodes) -> const FolderComparisonNode* {
         for (const FolderComparisonNode& candidate : nodes) {
@@ -69,12 +104,12 @@ const FolderComparisonNode* FolderComparisonSession::node(const std::string& id)
 
 bool FolderComparisonSession::canTransfer(PaneSide from, bool moving) const {
     if (moving) return canChangeItems(from);
-    if (!m_result || m_isComparing || m_syncPhase) return false;
+    if (!m_result || m_isComparing || m_sync->phase()) return false;
     return !isArchiveSide(from);
 }
 
 bool FolderComparisonSession::canChangeItems(PaneSide side) const {
-    return canTransfer(side, false) && !m_followsSymbolicLinks;
+    return canTransfer(side, false) && !m_settings.followsSymbolicLinks;
 }
 
 std::vector<const FolderComparisonNode*> FolderComparisonSession::chosenItems(const std::set<std::string>& ids,

@@ -40,7 +40,7 @@ const FolderDate kDate = FolderDate(std::chrono::seconds(1'000'000'000));
 class FolderOperationsTest : public testing::AppTest {
 protected:
     FolderOperationsTest() {
-        session.setSyncHistoryStore(SyncHistoryStore(folder / "history"));
+        session.sync().setHistoryStore(SyncHistoryStore(folder / "history"));
         session.setBeeper([this] { ++beeps; });
     }
     // Compares L and R (made by the test) and waits for the result.
@@ -132,13 +132,13 @@ TEST_F(FolderOperationsTest, EveryRefusalBeepsAndChangesNothing) {
              ASSERT_TRUE(testing::processEventsUntil([&] { return !s.isComparing(); }));
          }},
         {"comparing", [](auto& s) { s.compare(); }},
-        {"the sync sheet up", [](auto& s) { testing::run(s.prepareSync(SyncMode::updateBoth())); }},
+        {"the sync sheet up", [](auto& s) { testing::run(s.sync().prepare(SyncMode::updateBoth())); }},
     };
     for (const Case& condition : conditions) {
         SCOPED_TRACE(condition.name);
         AppDefaults::shared().remove("FolderFollowsSymbolicLinks");
         FolderComparisonSession target;
-        target.setSyncHistoryStore(SyncHistoryStore(folder / "history"));
+        target.sync().setHistoryStore(SyncHistoryStore(folder / "history"));
         int refused = 0;
         target.setBeeper([&] { ++refused; });
         target.setFolders(folder / "L", folder / "R");

@@ -45,7 +45,7 @@ void FolderComparisonSession::setArchiveExpander(std::function<Path(const Path& 
 void FolderComparisonSession::setRoot(PaneSide side, Path root) {
     m_changedFileCandidates.reset();
     // Another pair was never synced: its comparison records no history.
-    if (url(side) != root) m_recordsHistoryFor.reset();
+    if (url(side) != root) m_sync->rootChanged();
     // An archive this window already expanded stays one when chosen again, even if the file has
     // gone since: its kept copy is what is compared.
     bool& archive = m_archiveSides[side == PaneSide::left ? 0 : 1];
@@ -157,10 +157,6 @@ void FolderComparisonSession::setErrorMessage(std::optional<std::string> message
     assignProperty(this, m_errorMessage, std::move(message), &FolderComparisonSession::errorMessageChanged);
 }
 
-void FolderComparisonSession::setHasSyncHistory(bool has) {
-    assignProperty(this, m_hasSyncHistory, has, &FolderComparisonSession::hasSyncHistoryChanged);
-}
-
 void FolderComparisonSession::compare() {
     ++m_compareCount;
     m_comparisonStop.request_stop();
@@ -173,11 +169,11 @@ void FolderComparisonSession::compare() {
         return;
     }
     m_comparisonStop = std::stop_source();
-    m_comparingExcludedText = m_excludedPatternsText;
+    m_comparingExcludedText = m_settings.excludedPatternsText;
     setIsComparing(true);
     setItemsCompared(0);
-    (void)runComparison(generation, *m_leftURL, *m_rightURL, options(), m_archiveSides, m_extractions,
-                        m_comparisonStop);
+    (void)runComparison(generation, *m_leftURL, *m_rightURL, m_settings.comparisonOptions(), m_archiveSides,
+                        m_extractions, m_comparisonStop);
 }
 
 void FolderComparisonSession::stop() {
@@ -256,15 +252,8 @@ QCoro::Task<> FolderComparisonSession::runComparison(std::int64_t generation, Pa
     }
     for (auto& [archive, folder] : expansions->accept(*holds)) self->m_extractions.emplace(archive, folder);
     self->m_changedFileCandidates.reset();
-    const Path comparedLeft = result->left;
-    const Path comparedRight = result->right;
     self->setResult(std::move(result));
-    self->setHasSyncHistory(self->m_syncHistoryStore.hasHistory(comparedLeft, comparedRight));
-    // The comparison after a sync records its history, for the pair that was synced only.
-    if (self->m_recordsHistoryFor == std::make_pair(comparedLeft, comparedRight)) {
-        self->m_recordsHistoryFor.reset();
-        self->recordSyncHistory(*self->m_result);
-    }
+    self->m_sync->comparisonAccepted(*self->m_result);
     self->setItemsCompared(progress->itemsCompared());
     self->setIsComparing(false);
     self->updateRows();

@@ -57,7 +57,7 @@ protected:
     FolderRootsTest() {
         if (const char* cache = std::getenv("XDG_CACHE_HOME")) m_oldCache = cache;
         ::setenv("XDG_CACHE_HOME", (folder / "cache").c_str(), 1);
-        session.setSyncHistoryStore(SyncHistoryStore(folder / "history"));
+        session.sync().setHistoryStore(SyncHistoryStore(folder / "history"));
         session.setBeeper([this] { ++beeps; });
     }
     ~FolderRootsTest() override {
@@ -130,7 +130,7 @@ TEST_F(FolderRootsTest, OneSideStartsNothingAndTheSecondComparesAndIsRemembered)
     EXPECT_EQ(testing::paths(session.rows()), (Strings{"changed.txt", "same.txt"}));
     EXPECT_EQ(session.itemsCompared(), 2);
     EXPECT_EQ(session.comparedRoot(PaneSide::left), folder / "a");
-    EXPECT_FALSE(session.hasSyncHistory());
+    EXPECT_FALSE(session.sync().hasHistory());
     const std::vector<RecentItem> recent = RecentItems::load(AppDefaults::shared());
     ASSERT_EQ(recent.size(), 1u);
     EXPECT_EQ(recent[0].kind, RecentItem::Kind::folders);
@@ -143,7 +143,7 @@ TEST_F(FolderRootsTest, AMissingRootIsNotRememberedAndFailsWithItsDescriptionAnd
     std::string expected;
     try {
         FolderComparisonProgress progress;
-        FolderComparer::compare(folder / "a", folder / "missing", session.options(), progress);
+        FolderComparer::compare(folder / "a", folder / "missing", session.settings().comparisonOptions(), progress);
     } catch (const Error& error) {
         expected = error.description() + (error.recoverySuggestion() ? " " + *error.recoverySuggestion() : "");
     }
@@ -194,7 +194,7 @@ TEST_F(FolderRootsTest, TheSameArchiveOnBothSidesIsExpandedOnceAndSteppedInto) {
     for (const char* format : {"zip", "tar.gz"}) {
         SCOPED_TRACE(format);
         FolderComparisonSession archives;
-        archives.setSyncHistoryStore(SyncHistoryStore(folder / "history"));
+        archives.sync().setHistoryStore(SyncHistoryStore(folder / "history"));
         std::atomic<int> made = 0;
         archives.setArchiveExpander([&](const fs::path& archive) {
             ++made;
@@ -243,7 +243,7 @@ TEST_F(FolderRootsTest, ASideIsJudgedAnArchiveWhenChosenAndStaysSoAfterItsFileGo
     for (const char* step : {"before", "after comparing again"}) {
         SCOPED_TRACE(step);
         EXPECT_TRUE(session.isArchiveSide(PaneSide::left));
-        EXPECT_FALSE(session.canSync());
+        EXPECT_FALSE(session.sync().canPrepare());
         EXPECT_FALSE(session.canChangeItems(PaneSide::left));
         EXPECT_FALSE(session.canTransfer(PaneSide::left, /*moving=*/false));
         EXPECT_TRUE(session.canChangeItems(PaneSide::right));
@@ -263,7 +263,7 @@ TEST_F(FolderRootsTest, ASideIsJudgedAnArchiveWhenChosenAndStaysSoAfterItsFileGo
     ASSERT_EQ(session.errorMessage(), std::nullopt);
     EXPECT_FALSE(session.isArchiveSide(PaneSide::left));
     EXPECT_EQ(session.comparedRoot(PaneSide::left), folder / "data.tar");
-    EXPECT_TRUE(session.canSync());
+    EXPECT_TRUE(session.sync().canPrepare());
     EXPECT_TRUE(session.canChangeItems(PaneSide::left));
     EXPECT_EQ(session.changesUnavailableReason(), std::nullopt);
 }
@@ -295,7 +295,7 @@ TEST_F(FolderRootsTest, QuittingDuringAnExpansionStopsTheComparisonAndLeavesNoCo
     for (const bool windowClosedFirst : {true, false}) {
         SCOPED_TRACE(windowClosedFirst ? "window closed first" : "window open");
         auto comparing = std::make_unique<FolderComparisonSession>();
-        comparing->setSyncHistoryStore(SyncHistoryStore(folder / "history"));
+        comparing->sync().setHistoryStore(SyncHistoryStore(folder / "history"));
         auto gate = std::make_shared<Gate>();
         auto stopped = std::make_shared<std::atomic<bool>>(false);
         comparing->setArchiveExpander([gate, stopped](const fs::path& from) {

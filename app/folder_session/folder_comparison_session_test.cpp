@@ -34,20 +34,7 @@ const std::string_view kFolderKeys[] = {"FolderShowFilter",           "FolderSiz
                                         "FolderShowsOnlyDifferences"};
 
 FolderSettings settingsOf(const FolderComparisonSession& session) {
-    return FolderSettings{.showFilter = session.showFilter(),
-                          .sizeFilter = session.sizeFilter(),
-                          .dateFilter = session.dateFilter(),
-                          .compareMethod = session.compareMethod(),
-                          .dateTolerance = session.dateTolerance(),
-                          .ignoreLineEndings = session.ignoreLineEndings(),
-                          .followsSymbolicLinks = session.followsSymbolicLinks(),
-                          .skipsPackages = session.skipsPackages(),
-                          .comparesTags = session.comparesTags(),
-                          .comparesResourceForks = session.comparesResourceForks(),
-                          .exclusionRules = session.exclusionRules(),
-                          .textOptions = session.textOptions(),
-                          .excludedPatternsText = session.excludedPatternsText(),
-                          .layout = session.layout()};
+    return session.settings();
 }
 
 class FolderComparisonSessionTest : public testing::AppTest {
@@ -265,9 +252,62 @@ TEST_F(FolderComparisonSessionTest, ChangeRulesStoreThenCompareOrRefilter) {
     }
 }
 
+// Each setter writes its field of the one settings value and nothing else, notifies once, and
+// stores it so that the next window starts from the same value.
+TEST_F(FolderComparisonSessionTest, EverySetterChangesOneFieldOfTheSettingsAndTheNextWindowReadsThemBack) {
+    using Change = std::function<void(FolderComparisonSession&)>;
+    struct Case {
+        const char* name;
+        Change change;
+        std::function<void(FolderSettings&)> expected;
+    };
+    const Case cases[] = {
+        {"show filter", [](auto& s) { s.setShowFilter(FolderShowFilter::orphans); },
+         [](auto& e) { e.showFilter = FolderShowFilter::orphans; }},
+        {"size filter", [](auto& s) { s.setSizeFilter(FolderSizeFilter::over10MB); },
+         [](auto& e) { e.sizeFilter = FolderSizeFilter::over10MB; }},
+        {"date filter", [](auto& s) { s.setDateFilter(FolderDateFilter::week); },
+         [](auto& e) { e.dateFilter = FolderDateFilter::week; }},
+        {"method", [](auto& s) { s.setCompareMethod(FolderCompareMethod::date); },
+         [](auto& e) { e.compareMethod = FolderCompareMethod::date; }},
+        {"tolerance", [](auto& s) { s.setDateTolerance(2); }, [](auto& e) { e.dateTolerance = 2; }},
+        {"line endings", [](auto& s) { s.setIgnoreLineEndings(true); }, [](auto& e) { e.ignoreLineEndings = true; }},
+        {"links", [](auto& s) { s.setFollowsSymbolicLinks(true); }, [](auto& e) { e.followsSymbolicLinks = true; }},
+        {"packages", [](auto& s) { s.setSkipsPackages(true); }, [](auto& e) { e.skipsPackages = true; }},
+        {"tags", [](auto& s) { s.setComparesTags(true); }, [](auto& e) { e.comparesTags = true; }},
+        {"forks", [](auto& s) { s.setComparesResourceForks(true); }, [](auto& e) { e.comparesResourceForks = true; }},
+        {"rules", [](auto& s) { s.setExclusionRules(twoRules()); }, [](auto& e) { e.exclusionRules = twoRules(); }},
+        {"text options", [](auto& s) { s.setTextOptions(DiffOptions{.ignoreCase = true}); },
+         [](auto& e) { e.textOptions = DiffOptions{.ignoreCase = true}; }},
+        {"excluded names", [](auto& s) { s.setExcludedPatternsText("build, *.o"); },
+         [](auto& e) { e.excludedPatternsText = "build, *.o"; }},
+        {"layout", [](auto& s) { s.setLayout(FolderLayout::sideBySide); },
+         [](auto& e) { e.layout = FolderLayout::sideBySide; }},
+    };
+    FolderComparisonSession session;
+    FolderSettings expected = session.settings();
+    int notified = 0;
+    QObject::connect(&session, &FolderComparisonSession::settingsChanged, [&] { ++notified; });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.expected(expected);
+        const int before = notified;
+        c.change(session);
+        EXPECT_EQ(session.settings(), expected);
+        EXPECT_EQ(notified, before + 1);
+        // The same value again changes nothing.
+        c.change(session);
+        EXPECT_EQ(notified, before + 1);
+    }
+    EXPECT_EQ(FolderSettings::fromSettings(store()), expected);
+    FolderComparisonSession next;
+    EXPECT_EQ(next.settings(), expected);
+    EXPECT_EQ(next.settings().comparisonOptions(), session.settings().comparisonOptions());
+}
+
 TEST_F(FolderComparisonSessionTest, ChangesWhileAFilterSetIsAppliedAreStoredWithoutComparingEach) {
     FolderComparisonSession session;
-    FolderFilterPreset preset = session.currentFilter();
+    FolderFilterPreset preset = session.settings().preset();
     preset.compareMethod = FolderCompareMethod::date;
     preset.compareContents = false;
     preset.dateTolerance = 60;
@@ -305,17 +345,17 @@ TEST_F(FolderComparisonSessionTest, OptionsAssembleTheExcludedNamesAndTheTextRul
     FolderComparisonSession session;
     for (const Case& c : cases) {
         session.setExcludedPatternsText(c.excluded);
-        EXPECT_EQ(session.options().excludedPatterns, c.patterns) << c.name;
+        EXPECT_EQ(session.settings().comparisonOptions().excludedPatterns, c.patterns) << c.name;
     }
-    EXPECT_EQ(session.options().textOptions, std::nullopt);
-    EXPECT_EQ(session.options().method, FolderCompareMethod::contents);
+    EXPECT_EQ(session.settings().comparisonOptions().textOptions, std::nullopt);
+    EXPECT_EQ(session.settings().comparisonOptions().method, FolderCompareMethod::contents);
     session.setTextOptions(DiffOptions{.ignoreCase = true});
-    EXPECT_EQ(session.options().textOptions, DiffOptions{.ignoreCase = true});
+    EXPECT_EQ(session.settings().comparisonOptions().textOptions, DiffOptions{.ignoreCase = true});
     session.setDateTolerance(-3);
-    EXPECT_EQ(session.dateTolerance(), -3);
-    EXPECT_EQ(session.options().dateTolerance, 0);
+    EXPECT_EQ(session.settings().dateTolerance, -3);
+    EXPECT_EQ(session.settings().comparisonOptions().dateTolerance, 0);
     session.setDateTolerance(std::numeric_limits<double>::quiet_NaN());
-    EXPECT_EQ(session.options().dateTolerance, 0);
+    EXPECT_EQ(session.settings().comparisonOptions().dateTolerance, 0);
     session.setDateTolerance(2);
     session.setFollowsSymbolicLinks(true);
     session.setSkipsPackages(true);
@@ -323,7 +363,7 @@ TEST_F(FolderComparisonSessionTest, OptionsAssembleTheExcludedNamesAndTheTextRul
     session.setComparesResourceForks(true);
     session.setIgnoreLineEndings(true);
     session.setExclusionRules(twoRules());
-    const FolderComparisonOptions options = session.options();
+    const FolderComparisonOptions options = session.settings().comparisonOptions();
     EXPECT_EQ(options.dateTolerance, 2);
     EXPECT_TRUE(options.followsSymbolicLinks && options.skipsPackages && options.comparesTags &&
                 options.comparesResourceForks && options.ignoreLineEndings);
@@ -413,7 +453,7 @@ TEST_F(FolderComparisonSessionTest, ConfirmationsAskThroughTheAlertsWithTheirBut
         const FolderComparisonSession::Confirmation& hook;
         std::string button;
     };
-    const Case cases[] = {{session.confirmDestructiveSync(), "Sync"},
+    const Case cases[] = {{session.sync().confirmation(), "Sync"},
                           {session.confirmMoveToTrash(), "Move to Trash"},
                           {session.confirmMoveToFolder(), "Move"}};
     for (const Case& c : cases) {
@@ -437,7 +477,7 @@ TEST_F(FolderComparisonSessionTest, AConfirmationOfASessionThatIsGoneStillAsks) 
     FolderComparisonSession::Confirmation hook;
     {
         FolderComparisonSession session;
-        hook = session.confirmDestructiveSync();
+        hook = session.sync().confirmation();
     }
     alerts.answers = {0};
     EXPECT_TRUE(run(hook("m", "i")));

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "app/folder_session/folder_settings.h"
 #include "app/shell/app_defaults.h"
+#include "app/shell/folder_settings.h"
 #include "core/base/error.h"
 #include "core/base/unicode.h"
 

@@ -35,7 +35,7 @@ TEST_F(FolderFilterPresetsTest, CurrentFilterRoundTripsWithEveryKey) {
     session.setTextOptions(DiffOptions{.ignoreCase = true});
     session.setExclusionRules(
         FolderRuleSet{.rules = {FolderRule::make(FolderRule::Field::name, FolderRule::Comparison::is, "x")}});
-    const FolderFilterPreset current = session.currentFilter();
+    const FolderFilterPreset current = session.settings().preset();
     const nlohmann::ordered_json encoded = current.toJson();
     for (const char* key : {"name", "excludedPatterns", "compareContents", "sizeFilter", "dateFilter", "textOptions",
                             "compareMethod", "dateTolerance", "ignoreLineEndings", "followsSymbolicLinks",
@@ -45,11 +45,11 @@ TEST_F(FolderFilterPresetsTest, CurrentFilterRoundTripsWithEveryKey) {
     EXPECT_EQ(FolderFilterPreset::fromJson(encoded), current);
     EXPECT_EQ(current.name, "");
     EXPECT_FALSE(current.compareContents);
-    EXPECT_TRUE(session.isCurrent(current));
+    EXPECT_TRUE(session.settings().matches(current));
     // Neither the show filter nor the name query plays a part.
     session.setShowFilter(FolderShowFilter::orphans);
     session.setNameQuery("abc");
-    EXPECT_TRUE(session.isCurrent(current));
+    EXPECT_TRUE(session.settings().matches(current));
 }
 
 TEST_F(FolderFilterPresetsTest, ASetOfTheThreeRequiredKeysAppliesTheDefaults) {
@@ -71,18 +71,19 @@ TEST_F(FolderFilterPresetsTest, ASetOfTheThreeRequiredKeysAppliesTheDefaults) {
     EXPECT_EQ(session.compareCount(), compares + 1);
     // The size and date filters re-filter first, then the comparison (without roots) once more.
     EXPECT_EQ(session.rowUpdateCount(), updates + 3);
-    EXPECT_EQ(session.excludedPatternsText(), "build");
-    EXPECT_EQ(session.compareMethod(), FolderCompareMethod::sizeAndDate);
-    EXPECT_EQ(session.dateTolerance(), 0);
-    EXPECT_FALSE(session.ignoreLineEndings() || session.followsSymbolicLinks() || session.skipsPackages() ||
-                 session.comparesTags() || session.comparesResourceForks());
-    EXPECT_EQ(session.textOptions(), DiffOptions{});
-    EXPECT_EQ(session.exclusionRules(), FolderRuleSet{});
-    EXPECT_EQ(session.sizeFilter(), FolderSizeFilter::any);
-    EXPECT_EQ(session.dateFilter(), FolderDateFilter::any);
-    EXPECT_EQ(session.showFilter(), FolderShowFilter::differences);
+    EXPECT_EQ(session.settings().excludedPatternsText, "build");
+    EXPECT_EQ(session.settings().compareMethod, FolderCompareMethod::sizeAndDate);
+    EXPECT_EQ(session.settings().dateTolerance, 0);
+    EXPECT_FALSE(session.settings().ignoreLineEndings || session.settings().followsSymbolicLinks ||
+                 session.settings().skipsPackages || session.settings().comparesTags ||
+                 session.settings().comparesResourceForks);
+    EXPECT_EQ(session.settings().textOptions, DiffOptions{});
+    EXPECT_EQ(session.settings().exclusionRules, FolderRuleSet{});
+    EXPECT_EQ(session.settings().sizeFilter, FolderSizeFilter::any);
+    EXPECT_EQ(session.settings().dateFilter, FolderDateFilter::any);
+    EXPECT_EQ(session.settings().showFilter, FolderShowFilter::differences);
     EXPECT_EQ(session.nameQuery(), "x");
-    EXPECT_TRUE(session.isCurrent(session.filterPresets()[0]));
+    EXPECT_TRUE(session.settings().matches(session.filterPresets()[0]));
     // Applying what is already current still compares once.
     session.applyFilter(session.filterPresets()[0]);
     EXPECT_EQ(session.compareCount(), compares + 2);
@@ -112,7 +113,7 @@ TEST_F(FolderFilterPresetsTest, SavingTrimsReplacesAndSortsByName) {
 
 TEST_F(FolderFilterPresetsTest, IsCurrentComparesEveryCoveredSetting) {
     FolderComparisonSession session;
-    const FolderFilterPreset bare{.name = "bare", .excludedPatterns = session.excludedPatternsText()};
+    const FolderFilterPreset bare{.name = "bare", .excludedPatterns = session.settings().excludedPatternsText};
     struct Case {
         const char* name;
         std::function<void(FolderFilterPreset&)> edit;
@@ -148,16 +149,16 @@ TEST_F(FolderFilterPresetsTest, IsCurrentComparesEveryCoveredSetting) {
     for (const Case& c : cases) {
         FolderFilterPreset preset = bare;
         c.edit(preset);
-        EXPECT_EQ(session.isCurrent(preset), c.current) << c.name;
+        EXPECT_EQ(session.settings().matches(preset), c.current) << c.name;
     }
     // After a tolerance change, a set holding the old one is no longer current, and one without
     // a tolerance only while it is 0.
-    const FolderFilterPreset withZero = session.currentFilter();
+    const FolderFilterPreset withZero = session.settings().preset();
     session.setDateTolerance(2);
-    EXPECT_FALSE(session.isCurrent(withZero));
-    EXPECT_FALSE(session.isCurrent(bare));
+    EXPECT_FALSE(session.settings().matches(withZero));
+    EXPECT_FALSE(session.settings().matches(bare));
     session.setDateTolerance(0);
-    EXPECT_TRUE(session.isCurrent(bare));
+    EXPECT_TRUE(session.settings().matches(bare));
 }
 
 TEST_F(FolderFilterPresetsTest, AnElementThatDoesNotDecodeSurvivesSavesAndDeletesUnchanged) {

@@ -8,24 +8,6 @@ namespace brindleaf {
 
 namespace FolderShowFilters {
 
-std::string_view rawValue(FolderShowFilter filter) noexcept {
-    switch (filter) {
-        case FolderShowFilter::all: return "all";
-        case FolderShowFilter::differences: return "differences";
-        case FolderShowFilter::matches: return "matches";
-        case FolderShowFilter::orphans: return "orphans";
-        case FolderShowFilter::noOrphans: return "noOrphans";
-    }
-    return "all";
-}
-
-std::optional<FolderShowFilter> fromRawValue(std::string_view raw) noexcept {
-    for (FolderShowFilter filter : allCases) {
-        if (rawValue(filter) == raw) return filter;
-    }
-    return std::nullopt;
-}
-
 std::string_view title(FolderShowFilter filter) noexcept {
     switch (filter) {
         case FolderShowFilter::all: return "All Items";

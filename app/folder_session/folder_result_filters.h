@@ -9,19 +9,12 @@
 #include <vector>
 
 #include "app/shell/folder_filter_preset.h"
+#include "app/shell/folder_settings.h"
 #include "core/folders/folder_comparison_node.h"
 
 namespace brindleaf {
 
-// Which rows of a folder comparison are shown, stored as its raw value.
-enum class FolderShowFilter { all, differences, matches, orphans, noOrphans };
-
 namespace FolderShowFilters {
-inline constexpr std::array<FolderShowFilter, 5> allCases = {FolderShowFilter::all, FolderShowFilter::differences,
-                                                             FolderShowFilter::matches, FolderShowFilter::orphans,
-                                                             FolderShowFilter::noOrphans};
-std::string_view rawValue(FolderShowFilter filter) noexcept;
-std::optional<FolderShowFilter> fromRawValue(std::string_view raw) noexcept;
 // The label in the folder window ("On One Side Only").
 std::string_view title(FolderShowFilter filter) noexcept;
 }  // namespace FolderShowFilters

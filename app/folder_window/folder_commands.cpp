@@ -74,15 +74,15 @@ void publish(FolderComparisonSession& session, QWidget* window) {
         &FolderComparisonSession::leftURLChanged,        &FolderComparisonSession::rightURLChanged,
         &FolderComparisonSession::resultChanged,         &FolderComparisonSession::rowsChanged,
         &FolderComparisonSession::isComparingChanged,    &FolderComparisonSession::errorMessageChanged,
-        &FolderComparisonSession::showFilterChanged,     &FolderComparisonSession::layoutChanged,
-        &FolderComparisonSession::compareMethodChanged,  &FolderComparisonSession::filterPresetsChanged,
-        &FolderComparisonSession::isEditingRulesChanged, &FolderComparisonSession::excludedPatternsTextChanged,
-        &FolderComparisonSession::syncPhaseChanged,
+        &FolderComparisonSession::settingsChanged,       &FolderComparisonSession::filterPresetsChanged,
+        &FolderComparisonSession::isEditingRulesChanged,
     };
     for (Signal signal : kSignals) {
         QObject::connect(&session, signal, &FocusedSessions::shared(), &FocusedSessions::invalidate,
                          Qt::UniqueConnection);
     }
+    QObject::connect(&session.sync(), &FolderSync::phaseChanged, &FocusedSessions::shared(),
+                     &FocusedSessions::invalidate, Qt::UniqueConnection);
     QObject::connect(&session, &QObject::destroyed, &FocusedSessions::shared(), &FocusedSessions::invalidate,
                      Qt::UniqueConnection);
     FocusedSessions::shared().publish(window, &session);

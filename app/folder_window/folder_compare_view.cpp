@@ -241,8 +241,13 @@ FolderCompareView::FolderCompareView(FolderComparisonSession& session, QWidget* 
     column->addWidget(m_statusBar);
 
     connect(&session, &FolderComparisonSession::rowsChanged, this, &FolderCompareView::reloadRows);
-    connect(&session, &FolderComparisonSession::layoutChanged, this, &FolderCompareView::reloadRows);
+    // Of the settings only the layout changes how the rows are laid out.
+    connect(&session, &FolderComparisonSession::settingsChanged, this, [this] {
+        if (m_session && m_model->layout() != m_session->settings().layout) reloadRows();
+    });
     new SessionObserver(&session, this, [this] { refresh(); });
+    // A new phase may need the sync sheet; its progress changes nothing here.
+    connect(&session.sync(), &FolderSync::phaseChanged, this, &FolderCompareView::refresh);
     reloadRows();
     refresh();
 }
@@ -274,7 +279,7 @@ void FolderCompareView::presentSheets() {
     if (m_session->isEditingRules() && !m_rulesSheet) {
         QPointer<FolderComparisonSession> session = m_session;
         m_rulesSheet = new FolderRulesSheet(
-            m_session->exclusionRules(),
+            m_session->settings().exclusionRules,
             [session](FolderRuleSet rules) {
                 if (session) session->setExclusionRules(std::move(rules));
             },
@@ -289,13 +294,13 @@ void FolderCompareView::presentSheets() {
         m_rulesSheet->close();
     }
     // The sync sheet closes itself when the phase ends; dismissed some other way, it ends it.
-    if (m_session->syncPhase() && !m_syncSheet) {
+    if (m_session->sync().phase() && !m_syncSheet) {
         QPointer<FolderComparisonSession> session = m_session;
-        m_syncSheet = new FolderSyncSheet(*m_session, window());
+        m_syncSheet = new FolderSyncSheet(m_session->sync(), window());
         m_syncSheet->setAttribute(Qt::WA_DeleteOnClose);
         connect(m_syncSheet, &QDialog::finished, this, [this, session] {
             m_syncSheet = nullptr;
-            if (session) session->closeSync();
+            if (session) session->sync().close();
         });
         m_syncSheet->open();
     }
@@ -326,7 +331,7 @@ void FolderCompareView::refresh() {
             break;
         case State::results: m_content->setCurrentIndex(kResultsPage); break;
         case State::empty: {
-            EmptyTexts texts = emptyTexts(s.showFilter());
+            EmptyTexts texts = emptyTexts(s.settings().showFilter);
             m_empty->show(texts.symbol, QString::fromUtf8(texts.title), QString::fromUtf8(texts.description));
             m_content->setCurrentIndex(kEmptyPage);
             break;
@@ -359,13 +364,13 @@ void FolderCompareView::applyColumnWidths(bool ideal) {
 void FolderCompareView::reloadRows() {
     if (!m_session) return;
     m_restoring = true;
-    const bool sameLayout = m_model->layout() == m_session->layout() && m_model->rowCount() > 0;
+    const bool sameLayout = m_model->layout() == m_session->settings().layout && m_model->rowCount() > 0;
     QHeaderView* header = m_table->header();
     std::vector<int> widths;
     if (sameLayout) {
         for (int section = 0; section < header->count(); ++section) widths.push_back(header->sectionSize(section));
     }
-    m_model->reset(&m_session->rows(), m_session->layout());
+    m_model->reset(&m_session->rows(), m_session->settings().layout);
     applyColumnWidths(!sameLayout);
     for (std::size_t i = 0; i < widths.size() && static_cast<int>(i) < header->count(); ++i)
         header->resizeSection(static_cast<int>(i), widths[i]);

@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/folder_session/folder_settings.h"
+#include "app/shell/folder_settings.h"
 
 class QLabel;
 class QProgressBar;

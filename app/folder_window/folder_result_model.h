@@ -10,7 +10,7 @@
 
 #include <QAbstractItemModel>
 
-#include "app/folder_session/folder_settings.h"
+#include "app/shell/folder_settings.h"
 #include "core/base/locale_format.h"
 #include "core/folders/folder_comparison_node.h"
 

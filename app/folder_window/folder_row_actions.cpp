@@ -124,7 +124,7 @@ std::unique_ptr<QMenu> FolderRowActions::makeMenu(const Paths& chosen, QWidget* 
     const bool someLeft = any([](const FolderComparisonNode* node) { return node->left.has_value(); });
     const bool someRight = any([](const FolderComparisonNode* node) { return node->right.has_value(); });
     const bool somePair = any([](const FolderComparisonNode* node) { return node->isFilePair(); });
-    const bool canSync = s.canSync();
+    const bool canSync = s.sync().canPrepare();
     const std::string referenceID = reference->relativePath;
     QPointer<FolderComparisonSession> session = m_session;
 
@@ -139,7 +139,7 @@ std::unique_ptr<QMenu> FolderRowActions::makeMenu(const Paths& chosen, QWidget* 
     menu->addSeparator();
     const auto sync = [session, chosen](TransferDirection direction) {
         return [session, chosen, direction] {
-            if (session) ActionTable::detach(session->prepareSync(SyncMode::copySelected(direction, chosen)));
+            if (session) ActionTable::detach(session->sync().prepare(SyncMode::copySelected(direction, chosen)));
         };
     };
     addEntry(*menu, "folderRowCopyToRight", QStringLiteral("Copy to Right…"), canSync && someLeft,

@@ -99,7 +99,7 @@ protected:
     // `beeps`.
     std::unique_ptr<FolderComparisonSession> compared(std::optional<fs::path> rightRoot = std::nullopt) {
         auto session = std::make_unique<FolderComparisonSession>();
-        session->setSyncHistoryStore(SyncHistoryStore(folder / "history"));
+        session->sync().setHistoryStore(SyncHistoryStore(folder / "history"));
         session->setBeeper([this] { ++beeps; });
         WindowOpener opener;
         opener.openComparison = [this](const ComparisonRequest& request) {
@@ -246,7 +246,7 @@ TEST_F(FolderRowActionsTest, TheMenuFollowsTheChosenRowsAndTheSession) {
         std::unique_ptr<FolderComparisonSession> session;
         if (c.rightRoot) {
             session = std::make_unique<FolderComparisonSession>();
-            session->setSyncHistoryStore(SyncHistoryStore(folder / "history"));
+            session->sync().setHistoryStore(SyncHistoryStore(folder / "history"));
             session->setArchiveExpander([this](const fs::path&) { return folder / "expanded"; });
             session->setFolders(left, *c.rightRoot);
             ASSERT_TRUE(waitForComparisons(*session, 1));
@@ -363,11 +363,11 @@ TEST_F(FolderRowActionsTest, EntriesHandTheirRowsToTheSession) {
 
     // Copying to the other side prepares a sync of the chosen rows for review.
     entry(*actions.makeMenu({"onlyleft.txt"}), "folderRowCopyToRight")->trigger();
-    ASSERT_TRUE(testing::processEventsUntil([&] { return session->syncPhase().has_value(); }));
-    EXPECT_EQ(session->syncPhase()->plan.mode,
+    ASSERT_TRUE(testing::processEventsUntil([&] { return session->sync().phase().has_value(); }));
+    EXPECT_EQ(session->sync().phase()->plan.mode,
               SyncMode::copySelected(TransferDirection::leftToRight, {"onlyleft.txt"}));
     EXPECT_EQ(beeps, 0);
-    session->closeSync();
+    session->sync().close();
 }
 
 TEST_F(FolderRowActionsTest, RenameAsksForTheNameAndPassesItAsTyped) {

@@ -164,7 +164,7 @@ TEST_F(FolderRulesSheetTest, RulesMadeHereAreMarkedInTheSetSavedWithThem) {
     session.saveCurrentFilter("Dated");
     QCoreApplication::processEvents();
     ASSERT_EQ(session.filterPresets().size(), 1u);
-    EXPECT_TRUE(session.isCurrent(session.filterPresets().front()));
+    EXPECT_TRUE(session.settings().matches(session.filterPresets().front()));
 }
 
 TEST_F(FolderRulesSheetTest, TheWindowShowsTheSheetWhileEditingAndAppliesToTheSession) {
@@ -185,7 +185,7 @@ TEST_F(FolderRulesSheetTest, TheWindowShowsTheSheetWhileEditingAndAppliesToTheSe
     const std::int64_t before = session.compareCount();
     sheet->applyButton()->click();
     EXPECT_FALSE(session.isEditingRules());
-    EXPECT_EQ(session.exclusionRules().activeRules().size(), 1u);
+    EXPECT_EQ(session.settings().exclusionRules.activeRules().size(), 1u);
     EXPECT_EQ(session.compareCount(), before + 1);
     ASSERT_TRUE(testing::processEventsUntil([&] { return session.finishedComparisonCount() == 2; }));
     EXPECT_EQ(session.rows().size(), 1u);

@@ -185,7 +185,7 @@ void FolderStatusBar::refresh() {
     count(m_unreadable, summary.unreadable, " unreadable", ViewText::orange());
 
     const bool hasResult = s.result().has_value();
-    m_syncOff->setVisible(hasResult && s.followsSymbolicLinks());
+    m_syncOff->setVisible(hasResult && s.settings().followsSymbolicLinks);
     m_syncOff->setColors(secondaryColor(*this), Qt::transparent);
     const std::optional<std::string> reason = s.changesUnavailableReason();
     m_syncOff->setToolTip(plainToolTip(

@@ -32,7 +32,7 @@
 namespace brindleaf {
 
 using namespace ViewText;
-using Phase = FolderComparisonSession::SyncPhase;
+using Phase = FolderSync::Phase;
 
 namespace {
 
@@ -267,7 +267,7 @@ std::string SyncPreview::conflictsTitle(int count) {
     return std::to_string(count) + (count == 1 ? " item is" : " items are") + " left alone";
 }
 
-SyncPreview::SyncPreview(FolderComparisonSession& session, QWidget* parent) : QWidget(parent), m_session(&session) {
+SyncPreview::SyncPreview(FolderSync& sync, QWidget* parent) : QWidget(parent), m_folderSync(&sync) {
     setObjectName("folderSyncPreview");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
@@ -297,12 +297,12 @@ SyncPreview::SyncPreview(FolderComparisonSession& session, QWidget* parent) : QW
     controls->addWidget(m_summary, 1);
     QPushButton* all = button(m_stepArea, "folderSyncSelectAll", QStringLiteral("Select All"));
     connect(all, &QPushButton::clicked, this, [this] {
-        if (m_session) m_session->setAllOperations(true);
+        if (m_folderSync) m_folderSync->setAllOperations(true);
     });
     controls->addWidget(all);
     QPushButton* none = button(m_stepArea, "folderSyncSelectNone", QStringLiteral("Select None"));
     connect(none, &QPushButton::clicked, this, [this] {
-        if (m_session) m_session->setAllOperations(false);
+        if (m_folderSync) m_folderSync->setAllOperations(false);
     });
     controls->addWidget(none);
     steps->addLayout(controls);
@@ -311,7 +311,7 @@ SyncPreview::SyncPreview(FolderComparisonSession& session, QWidget* parent) : QW
     name(m_steps, "folderSyncSteps", QStringLiteral("Steps"));
     m_model = new SyncStepModel(m_steps);
     m_model->setToggle([this](const std::string& id, bool included) {
-        if (m_session) m_session->setOperation(id, included);
+        if (m_folderSync) m_folderSync->setOperation(id, included);
     });
     m_steps->setModel(m_model);
     // A click on a row, by its box or elsewhere, makes it the row Space ticks and the arrows go on from
@@ -386,13 +386,13 @@ SyncPreview::SyncPreview(FolderComparisonSession& session, QWidget* parent) : QW
     footer->addStretch(1);
     QPushButton* cancel = button(this, "folderSyncCancel", QStringLiteral("Cancel"));
     connect(cancel, &QPushButton::clicked, this, [this] {
-        if (m_session) m_session->closeSync();
+        if (m_folderSync) m_folderSync->close();
     });
     footer->addWidget(cancel);
     m_sync = button(this, "folderSyncStart", QStringLiteral("Sync"));
     connect(m_sync, &QPushButton::clicked, this, [this] {
-        // The sheet changes only through the phase the session then sets.
-        if (m_session) ActionTable::detach(m_session->startSync());
+        // The sheet changes only through the phase the sync then sets.
+        if (m_folderSync) ActionTable::detach(m_folderSync->start());
     });
     footer->addWidget(m_sync);
     column->addLayout(footer);
@@ -431,7 +431,7 @@ void SyncPreview::setSelected(const std::set<std::string>& selected) {
 void SyncPreview::refreshChoice() {
     const SyncStepModel::Tally& tally = m_model->tally();
     const std::int64_t excluded =
-        m_session && m_session->syncPhase() ? m_session->syncPhase()->excludedInsideChosen() : 0;
+        m_folderSync && m_folderSync->phase() ? m_folderSync->phase()->excludedInsideChosen() : 0;
     m_summary->setText(q(summary(tally, excluded)));
     m_trashNote->setVisible(tally.isDestructive());
     m_sync->setText(q(syncButtonTitle(tally.chosen)));
@@ -468,7 +468,7 @@ void SyncPreview::fillConflicts() {
 
 // --- The running sync ---
 
-SyncRunning::SyncRunning(FolderComparisonSession& session, QWidget* parent) : QWidget(parent), m_session(&session) {
+SyncRunning::SyncRunning(FolderSync& sync, QWidget* parent) : QWidget(parent), m_folderSync(&sync) {
     setObjectName("folderSyncRunning");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
@@ -496,7 +496,7 @@ SyncRunning::SyncRunning(FolderComparisonSession& session, QWidget* parent) : QW
     QPushButton* stop = button(this, "folderSyncStop", QStringLiteral("Stop"));
     stop->setToolTip(QStringLiteral("Stop after the current item. Items already done stay done."));
     connect(stop, &QPushButton::clicked, this, [this] {
-        if (m_session) m_session->stopSync();
+        if (m_folderSync) m_folderSync->stop();
     });
     column->addWidget(stop, 0, Qt::AlignHCenter);
     column->addStretch(1);
@@ -509,11 +509,11 @@ void SyncRunning::showTotal(int total) {
 }
 
 void SyncRunning::refreshProgress() {
-    if (!m_session) return;
-    const int completed = m_session->syncCompleted();
+    if (!m_folderSync) return;
+    const int completed = m_folderSync->completed();
     m_progress->setValue(std::clamp(completed, 0, m_progress->maximum()));
     m_count->setText(QString::number(completed) + QStringLiteral(" of ") + QString::number(m_total));
-    m_path->setText(q(DisplayText::visible(m_session->syncCurrentPath())));
+    m_path->setText(q(DisplayText::visible(m_folderSync->currentPath())));
 }
 
 // --- The finished sync ---
@@ -541,7 +541,7 @@ std::string SyncFinished::describe(const SyncOutcome::Result& result) {
     return {};
 }
 
-SyncFinished::SyncFinished(FolderComparisonSession& session, QWidget* parent) : QWidget(parent), m_session(&session) {
+SyncFinished::SyncFinished(FolderSync& sync, QWidget* parent) : QWidget(parent), m_folderSync(&sync) {
     setObjectName("folderSyncFinished");
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kPadding, kPadding, kPadding, kPadding);
@@ -583,7 +583,7 @@ SyncFinished::SyncFinished(FolderComparisonSession& session, QWidget* parent) : 
     footer->addStretch(1);
     m_done = button(this, "folderSyncDone", QStringLiteral("Done"));
     connect(m_done, &QPushButton::clicked, this, [this] {
-        if (m_session) m_session->closeSync();
+        if (m_folderSync) m_folderSync->close();
     });
     footer->addWidget(m_done);
     column->addLayout(footer);
@@ -614,8 +614,7 @@ void SyncFinished::showReport(const SyncReport& report, const std::optional<std:
 
 // --- The sheet ---
 
-FolderSyncSheet::FolderSyncSheet(FolderComparisonSession& session, QWidget* parent)
-    : QDialog(parent), m_session(&session) {
+FolderSyncSheet::FolderSyncSheet(FolderSync& sync, QWidget* parent) : QDialog(parent), m_folderSync(&sync) {
     setObjectName("folderSyncSheet");
     setWindowTitle(QStringLiteral("Sync"));
     setWindowModality(Qt::WindowModal);
@@ -624,22 +623,22 @@ FolderSyncSheet::FolderSyncSheet(FolderComparisonSession& session, QWidget* pare
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_pages = new QStackedWidget(this);
-    m_preview = new SyncPreview(session, m_pages);
-    m_running = new SyncRunning(session, m_pages);
-    m_finished = new SyncFinished(session, m_pages);
+    m_preview = new SyncPreview(sync, m_pages);
+    m_running = new SyncRunning(sync, m_pages);
+    m_finished = new SyncFinished(sync, m_pages);
     m_pages->addWidget(m_preview);
     m_pages->addWidget(m_running);
     m_pages->addWidget(m_finished);
     column->addWidget(m_pages);
 
-    connect(&session, &FolderComparisonSession::syncPhaseChanged, this, &FolderSyncSheet::refresh);
-    connect(&session, &FolderComparisonSession::syncCompletedChanged, m_running, &SyncRunning::refreshProgress);
-    connect(&session, &FolderComparisonSession::syncCurrentPathChanged, m_running, &SyncRunning::refreshProgress);
+    connect(&sync, &FolderSync::phaseChanged, this, &FolderSyncSheet::refresh);
+    connect(&sync, &FolderSync::completedChanged, m_running, &SyncRunning::refreshProgress);
+    connect(&sync, &FolderSync::currentPathChanged, m_running, &SyncRunning::refreshProgress);
     // Once closed, the sheet waits only to be deleted: a next sync is another sheet's.
     connect(this, &QDialog::finished, this, [this] {
-        if (!m_session) return;
-        disconnect(m_session, nullptr, this, nullptr);
-        disconnect(m_session, nullptr, m_running, nullptr);
+        if (!m_folderSync) return;
+        disconnect(m_folderSync, nullptr, this, nullptr);
+        disconnect(m_folderSync, nullptr, m_running, nullptr);
     });
     // The quit closes every window and gives up when one refuses: the user already agreed to stop
     // the run.
@@ -652,8 +651,8 @@ QWidget* FolderSyncSheet::currentPage() const {
 }
 
 void FolderSyncSheet::refresh() {
-    if (!m_session) return;
-    const std::optional<Phase>& phase = m_session->syncPhase();
+    if (!m_folderSync) return;
+    const std::optional<Phase>& phase = m_folderSync->phase();
     if (!phase) {
         m_shown.reset();
         if (isVisible()) done(QDialog::Accepted);
@@ -692,14 +691,14 @@ void FolderSyncSheet::reject() {
         QDialog::reject();
         return;
     }
-    if (m_session && m_session->isSyncRunning()) return;
-    // Closing ends the preview or the report; the session's cleared phase then closes the sheet.
-    if (m_session && m_session->syncPhase()) m_session->closeSync();
+    if (m_folderSync && m_folderSync->isRunning()) return;
+    // Closing ends the preview or the report; the cleared phase then closes the sheet.
+    if (m_folderSync && m_folderSync->phase()) m_folderSync->close();
     if (isVisible()) QDialog::reject();
 }
 
 void FolderSyncSheet::closeEvent(QCloseEvent* event) {
-    if (!m_quitting && m_session && m_session->isSyncRunning()) {
+    if (!m_quitting && m_folderSync && m_folderSync->isRunning()) {
         event->ignore();
         return;
     }

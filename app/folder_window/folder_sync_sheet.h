@@ -8,7 +8,7 @@
 #include <QDialog>
 #include <QPointer>
 
-#include "app/folder_session/folder_comparison_session.h"
+#include "app/folder_session/folder_sync.h"
 #include "app/folder_window/sync_step_model.h"
 
 class QLabel;
@@ -30,10 +30,10 @@ class SyncPreview : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SyncPreview(FolderComparisonSession& session, QWidget* parent = nullptr);
+    explicit SyncPreview(FolderSync& sync, QWidget* parent = nullptr);
 
     // A new plan, or the same plan with another choice.
-    void showPlan(const FolderComparisonSession::SyncPhase& preview);
+    void showPlan(const FolderSync::Phase& preview);
     void setSelected(const std::set<std::string>& selected);
 
     SyncStepModel* model() const noexcept { return m_model; }
@@ -57,7 +57,7 @@ private:
     void refreshChoice();
     void fillConflicts();
 
-    QPointer<FolderComparisonSession> m_session;
+    QPointer<FolderSync> m_folderSync;
     std::vector<SyncConflict> m_conflictItems;
     QLabel* m_title = nullptr;
     QLabel* m_explanation = nullptr;
@@ -80,14 +80,14 @@ class SyncRunning : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SyncRunning(FolderComparisonSession& session, QWidget* parent = nullptr);
+    explicit SyncRunning(FolderSync& sync, QWidget* parent = nullptr);
 
     void showTotal(int total);
-    // From the session's progress, which it copies a few times a second.
+    // From the sync's progress, which it copies a few times a second.
     void refreshProgress();
 
 private:
-    QPointer<FolderComparisonSession> m_session;
+    QPointer<FolderSync> m_folderSync;
     int m_total = 0;
     QProgressBar* m_progress = nullptr;
     QLabel* m_count = nullptr;
@@ -99,7 +99,7 @@ class SyncFinished : public QWidget {
     Q_OBJECT
 
 public:
-    explicit SyncFinished(FolderComparisonSession& session, QWidget* parent = nullptr);
+    explicit SyncFinished(FolderSync& sync, QWidget* parent = nullptr);
 
     void showReport(const SyncReport& report, const std::optional<std::filesystem::path>& logURL);
     QPushButton* doneButton() const noexcept { return m_done; }
@@ -110,7 +110,7 @@ public:
     static std::string describe(const SyncOutcome::Result& result);
 
 private:
-    QPointer<FolderComparisonSession> m_session;
+    QPointer<FolderSync> m_folderSync;
     std::optional<std::filesystem::path> m_logURL;
     QLabel* m_symbol = nullptr;
     QLabel* m_title = nullptr;
@@ -121,10 +121,10 @@ private:
     QPushButton* m_done = nullptr;
 };
 
-// Carries one sync of a folder window from review to report, always showing the session's sync
-// phase: the preview, the running sync or the finished one. It changes the phase only through the
-// session's operations, closes once the session ends the phase, and cannot be dismissed while a
-// sync runs. Window-modal over the folder window.
+// Carries one sync of a folder window from review to report, always showing the phase of the
+// window's sync: the preview, the running sync or the finished one. It changes the phase only
+// through the sync's operations, closes once the sync ends the phase, and cannot be dismissed while
+// a sync runs. Window-modal over the folder window.
 class FolderSyncSheet : public QDialog {
     Q_OBJECT
 
@@ -132,7 +132,7 @@ public:
     static constexpr int kMinimumWidth = 720;
     static constexpr int kMinimumHeight = 460;
 
-    explicit FolderSyncSheet(FolderComparisonSession& session, QWidget* parent = nullptr);
+    explicit FolderSyncSheet(FolderSync& sync, QWidget* parent = nullptr);
 
     SyncPreview* preview() const noexcept { return m_preview; }
     SyncRunning* running() const noexcept { return m_running; }
@@ -150,12 +150,12 @@ protected:
 private:
     void refresh();
 
-    QPointer<FolderComparisonSession> m_session;
+    QPointer<FolderSync> m_folderSync;
     QStackedWidget* m_pages = nullptr;
     SyncPreview* m_preview = nullptr;
     SyncRunning* m_running = nullptr;
     SyncFinished* m_finished = nullptr;
-    std::optional<FolderComparisonSession::SyncPhase::Kind> m_shown;
+    std::optional<FolderSync::Phase::Kind> m_shown;
     bool m_quitting = false;
 };
 

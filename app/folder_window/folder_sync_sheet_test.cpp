@@ -21,6 +21,7 @@
 
 #include "app/base/task_test_support.h"
 #include "app/base/trash.h"
+#include "app/folder_session/folder_comparison_session.h"
 #include "app/folder_window/folder_compare_view.h"
 #include "app/folder_window/folder_toolbar.h"
 #include "app/folder_window/folder_window.h"
@@ -37,7 +38,7 @@ namespace brindleaf {
 namespace {
 
 namespace fs = std::filesystem;
-using Kind = FolderComparisonSession::SyncPhase::Kind;
+using Kind = FolderSync::Phase::Kind;
 using Action = SyncOperation::Action;
 
 template <class Widget>
@@ -86,8 +87,8 @@ protected:
 
     void open() {
         window = std::make_unique<FolderWindow>(FolderRequest{.left = folder / "L", .right = folder / "R"});
-        session().setSyncHistoryStore(SyncHistoryStore(folder / "history"));
-        session().setSyncLogDirectory(folder / "logs");
+        session().sync().setHistoryStore(SyncHistoryStore(folder / "history"));
+        session().sync().setLogDirectory(folder / "logs");
         session().setSyncTrash(trash.function());
         ASSERT_TRUE(compared(1));
     }
@@ -121,11 +122,11 @@ protected:
         alerts.answers = {0};
         child<QPushButton>(sheet, "folderSyncStart")->click();
         testing::processEventsUntil(
-            [&] { return session().syncPhase() && session().syncPhase()->kind != Kind::preview; });
+            [&] { return session().sync().phase() && session().sync().phase()->kind != Kind::preview; });
     }
     bool finished() {
         return testing::processEventsUntil(
-            [&] { return session().syncPhase() && session().syncPhase()->kind == Kind::finished; });
+            [&] { return session().sync().phase() && session().sync().phase()->kind == Kind::finished; });
     }
     void tick(FolderSyncSheet* sheet, int row, bool on) {
         SyncStepModel* model = sheet->preview()->model();
@@ -274,7 +275,7 @@ TEST_F(FolderSyncSheetTest, TheSheetIsAWindowModalDialogOfItsOwnSize) {
     EXPECT_TRUE(child<QLabel>(sheet, "folderSyncHistory")->isHidden());
     // Cancel ends the phase, and the sheet goes with it.
     child<QPushButton>(sheet, "folderSyncCancel")->click();
-    EXPECT_FALSE(session().syncPhase());
+    EXPECT_FALSE(session().sync().phase());
     testing::processEventsUntil([&] { return window->content().syncSheet() == nullptr; });
     EXPECT_EQ(window->content().syncSheet(), nullptr);
 
@@ -283,7 +284,7 @@ TEST_F(FolderSyncSheetTest, TheSheetIsAWindowModalDialogOfItsOwnSize) {
     ASSERT_NE(sheet, nullptr);
     QPointer<FolderSyncSheet> first = sheet;
     sheet->close();
-    EXPECT_FALSE(session().syncPhase());
+    EXPECT_FALSE(session().sync().phase());
     EXPECT_EQ(window->content().syncSheet(), nullptr);
     sheet = updateRight();
     ASSERT_NE(sheet, nullptr);
@@ -336,7 +337,7 @@ TEST_F(FolderSyncSheetTest, TicksDriveTheSummaryTheButtonAndTheTrashNote) {
     }
     // Nothing selected runs nothing, even through Return.
     QTest::keyClick(sheet, Qt::Key_Return);
-    EXPECT_EQ(session().syncPhase()->kind, Kind::preview);
+    EXPECT_EQ(session().sync().phase()->kind, Kind::preview);
 
     child<QPushButton>(sheet, "folderSyncSelectAll")->click();
     EXPECT_EQ(start->text(), QStringLiteral("Sync 7 Items"));
@@ -475,7 +476,7 @@ TEST_F(FolderSyncSheetTest, NothingToSyncHasTwoTexts) {
             EXPECT_EQ(list->findChild<QLabel*>(QStringLiteral("folderSyncConflictReason"))->text(),
                       QStringLiteral("A file on one side and a folder on the other"));
         }
-        session().closeSync();
+        session().sync().close();
         window.reset();
     }
 }
@@ -523,18 +524,19 @@ TEST_F(FolderSyncSheetTest, TheHistoryTextFollowsTheLastSyncAndTheMenuFollowsThe
     sync(sheet);
     ASSERT_TRUE(finished());
     child<QPushButton>(sheet, "folderSyncDone")->click();
-    ASSERT_TRUE(testing::processEventsUntil([&] { return session().hasSyncHistory() && session().canSync(); }));
+    ASSERT_TRUE(
+        testing::processEventsUntil([&] { return session().sync().hasHistory() && session().sync().canPrepare(); }));
     EXPECT_TRUE(syncButton->isEnabled());
 
     sheet = updateBoth(/*history=*/true);
     ASSERT_NE(sheet, nullptr);
-    const std::optional<FolderDate>& last = session().syncPhase()->plan.lastSync;
+    const std::optional<FolderDate>& last = session().sync().phase()->plan.lastSync;
     ASSERT_TRUE(last);
     EXPECT_EQ(child<QLabel>(sheet, "folderSyncHistory")->text().toStdString(),
               "Last synced " + formatDate(*last, icu::DateFormat::kMedium, icu::DateFormat::kShort) +
                   ". Changes and deletions made since then are carried over to the other side; a file changed on "
                   "both sides is left alone.");
-    session().closeSync();
+    session().sync().close();
 
     QMenu* menu = window->toolbar().syncMenu();
     menu->aboutToShow();
@@ -542,7 +544,7 @@ TEST_F(FolderSyncSheetTest, TheHistoryTextFollowsTheLastSyncAndTheMenuFollowsThe
     ASSERT_NE(forget, nullptr);
     EXPECT_TRUE(forget->isEnabled());
     forget->trigger();
-    ASSERT_TRUE(testing::processEventsUntil([&] { return !session().hasSyncHistory(); }));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !session().sync().hasHistory(); }));
     menu->aboutToShow();
     EXPECT_NE(entry(menu, QStringLiteral("Update Both Sides — newer file wins")), nullptr);
     EXPECT_EQ(entry(menu, QStringLiteral("Forget Last Sync")), nullptr);
@@ -555,7 +557,7 @@ TEST_F(FolderSyncSheetTest, ARunStartsAtNoneDoneCannotBeDismissedAndStopsAfterIt
     FolderSyncSheet* sheet = mirrorToRight();
     ASSERT_NE(sheet, nullptr);
     sync(sheet);
-    ASSERT_EQ(session().syncPhase()->kind, Kind::running);
+    ASSERT_EQ(session().sync().phase()->kind, Kind::running);
     EXPECT_EQ(sheet->currentPage(), sheet->running());
     EXPECT_EQ(text(sheet, "folderSyncCount"), QStringLiteral("0 of 1"));
     EXPECT_EQ(child<QLabel>(sheet, "folderSyncCurrentPath")->text(), QString());
@@ -572,7 +574,7 @@ TEST_F(FolderSyncSheetTest, ARunStartsAtNoneDoneCannotBeDismissedAndStopsAfterIt
     QCoreApplication::processEvents();
     EXPECT_TRUE(sheet->isVisible());
     EXPECT_EQ(window->content().syncSheet(), sheet);
-    EXPECT_EQ(session().syncPhase()->kind, Kind::running);
+    EXPECT_EQ(session().sync().phase()->kind, Kind::running);
 
     // Stopped while its only step runs, the sync has nothing left to leave out.
     child<QPushButton>(sheet, "folderSyncStop")->click();
@@ -591,9 +593,9 @@ TEST_F(FolderSyncSheetTest, ARunStartsAtNoneDoneCannotBeDismissedAndStopsAfterIt
     EXPECT_FALSE(showLog->isHidden());
     showLog->click();
     ASSERT_EQ(revealed.size(), 1u);
-    EXPECT_EQ(revealed[0], std::vector<fs::path>{*session().syncPhase()->logURL});
+    EXPECT_EQ(revealed[0], std::vector<fs::path>{*session().sync().phase()->logURL});
     QTest::keyClick(sheet, Qt::Key_Escape);
-    EXPECT_FALSE(session().syncPhase());
+    EXPECT_FALSE(session().sync().phase());
 }
 
 // A copy into another folder is no sync: the preview and the report still close, and quitting
@@ -642,7 +644,7 @@ TEST_F(FolderSyncSheetTest, OnlyARunningSyncHoldsTheSheet) {
             EXPECT_EQ(alerts.shown.back().message, "An operation is still running.");
         }
         EXPECT_TRUE(testing::processEventsUntil([&] { return !shown || !shown->isVisible(); }));
-        EXPECT_FALSE(session().syncPhase());
+        EXPECT_FALSE(session().sync().phase());
         EXPECT_TRUE(testing::processEventsUntil([&] { return window->content().syncSheet() == nullptr; }));
     }
     released.set_value();
@@ -678,7 +680,7 @@ TEST_F(FolderSyncSheetTest, StopLeavesTheRestNotRun) {
                   QStringLiteral("f%1%2").arg((row + 5) / 10).arg((row + 5) % 10));
     }
     child<QPushButton>(sheet, "folderSyncDone")->click();
-    EXPECT_FALSE(session().syncPhase());
+    EXPECT_FALSE(session().sync().phase());
 }
 
 TEST_F(FolderSyncSheetTest, TheQuitKeyWorksOnTheSheetAndQuittingStopsTheRunAfterItsStep) {
@@ -716,7 +718,7 @@ TEST_F(FolderSyncSheetTest, TheQuitKeyWorksOnTheSheetAndQuittingStopsTheRunAfter
     std::error_code ignored;
     EXPECT_EQ(std::distance(fs::directory_iterator(folder / "logs", ignored), fs::directory_iterator()), 1);
     ASSERT_TRUE(finished());
-    const SyncReport& report = *session().syncPhase()->report;
+    const SyncReport& report = *session().sync().phase()->report;
     EXPECT_EQ(report.doneCount(), 5);
     EXPECT_EQ(report.notRunCount(), 7);
 }
@@ -725,7 +727,7 @@ TEST_F(FolderSyncSheetTest, NoLogButtonWhenTheLogCannotBeWritten) {
     folder.write("L/a.txt", "a");
     folder.write("blocked", "a file where the log folder would be");
     open();
-    session().setSyncLogDirectory(folder / "blocked" / "Logs");
+    session().sync().setLogDirectory(folder / "blocked" / "Logs");
     FolderSyncSheet* sheet = updateRight();
     ASSERT_NE(sheet, nullptr);
     sync(sheet);
@@ -746,8 +748,8 @@ TEST_F(FolderSyncSheetTest, DeclinedQuestionKeepsThePreviewAndItsChoice) {
     alerts.answers = {1};
     child<QPushButton>(sheet, "folderSyncStart")->click();
     QCoreApplication::processEvents();
-    ASSERT_TRUE(session().syncPhase());
-    EXPECT_EQ(session().syncPhase()->kind, Kind::preview);
+    ASSERT_TRUE(session().sync().phase());
+    EXPECT_EQ(session().sync().phase()->kind, Kind::preview);
     EXPECT_EQ(sheet->currentPage(), sheet->preview());
     EXPECT_EQ(child<QPushButton>(sheet, "folderSyncStart")->text(), QStringLiteral("Sync 1 Item"));
     EXPECT_FALSE(sheet->preview()->model()->isIncluded(rowOf(sheet, Action::copy)));

@@ -202,6 +202,9 @@ FolderToolbar::FolderToolbar(FolderComparisonSession& session, QWidget* parent)
     });
 
     new SessionObserver(&session, this, [this] { refresh(); });
+    // Whether a sync can be prepared.
+    connect(&session.sync(), &FolderSync::phaseChanged, this, &FolderToolbar::refresh);
+    connect(&session.sync(), &FolderSync::isPreparingChanged, this, &FolderToolbar::refresh);
     refresh();
     fillFiltersMenu();
     fillOptionsMenu();
@@ -236,18 +239,18 @@ std::string FolderToolbar::syncHelp(const FolderComparisonSession& session) {
 void FolderToolbar::refresh() {
     if (!m_session) return;
     const FolderComparisonSession& s = *m_session;
-    m_sync->setEnabled(s.canSync());
+    m_sync->setEnabled(s.sync().canPrepare());
     m_sync->setToolTip(plainToolTip(q(syncHelp(s))));
     m_sync->setProperty("help", q(syncHelp(s)));
-    m_showAll->setChecked(s.showFilter() == FolderShowFilter::all);
-    m_showDifferences->setChecked(s.showFilter() == FolderShowFilter::differences);
-    m_table->setChecked(s.layout() == FolderLayout::table);
-    m_sideBySide->setChecked(s.layout() == FolderLayout::sideBySide);
+    m_showAll->setChecked(s.settings().showFilter == FolderShowFilter::all);
+    m_showDifferences->setChecked(s.settings().showFilter == FolderShowFilter::differences);
+    m_table->setChecked(s.settings().layout == FolderLayout::table);
+    m_sideBySide->setChecked(s.settings().layout == FolderLayout::sideBySide);
     const char* filterSymbol =
         s.hasItemFilter() ? "line.3.horizontal.decrease.circle.fill" : "line.3.horizontal.decrease.circle";
     m_filters->setIcon(SymbolImages::icon(filterSymbol));
     m_filters->setProperty("symbol", filterSymbol);
-    const QString excluded = q(s.excludedPatternsText());
+    const QString excluded = q(s.settings().excludedPatternsText);
     if (m_exclude->text() != excluded) m_exclude->setText(excluded);
     if (s.isComparing()) {
         m_compare->setText(QStringLiteral("Stop"));
@@ -273,8 +276,8 @@ void FolderToolbar::fillOptionsMenu() {
     m_optionsMenu->addSection(QStringLiteral("Compare Files By"));
     auto* methods = new QActionGroup(m_optionsMenu);
     for (FolderCompareMethod method : FolderCompareMethods::allCases) {
-        QAction* action = check(m_optionsMenu, q(FolderCompareMethods::title(method)), s.compareMethod() == method,
-                                [session, method] {
+        QAction* action = check(m_optionsMenu, q(FolderCompareMethods::title(method)),
+                                s.settings().compareMethod == method, [session, method] {
                                     if (session) session->setCompareMethod(method);
                                 });
         action->setObjectName(QStringLiteral("folderMethod.") + q(FolderCompareMethods::rawValue(method)));
@@ -283,20 +286,20 @@ void FolderToolbar::fillOptionsMenu() {
 
     QMenu* tolerance = m_optionsMenu->addMenu(QStringLiteral("Dates May Differ By"));
     tolerance->menuAction()->setObjectName("folderDateTolerance");
-    tolerance->menuAction()->setEnabled(FolderCompareMethods::usesDates(s.compareMethod()));
+    tolerance->menuAction()->setEnabled(FolderCompareMethods::usesDates(s.settings().compareMethod));
     auto* tolerances = new QActionGroup(tolerance);
     for (double seconds : FolderDateTolerance::choices) {
         tolerances->addAction(
-            check(tolerance, q(toleranceTitle(seconds)), s.dateTolerance() == seconds, [session, seconds] {
+            check(tolerance, q(toleranceTitle(seconds)), s.settings().dateTolerance == seconds, [session, seconds] {
                 if (session) session->setDateTolerance(seconds);
             }));
     }
     QAction* lineEndings =
-        check(m_optionsMenu, QStringLiteral("Ignore Line Endings"), s.ignoreLineEndings(), [session] {
-            if (session) session->setIgnoreLineEndings(!session->ignoreLineEndings());
+        check(m_optionsMenu, QStringLiteral("Ignore Line Endings"), s.settings().ignoreLineEndings, [session] {
+            if (session) session->setIgnoreLineEndings(!session->settings().ignoreLineEndings);
         });
     lineEndings->setObjectName("folderIgnoreLineEndings");
-    lineEndings->setEnabled(s.compareMethod() == FolderCompareMethod::contents);
+    lineEndings->setEnabled(s.settings().compareMethod == FolderCompareMethod::contents);
     lineEndings->setToolTip(
         QStringLiteral("Text files that differ only in line endings (CRLF or LF) count as the same"));
 
@@ -306,10 +309,10 @@ void FolderToolbar::fillOptionsMenu() {
     for (WhitespaceComparison mode :
          {WhitespaceComparison::exact, WhitespaceComparison::ignoreChanges, WhitespaceComparison::ignoreAll,
           WhitespaceComparison::ignoreLeading, WhitespaceComparison::ignoreTrailing}) {
-        modes->addAction(check(whitespace, q(WhitespaceComparisons::title(mode)), s.textOptions().whitespace == mode,
-                               [session, mode] {
+        modes->addAction(check(whitespace, q(WhitespaceComparisons::title(mode)),
+                               s.settings().textOptions.whitespace == mode, [session, mode] {
                                    if (!session) return;
-                                   DiffOptions options = session->textOptions();
+                                   DiffOptions options = session->settings().textOptions;
                                    options.whitespace = mode;
                                    session->setTextOptions(options);
                                }));
@@ -317,9 +320,9 @@ void FolderToolbar::fillOptionsMenu() {
     for (auto [title, field] : {std::pair{"Ignore Case", &DiffOptions::ignoreCase},
                                 std::pair{"Ignore Blank Lines", &DiffOptions::ignoreBlankLines},
                                 std::pair{"Ignore Comments", &DiffOptions::ignoreComments}}) {
-        check(m_optionsMenu, QString::fromUtf8(title), s.textOptions().*field, [session, field = field] {
+        check(m_optionsMenu, QString::fromUtf8(title), s.settings().textOptions.*field, [session, field = field] {
             if (!session) return;
-            DiffOptions options = session->textOptions();
+            DiffOptions options = session->settings().textOptions;
             options.*field = !(options.*field);
             session->setTextOptions(options);
         });
@@ -327,16 +330,17 @@ void FolderToolbar::fillOptionsMenu() {
 
     // Resource forks and packages mean nothing here, so their switches are left out.
     m_optionsMenu->addSection(QStringLiteral("Also Compare"));
-    QAction* tags = check(m_optionsMenu, QStringLiteral("Tags"), s.comparesTags(), [session] {
-        if (session) session->setComparesTags(!session->comparesTags());
+    QAction* tags = check(m_optionsMenu, QStringLiteral("Tags"), s.settings().comparesTags, [session] {
+        if (session) session->setComparesTags(!session->settings().comparesTags);
     });
     tags->setObjectName("folderComparesTags");
     tags->setToolTip(QStringLiteral("Files with different tags count as different"));
 
     m_optionsMenu->addSection(QStringLiteral("Folders"));
-    QAction* links = check(m_optionsMenu, QStringLiteral("Follow Symbolic Links"), s.followsSymbolicLinks(), [session] {
-        if (session) session->setFollowsSymbolicLinks(!session->followsSymbolicLinks());
-    });
+    QAction* links =
+        check(m_optionsMenu, QStringLiteral("Follow Symbolic Links"), s.settings().followsSymbolicLinks, [session] {
+            if (session) session->setFollowsSymbolicLinks(!session->settings().followsSymbolicLinks);
+        });
     links->setObjectName("folderFollowsSymbolicLinks");
     links->setToolTip(QStringLiteral("Compare what links point to. Sync and file operations are off meanwhile."));
     m_optionsMenu->setToolTipsVisible(true);
@@ -351,9 +355,9 @@ void FolderToolbar::fillSyncMenu() {
         QAction* action = m_syncMenu->addAction(title);
         action->setObjectName(QString::fromLatin1(objectName));
         // Off with the menu: while a sync sheet shows, during a comparison, and so on.
-        action->setEnabled(m_session->canSync());
+        action->setEnabled(m_session->sync().canPrepare());
         connect(action, &QAction::triggered, this, [session, mode] {
-            if (session) ActionTable::detach(session->prepareSync(mode));
+            if (session) ActionTable::detach(session->sync().prepare(mode));
         });
         return action;
     };
@@ -368,7 +372,7 @@ void FolderToolbar::fillSyncMenu() {
     add("folderMirrorLeft", QStringLiteral("Mirror to Left — make left match right…"),
         SyncMode::mirror(TransferDirection::rightToLeft));
     m_syncMenu->addSection(QStringLiteral("Both Directions"));
-    const bool history = m_session->hasSyncHistory();
+    const bool history = m_session->sync().hasHistory();
     add("folderUpdateBoth",
         history ? QStringLiteral("Update Both Sides — carry over changes and deletions")
                 : QStringLiteral("Update Both Sides — newer file wins"),
@@ -377,10 +381,10 @@ void FolderToolbar::fillSyncMenu() {
         QAction* forget = m_syncMenu->addAction(QStringLiteral("Forget Last Sync"));
         forget->setObjectName("folderForgetSync");
         // An open preview was planned with the history it would forget.
-        forget->setEnabled(!m_session->syncPhase() && !m_session->isPreparingSync());
+        forget->setEnabled(!m_session->sync().phase() && !m_session->sync().isPreparing());
         forget->setToolTip(QStringLiteral("The next Update Both Sides goes by dates again and deletes nothing."));
         connect(forget, &QAction::triggered, this, [session] {
-            if (session) ActionTable::detach(session->forgetSyncHistory());
+            if (session) ActionTable::detach(session->sync().forgetHistory());
         });
     }
 }
@@ -395,7 +399,7 @@ void FolderToolbar::fillFiltersMenu() {
     if (!presets.empty()) {
         m_filtersMenu->addSection(QStringLiteral("Saved Filters"));
         for (const FolderFilterPreset& preset : presets) {
-            check(m_filtersMenu, actionTitle(preset.name), s.isCurrent(preset), [session, preset] {
+            check(m_filtersMenu, actionTitle(preset.name), s.settings().matches(preset), [session, preset] {
                 if (session) session->applyFilter(preset);
             });
         }
@@ -413,9 +417,10 @@ void FolderToolbar::fillFiltersMenu() {
             });
         }
     }
-    const std::size_t active = s.exclusionRules().activeRules().size();
-    QAction* rules = m_filtersMenu->addAction(
-        s.exclusionRules().isEmpty() ? QStringLiteral("Exclusion Rules…")
+    const std::size_t active = s.settings().exclusionRules.activeRules().size();
+    QAction* rules =
+        m_filtersMenu->addAction(s.settings().exclusionRules.isEmpty()
+                                     ? QStringLiteral("Exclusion Rules…")
                                      : QStringLiteral("Exclusion Rules (%1)…").arg(static_cast<qulonglong>(active)));
     rules->setObjectName("folderExclusionRules");
     connect(rules, &QAction::triggered, this, [session] {
@@ -426,9 +431,10 @@ void FolderToolbar::fillFiltersMenu() {
     QMenu* items = m_filtersMenu->addMenu(QStringLiteral("Items"));
     auto* shows = new QActionGroup(items);
     for (FolderShowFilter filter : FolderShowFilters::allCases) {
-        shows->addAction(check(items, q(FolderShowFilters::title(filter)), s.showFilter() == filter, [session, filter] {
-            if (session) session->setShowFilter(filter);
-        }));
+        shows->addAction(
+            check(items, q(FolderShowFilters::title(filter)), s.settings().showFilter == filter, [session, filter] {
+                if (session) session->setShowFilter(filter);
+            }));
     }
     m_filtersMenu->addSection(QStringLiteral("Show Files"));
     QMenu* sizes = m_filtersMenu->addMenu(QStringLiteral("Size"));
@@ -436,7 +442,7 @@ void FolderToolbar::fillFiltersMenu() {
     for (FolderSizeFilter filter : {FolderSizeFilter::any, FolderSizeFilter::under10KB, FolderSizeFilter::over1MB,
                                     FolderSizeFilter::over10MB, FolderSizeFilter::over100MB}) {
         sizeGroup->addAction(
-            check(sizes, q(FolderSizeFilters::title(filter)), s.sizeFilter() == filter, [session, filter] {
+            check(sizes, q(FolderSizeFilters::title(filter)), s.settings().sizeFilter == filter, [session, filter] {
                 if (session) session->setSizeFilter(filter);
             }));
     }
@@ -445,7 +451,7 @@ void FolderToolbar::fillFiltersMenu() {
     for (FolderDateFilter filter : {FolderDateFilter::any, FolderDateFilter::day, FolderDateFilter::week,
                                     FolderDateFilter::month, FolderDateFilter::year}) {
         dateGroup->addAction(
-            check(dates, q(FolderDateFilters::title(filter)), s.dateFilter() == filter, [session, filter] {
+            check(dates, q(FolderDateFilters::title(filter)), s.settings().dateFilter == filter, [session, filter] {
                 if (session) session->setDateFilter(filter);
             }));
     }
@@ -461,7 +467,7 @@ void FolderToolbar::fillFiltersMenu() {
 
 void FolderToolbar::saveFilter() {
     if (!m_session) return;
-    const std::string& excluded = m_session->excludedPatternsText();
+    const std::string& excluded = m_session->settings().excludedPatternsText;
     Alerts::NamePrompt prompt{.message = "Save Filter Set",
                               .information = "Saves the exclusions (" +
                                              (excluded.empty() ? std::string("none") : excluded) +

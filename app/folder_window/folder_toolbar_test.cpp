@@ -119,7 +119,7 @@ TEST_F(FolderToolbarTest, ChoosingTheMethodAlreadyChosenComparesNothing) {
     child<QAction>(*toolbar.optionsMenu(), "folderMethod.contents")->trigger();
     EXPECT_EQ(window->session().compareCount(), before);
     child<QAction>(*toolbar.optionsMenu(), "folderMethod.size")->trigger();
-    EXPECT_EQ(window->session().compareMethod(), FolderCompareMethod::size);
+    EXPECT_EQ(window->session().settings().compareMethod, FolderCompareMethod::size);
     EXPECT_EQ(window->session().compareCount(), before + 1);
 }
 
@@ -154,11 +154,11 @@ TEST_F(FolderToolbarTest, NeitherShowButtonIsCheckedForTheOtherFilters) {
         EXPECT_FALSE(differences->isChecked());
     }
     differences->click();
-    EXPECT_EQ(window->session().showFilter(), FolderShowFilter::differences);
+    EXPECT_EQ(window->session().settings().showFilter, FolderShowFilter::differences);
     EXPECT_TRUE(differences->isChecked());
     EXPECT_FALSE(all->isChecked());
     child<QToolButton>(window->toolbar(), "folderLayoutSideBySide")->click();
-    EXPECT_EQ(window->session().layout(), FolderLayout::sideBySide);
+    EXPECT_EQ(window->session().settings().layout, FolderLayout::sideBySide);
 }
 
 TEST_F(FolderToolbarTest, EveryExcludeEditIsStoredAndReturnCompares) {
@@ -167,7 +167,7 @@ TEST_F(FolderToolbarTest, EveryExcludeEditIsStoredAndReturnCompares) {
     exclude->clear();
     const std::int64_t before = window->session().compareCount();
     QTest::keyClicks(exclude, "*.log");
-    EXPECT_EQ(window->session().excludedPatternsText(), "*.log");
+    EXPECT_EQ(window->session().settings().excludedPatternsText, "*.log");
     EXPECT_EQ(window->session().compareCount(), before);
     QTest::keyClick(exclude, Qt::Key_Return);
     EXPECT_EQ(window->session().compareCount(), before + 1);
@@ -213,9 +213,9 @@ TEST_F(FolderToolbarTest, TheFiltersMenuFollowsTheSavedSets) {
     const std::int64_t before = window->session().compareCount();
     child<QAction>(*toolbar.filtersMenu(), "folderResetFilters")->trigger();
     EXPECT_EQ(window->session().compareCount(), before + 1);
-    EXPECT_EQ(window->session().showFilter(), FolderShowFilter::differences);
-    EXPECT_EQ(window->session().sizeFilter(), FolderSizeFilter::any);
-    EXPECT_EQ(window->session().excludedPatternsText(), FolderComparisonSession::defaultExcludedText());
+    EXPECT_EQ(window->session().settings().showFilter, FolderShowFilter::differences);
+    EXPECT_EQ(window->session().settings().sizeFilter, FolderSizeFilter::any);
+    EXPECT_EQ(window->session().settings().excludedPatternsText, FolderComparisonSession::defaultExcludedText());
     EXPECT_EQ(child<QToolButton>(toolbar, "folderFiltersMenu")->property("symbol").toString(),
               QStringLiteral("line.3.horizontal.decrease.circle"));
 
@@ -234,7 +234,7 @@ TEST_F(FolderToolbarTest, ResetAllFiltersComparesNothingWhileAFolderIsMissing) {
     window.toolbar().fillFiltersMenu();
     child<QAction>(*window.toolbar().filtersMenu(), "folderResetFilters")->trigger();
     QCoreApplication::processEvents();
-    EXPECT_EQ(session.sizeFilter(), FolderSizeFilter::any);
+    EXPECT_EQ(session.settings().sizeFilter, FolderSizeFilter::any);
     EXPECT_FALSE(session.isComparing());
     EXPECT_EQ(session.finishedComparisonCount(), 0);
     EXPECT_FALSE(session.result());
@@ -304,17 +304,17 @@ TEST_F(FolderToolbarTest, TheSyncMenuFollowsWhetherTheSessionCanSync) {
 // Typed exclusions not yet compared with would let a sync act on what they now exclude.
 TEST_F(FolderToolbarTest, SyncWaitsForTypedExclusionsToBeApplied) {
     auto window = open();
-    ASSERT_TRUE(window->session().canSync());
+    ASSERT_TRUE(window->session().sync().canPrepare());
     QLineEdit* exclude = child<QLineEdit>(window->toolbar(), "folderExclude");
     QTest::keyClicks(exclude, ",*.log");
-    EXPECT_FALSE(window->session().canSync());
+    EXPECT_FALSE(window->session().sync().canPrepare());
     QToolButton* sync = child<QToolButton>(window->toolbar(), "folderSyncMenu");
     EXPECT_FALSE(sync->isEnabled());
     EXPECT_EQ(sync->property("help").toString(),
               QStringLiteral("Press Return in Exclude to apply the new exclusions first."));
     QTest::keyClick(exclude, Qt::Key_Return);
     ASSERT_TRUE(compared(window->session(), 2));
-    EXPECT_TRUE(window->session().canSync());
+    EXPECT_TRUE(window->session().sync().canPrepare());
     EXPECT_TRUE(sync->isEnabled());
 }
 

@@ -44,7 +44,7 @@ protected:
 TEST_F(FolderWindowTest, ARequestWithAFilterSetAndOneFolderAppliesTheSetAndComparesNothing) {
     FolderFilterPreset preset{.name = "Sources", .excludedPatterns = "*.o", .followsSymbolicLinks = true};
     FolderWindow window(FolderRequest{.left = folder / "dirA", .filter = preset});
-    EXPECT_TRUE(window.session().followsSymbolicLinks());
+    EXPECT_TRUE(window.session().settings().followsSymbolicLinks);
     EXPECT_EQ(window.session().leftURL(), folder / "dirA");
     EXPECT_FALSE(window.session().rightURL());
     EXPECT_FALSE(window.session().isComparing());

@@ -6,9 +6,9 @@
 #include <QLineEdit>
 #include <QSignalBlocker>
 
-#include "app/folder_session/folder_settings.h"
 #include "app/settings/settings_controls.h"
 #include "app/shell/app_defaults.h"
+#include "app/shell/folder_settings.h"
 
 namespace brindleaf {
 namespace {

@@ -17,8 +17,11 @@
 #include <QTabWidget>
 #include <QTest>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "app/settings/editor_settings_tab.h"
@@ -424,6 +427,30 @@ TEST_F(SettingsWindowTest, TheSharedMenuBarCommandsWorkFromTheSettingsWindow) {
     QTest::keyClick(control<QTabWidget>("settingsTabs")->currentWidget(), Qt::Key_W, Qt::ControlModifier);
     QCoreApplication::processEvents();
     EXPECT_FALSE(window->isVisible());
+}
+
+// The settings window reads every kind's settings through their types below the kinds, so it
+// builds on no window kind's folder.
+TEST(SettingsSources, IncludeNoOtherWindowKind) {
+#ifndef BRINDLEAF_SOURCE_DIR
+    GTEST_SKIP() << "no source folder known";
+#else
+    static const std::regex kOtherKind(
+        R"(#include "app/(comparison|comparison_window|home|folder_[a-z_]*|merge|git_[a-z_]*|patch_[a-z_]*|media_[a-z_]*)/)");
+    int read = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(BRINDLEAF_SOURCE_DIR) / "app/settings")) {
+        const std::string name = entry.path().filename().string();
+        if (name.ends_with("_test.cpp")) continue;
+        std::ifstream file(entry.path());
+        std::string line;
+        for (int number = 1; std::getline(file, line); ++number) {
+            EXPECT_FALSE(std::regex_search(line, kOtherKind)) << name << ":" << number << ": " << line;
+        }
+        ++read;
+    }
+    EXPECT_GT(read, 0);
+#endif
 }
 
 TEST(SettingsScene, RegistersAsTheSingleSettingsWindow) {

@@ -1,5 +1,5 @@
-#include <climits>
-#include <cstdlib>
+#include "app/folder_session/folder_sync.h"
+
 #include <memory>
 
 #include <QPointer>
@@ -7,14 +7,14 @@
 
 #include "app/base/assign_property.h"
 #include "app/base/run_in_background.h"
-#include "app/base/trash.h"
 #include "app/folder_session/folder_comparison_session.h"
 #include "app/folder_session/sync_history_queue.h"
 #include "app/shell/alerts.h"
+#include "app/shell/app_defaults.h"
 #include "app/shell/app_delegate.h"
 #include "core/base/error.h"
-#include "core/base/files.h"
 #include "core/base/paths.h"
+#include "core/base/xdg.h"
 #include "core/sync/sync_planner.h"
 #include "core/sync/sync_progress.h"
 
@@ -23,18 +23,6 @@ namespace brindleaf {
 namespace {
 
 using Path = std::filesystem::path;
-
-// The real path, or the path as given when it cannot be resolved.
-std::string realPath(const Path& path) {
-    char buffer[PATH_MAX];
-    return ::realpath(path.c_str(), buffer) ? std::string(buffer) : path.string();
-}
-
-bool isSameOrInside(const std::string& inner, const std::string& outer) {
-    if (inner == outer) return true;
-    const std::string prefix = outer.ends_with('/') ? outer : outer + "/";
-    return inner.starts_with(prefix);
-}
 
 std::string counted(std::int64_t count, std::string_view one, std::string_view many) {
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
@@ -88,55 +76,69 @@ std::map<std::string, std::int64_t> excludedInsideTrashedFolders(const SyncPlan&
     return excluded;
 }
 
+SyncHistoryStore standardHistoryStore() {
+    // Test runs never touch the user's histories.
+    if (AppDefaults::isRunningTests()) {
+        return SyncHistoryStore(std::filesystem::temp_directory_path() / "brindleaf-test-sync-history");
+    }
+    return SyncHistoryStore::standard();
+}
+
 }  // namespace
 
-void FolderComparisonSession::setSyncPhase(std::optional<SyncPhase> phase) {
-    assignProperty(this, m_syncPhase, std::move(phase), &FolderComparisonSession::syncPhaseChanged);
+FolderSync::FolderSync(FolderComparisonSession& session, FolderConfirmation confirmation)
+    : m_session(session),
+      m_confirmation(std::move(confirmation)),
+      m_logDirectory(xdg::logsFolder()),
+      m_historyStore(standardHistoryStore()) {}
+
+FolderSync::~FolderSync() = default;
+
+void FolderSync::setPhase(std::optional<Phase> phase) {
+    assignProperty(this, m_phase, std::move(phase), &FolderSync::phaseChanged);
 }
 
-void FolderComparisonSession::setSyncCompleted(int completed) {
-    assignProperty(this, m_syncCompleted, completed, &FolderComparisonSession::syncCompletedChanged);
+void FolderSync::setCompleted(int completed) {
+    assignProperty(this, m_completed, completed, &FolderSync::completedChanged);
 }
 
-void FolderComparisonSession::setSyncCurrentPath(std::string path) {
-    assignProperty(this, m_syncCurrentPath, std::move(path), &FolderComparisonSession::syncCurrentPathChanged);
+void FolderSync::setCurrentPath(std::string path) {
+    assignProperty(this, m_currentPath, std::move(path), &FolderSync::currentPathChanged);
 }
 
-bool FolderComparisonSession::rootsNest() const {
-    if (!m_leftURL || !m_rightURL) return false;
-    const std::string left = realPath(*m_leftURL);
-    const std::string right = realPath(*m_rightURL);
-    if (isSameOrInside(left, right) || isSameOrInside(right, left)) return true;
-    // By identity too: through a bind mount one root can lie inside the other under another path.
-    return files::isSameOrInsideFolder(*m_leftURL, *m_rightURL) || files::isSameOrInsideFolder(*m_rightURL, *m_leftURL);
+void FolderSync::setHasHistory(bool has) {
+    assignProperty(this, m_hasHistory, has, &FolderSync::hasHistoryChanged);
 }
 
-bool FolderComparisonSession::canSync() const {
-    if (!m_result || m_isComparing || m_isPreparingSync || m_syncPhase) return false;
+bool FolderSync::canPrepare() const {
+    const FolderComparisonSession& session = m_session;
+    if (!session.result() || session.isComparing() || m_isPreparing || m_phase) return false;
     // A sync would plan from a result that still shows what the typed exclusions now leave out.
-    if (hasUnappliedExclusions()) return false;
-    if (isArchiveSide(PaneSide::left) || isArchiveSide(PaneSide::right)) return false;
-    return !m_followsSymbolicLinks && !rootsNest();
+    if (session.hasUnappliedExclusions()) return false;
+    if (session.isArchiveSide(PaneSide::left) || session.isArchiveSide(PaneSide::right)) return false;
+    return !session.settings().followsSymbolicLinks && !session.rootsNest();
 }
 
-std::optional<std::string> FolderComparisonSession::changesUnavailableReason() const {
-    if (m_followsSymbolicLinks) return "Sync and file operations are off while symbolic links are followed.";
-    if (isArchiveSide(PaneSide::left) || isArchiveSide(PaneSide::right)) return "Archives are compared read-only.";
-    if (rootsNest()) return "Sync is off because one folder is inside the other.";
-    return std::nullopt;
+void FolderSync::comparisonAccepted(const FolderComparisonResult& result) {
+    setHasHistory(m_historyStore.hasHistory(result.left, result.right));
+    // The comparison after a sync records its history, for the pair that was synced only.
+    if (m_recordsHistoryFor == std::make_pair(result.left, result.right)) {
+        m_recordsHistoryFor.reset();
+        recordHistory(result);
+    }
 }
 
-QCoro::Task<> FolderComparisonSession::prepareSync(SyncMode mode) {
-    if (!canSync()) {
-        beep();
+QCoro::Task<> FolderSync::prepare(SyncMode mode) {
+    if (!canPrepare()) {
+        m_session.beep();
         co_return;
     }
-    QPointer<FolderComparisonSession> self(this);
+    QPointer<FolderSync> self(this);
     // One copy, lent to the work: a newer comparison may replace the session's result meanwhile,
     // and a large result copied once more for the work held the window and doubled the memory.
-    const auto result = std::make_shared<const FolderComparisonResult>(*m_result);
-    const SyncHistoryStore store = m_syncHistoryStore;
-    assignProperty(this, m_isPreparingSync, true, &FolderComparisonSession::isPreparingSyncChanged);
+    const auto result = std::make_shared<const FolderComparisonResult>(*m_session.result());
+    const SyncHistoryStore store = m_historyStore;
+    assignProperty(this, m_isPreparing, true, &FolderSync::isPreparingChanged);
     // Loading a large history and planning a large result take a while: off the main thread.
     auto work = runInBackground(TaskPriority::userInitiated, [result, store, mode] {
         SyncPlan plan = SyncPlanner::plan(*result, mode, store.load(result->left, result->right));
@@ -145,44 +147,46 @@ QCoro::Task<> FolderComparisonSession::prepareSync(SyncMode mode) {
     });
     auto [plan, excluded] = co_await std::move(work);
     if (!self) co_return;
-    assignProperty(self.data(), self->m_isPreparingSync, false, &FolderComparisonSession::isPreparingSyncChanged);
-    SyncPhase preview{.kind = SyncPhase::Kind::preview,
-                      .plan = std::move(plan),
-                      .left = result->left,
-                      .right = result->right,
-                      .excludedInside = std::move(excluded)};
+    assignProperty(self.data(), self->m_isPreparing, false, &FolderSync::isPreparingChanged);
+    Phase preview{.kind = Phase::Kind::preview,
+                  .plan = std::move(plan),
+                  .left = result->left,
+                  .right = result->right,
+                  .excludedInside = std::move(excluded)};
     for (const SyncOperation& operation : preview.plan.operations) preview.selected.insert(operation.id());
-    self->setSyncPhase(std::move(preview));
+    self->setPhase(std::move(preview));
 }
 
 // A tick changes the choice in place: copying and comparing a whole plan of tens of thousands of
 // steps for each one would make every click wait.
-void FolderComparisonSession::setOperation(const std::string& id, bool included) {
-    if (!m_syncPhase || m_syncPhase->kind != SyncPhase::Kind::preview) return;
-    std::set<std::string>& selected = m_syncPhase->selected;
+void FolderSync::setOperation(const std::string& id, bool included) {
+    if (!m_phase || m_phase->kind != Phase::Kind::preview) return;
+    std::set<std::string>& selected = m_phase->selected;
     const bool changed = included ? selected.insert(id).second : selected.erase(id) > 0;
-    if (changed) emit syncPhaseChanged();
+    if (changed) emit phaseChanged();
 }
 
-void FolderComparisonSession::setAllOperations(bool included) {
-    if (!m_syncPhase || m_syncPhase->kind != SyncPhase::Kind::preview) return;
+void FolderSync::setAllOperations(bool included) {
+    if (!m_phase || m_phase->kind != Phase::Kind::preview) return;
     std::set<std::string> selected;
     if (included) {
-        for (const SyncOperation& operation : m_syncPhase->plan.operations) selected.insert(operation.id());
+        for (const SyncOperation& operation : m_phase->plan.operations) selected.insert(operation.id());
     }
-    if (selected == m_syncPhase->selected) return;
-    m_syncPhase->selected = std::move(selected);
-    emit syncPhaseChanged();
+    if (selected == m_phase->selected) return;
+    m_phase->selected = std::move(selected);
+    emit phaseChanged();
 }
 
-QCoro::Task<> FolderComparisonSession::startSync() {
+QCoro::Task<> FolderSync::start() {
     // One question at a time: a second start while the first asks does nothing.
-    if (m_isAskingToSync || !m_syncPhase || m_syncPhase->kind != SyncPhase::Kind::preview) co_return;
-    const SyncPhase preview = *m_syncPhase;
-    if (preview.selected.empty() || !m_leftURL || !m_rightURL) co_return;
+    if (m_isAskingToSync || !m_phase || m_phase->kind != Phase::Kind::preview) co_return;
+    const Phase preview = *m_phase;
+    const std::optional<Path>& leftURL = m_session.leftURL();
+    const std::optional<Path>& rightURL = m_session.rightURL();
+    if (preview.selected.empty() || !leftURL || !rightURL) co_return;
     // The plan runs on the roots it was made for, never on roots chosen since.
-    if (*m_leftURL != preview.left || *m_rightURL != preview.right) {
-        beep();
+    if (*leftURL != preview.left || *rightURL != preview.right) {
+        m_session.beep();
         co_return;
     }
     int chosen = 0;
@@ -194,7 +198,7 @@ QCoro::Task<> FolderComparisonSession::startSync() {
         if (operation.action == SyncOperation::Action::replace) ++replaced;
         if (operation.action == SyncOperation::Action::moveToTrash) ++trashed;
     }
-    QPointer<FolderComparisonSession> self(this);
+    QPointer<FolderSync> self(this);
     if (replaced + trashed > 0) {
         std::vector<std::string> parts;
         if (replaced > 0) parts.push_back("replace " + counted(replaced, "file", "files"));
@@ -208,43 +212,43 @@ QCoro::Task<> FolderComparisonSession::startSync() {
         }
         std::string message = "This sync will " + parts[0] + (parts.size() > 1 ? " and " + parts[1] : "") + ".";
         m_isAskingToSync = true;
-        const bool agreed = co_await m_confirmDestructiveSync(
+        const bool agreed = co_await m_confirmation(
             std::move(message),
             "Replaced and removed items are moved to the Trash, so you can restore them from there.");
         if (!self) co_return;
         self->m_isAskingToSync = false;
         // Only while the sheet still shows that preview, on the same roots.
-        if (!agreed || self->m_syncPhase != preview || self->m_leftURL != preview.left ||
-            self->m_rightURL != preview.right) {
+        if (!agreed || self->m_phase != preview || self->m_session.leftURL() != preview.left ||
+            self->m_session.rightURL() != preview.right) {
             co_return;
         }
     }
-    SyncExecutor executor(paths::standardized(preview.left), paths::standardized(preview.right), self->m_syncTrash);
-    self->setSyncCompleted(0);
-    self->setSyncCurrentPath({});
-    SyncPhase running{.kind = SyncPhase::Kind::running,
-                      .plan = preview.plan,
-                      .left = preview.left,
-                      .right = preview.right,
-                      .selected = {},
-                      .total = chosen};
-    self->setSyncPhase(running);
-    self->m_syncStop = std::stop_source();
-    (void)self->runSync(std::move(running), preview.selected, std::move(executor));
+    SyncExecutor executor(paths::standardized(preview.left), paths::standardized(preview.right),
+                          self->m_session.syncTrash());
+    self->setCompleted(0);
+    self->setCurrentPath({});
+    Phase running{.kind = Phase::Kind::running,
+                  .plan = preview.plan,
+                  .left = preview.left,
+                  .right = preview.right,
+                  .selected = {},
+                  .total = chosen};
+    self->setPhase(running);
+    self->m_stop = std::stop_source();
+    (void)self->run(std::move(running), preview.selected, std::move(executor));
 }
 
-QCoro::Task<> FolderComparisonSession::runSync(SyncPhase running, std::set<std::string> selected,
-                                               SyncExecutor executor) {
-    QPointer<FolderComparisonSession> self(this);
+QCoro::Task<> FolderSync::run(Phase running, std::set<std::string> selected, SyncExecutor executor) {
+    QPointer<FolderSync> self(this);
     auto progress = std::make_shared<SyncProgress>(running.total);
-    const Path logFolder = m_syncLogDirectory;
-    std::stop_source stopper = m_syncStop;
+    const Path logFolder = m_logDirectory;
+    std::stop_source stopper = m_stop;
 
     QTimer poll;
     const auto copyProgress = [self, progress] {
         if (!self) return;
-        self->setSyncCompleted(progress->completed());
-        self->setSyncCurrentPath(progress->currentPath());
+        self->setCompleted(progress->completed());
+        self->setCurrentPath(progress->currentPath());
     };
     QObject::connect(&poll, &QTimer::timeout, copyProgress);
     // Quitting stops the run after its current step, as Stop does: the application ends once the
@@ -252,7 +256,7 @@ QCoro::Task<> FolderComparisonSession::runSync(SyncPhase running, std::set<std::
     QObject::connect(&AppDelegate::shared(), &AppDelegate::willTerminate, &poll,
                      [stopper]() mutable { stopper.request_stop(); });
     copyProgress();
-    poll.start(kSyncProgressInterval);
+    poll.start(kProgressInterval);
 
     const SyncPlan plan = running.plan;
     // The log is written beside the run, so that a run stopped by quitting leaves one too.
@@ -269,43 +273,38 @@ QCoro::Task<> FolderComparisonSession::runSync(SyncPhase running, std::set<std::
     std::pair<SyncReport, std::optional<Path>> ran = co_await std::move(work);
     poll.stop();
     if (!self) co_return;
-    self->setSyncCompleted(progress->completed());
-    self->setSyncPhase(SyncPhase{.kind = SyncPhase::Kind::finished,
-                                 .plan = std::move(running.plan),
-                                 .left = running.left,
-                                 .right = running.right,
-                                 .selected = {},
-                                 .total = running.total,
-                                 .report = std::move(ran.first),
-                                 .logURL = std::move(ran.second)});
+    self->setCompleted(progress->completed());
+    self->setPhase(Phase{.kind = Phase::Kind::finished,
+                         .plan = std::move(running.plan),
+                         .left = running.left,
+                         .right = running.right,
+                         .selected = {},
+                         .total = running.total,
+                         .report = std::move(ran.first),
+                         .logURL = std::move(ran.second)});
     self->m_recordsHistoryFor = std::make_pair(running.left, running.right);
-    self->compare();
+    self->m_session.compare();
 }
 
-void FolderComparisonSession::stopSync() {
-    m_syncStop.request_stop();
+void FolderSync::stop() {
+    m_stop.request_stop();
 }
 
-void FolderComparisonSession::closeSync() {
-    if (m_syncPhase && m_syncPhase->kind == SyncPhase::Kind::running) return;
-    setSyncPhase(std::nullopt);
+void FolderSync::close() {
+    if (m_phase && m_phase->kind == Phase::Kind::running) return;
+    setPhase(std::nullopt);
 }
 
-bool FolderComparisonSession::isRunningWork() const {
-    return isSyncRunning() || m_runningTransfers > 0;
-}
-
-void FolderComparisonSession::recordSyncHistory(const FolderComparisonResult& result) {
-    QPointer<FolderComparisonSession> self(this);
-    const SyncHistoryStore store = m_syncHistoryStore;
+void FolderSync::recordHistory(const FolderComparisonResult& result) {
+    QPointer<FolderSync> self(this);
+    const SyncHistoryStore store = m_historyStore;
     SyncHistoryQueue::Ticket ticket = SyncHistoryQueue::shared().enqueue(store.file(result.left, result.right));
     ++m_pendingHistoryWork;
     const std::int64_t generation = ++m_historyGeneration;
     // Copied once and lent to the work (the coroutine outlives this call, and the session's result
     // may be replaced meanwhile).
-    [](QPointer<FolderComparisonSession> self, SyncHistoryStore store,
-       std::shared_ptr<const FolderComparisonResult> result, SyncHistoryQueue::Ticket ticket,
-       std::int64_t generation) -> QCoro::Task<> {
+    [](QPointer<FolderSync> self, SyncHistoryStore store, std::shared_ptr<const FolderComparisonResult> result,
+       SyncHistoryQueue::Ticket ticket, std::int64_t generation) -> QCoro::Task<> {
         const Path left = result->left;
         const Path right = result->right;
         auto work = runInBackground(TaskPriority::background, [store, result, ticket] {
@@ -323,19 +322,19 @@ void FolderComparisonSession::recordSyncHistory(const FolderComparisonResult& re
         if (!self) co_return;
         --self->m_pendingHistoryWork;
         // Only while the window still shows that pair and asked for nothing since.
-        if (generation == self->m_historyGeneration && self->m_result && self->m_result->left == left &&
-            self->m_result->right == right) {
-            self->setHasSyncHistory(kept);
+        const std::optional<FolderComparisonResult>& shown = self->m_session.result();
+        if (generation == self->m_historyGeneration && shown && shown->left == left && shown->right == right) {
+            self->setHasHistory(kept);
         }
     }(self, store, std::make_shared<const FolderComparisonResult>(result), std::move(ticket), generation);
 }
 
-QCoro::Task<> FolderComparisonSession::forgetSyncHistory() {
-    if (!m_result) co_return;
-    QPointer<FolderComparisonSession> self(this);
-    const SyncHistoryStore store = m_syncHistoryStore;
-    const Path left = m_result->left;
-    const Path right = m_result->right;
+QCoro::Task<> FolderSync::forgetHistory() {
+    if (!m_session.result()) co_return;
+    QPointer<FolderSync> self(this);
+    const SyncHistoryStore store = m_historyStore;
+    const Path left = m_session.result()->left;
+    const Path right = m_session.result()->right;
     SyncHistoryQueue::Ticket ticket = SyncHistoryQueue::shared().enqueue(store.file(left, right));
     ++m_pendingHistoryWork;
     const std::int64_t generation = ++m_historyGeneration;
@@ -355,12 +354,12 @@ QCoro::Task<> FolderComparisonSession::forgetSyncHistory() {
     if (!self) co_return;
     --self->m_pendingHistoryWork;
     if (failure) {
-        Alerts::shared().showError(*failure, self->window());
+        Alerts::shared().showError(*failure, self->m_session.window());
         co_return;
     }
-    if (generation == self->m_historyGeneration && self->m_result && self->m_result->left == left &&
-        self->m_result->right == right) {
-        self->setHasSyncHistory(store.hasHistory(left, right));
+    const std::optional<FolderComparisonResult>& shown = self->m_session.result();
+    if (generation == self->m_historyGeneration && shown && shown->left == left && shown->right == right) {
+        self->setHasHistory(store.hasHistory(left, right));
     }
 }
 

@@ -1,18 +1,30 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "app/folder_session/folder_result_filters.h"
 #include "app/shell/folder_filter_preset.h"
 #include "core/diff/diff_options.h"
 #include "core/folders/folder_compare_method.h"
+#include "core/folders/folder_comparison_options.h"
 #include "core/folders/folder_rule.h"
 
 namespace brindleaf {
 
 class AppDefaults;
+
+// Which rows of a folder comparison are shown, stored as its raw value.
+enum class FolderShowFilter { all, differences, matches, orphans, noOrphans };
+
+namespace FolderShowFilters {
+inline constexpr std::array<FolderShowFilter, 5> allCases = {FolderShowFilter::all, FolderShowFilter::differences,
+                                                             FolderShowFilter::matches, FolderShowFilter::orphans,
+                                                             FolderShowFilter::noOrphans};
+std::string_view rawValue(FolderShowFilter filter) noexcept;
+std::optional<FolderShowFilter> fromRawValue(std::string_view raw) noexcept;
+}  // namespace FolderShowFilters
 
 // How a folder window lays out its results: one table, or the two sides next to each other.
 enum class FolderLayout { table, sideBySide };
@@ -62,6 +74,16 @@ struct FolderSettings {
     // The excluded names of a new window: "DefaultFolderExclusions" when it holds a text (even an
     // empty one), else the default names joined with ", ".
     static std::string defaultExcludedText(const AppDefaults& defaults);
+
+    // The options of a comparison with these settings: the Exclude text split at commas, the names
+    // every comparison leaves out, and text options only where they compare less than everything.
+    FolderComparisonOptions comparisonOptions() const;
+    // The settings a filter set covers, as an unnamed set with every optional field present.
+    FolderFilterPreset preset() const;
+    // Applying the set would leave every setting it covers unchanged.
+    bool matches(const FolderFilterPreset& preset) const;
+    // The compare method a set applies: its own, else the one its older flag names.
+    static FolderCompareMethod method(const FolderFilterPreset& preset) noexcept;
 
     static std::string_view rawValue(FolderLayout layout) noexcept;
     // The tolerance as the store keeps it: it cannot hold a non-finite number, which is written as 0.

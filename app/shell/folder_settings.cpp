@@ -1,11 +1,10 @@
-#include "app/folder_session/folder_settings.h"
+#include "app/shell/folder_settings.h"
 
 #include <charconv>
 #include <cmath>
 
 #include "app/shell/app_defaults.h"
 #include "core/base/error.h"
-#include "core/folders/folder_comparison_options.h"
 
 namespace brindleaf {
 
@@ -82,6 +81,81 @@ std::string FolderSettings::defaultExcludedText(const AppDefaults& defaults) {
     return joined;
 }
 
+namespace {
+
+std::string trimmedOfSpacesAndTabs(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t");
+    return std::string(text.substr(first, last - first + 1));
+}
+
+}  // namespace
+
+FolderComparisonOptions FolderSettings::comparisonOptions() const {
+    std::vector<std::string> excluded;
+    std::string_view rest = excludedPatternsText;
+    while (true) {
+        const std::size_t comma = rest.find(',');
+        std::string piece = trimmedOfSpacesAndTabs(rest.substr(0, comma));
+        if (!piece.empty()) excluded.push_back(std::move(piece));
+        if (comma == std::string_view::npos) break;
+        rest.remove_prefix(comma + 1);
+    }
+    excluded.push_back(".DS_Store");
+    excluded.push_back("Icon\r");
+    return FolderComparisonOptions{
+        .method = compareMethod,
+        .dateTolerance = std::isnan(dateTolerance) || dateTolerance < 0 ? 0 : dateTolerance,
+        .ignoreLineEndings = ignoreLineEndings,
+        .excludedPatterns = std::move(excluded),
+        .textOptions = textOptions.comparesEverything() ? std::nullopt : std::optional(textOptions),
+        .followsSymbolicLinks = followsSymbolicLinks,
+        .skipsPackages = skipsPackages,
+        .comparesTags = comparesTags,
+        .comparesResourceForks = comparesResourceForks,
+        .exclusionRules = exclusionRules,
+    };
+}
+
+FolderFilterPreset FolderSettings::preset() const {
+    return FolderFilterPreset{
+        .name = {},
+        .excludedPatterns = excludedPatternsText,
+        .compareContents = compareMethod == FolderCompareMethod::contents,
+        .sizeFilter = sizeFilter,
+        .dateFilter = dateFilter,
+        .textOptions = textOptions,
+        .compareMethod = compareMethod,
+        .dateTolerance = dateTolerance,
+        .ignoreLineEndings = ignoreLineEndings,
+        .followsSymbolicLinks = followsSymbolicLinks,
+        .skipsPackages = skipsPackages,
+        .comparesTags = comparesTags,
+        .comparesResourceForks = comparesResourceForks,
+        .exclusionRules = exclusionRules,
+    };
+}
+
+FolderCompareMethod FolderSettings::method(const FolderFilterPreset& preset) noexcept {
+    if (preset.compareMethod) return *preset.compareMethod;
+    return preset.compareContents ? FolderCompareMethod::contents : FolderCompareMethod::sizeAndDate;
+}
+
+bool FolderSettings::matches(const FolderFilterPreset& preset) const {
+    return preset.excludedPatterns == excludedPatternsText && method(preset) == compareMethod &&
+           preset.sizeFilter.value_or(FolderSizeFilter::any) == sizeFilter &&
+           preset.dateFilter.value_or(FolderDateFilter::any) == dateFilter &&
+           preset.textOptions.value_or(DiffOptions{}) == textOptions &&
+           preset.dateTolerance.value_or(0) == dateTolerance &&
+           preset.ignoreLineEndings.value_or(false) == ignoreLineEndings &&
+           preset.followsSymbolicLinks.value_or(false) == followsSymbolicLinks &&
+           preset.skipsPackages.value_or(false) == skipsPackages &&
+           preset.comparesTags.value_or(false) == comparesTags &&
+           preset.comparesResourceForks.value_or(false) == comparesResourceForks &&
+           preset.exclusionRules.value_or(FolderRuleSet{}) == exclusionRules;
+}
+
 std::string_view FolderSettings::rawValue(FolderLayout layout) noexcept {
     return layout == FolderLayout::sideBySide ? "sideBySide" : "table";
 }
@@ -89,6 +163,28 @@ std::string_view FolderSettings::rawValue(FolderLayout layout) noexcept {
 double FolderSettings::storedTolerance(double seconds) noexcept {
     return std::isfinite(seconds) ? seconds : 0;
 }
+
+namespace FolderShowFilters {
+
+std::string_view rawValue(FolderShowFilter filter) noexcept {
+    switch (filter) {
+        case FolderShowFilter::all: return "all";
+        case FolderShowFilter::differences: return "differences";
+        case FolderShowFilter::matches: return "matches";
+        case FolderShowFilter::orphans: return "orphans";
+        case FolderShowFilter::noOrphans: return "noOrphans";
+    }
+    return "all";
+}
+
+std::optional<FolderShowFilter> fromRawValue(std::string_view raw) noexcept {
+    for (FolderShowFilter filter : allCases) {
+        if (rawValue(filter) == raw) return filter;
+    }
+    return std::nullopt;
+}
+
+}  // namespace FolderShowFilters
 
 namespace FolderDateTolerance {
 
