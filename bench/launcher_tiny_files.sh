@@ -23,32 +23,39 @@ cd "$work"
 printf 'one\ntwo\nthree\n' >left.txt
 printf 'one\nTWO\nthree\n' >right.txt
 
-before=()
+names=(cmp executable "build launcher" "installed launcher")
+commands=("cmp left.txt right.txt" "$build/bin/Brindleaf --cli --brief left.txt right.txt"
+  "$build/bin/brindleaf --brief left.txt right.txt" "$work/prefix/bin/brindleaf --brief left.txt right.txt")
 if [ -n "${BEFORE_BIN:-}" ]; then
-  before+=(-n "before: build launcher" "$BEFORE_BIN/brindleaf --brief left.txt right.txt")
+  names+=("before: build launcher") commands+=("$BEFORE_BIN/brindleaf --brief left.txt right.txt")
 fi
 if [ -n "${BEFORE_PREFIX:-}" ]; then
-  before+=(-n "before: installed" "$BEFORE_PREFIX/bin/brindleaf --brief left.txt right.txt")
+  names+=("before: installed") commands+=("$BEFORE_PREFIX/bin/brindleaf --brief left.txt right.txt")
 fi
 
 export LC_ALL=C
 for round in $(seq "$rounds"); do
+  # Each round starts at another command, so that no command is always timed right after the same one.
+  arguments=()
+  for ((i = 0; i < ${#names[@]}; i++)); do
+    j=$(((i + round) % ${#names[@]}))
+    arguments+=(-n "${names[j]}" "${commands[j]}")
+  done
   hyperfine -N --warmup 20 --runs "$runs" --ignore-failure --style none --export-json "round-$round.json" \
-    -n cmp "cmp left.txt right.txt" \
-    -n executable "$build/bin/Brindleaf --cli --brief left.txt right.txt" \
-    -n "build launcher" "$build/bin/brindleaf --brief left.txt right.txt" \
-    -n "installed launcher" "$work/prefix/bin/brindleaf --brief left.txt right.txt" "${before[@]}" >/dev/null 2>&1
+    "${arguments[@]}" >/dev/null 2>&1
 done
-ROUNDS=$rounds python3 - <<'PY'
+ROUNDS=$rounds NAMES="$(printf '%s\n' "${names[@]}")" python3 - <<'PY'
 import json, os, statistics
-rounds = [json.load(open("round-%d.json" % (i + 1)))["results"] for i in range(int(os.environ["ROUNDS"]))]
+names = os.environ["NAMES"].splitlines()
+rounds = [{r["command"]: r for r in json.load(open("round-%d.json" % (i + 1)))["results"]}
+          for i in range(int(os.environ["ROUNDS"]))]
 # The fastest run shows the start-up cost with the least of the machine's other load in it.
 print("%-24s %10s %8s %8s %8s" % ("command", "median ms", "over cmp", "min ms", "over cmp"))
-for index, first in enumerate(rounds[0]):
-    medians = [r[index]["median"] for r in rounds]
-    ratios = [r[index]["median"] / r[0]["median"] for r in rounds]
-    fastest = min(r[index]["min"] for r in rounds)
-    print("%-24s %10.2f %8.2f %8.2f %8.2f" % (first["command"], statistics.median(medians) * 1000,
-                                            statistics.median(ratios), fastest * 1000,
-                                            fastest / min(r[0]["min"] for r in rounds)))
+fastestCmp = min(r["cmp"]["min"] for r in rounds)
+for name in names:
+    medians = [r[name]["median"] for r in rounds]
+    ratios = [r[name]["median"] / r["cmp"]["median"] for r in rounds]
+    fastest = min(r[name]["min"] for r in rounds)
+    print("%-24s %10.2f %8.2f %8.2f %8.2f" % (name, statistics.median(medians) * 1000, statistics.median(ratios),
+                                            fastest * 1000, fastest / fastestCmp))
 PY
