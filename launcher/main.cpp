@@ -3,12 +3,12 @@
 // more than a whole comparison of two small files.
 #include <errno.h>
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 namespace {
 
@@ -147,11 +147,20 @@ const char* errorText(int error) {
         sys::exit(2);
     }
     // The executable's own name, "--cli" in the window-free mode, then every argument unchanged.
-    std::vector<char*> arguments{executable};
-    if (choosesWindowFreeMode(argc, argv)) arguments.push_back(const_cast<char*>("--cli"));
-    for (int i = 1; i < argc; ++i) arguments.push_back(argv[i]);
-    arguments.push_back(nullptr);
-    const int error = sys::execute(executable, arguments.data(), environment);
+    // A C array rather than a std::vector, so that none of the C++ library's exception handling is
+    // linked in: less for the system to map before every comparison.
+    char** arguments = static_cast<char**>(::malloc((std::size_t(argc) + 3) * sizeof(char*)));
+    if (arguments == nullptr) {
+        complain("brindleaf: cannot run ", executable, ": ", errorText(ENOMEM));
+        complain("\n");
+        sys::exit(2);
+    }
+    int count = 0;
+    arguments[count++] = executable;
+    if (choosesWindowFreeMode(argc, argv)) arguments[count++] = const_cast<char*>("--cli");
+    for (int i = 1; i < argc; ++i) arguments[count++] = argv[i];
+    arguments[count] = nullptr;
+    const int error = sys::execute(executable, arguments, environment);
     complain("brindleaf: cannot run ", executable, ": ", errorText(error));
     complain("\n");
     sys::exit(2);

@@ -75,12 +75,25 @@ AppDefaults::AppDefaults(std::filesystem::path file, QObject* parent)
     : QObject(parent), m_file(std::move(file)), m_lockFile(m_file.string() + ".lock") {
     {
         std::lock_guard lock(m_mutex);
+        // Under the writers' lock (where some writer made it), so a change still being written,
+        // by this process or another, is read.
+        m_writersLock = lockWriters(/*create=*/false);
         refreshLocked(/*force=*/true);
+        m_writersLock.reset();
     }
     watchFolder();
+    flushWhenQuitting();
 }
 
-AppDefaults::~AppDefaults() = default;
+AppDefaults::~AppDefaults() {
+    flush();
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_writerWakes.notify_all();
+    if (m_writer.joinable()) m_writer.join();
+}
 
 bool AppDefaults::isRunningTests() {
     static const bool testing = std::getenv("BRINDLEAF_TESTING") != nullptr;
@@ -153,14 +166,22 @@ std::vector<std::string> AppDefaults::refreshLocked(bool force) const {
     return changedKeys;
 }
 
+files::FileDescriptor AppDefaults::lockWriters(bool create) const {
+    files::FileDescriptor fileLock(
+        ::open(m_lockFile.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | (create ? O_CREAT : 0), 0600));
+    if (!fileLock) return {};
+    int result;
+    do result = ::flock(fileLock.get(), LOCK_EX);
+    while (result != 0 && errno == EINTR);
+    if (result != 0) return {};
+    return fileLock;
+}
+
 void AppDefaults::setAsideLocked(const Stamp& stamp) const {
-    // Under the writers' lock, so that a file another process has just written is never moved.
-    files::FileDescriptor fileLock(::open(m_lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (fileLock) {
-        int result;
-        do result = ::flock(fileLock.get(), LOCK_EX);
-        while (result != 0 && errno == EINTR);
-    }
+    // Under the writers' lock, so that a file another process has just written is never moved. A
+    // second descriptor of the lock file would wait for the one this store may already hold.
+    files::FileDescriptor ownLock;
+    if (!m_writersLock) ownLock = lockWriters(/*create=*/true);
     if (currentStamp() != stamp) return;
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -177,7 +198,7 @@ void AppDefaults::setAsideLocked(const Stamp& stamp) const {
             break;
         } catch (const files::SystemError& error) {
             if (error.code() == EEXIST) continue;
-            // Not movable: it stays, and no change replaces it (see writeLocked).
+            // Not movable: it stays, and no change replaces it (see writeFile).
             raiseNotice({.message = "Your settings file couldn't be read.",
                          .information = "Brindleaf uses its default settings. " + error.description()});
             return;
@@ -229,7 +250,7 @@ void AppDefaults::folderChanged() {
     std::vector<std::string> keys;
     {
         std::lock_guard lock(m_mutex);
-        keys = refreshLocked(/*force=*/false);
+        if (!m_writersLock) keys = refreshLocked(/*force=*/false);
     }
     for (const std::string& key : keys) emit changed(keyText(key));
 }
@@ -243,7 +264,7 @@ std::optional<nlohmann::json> AppDefaults::value(std::string_view key) const {
     std::vector<std::string> external;
     {
         std::lock_guard lock(m_mutex);
-        external = refreshLocked(/*force=*/false);
+        if (!m_writersLock) external = refreshLocked(/*force=*/false);
         auto it = m_values.find(key);
         if (it != m_values.end()) result = *it;
     }
@@ -301,19 +322,14 @@ void AppDefaults::update(std::string_view key, const Change& change) {
     bool keyChanged = false;
     {
         std::lock_guard lock(m_mutex);
-        std::error_code ignored;
-        std::filesystem::create_directories(m_file.parent_path(), ignored);
-        // Every writer of the file takes this lock for its read-modify-write, so changes of other
-        // processes are read before ours is made and never overwritten.
-        files::FileDescriptor fileLock(::open(m_lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
-        bool locked = false;
-        if (fileLock) {
-            int result;
-            do result = ::flock(fileLock.get(), LOCK_EX);
-            while (result != 0 && errno == EINTR);
-            locked = result == 0;
+        if (!m_writersLock) {
+            std::error_code ignored;
+            std::filesystem::create_directories(m_file.parent_path(), ignored);
+            // Every writer of the file takes this lock for its read-modify-write, so changes of other
+            // processes are read before ours is made and never overwritten.
+            m_writersLock = lockWriters(/*create=*/true);
+            external = refreshLocked(/*force=*/true);
         }
-        external = refreshLocked(/*force=*/true);
         std::optional<nlohmann::json> current;
         if (auto it = m_values.find(key); it != m_values.end()) current = *it;
         std::optional<nlohmann::json> next = change(current);
@@ -325,21 +341,84 @@ void AppDefaults::update(std::string_view key, const Change& change) {
             else
                 m_values.erase(std::string(key));
             m_unsaved.insert_or_assign(std::string(key), next);
-            if (locked && writeLocked(m_values)) {
-                m_unsaved.clear();
-                m_loaded = currentStamp();
-            }
+            // Without the lock nothing is written; the change stays in memory for the next one.
+            if (m_writersLock) queueWriteLocked();
+        } else if (!m_writeQueued && !m_writing) {
+            m_writersLock.reset();
         }
     }
     std::erase(external, std::string(key));
     for (const std::string& other : external) emit changed(keyText(other));
     if (keyChanged) emit changed(keyText(key));
     watchFolder();
+    flushWhenQuitting();
 }
 
-bool AppDefaults::writeLocked(const nlohmann::json& contents) const {
+void AppDefaults::queueWriteLocked() {
+    m_writeQueued = true;
+    if (!m_writer.joinable()) m_writer = std::thread([this] { writeInBackground(); });
+    m_writerWakes.notify_all();
+}
+
+void AppDefaults::writeInBackground() {
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_writerWakes.wait(lock, [this] { return m_writeQueued || m_stopping; });
+        if (!m_writeQueued) return;
+        // The changes of a burst go out in one write.
+        m_writerWakes.wait_for(lock, m_writeDelay, [this] { return m_flushesWaiting > 0 || m_stopping; });
+        const nlohmann::json contents = m_values;
+        const auto written = m_unsaved;
+        m_writeQueued = false;
+        m_writing = true;
+        lock.unlock();
+        std::string reason;
+        const bool saved = writeFile(contents, reason);
+        const std::optional<Stamp> stamp = saved ? currentStamp() : std::nullopt;
+        if (!saved) qWarning("brindleaf: the settings could not be saved: %s", reason.c_str());
+        lock.lock();
+        m_writing = false;
+        if (saved) {
+            m_loaded = stamp;
+            for (const auto& [key, value] : written) {
+                if (auto it = m_unsaved.find(key); it != m_unsaved.end() && it->second == value) m_unsaved.erase(it);
+            }
+        } else if (!m_toldWriteFailure) {
+            m_toldWriteFailure = true;
+            raiseNotice({.message = "Your settings can't be saved.",
+                         .information =
+                             reason + (reason.ends_with('.') ? "" : ".") + " Changes are kept until Brindleaf quits."});
+        }
+        if (!m_writeQueued) m_writersLock.reset();
+        m_written.notify_all();
+    }
+}
+
+void AppDefaults::flush() {
+    std::unique_lock lock(m_mutex);
+    if (!m_writeQueued && !m_writing) return;
+    ++m_flushesWaiting;
+    m_writerWakes.notify_all();
+    m_written.wait(lock, [this] { return !m_writeQueued && !m_writing; });
+    --m_flushesWaiting;
+}
+
+void AppDefaults::setWriteDelay(std::chrono::milliseconds delay) {
+    std::lock_guard lock(m_mutex);
+    m_writeDelay = delay;
+}
+
+void AppDefaults::flushWhenQuitting() {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || m_flushesWhenQuitting.exchange(true)) return;
+    // After every window has closed (their last changes made) and before the wait for background
+    // work, which may end the process without running destructors.
+    connect(
+        application, &QCoreApplication::aboutToQuit, this, [this] { flush(); }, Qt::DirectConnection);
+}
+
+bool AppDefaults::writeFile(const nlohmann::json& contents, std::string& reason) const {
     // The change stays in memory when the disk refuses it, and the next change writes it again.
-    std::string reason;
     try {
         // A file the user made read-only is left as it is, also where the folder would allow
         // replacing it.
@@ -356,13 +435,6 @@ bool AppDefaults::writeLocked(const nlohmann::json& contents) const {
         reason = error.description();
     } catch (const std::exception& error) {
         reason = error.what();
-    }
-    qWarning("brindleaf: the settings could not be saved: %s", reason.c_str());
-    if (!m_toldWriteFailure) {
-        m_toldWriteFailure = true;
-        raiseNotice(
-            {.message = "Your settings can't be saved.",
-             .information = reason + (reason.ends_with('.') ? "" : ".") + " Changes are kept until Brindleaf quits."});
     }
     return false;
 }

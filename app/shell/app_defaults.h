@@ -2,6 +2,9 @@
 
 #include <sys/types.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <ctime>
 #include <filesystem>
 #include <functional>
@@ -11,10 +14,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <QObject>
 #include <nlohmann/json.hpp>
+
+#include "core/base/files.h"
 
 class QFileSystemWatcher;
 
@@ -28,6 +34,12 @@ namespace brindleaf {
 // re-reads the file, changes only its own key and replaces the file atomically. Reads notice a file
 // that another process replaced, and a watch on the folder reports such changes with `changed`.
 //
+// A change is made in memory at once; the file is written by the store's own background thread,
+// since an fsync can take a third of a second on a busy disk. The lock is held from the change until
+// it is written, so changes of a burst (a window opening) become one write and no other process
+// writes in between; a store being made waits for it too. Quitting the application (its
+// `aboutToQuit`), `flush` and the destructor wait until what was changed is on disk.
+//
 // Values may be read from any thread; `changed` for this store's own changes is emitted on the
 // thread that made the change, for changes of other processes on the store's thread.
 class AppDefaults : public QObject {
@@ -38,6 +50,7 @@ public:
     // read (malformed, or over the size limit) is moved aside as "<file>.unreadable-<date>" with its
     // bytes, and the store starts empty; `takeNotice` then tells why.
     explicit AppDefaults(std::filesystem::path file, QObject* parent = nullptr);
+    // Writes what is still pending first.
     ~AppDefaults() override;
 
     // True when the environment holds BRINDLEAF_TESTING: the shared store is then an empty one in a
@@ -85,6 +98,13 @@ public:
     using Change = std::function<std::optional<nlohmann::json>(std::optional<nlohmann::json> current)>;
     void update(std::string_view key, const Change& change);
 
+    // Waits until every change made so far is written, or refused by the disk (then told as a
+    // notice, as always).
+    void flush();
+    // How long the writer waits for further changes before writing; tests lengthen it to see a
+    // write still pending.
+    void setWriteDelay(std::chrono::milliseconds delay);
+
     // What the user should be told about the store: an unreadable file that was set aside, or
     // changes that the disk refuses (a read-only file, a dangling link). Each is given once.
     struct Notice {
@@ -117,7 +137,14 @@ private:
     void notifyLater(std::vector<std::string> keys) const;
     void watchFolder();
     void folderChanged();
-    bool writeLocked(const nlohmann::json& contents) const;
+    void flushWhenQuitting();
+    // Takes the writers' flock, waiting for any writer of the file; invalid when it cannot be had.
+    files::FileDescriptor lockWriters(bool create) const;
+    // Hands what memory holds to the writer; caller holds m_mutex and the writers' lock.
+    void queueWriteLocked();
+    void writeInBackground();
+    // Writes `contents` as the file; false with the reason when the disk refuses. Touches no member.
+    bool writeFile(const nlohmann::json& contents, std::string& reason) const;
     std::optional<Stamp> currentStamp() const;
     // Moves the unreadable file read with `stamp` aside, unless another writer replaced it since.
     void setAsideLocked(const Stamp& stamp) const;
@@ -133,6 +160,19 @@ private:
     mutable std::optional<Notice> m_notice;
     mutable bool m_toldWriteFailure = false;
     QFileSystemWatcher* m_watcher = nullptr;
+    std::atomic<bool> m_flushesWhenQuitting = false;
+
+    // Held from a change until it is written: no other writer can have changed the file meanwhile,
+    // so nothing is re-read from it (a read could catch our own earlier write, without later changes).
+    mutable files::FileDescriptor m_writersLock;
+    std::chrono::milliseconds m_writeDelay{50};
+    bool m_writeQueued = false;
+    bool m_writing = false;
+    int m_flushesWaiting = 0;
+    bool m_stopping = false;
+    std::condition_variable m_writerWakes;
+    std::condition_variable m_written;
+    std::thread m_writer;
 };
 
 }  // namespace brindleaf

@@ -1,8 +1,10 @@
 #include "app/shell/app_defaults.h"
 
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include "app/shell/alerts.h"
 #include "app/shell/app_launch.h"
@@ -121,6 +125,7 @@ TEST(AppDefaultsTest, AReadOnlyFileOrADanglingLinkIsNotReplacedAndTheUserIsTold)
         AppDefaults defaults(file);
         defaults.setBool("PreferTabs", false);
         defaults.setBool("Other", true);
+        defaults.flush();
         EXPECT_EQ(defaults.boolValue("PreferTabs"), false);  // kept in memory
         struct stat after {};
         ASSERT_EQ(::stat(file.c_str(), &after), 0);
@@ -138,6 +143,7 @@ TEST(AppDefaultsTest, AReadOnlyFileOrADanglingLinkIsNotReplacedAndTheUserIsTold)
     std::filesystem::create_symlink(folder / "gone/settings.json", link);
     AppDefaults defaults(link);
     defaults.setBool("PreferTabs", false);
+    defaults.flush();
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_FALSE(std::filesystem::exists(folder / "gone"));
     std::optional<AppDefaults::Notice> notice = defaults.takeNotice();
@@ -167,6 +173,7 @@ TEST(AppDefaultsTest, TheFileIsPrivateAndReplacedWhole) {
     std::filesystem::path file = folder / "settings.json";
     AppDefaults defaults(file);
     defaults.setString("Key", "value");
+    defaults.flush();
     struct stat info {};
     ASSERT_EQ(::stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -245,6 +252,7 @@ TEST(AppDefaultsTest, TwoStoresOnOneFileKeepEachOthersChanges) {
     EXPECT_EQ(second.integerValue("EditorTabWidth"), 4);
     EXPECT_EQ(first.boolValue("PreferTabs"), true);
     second.remove("AppAppearance");
+    second.flush();  // another process reads a change once it is written
     EXPECT_FALSE(first.contains("AppAppearance"));
 }
 
@@ -265,6 +273,119 @@ TEST(AppDefaultsTest, ChangesOfAnotherWriterAreSignalled) {
     files::writeAtomically(folder / "settings.json", R"({"AppAppearance": "dark", "PreferTabs": true})");
     EXPECT_TRUE(testing::processEventsUntil([&] { return !spy.empty(); }));
     EXPECT_EQ(spy, std::vector<QString>{"PreferTabs"});
+}
+
+// How often the settings file was replaced while `during` ran: each atomic write renames once.
+int replacementsDuring(const std::filesystem::path& file, const std::function<void()>& during) {
+    files::FileDescriptor watch(::inotify_init1(IN_CLOEXEC | IN_NONBLOCK));
+    EXPECT_GE(::inotify_add_watch(watch.get(), file.parent_path().c_str(), IN_MOVED_TO), 0);
+    during();
+    int count = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t length; (length = ::read(watch.get(), buffer, sizeof buffer)) > 0;) {
+        for (char* at = buffer; at < buffer + length;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(at);
+            if (event->len > 0 && file.filename() == event->name) ++count;
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    return count;
+}
+
+// What a window does when it opens (its recent item among other settings) costs no disk write on
+// the calling thread: every read sees the changes at once, and the burst is written once.
+TEST(AppDefaultsTest, ChangesAreSeenAtOnceAndABurstIsWrittenOnceInTheBackground) {
+    testing::TemporaryFolder folder;
+    const std::filesystem::path file = folder / "settings.json";
+    AppDefaults defaults(file);
+    defaults.setWriteDelay(std::chrono::hours(1));
+    const int writes = replacementsDuring(file, [&] {
+        defaults.setBool("PreferTabs", true);
+        for (int i = 0; i < 14; ++i)
+            RecentItems::add(RecentItem{RecentItem::Kind::files, {"/" + std::to_string(i), "/b"}, {}}, defaults);
+        defaults.setString("AppAppearance", "dark");
+        defaults.remove("PreferTabs");
+        EXPECT_EQ(defaults.stringValue("AppAppearance"), "dark");
+        EXPECT_FALSE(defaults.contains("PreferTabs"));
+        EXPECT_EQ(RecentItems::load(defaults).size(), RecentItems::kLimit);
+        EXPECT_FALSE(std::filesystem::exists(file)) << "written on the thread that made the change";
+        defaults.flush();
+    });
+    EXPECT_EQ(writes, 1);
+    const json stored = json::parse(testing::readFile(file));
+    EXPECT_EQ(stored.size(), 2u) << stored.dump();
+    EXPECT_EQ(stored.at("AppAppearance"), "dark");
+    EXPECT_EQ(RecentItems::load(AppDefaults(file)), RecentItems::load(defaults));
+    // Nothing new, nothing written.
+    EXPECT_EQ(replacementsDuring(file,
+                                 [&] {
+                                     defaults.setString("AppAppearance", "dark");
+                                     defaults.flush();
+                                 }),
+              0);
+}
+
+TEST(AppDefaultsTest, APendingChangeIsWrittenWhenTheStoreGoesOrTheApplicationQuits) {
+    testing::application();
+    struct Case {
+        const char* name;
+        std::function<void(std::unique_ptr<AppDefaults>&)> end;
+    };
+    const Case cases[] = {
+        {"the store is destroyed", [](std::unique_ptr<AppDefaults>& store) { store.reset(); }},
+        {"the application quits",
+         [](std::unique_ptr<AppDefaults>&) {
+             QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+             QCoreApplication::exec();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TemporaryFolder folder;
+        auto store = std::make_unique<AppDefaults>(folder / "settings.json");
+        store->setWriteDelay(std::chrono::hours(1));
+        store->setBool("PreferTabs", true);
+        c.end(store);
+        ASSERT_TRUE(std::filesystem::exists(folder / "settings.json"));
+        EXPECT_EQ(json::parse(testing::readFile(folder / "settings.json")), (json{{"PreferTabs", true}}));
+    }
+}
+
+TEST(AppDefaultsTest, AWriteTheDiskRefusesIsToldOnTheStoresThreadAndTheChangeKept) {
+    testing::application();
+    testing::TemporaryFolder folder;
+    const std::filesystem::path file = folder.write("settings.json", "{}");
+    ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
+    AppDefaults defaults(file);
+    defaults.setWriteDelay(std::chrono::hours(1));
+    std::vector<QThread*> raisedOn;
+    QObject::connect(&defaults, &AppDefaults::noticeRaised, [&] { raisedOn.push_back(QThread::currentThread()); });
+    defaults.setBool("PreferTabs", true);
+    EXPECT_EQ(defaults.takeNotice(), std::nullopt);  // not tried yet
+    defaults.flush();
+    const std::optional<AppDefaults::Notice> notice = defaults.takeNotice();
+    ASSERT_TRUE(notice);
+    EXPECT_EQ(notice->message, "Your settings can't be saved.");
+    EXPECT_TRUE(notice->information.ends_with(" Changes are kept until Brindleaf quits.")) << notice->information;
+    EXPECT_TRUE(testing::processEventsUntil([&] { return !raisedOn.empty(); }));
+    EXPECT_EQ(raisedOn, std::vector<QThread*>{QCoreApplication::instance()->thread()});
+    EXPECT_EQ(defaults.boolValue("PreferTabs"), true);
+    EXPECT_EQ(json::parse(testing::readFile(file)), json::object());
+}
+
+// A file spoiled by hand after it was read is set aside by the next change, which the writers'
+// lock, already held for that change, must not keep waiting.
+TEST(AppDefaultsTest, AFileSpoiledAfterLoadingIsSetAsideByTheNextChange) {
+    testing::TemporaryFolder folder;
+    const std::filesystem::path file = folder.write("settings.json", R"({"PreferTabs": true})");
+    AppDefaults defaults(file);
+    files::writeAtomically(file, "{,");
+    defaults.setBool("Other", true);
+    defaults.flush();
+    const std::vector<std::string> aside = besideTheSettings(folder.path());
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(testing::readFile(folder / aside[0]), "{,");
+    EXPECT_EQ(json::parse(testing::readFile(file)), (json{{"Other", true}}));
 }
 
 // The writer processes of the next test: the test executable itself, started with this test
@@ -340,6 +461,7 @@ TEST_F(SettingsNoticeTest, NoticesAreShownInTheWindowNotOnlyOnStandardError) {
 
     // A later refusal of the disk comes up when it happens.
     defaults.setBool("PreferTabs", true);
+    defaults.flush();
     ASSERT_EQ(::chmod(file.c_str(), 0444), 0);
     defaults.setBool("PreferTabs", false);
     ASSERT_TRUE(testing::processEventsUntil([&] { return alerts.shown.size() == 2; }));

@@ -31,6 +31,8 @@ protected:
             [this](const std::vector<std::filesystem::path>& items) { revealed.push_back(items); });
     }
     ~AppTest() override {
+        // Settings still being written go to the folder before it is removed.
+        AppDefaults::shared().flush();
         Trash::setFunction({});
         FileManager::setRevealFunction({});
     }

@@ -178,6 +178,24 @@ TEST_F(CommandLine, LoadsLibrariesOnlyWhenARunNeedsThem) {
     ::unsetenv("LD_DEBUG");
 }
 
+// Nothing is looked for in the executable's own folder before a comparison: each look is a failed
+// open of some system library there. The dynamic loader names every file it tries.
+TEST_F(CommandLine, LooksForNoLibraryBesideTheExecutable) {
+    if (!testing::haveExecutable()) GTEST_SKIP() << "no Brindleaf executable in this build";
+#ifndef BRINDLEAF_DEFERS_LIBRARIES
+    GTEST_SKIP() << "this build links the shared core, found beside the executable";
+#endif
+    write("a.txt", "one\n");
+    write("b.txt", "two\n");
+    ASSERT_EQ(::setenv("LD_DEBUG", "libs", 1), 0);
+    const CliResult result = run({"--brief", "a.txt", "b.txt"});
+    ::unsetenv("LD_DEBUG");
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_NE(result.err.find("trying file="), std::string::npos) << result.err;
+    const std::string beside = "trying file=" + testing::brindleafExecutable().parent_path().string() + "/";
+    EXPECT_EQ(result.err.find(beside), std::string::npos) << result.err;
+}
+
 TEST_F(CommandLine, TextFiles) {
     std::string a = write("a.txt", "one\ntwo\nthree\n");
     std::string same = write("same.txt", "one\ntwo\nthree\n");
