@@ -14,7 +14,7 @@
 #include "app/base/run_in_background.h"
 #include "app/base/system_beep.h"
 #include "app/comparison/side_bytes.h"
-#include "app/comparison/side_file.h"
+#include "app/files/side_file.h"
 #include "app/shell/accessibility.h"
 #include "app/shell/alerts.h"
 #include "app/shell/app_defaults.h"

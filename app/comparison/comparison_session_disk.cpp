@@ -6,7 +6,7 @@
 #include "app/base/current_result.h"
 #include "app/base/run_in_background.h"
 #include "app/comparison/comparison_session.h"
-#include "app/comparison/side_file.h"
+#include "app/files/side_file.h"
 #include "app/shell/alerts.h"
 #include "core/text/file_operation_error.h"
 #include "core/text/text_file_loader.h"

@@ -6,7 +6,7 @@
 
 #include "app/base/assign_property.h"
 #include "app/comparison/comparison_session.h"
-#include "app/comparison/side_file.h"
+#include "app/files/side_file.h"
 #include "app/shell/accessibility.h"
 #include "core/diff/change_transfer.h"
 #include "core/diff/diff_layout.h"

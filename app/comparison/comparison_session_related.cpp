@@ -6,7 +6,7 @@
 #include "app/comparison/comparison_session.h"
 #include "app/comparison/related_comparisons.h"
 #include "app/comparison/revision_reader.h"
-#include "app/comparison/side_file.h"
+#include "app/files/side_file.h"
 #include "app/shell/accessibility.h"
 #include "app/shell/alerts.h"
 #include "core/text/text_decoding.h"

@@ -7,7 +7,7 @@
 
 #include "app/base/assign_property.h"
 #include "app/comparison/comparison_session.h"
-#include "app/comparison/side_file.h"
+#include "app/files/side_file.h"
 #include "app/shell/alerts.h"
 #include "core/base/xdg.h"
 

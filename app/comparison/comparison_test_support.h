@@ -16,10 +16,10 @@
 
 #include "app/base/task_test_support.h"
 #include "app/comparison/comparison_session.h"
-#include "app/comparison/file_watcher.h"
 #include "app/comparison_window/controller_session_editor.h"
 #include "app/editor/editor_pane.h"
 #include "app/editor/pane_text_view.h"
+#include "app/files/file_watcher.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"

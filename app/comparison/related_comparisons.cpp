@@ -8,16 +8,12 @@ std::optional<Path> gitFile(const std::optional<Path>& focused, const std::optio
     return focused ? focused : other;
 }
 
-ComparisonRequest gitHeadRequest(const Path& file) {
-    return ComparisonRequest{.gitFile = file, .gitRevision = "HEAD"};
-}
-
 Outcome compareWithGitHead(const std::optional<WindowOpener>& opener, const std::optional<Path>& focused,
                            const std::optional<Path>& other) {
     std::optional<Path> file = gitFile(focused, other);
     if (!file) return Outcome::refused;
     if (!opener) return Outcome::noOpener;
-    opener->openComparison(gitHeadRequest(*file));
+    opener->openComparison(ComparisonRequest::gitHead(*file));
     return Outcome::opened;
 }
 

@@ -22,9 +22,6 @@ enum class Outcome {
 // The file the Git commands act on: the focused side's working file, else the other side's.
 std::optional<Path> gitFile(const std::optional<Path>& focused, const std::optional<Path>& other);
 
-// The request of a window that compares `file` with its version in HEAD.
-ComparisonRequest gitHeadRequest(const Path& file);
-
 Outcome compareWithGitHead(const std::optional<WindowOpener>& opener, const std::optional<Path>& focused,
                            const std::optional<Path>& other);
 Outcome showFileHistory(const std::optional<WindowOpener>& opener, const std::optional<Path>& focused,

@@ -57,7 +57,7 @@ TEST(RelatedComparisonsTest, GitHeadOpensTheFocusedOrElseTheOtherWorkingFile) {
         EXPECT_EQ(recorder.comparisons[0], expected);
         EXPECT_EQ(recorder.histories, std::vector<fs::path>{*c.file});
     }
-    EXPECT_NE(gitHeadRequest("/a").id, gitHeadRequest("/a").id);
+    EXPECT_NE(ComparisonRequest::gitHead("/a").id, ComparisonRequest::gitHead("/a").id);
     EXPECT_EQ(compareWithGitHead(std::nullopt, fs::path("/r/a.c"), std::nullopt), Outcome::noOpener);
 }
 

@@ -188,6 +188,11 @@ signals:
     void documentSizeChanged(QSizeF size);
 
 private:
+    // Unwrapped lines are never broken; Qt's fixed-point widths top out near this.
+    static constexpr double kUnboundedWidth = 8'000'000;
+    // What an update of everything asks to draw again.
+    static constexpr QRectF kEverything{0, 0, 1e9, 1e9};
+
     struct LongLineShare;
     struct Advances;
     // Lines from `line` up to the next run's stand `step` apart, the first at `top` (its spacing

@@ -9,7 +9,7 @@
 
 #include "app/base/saved_files.h"
 #include "app/base/task_test_support.h"
-#include "app/comparison/side_file.h"
+#include "app/files/side_file.h"
 #include "app/folder_session/folder_comparison_session.h"
 #include "app/folder_window/folder_commands.h"
 #include "app/folder_window/folder_compare_view.h"

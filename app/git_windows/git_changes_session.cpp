@@ -9,8 +9,8 @@
 #include "app/base/assign_property.h"
 #include "app/base/current_result.h"
 #include "app/base/file_manager.h"
-#include "app/comparison/related_comparisons.h"
 #include "app/shell/alerts.h"
+#include "app/shell/window_requests.h"
 #include "core/base/error.h"
 #include "core/git/git_client.h"
 
@@ -290,7 +290,7 @@ void GitChangesSession::open(const Row& row, QWidget* window) const {
         case Target::Case::unstaged:
             m_windowOpener->openComparison(ComparisonRequest{.gitFile = *path, .gitRevision = ""});
             return;
-        case Target::Case::untracked: m_windowOpener->openComparison(RelatedComparisons::gitHeadRequest(*path)); return;
+        case Target::Case::untracked: m_windowOpener->openComparison(ComparisonRequest::gitHead(*path)); return;
         case Target::Case::revisions:
             m_windowOpener->openComparison(ComparisonRequest{.gitFile = *path,
                                                              .gitRevisionPath = oldPath(row.change),

@@ -14,7 +14,7 @@
 #include <QPointer>
 
 #include "app/base/searchable_session.h"
-#include "app/comparison/side_file.h"
+#include "app/files/side_file.h"
 #include "app/merge/merge_result.h"
 #include "app/merge/merge_session_editor.h"
 #include "app/shell/session_registries.h"

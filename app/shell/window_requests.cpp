@@ -82,6 +82,10 @@ PatchPreview PatchPreview::fromJson(const Json& json) {
     return preview;
 }
 
+ComparisonRequest ComparisonRequest::gitHead(const Path& file) {
+    return ComparisonRequest{.gitFile = file, .gitRevision = "HEAD"};
+}
+
 Json ComparisonRequest::toJson() const {
     Json json = withId(id);
     JsonFields::putUrl(json, "left", left);

@@ -56,6 +56,9 @@ struct ComparisonRequest {
     std::optional<Uuid> folderSession{};      // the folder comparison the pair came from
     std::optional<std::string> folderPath{};  // the pair's relative path in that comparison
 
+    // A window that compares `file` with its version in HEAD.
+    static ComparisonRequest gitHead(const Path& file);
+
     nlohmann::ordered_json toJson() const;
     static ComparisonRequest fromJson(const nlohmann::ordered_json& json);
     bool operator==(const ComparisonRequest&) const = default;

@@ -78,6 +78,12 @@ TEST(WindowRequestsTest, RequestsForTheSameFilesAreDistinctWindows) {
     EXPECT_NE(copy, a);
 }
 
+TEST(WindowRequestsTest, AGitHeadRequestComparesTheWorkingFileWithHead) {
+    const ComparisonRequest request = ComparisonRequest::gitHead("/r/a.c");
+    EXPECT_EQ(request, (ComparisonRequest{.id = request.id, .gitFile = Path("/r/a.c"), .gitRevision = "HEAD"}));
+    EXPECT_NE(ComparisonRequest::gitHead("/r/a.c"), ComparisonRequest::gitHead("/r/a.c"));
+}
+
 TEST(WindowRequestsTest, EveryRequestSurvivesEncodingWithItsIdentity) {
     expectRoundTrip(ComparisonRequest{});
     expectRoundTrip(ComparisonRequest{.left = "/l/a b.txt",

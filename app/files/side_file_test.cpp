@@ -1,4 +1,4 @@
-#include "app/comparison/side_file.h"
+#include "app/files/side_file.h"
 
 #include <filesystem>
 #include <optional>
@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/comparison/comparison_test_support.h"
+#include "app/base/task_test_support.h"
 #include "app/shell/test_application.h"
 #include "core/base/test_support.h"
 

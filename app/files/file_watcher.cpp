@@ -1,4 +1,4 @@
-#include "app/comparison/file_watcher.h"
+#include "app/files/file_watcher.h"
 
 #include <fcntl.h>
 #include <sys/inotify.h>

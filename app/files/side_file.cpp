@@ -1,4 +1,4 @@
-#include "app/comparison/side_file.h"
+#include "app/files/side_file.h"
 
 #include <exception>
 #include <vector>

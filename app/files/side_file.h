@@ -10,7 +10,7 @@
 #include <qcoro/qcorotask.h>
 #include <QObject>
 
-#include "app/comparison/file_watcher.h"
+#include "app/files/file_watcher.h"
 #include "core/base/error.h"
 #include "core/text/file_snapshot.h"
 #include "core/text/line_ending.h"
