@@ -10,6 +10,8 @@
 #include "app/base/current_result.h"
 #include "app/base/file_manager.h"
 #include "app/comparison/related_comparisons.h"
+#include "app/requests/comparison_request.h"
+#include "app/requests/merge_request.h"
 #include "app/shell/alerts.h"
 #include "core/base/error.h"
 #include "core/git/git_client.h"
