@@ -1,5 +1,10 @@
 #include "app/shell/scene_value.h"
 
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <unordered_set>
 
@@ -117,6 +122,28 @@ TEST(SceneValueTest, AKindRegisteredAgainKeepsItsPlace) {
     EXPECT_TRUE(manager.hasFactory("a"));
     EXPECT_FALSE(manager.hasFactory("b"));
     EXPECT_EQ(manager.scene("c"), nullptr);
+}
+
+// The shell builds without any kind's request: its headers name only its own (launches, panels).
+TEST(SceneValueTest, NoShellHeaderNamesAKindsRequest) {
+    const std::set<std::string> own = {"Request", "SceneRequest", "LaunchRequest", "OpenPanelRequest",
+                                       "SavePanelRequest"};
+    const std::regex named(R"(\b([A-Z]\w*Request|PatchPreview|WindowOpener)\b)");
+    int headers = 0;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(BRINDLEAF_SOURCE_DIR) / "app/shell")) {
+        if (entry.path().extension() != ".h") continue;
+        ++headers;
+        std::ifstream file(entry.path());
+        std::stringstream text;
+        text << file.rdbuf();
+        const std::string content = text.str();
+        for (auto match = std::sregex_iterator(content.begin(), content.end(), named); match != std::sregex_iterator();
+             ++match) {
+            EXPECT_TRUE(own.contains((*match)[1].str())) << entry.path().filename() << " names " << (*match)[1];
+        }
+    }
+    EXPECT_GT(headers, 10);
 }
 
 }  // namespace
