@@ -7,6 +7,7 @@
 #include "app/comparison/comparison_session.h"
 #include "app/comparison/comparison_test_support.h"
 #include "app/editor/pane_text_view.h"
+#include "app/requests/comparison_request.h"
 #include "core/base/test_support.h"
 #include "core/base/unicode.h"
 #include "core/git/git_client.h"

@@ -11,6 +11,7 @@
 
 #include "app/comparison/comparison_session.h"
 #include "app/comparison/comparison_test_support.h"
+#include "app/requests/comparison_request.h"
 #include "app/shell/accessibility.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/recording_alerts.h"

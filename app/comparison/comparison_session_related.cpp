@@ -7,6 +7,7 @@
 #include "app/comparison/related_comparisons.h"
 #include "app/comparison/revision_reader.h"
 #include "app/files/side_file.h"
+#include "app/requests/comparison_request.h"
 #include "app/shell/accessibility.h"
 #include "app/shell/alerts.h"
 #include "core/text/text_decoding.h"

@@ -9,6 +9,8 @@
 
 #include "app/comparison/comparison_session.h"
 #include "app/comparison/comparison_test_support.h"
+#include "app/requests/comparison_request.h"
+#include "app/requests/window_opener.h"
 #include "app/shell/accessibility.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/listed_folder_session.h"

@@ -9,10 +9,13 @@
 #include <gtest/gtest.h>
 
 #include "app/comparison/comparison_test_support.h"
+#include "app/requests/comparison_request.h"
+#include "app/requests/window_opener.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/recent_items.h"
 #include "app/shell/recording_alerts.h"
+#include "app/shell/saved_sessions.h"
 #include "app/shell/test_application.h"
 #include "core/base/test_support.h"
 #include "core/base/unicode.h"

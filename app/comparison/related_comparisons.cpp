@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "app/requests/comparison_request.h"
+#include "app/requests/window_opener.h"
+
 namespace brindleaf::RelatedComparisons {
 
 std::optional<Path> gitFile(const std::optional<Path>& focused, const std::optional<Path>& other) {

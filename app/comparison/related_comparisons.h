@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/shell/window_opener.h"
-#include "app/shell/window_requests.h"
+#include "app/requests/comparison_request.h"
+#include "app/requests/window_opener.h"
 #include "core/base/error.h"
 #include "core/text/file_snapshot.h"
 

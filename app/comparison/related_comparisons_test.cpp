@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/requests/comparison_request.h"
+#include "app/requests/window_opener.h"
 #include "core/base/test_support.h"
 
 namespace brindleaf {

@@ -15,6 +15,7 @@
 #include "app/editor/compare_editor_controller.h"
 #include "app/editor/editor_pane.h"
 #include "app/editor/pane_text_view.h"
+#include "app/requests/comparison_request.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_test.h"
 #include "app/shell/listed_folder_session.h"

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/comparison/comparison_session.h"
+#include "app/requests/git_requests.h"
 #include "app/shell/focused_sessions.h"
 #include "app/shell/text_finder.h"
 

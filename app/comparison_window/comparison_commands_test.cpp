@@ -23,6 +23,7 @@
 #include "app/editor/compare_editor_controller.h"
 #include "app/editor/editor_pane.h"
 #include "app/editor/editor_test_support.h"
+#include "app/requests/comparison_request.h"
 #include "app/shell/app_test.h"
 #include "app/shell/listed_folder_session.h"
 #include "app/shell/menu_bar.h"

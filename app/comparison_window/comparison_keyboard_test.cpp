@@ -25,6 +25,7 @@
 #include "app/comparison_window/structure_compare_view.h"
 #include "app/editor/editor_pane.h"
 #include "app/editor/editor_test_support.h"
+#include "app/requests/comparison_request.h"
 #include "app/shell/app_test.h"
 #include "app/shell/menu_bar.h"
 #include "app/shell/menu_test_support.h"

@@ -14,6 +14,7 @@
 #include "app/editor/diff_gutter_view.h"
 #include "app/editor/diff_overview_view.h"
 #include "app/editor/editor_pane.h"
+#include "app/requests/comparison_request.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_test.h"
 

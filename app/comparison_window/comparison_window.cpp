@@ -12,6 +12,8 @@
 #include "app/editor/compare_editor_controller.h"
 #include "app/editor/editor_pane.h"
 #include "app/editor/pane_text_view.h"
+#include "app/requests/comparison_request.h"
+#include "app/requests/window_opener.h"
 #include "app/shell/app_router.h"
 #include "app/shell/text_finder.h"
 #include "app/shell/window_manager.h"
@@ -26,9 +28,9 @@ ComparisonWindow::ComparisonWindow(std::optional<ComparisonRequest> request, QWi
     m_session = std::make_unique<ComparisonSession>(std::move(editor));
     ComparisonSession* session = m_session.get();
 
-    WindowOpener opener = WindowManager::shared().opener();
+    WindowOpener opener = WindowOpener::of(WindowManager::shared());
     session->setWindowOpener(opener);
-    AppRouter::shared().registerOpener(WindowManager::shared().opener());
+    AppRouter::shared().registerOpener(launchOpener(WindowManager::shared().openWindowAction()));
 
     m_controller->installAccessories(
         [session](PaneSide side) -> QWidget* { return new PaneHeaderView(*session, side); },
@@ -101,9 +103,16 @@ ComparisonWindow::~ComparisonWindow() {
 
 void ComparisonWindow::registerScene(WindowManager& manager) {
     ComparisonCommands::registerCommands();
-    manager.registerFactory(ComparisonRequest::kScene, [](const SceneValue& value) -> QWidget* {
+    const Scenes::Scene scene{.identifier = ComparisonRequest::kScene,
+                              .kind = Scenes::Kind::valueGroup,
+                              .title = "",
+                              .defaultWidth = 1280,
+                              .defaultHeight = 820,
+                              .kindName = "comparison",
+                              .decode = &SceneValue::decode<ComparisonRequest>};
+    manager.registerScene(scene, [](const SceneValue& value) -> QWidget* {
         std::optional<ComparisonRequest> request;
-        if (const auto* given = std::get_if<ComparisonRequest>(&value)) request = *given;
+        if (const auto* given = value.get<ComparisonRequest>()) request = *given;
         return new ComparisonWindow(std::move(request));
     });
 }

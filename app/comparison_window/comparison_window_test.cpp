@@ -25,6 +25,7 @@
 #include "app/editor/compare_editor_controller.h"
 #include "app/editor/editor_pane.h"
 #include "app/editor/pane_container_view.h"
+#include "app/requests/comparison_request.h"
 #include "app/shell/app_appearance.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_style.h"

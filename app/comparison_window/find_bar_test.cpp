@@ -1,4 +1,5 @@
 #include "app/ui/find_bar.h"
+#include "app/requests/comparison_request.h"
 
 #include <gtest/gtest.h>
 #include <QApplication>

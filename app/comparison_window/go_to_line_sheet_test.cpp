@@ -1,4 +1,5 @@
 #include "app/ui/go_to_line_sheet.h"
+#include "app/requests/comparison_request.h"
 
 #include <gtest/gtest.h>
 #include <QLabel>

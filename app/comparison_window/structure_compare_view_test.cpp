@@ -16,6 +16,7 @@
 #include "app/comparison_window/comparison_window.h"
 #include "app/comparison_window/file_compare_view.h"
 #include "app/editor/compare_editor_controller.h"
+#include "app/requests/comparison_request.h"
 #include "app/shell/app_test.h"
 #include "core/structured/json_document.h"
 #include "core/structured/structured_document.h"

@@ -1,4 +1,5 @@
 #include "app/ui/symbol_icons.h"
+#include "app/requests/comparison_request.h"
 
 #include <gtest/gtest.h>
 

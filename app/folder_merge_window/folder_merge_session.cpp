@@ -12,6 +12,7 @@
 #include "app/base/current_result.h"
 #include "app/base/file_manager.h"
 #include "app/base/run_in_background.h"
+#include "app/requests/merge_request.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/file_panels.h"
 #include "core/base/error.h"

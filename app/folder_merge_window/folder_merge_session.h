@@ -17,8 +17,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include "app/requests/window_opener.h"
 #include "app/shell/session_registries.h"
-#include "app/shell/window_opener.h"
 #include "core/folder_merge/folder_merge_model.h"
 
 class QFileSystemWatcher;

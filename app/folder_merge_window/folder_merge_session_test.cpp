@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "app/folder_merge_window/folder_merge_test_support.h"
+#include "app/requests/merge_request.h"
+#include "app/requests/window_opener.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/app_test.h"
 #include "core/folder_merge/folder_merger.h"

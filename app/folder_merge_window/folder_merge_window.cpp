@@ -6,6 +6,7 @@
 #include "app/base/session_observer.h"
 #include "app/folder_merge_window/folder_merge_session.h"
 #include "app/folder_merge_window/folder_merge_view.h"
+#include "app/requests/window_opener.h"
 #include "app/shell/app_scenes.h"
 #include "app/shell/focused_sessions.h"
 #include "app/shell/window_manager.h"
@@ -19,7 +20,7 @@ FolderMergeWindow::FolderMergeWindow(QWidget* parent)
     // Wins over the scene's own title.
     setWindowTitle("Merge Folders");
     FolderMergeSession* session = m_session.get();
-    session->setWindowOpener(WindowManager::shared().opener());
+    session->setWindowOpener(WindowOpener::of(WindowManager::shared()));
     session->setWindow(this);
 
     m_content = new FolderMergeView(*session, this);
@@ -62,7 +63,13 @@ void FolderMergeWindow::describe() {
 }
 
 void FolderMergeWindow::registerScene(WindowManager& manager) {
-    manager.registerFactory(Scenes::folderMerge, [](const SceneValue&) -> QWidget* { return new FolderMergeWindow(); });
+    const Scenes::Scene scene{.identifier = Scenes::folderMerge,
+                              .kind = Scenes::Kind::plainGroup,
+                              .title = "Folder Merge",
+                              .defaultWidth = 980,
+                              .defaultHeight = 700,
+                              .kindName = "folder merge"};
+    manager.registerScene(scene, [](const SceneValue&) -> QWidget* { return new FolderMergeWindow(); });
 }
 
 }  // namespace brindleaf

@@ -31,6 +31,8 @@
 #include "app/merge/merge_editor_controller.h"
 #include "app/merge/merge_session.h"
 #include "app/merge/merge_window.h"
+#include "app/requests/merge_request.h"
+#include "app/requests/window_opener.h"
 #include "app/shell/app_test.h"
 #include "app/shell/symbol_images.h"
 #include "app/shell/window_manager.h"

@@ -20,11 +20,11 @@
 
 #include "app/folder_session/folder_result_filters.h"
 #include "app/folder_session/folder_sync.h"
+#include "app/requests/window_opener.h"
 #include "app/shell/folder_filter_preset.h"
 #include "app/shell/folder_settings.h"
 #include "app/shell/session_registries.h"
 #include "app/shell/window_helpers.h"
-#include "app/shell/window_opener.h"
 #include "core/base/pane_side.h"
 #include "core/base/uuid.h"
 #include "core/diff/diff_options.h"

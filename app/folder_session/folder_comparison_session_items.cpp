@@ -2,6 +2,8 @@
 
 #include "app/base/file_manager.h"
 #include "app/folder_session/folder_comparison_session.h"
+#include "app/requests/comparison_request.h"
+#include "app/requests/window_opener.h"
 #include "app/shell/report_exporter.h"
 #include "app/shell/saved_sessions.h"
 #include "core/base/unicode.h"

@@ -5,6 +5,8 @@
 
 #include "app/folder_session/folder_comparison_session.h"
 #include "app/folder_session/folder_session_test_support.h"
+#include "app/requests/comparison_request.h"
+#include "app/requests/window_opener.h"
 #include "app/shell/app_test.h"
 #include "app/shell/saved_sessions.h"
 #include "app/shell/test_application.h"

@@ -6,6 +6,7 @@
 #include "app/folder_session/archive_expansions.h"
 #include "app/folder_session/archive_registry.h"
 #include "app/folder_session/folder_comparison_session.h"
+#include "app/requests/window_opener.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/file_panels.h"

@@ -22,6 +22,8 @@
 #include "app/folder_window/folder_name_filter_field.h"
 #include "app/folder_window/folder_side_header.h"
 #include "app/folder_window/folder_status_bar.h"
+#include "app/requests/comparison_request.h"
+#include "app/requests/window_opener.h"
 #include "app/shell/app_test.h"
 #include "app/ui/capsule_label.h"
 #include "app/ui/diff_palette.h"

@@ -10,6 +10,8 @@
 #include "app/folder_session/folder_comparison_session.h"
 #include "app/folder_window/folder_compare_view.h"
 #include "app/folder_window/folder_result_model.h"
+#include "app/requests/comparison_request.h"
+#include "app/requests/window_opener.h"
 #include "app/shell/action_table.h"
 #include "app/shell/app_test.h"
 #include "core/base/test_support.h"

@@ -10,6 +10,7 @@
 
 #include "app/folder_session/folder_comparison_session.h"
 #include "app/folder_window/folder_window.h"
+#include "app/requests/folder_request.h"
 #include "app/shell/app_test.h"
 
 namespace brindleaf {

@@ -26,6 +26,7 @@
 #include "app/folder_window/folder_toolbar.h"
 #include "app/folder_window/folder_window.h"
 #include "app/folder_window/sync_operation_presentation.h"
+#include "app/requests/folder_request.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/app_test.h"
 #include "app/shell/menu_bar.h"

@@ -9,6 +9,7 @@
 
 #include "app/folder_session/folder_comparison_session.h"
 #include "app/folder_window/folder_window.h"
+#include "app/requests/folder_request.h"
 #include "app/shell/app_test.h"
 #include "app/shell/menu_test_support.h"
 #include "app/shell/symbol_images.h"

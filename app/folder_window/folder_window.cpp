@@ -7,6 +7,8 @@
 #include "app/folder_window/folder_name_filter_field.h"
 #include "app/folder_window/folder_status_bar.h"
 #include "app/folder_window/folder_toolbar.h"
+#include "app/requests/folder_request.h"
+#include "app/requests/window_opener.h"
 #include "app/shell/app_router.h"
 #include "app/shell/window_manager.h"
 
@@ -18,8 +20,8 @@ FolderWindow::FolderWindow(std::optional<FolderRequest> request, QWidget* parent
 
     m_session = std::make_unique<FolderComparisonSession>();
     FolderComparisonSession* session = m_session.get();
-    session->setWindowOpener(WindowManager::shared().opener());
-    AppRouter::shared().registerOpener(WindowManager::shared().opener());
+    session->setWindowOpener(WindowOpener::of(WindowManager::shared()));
+    AppRouter::shared().registerOpener(launchOpener(WindowManager::shared().openWindowAction()));
 
     m_content = new FolderCompareView(*session, this);
     // The least size is the content's, below the toolbar; the window's follows from it.
@@ -57,9 +59,16 @@ void FolderWindow::updateTitle() {
 
 void FolderWindow::registerScene(WindowManager& manager) {
     FolderCommands::registerCommands();
-    manager.registerFactory(FolderRequest::kScene, [](const SceneValue& value) -> QWidget* {
+    const Scenes::Scene scene{.identifier = FolderRequest::kScene,
+                              .kind = Scenes::Kind::valueGroup,
+                              .title = "Folder Comparison",
+                              .defaultWidth = 1100,
+                              .defaultHeight = 760,
+                              .kindName = "folder comparison",
+                              .decode = &SceneValue::decode<FolderRequest>};
+    manager.registerScene(scene, [](const SceneValue& value) -> QWidget* {
         std::optional<FolderRequest> request;
-        if (const auto* given = std::get_if<FolderRequest>(&value)) request = *given;
+        if (const auto* given = value.get<FolderRequest>()) request = *given;
         return new FolderWindow(std::move(request));
     });
 }

@@ -5,7 +5,7 @@
 
 #include <QMainWindow>
 
-#include "app/shell/window_requests.h"
+#include "app/requests/folder_request.h"
 
 namespace brindleaf {
 

@@ -15,6 +15,7 @@
 #include "app/folder_window/folder_compare_view.h"
 #include "app/folder_window/folder_name_filter_field.h"
 #include "app/folder_window/folder_toolbar.h"
+#include "app/requests/folder_request.h"
 #include "app/shell/app_test.h"
 #include "app/shell/focused_sessions.h"
 #include "app/shell/menu_bar.h"

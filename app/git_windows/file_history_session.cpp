@@ -9,6 +9,7 @@
 #include "app/base/assign_property.h"
 #include "app/base/current_result.h"
 #include "app/base/system_beep.h"
+#include "app/requests/comparison_request.h"
 #include "core/base/error.h"
 #include "core/git/git_client.h"
 #include "core/git/git_error.h"

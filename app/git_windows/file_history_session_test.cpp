@@ -10,6 +10,7 @@
 
 #include "app/comparison/comparison_test_support.h"
 #include "app/git_windows/git_test_support.h"
+#include "app/requests/comparison_request.h"
 #include "app/shell/app_test.h"
 
 namespace brindleaf {

@@ -7,6 +7,8 @@
 #include "app/base/session_observer.h"
 #include "app/git_windows/file_history_session.h"
 #include "app/git_windows/file_history_view.h"
+#include "app/requests/git_requests.h"
+#include "app/requests/window_opener.h"
 #include "app/shell/focused_sessions.h"
 #include "app/shell/symbol_images.h"
 #include "app/shell/window_manager.h"
@@ -18,7 +20,7 @@ FileHistoryWindow::FileHistoryWindow(std::optional<FileHistoryRequest> request, 
     : QMainWindow(parent), m_session(std::make_unique<FileHistorySession>()) {
     setObjectName("historyWindow");
     FileHistorySession* session = m_session.get();
-    session->setWindowOpener(WindowManager::shared().opener());
+    session->setWindowOpener(WindowOpener::of(WindowManager::shared()));
 
     m_content = new FileHistoryView(*session, this);
     m_content->setMinimumSize(kMinimumWidth, kMinimumHeight);
@@ -61,9 +63,16 @@ void FileHistoryWindow::describe() {
 }
 
 void FileHistoryWindow::registerScene(WindowManager& manager) {
-    manager.registerFactory(FileHistoryRequest::kScene, [](const SceneValue& value) -> QWidget* {
+    const Scenes::Scene scene{.identifier = FileHistoryRequest::kScene,
+                              .kind = Scenes::Kind::valueGroup,
+                              .title = "File History",
+                              .defaultWidth = 760,
+                              .defaultHeight = 520,
+                              .kindName = "file history",
+                              .decode = &SceneValue::decode<FileHistoryRequest>};
+    manager.registerScene(scene, [](const SceneValue& value) -> QWidget* {
         std::optional<FileHistoryRequest> request;
-        if (const auto* given = std::get_if<FileHistoryRequest>(&value)) request = *given;
+        if (const auto* given = value.get<FileHistoryRequest>()) request = *given;
         return new FileHistoryWindow(std::move(request));
     });
 }

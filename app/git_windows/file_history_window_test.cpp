@@ -25,6 +25,7 @@
 #include "app/git_windows/file_history_view.h"
 #include "app/git_windows/git_list_view.h"
 #include "app/git_windows/git_test_support.h"
+#include "app/requests/git_requests.h"
 #include "app/shell/app_test.h"
 #include "app/shell/symbol_images.h"
 #include "app/shell/window_manager.h"

@@ -9,8 +9,9 @@
 #include "app/base/assign_property.h"
 #include "app/base/current_result.h"
 #include "app/base/file_manager.h"
+#include "app/requests/comparison_request.h"
+#include "app/requests/merge_request.h"
 #include "app/shell/alerts.h"
-#include "app/shell/window_requests.h"
 #include "core/base/error.h"
 #include "core/git/git_client.h"
 

@@ -11,7 +11,7 @@
 #include <qcoro/qcorotask.h>
 #include <QObject>
 
-#include "app/shell/window_opener.h"
+#include "app/requests/window_opener.h"
 #include "core/git/git_records.h"
 
 class QWidget;

@@ -12,6 +12,8 @@
 #include "app/comparison/comparison_test_support.h"
 #include "app/git_windows/file_history_session.h"
 #include "app/git_windows/git_test_support.h"
+#include "app/requests/comparison_request.h"
+#include "app/requests/merge_request.h"
 #include "app/shell/app_test.h"
 #include "core/git/git_error.h"
 

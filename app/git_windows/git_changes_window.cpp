@@ -10,6 +10,8 @@
 #include "app/base/session_observer.h"
 #include "app/git_windows/git_changes_session.h"
 #include "app/git_windows/git_changes_view.h"
+#include "app/requests/git_requests.h"
+#include "app/requests/window_opener.h"
 #include "app/shell/focused_sessions.h"
 #include "app/shell/symbol_images.h"
 #include "app/shell/window_manager.h"
@@ -31,7 +33,7 @@ GitChangesWindow::GitChangesWindow(std::optional<GitRequest> request, QWidget* p
     : QMainWindow(parent), m_session(std::make_unique<GitChangesSession>()) {
     setObjectName("gitChangesWindow");
     GitChangesSession* session = m_session.get();
-    session->setWindowOpener(WindowManager::shared().opener());
+    session->setWindowOpener(WindowOpener::of(WindowManager::shared()));
 
     m_content = new GitChangesView(*session, this);
     m_content->setMinimumSize(kMinimumWidth, kMinimumHeight);
@@ -110,9 +112,16 @@ void GitChangesWindow::describe() {
 }
 
 void GitChangesWindow::registerScene(WindowManager& manager) {
-    manager.registerFactory(GitRequest::kScene, [](const SceneValue& value) -> QWidget* {
+    const Scenes::Scene scene{.identifier = GitRequest::kScene,
+                              .kind = Scenes::Kind::valueGroup,
+                              .title = "Git Changes",
+                              .defaultWidth = 760,
+                              .defaultHeight = 560,
+                              .kindName = "Git changes",
+                              .decode = &SceneValue::decode<GitRequest>};
+    manager.registerScene(scene, [](const SceneValue& value) -> QWidget* {
         std::optional<GitRequest> request;
-        if (const auto* given = std::get_if<GitRequest>(&value)) request = *given;
+        if (const auto* given = value.get<GitRequest>()) request = *given;
         return new GitChangesWindow(std::move(request));
     });
 }

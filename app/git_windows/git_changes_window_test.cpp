@@ -22,6 +22,7 @@
 #include "app/git_windows/git_changes_view.h"
 #include "app/git_windows/git_list_view.h"
 #include "app/git_windows/git_test_support.h"
+#include "app/requests/git_requests.h"
 #include "app/shell/app_appearance.h"
 #include "app/shell/app_style.h"
 #include "app/shell/app_test.h"

@@ -18,6 +18,7 @@
 #include "app/git_windows/file_history_session.h"
 #include "app/git_windows/git_changes_session.h"
 #include "app/git_windows/git_test_support.h"
+#include "app/requests/comparison_request.h"
 #include "app/shell/app_test.h"
 
 namespace brindleaf {

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
-#include "app/shell/window_opener.h"
+#include "app/requests/comparison_request.h"
+#include "app/requests/merge_request.h"
+#include "app/requests/window_opener.h"
 #include "core/base/test_support.h"
 #include "core/git/git_client.h"
 #include "core/text/tool_runner.h"

@@ -5,11 +5,19 @@
 #include <QTimer>
 
 #include "app/base/display_text.h"
+#include "app/requests/comparison_request.h"
+#include "app/requests/folder_request.h"
+#include "app/requests/git_requests.h"
+#include "app/requests/merge_request.h"
+#include "app/requests/pair_requests.h"
+#include "app/requests/patch_request.h"
+#include "app/requests/window_opener.h"
 #include "app/shell/action_table.h"
 #include "app/shell/alerts.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_router.h"
 #include "app/shell/launch_request.h"
+#include "app/shell/saved_sessions.h"
 #include "app/shell/updater.h"
 #include "core/base/paths.h"
 
@@ -62,7 +70,7 @@ std::string HomeSession::versionText() const {
 
 void HomeSession::start() {
     // Built over the open-window action alone: the router keeps it after this window is gone.
-    AppRouter::shared().registerOpener(opener());
+    AppRouter::shared().registerOpener(opener().launchOpener());
     if (std::optional<LaunchRequest> request = LaunchArguments::takeRequest()) {
         if (openRequest(*request)) QTimer::singleShot(0, this, [this] { emit closeRequested(); });
     }
@@ -78,7 +86,7 @@ void HomeSession::perform(HomeAction action) {
         case HomeAction::images: m_openWindow(Scenes::images, ImageRequest{}); break;
         case HomeAction::folders: m_openWindow(Scenes::folders, FolderRequest{}); break;
         case HomeAction::merge: m_openWindow(Scenes::merge, MergeRequest{}); break;
-        case HomeAction::folderMerge: m_openWindow(Scenes::folderMerge, std::monostate{}); break;
+        case HomeAction::folderMerge: m_openWindow(Scenes::folderMerge, SceneValue()); break;
         case HomeAction::git: chooseRepository(); break;
         case HomeAction::history: chooseHistoryFile(); break;
         case HomeAction::patch: m_openWindow(Scenes::patch, PatchRequest{}); break;
@@ -137,7 +145,7 @@ void HomeSession::removeSaved(const Uuid& id) {
 }
 
 void HomeSession::openHelp() const {
-    m_openWindow(Scenes::help, std::monostate{});
+    m_openWindow(Scenes::help, SceneValue());
 }
 
 void HomeSession::checkForUpdates(QWidget* window) const {

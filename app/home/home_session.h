@@ -15,12 +15,12 @@
 #include <qcoro/qcorotask.h>
 
 #include "app/home/home_action.h"
+#include "app/requests/window_opener.h"
 #include "app/shell/app_scenes.h"
 #include "app/shell/file_panels.h"
 #include "app/shell/launch_request.h"
 #include "app/shell/recent_items.h"
 #include "app/shell/saved_sessions.h"
-#include "app/shell/window_opener.h"
 
 class QWidget;
 

@@ -8,9 +8,17 @@
 
 #include <QSignalSpy>
 
+#include "app/requests/comparison_request.h"
+#include "app/requests/folder_request.h"
+#include "app/requests/git_requests.h"
+#include "app/requests/merge_request.h"
+#include "app/requests/pair_requests.h"
+#include "app/requests/patch_request.h"
+#include "app/requests/requests_test_support.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_router.h"
 #include "app/shell/recording_file_panels.h"
+#include "app/shell/saved_sessions.h"
 #include "app/shell/test_application.h"
 #include "core/base/locale_format.h"
 #include "core/base/test_support.h"
@@ -34,39 +42,37 @@ void put(std::string& fields, const char* name, const std::optional<Path>& path)
 
 Opened describe(std::string_view scene, const SceneValue& value) {
     Opened opened{std::string(scene), "", std::nullopt};
-    std::visit(
-        [&](const auto& request) {
-            using T = std::decay_t<decltype(request)>;
-            if constexpr (!std::is_same_v<T, std::monostate>) opened.id = request.id;
-            if constexpr (std::is_same_v<T, ComparisonRequest>) {
-                if (request.isTextComparison) opened.fields += "text;";
-                put(opened.fields, "left", request.left);
-                put(opened.fields, "right", request.right);
-                if (request.options || request.gitFile || request.patchPreview || request.folderSession)
-                    opened.fields += "extra;";
-            } else if constexpr (std::is_same_v<T, FolderRequest>) {
-                put(opened.fields, "left", request.left);
-                put(opened.fields, "right", request.right);
-                if (request.filter) opened.fields += "filter;";
-            } else if constexpr (std::is_same_v<T, MergeRequest>) {
-                put(opened.fields, "base", request.base);
-                put(opened.fields, "left", request.left);
-                put(opened.fields, "right", request.right);
-                put(opened.fields, "output", request.output);
-                put(opened.fields, "conflicted", request.conflictedFile);
-            } else if constexpr (std::is_same_v<T, ImageRequest> || std::is_same_v<T, TableRequest>) {
-                put(opened.fields, "left", request.left);
-                put(opened.fields, "right", request.right);
-            } else if constexpr (std::is_same_v<T, PatchRequest>) {
-                put(opened.fields, "patch", request.patch);
-                put(opened.fields, "base", request.base);
-            } else if constexpr (std::is_same_v<T, GitRequest>) {
-                put(opened.fields, "folder", request.folder);
-            } else if constexpr (std::is_same_v<T, FileHistoryRequest>) {
-                put(opened.fields, "file", request.file);
-            }
-        },
-        value);
+    testing::visitRequest(value, [&](const auto& request) {
+        using T = std::decay_t<decltype(request)>;
+        opened.id = request.id;
+        if constexpr (std::is_same_v<T, ComparisonRequest>) {
+            if (request.isTextComparison) opened.fields += "text;";
+            put(opened.fields, "left", request.left);
+            put(opened.fields, "right", request.right);
+            if (request.options || request.gitFile || request.patchPreview || request.folderSession)
+                opened.fields += "extra;";
+        } else if constexpr (std::is_same_v<T, FolderRequest>) {
+            put(opened.fields, "left", request.left);
+            put(opened.fields, "right", request.right);
+            if (request.filter) opened.fields += "filter;";
+        } else if constexpr (std::is_same_v<T, MergeRequest>) {
+            put(opened.fields, "base", request.base);
+            put(opened.fields, "left", request.left);
+            put(opened.fields, "right", request.right);
+            put(opened.fields, "output", request.output);
+            put(opened.fields, "conflicted", request.conflictedFile);
+        } else if constexpr (std::is_same_v<T, ImageRequest> || std::is_same_v<T, TableRequest>) {
+            put(opened.fields, "left", request.left);
+            put(opened.fields, "right", request.right);
+        } else if constexpr (std::is_same_v<T, PatchRequest>) {
+            put(opened.fields, "patch", request.patch);
+            put(opened.fields, "base", request.base);
+        } else if constexpr (std::is_same_v<T, GitRequest>) {
+            put(opened.fields, "folder", request.folder);
+        } else if constexpr (std::is_same_v<T, FileHistoryRequest>) {
+            put(opened.fields, "file", request.file);
+        }
+    });
     return opened;
 }
 

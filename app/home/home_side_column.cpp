@@ -14,6 +14,7 @@
 #include "app/home/home_session.h"
 #include "app/home/home_style.h"
 #include "app/home/home_widgets.h"
+#include "app/shell/saved_sessions.h"
 #include "app/shell/symbol_images.h"
 #include "app/ui/shortened_text_label.h"
 #include "app/ui/view_text.h"

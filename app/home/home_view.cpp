@@ -233,9 +233,14 @@ HomeSession::Options HomeWindow::applicationOptions(WindowManager& manager) {
 }
 
 void HomeWindow::registerScene(WindowManager& manager) {
-    manager.registerFactory(Scenes::home, [&manager](const SceneValue&) -> QWidget* {
-        return new HomeWindow(applicationOptions(manager));
-    });
+    const Scenes::Scene scene{.identifier = Scenes::home,
+                              .kind = Scenes::Kind::single,
+                              .title = "Brindleaf",
+                              .defaultWidth = 940,
+                              .defaultHeight = 780,
+                              .kindName = "home"};
+    manager.registerScene(
+        scene, [&manager](const SceneValue&) -> QWidget* { return new HomeWindow(applicationOptions(manager)); });
 }
 
 }  // namespace brindleaf

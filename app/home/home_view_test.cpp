@@ -23,10 +23,12 @@
 #include "app/home/sample_files.h"
 #include "app/home/welcome_session.h"
 #include "app/home/welcome_view.h"
+#include "app/requests/window_opener.h"
 #include "app/shell/alerts.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_launch.h"
 #include "app/shell/launch_request.h"
+#include "app/shell/saved_sessions.h"
 #include "app/shell/symbol_images.h"
 #include "app/shell/test_application.h"
 #include "app/shell/window_manager.h"
@@ -222,7 +224,7 @@ TEST_F(HomeViewTest, ALaunchNamingItemsShowsOnlyItsWindowAndTheWelcomeWaitsForHo
     // The router keeps the manager's opener after the test.
     static WindowManager manager;
     HomeWindow::registerScene(manager);
-    manager.registerFactory(Scenes::comparison, [](const SceneValue&) -> QWidget* {
+    manager.registerScene({Scenes::comparison}, [](const SceneValue&) -> QWidget* {
         auto* window = new QMainWindow;
         auto* field = new QLineEdit(window);
         field->setObjectName("typed");

@@ -2,6 +2,7 @@
 
 #include "app/home/home_session.h"
 #include "app/home/sample_files.h"
+#include "app/requests/window_opener.h"
 #include "app/shell/app_defaults.h"
 #include "core/base/error.h"
 

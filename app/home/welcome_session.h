@@ -5,7 +5,7 @@
 
 #include <QObject>
 
-#include "app/shell/window_opener.h"
+#include "app/requests/window_opener.h"
 
 namespace brindleaf {
 

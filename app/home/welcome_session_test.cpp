@@ -6,6 +6,7 @@
 
 #include "app/home/home_session.h"
 #include "app/home/sample_files.h"
+#include "app/requests/window_opener.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/test_application.h"
 #include "core/base/test_support.h"

@@ -18,6 +18,7 @@
 #include "app/media_windows/byte_commands.h"
 #include "app/media_windows/byte_view.h"
 #include "app/media_windows/media_window_parts.h"
+#include "app/requests/pair_requests.h"
 #include "app/shell/action_table.h"
 #include "app/shell/symbol_images.h"
 #include "app/shell/window_manager.h"
@@ -258,9 +259,16 @@ void ByteWindow::refresh() {
 
 void ByteWindow::registerScene(WindowManager& manager) {
     ByteCommands::registerCommands();
-    manager.registerFactory(HexRequest::kScene, [](const SceneValue& value) -> QWidget* {
+    const Scenes::Scene scene{.identifier = HexRequest::kScene,
+                              .kind = Scenes::Kind::valueGroup,
+                              .title = "Byte Comparison",
+                              .defaultWidth = 1120,
+                              .defaultHeight = 700,
+                              .kindName = "byte comparison",
+                              .decode = &SceneValue::decode<HexRequest>};
+    manager.registerScene(scene, [](const SceneValue& value) -> QWidget* {
         std::optional<HexRequest> request;
-        if (const auto* given = std::get_if<HexRequest>(&value)) request = *given;
+        if (const auto* given = value.get<HexRequest>()) request = *given;
         return new ByteWindow(std::move(request));
     });
 }

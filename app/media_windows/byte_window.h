@@ -6,7 +6,7 @@
 #include <QMainWindow>
 
 #include "app/media_windows/byte_session.h"
-#include "app/shell/window_requests.h"
+#include "app/requests/pair_requests.h"
 
 class QAction;
 class QLabel;

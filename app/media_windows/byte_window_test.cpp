@@ -15,6 +15,7 @@
 #include "app/media_windows/byte_commands.h"
 #include "app/media_windows/byte_view.h"
 #include "app/media_windows/media_test_support.h"
+#include "app/requests/pair_requests.h"
 #include "app/shell/action_table.h"
 #include "app/shell/app_appearance.h"
 #include "app/shell/app_test.h"

@@ -9,10 +9,10 @@
 
 #include "app/base/assign_property.h"
 #include "app/base/run_in_background.h"
+#include "app/requests/window_opener.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/file_panels.h"
 #include "app/shell/recent_items.h"
-#include "app/shell/window_opener.h"
 #include "core/base/cancellation.h"
 #include "core/base/error.h"
 #include "core/base/locale_format.h"

@@ -20,6 +20,7 @@
 #include "app/media_windows/image_views.h"
 #include "app/media_windows/media_window_parts.h"
 #include "app/media_windows/metadata_panel.h"
+#include "app/requests/pair_requests.h"
 #include "app/shell/symbol_images.h"
 #include "app/shell/window_manager.h"
 #include "app/ui/empty_state_view.h"
@@ -264,9 +265,16 @@ void ImageWindow::refresh() {
 }
 
 void ImageWindow::registerScene(WindowManager& manager) {
-    manager.registerFactory(ImageRequest::kScene, [](const SceneValue& value) -> QWidget* {
+    const Scenes::Scene scene{.identifier = ImageRequest::kScene,
+                              .kind = Scenes::Kind::valueGroup,
+                              .title = "Image Comparison",
+                              .defaultWidth = 1100,
+                              .defaultHeight = 720,
+                              .kindName = "image comparison",
+                              .decode = &SceneValue::decode<ImageRequest>};
+    manager.registerScene(scene, [](const SceneValue& value) -> QWidget* {
         std::optional<ImageRequest> request;
-        if (const auto* given = std::get_if<ImageRequest>(&value)) request = *given;
+        if (const auto* given = value.get<ImageRequest>()) request = *given;
         return new ImageWindow(std::move(request));
     });
 }

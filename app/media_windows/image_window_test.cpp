@@ -15,6 +15,7 @@
 #include "app/media_windows/image_views.h"
 #include "app/media_windows/media_test_support.h"
 #include "app/media_windows/metadata_panel.h"
+#include "app/requests/pair_requests.h"
 #include "app/shell/app_appearance.h"
 #include "app/shell/app_test.h"
 #include "app/shell/symbol_images.h"

@@ -19,6 +19,7 @@
 #include "app/media_windows/media_window_parts.h"
 #include "app/media_windows/table_grid.h"
 #include "app/media_windows/table_views.h"
+#include "app/requests/pair_requests.h"
 #include "app/shell/symbol_images.h"
 #include "app/shell/window_manager.h"
 #include "app/ui/empty_state_view.h"
@@ -273,9 +274,16 @@ void TableWindow::refreshMatchMenu() {
 }
 
 void TableWindow::registerScene(WindowManager& manager) {
-    manager.registerFactory(TableRequest::kScene, [](const SceneValue& value) -> QWidget* {
+    const Scenes::Scene scene{.identifier = TableRequest::kScene,
+                              .kind = Scenes::Kind::valueGroup,
+                              .title = "Table Comparison",
+                              .defaultWidth = 1100,
+                              .defaultHeight = 720,
+                              .kindName = "table comparison",
+                              .decode = &SceneValue::decode<TableRequest>};
+    manager.registerScene(scene, [](const SceneValue& value) -> QWidget* {
         std::optional<TableRequest> request;
-        if (const auto* given = std::get_if<TableRequest>(&value)) request = *given;
+        if (const auto* given = value.get<TableRequest>()) request = *given;
         return new TableWindow(std::move(request));
     });
 }

@@ -8,7 +8,7 @@
 #include <QMainWindow>
 
 #include "app/media_windows/table_session.h"
-#include "app/shell/window_requests.h"
+#include "app/requests/pair_requests.h"
 
 class QAction;
 class QActionGroup;

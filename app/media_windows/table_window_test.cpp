@@ -21,6 +21,7 @@
 #include "app/media_windows/media_test_support.h"
 #include "app/media_windows/table_grid.h"
 #include "app/media_windows/table_views.h"
+#include "app/requests/pair_requests.h"
 #include "app/shell/app_test.h"
 #include "app/shell/file_panels.h"
 #include "app/shell/symbol_images.h"

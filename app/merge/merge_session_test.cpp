@@ -11,6 +11,7 @@
 #include "app/editor/pane_text_layout.h"
 #include "app/git_windows/git_test_support.h"
 #include "app/merge/merge_test_support.h"
+#include "app/requests/window_opener.h"
 #include "app/shell/accessibility.h"
 #include "app/shell/recent_items.h"
 #include "core/text/file_operation_error.h"

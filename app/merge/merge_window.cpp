@@ -8,6 +8,8 @@
 #include "app/merge/merge_setup.h"
 #include "app/merge/merge_toolbar.h"
 #include "app/merge/merge_view.h"
+#include "app/requests/merge_request.h"
+#include "app/requests/window_opener.h"
 #include "app/shell/action_table.h"
 #include "app/shell/app_router.h"
 #include "app/shell/launch_ticket.h"
@@ -23,8 +25,8 @@ MergeWindow::MergeWindow(std::optional<MergeRequest> request, QWidget* parent) :
     m_setup = std::make_unique<MergeSetup>();
     MergeSession* session = m_session.get();
 
-    session->setWindowOpener(WindowManager::shared().opener());
-    AppRouter::shared().registerOpener(WindowManager::shared().opener());
+    session->setWindowOpener(WindowOpener::of(WindowManager::shared()));
+    AppRouter::shared().registerOpener(launchOpener(WindowManager::shared().openWindowAction()));
 
     m_content = new MergeView(*session, *m_setup, *m_editor, this);
     // The least size is the content's, below the toolbar; the window's follows from it.
@@ -92,9 +94,16 @@ QCoro::Task<> MergeWindow::start(MergeSession& session, MergeSetup& setup, Merge
 
 void MergeWindow::registerScene(WindowManager& manager) {
     MergeCommands::registerCommands();
-    manager.registerFactory(MergeRequest::kScene, [](const SceneValue& value) -> QWidget* {
+    const Scenes::Scene scene{.identifier = MergeRequest::kScene,
+                              .kind = Scenes::Kind::valueGroup,
+                              .title = "Merge",
+                              .defaultWidth = 1200,
+                              .defaultHeight = 800,
+                              .kindName = "merge",
+                              .decode = &SceneValue::decode<MergeRequest>};
+    manager.registerScene(scene, [](const SceneValue& value) -> QWidget* {
         std::optional<MergeRequest> request;
-        if (const auto* given = std::get_if<MergeRequest>(&value)) request = *given;
+        if (const auto* given = value.get<MergeRequest>()) request = *given;
         return new MergeWindow(std::move(request));
     });
 }

@@ -6,7 +6,7 @@
 #include <qcoro/qcorotask.h>
 #include <QMainWindow>
 
-#include "app/shell/window_requests.h"
+#include "app/requests/merge_request.h"
 
 namespace brindleaf {
 

@@ -34,6 +34,7 @@
 #include "app/merge/merge_test_support.h"
 #include "app/merge/merge_toolbar.h"
 #include "app/merge/merge_view.h"
+#include "app/requests/merge_request.h"
 #include "app/shell/action_table.h"
 #include "app/shell/alerts.h"
 #include "app/shell/app_appearance.h"

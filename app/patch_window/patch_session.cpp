@@ -10,6 +10,7 @@
 #include "app/base/file_manager.h"
 #include "app/base/run_in_background.h"
 #include "app/base/system_beep.h"
+#include "app/requests/comparison_request.h"
 #include "app/shell/accessibility.h"
 #include "app/shell/alerts.h"
 #include "app/shell/app_defaults.h"

@@ -13,9 +13,9 @@
 #include <QPointer>
 
 #include "app/base/trash.h"
+#include "app/requests/window_opener.h"
 #include "app/shell/session_registries.h"
 #include "app/shell/window_helpers.h"
-#include "app/shell/window_opener.h"
 #include "core/patches/patch.h"
 #include "core/patches/patch_planner.h"
 

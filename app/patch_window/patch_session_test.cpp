@@ -12,6 +12,8 @@
 #include <QElapsedTimer>
 
 #include "app/patch_window/patch_test_support.h"
+#include "app/requests/comparison_request.h"
+#include "app/requests/window_opener.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/app_delegate.h"
 #include "app/shell/app_test.h"

@@ -6,6 +6,8 @@
 #include "app/base/display_text.h"
 #include "app/base/session_observer.h"
 #include "app/patch_window/patch_view.h"
+#include "app/requests/patch_request.h"
+#include "app/requests/window_opener.h"
 #include "app/shell/focused_sessions.h"
 #include "app/shell/symbol_images.h"
 #include "app/shell/window_manager.h"
@@ -17,7 +19,7 @@ PatchWindow::PatchWindow(std::optional<PatchRequest> request, QWidget* parent) :
     m_session = std::make_unique<PatchSession>();
     PatchSession* session = m_session.get();
     // The patch window opens previews through the manager, and takes no requests from outside.
-    session->setWindowOpener(WindowManager::shared().opener());
+    session->setWindowOpener(WindowOpener::of(WindowManager::shared()));
 
     m_view = new PatchView(*session, this);
     m_view->setMinimumSize(kMinimumWidth, kMinimumHeight);
@@ -60,9 +62,16 @@ void PatchWindow::refresh() {
 }
 
 void PatchWindow::registerScene(WindowManager& manager) {
-    manager.registerFactory(PatchRequest::kScene, [](const SceneValue& value) -> QWidget* {
+    const Scenes::Scene scene{.identifier = PatchRequest::kScene,
+                              .kind = Scenes::Kind::valueGroup,
+                              .title = "Patch",
+                              .defaultWidth = 820,
+                              .defaultHeight = 560,
+                              .kindName = "patch",
+                              .decode = &SceneValue::decode<PatchRequest>};
+    manager.registerScene(scene, [](const SceneValue& value) -> QWidget* {
         std::optional<PatchRequest> request;
-        if (const auto* given = std::get_if<PatchRequest>(&value)) request = *given;
+        if (const auto* given = value.get<PatchRequest>()) request = *given;
         return new PatchWindow(std::move(request));
     });
 }

@@ -6,7 +6,7 @@
 #include <QMainWindow>
 
 #include "app/patch_window/patch_session.h"
-#include "app/shell/window_requests.h"
+#include "app/requests/patch_request.h"
 
 class QAction;
 

@@ -135,7 +135,13 @@ void HelpWindow::showTopic(HelpTopic topic) {
 }
 
 void HelpWindow::registerScene(WindowManager& manager) {
-    manager.registerFactory(Scenes::help, [](const SceneValue&) -> QWidget* { return new HelpWindow(); });
+    const Scenes::Scene scene{.identifier = Scenes::help,
+                              .kind = Scenes::Kind::single,
+                              .title = "Brindleaf Help",
+                              .defaultWidth = 820,
+                              .defaultHeight = 600,
+                              .kindName = "help"};
+    manager.registerScene(scene, [](const SceneValue&) -> QWidget* { return new HelpWindow(); });
 }
 
 }  // namespace brindleaf

@@ -26,6 +26,13 @@
 #include "app/media_windows/table_window.h"
 #include "app/merge/merge_window.h"
 #include "app/patch_window/patch_window.h"
+#include "app/requests/comparison_request.h"
+#include "app/requests/folder_request.h"
+#include "app/requests/git_requests.h"
+#include "app/requests/merge_request.h"
+#include "app/requests/pair_requests.h"
+#include "app/requests/patch_request.h"
+#include "app/requests/requests_test_support.h"
 #include "app/settings/help_markdown.h"
 #include "app/settings/help_topic.h"
 #include "app/settings/settings_window.h"
@@ -200,6 +207,45 @@ TEST_F(HelpWindowTest, EveryKeyAndMenuPathTheHelpNamesExists) {
     const std::vector<HelpSection> shortcuts = HelpTopics::sections(HelpTopic::shortcuts);
     EXPECT_NE(shortcuts.back().body.find("**Ctrl+,** Settings"), std::string::npos) << shortcuts.back().body;
     EXPECT_NE(shortcuts.back().body.find("**Ctrl+?** or **F1** Help"), std::string::npos) << shortcuts.back().body;
+}
+
+// Every kind brings its scene: thirteen of them, each request read back by its own kind's decoder.
+TEST_F(HelpWindowTest, EveryKindRegistersItsSceneAndTheDecoderOfItsRequest) {
+    WindowManager manager;
+    HomeWindow::registerScene(manager);
+    registerEveryKind(manager);
+    FolderWindow::registerScene(manager);
+    ByteWindow::registerScene(manager);
+    ImageWindow::registerScene(manager);
+    TableWindow::registerScene(manager);
+    HelpWindow::registerScene(manager);
+    SettingsWindow::registerScene(manager);
+    EXPECT_EQ(manager.scenes().size(), 13u);
+    const Scenes::Scene* hex = manager.scene(Scenes::hex);
+    ASSERT_NE(hex, nullptr);
+    EXPECT_EQ(std::pair(hex->defaultWidth, hex->defaultHeight), std::pair(1120, 700));
+    const std::pair<std::string_view, SceneValue> requests[] = {
+        {Scenes::comparison, ComparisonRequest{.left = "/a"}},
+        {Scenes::folders, FolderRequest{.left = "/a"}},
+        {Scenes::merge, MergeRequest{.left = "/a"}},
+        {Scenes::images, ImageRequest{.left = "/a"}},
+        {Scenes::tables, TableRequest{.left = "/a"}},
+        {Scenes::hex, HexRequest{.left = "/a"}},
+        {Scenes::git, GitRequest{.folder = "/a"}},
+        {Scenes::patch, PatchRequest{.patch = "/a"}},
+        {Scenes::history, FileHistoryRequest{.file = "/a"}},
+    };
+    for (const auto& [scene, value] : requests) {
+        SCOPED_TRACE(std::string(scene));
+        ASSERT_NE(manager.scene(scene), nullptr);
+        EXPECT_EQ(manager.scene(scene)->kind, Scenes::Kind::valueGroup);
+        EXPECT_EQ(manager.decode(scene, nlohmann::ordered_json::parse(value.toJson().dump())), value);
+    }
+    for (std::string_view scene : {Scenes::home, Scenes::help, Scenes::settings, Scenes::folderMerge}) {
+        SCOPED_TRACE(std::string(scene));
+        ASSERT_NE(manager.scene(scene), nullptr);
+        EXPECT_EQ(manager.scene(scene)->decode, nullptr);
+    }
 }
 
 // Every key of every window reaches it under GNOME, KDE Plasma, Xfce and openbox with their default

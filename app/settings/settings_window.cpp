@@ -75,7 +75,13 @@ void SettingsWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void SettingsWindow::registerScene(WindowManager& manager) {
-    manager.registerFactory(Scenes::settings, [](const SceneValue&) -> QWidget* { return new SettingsWindow(); });
+    const Scenes::Scene scene{.identifier = Scenes::settings,
+                              .kind = Scenes::Kind::single,
+                              .title = "Settings",
+                              .defaultWidth = 0,
+                              .defaultHeight = 0,
+                              .kindName = "settings"};
+    manager.registerScene(scene, [](const SceneValue&) -> QWidget* { return new SettingsWindow(); });
 }
 
 }  // namespace brindleaf

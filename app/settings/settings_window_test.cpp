@@ -35,6 +35,7 @@
 #include "app/shell/updater.h"
 #include "app/shell/window_manager.h"
 #include "app/ui/editor_metrics.h"
+#include "core/diff/diff_options.h"
 
 namespace brindleaf {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "app/shell/text_finder.h"
 #include "app/shell/window_helpers.h"
+#include "app/shell/window_intents.h"
 
 namespace brindleaf::ActionTable {
 
@@ -31,22 +32,21 @@ MenuItem slot(const char* id) {
 // The items every window shares. Where a window kind answers one, the answer's fields take over
 // in that kind's windows (see `WindowCommands`); what is written here is the behaviour elsewhere.
 std::vector<MenuItem> fileItems(const Env& env) {
-    auto open = [env](std::string_view scene, SceneValue value) { env->openWindow(scene, std::move(value)); };
     auto never = [](const MenuContext&) { return false; };
+    const WindowIntents& intents = WindowIntents::shared();
     std::vector<MenuItem> items;
     items.push_back(command("newFileComparison", "New File Comparison", keys(Ctrl | Qt::Key_N), {},
-                            [open](const MenuContext&) { open(Scenes::comparison, ComparisonRequest{}); }));
-    items.push_back(
-        command("newTextComparison", "New Text Comparison", keys(Ctrl | Alt | Qt::Key_N), {},
-                [open](const MenuContext&) { open(Scenes::comparison, ComparisonRequest{.isTextComparison = true}); }));
+                            [env, &intents](const MenuContext&) { intents.newFileComparison(env->openWindow); }));
+    items.push_back(command("newTextComparison", "New Text Comparison", keys(Ctrl | Alt | Qt::Key_N), {},
+                            [env, &intents](const MenuContext&) { intents.newTextComparison(env->openWindow); }));
     items.push_back(command("newFolderComparison", "New Folder Comparison", keys(Ctrl | Shift | Qt::Key_N), {},
-                            [open](const MenuContext&) { open(Scenes::folders, FolderRequest{}); }));
+                            [env, &intents](const MenuContext&) { intents.newFolderComparison(env->openWindow); }));
     items.push_back(command("newThreeWayMerge", "New Three-Way Merge", keys(Ctrl | Alt | Qt::Key_M), {},
-                            [open](const MenuContext&) { open(Scenes::merge, MergeRequest{}); }));
+                            [env, &intents](const MenuContext&) { intents.newMerge(env->openWindow); }));
     items.push_back(
-        command("openPatch", "Open Patch…", keys(Ctrl | Alt | Qt::Key_O), {}, [env, open](const MenuContext& c) {
+        command("openPatch", "Open Patch…", keys(Ctrl | Alt | Qt::Key_O), {}, [env, &intents](const MenuContext& c) {
             if (std::optional<std::filesystem::path> patch = env->choosePatch(c.window))
-                open(Scenes::patch, PatchRequest{.patch = *patch});
+                intents.openPatch(env->openWindow, *patch);
         }));
     items.push_back(MenuItem{.kind = Kind::recentItems, .id = "openRecent", .title = fixedTitle("Open Recent")});
     items.push_back(separator());
@@ -146,7 +146,7 @@ std::vector<MenuItem> compareItems(const Env& env) {
     items.push_back(command("showGitChanges", "Show Git Changes…", keys(Ctrl | Alt | Shift | Qt::Key_G), {},
                             [env](const MenuContext& c) {
                                 if (auto folder = env->chooseGitFolder(c.window, std::nullopt))
-                                    env->openWindow(Scenes::git, GitRequest{.folder = *folder});
+                                    WindowIntents::shared().showGitChanges(env->openWindow, *folder);
                             }));
     items.push_back(separator());
     items.push_back(slot(kCompareOptionsSlot));

@@ -17,6 +17,11 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include "app/requests/comparison_request.h"
+#include "app/requests/folder_request.h"
+#include "app/requests/git_requests.h"
+#include "app/requests/merge_request.h"
+#include "app/requests/patch_request.h"
 #include "app/shell/menu_bar.h"
 #include "app/shell/menu_test_support.h"
 #include "app/shell/reserved_shortcuts.h"
@@ -393,20 +398,19 @@ TEST_F(ActionTableTest, NewWindowCommandsOpenAFreshEmptyRequestEachTime) {
             run(menus, id, none);
     }
     ASSERT_EQ(recorder.opened.size(), 8u);
-    const auto& file = std::get<ComparisonRequest>(recorder.opened[0].second);
+    const auto& file = (*recorder.opened[0].second.get<ComparisonRequest>());
     EXPECT_EQ(recorder.opened[0].first, "comparison");
     EXPECT_FALSE(file.isTextComparison);
     EXPECT_EQ(file.gitRevision, "HEAD");
     EXPECT_FALSE(file.left || file.right || file.options || file.folderSession);
-    EXPECT_TRUE(std::get<ComparisonRequest>(recorder.opened[1].second).isTextComparison);
+    EXPECT_TRUE(recorder.opened[1].second.get<ComparisonRequest>()->isTextComparison);
     EXPECT_EQ(recorder.opened[2].first, "folders");
-    EXPECT_EQ(std::get<FolderRequest>(recorder.opened[2].second),
-              (FolderRequest{.id = std::get<FolderRequest>(recorder.opened[2].second).id}));
+    EXPECT_EQ((*recorder.opened[2].second.get<FolderRequest>()),
+              (FolderRequest{.id = recorder.opened[2].second.get<FolderRequest>()->id}));
     EXPECT_EQ(recorder.opened[3].first, "merge");
     // The second round made new requests: new windows.
-    EXPECT_NE(file.id, std::get<ComparisonRequest>(recorder.opened[4].second).id);
-    EXPECT_NE(std::get<MergeRequest>(recorder.opened[3].second).id,
-              std::get<MergeRequest>(recorder.opened[7].second).id);
+    EXPECT_NE(file.id, recorder.opened[4].second.get<ComparisonRequest>()->id);
+    EXPECT_NE(recorder.opened[3].second.get<MergeRequest>()->id, recorder.opened[7].second.get<MergeRequest>()->id);
 }
 
 TEST_F(ActionTableTest, PatchAndGitPanelsOpenAWindowOnlyWhenSomethingIsChosen) {
@@ -419,17 +423,17 @@ TEST_F(ActionTableTest, PatchAndGitPanelsOpenAWindowOnlyWhenSomethingIsChosen) {
     run(menus, "openPatch", context);
     run(menus, "openPatch", context);
     ASSERT_EQ(recorder.opened.size(), 2u);
-    const auto& patch = std::get<PatchRequest>(recorder.opened[0].second);
+    const auto& patch = (*recorder.opened[0].second.get<PatchRequest>());
     EXPECT_EQ(patch.patch, std::filesystem::path("/work/fix.patch"));
     EXPECT_FALSE(patch.base);
-    EXPECT_NE(patch.id, std::get<PatchRequest>(recorder.opened[1].second).id);
+    EXPECT_NE(patch.id, recorder.opened[1].second.get<PatchRequest>()->id);
 
     recorder.chosen = "/repo";
     run(menus, "showGitChanges", MenuContext{});
     EXPECT_FALSE(recorder.gitPanelStart);
     ASSERT_EQ(recorder.opened.size(), 3u);
     EXPECT_EQ(recorder.opened[2].first, "git");
-    EXPECT_EQ(std::get<GitRequest>(recorder.opened[2].second).folder, std::filesystem::path("/repo"));
+    EXPECT_EQ(recorder.opened[2].second.get<GitRequest>()->folder, std::filesystem::path("/repo"));
 }
 
 TEST_F(ActionTableTest, UseSelectionForFindTakesTheFirstNonEmptyLine) {

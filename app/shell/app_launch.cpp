@@ -14,6 +14,7 @@
 #include "app/shell/launch_request.h"
 #include "app/shell/launch_ticket.h"
 #include "app/shell/window_helpers.h"
+#include "app/shell/window_intents.h"
 #include "app/shell/window_manager.h"
 
 namespace brindleaf::AppLaunch {
@@ -51,11 +52,11 @@ std::filesystem::path processDirectory() {
 QWidget* openLaunchRequest(WindowManager& windows, const LaunchRequest& request) {
     QWidget* opened = nullptr;
     bool available = true;
-    WindowOpener opener = WindowOpener::fromOpenWindow([&](std::string_view scene, SceneValue value) {
+    OpenWindowAction openWindow = [&](std::string_view scene, SceneValue value) {
         available = available && windows.hasFactory(scene);
         if (QWidget* window = windows.open(scene, std::move(value))) opened = window;
-    });
-    return opener.open(request) && available ? opened : nullptr;
+    };
+    return WindowIntents::shared().openLaunch(openWindow, request) && available ? opened : nullptr;
 }
 
 }  // namespace
@@ -66,7 +67,7 @@ void openInitialWindows() {
 
 void openInitialWindows(WindowManager& windows) {
     bool hasHome = windows.hasFactory(Scenes::home);
-    if (!hasHome) AppRouter::shared().registerOpener(windows.opener());
+    if (!hasHome) AppRouter::shared().registerOpener(launchOpener(windows.openWindowAction()));
 
     if (const std::vector<std::string>& process = LaunchArguments::processArguments();
         process.size() > 1 && process[1] == kCompareItemsOption) {
@@ -74,17 +75,17 @@ void openInitialWindows(WindowManager& windows) {
         // As for items named on the command line: only their window; the home window only when no
         // window came of them.
         QWidget* opened = nullptr;
-        AppRouter::shared().registerOpener(WindowOpener::fromOpenWindow([&](std::string_view scene, SceneValue value) {
+        AppRouter::shared().registerOpener(launchOpener([&](std::string_view scene, SceneValue value) {
             if (QWidget* window = windows.open(scene, std::move(value))) opened = window;
         }));
         compareItems(std::vector<std::string>(process.begin() + 2, process.end()), processDirectory(), nullptr);
         // The router keeps its opener beyond this call.
-        AppRouter::shared().registerOpener(windows.opener());
+        AppRouter::shared().registerOpener(launchOpener(windows.openWindowAction()));
         if (!opened && hasHome) windows.open(Scenes::home);
     } else if (hasHome) {
         // Items named: only their window, with nothing in front of it.
         if (std::optional<LaunchRequest> request = LaunchArguments::takeRequest()) {
-            AppRouter::shared().registerOpener(windows.opener());
+            AppRouter::shared().registerOpener(launchOpener(windows.openWindowAction()));
             if (!openLaunchRequest(windows, *request)) windows.open(Scenes::home);
         } else {
             windows.open(Scenes::home);

@@ -141,8 +141,10 @@ TEST(InitialWindowsTest, ItemsNamedOpenOnlyTheirWindow) {
     static WindowManager manager;
     static std::vector<std::string> events;
     static std::vector<QPointer<QWidget>> shown;
-    for (std::string_view scene : {Scenes::home, Scenes::comparison}) {
-        manager.registerFactory(scene, [scene = std::string(scene)](const SceneValue&) -> QWidget* {
+    manager.declareScene({Scenes::folders, Scenes::Kind::valueGroup, "", 0, 0, "folder comparison"});
+    for (const Scenes::Scene& kind : {Scenes::Scene{Scenes::home, Scenes::Kind::single, "Brindleaf", 940, 780, "home"},
+                                      Scenes::Scene{Scenes::comparison, Scenes::Kind::valueGroup, "", 1280, 820}}) {
+        manager.registerScene(kind, [scene = std::string(kind.identifier)](const SceneValue&) -> QWidget* {
             events.push_back(scene);
             auto* window = new QWidget;
             window->setObjectName(QString::fromStdString(scene));

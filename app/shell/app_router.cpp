@@ -13,7 +13,7 @@ AppRouter& AppRouter::shared() {
     return *router;
 }
 
-void AppRouter::registerOpener(WindowOpener opener) {
+void AppRouter::registerOpener(LaunchOpener opener) {
     m_opener = std::move(opener);
     std::vector<std::pair<LaunchRequest, std::shared_ptr<LaunchTicket>>> waiting;
     waiting.swap(m_pending);
@@ -39,10 +39,10 @@ void AppRouter::open(LaunchRequest request, std::shared_ptr<LaunchTicket> ticket
 
 void AppRouter::openNow(const LaunchRequest& request, const std::shared_ptr<LaunchTicket>& ticket) {
     // Copied: opening may register a new opener.
-    WindowOpener opener = *m_opener;
+    LaunchOpener opener = *m_opener;
     {
         LaunchTicket::Scope scope(ticket.get());
-        opener.open(request);
+        opener(request);
     }
     if (ticket) ticket->release();
 }

@@ -9,7 +9,7 @@
 
 #include "app/shell/launch_request.h"
 #include "app/shell/launch_ticket.h"
-#include "app/shell/window_opener.h"
+#include "app/shell/window_intents.h"
 
 namespace brindleaf {
 
@@ -22,7 +22,7 @@ public:
     static AppRouter& shared();
 
     // The opener of a window that was just created; opens the requests that waited for one.
-    void registerOpener(WindowOpener opener);
+    void registerOpener(LaunchOpener opener);
     // Opens the request now and brings the application to the front, or keeps it until the first
     // registration. `ticket`, when given, follows what is opened for it and is released after.
     void open(LaunchRequest request, std::shared_ptr<LaunchTicket> ticket = nullptr);
@@ -37,7 +37,7 @@ public:
 private:
     void openNow(const LaunchRequest& request, const std::shared_ptr<LaunchTicket>& ticket);
 
-    std::optional<WindowOpener> m_opener;
+    std::optional<LaunchOpener> m_opener;
     std::vector<std::pair<LaunchRequest, std::shared_ptr<LaunchTicket>>> m_pending;
     std::function<void()> m_activate;
 };

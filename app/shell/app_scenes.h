@@ -1,36 +1,30 @@
 #pragma once
 
 #include <functional>
-#include <optional>
-#include <span>
 #include <string_view>
-#include <variant>
 
-#include "app/shell/window_requests.h"
+#include "app/shell/scene_value.h"
 
 namespace brindleaf {
-
-// The value a window of a scene is opened with; monostate for the scenes without one (and for a
-// window of a group opened without a request).
-using SceneValue = std::variant<std::monostate, ComparisonRequest, FolderRequest, MergeRequest, ImageRequest,
-                                TableRequest, HexRequest, GitRequest, FileHistoryRequest, PatchRequest>;
 
 // Opens a window of a scene, by identifier and value: what every window opener is built on.
 using OpenWindowAction = std::function<void(std::string_view scene, SceneValue value)>;
 
 namespace Scenes {
 
+// The identifiers of the scenes the application has; each kind registers its own scene with the
+// window manager (`WindowManager::registerScene`).
 inline constexpr std::string_view home = "home";
-inline constexpr std::string_view comparison = ComparisonRequest::kScene;
-inline constexpr std::string_view folders = FolderRequest::kScene;
-inline constexpr std::string_view merge = MergeRequest::kScene;
-inline constexpr std::string_view images = ImageRequest::kScene;
-inline constexpr std::string_view tables = TableRequest::kScene;
-inline constexpr std::string_view hex = HexRequest::kScene;
+inline constexpr std::string_view comparison = "comparison";
+inline constexpr std::string_view folders = "folders";
+inline constexpr std::string_view merge = "merge";
+inline constexpr std::string_view images = "images";
+inline constexpr std::string_view tables = "tables";
+inline constexpr std::string_view hex = "hex";
 inline constexpr std::string_view folderMerge = "folderMerge";
-inline constexpr std::string_view git = GitRequest::kScene;
-inline constexpr std::string_view patch = PatchRequest::kScene;
-inline constexpr std::string_view history = FileHistoryRequest::kScene;
+inline constexpr std::string_view git = "git";
+inline constexpr std::string_view patch = "patch";
+inline constexpr std::string_view history = "history";
 inline constexpr std::string_view help = "help";
 inline constexpr std::string_view settings = "settings";
 
@@ -43,16 +37,15 @@ enum class Kind {
 
 struct Scene {
     std::string_view identifier;
-    Kind kind;
-    std::string_view title;  // empty: the content sets the title
-    int defaultWidth;        // 0: the content's own size
-    int defaultHeight;
-    std::string_view kindName;  // what the user calls such a window, in sentences
+    Kind kind = Kind::valueGroup;
+    std::string_view title{};  // empty: the content sets the title
+    int defaultWidth = 0;      // 0: the content's own size
+    int defaultHeight = 0;
+    std::string_view kindName{};  // what the user calls such a window, in sentences
+    // Reads the stored form of the scene's request (`SceneValue::decode<Request>`); none for the
+    // scenes without one.
+    SceneValue (*decode)(const nlohmann::ordered_json& json) = nullptr;
 };
-
-// In declaration order; the first is the window shown at launch.
-std::span<const Scene> all();
-const Scene* find(std::string_view identifier);
 
 }  // namespace Scenes
 

@@ -27,6 +27,7 @@
 #include "app/shell/text_finder.h"
 #include "app/shell/updater.h"
 #include "app/shell/window_helpers.h"
+#include "app/shell/window_intents.h"
 #include "app/shell/window_manager.h"
 
 namespace brindleaf {
@@ -205,7 +206,10 @@ MenuEnvironment MenuEnvironment::standard() {
         .jumpToSelection = TextFinder::jumpToSelection,
         .recentItems = [] { return RecentItems::load(AppDefaults::shared()); },
         .clearRecentItems = [] { AppDefaults::shared().remove(RecentItems::kSettingKey); },
-        .openRecent = [](const RecentItem& item) { WindowManager::shared().opener().open(item); },
+        .openRecent =
+            [](const RecentItem& item) {
+                WindowIntents::shared().openRecent(WindowManager::shared().openWindowAction(), item);
+            },
         .edit = editCommand,
         .canEdit = canEditCommand,
         .closeWindow = [](QWidget* window) { window->close(); },

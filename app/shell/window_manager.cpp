@@ -1,5 +1,7 @@
 #include "app/shell/window_manager.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMargins>
@@ -10,6 +12,7 @@
 #include "app/shell/alerts.h"
 #include "app/shell/launch_ticket.h"
 #include "app/shell/window_helpers.h"
+#include "core/base/decoding_error.h"
 
 namespace brindleaf {
 
@@ -90,8 +93,36 @@ WindowManager& WindowManager::shared() {
     return *manager;
 }
 
+void WindowManager::registerScene(const Scenes::Scene& scene, Factory factory) {
+    declareScene(scene);
+    registerFactory(scene.identifier, std::move(factory));
+}
+
+void WindowManager::declareScene(const Scenes::Scene& scene) {
+    auto known = std::find_if(m_scenes.begin(), m_scenes.end(),
+                              [&](const Scenes::Scene& other) { return other.identifier == scene.identifier; });
+    if (known != m_scenes.end()) {
+        *known = scene;
+    } else {
+        m_scenes.push_back(scene);
+    }
+}
+
 void WindowManager::registerFactory(std::string_view scene, Factory factory) {
     m_factories.insert_or_assign(std::string(scene), std::move(factory));
+}
+
+const Scenes::Scene* WindowManager::scene(std::string_view identifier) const {
+    for (const Scenes::Scene& scene : m_scenes) {
+        if (scene.identifier == identifier) return &scene;
+    }
+    return nullptr;
+}
+
+SceneValue WindowManager::decode(std::string_view identifier, const nlohmann::ordered_json& json) const {
+    const Scenes::Scene* known = scene(identifier);
+    if (!known) throw DecodingError("unknown scene " + std::string(identifier));
+    return known->decode ? known->decode(json) : SceneValue();
 }
 
 bool WindowManager::hasFactory(std::string_view scene) const {
@@ -109,15 +140,18 @@ QWidget* WindowManager::open(std::string_view sceneIdentifier, SceneValue value)
         connect(qApp, &QGuiApplication::lastWindowClosed, this, [this] { scheduleLastWindowCheck(); });
         m_watchingApplication = true;
     }
-    const Scenes::Scene* scene = Scenes::find(sceneIdentifier);
-    if (!scene) return nullptr;
+    const Scenes::Scene* registered = scene(sceneIdentifier);
+    if (!registered) return nullptr;
+    // A copy: a factory may register scenes.
+    const Scenes::Scene copied = *registered;
+    const Scenes::Scene* scene = &copied;
     std::erase_if(m_entries, [](const Entry& entry) { return entry.window.isNull(); });
 
     QWidget* existing = nullptr;
     for (const Entry& entry : m_entries) {
         if (entry.scene != scene->identifier) continue;
         if (scene->kind == Scenes::Kind::single ||
-            (scene->kind == Scenes::Kind::valueGroup && entry.value == value && value.index() != 0)) {
+            (scene->kind == Scenes::Kind::valueGroup && !value.empty() && entry.value == value)) {
             existing = entry.window;
             break;
         }

@@ -5,6 +5,9 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "app/requests/comparison_request.h"
+#include "app/requests/merge_request.h"
+#include "app/requests/window_opener.h"
 #include "app/shell/app_router.h"
 #include "app/shell/launch_ticket.h"
 #include "app/shell/recording_alerts.h"
@@ -13,13 +16,21 @@
 namespace brindleaf {
 namespace {
 
+// Window kinds of the test's own, one of each way of opening again.
+const Scenes::Scene kTestScenes[] = {
+    {Scenes::home, Scenes::Kind::single, "Brindleaf", 940, 780, "home"},
+    {Scenes::comparison, Scenes::Kind::valueGroup, "", 1280, 820, "comparison", &SceneValue::decode<ComparisonRequest>},
+    {Scenes::folderMerge, Scenes::Kind::plainGroup, "Folder Merge", 980, 700, "folder merge"},
+    {Scenes::settings, Scenes::Kind::single, "Settings", 0, 0, "settings"},
+};
+
 class WindowManagerTest : public ::testing::Test {
 protected:
     void SetUp() override {
         testing::application();
-        for (std::string_view scene : {Scenes::home, Scenes::comparison, Scenes::folderMerge, Scenes::settings}) {
-            manager.registerFactory(scene, [this, scene](const SceneValue& value) {
-                made.emplace_back(std::string(scene), value);
+        for (const Scenes::Scene& scene : kTestScenes) {
+            manager.registerScene(scene, [this, scene](const SceneValue& value) {
+                made.emplace_back(std::string(scene.identifier), value);
                 return new QWidget();
             });
         }
@@ -78,11 +89,6 @@ TEST_F(WindowManagerTest, WindowsGetTheirSceneTitleAndDefaultSize) {
             EXPECT_EQ(window->size(), c.size.boundedTo(window->size()));
         EXPECT_TRUE(window->testAttribute(Qt::WA_DeleteOnClose));
     }
-    const Scenes::Scene* hex = Scenes::find("hex");
-    ASSERT_NE(hex, nullptr);
-    EXPECT_EQ(std::pair(hex->defaultWidth, hex->defaultHeight), std::pair(1120, 700));
-    EXPECT_EQ(Scenes::all().front().identifier, "home");
-    EXPECT_EQ(Scenes::all().size(), 13u);
 }
 
 // The test screen (800 x 600) is smaller than the comparison window's default size, as a 1600 x 1000
@@ -122,6 +128,8 @@ TEST_F(WindowManagerTest, AWindowWhoseFrameOverflowsIsFittedOnceShown) {
 
 TEST_F(WindowManagerTest, AKindWithoutItsWindowSaysSo) {
     testing::RecordingAlerts alerts;
+    manager.declareScene({Scenes::merge, Scenes::Kind::valueGroup, "Merge", 1200, 800, "merge"});
+    manager.declareScene({Scenes::images, Scenes::Kind::valueGroup, "Image Comparison", 1100, 720, "image comparison"});
     EXPECT_EQ(manager.open(Scenes::merge, MergeRequest{}), nullptr);
     EXPECT_EQ(manager.open(Scenes::images), nullptr);
     ASSERT_EQ(alerts.shown.size(), 2u);
@@ -191,13 +199,13 @@ TEST(AppRouterTest, RequestsWaitForTheFirstWindow) {
         };
         return made;
     };
-    router.registerOpener(opener("one"));
+    router.registerOpener(opener("one").launchOpener());
     EXPECT_EQ(opened, (std::vector<std::string>{"one:/first", "one:/l"}));
     EXPECT_EQ(router.pendingCount(), 0u);
     EXPECT_TRUE(finished);
     EXPECT_EQ(activations, 0);
     // Later requests go at once to the newest opener, and bring the application forward.
-    router.registerOpener(opener("two"));
+    router.registerOpener(opener("two").launchOpener());
     router.open(LaunchRequest::resolve("/later"));
     EXPECT_EQ(opened.back(), "two:/later");
     EXPECT_EQ(activations, 1);
@@ -211,7 +219,7 @@ TEST(AppRouterTest, TheDesktopEntryPassesOnTheFirstTwoItems) {
     recording.openFiles = [&](std::optional<std::filesystem::path> left, std::optional<std::filesystem::path> right) {
         seen.push_back(LaunchRequest::items({*left, *right}));
     };
-    router.registerOpener(recording);
+    router.registerOpener(recording.launchOpener());
     EXPECT_EQ(DesktopEntryService::compareItems({}), "Select one or two files or folders to compare.");
     EXPECT_TRUE(seen.empty());
     EXPECT_EQ(DesktopEntryService::compareItems({"/x/./a.txt", "/x/b.txt", "/x/c.txt"}), std::nullopt);

@@ -1,9 +1,17 @@
-#include "app/shell/window_opener.h"
+#include "app/requests/window_opener.h"
+#include "app/requests/comparison_request.h"
+#include "app/requests/folder_request.h"
+#include "app/requests/merge_request.h"
+#include "app/requests/requests_test_support.h"
+#include "app/shell/saved_sessions.h"
 
 #include <gtest/gtest.h>
 
 #include <QWidget>
 
+#include "app/requests/git_requests.h"
+#include "app/requests/pair_requests.h"
+#include "app/requests/patch_request.h"
 #include "app/shell/session_registries.h"
 #include "app/shell/test_application.h"
 #include "core/base/test_support.h"
@@ -34,35 +42,33 @@ void put(std::vector<std::string>& fields, const char* name, const OptionalPath&
 
 Opened describe(std::string_view scene, const SceneValue& value) {
     Opened opened{std::string(scene), {}};
-    std::visit(
-        [&](const auto& request) {
-            using T = std::decay_t<decltype(request)>;
-            if constexpr (std::is_same_v<T, ComparisonRequest>) {
-                put(opened.fields, "left", request.left);
-                put(opened.fields, "right", request.right);
-                if (request.options) opened.fields.push_back("options");
-            } else if constexpr (std::is_same_v<T, FolderRequest>) {
-                put(opened.fields, "left", request.left);
-                put(opened.fields, "right", request.right);
-                if (request.filter) opened.fields.push_back("filter=" + request.filter->name);
-            } else if constexpr (std::is_same_v<T, MergeRequest>) {
-                put(opened.fields, "base", request.base);
-                put(opened.fields, "left", request.left);
-                put(opened.fields, "right", request.right);
-                put(opened.fields, "output", request.output);
-                put(opened.fields, "conflicted", request.conflictedFile);
-            } else if constexpr (std::is_same_v<T, ImageRequest> || std::is_same_v<T, TableRequest> ||
-                                 std::is_same_v<T, HexRequest>) {
-                put(opened.fields, "left", request.left);
-                put(opened.fields, "right", request.right);
-            } else if constexpr (std::is_same_v<T, PatchRequest>) {
-                put(opened.fields, "patch", request.patch);
-                put(opened.fields, "base", request.base);
-            } else if constexpr (std::is_same_v<T, FileHistoryRequest>) {
-                put(opened.fields, "file", request.file);
-            }
-        },
-        value);
+    testing::visitRequest(value, [&](const auto& request) {
+        using T = std::decay_t<decltype(request)>;
+        if constexpr (std::is_same_v<T, ComparisonRequest>) {
+            put(opened.fields, "left", request.left);
+            put(opened.fields, "right", request.right);
+            if (request.options) opened.fields.push_back("options");
+        } else if constexpr (std::is_same_v<T, FolderRequest>) {
+            put(opened.fields, "left", request.left);
+            put(opened.fields, "right", request.right);
+            if (request.filter) opened.fields.push_back("filter=" + request.filter->name);
+        } else if constexpr (std::is_same_v<T, MergeRequest>) {
+            put(opened.fields, "base", request.base);
+            put(opened.fields, "left", request.left);
+            put(opened.fields, "right", request.right);
+            put(opened.fields, "output", request.output);
+            put(opened.fields, "conflicted", request.conflictedFile);
+        } else if constexpr (std::is_same_v<T, ImageRequest> || std::is_same_v<T, TableRequest> ||
+                             std::is_same_v<T, HexRequest>) {
+            put(opened.fields, "left", request.left);
+            put(opened.fields, "right", request.right);
+        } else if constexpr (std::is_same_v<T, PatchRequest>) {
+            put(opened.fields, "patch", request.patch);
+            put(opened.fields, "base", request.base);
+        } else if constexpr (std::is_same_v<T, FileHistoryRequest>) {
+            put(opened.fields, "file", request.file);
+        }
+    });
     return opened;
 }
 

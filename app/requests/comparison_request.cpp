@@ -1,26 +1,17 @@
-#include "app/shell/window_requests.h"
+#include "app/requests/comparison_request.h"
 
+#include "app/requests/request_fields.h"
 #include "core/base/decoding_error.h"
+#include "core/base/hash_combine.h"
 #include "core/base/json_fields.h"
 #include "core/base/unicode.h"
 
 namespace brindleaf {
 
 using JsonFields::Json;
+using namespace RequestFields;
 
 namespace {
-
-std::optional<Path> readUrl(const Json& object, std::string_view key) {
-    return JsonFields::read<Path>(object, key, JsonFields::fileUrl);
-}
-
-std::optional<std::string> readString(const Json& object, std::string_view key) {
-    return JsonFields::read<std::string>(object, key, JsonFields::string);
-}
-
-Uuid readId(const Json& object) {
-    return JsonFields::uuid(JsonFields::required(object, "id"), "id");
-}
 
 std::optional<std::uint64_t> readUnsigned(const Json& object, std::string_view key) {
     return JsonFields::read<std::uint64_t>(object, key, [](const Json& value, std::string_view name) {
@@ -53,12 +44,6 @@ FileSnapshot snapshotFromJson(const Json& json) {
     snapshot.fileNumber = readUnsigned(fields, "fileNumber");
     snapshot.changeDate = readDate("changeDate");
     return snapshot;
-}
-
-Json withId(const Uuid& id) {
-    Json json = Json::object();
-    json["id"] = id.text();
-    return json;
 }
 
 }  // namespace
@@ -127,113 +112,6 @@ ComparisonRequest ComparisonRequest::fromJson(const Json& json) {
     return request;
 }
 
-Json FolderRequest::toJson() const {
-    Json json = withId(id);
-    JsonFields::putUrl(json, "left", left);
-    JsonFields::putUrl(json, "right", right);
-    if (filter) json["filter"] = filter->toJson();
-    return json;
-}
-
-FolderRequest FolderRequest::fromJson(const Json& json) {
-    const Json& fields = JsonFields::object(json, "folder request");
-    FolderRequest request;
-    request.id = readId(fields);
-    request.left = readUrl(fields, "left");
-    request.right = readUrl(fields, "right");
-    request.filter = JsonFields::read<FolderFilterPreset>(
-        fields, "filter", [](const Json& value, std::string_view) { return FolderFilterPreset::fromJson(value); });
-    return request;
-}
-
-Json MergeRequest::toJson() const {
-    Json json = withId(id);
-    JsonFields::putUrl(json, "base", base);
-    JsonFields::putUrl(json, "left", left);
-    JsonFields::putUrl(json, "right", right);
-    JsonFields::putUrl(json, "output", output);
-    JsonFields::putUrl(json, "conflictedFile", conflictedFile);
-    return json;
-}
-
-MergeRequest MergeRequest::fromJson(const Json& json) {
-    const Json& fields = JsonFields::object(json, "merge request");
-    MergeRequest request;
-    request.id = readId(fields);
-    request.base = readUrl(fields, "base");
-    request.left = readUrl(fields, "left");
-    request.right = readUrl(fields, "right");
-    request.output = readUrl(fields, "output");
-    request.conflictedFile = readUrl(fields, "conflictedFile");
-    return request;
-}
-
-template <const char* Scene>
-Json PairRequest<Scene>::toJson() const {
-    Json json = withId(id);
-    JsonFields::putUrl(json, "left", left);
-    JsonFields::putUrl(json, "right", right);
-    return json;
-}
-
-template <const char* Scene>
-PairRequest<Scene> PairRequest<Scene>::fromJson(const Json& json) {
-    const Json& fields = JsonFields::object(json, "request");
-    PairRequest request;
-    request.id = readId(fields);
-    request.left = readUrl(fields, "left");
-    request.right = readUrl(fields, "right");
-    return request;
-}
-
-template struct PairRequest<kImagesScene>;
-template struct PairRequest<kTablesScene>;
-template struct PairRequest<kHexScene>;
-
-Json GitRequest::toJson() const {
-    Json json = withId(id);
-    JsonFields::putUrl(json, "folder", folder);
-    return json;
-}
-
-GitRequest GitRequest::fromJson(const Json& json) {
-    const Json& fields = JsonFields::object(json, "Git request");
-    GitRequest request;
-    request.id = readId(fields);
-    request.folder = readUrl(fields, "folder");
-    return request;
-}
-
-Json FileHistoryRequest::toJson() const {
-    Json json = withId(id);
-    JsonFields::putUrl(json, "file", file);
-    return json;
-}
-
-FileHistoryRequest FileHistoryRequest::fromJson(const Json& json) {
-    const Json& fields = JsonFields::object(json, "file history request");
-    FileHistoryRequest request;
-    request.id = readId(fields);
-    request.file = readUrl(fields, "file");
-    return request;
-}
-
-Json PatchRequest::toJson() const {
-    Json json = withId(id);
-    JsonFields::putUrl(json, "patch", patch);
-    JsonFields::putUrl(json, "base", base);
-    return json;
-}
-
-PatchRequest PatchRequest::fromJson(const Json& json) {
-    const Json& fields = JsonFields::object(json, "patch request");
-    PatchRequest request;
-    request.id = readId(fields);
-    request.patch = readUrl(fields, "patch");
-    request.base = readUrl(fields, "base");
-    return request;
-}
-
 }  // namespace brindleaf
 
 using brindleaf::hashCombine;
@@ -261,48 +139,5 @@ std::size_t std::hash<brindleaf::ComparisonRequest>::operator()(
     hashCombine(seed, request.options);
     hashCombine(seed, request.folderSession);
     hashCombine(seed, request.folderPath);
-    return seed;
-}
-
-std::size_t std::hash<brindleaf::FolderRequest>::operator()(const brindleaf::FolderRequest& request) const noexcept {
-    std::size_t seed = 0;
-    hashCombine(seed, request.id);
-    hashCombine(seed, request.left);
-    hashCombine(seed, request.right);
-    hashCombine(seed, request.filter);
-    return seed;
-}
-
-std::size_t std::hash<brindleaf::MergeRequest>::operator()(const brindleaf::MergeRequest& request) const noexcept {
-    std::size_t seed = 0;
-    hashCombine(seed, request.id);
-    hashCombine(seed, request.base);
-    hashCombine(seed, request.left);
-    hashCombine(seed, request.right);
-    hashCombine(seed, request.output);
-    hashCombine(seed, request.conflictedFile);
-    return seed;
-}
-
-std::size_t std::hash<brindleaf::GitRequest>::operator()(const brindleaf::GitRequest& request) const noexcept {
-    std::size_t seed = 0;
-    hashCombine(seed, request.id);
-    hashCombine(seed, request.folder);
-    return seed;
-}
-
-std::size_t std::hash<brindleaf::FileHistoryRequest>::operator()(
-    const brindleaf::FileHistoryRequest& request) const noexcept {
-    std::size_t seed = 0;
-    hashCombine(seed, request.id);
-    hashCombine(seed, request.file);
-    return seed;
-}
-
-std::size_t std::hash<brindleaf::PatchRequest>::operator()(const brindleaf::PatchRequest& request) const noexcept {
-    std::size_t seed = 0;
-    hashCombine(seed, request.id);
-    hashCombine(seed, request.patch);
-    hashCombine(seed, request.base);
     return seed;
 }

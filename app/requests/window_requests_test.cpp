@@ -1,9 +1,14 @@
-#include "app/shell/window_requests.h"
-
 #include <set>
 #include <unordered_set>
 
 #include <gtest/gtest.h>
+
+#include "app/requests/comparison_request.h"
+#include "app/requests/folder_request.h"
+#include "app/requests/git_requests.h"
+#include "app/requests/merge_request.h"
+#include "app/requests/pair_requests.h"
+#include "app/requests/patch_request.h"
 
 #include "core/base/decoding_error.h"
 #include "core/base/file_url.h"

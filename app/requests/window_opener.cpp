@@ -1,10 +1,18 @@
-#include "app/shell/window_opener.h"
+#include "app/requests/window_opener.h"
 
 #include <sys/stat.h>
 
 #include <algorithm>
 
+#include "app/requests/comparison_request.h"
+#include "app/requests/folder_request.h"
+#include "app/requests/git_requests.h"
+#include "app/requests/merge_request.h"
+#include "app/requests/pair_requests.h"
+#include "app/requests/patch_request.h"
+#include "app/shell/saved_sessions.h"
 #include "app/shell/session_registries.h"
+#include "app/shell/window_manager.h"
 #include "core/base/paths.h"
 #include "core/base/unicode.h"
 #include "core/folders/archive_extractor.h"
@@ -85,6 +93,47 @@ WindowOpener WindowOpener::fromOpenWindow(OpenWindowAction openWindow) {
         openWindow(Scenes::patch, PatchRequest{.patch = std::move(patch)});
     };
     return opener;
+}
+
+WindowOpener WindowOpener::of(WindowManager& windows) {
+    return fromOpenWindow(windows.openWindowAction());
+}
+
+void WindowOpener::installIntents(WindowIntents& intents) {
+    intents.openLaunch = [](const OpenWindowAction& openWindow, const LaunchRequest& request) {
+        return fromOpenWindow(openWindow).open(request);
+    };
+    intents.openRecent = [](const OpenWindowAction& openWindow, const RecentItem& item) {
+        fromOpenWindow(openWindow).open(item);
+    };
+    intents.newFileComparison = [](const OpenWindowAction& openWindow) {
+        openWindow(Scenes::comparison, ComparisonRequest{});
+    };
+    intents.newTextComparison = [](const OpenWindowAction& openWindow) {
+        openWindow(Scenes::comparison, ComparisonRequest{.isTextComparison = true});
+    };
+    intents.newFolderComparison = [](const OpenWindowAction& openWindow) {
+        openWindow(Scenes::folders, FolderRequest{});
+    };
+    intents.newMerge = [](const OpenWindowAction& openWindow) { openWindow(Scenes::merge, MergeRequest{}); };
+    intents.openPatch = [](const OpenWindowAction& openWindow, const Path& patch) {
+        openWindow(Scenes::patch, PatchRequest{.patch = patch});
+    };
+    intents.showGitChanges = [](const OpenWindowAction& openWindow, const Path& folder) {
+        openWindow(Scenes::git, GitRequest{.folder = folder});
+    };
+}
+
+namespace {
+
+// The shell's items open through this opener from the moment the library is loaded, in the
+// application and in every test alike.
+[[maybe_unused]] const bool kIntentsInstalled = (WindowOpener::installIntents(WindowIntents::shared()), true);
+
+}  // namespace
+
+LaunchOpener WindowOpener::launchOpener() const {
+    return [opener = *this](const LaunchRequest& request) { return opener.open(request); };
 }
 
 bool WindowOpener::opensAsText(const OptionalPath& left, const OptionalPath& right) {

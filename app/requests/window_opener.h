@@ -12,10 +12,16 @@
 #include "app/shell/app_scenes.h"
 #include "app/shell/launch_request.h"
 #include "app/shell/recent_items.h"
-#include "app/shell/saved_sessions.h"
-#include "app/shell/window_requests.h"
+#include "app/shell/window_intents.h"
 
 namespace brindleaf {
+
+// Named only: a user of an operation includes its request's header.
+struct ComparisonRequest;
+struct FolderRequest;
+struct MergeRequest;
+struct SavedSession;
+class WindowManager;
 
 // Opens windows by intent (these two files, this folder pair, this merge) without knowing the
 // scenes: ten replaceable operations, plus the routing by content and the opening of recent items,
@@ -38,6 +44,11 @@ struct WindowOpener {
     // An opener whose operations build fresh requests and open their scenes with `openWindow`;
     // `openFolders` first offers a single folder to a folder window that waits for one.
     static WindowOpener fromOpenWindow(OpenWindowAction openWindow);
+    // The opener of the manager's windows.
+    static WindowOpener of(WindowManager& windows);
+    // The shell's intents (the menu's New and Open items, recent items, launches) through
+    // `fromOpenWindow`; installed once the library is loaded.
+    static void installIntents(WindowIntents& intents);
 
     // Text, image or table comparison, by content: images when every present file is an image,
     // else tables when every present file is a table, else bytes when both sides are given and
@@ -50,6 +61,8 @@ struct WindowOpener {
     void open(const SavedSession& session) const;
     // False when there was nothing to open.
     bool open(const LaunchRequest& request) const;
+    // Opens launch requests with this opener, as the router holds one.
+    LaunchOpener launchOpener() const;
 };
 
 // Sorts dropped or launched items into files and folders.
