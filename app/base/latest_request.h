@@ -101,6 +101,8 @@ public:
     }
 
     bool isCurrent(const Ticket& ticket) const noexcept { return ticket.generation == m_state->generation; }
+    // The newest request's number, for results kept to say which request made them.
+    std::uint64_t generation() const noexcept { return m_state->generation; }
 
     // Runs `work` in the background as a new request. A `Failure` the work throws goes to
     // `showFailure` only while the request is current; other exceptions pass through unchanged.
