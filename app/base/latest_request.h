@@ -21,12 +21,17 @@ namespace brindleaf {
 
 // What one request's background work gave its receiver. Dropped: the receiver is gone, the work was
 // cancelled or a newer request replaced it; the caller then touches nothing. Otherwise it holds the
-// work's value, or nothing when the work failed (the failure was shown).
+// work's value, or nothing when the work failed (the failure was shown, and is kept for a caller
+// that reports it itself).
 template <class Result>
 class RequestOutcome {
 public:
     static RequestOutcome dropped() { return RequestOutcome(true, std::nullopt); }
-    static RequestOutcome failed() { return RequestOutcome(false, std::nullopt); }
+    static RequestOutcome failed(std::exception_ptr failure) {
+        RequestOutcome outcome(false, std::nullopt);
+        outcome.m_failure = std::move(failure);
+        return outcome;
+    }
     static RequestOutcome value(Result result) { return RequestOutcome(false, std::move(result)); }
 
     bool isDropped() const noexcept { return m_dropped; }
@@ -38,30 +43,39 @@ public:
     const Result* operator->() const { return &*m_value; }
     // The value, none when dropped or failed.
     std::optional<Result>& value() noexcept { return m_value; }
+    // What the work threw, when it failed while current.
+    const std::exception_ptr& failure() const noexcept { return m_failure; }
 
 private:
     RequestOutcome(bool dropped, std::optional<Result> value) : m_dropped(dropped), m_value(std::move(value)) {}
 
     bool m_dropped;
     std::optional<Result> m_value;
+    std::exception_ptr m_failure;
 };
 
 template <>
 class RequestOutcome<void> {
 public:
     static RequestOutcome dropped() { return RequestOutcome(true, false); }
-    static RequestOutcome failed() { return RequestOutcome(false, false); }
+    static RequestOutcome failed(std::exception_ptr failure) {
+        RequestOutcome outcome(false, false);
+        outcome.m_failure = std::move(failure);
+        return outcome;
+    }
     static RequestOutcome value() { return RequestOutcome(false, true); }
 
     bool isDropped() const noexcept { return m_dropped; }
     bool hasValue() const noexcept { return m_succeeded; }
     explicit operator bool() const noexcept { return m_succeeded; }
+    const std::exception_ptr& failure() const noexcept { return m_failure; }
 
 private:
     RequestOutcome(bool dropped, bool succeeded) : m_dropped(dropped), m_succeeded(succeeded) {}
 
     bool m_dropped;
     bool m_succeeded;
+    std::exception_ptr m_failure;
 };
 
 // One kind of request a session (main thread) makes again and again: a load, a refresh, a search.
@@ -157,7 +171,7 @@ private:
         } catch (const Failure& error) {
             if (showFailure) showFailure(error);
         }
-        co_return Outcome::failed();
+        co_return Outcome::failed(std::move(failure));
     }
 
     QPointer<QObject> m_receiver;
