@@ -11,7 +11,7 @@
 #include <QTextLayout>
 #include <QUndoStack>
 
-#include "app/base/run_in_background.h"
+#include "app/base/latest_request.h"
 #include "app/editor/compare_editor_controller.h"
 #include "app/editor/line_number_ruler_view.h"
 #include "app/editor/pane_container_view.h"
@@ -73,8 +73,8 @@ EditorPane::EditorPane(PaneSide side, PaneText& text, const EditorMetrics& metri
 }
 
 EditorPane::~EditorPane() {
-    m_highlightStop.request_stop();
-    m_buildStop.request_stop();
+    m_highlighting.cancel();
+    m_building.cancel();
     // The container (and the text view in it) may still be hosted by a window.
     if (m_textView) m_textView->setHooks(nullptr);
     if (m_ruler) m_ruler->setPane(nullptr);
@@ -136,9 +136,7 @@ void EditorPane::setDocument(const PaneDocument& document) {
 
 void EditorPane::showDocument(PaneDocument::Kind kind) {
     // Measures still being made for an earlier text are dropped when they arrive.
-    m_buildStop.request_stop();
-    m_buildStop = std::stop_source();
-    ++m_buildGeneration;
+    m_building.cancel();
     m_buildingIndicatorDelay.stop();
     m_kind = kind;
     const bool isText = kind == PaneDocument::Kind::text;
@@ -161,24 +159,24 @@ void EditorPane::showDocument(PaneDocument::Kind kind) {
     if (QWidget* placeholder = m_container->placeholderView()) placeholder->setVisible(!isText);
     if (m_isBuilding) {
         m_buildingIndicatorDelay.start();
-        measure(this, sharedText(), lineIndex(), m_metrics, m_buildGeneration, m_buildStop.get_token());
+        (void)measure(sharedText(), lineIndex(), m_metrics);
     }
     scheduleHighlighting(std::nullopt);
     m_textView->viewport()->update();
 }
 
-QCoro::Task<> EditorPane::measure(QPointer<EditorPane> pane, SharedText text, LineIndex lines, EditorMetrics metrics,
-                                  std::uint64_t generation, std::stop_token token) {
-    std::optional<TextMeasures> measured = co_await TextMeasuring::inBackground(text, std::move(lines), metrics, token);
-    const bool current = pane && !token.stop_requested() && pane->m_buildGeneration == generation;
-    if (!current) co_return;
+QCoro::Task<> EditorPane::measure(SharedText text, LineIndex lines, EditorMetrics metrics) {
+    auto measuring = TextMeasuring::inBackground(m_building, text, std::move(lines), metrics);
+    RequestOutcome<TextMeasures> measured = co_await std::move(measuring);
+    // The pane is gone, or a newer text is being measured.
+    if (measured.isDropped()) co_return;
     if (!measured)
-        measured = TextMeasures{
+        measured.value() = TextMeasures{
             .longLines = {},
             .widestColumns = TextMeasuring::widestLineColumns(
                 text.str(), IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(text.size())},
                 metrics.tabWidth)};
-    pane->finishBuilding(std::move(*measured));
+    finishBuilding(std::move(*measured.value()));
 }
 
 void EditorPane::finishBuilding(TextMeasures measured) {
@@ -639,7 +637,7 @@ void EditorPane::setSyntaxLanguage(const SyntaxLanguage* language) {
 }
 
 void EditorPane::scheduleHighlighting(std::optional<std::chrono::milliseconds> delay) {
-    m_highlightStop.request_stop();
+    m_highlighting.cancel();
     m_highlightDelay.stop();
     if (!m_syntaxLanguage || !m_isEditableDocument) {
         m_hasHighlightTask = false;
@@ -652,7 +650,7 @@ void EditorPane::scheduleHighlighting(std::optional<std::chrono::milliseconds> d
     }
     m_hasHighlightTask = true;
     m_isHighlightingPending = true;
-    m_highlightStop = std::stop_source();
+    m_highlightTicket = m_highlighting.begin();
     if (delay && delay->count() > 0) {
         m_highlightDelay.start(*delay);
         return;
@@ -664,29 +662,25 @@ void EditorPane::startHighlighting() {
     if (!m_syntaxLanguage) return;
     ++m_highlightingPasses;
     // The text is taken once the delay is over: every change in between restarted it.
-    highlight(this, sharedText(), m_syntaxLanguage, m_textVersion, m_highlightingPasses, m_highlightStop.get_token());
+    (void)highlight(sharedText(), m_syntaxLanguage, m_textVersion, m_highlightingPasses);
 }
 
-QCoro::Task<> EditorPane::highlight(QPointer<EditorPane> pane, SharedText text, const SyntaxLanguage* language,
-                                    std::uint64_t version, std::uint64_t pass, std::stop_token token) {
-    std::optional<SyntaxTokens> result;
-    try {
-        // Named, not a temporary in the co_await expression, which GCC 12 mishandles.
-        auto work = [text = std::move(text), language] {
-            return SyntaxHighlighter::tokens(text.str(), *language, SyntaxHighlighter::maximumLineLength);
-        };
-        auto task = runInBackground(TaskPriority::utility, token, std::move(work));
-        SyntaxTokens tokens = co_await task;
-        result = std::move(tokens);
-    } catch (const CancellationError&) {
-        // Superseded: the newer pass colours the text.
-    }
-    if (!pane || token.stop_requested()) co_return;
-    if (pass == pane->m_highlightingPasses) pane->m_isHighlightingPending = false;
+QCoro::Task<> EditorPane::highlight(SharedText text, const SyntaxLanguage* language, std::uint64_t version,
+                                    std::uint64_t pass) {
+    // Named, not a temporary in the co_await expression, which GCC 12 mishandles.
+    auto work = [text = std::move(text), language] {
+        return SyntaxHighlighter::tokens(text.str(), *language, SyntaxHighlighter::maximumLineLength);
+    };
+    // A pass of the same scheduling, started again after a delay, shares its ticket.
+    auto task = m_highlighting.run(m_highlightTicket, TaskPriority::utility, std::move(work), {});
+    RequestOutcome<SyntaxTokens> result = co_await std::move(task);
+    // Superseded (or the pane is gone): the newer pass colours the text.
+    if (result.isDropped()) co_return;
+    if (pass == m_highlightingPasses) m_isHighlightingPending = false;
     // Tokens of an older text are never shown.
-    if (!result || pane->m_textVersion != version) co_return;
-    pane->m_syntaxTokens = std::move(*result);
-    pane->m_textView->viewport()->update();
+    if (!result || m_textVersion != version) co_return;
+    m_syntaxTokens = std::move(*result);
+    m_textView->viewport()->update();
 }
 
 void EditorPane::textViewDidBecomeFirstResponder() {
