@@ -18,6 +18,7 @@ struct Seen {
     bool done = false;
     bool dropped = false;
     std::optional<int> value;
+    std::string failure;  // what the outcome kept of a failure
 };
 
 // Starts `task` at once (as a session does) and records its outcome when it ends.
@@ -25,6 +26,15 @@ QCoro::Task<> record(QCoro::Task<RequestOutcome<int>> task, Seen& seen) {
     RequestOutcome<int> outcome = co_await std::move(task);
     seen.dropped = outcome.isDropped();
     seen.value = outcome.value();
+    if (outcome.failure()) {
+        try {
+            std::rethrow_exception(outcome.failure());
+        } catch (const Error& error) {
+            seen.failure = error.description();
+        } catch (const std::exception& error) {
+            seen.failure = error.what();
+        }
+    }
     seen.done = true;
 }
 
@@ -32,12 +42,19 @@ bool finished(const Seen& seen) {
     return testing::processEventsUntil([&] { return seen.done; });
 }
 
-// Work that waits until the test lets it go, then stops when asked to, else gives `value` or fails.
-auto heldWork(std::shared_future<void> release, std::shared_ptr<std::atomic<bool>> started, int value, bool fails) {
-    return [release, started, value, fails]() -> int {
+// Work that waits until the test lets it go, then stops when asked to (telling `stopped`), else
+// gives `value` or fails.
+auto heldWork(std::shared_future<void> release, std::shared_ptr<std::atomic<bool>> started,
+              std::shared_ptr<std::atomic<bool>> stopped, int value, bool fails) {
+    return [release, started, stopped, value, fails]() -> int {
         started->store(true);
         release.wait();
-        checkCancellation();
+        try {
+            checkCancellation();
+        } catch (const CancellationError&) {
+            stopped->store(true);
+            throw;
+        }
         if (fails) throw Error("Could not read “a.txt”.");
         return value;
     };
@@ -71,6 +88,7 @@ TEST(LatestRequestTest, TheNewestRequestAppliesItsValueOrShowsItsFailure) {
         EXPECT_FALSE(seen.dropped) << test.name;
         EXPECT_EQ(seen.value, test.value) << test.name;
         EXPECT_EQ(shown, test.shown) << test.name;
+        EXPECT_EQ(seen.failure, test.shown) << test.name;
     }
 }
 
@@ -82,6 +100,7 @@ TEST(LatestRequestTest, ANewerRequestStopsAndDropsTheOlderOneAndItsFailure) {
         std::promise<void> release;
         std::shared_future<void> released = release.get_future().share();
         auto started = std::make_shared<std::atomic<bool>>(false);
+        auto stopped = std::make_shared<std::atomic<bool>>(false);
         // Work that never looks at its token runs to its end: its value and failure are dropped too.
         auto stubborn = [released, started, olderFails]() -> int {
             started->store(true);
@@ -92,7 +111,8 @@ TEST(LatestRequestTest, ANewerRequestStopsAndDropsTheOlderOneAndItsFailure) {
         std::string shown;
         auto show = [&](const Error& error) { shown += error.description(); };
         Seen older, stubbornSeen, newer;
-        (void)record(request.run(TaskPriority::userInitiated, heldWork(released, started, 1, olderFails), show), older);
+        (void)record(
+            request.run(TaskPriority::userInitiated, heldWork(released, started, stopped, 1, olderFails), show), older);
         (void)record(request.run(TaskPriority::userInitiated, stubborn, show), stubbornSeen);
         ASSERT_TRUE(testing::processEventsUntil([&] { return started->load(); }));
         (void)record(request.run(
@@ -103,10 +123,12 @@ TEST(LatestRequestTest, ANewerRequestStopsAndDropsTheOlderOneAndItsFailure) {
         release.set_value();
         ASSERT_TRUE(finished(older));
         ASSERT_TRUE(finished(stubbornSeen));
+        EXPECT_TRUE(stopped->load());
         EXPECT_TRUE(older.dropped);
         EXPECT_TRUE(stubbornSeen.dropped);
         EXPECT_EQ(older.value, std::nullopt);
         EXPECT_EQ(stubbornSeen.value, std::nullopt);
+        EXPECT_EQ(older.failure + stubbornSeen.failure, "");
         EXPECT_EQ(shown, "") << olderFails;
     }
 }
@@ -192,6 +214,7 @@ TEST(LatestRequestTest, OnlyTheGivenKindOfFailureIsShown) {
     ASSERT_TRUE(finished(seen));
     EXPECT_FALSE(seen.dropped);
     EXPECT_EQ(shown, "out of room");
+    EXPECT_EQ(seen.failure, "out of room");
 }
 
 }  // namespace
