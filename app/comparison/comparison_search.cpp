@@ -7,7 +7,6 @@
 #include <QPointer>
 
 #include "app/base/assign_property.h"
-#include "core/base/cancellation.h"
 #include "core/base/error.h"
 
 namespace brindleaf {

@@ -4,8 +4,6 @@
 #include <system_error>
 #include <utility>
 
-#include <QPointer>
-
 #include "app/base/assign_property.h"
 #include "app/base/latest_request.h"
 #include "app/base/system_beep.h"

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include <QPointer>
-
 #include "app/base/assign_property.h"
 #include "app/base/latest_request.h"
 #include "core/base/byte_count.h"

@@ -15,7 +15,6 @@
 #include "app/shell/file_panels.h"
 #include "app/shell/recent_items.h"
 #include "app/shell/window_opener.h"
-#include "core/base/cancellation.h"
 #include "core/base/error.h"
 #include "core/base/unicode.h"
 #include "core/text/line_ending.h"
