@@ -4,9 +4,9 @@
 #include <tuple>
 #include <utility>
 
+#include <QPointer>
+
 #include "app/base/assign_property.h"
-#include "app/base/run_in_background.h"
-#include "core/base/cancellation.h"
 #include "core/base/error.h"
 
 namespace brindleaf {
@@ -116,8 +116,7 @@ ComparisonSearch::ComparisonSearch(ComparisonSearchHost host, QObject* parent)
 }
 
 ComparisonSearch::~ComparisonSearch() {
-    *m_alive = false;
-    if (m_stop) m_stop->request_stop();
+    m_searching.cancel();
 }
 
 void ComparisonSearch::setSearchVisible(bool visible) {
@@ -176,9 +175,8 @@ void ComparisonSearch::selectMatch(PaneSide side, TextRange range) {
 void ComparisonSearch::hideSearch() {
     assignProperty(this, m_replaceVisible, false, &ComparisonSearch::replaceVisibleChanged);
     setSearchVisible(false);
-    ++m_generation;
+    m_searching.cancel();
     m_delay.stop();
-    if (m_stop) m_stop->request_stop();
     clearMatches();
 }
 
@@ -226,10 +224,9 @@ void ComparisonSearch::step(bool forward) {
 }
 
 void ComparisonSearch::scheduleSearch(std::optional<std::chrono::milliseconds> delay) {
-    ++m_generation;
+    const LatestRequest::Ticket ticket = m_searching.begin();
     m_delay.stop();
     m_delay.disconnect();
-    if (m_stop) m_stop->request_stop();
     if (!m_visible || m_query.empty()) {
         clearMatches();
         setTruncated(false);
@@ -242,9 +239,9 @@ void ComparisonSearch::scheduleSearch(std::optional<std::chrono::milliseconds> d
     };
     std::optional<SearchMatch> previous;
     if (m_current) previous = m_matches[*m_current];
-    auto start = [this, generation = m_generation, query = m_query, left = text(PaneSide::left),
-                  right = text(PaneSide::right), options = m_options, previous]() mutable {
-        run(generation, std::move(query), std::move(left), std::move(right), options, previous);
+    auto start = [this, ticket, query = m_query, left = text(PaneSide::left), right = text(PaneSide::right),
+                  options = m_options, previous]() mutable {
+        run(ticket, std::move(query), std::move(left), std::move(right), options, previous);
     };
     if (delay && delay->count() > 0) {
         connect(&m_delay, &QTimer::timeout, this, std::move(start));
@@ -254,30 +251,24 @@ void ComparisonSearch::scheduleSearch(std::optional<std::chrono::milliseconds> d
     }
 }
 
-QCoro::Task<> ComparisonSearch::run(std::uint64_t generation, std::u16string query, std::u16string left,
+QCoro::Task<> ComparisonSearch::run(LatestRequest::Ticket ticket, std::u16string query, std::u16string left,
                                     std::u16string right, TextSearch::Options options,
                                     std::optional<SearchMatch> previous) {
-    m_stop.emplace();
     ++m_running;
-    std::shared_ptr<bool> alive = m_alive;
+    QPointer<ComparisonSearch> self(this);
     using Ranges = std::pair<std::vector<TextRange>, std::vector<TextRange>>;
-    std::optional<Ranges> found;
-    try {
-        // Named, not temporaries in the co_await expression, which GCC 12 mishandles.
-        auto work = [query = std::move(query), left = std::move(left), right = std::move(right), options] {
-            auto leftRanges = TextSearch::ranges(query, left, options, TextSearch::maximumMatches);
-            auto rightRanges = TextSearch::ranges(query, right, options, TextSearch::maximumMatches);
-            return Ranges(std::move(leftRanges), std::move(rightRanges));
-        };
-        auto task = runInBackground(TaskPriority::userInitiated, m_stop->get_token(), std::move(work));
-        Ranges ranges = co_await task;
-        found = std::move(ranges);
-    } catch (const CancellationError&) {
-        // A superseded search ends quietly; the latest one applies its hits.
-    }
-    if (!*alive) co_return;
+    // Named, not temporaries in the co_await expression, which GCC 12 mishandles.
+    auto work = [query = std::move(query), left = std::move(left), right = std::move(right), options] {
+        auto leftRanges = TextSearch::ranges(query, left, options, TextSearch::maximumMatches);
+        auto rightRanges = TextSearch::ranges(query, right, options, TextSearch::maximumMatches);
+        return Ranges(std::move(leftRanges), std::move(rightRanges));
+    };
+    auto task = m_searching.run(ticket, TaskPriority::userInitiated, std::move(work), {});
+    // A superseded search ends quietly; the latest one applies its hits.
+    RequestOutcome<Ranges> found = co_await std::move(task);
+    // Superseded searches count too: the search is under way until the last one ends.
+    if (!self) co_return;
     --m_running;
-    if (generation != m_generation) co_return;
     if (found) applyResults(found->first, found->second, previous);
 }
 

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include "app/base/latest_request.h"
 #include "core/base/pane_side.h"
 #include "core/text/text_range.h"
 #include "core/text/text_search.h"
@@ -134,7 +135,7 @@ signals:
 
 private:
     void startSearch();
-    QCoro::Task<> run(std::uint64_t generation, std::u16string query, std::u16string left, std::u16string right,
+    QCoro::Task<> run(LatestRequest::Ticket ticket, std::u16string query, std::u16string left, std::u16string right,
                       TextSearch::Options options, std::optional<SearchMatch> previous);
     void applyResults(const std::vector<TextRange>& left, const std::vector<TextRange>& right,
                       const std::optional<SearchMatch>& previous);
@@ -160,12 +161,9 @@ private:
     std::optional<std::pair<PaneSide, TextRange>> m_pendingSelection;
     bool m_replaceVisible = false;
     QTimer m_delay;
-    // Raised by every scheduling: a search whose generation is no longer the latest is dropped.
-    std::uint64_t m_generation = 0;
-    std::optional<std::stop_source> m_stop;
+    // Every scheduling is a new request: a search that is no longer the latest is dropped.
+    LatestRequest m_searching{this};
     int m_running = 0;  // searches started and not yet ended
-    // Shared with running searches, so that one finishing after this object ended does nothing.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 
 }  // namespace brindleaf

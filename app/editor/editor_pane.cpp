@@ -68,8 +68,8 @@ EditorPane::EditorPane(PaneSide side, PaneText& text, const EditorMetrics& metri
 }
 
 EditorPane::~EditorPane() {
-    m_highlightStop.request_stop();
-    m_buildStop.request_stop();
+    m_highlighting.cancel();
+    m_building.cancel();
     // The container (and the text view in it) may still be hosted by a window.
     if (m_textView) m_textView->setHooks(nullptr);
     if (m_ruler) m_ruler->setPane(nullptr);
@@ -131,9 +131,7 @@ void EditorPane::setDocument(const PaneDocument& document) {
 
 void EditorPane::showDocument(PaneDocument::Kind kind) {
     // Measures still being made for an earlier text are dropped when they arrive.
-    m_buildStop.request_stop();
-    m_buildStop = std::stop_source();
-    ++m_buildGeneration;
+    m_building.cancel();
     m_buildingIndicatorDelay.stop();
     m_kind = kind;
     const bool isText = kind == PaneDocument::Kind::text;
@@ -156,24 +154,24 @@ void EditorPane::showDocument(PaneDocument::Kind kind) {
     if (QWidget* placeholder = m_container->placeholderView()) placeholder->setVisible(!isText);
     if (m_isBuilding) {
         m_buildingIndicatorDelay.start();
-        measure(this, sharedText(), lineIndex(), m_metrics, m_buildGeneration, m_buildStop.get_token());
+        (void)measure(sharedText(), lineIndex(), m_metrics);
     }
     scheduleHighlighting(std::nullopt);
     m_textView->viewport()->update();
 }
 
-QCoro::Task<> EditorPane::measure(QPointer<EditorPane> pane, SharedText text, LineIndex lines, EditorMetrics metrics,
-                                  std::uint64_t generation, std::stop_token token) {
-    std::optional<TextMeasures> measured = co_await TextMeasuring::inBackground(text, std::move(lines), metrics, token);
-    const bool current = pane && !token.stop_requested() && pane->m_buildGeneration == generation;
-    if (!current) co_return;
+QCoro::Task<> EditorPane::measure(SharedText text, LineIndex lines, EditorMetrics metrics) {
+    auto measuring = TextMeasuring::inBackground(m_building, text, std::move(lines), metrics);
+    RequestOutcome<TextMeasures> measured = co_await std::move(measuring);
+    // The pane is gone, or a newer text is being measured.
+    if (measured.isDropped()) co_return;
     if (!measured)
-        measured = TextMeasures{
+        measured.value() = TextMeasures{
             .longLines = {},
             .widestColumns = TextMeasuring::widestLineColumns(
                 text.str(), IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(text.size())},
                 metrics.tabWidth)};
-    pane->finishBuilding(std::move(*measured));
+    finishBuilding(std::move(*measured.value()));
 }
 
 void EditorPane::finishBuilding(TextMeasures measured) {

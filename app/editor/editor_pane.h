@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "app/base/latest_request.h"
 #include "app/editor/compare_editor_controller.h"
 #include "app/editor/line_number_ruler_view.h"
 #include "app/editor/pane_container_view.h"
@@ -165,15 +166,13 @@ private:
     bool isLineVisible(std::int64_t line) const noexcept;
     void scheduleHighlighting(std::optional<std::chrono::milliseconds> delay);
     void startHighlighting();
-    static QCoro::Task<> highlight(QPointer<EditorPane> pane, SharedText text, const SyntaxLanguage* language,
-                                   std::uint64_t version, std::uint64_t pass, std::stop_token token);
+    QCoro::Task<> highlight(SharedText text, const SyntaxLanguage* language, std::uint64_t version, std::uint64_t pass);
     void bindText(PaneText& text);
     void textChanged(const PaneText::Change& change);
     void recomputeLineIndex();
     void updateEditability();
     void applyStyle();
-    static QCoro::Task<> measure(QPointer<EditorPane> pane, SharedText text, LineIndex lines, EditorMetrics metrics,
-                                 std::uint64_t generation, std::stop_token token);
+    QCoro::Task<> measure(SharedText text, LineIndex lines, EditorMetrics metrics);
     void finishBuilding(TextMeasures measured);
 
     PaneSide m_side;
@@ -199,14 +198,14 @@ private:
     bool m_hasHighlightTask = false;
     bool m_isHighlightingPending = false;
     QTimer m_highlightDelay;
-    std::stop_source m_highlightStop;
+    LatestRequest m_highlighting{this};
+    LatestRequest::Ticket m_highlightTicket;
     std::uint64_t m_highlightingPasses = 0;
     std::vector<TextRange> m_searchMatches;
     std::optional<TextRange> m_currentSearchMatch;
     // A long text being measured in the background, and the pause before its progress shows.
     bool m_isBuilding = false;
-    std::uint64_t m_buildGeneration = 0;
-    std::stop_source m_buildStop;
+    LatestRequest m_building{this};
     QTimer m_buildingIndicatorDelay;
 };
 

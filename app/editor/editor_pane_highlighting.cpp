@@ -2,7 +2,7 @@
 
 #include "app/editor/editor_pane.h"
 
-#include "app/base/run_in_background.h"
+#include "app/base/latest_request.h"
 #include "core/base/error.h"
 #include "core/text/syntax_highlighter.h"
 
@@ -16,7 +16,7 @@ void EditorPane::setSyntaxLanguage(const SyntaxLanguage* language) {
 }
 
 void EditorPane::scheduleHighlighting(std::optional<std::chrono::milliseconds> delay) {
-    m_highlightStop.request_stop();
+    m_highlighting.cancel();
     m_highlightDelay.stop();
     if (!m_syntaxLanguage || !m_isEditableDocument) {
         m_hasHighlightTask = false;
@@ -29,7 +29,7 @@ void EditorPane::scheduleHighlighting(std::optional<std::chrono::milliseconds> d
     }
     m_hasHighlightTask = true;
     m_isHighlightingPending = true;
-    m_highlightStop = std::stop_source();
+    m_highlightTicket = m_highlighting.begin();
     if (delay && delay->count() > 0) {
         m_highlightDelay.start(*delay);
         return;
@@ -41,29 +41,25 @@ void EditorPane::startHighlighting() {
     if (!m_syntaxLanguage) return;
     ++m_highlightingPasses;
     // The text is taken once the delay is over: every change in between restarted it.
-    highlight(this, sharedText(), m_syntaxLanguage, m_textVersion, m_highlightingPasses, m_highlightStop.get_token());
+    (void)highlight(sharedText(), m_syntaxLanguage, m_textVersion, m_highlightingPasses);
 }
 
-QCoro::Task<> EditorPane::highlight(QPointer<EditorPane> pane, SharedText text, const SyntaxLanguage* language,
-                                    std::uint64_t version, std::uint64_t pass, std::stop_token token) {
-    std::optional<SyntaxTokens> result;
-    try {
-        // Named, not a temporary in the co_await expression, which GCC 12 mishandles.
-        auto work = [text = std::move(text), language] {
-            return SyntaxHighlighter::tokens(text.str(), *language, SyntaxHighlighter::maximumLineLength);
-        };
-        auto task = runInBackground(TaskPriority::utility, token, std::move(work));
-        SyntaxTokens tokens = co_await task;
-        result = std::move(tokens);
-    } catch (const CancellationError&) {
-        // Superseded: the newer pass colours the text.
-    }
-    if (!pane || token.stop_requested()) co_return;
-    if (pass == pane->m_highlightingPasses) pane->m_isHighlightingPending = false;
+QCoro::Task<> EditorPane::highlight(SharedText text, const SyntaxLanguage* language, std::uint64_t version,
+                                    std::uint64_t pass) {
+    // Named, not a temporary in the co_await expression, which GCC 12 mishandles.
+    auto work = [text = std::move(text), language] {
+        return SyntaxHighlighter::tokens(text.str(), *language, SyntaxHighlighter::maximumLineLength);
+    };
+    // A pass of the same scheduling, started again after a delay, shares its ticket.
+    auto task = m_highlighting.run(m_highlightTicket, TaskPriority::utility, std::move(work), {});
+    RequestOutcome<SyntaxTokens> result = co_await std::move(task);
+    // Superseded (or the pane is gone): the newer pass colours the text.
+    if (result.isDropped()) co_return;
+    if (pass == m_highlightingPasses) m_isHighlightingPending = false;
     // Tokens of an older text are never shown.
-    if (!result || pane->m_textVersion != version) co_return;
-    pane->m_syntaxTokens = std::move(*result);
-    pane->m_textView->viewport()->update();
+    if (!result || m_textVersion != version) co_return;
+    m_syntaxTokens = std::move(*result);
+    m_textView->viewport()->update();
 }
 
 }  // namespace brindleaf

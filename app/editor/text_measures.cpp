@@ -4,7 +4,7 @@
 #include <exception>
 #include <utility>
 
-#include "app/base/run_in_background.h"
+#include "app/base/latest_request.h"
 #include "core/base/cancellation.h"
 
 namespace brindleaf {
@@ -43,19 +43,13 @@ TextMeasures measure(std::u16string_view text, const LineIndex& lines, const Edi
             text, IndexRange{.lowerBound = 0, .upperBound = static_cast<std::int64_t>(text.size())}, metrics.tabWidth)};
 }
 
-QCoro::Task<std::optional<TextMeasures>> inBackground(SharedText text, LineIndex lines, EditorMetrics metrics,
-                                                      std::stop_token token) {
+QCoro::Task<RequestOutcome<TextMeasures>> inBackground(LatestRequest& request, SharedText text, LineIndex lines,
+                                                       EditorMetrics metrics) {
     auto work = [text = std::move(text), lines = std::move(lines), metrics = std::move(metrics)] {
         checkCancellation();
         return measure(text.str(), lines, metrics);
     };
-    try {
-        auto task = runInBackground(TaskPriority::userInitiated, token, std::move(work));
-        co_return co_await task;
-    } catch (const CancellationError&) {
-    } catch (const std::exception&) {
-    }
-    co_return std::nullopt;
+    return request.run<std::exception>(TaskPriority::userInitiated, std::move(work), {});
 }
 
 }  // namespace TextMeasuring

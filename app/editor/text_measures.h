@@ -7,6 +7,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include "app/base/latest_request.h"
 #include "app/editor/pane_text_layout.h"
 #include "app/ui/editor_metrics.h"
 #include "core/diff/index_range.h"
@@ -32,10 +33,10 @@ std::int64_t widestLineColumns(std::u16string_view text, IndexRange range, int t
 
 TextMeasures measure(std::u16string_view text, const LineIndex& lines, const EditorMetrics& metrics);
 
-// `measure` on a worker. None when it was cancelled or could not measure (the layout then
-// measures what it shows); the caller checks that its request is still current.
-QCoro::Task<std::optional<TextMeasures>> inBackground(SharedText text, LineIndex lines, EditorMetrics metrics,
-                                                      std::stop_token token);
+// `measure` on a worker, as the newest request of `request`: dropped when a newer one came or its
+// receiver went, without a value when it could not measure (the layout then measures what it shows).
+QCoro::Task<RequestOutcome<TextMeasures>> inBackground(LatestRequest& request, SharedText text, LineIndex lines,
+                                                       EditorMetrics metrics);
 
 }  // namespace TextMeasuring
 

@@ -4,10 +4,8 @@
 #include <system_error>
 #include <utility>
 
-#include <QPointer>
-
 #include "app/base/assign_property.h"
-#include "app/base/current_result.h"
+#include "app/base/latest_request.h"
 #include "app/base/system_beep.h"
 #include "app/requests/comparison_request.h"
 #include "core/base/error.h"
@@ -53,29 +51,25 @@ std::string FileHistorySession::title() const {
 }
 
 QCoro::Task<> FileHistorySession::load(Path file) {
-    const std::uint64_t generation = ++m_loadGeneration;
     assignProperty(this, m_file, std::optional<Path>(file), &FileHistorySession::fileChanged);
     assignProperty(this, m_isLoading, true, &FileHistorySession::isLoadingChanged);
     assignProperty(this, m_errorMessage, std::optional<std::string>(), &FileHistorySession::errorMessageChanged);
     assignProperty(this, m_workingFileExists, isWorkingFile(file), &FileHistorySession::workingFileExistsChanged);
 
-    QPointer<FileHistorySession> self(this);
     auto read = [file, git = m_git] {
         GitClient client = GitClient::repository(file, git);
         std::optional<std::string> path = client.relativePath(file);
         if (!path) throw GitError::notARepository(file.string());
         return client.history(*path, kRevisionLimit);
     };
-    auto task = currentResult<std::exception>(
-        this, TaskPriority::userInitiated, std::move(read),
-        [this, generation] { return m_loadGeneration == generation; },
-        [this](const std::exception& error) {
+    auto task =
+        m_load.run<std::exception>(TaskPriority::userInitiated, std::move(read), [this](const std::exception& error) {
             assignProperty(this, m_revisions, std::vector<GitFileRevision>(), &FileHistorySession::revisionsChanged);
             assignProperty(this, m_errorMessage, std::optional<std::string>(describe(error)),
                            &FileHistorySession::errorMessageChanged);
         });
-    std::optional<std::vector<GitFileRevision>> revisions = co_await std::move(task);
-    if (!self || generation != m_loadGeneration) co_return;
+    RequestOutcome<std::vector<GitFileRevision>> revisions = co_await std::move(task);
+    if (revisions.isDropped()) co_return;
     if (revisions) assignProperty(this, m_revisions, std::move(*revisions), &FileHistorySession::revisionsChanged);
     assignProperty(this, m_isLoading, false, &FileHistorySession::isLoadingChanged);
 }

@@ -12,6 +12,7 @@
 #include <qcoro/qcorotask.h>
 #include <QObject>
 
+#include "app/base/latest_request.h"
 #include "app/requests/window_opener.h"
 #include "core/git/git_records.h"
 
@@ -85,7 +86,7 @@ private:
     std::optional<WindowOpener> m_windowOpener;
     std::optional<Path> m_git;
     std::function<void()> m_beeper;
-    std::uint64_t m_loadGeneration = 0;
+    LatestRequest m_load{this};
 };
 
 }  // namespace brindleaf

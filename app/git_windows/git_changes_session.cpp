@@ -7,8 +7,8 @@
 #include <QTimer>
 
 #include "app/base/assign_property.h"
-#include "app/base/current_result.h"
 #include "app/base/file_manager.h"
+#include "app/base/latest_request.h"
 #include "app/requests/comparison_request.h"
 #include "app/requests/merge_request.h"
 #include "app/shell/alerts.h"
@@ -184,24 +184,20 @@ void GitChangesSession::updateLoading() {
 
 QCoro::Task<> GitChangesSession::refresh() {
     if (!m_folder) co_return;
-    const std::uint64_t generation = ++m_refreshGeneration;
     m_refreshRunning = true;
     updateLoading();
-    QPointer<GitChangesSession> self(this);
     auto read = [folder = *m_folder, git = m_git] {
         GitClient client = GitClient::repository(folder, git);
         return WorkingCopyStatus{client.repositoryRoot, client.status()};
     };
-    auto task = currentResult<std::exception>(
-        this, TaskPriority::userInitiated, std::move(read),
-        [this, generation] { return m_refreshGeneration == generation; },
-        [this](const std::exception& error) {
+    auto task = m_refresh.run<std::exception>(
+        TaskPriority::userInitiated, std::move(read), [this](const std::exception& error) {
             setChanges({});
             assignProperty(this, m_errorMessage, std::optional<std::string>(describe(error)),
                            &GitChangesSession::errorMessageChanged);
         });
-    std::optional<WorkingCopyStatus> status = co_await std::move(task);
-    if (!self || generation != m_refreshGeneration) co_return;
+    RequestOutcome<WorkingCopyStatus> status = co_await std::move(task);
+    if (status.isDropped()) co_return;
     if (status) {
         assignProperty(this, m_repositoryRoot, std::optional<Path>(std::move(status->root)),
                        &GitChangesSession::repositoryRootChanged);
@@ -214,22 +210,18 @@ QCoro::Task<> GitChangesSession::refresh() {
 
 QCoro::Task<> GitChangesSession::loadRevisions() {
     if (!m_folder) co_return;
-    const std::uint64_t generation = ++m_revisionListGeneration;
-    QPointer<GitChangesSession> self(this);
     auto read = [folder = *m_folder, git = m_git] {
         GitClient client = GitClient::repository(folder, git);
         std::vector<std::string> references = client.references();
         return RevisionLists{std::move(references), client.recentCommits(kRecentCommitLimit)};
     };
-    auto task = currentResult<std::exception>(
-        this, TaskPriority::userInitiated, std::move(read),
-        [this, generation] { return m_revisionListGeneration == generation; },
-        [this](const std::exception& error) {
+    auto task = m_revisionList.run<std::exception>(
+        TaskPriority::userInitiated, std::move(read), [this](const std::exception& error) {
             assignProperty(this, m_revisionError, std::optional<std::string>(describe(error)),
                            &GitChangesSession::revisionErrorChanged);
         });
-    std::optional<RevisionLists> lists = co_await std::move(task);
-    if (!self || !lists) co_return;
+    RequestOutcome<RevisionLists> lists = co_await std::move(task);
+    if (!lists) co_return;
     assignProperty(this, m_references, std::move(lists->references), &GitChangesSession::referencesChanged);
     assignProperty(this, m_commits, std::move(lists->commits), &GitChangesSession::commitsChanged);
     // With a single commit (or none) "HEAD~1" names nothing.
@@ -241,23 +233,19 @@ QCoro::Task<> GitChangesSession::loadRevisions() {
 QCoro::Task<> GitChangesSession::compareRevisions() {
     if (!m_folder) co_return;
     RevisionPair pair{trimmedBlanks(m_fromRevision), trimmedBlanks(m_toRevision)};
-    const std::uint64_t generation = ++m_comparisonGeneration;
     m_comparisonRunning = true;
     updateLoading();
-    QPointer<GitChangesSession> self(this);
     auto compare = [folder = *m_folder, git = m_git, pair] {
         return GitClient::repository(folder, git).changes(pair.from, pair.to);
     };
-    auto task = currentResult<std::exception>(
-        this, TaskPriority::userInitiated, std::move(compare),
-        [this, generation] { return m_comparisonGeneration == generation; },
-        [this](const std::exception& error) {
+    auto task = m_comparison.run<std::exception>(
+        TaskPriority::userInitiated, std::move(compare), [this](const std::exception& error) {
             setRevisionResult({}, std::nullopt);
             assignProperty(this, m_revisionError, std::optional<std::string>(describe(error)),
                            &GitChangesSession::revisionErrorChanged);
         });
-    std::optional<std::vector<GitChange>> changes = co_await std::move(task);
-    if (!self || generation != m_comparisonGeneration) co_return;
+    RequestOutcome<std::vector<GitChange>> changes = co_await std::move(task);
+    if (changes.isDropped()) co_return;
     if (changes) {
         setRevisionResult(std::move(*changes), pair);
         setFromRevision(pair.from);

@@ -11,6 +11,7 @@
 #include <qcoro/qcorotask.h>
 #include <QObject>
 
+#include "app/base/latest_request.h"
 #include "app/requests/window_opener.h"
 #include "core/git/git_records.h"
 
@@ -161,10 +162,10 @@ private:
     std::vector<Row> m_revisionRows;
     std::optional<Path> m_git;
 
-    // One generation per kind of run; a run applies its result only while it is the newest.
-    std::uint64_t m_refreshGeneration = 0;
-    std::uint64_t m_revisionListGeneration = 0;
-    std::uint64_t m_comparisonGeneration = 0;
+    // One request per kind of run; a run applies its result only while it is the newest.
+    LatestRequest m_refresh{this};
+    LatestRequest m_revisionList{this};
+    LatestRequest m_comparison{this};
     bool m_refreshRunning = false;
     bool m_comparisonRunning = false;
 };

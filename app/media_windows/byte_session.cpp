@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include <QPointer>
-
 #include "app/base/assign_property.h"
-#include "app/base/run_in_background.h"
+#include "app/base/latest_request.h"
 #include "core/base/byte_count.h"
 #include "core/base/error.h"
 #include "core/base/locale_format.h"
@@ -105,26 +103,24 @@ std::optional<std::int64_t> ByteSession::listedIndex(std::int64_t row) const noe
 QCoro::Task<> ByteSession::load() {
     if (m_comparison || m_isLoading || !hasFiles()) co_return;
     m_isLoading = true;
-    QPointer<ByteSession> self(this);
-    std::shared_ptr<const HexComparison> loaded;
     std::optional<std::string> failure;
-    try {
-        auto task = runInBackground(TaskPriority::userInitiated, [left = *m_left, right = *m_right] {
+    auto task = m_loading.run<std::exception>(
+        TaskPriority::userInitiated,
+        [left = *m_left, right = *m_right] {
             return std::make_shared<const HexComparison>(HexComparison::load(left, right));
+        },
+        [&failure](const std::exception& error) {
+            const auto* described = dynamic_cast<const Error*>(&error);
+            failure = described ? described->description() : std::string(error.what());
         });
-        loaded = co_await std::move(task);
-    } catch (const Error& error) {
-        failure = error.description();
-    } catch (const std::exception& error) {
-        failure = error.what();
-    }
-    if (!self) co_return;
+    RequestOutcome<std::shared_ptr<const HexComparison>> loaded = co_await std::move(task);
+    if (loaded.isDropped()) co_return;
     m_isLoading = false;
     if (failure) {
         assignProperty(this, m_errorMessage, std::move(failure), &ByteSession::errorMessageChanged);
         co_return;
     }
-    m_comparison = std::move(loaded);
+    m_comparison = std::move(*loaded);
     emit comparisonChanged();
 }
 

@@ -9,6 +9,7 @@
 #include <qcoro/qcorotask.h>
 #include <QObject>
 
+#include "app/base/latest_request.h"
 #include "core/base/pane_side.h"
 #include "core/media/hex_comparison.h"
 
@@ -80,6 +81,7 @@ private:
     bool m_onlyDifferences = false;
     std::optional<std::int64_t> m_current;
     bool m_isLoading = false;
+    LatestRequest m_loading{this};
 };
 
 }  // namespace brindleaf

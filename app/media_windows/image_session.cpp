@@ -8,7 +8,6 @@
 #include <QImageReader>
 
 #include "app/base/assign_property.h"
-#include "app/base/run_in_background.h"
 #include "app/requests/window_opener.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/file_panels.h"
@@ -90,7 +89,7 @@ ImageSession::ImageSession(QObject* parent) : QObject(parent), m_loader(ImageCom
 
 ImageSession::~ImageSession() {
     // The running comparison finishes on its own; its result is dropped.
-    m_comparisonStop.request_stop();
+    m_comparisonRun.cancel();
 }
 
 void ImageSession::attach(QWidget* window) {
@@ -187,17 +186,18 @@ void ImageSession::setSideError(PaneSide side, std::optional<std::string> messag
 QCoro::Task<> ImageSession::open(Path url, PaneSide side, std::optional<QCoro::Task<>> earlier) {
     // Opening one side leaves the other side's failure standing.
     setSideError(side, std::nullopt);
-    const std::uint64_t ticket = ++m_openTickets[index(side)];
+    LatestRequest& opening = m_opens[index(side)];
+    const LatestRequest::Ticket ticket = opening.begin();
     QPointer<ImageSession> self(this);
     struct Loaded {
         ImageInfo info;
         QImage canvas;
         QImage srgbCanvas;
     };
-    std::optional<Loaded> loaded;
     std::optional<std::string> failure;
-    try {
-        auto task = runInBackground(TaskPriority::userInitiated, [loader = m_loader, url] {
+    auto task = opening.run<std::exception>(
+        ticket, TaskPriority::userInitiated,
+        [loader = m_loader, url] {
             auto [image, info] = loader(url);
             // Shown as the comparer works on it, in its stored values: an 8-bit image is converted in
             // place, so each side holds its pixels once. An image whose colours are stored apart from
@@ -208,14 +208,12 @@ QCoro::Task<> ImageSession::open(Path url, PaneSide side, std::optional<QCoro::T
                 ImageComparer::storeTheSameColours(space, srgb) ? QImage() : ImageComparer::canvasForm(image, srgb);
             QImage canvas = ImageComparer::canvasForm(std::move(image), space);
             return Loaded{std::move(info), std::move(canvas), std::move(srgbCanvas)};
-        });
-        loaded = co_await std::move(task);
-    } catch (const std::exception& error) {
-        failure = describe(error);
-    }
+        },
+        [&failure](const std::exception& error) { failure = describe(error); });
+    RequestOutcome<Loaded> loaded = co_await std::move(task);
     if (earlier) co_await std::move(*earlier);
-    // A later open of this side owns it now.
-    if (!self || m_openTickets[index(side)] != ticket) co_return;
+    // A later open of this side owns it now (also while the earlier side came in).
+    if (loaded.isDropped() || !self || !m_opens[index(side)].isCurrent(ticket)) co_return;
     if (failure) {
         setSideError(side, std::move(failure));
         co_return;
@@ -277,8 +275,7 @@ QCoro::Task<> ImageSession::openInOrder(std::vector<Path> urls) {
 }
 
 void ImageSession::compare() {
-    m_comparisonStop.request_stop();
-    m_comparisonStop = std::stop_source();
+    m_comparisonRun.cancel();
     setComparisonFailed(false);
     if (!left().image || !right().image) {
         setDifference(std::nullopt);
@@ -291,32 +288,26 @@ void ImageSession::compare() {
     auto canvas = [&](std::size_t i) {
         return storedAlike || m_srgbCanvases[i].isNull() ? *m_sides[i].image : m_srgbCanvases[i];
     };
-    (void)runComparison(canvas(0), canvas(1), m_tolerance, fileName(*left().url), fileName(*right().url),
-                        m_comparisonStop.get_token());
+    (void)runComparison(canvas(0), canvas(1), m_tolerance, fileName(*left().url), fileName(*right().url));
 }
 
 QCoro::Task<> ImageSession::runComparison(QImage left, QImage right, int tolerance, std::string leftName,
-                                          std::string rightName, std::stop_token token) {
-    QPointer<ImageSession> self(this);
-    std::optional<ImageDifference> result;
-    try {
-        auto task =
-            runInBackground(TaskPriority::userInitiated, token,
-                            [left = std::move(left), right = std::move(right), tolerance,
-                             leftName = std::move(leftName), rightName = std::move(rightName)] {
-                                // A run superseded while it waited for a thread costs nothing.
-                                checkCancellation();
-                                return ImageComparer::compareCanvases(left, right, tolerance, leftName, rightName);
-                            });
-        result = co_await std::move(task);
-    } catch (const CancellationError&) {
-        co_return;
-    } catch (const std::exception&) {
-    }
+                                          std::string rightName) {
+    // A failed comparison shows as failed, without a message.
+    auto task = m_comparisonRun.run<std::exception>(TaskPriority::userInitiated,
+                                                    [left = std::move(left), right = std::move(right), tolerance,
+                                                     leftName = std::move(leftName), rightName = std::move(rightName)] {
+                                                        // A run superseded while it waited for a thread costs nothing.
+                                                        checkCancellation();
+                                                        return ImageComparer::compareCanvases(left, right, tolerance,
+                                                                                              leftName, rightName);
+                                                    },
+                                                    {});
+    RequestOutcome<ImageDifference> result = co_await std::move(task);
     // A newer comparison owns the state now.
-    if (!self || token.stop_requested()) co_return;
+    if (result.isDropped()) co_return;
     setComparisonFailed(!result);
-    setDifference(std::move(result));
+    setDifference(std::move(result.value()));
     setComparing(false);
 }
 

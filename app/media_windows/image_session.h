@@ -15,6 +15,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include "app/base/latest_request.h"
 #include "app/shell/window_helpers.h"
 #include "core/base/pane_side.h"
 #include "core/media/image_comparer.h"
@@ -131,8 +132,7 @@ signals:
     void toleranceChanged();
 
 private:
-    QCoro::Task<> runComparison(QImage left, QImage right, int tolerance, std::string leftName, std::string rightName,
-                                std::stop_token token);
+    QCoro::Task<> runComparison(QImage left, QImage right, int tolerance, std::string leftName, std::string rightName);
     QCoro::Task<> openInOrder(std::vector<Path> urls);
     void setSide(PaneSide side, Side value);
     void setDifference(std::optional<ImageDifference> difference);
@@ -158,10 +158,10 @@ private:
     bool m_showsMetadata = false;
     bool m_metadataShowsOnlyDifferences = false;
     int m_tolerance = 0;
-    std::stop_source m_comparisonStop;
+    LatestRequest m_comparisonRun{this};
     std::int64_t m_comparisonsStarted = 0;
     // The latest open of each side; an older one that finishes later is dropped.
-    std::array<std::uint64_t, 2> m_openTickets{};
+    std::array<LatestRequest, 2> m_opens{LatestRequest(this), LatestRequest(this)};
     Loader m_loader;
     QPointer<WindowCloseGuard> m_windowGuard;  // owned by the window
 };

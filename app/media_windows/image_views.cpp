@@ -7,13 +7,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/base/run_in_background.h"
+#include "app/base/latest_request.h"
 #include "app/media_windows/media_window_parts.h"
 #include "app/shell/symbol_images.h"
 #include "app/ui/empty_state_view.h"
@@ -44,7 +43,7 @@ FileDropTarget* imageDropTarget(QWidget* widget, ImageSession& session, PaneSide
 }  // namespace
 
 ScaledImage::~ScaledImage() {
-    m_pendingStop.request_stop();
+    m_scaling.cancel();
 }
 
 const QImage* ScaledImage::at(const QImage& image, QSize size) {
@@ -54,9 +53,8 @@ const QImage* ScaledImage::at(const QImage& image, QSize size) {
     if (key == m_key && m_scaled.size() == size) return &m_scaled;
     if (size.isEmpty() || size == image.size() ||
         static_cast<qint64>(image.width()) * image.height() <= kScaledWhilePainting) {
-        m_pendingStop.request_stop();
+        m_scaling.cancel();
         m_pendingKey = 0;
-        ++m_generation;
         m_key = key;
         if (size.isEmpty()) {
             m_scaled = QImage();
@@ -68,32 +66,27 @@ const QImage* ScaledImage::at(const QImage& image, QSize size) {
         return m_scaled.isNull() ? nullptr : &m_scaled;
     }
     if (key != m_pendingKey || size != m_pendingSize) {
-        m_pendingStop.request_stop();
-        m_pendingStop = std::stop_source();
         m_pendingKey = key;
         m_pendingSize = size;
-        (void)scale(image, size, ++m_generation, m_pendingStop.get_token());
+        (void)scale(image, size);
     }
     return key == m_key && !m_scaled.isNull() ? &m_scaled : nullptr;
 }
 
-QCoro::Task<> ScaledImage::scale(QImage image, QSize size, std::uint64_t generation, std::stop_token token) {
-    QPointer<QWidget> view(m_view);
+QCoro::Task<> ScaledImage::scale(QImage image, QSize size) {
     const qint64 key = image.cacheKey();
-    QImage scaled;
-    try {
-        auto task = runInBackground(TaskPriority::userInitiated, std::move(token), [image = std::move(image), size] {
-            checkCancellation();
-            return image.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        });
-        scaled = co_await std::move(task);
-    } catch (const CancellationError&) {
-        co_return;
-    }
+    QWidget* view = m_view;
+    auto task = m_scaling.run(TaskPriority::userInitiated,
+                              [image = std::move(image), size] {
+                                  checkCancellation();
+                                  return image.scaled(size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+                              },
+                              {});
+    RequestOutcome<QImage> scaled = co_await std::move(task);
     // The view, and this member of it, are gone, or a newer copy was asked for.
-    if (!view || generation != m_generation) co_return;
+    if (!scaled) co_return;
     m_key = key;
-    m_scaled = std::move(scaled);
+    m_scaled = std::move(*scaled);
     m_pendingKey = 0;
     view->update();
 }

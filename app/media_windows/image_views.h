@@ -1,12 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <stop_token>
 
 #include <qcoro/qcorotask.h>
 #include <QImage>
 #include <QWidget>
 
+#include "app/base/latest_request.h"
 #include "app/media_windows/image_placement.h"
 #include "app/media_windows/image_session.h"
 
@@ -25,7 +25,7 @@ class FileDropTarget;
 // repainted when the copy arrives.
 class ScaledImage {
 public:
-    explicit ScaledImage(QWidget* view) : m_view(view) {}
+    explicit ScaledImage(QWidget* view) : m_view(view), m_scaling(view) {}
     ScaledImage(const ScaledImage&) = delete;
     ScaledImage& operator=(const ScaledImage&) = delete;
     ~ScaledImage();
@@ -39,7 +39,7 @@ public:
     static constexpr qint64 kScaledWhilePainting = 4'000'000;
 
 private:
-    QCoro::Task<> scale(QImage image, QSize size, std::uint64_t generation, std::stop_token token);
+    QCoro::Task<> scale(QImage image, QSize size);
 
     QWidget* m_view;
     qint64 m_key = 0;
@@ -47,8 +47,7 @@ private:
     // The copy being made, if any; a newer request supersedes it.
     qint64 m_pendingKey = 0;
     QSize m_pendingSize;
-    std::uint64_t m_generation = 0;
-    std::stop_source m_pendingStop;
+    LatestRequest m_scaling;
 };
 
 // The strip above one side: badge, file name, image facts and the choose button; a drop target.

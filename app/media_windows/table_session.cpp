@@ -9,13 +9,13 @@
 #include <QMimeDatabase>
 
 #include "app/base/assign_property.h"
-#include "app/base/run_in_background.h"
+#include "app/base/latest_request.h"
 #include "app/base/system_beep.h"
 #include "app/requests/window_opener.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/file_panels.h"
 #include "app/shell/recent_items.h"
-#include "core/base/cancellation.h"
+#include "app/requests/window_opener.h"
 #include "core/base/error.h"
 #include "core/base/unicode.h"
 #include "core/text/line_ending.h"
@@ -86,7 +86,7 @@ std::optional<DataTable> TableSession::Side::table(bool hasHeader) const {
 TableSession::TableSession(QObject* parent) : QObject(parent), m_comparer(TableComparer::compare) {}
 
 TableSession::~TableSession() {
-    m_comparisonStop.request_stop();
+    m_comparisonRun.cancel();
 }
 
 void TableSession::attach(QWidget* window) {
@@ -244,13 +244,14 @@ std::int64_t TableSession::initialSheet(const Workbook& workbook, const Side& ot
 }
 
 QCoro::Task<> TableSession::open(Path url, PaneSide side, std::optional<QCoro::Task<>> earlier) {
-    const std::uint64_t ticket = ++m_openTickets[index(side)];
+    LatestRequest& opening = m_opens[index(side)];
+    const LatestRequest::Ticket ticket = opening.begin();
     QPointer<TableSession> self(this);
     const bool isWorkbook = Workbook::isWorkbook(url);
-    std::optional<ReadOutcome> outcome;
     std::optional<std::string> failure;
-    try {
-        auto task = runInBackground(TaskPriority::userInitiated, [url, isWorkbook, gate = m_readGate] {
+    auto task = opening.run<std::exception>(
+        ticket, TaskPriority::userInitiated,
+        [url, isWorkbook, gate = m_readGate] {
             if (gate) gate(url);
             ReadOutcome read;
             if (isWorkbook) {
@@ -265,14 +266,12 @@ QCoro::Task<> TableSession::open(Path url, PaneSide side, std::optional<QCoro::T
             }
             read.side = Side{.url = url, .records = splitRecords(loaded.content.text()->text), .workbook = nullptr};
             return read;
-        });
-        outcome = co_await std::move(task);
-    } catch (const std::exception& error) {
-        failure = describe(error);
-    }
+        },
+        [&failure](const std::exception& error) { failure = describe(error); });
+    RequestOutcome<ReadOutcome> outcome = co_await std::move(task);
     if (earlier) co_await std::move(*earlier);
-    // A later open or paste of this side owns it now.
-    if (!self || m_openTickets[index(side)] != ticket) co_return;
+    // A later open or paste of this side owns it now (also while the earlier side came in).
+    if (outcome.isDropped() || !self || !m_opens[index(side)].isCurrent(ticket)) co_return;
     if (failure || outcome->binaryMessage) {
         setSideError(side, failure ? std::move(failure) : std::move(outcome->binaryMessage));
         co_return;
@@ -300,16 +299,17 @@ QCoro::Task<> TableSession::paste(std::optional<std::u16string> text, PaneSide s
         beep();
         co_return;
     }
-    const std::uint64_t ticket = ++m_openTickets[index(side)];
-    QPointer<TableSession> self(this);
     // Measured, normalised and split in the background: a pasted table may be as large as a file.
-    auto task = runInBackground(TaskPriority::userInitiated,
-                                [text = std::move(*text)]() mutable -> std::shared_ptr<const TableRecords> {
-                                    if (utf8Length(text) > kSizeLimit) return nullptr;
-                                    return splitRecords(LineEndingConverter::normalize(std::move(text)));
-                                });
-    std::shared_ptr<const TableRecords> records = co_await std::move(task);
-    if (!self || m_openTickets[index(side)] != ticket) co_return;
+    // Nothing in it fails with a message; anything else passes through.
+    auto task = m_opens[index(side)].run(TaskPriority::userInitiated,
+                                         [text = std::move(*text)]() mutable -> std::shared_ptr<const TableRecords> {
+                                             if (utf8Length(text) > kSizeLimit) return nullptr;
+                                             return splitRecords(LineEndingConverter::normalize(std::move(text)));
+                                         },
+                                         {});
+    RequestOutcome<std::shared_ptr<const TableRecords>> pasted = co_await std::move(task);
+    if (!pasted) co_return;
+    std::shared_ptr<const TableRecords> records = std::move(*pasted);
     if (!records) {
         setSideError(side, "The pasted table is too large (more than 64 MiB).");
         co_return;
@@ -371,8 +371,7 @@ void TableSession::selectSheet(std::int64_t sheet, PaneSide side) {
 }
 
 void TableSession::compare() {
-    m_comparisonStop.request_stop();
-    m_comparisonStop = std::stop_source();
+    m_comparisonRun.cancel();
     setComparisonFailed(false);
     if (!left().hasContent() || !right().hasContent()) {
         m_comparedTables = {};
@@ -382,34 +381,29 @@ void TableSession::compare() {
     }
     ++m_comparisonsStarted;
     setComparing(true);
-    (void)runComparison(left(), right(), m_hasHeader,
-                        TableComparer::Options{
-                            .keyColumns = m_keyColumns, .ignoreCase = m_ignoreCase, .trimWhitespace = m_trimWhitespace},
-                        m_comparisonStop.get_token());
+    (void)runComparison(
+        left(), right(), m_hasHeader,
+        TableComparer::Options{
+            .keyColumns = m_keyColumns, .ignoreCase = m_ignoreCase, .trimWhitespace = m_trimWhitespace});
 }
 
-QCoro::Task<> TableSession::runComparison(Side left, Side right, bool hasHeader, TableComparer::Options options,
-                                          std::stop_token token) {
-    QPointer<TableSession> self(this);
-    std::optional<Compared> result;
-    try {
-        auto task =
-            runInBackground(TaskPriority::userInitiated, token,
-                            [left = std::move(left), right = std::move(right), hasHeader, options = std::move(options),
-                             comparer = m_comparer]() -> std::optional<Compared> {
-                                std::optional<DataTable> leftTable = left.table(hasHeader);
-                                std::optional<DataTable> rightTable = right.table(hasHeader);
-                                if (!leftTable || !rightTable) return std::nullopt;
-                                TableComparer::TableComparison comparison = comparer(*leftTable, *rightTable, options);
-                                return Compared{std::move(*leftTable), std::move(*rightTable), std::move(comparison)};
-                            });
-        result = co_await std::move(task);
-    } catch (const CancellationError&) {
-        co_return;
-    } catch (const std::exception&) {
-    }
+QCoro::Task<> TableSession::runComparison(Side left, Side right, bool hasHeader, TableComparer::Options options) {
+    // A failed comparison shows as failed, without a message.
+    auto task = m_comparisonRun.run<std::exception>(
+        TaskPriority::userInitiated,
+        [left = std::move(left), right = std::move(right), hasHeader, options = std::move(options),
+         comparer = m_comparer]() -> std::optional<Compared> {
+            std::optional<DataTable> leftTable = left.table(hasHeader);
+            std::optional<DataTable> rightTable = right.table(hasHeader);
+            if (!leftTable || !rightTable) return std::nullopt;
+            TableComparer::TableComparison comparison = comparer(*leftTable, *rightTable, options);
+            return Compared{std::move(*leftTable), std::move(*rightTable), std::move(comparison)};
+        },
+        {});
+    RequestOutcome<std::optional<Compared>> outcome = co_await std::move(task);
     // A newer comparison owns the state now.
-    if (!self || token.stop_requested()) co_return;
+    if (outcome.isDropped()) co_return;
+    std::optional<Compared> result = outcome ? std::move(*outcome) : std::nullopt;
     std::optional<TableComparer::TableComparison> comparison;
     std::array<std::optional<DataTable>, 2> tables;
     if (result) {

@@ -14,6 +14,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include "app/base/latest_request.h"
 #include "app/shell/window_helpers.h"
 #include "core/base/pane_side.h"
 #include "core/media/data_table.h"
@@ -142,8 +143,7 @@ private:
         DataTable right;
         TableComparer::TableComparison comparison;
     };
-    QCoro::Task<> runComparison(Side left, Side right, bool hasHeader, TableComparer::Options options,
-                                std::stop_token token);
+    QCoro::Task<> runComparison(Side left, Side right, bool hasHeader, TableComparer::Options options);
     QCoro::Task<> openInOrder(std::vector<Path> urls);
     void storeSide(PaneSide side, Side value);
     void setSide(PaneSide side, Side value);
@@ -165,10 +165,10 @@ private:
     bool m_ignoreCase = false;
     bool m_trimWhitespace = true;
     bool m_showsOnlyDifferences = false;
-    std::stop_source m_comparisonStop;
+    LatestRequest m_comparisonRun{this};
     std::int64_t m_comparisonsStarted = 0;
     // The latest open or paste of each side; an older one that finishes later is dropped.
-    std::array<std::uint64_t, 2> m_openTickets{};
+    std::array<LatestRequest, 2> m_opens{LatestRequest(this), LatestRequest(this)};
     std::function<void()> m_beeper;
     ReadGate m_readGate;
     Comparer m_comparer;

@@ -64,7 +64,7 @@ MergeEditorController::MergeEditorController(const EditorMetrics& metrics, QObje
 }
 
 MergeEditorController::~MergeEditorController() {
-    m_measureStop.request_stop();
+    m_measuring.cancel();
     // The window hosts the view but the controller owns it; the steps refer to the result's text.
     m_undoStack.clear();
     if (m_view) m_view->setHooks(nullptr);
@@ -104,14 +104,12 @@ void MergeEditorController::textReset() {
     m_currentMatch.reset();
     m_indicator.reset();
     m_indicatorTimer.stop();
-    m_measureStop.request_stop();
-    m_measureStop = std::stop_source();
-    ++m_measureGeneration;
+    m_measuring.cancel();
     m_widestColumns = 0;
     const PaneText& text = m_result->text();
     m_isMeasuring = static_cast<std::size_t>(text.size()) >= kBackgroundMeasureLength;
     if (m_isMeasuring) {
-        measure(this, text.shared(), text.lines(), m_metrics, m_measureGeneration, m_measureStop.get_token());
+        (void)measure(text.shared(), text.lines(), m_metrics);
     } else {
         m_widestColumns = TextMeasuring::measure(text.view(), text.lines(), m_metrics).widestColumns;
     }
@@ -123,19 +121,19 @@ void MergeEditorController::textReset() {
     redraw();
 }
 
-QCoro::Task<> MergeEditorController::measure(QPointer<MergeEditorController> editor, SharedText text, LineIndex lines,
-                                             EditorMetrics metrics, std::uint64_t generation, std::stop_token token) {
-    std::optional<TextMeasures> measured =
-        co_await TextMeasuring::inBackground(std::move(text), std::move(lines), std::move(metrics), token);
-    if (!editor || token.stop_requested() || editor->m_measureGeneration != generation) co_return;
+QCoro::Task<> MergeEditorController::measure(SharedText text, LineIndex lines, EditorMetrics metrics) {
+    auto measuring = TextMeasuring::inBackground(m_measuring, std::move(text), std::move(lines), std::move(metrics));
+    RequestOutcome<TextMeasures> measured = co_await std::move(measuring);
+    // The controller is gone, or a newer text is being measured.
+    if (measured.isDropped()) co_return;
     if (measured) {
-        editor->m_layout->adoptMeasures(std::move(measured->longLines));
-        editor->m_widestColumns = std::max(editor->m_widestColumns, measured->widestColumns);
+        m_layout->adoptMeasures(std::move(measured->longLines));
+        m_widestColumns = std::max(m_widestColumns, measured->widestColumns);
     }
-    editor->m_isMeasuring = false;
-    editor->updateEditability();
-    editor->updateDocumentSize();
-    editor->redraw();
+    m_isMeasuring = false;
+    updateEditability();
+    updateDocumentSize();
+    redraw();
 }
 
 void MergeEditorController::updateEditability() {

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#include "app/base/latest_request.h"
 #include "app/editor/pane_text_layout.h"
 #include "app/editor/pane_text_view.h"
 #include "app/editor/pane_text_view_hooks.h"
@@ -100,8 +101,7 @@ private:
     void widenTo(int firstLine, int lastLine);
     void updateDocumentSize();
     void updateEditability();
-    static QCoro::Task<> measure(QPointer<MergeEditorController> editor, SharedText text, LineIndex lines,
-                                 EditorMetrics metrics, std::uint64_t generation, std::stop_token token);
+    QCoro::Task<> measure(SharedText text, LineIndex lines, EditorMetrics metrics);
     void redraw();
 
     EditorMetrics m_metrics;
@@ -119,8 +119,7 @@ private:
     std::int64_t m_widestColumns = 0;
     // A long text's lines being measured in the background.
     bool m_isMeasuring = false;
-    std::uint64_t m_measureGeneration = 0;
-    std::stop_source m_measureStop;
+    LatestRequest m_measuring{this};
 };
 
 }  // namespace brindleaf

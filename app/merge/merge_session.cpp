@@ -13,7 +13,7 @@
 #include <QTimer>
 
 #include "app/base/assign_property.h"
-#include "app/base/run_in_background.h"
+#include "app/base/latest_request.h"
 #include "app/base/system_beep.h"
 #include "app/comparison/comparison_search.h"
 #include "app/merge/merge_error.h"
@@ -269,29 +269,18 @@ void MergeSession::setLoading(bool loading) {
 }
 
 template <class Work>
-QCoro::Task<std::optional<std::invoke_result_t<Work&>>> MergeSession::loadInBackground(std::uint64_t generation,
-                                                                                       Work work) {
-    QPointer<MergeSession> self(this);
-    std::optional<std::invoke_result_t<Work&>> loaded;
-    std::exception_ptr failure;
-    try {
-        auto task = runInBackground(TaskPriority::userInitiated, std::move(work));
-        loaded = co_await std::move(task);
-    } catch (const CancellationError&) {
-        co_return std::nullopt;
-    } catch (...) {
-        failure = std::current_exception();
-    }
+QCoro::Task<std::optional<std::invoke_result_t<Work&>>> MergeSession::loadInBackground(Work work) {
+    auto task = m_loading.run<std::exception>(TaskPriority::userInitiated, std::move(work), {});
+    RequestOutcome<std::invoke_result_t<Work&>> loaded = co_await std::move(task);
     // A newer load took over: it reports, and this one changes nothing.
-    if (!self || generation != m_loadGeneration) co_return std::nullopt;
+    if (loaded.isDropped()) co_return std::nullopt;
     setLoading(false);
-    if (failure) std::rethrow_exception(failure);
-    co_return loaded;
+    if (loaded.failure()) std::rethrow_exception(loaded.failure());
+    co_return std::move(loaded.value());
 }
 
 QCoro::Task<> MergeSession::start(std::optional<MergeInput> base, MergeInput left, MergeInput right,
                                   std::optional<Path> output) {
-    const std::uint64_t generation = ++m_loadGeneration;
     setLoading(true);
     ConflictLabels labels{.left = label(left, "left"), .base = label(base, "base"), .right = label(right, "right")};
     auto work = [base, left, right, output, labels] {
@@ -311,7 +300,7 @@ QCoro::Task<> MergeSession::start(std::optional<MergeInput> base, MergeInput lef
                            .lineEnding = outputFile.lineEnding.value_or(leftText.lineEnding),
                            .output = std::move(outputFile)};
     };
-    std::optional<LoadedMerge> loaded = co_await loadInBackground(generation, std::move(work));
+    std::optional<LoadedMerge> loaded = co_await loadInBackground(std::move(work));
     if (!loaded) co_return;
 
     // Every step succeeded: the state changes all at once.
@@ -347,7 +336,6 @@ QCoro::Task<> MergeSession::start(std::optional<MergeInput> base, MergeInput lef
 }
 
 QCoro::Task<> MergeSession::resolveConflicts(Path url) {
-    const std::uint64_t generation = ++m_loadGeneration;
     setLoading(true);
     auto work = [url] {
         LoadedFile loaded = TextFileLoader::load(url, kSizeLimit, std::nullopt);
@@ -357,8 +345,7 @@ QCoro::Task<> MergeSession::resolveConflicts(Path url) {
         LineIndex lines(text.text);
         return std::tuple(std::move(text), snapshot, std::move(lines));
     };
-    std::optional<std::tuple<InputText, FileSnapshot, LineIndex>> loaded =
-        co_await loadInBackground(generation, std::move(work));
+    std::optional<std::tuple<InputText, FileSnapshot, LineIndex>> loaded = co_await loadInBackground(std::move(work));
     if (!loaded) co_return;
 
     assignProperty(this, m_outputURL, std::optional<Path>(url), &MergeSession::outputURLChanged);

@@ -13,6 +13,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include "app/base/latest_request.h"
 #include "app/base/searchable_session.h"
 #include "app/files/side_file.h"
 #include "app/merge/merge_result.h"
@@ -194,7 +195,7 @@ private:
     // Runs a load's work in the background. None when it was cancelled, the session went or a
     // newer load took over (that one reports); otherwise loading ends and a failure is thrown.
     template <class Work>
-    QCoro::Task<std::optional<std::invoke_result_t<Work&>>> loadInBackground(std::uint64_t generation, Work work);
+    QCoro::Task<std::optional<std::invoke_result_t<Work&>>> loadInBackground(Work work);
     void finishLoading();
     void textDidChange();
     // A change of the session's own through the editor (one undo step), reported once complete.
@@ -243,8 +244,8 @@ private:
     std::optional<std::u16string> m_savedText;
     Confirm m_confirm;
     std::function<void()> m_beep;
-    // Each load takes the next number; a load that finds a newer one when it returns is dropped.
-    std::uint64_t m_loadGeneration = 0;
+    // A load that finds a newer one when it returns is dropped.
+    LatestRequest m_loading{this};
     bool m_isSaving = false;
     SideFile m_outputFile;
 };

@@ -203,14 +203,15 @@ QCoro::Task<> PatchSession::open(Path patchFile, std::optional<Path> base) {
     QPointer<PatchSession> self(this);
     setErrorMessage(std::nullopt);
     setResult(std::nullopt, false);
-    const std::uint64_t ticket = ++m_openTicket;
+    // A newer opening has the last word.
+    const LatestRequest::Ticket ticket = m_opening.begin();
 
     // Parsing a large patch takes as long as reading it, so both run in the background.
     struct Read {
         std::shared_ptr<const Patch> patch;  // none for a binary file
     };
-    auto reading = currentResult<std::exception>(
-        this, TaskPriority::userInitiated,
+    auto reading = m_opening.run<std::exception>(
+        ticket, TaskPriority::userInitiated,
         [patchFile] {
             // The patch's own line ends are kept: a carriage return on a line is part of the change.
             const TextFileLoader::FileBytes bytes = TextFileLoader::readBytes(patchFile, kSizeLimit);
@@ -220,10 +221,8 @@ QCoro::Task<> PatchSession::open(Path patchFile, std::optional<Path> base) {
             return Read{std::make_shared<const Patch>(
                 withNamesAsBytes(Patch::parse(std::u16string_view(text->text)), text->encoding))};
         },
-        // A newer opening has the last word.
-        [this, ticket] { return ticket == m_openTicket; },
         [this](const std::exception& error) { setErrorMessage(failureText(error)); });
-    std::optional<Read> read = co_await std::move(reading);
+    RequestOutcome<Read> read = co_await std::move(reading);
     if (!read) co_return;
     const std::string name = patchFile.filename().string();
     if (!read->patch) {
@@ -256,10 +255,14 @@ QCoro::Task<> PatchSession::open(Path patchFile, std::optional<Path> base) {
     const std::shared_ptr<const Patch> patch = m_patch;
     std::optional<Path> folder = base;
     if (!folder) {
-        auto guessing = likelyBase(patch, patchFile.parent_path());
-        folder = co_await std::move(guessing);
+        // No guess (git failing too) leaves the choice to the user.
+        auto guessing = m_opening.run<std::exception>(
+            ticket, TaskPriority::userInitiated,
+            [patch, near = patchFile.parent_path()] { return guessBase(*patch, near); }, {});
+        RequestOutcome<std::optional<Path>> guessed = co_await std::move(guessing);
+        if (guessed.isDropped()) co_return;
+        if (guessed) folder = std::move(*guessed);
     }
-    if (!self || ticket != m_openTicket) co_return;
     if (!folder) {
         // Nothing tells where the paths start: the user chooses, rather than a guess writing files
         // in the wrong place.
@@ -278,15 +281,7 @@ QCoro::Task<> PatchSession::open(Path patchFile, std::optional<Path> base) {
 
 QCoro::Task<std::optional<PatchSession::Path>> PatchSession::likelyBase(std::shared_ptr<const Patch> patch, Path near) {
     try {
-        auto guessing = runInBackground(TaskPriority::userInitiated, [patch, near] {
-            std::optional<Path> top;
-            try {
-                top = GitClient::repository(near).repositoryRoot;
-            } catch (const std::exception&) {
-                // No git, or not a working copy: the patch's folder alone.
-            }
-            return PatchPlanner::likelyBase(*patch, near, top);
-        });
+        auto guessing = runInBackground(TaskPriority::userInitiated, [patch, near] { return guessBase(*patch, near); });
         std::optional<Path> best = co_await std::move(guessing);
         co_return best;
     } catch (const std::exception&) {
@@ -294,8 +289,17 @@ QCoro::Task<std::optional<PatchSession::Path>> PatchSession::likelyBase(std::sha
     }
 }
 
+std::optional<PatchSession::Path> PatchSession::guessBase(const Patch& patch, const Path& near) {
+    std::optional<Path> top;
+    try {
+        top = GitClient::repository(near).repositoryRoot;
+    } catch (const std::exception&) {
+        // No git, or not a working copy: the patch's folder alone.
+    }
+    return PatchPlanner::likelyBase(patch, near, top);
+}
+
 QCoro::Task<> PatchSession::setBase(Path folder) {
-    QPointer<PatchSession> self(this);
     m_noFolderFound = false;
     assignProperty(this, m_base, std::optional<Path>(folder), &PatchSession::baseChanged);
     if (!m_patch) {
@@ -304,13 +308,12 @@ QCoro::Task<> PatchSession::setBase(Path folder) {
         co_return;
     }
     const std::shared_ptr<const Patch> patch = m_patch;
-    auto detecting = currentResult<std::exception>(
-        this, TaskPriority::userInitiated, [patch, folder] { return PatchPlanner::detectStripLevel(*patch, folder); },
-        [] { return true; }, [](const std::exception&) {});
-    const std::optional<int> found = co_await std::move(detecting);
-    if (!self) co_return;
+    auto detecting = m_stripDetection.run<std::exception>(
+        TaskPriority::userInitiated, [patch, folder] { return PatchPlanner::detectStripLevel(*patch, folder); }, {});
+    RequestOutcome<int> found = co_await std::move(detecting);
+    if (found.isDropped()) co_return;
     // After a failure the current level stands.
-    const int detected = found.value_or(m_stripLevel);
+    const int detected = found.value().value_or(m_stripLevel);
     if (detected == m_stripLevel) {
         auto planning = plan();
         co_await std::move(planning);
@@ -325,22 +328,19 @@ QCoro::Task<> PatchSession::setBase(Path folder) {
 QCoro::Task<> PatchSession::plan() {
     const std::optional<PlanKey> key = currentKey();
     if (!key) co_return;
-    QPointer<PatchSession> self(this);
-    const std::uint64_t run = ++m_planRun;
     m_newestPlanRunning = true;
     updateWorking();
 
     std::optional<std::string> failure;
-    auto planning = currentResult<std::exception>(
-        this, TaskPriority::userInitiated,
+    auto planning = m_planning.run<std::exception>(
+        TaskPriority::userInitiated,
         [patch = m_patch, key = *key, planner = m_planner] {
             return planner(*patch, key.base, key.strip, key.reverse);
         },
-        [this, run] { return run == m_planRun; },
         [&failure](const std::exception& error) { failure = failureText(error); });
-    std::optional<std::vector<PatchFilePlan>> plans = co_await std::move(planning);
+    RequestOutcome<std::vector<PatchFilePlan>> plans = co_await std::move(planning);
     // A newer run replaces this one's result, and keeps the session busy until it ends.
-    if (!self || run != m_planRun) co_return;
+    if (plans.isDropped()) co_return;
     m_newestPlanRunning = false;
     if (currentKey() == key) {
         m_plansKey = key;
@@ -472,7 +472,7 @@ QCoro::Task<> PatchSession::confirmAndApply() {
     QPointer<PatchSession> self(this);
     // What is confirmed is what is applied: these plans, from this run.
     std::vector<PatchFilePlan> plans = applicable();
-    const std::uint64_t run = m_planRun;
+    const std::uint64_t run = m_planning.generation();
     Confirmation question = confirmation(m_plans, m_base, m_plansKey->reverse);
     auto asking = Alerts::shared().choose(window(), question.message, question.information, question.buttons,
                                           question.destructiveIndex);
@@ -483,13 +483,14 @@ QCoro::Task<> PatchSession::confirmAndApply() {
 }
 
 QCoro::Task<> PatchSession::apply() {
-    auto applying = apply(applicable(), m_planRun);
+    auto applying = apply(applicable(), m_planning.generation());
     co_await std::move(applying);
 }
 
 QCoro::Task<> PatchSession::apply(std::vector<PatchFilePlan> plans, std::uint64_t planRun) {
     // Plans from a run that a newer one replaced (or is replacing) no longer say what is on disk.
-    if (plans.empty() || planRun != m_planRun || m_newestPlanRunning || m_applyRuns > 0 || !plansAreCurrent()) {
+    if (plans.empty() || planRun != m_planning.generation() || m_newestPlanRunning || m_applyRuns > 0 ||
+        !plansAreCurrent()) {
         beep();
         co_return;
     }

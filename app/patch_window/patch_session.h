@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QPointer>
 
+#include "app/base/latest_request.h"
 #include "app/base/trash.h"
 #include "app/requests/window_opener.h"
 #include "app/shell/session_registries.h"
@@ -95,6 +96,8 @@ public:
     // Git working copy holding it when that holds as many of the patch's existing files or more.
     // None when neither holds any: then the user chooses.
     static QCoro::Task<std::optional<Path>> likelyBase(std::shared_ptr<const Patch> patch, Path near);
+    // The same, blocking: background work.
+    static std::optional<Path> guessBase(const Patch& patch, const Path& near);
     // Makes `folder` the base, detects the strip level there and plans.
     QCoro::Task<> setBase(Path folder);
     // Checks every file of the patch again.
@@ -170,11 +173,13 @@ private:
     // The last opening found no folder holding the patch's files.
     bool m_noFolderFound = false;
 
-    // Every published patch, opening and planning run takes the next number; a result applies only
-    // while its number is the newest.
+    // Every published patch takes the next number; an opening, planning or detection applies its
+    // result only while it is the newest of its kind.
     std::uint64_t m_patchGeneration = 0;
-    std::uint64_t m_openTicket = 0;
-    std::uint64_t m_planRun = 0;
+    LatestRequest m_opening{this};
+    LatestRequest m_planning{this};
+    // The base folder's strip level, found again for every folder chosen.
+    LatestRequest m_stripDetection{this};
     bool m_newestPlanRunning = false;
     std::optional<PlanKey> m_plansKey;
     int m_applyRuns = 0;

@@ -4,7 +4,6 @@
 
 #include <qcoro/qcorotimer.h>
 #include <QApplication>
-#include <QThreadPool>
 
 #include "app/shell/alerts.h"
 #include "app/shell/app_appearance.h"
@@ -29,7 +28,8 @@ void AppDelegate::applicationDidFinishLaunching() {
     AppAppearances::followSystemScheme();
     Updater::shared();
     ActivationHistory::shared().install();
-    QThreadPool::globalInstance()->start([] { removeStaleArchives(); }, /*priority=*/-1);
+    // Behind everything the user asked for; nothing to show when it ends.
+    (void)m_staleArchiveCleanup.run(TaskPriority::background, [] { removeStaleArchives(); }, {});
     connect(&AppDefaults::shared(), &AppDefaults::changed, this, [] { AppAppearances::applySaved(); });
     connect(&WindowManager::shared(), &WindowManager::lastWindowClosed, this, [this] { requestQuit(); });
 }

@@ -6,6 +6,8 @@
 #include <qcoro/qcorotask.h>
 #include <QObject>
 
+#include "app/base/latest_request.h"
+
 namespace brindleaf {
 
 // Process-wide start-up and ending of the windowed application: the services set up at launch, the
@@ -42,6 +44,7 @@ signals:
 private:
     bool m_asking = false;
     std::function<void()> m_quit;
+    LatestRequest m_staleArchiveCleanup{this};
 };
 
 }  // namespace brindleaf
