@@ -458,6 +458,12 @@ std::vector<NamedPair> pairNames(const WalkListing& left, const WalkListing& rig
     return pairs;
 }
 
+// The names of a level's two folders, each listed (or absent).
+struct LevelNames {
+    ListedNames left;
+    ListedNames right;
+};
+
 struct Walk {
     const FolderComparisonOptions& options;
     FolderComparisonProgress& progress;
@@ -472,6 +478,24 @@ struct Walk {
     // Fills in `node`, whose relative path is set. `folders` are the level's two folders.
     void compareItem(const NamedPair& pair, const std::string& rightPath, const AncestorSet& ancestors,
                      const std::optional<fs::path> (&folders)[2], FolderComparisonNode& node) const;
+
+    // The jobs of one level, in the order `compareFolders` does them.
+    AncestorSet ancestorsBelow(const AncestorSet& inherited, const std::optional<fs::path>& left,
+                               const std::optional<fs::path>& right) const;
+    LevelNames listLevel(const std::optional<fs::path>& left, const std::optional<fs::path>& right) const;
+    // The entries of both sides; names only counted are dropped from `names` (`unlisted` then set).
+    std::pair<WalkListing, WalkListing> describeLevel(LevelNames& names, const std::optional<fs::path>& left,
+                                                      const std::optional<fs::path>& right,
+                                                      const AncestorSet& ancestors, bool& unlisted) const;
+    void dropRuleMatches(std::vector<NamedPair>& pairs, const std::string& relativePath) const;
+    // The positions of `pairs` in the order their nodes take; pairs only counted are dropped.
+    std::vector<std::size_t> orderPairs(std::vector<NamedPair>& pairs, bool bothSides, bool& unlisted) const;
+    // Judges every pair, the node of `order[position]` going to `nodes[position]` for positions
+    // below `nodes.size()`; the others are counted. True when one of those counted is a difference.
+    bool judgePairs(const std::vector<NamedPair>& pairs, const std::vector<std::size_t>& order,
+                    std::vector<FolderComparisonNode>& nodes, const std::string& relativePath,
+                    const std::string& rightRelativePath, const AncestorSet& ancestors,
+                    const std::optional<fs::path> (&folders)[2]) const;
 
     // Whether judging the pair reads from the disk: a folder is listed, two files may be read.
     bool reads(const NamedPair& pair) const {
@@ -502,98 +526,19 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
                                                        const std::string& rightRelativePath,
                                                        const AncestorSet& inherited, bool& unlisted) const {
     checkCancellation();
-    AncestorSet ancestors = inherited;
-    if (options.followsSymbolicLinks) {
-        for (const auto& side : {left, right}) {
-            if (!side) continue;
-            if (std::optional<fs::path> real = resolved(*side)) ancestors.insert(real->string());
-        }
-    }
-    ListedNames leftNames;
-    ListedNames rightNames;
-    if (left && right) {
-        // A failure is told as when the sides are listed in turn: the left side's first.
-        auto leftOpened = openFolder(*left);
-        if (auto* error = std::get_if<ListingError>(&leftOpened)) throw FolderUnreadable(error->message);
-        leftNames = std::move(std::get<ListedNames>(leftOpened));
-        auto rightOpened = openFolder(*right);
-        auto* rightOpen = std::get_if<ListedNames>(&rightOpened);
-        std::optional<ListingError> errors[2];
-        const bool wide =
-            rightOpen && std::min(leftNames.folderBytes, rightOpen->folderBytes) >= kFolderBytesListedApart;
-        SlicedWork::run(2, 1, wide ? 1 : 2, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t index = begin; index < end; ++index) {
-                if (index == 0) {
-                    errors[0] = readNames(leftNames, *left, options);
-                } else if (rightOpen) {
-                    errors[1] = readNames(*rightOpen, *right, options);
-                } else {
-                    errors[1] = std::get<ListingError>(rightOpened);
-                }
-            }
-        });
-        for (const auto& error : errors) {
-            if (error) throw FolderUnreadable(error->message);
-        }
-        rightNames = std::move(*rightOpen);
-    } else {
-        auto listed = listNames(left ? *left : *right, options);
-        if (auto* error = std::get_if<ListingError>(&listed)) throw FolderUnreadable(error->message);
-        (left ? leftNames : rightNames) = std::move(std::get<ListedNames>(listed));
-    }
-    // With rules every entry is described, since rules look at items.
-    const bool allDescribed = detail == ItemDetail::full || rules.hasActiveRules();
-    std::pair<std::vector<bool>, std::vector<bool>> needed;
-    if (!allDescribed) needed = namesToDescribe(leftNames, rightNames, options);
+    const AncestorSet ancestors = ancestorsBelow(inherited, left, right);
+    LevelNames names = listLevel(left, right);
     unlisted = false;
-    if (detail == ItemDetail::summaryOnly && left && right && !rules.hasActiveRules()) {
-        // A name that pairs with nothing and is no folder is one-sided whatever it describes:
-        // counted here, it needs no entry at all.
-        auto countUnpaired = [&](ListedNames& listed, std::vector<bool>& neededHere,
-                                 FolderComparisonStatus::Type type) {
-            std::size_t kept = 0;
-            for (std::size_t i = 0; i < listed.names.size(); ++i) {
-                if (!neededHere[i]) continue;
-                if (kept != i) listed.names[kept] = std::move(listed.names[i]);
-                ++kept;
-            }
-            const std::size_t dropped = listed.names.size() - kept;
-            if (dropped == 0) return;
-            listed.names.resize(kept);
-            neededHere.assign(kept, true);
-            countUnlisted(type, static_cast<long>(dropped));
-            progress.advance(static_cast<long>(dropped));
-            unlisted = true;
-        };
-        countUnpaired(leftNames, needed.first, FolderComparisonStatus::leftOnly);
-        countUnpaired(rightNames, needed.second, FolderComparisonStatus::rightOnly);
-    }
-    std::vector<NamesToDescribe> sides;
-    sides.reserve(2);
-    if (left) sides.push_back({leftNames, *left, allDescribed ? nullptr : &needed.first, {}});
-    if (right) sides.push_back({rightNames, *right, allDescribed ? nullptr : &needed.second, {}});
-    describeNames(sides, options, ancestors);
-    // Nothing further reads by these descriptors: closed before the walk goes down.
-    leftNames.dir = files::FileDescriptor();
-    rightNames.dir = files::FileDescriptor();
-    WalkListing leftEntries;
-    WalkListing rightEntries;
-    if (left) leftEntries = std::move(sides.front().entries);
-    if (right) rightEntries = std::move(sides.back().entries);
+    auto [leftEntries, rightEntries] = describeLevel(names, left, right, ancestors, unlisted);
 
     std::vector<NamedPair> pairs = pairNames(leftEntries, rightEntries);
-    if (rules.hasActiveRules()) {
-        std::erase_if(pairs, [&](const NamedPair& pair) {
-            std::string path = joined(relativePath, pair.name());
-            if (pair.left && rules.matches(pair.name(), path, pair.left->item)) return true;
-            return pair.right && rules.matches(pair.name(), path, pair.right->item);
-        });
-    }
+    if (rules.hasActiveRules()) dropRuleMatches(pairs, relativePath);
     // A wide level's files to read ahead are gathered beside the ordering of its names too; the
     // thread ends before the listings it reads do.
+    const bool wide = detail != ItemDetail::summaryOnly && pairs.size() >= kNodesMadeApart;
     std::jthread offering;
     if (readAhead && left && right) {
-        if (detail != ItemDetail::summaryOnly && pairs.size() >= kNodesMadeApart) {
+        if (wide) {
             try {
                 offering = std::jthread([&, token = currentStopToken()] {
                     CancellationScope scope(token);
@@ -614,7 +559,7 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
     // thousands of them is mostly touching fresh memory for the first time.
     std::vector<FolderComparisonNode> nodes;
     std::jthread makingNodes;
-    if (detail != ItemDetail::summaryOnly && pairs.size() >= kNodesMadeApart) {
+    if (wide) {
         try {
             makingNodes = std::jthread([&nodes, count = pairs.size()] {
                 try {
@@ -627,10 +572,123 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
             // Made below.
         }
     }
+    const std::vector<std::size_t> order = orderPairs(pairs, left && right, unlisted);
+    if (makingNodes.joinable()) makingNodes.join();
+    // With only the summary wanted, what is not a folder is judged, counted and let go; a folder on
+    // one side only keeps its entries, since it counts itself when it holds none.
+    const std::size_t kept =
+        detail == ItemDetail::summaryOnly && left && right
+            ? static_cast<std::size_t>(
+                  std::count_if(pairs.begin(), pairs.end(), [](const NamedPair& pair) { return pair.isFolderName(); }))
+            : pairs.size();
+    nodes.resize(kept);
+    const std::optional<fs::path> folders[2] = {left, right};
+    if (judgePairs(pairs, order, nodes, relativePath, rightRelativePath, ancestors, folders)) unlisted = true;
+    return nodes;
+}
+
+AncestorSet Walk::ancestorsBelow(const AncestorSet& inherited, const std::optional<fs::path>& left,
+                                 const std::optional<fs::path>& right) const {
+    AncestorSet ancestors = inherited;
+    if (options.followsSymbolicLinks) {
+        for (const auto& side : {left, right}) {
+            if (!side) continue;
+            if (std::optional<fs::path> real = resolved(*side)) ancestors.insert(real->string());
+        }
+    }
+    return ancestors;
+}
+
+LevelNames Walk::listLevel(const std::optional<fs::path>& left, const std::optional<fs::path>& right) const {
+    LevelNames names;
+    if (!left || !right) {
+        auto listed = listNames(left ? *left : *right, options);
+        if (auto* error = std::get_if<ListingError>(&listed)) throw FolderUnreadable(error->message);
+        (left ? names.left : names.right) = std::move(std::get<ListedNames>(listed));
+        return names;
+    }
+    // A failure is told as when the sides are listed in turn: the left side's first.
+    auto leftOpened = openFolder(*left);
+    if (auto* error = std::get_if<ListingError>(&leftOpened)) throw FolderUnreadable(error->message);
+    names.left = std::move(std::get<ListedNames>(leftOpened));
+    auto rightOpened = openFolder(*right);
+    auto* rightOpen = std::get_if<ListedNames>(&rightOpened);
+    std::optional<ListingError> errors[2];
+    const bool wide = rightOpen && std::min(names.left.folderBytes, rightOpen->folderBytes) >= kFolderBytesListedApart;
+    SlicedWork::run(2, 1, wide ? 1 : 2, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t index = begin; index < end; ++index) {
+            if (index == 0) {
+                errors[0] = readNames(names.left, *left, options);
+            } else if (rightOpen) {
+                errors[1] = readNames(*rightOpen, *right, options);
+            } else {
+                errors[1] = std::get<ListingError>(rightOpened);
+            }
+        }
+    });
+    for (const auto& error : errors) {
+        if (error) throw FolderUnreadable(error->message);
+    }
+    names.right = std::move(*rightOpen);
+    return names;
+}
+
+std::pair<WalkListing, WalkListing> Walk::describeLevel(LevelNames& names, const std::optional<fs::path>& left,
+                                                        const std::optional<fs::path>& right,
+                                                        const AncestorSet& ancestors, bool& unlisted) const {
+    // With rules every entry is described, since rules look at items.
+    const bool allDescribed = detail == ItemDetail::full || rules.hasActiveRules();
+    std::pair<std::vector<bool>, std::vector<bool>> needed;
+    if (!allDescribed) needed = namesToDescribe(names.left, names.right, options);
+    if (detail == ItemDetail::summaryOnly && left && right && !rules.hasActiveRules()) {
+        // A name that pairs with nothing and is no folder is one-sided whatever it describes:
+        // counted here, it needs no entry at all.
+        auto countUnpaired = [&](ListedNames& listed, std::vector<bool>& neededHere,
+                                 FolderComparisonStatus::Type type) {
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < listed.names.size(); ++i) {
+                if (!neededHere[i]) continue;
+                if (kept != i) listed.names[kept] = std::move(listed.names[i]);
+                ++kept;
+            }
+            const std::size_t dropped = listed.names.size() - kept;
+            if (dropped == 0) return;
+            listed.names.resize(kept);
+            neededHere.assign(kept, true);
+            countUnlisted(type, static_cast<long>(dropped));
+            progress.advance(static_cast<long>(dropped));
+            unlisted = true;
+        };
+        countUnpaired(names.left, needed.first, FolderComparisonStatus::leftOnly);
+        countUnpaired(names.right, needed.second, FolderComparisonStatus::rightOnly);
+    }
+    std::vector<NamesToDescribe> sides;
+    sides.reserve(2);
+    if (left) sides.push_back({names.left, *left, allDescribed ? nullptr : &needed.first, {}});
+    if (right) sides.push_back({names.right, *right, allDescribed ? nullptr : &needed.second, {}});
+    describeNames(sides, options, ancestors);
+    // Nothing further reads by these descriptors: closed before the walk goes down.
+    names.left.dir = files::FileDescriptor();
+    names.right.dir = files::FileDescriptor();
+    std::pair<WalkListing, WalkListing> entries;
+    if (left) entries.first = std::move(sides.front().entries);
+    if (right) entries.second = std::move(sides.back().entries);
+    return entries;
+}
+
+void Walk::dropRuleMatches(std::vector<NamedPair>& pairs, const std::string& relativePath) const {
+    std::erase_if(pairs, [&](const NamedPair& pair) {
+        std::string path = joined(relativePath, pair.name());
+        if (pair.left && rules.matches(pair.name(), path, pair.left->item)) return true;
+        return pair.right && rules.matches(pair.name(), path, pair.right->item);
+    });
+}
+
+std::vector<std::size_t> Walk::orderPairs(std::vector<NamedPair>& pairs, bool bothSides, bool& unlisted) const {
     std::vector<std::size_t> order;
     if (detail == ItemDetail::summaryOnly) {
         // Counted, not listed, and in no order: the status of such an entry is known already.
-        if (left && right) {
+        if (bothSides) {
             std::erase_if(pairs, [&](const NamedPair& pair) {
                 if ((pair.left && pair.right) || pair.isFolderName()) return false;
                 countUnlisted(pair.left ? FolderComparisonStatus::leftOnly : FolderComparisonStatus::rightOnly);
@@ -643,27 +701,24 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
         // Only folders keep a node, ahead of the rest.
         std::partition(order.begin(), order.end(), [&](std::size_t i) { return pairs[i].isFolderName(); });
-    } else {
-        std::vector<std::string_view> names;
-        names.reserve(pairs.size());
-        for (const NamedPair& pair : pairs) names.push_back(pair.name());
-        order = unicode::localizedStandardOrder(names);
-        // Folder names first; each group keeps the order of names.
-        std::stable_partition(order.begin(), order.end(), [&](std::size_t i) { return pairs[i].isFolderName(); });
+        return order;
     }
+    std::vector<std::string_view> names;
+    names.reserve(pairs.size());
+    for (const NamedPair& pair : pairs) names.push_back(pair.name());
+    order = unicode::localizedStandardOrder(names);
+    // Folder names first; each group keeps the order of names.
+    std::stable_partition(order.begin(), order.end(), [&](std::size_t i) { return pairs[i].isFolderName(); });
+    return order;
+}
 
-    if (makingNodes.joinable()) makingNodes.join();
-    // With only the summary wanted, what is not a folder is judged, counted and let go; a folder on
-    // one side only keeps its entries, since it counts itself when it holds none.
-    const std::size_t kept =
-        detail == ItemDetail::summaryOnly && left && right
-            ? static_cast<std::size_t>(
-                  std::count_if(pairs.begin(), pairs.end(), [](const NamedPair& pair) { return pair.isFolderName(); }))
-            : pairs.size();
-    nodes.resize(kept);
+bool Walk::judgePairs(const std::vector<NamedPair>& pairs, const std::vector<std::size_t>& order,
+                      std::vector<FolderComparisonNode>& nodes, const std::string& relativePath,
+                      const std::string& rightRelativePath, const AncestorSet& ancestors,
+                      const std::optional<fs::path> (&folders)[2]) const {
+    const std::size_t kept = nodes.size();
     std::atomic<bool> unlistedDifference{false};
     const bool sameParents = rightRelativePath == relativePath;
-    const std::optional<fs::path> folders[2] = {left, right};
     auto compareAt = [&](std::size_t position) {
         const NamedPair& pair = pairs[order[position]];
         // Filled in where it stays: a node is large.
@@ -727,8 +782,7 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
         if (batchStart < reading.size()) runTask(std::span(reading).subspan(batchStart));
         group.wait();
     }
-    if (unlistedDifference.load()) unlisted = true;
-    return nodes;
+    return unlistedDifference.load();
 }
 
 // Why an entry's attributes could not be read, naming it.
