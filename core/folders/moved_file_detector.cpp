@@ -473,56 +473,119 @@ const std::vector<std::unique_ptr<ReadAhead::Batch>>& ReadAhead::finished() {
     return m_batches;
 }
 
-std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, const std::filesystem::path& leftRoot,
-                              const std::filesystem::path& rightRoot, ReadAhead* readAhead) {
-    std::vector<Candidate> left;
-    std::vector<Candidate> right;
-    collect(nodes, left, right);
-    std::vector<MovedFile> moved;
-    if (left.empty() || right.empty()) return moved;
+namespace {
 
-    // The tables below live as long as this run, and many small entries go into them: one arena
-    // holds them, which makes filling them, looking them up in order and dropping them cheap.
-    std::pmr::monotonic_buffer_resource arena;
-
-    // Right positions by size and by size and name, in list order. Each left file looks at no more
-    // than its first 64 unpaired candidates, so paired positions are skipped in near-constant time
-    // rather than by going through every file of the same size again. Only a name found on both
-    // sides can give same-named candidates, so only such names get a list.
-    std::vector<std::string_view> commonNames;
-    {
-        std::pmr::unordered_set<std::string_view> leftNames(&arena);
-        leftNames.reserve(left.size());
-        for (const Candidate& entry : left) leftNames.insert(entry.name);
-        for (const Candidate& entry : right) {
-            if (leftNames.count(entry.name)) commonNames.push_back(entry.name);
+// Right candidates by size and by size and name, in list order. Each left file looks at no more
+// than its first 64 unpaired candidates, so paired positions are skipped in near-constant time
+// rather than by going through every file of the same size again. Only a name found on both sides
+// can give same-named candidates, so only such names get a list.
+class RightCandidates {
+public:
+    RightCandidates(const std::vector<Candidate>& left, const std::vector<Candidate>& right,
+                    std::pmr::memory_resource* arena)
+        : m_bySize(arena),
+          m_bySizeAndName(arena),
+          m_sizeListOf(right.size()),
+          m_nameListOf(right.size(), nullptr),
+          m_indexBySize(right.size()),
+          m_indexBySizeAndName(right.size()) {
+        {
+            std::pmr::unordered_set<std::string_view> leftNames(arena);
+            leftNames.reserve(left.size());
+            for (const Candidate& entry : left) leftNames.insert(entry.name);
+            for (const Candidate& entry : right) {
+                if (leftNames.count(entry.name)) m_commonNames.push_back(entry.name);
+            }
         }
-    }
-    std::sort(commonNames.begin(), commonNames.end());
-    commonNames.erase(std::unique(commonNames.begin(), commonNames.end()), commonNames.end());
-    auto isCommon = [&](std::string_view name) {
-        return !commonNames.empty() && std::binary_search(commonNames.begin(), commonNames.end(), name);
-    };
-    std::pmr::unordered_map<std::uint64_t, UnpairedList> bySize(&arena);
-    std::pmr::unordered_map<SizeAndName, UnpairedList, SizeAndNameHash> bySizeAndName(&arena);
-    std::vector<UnpairedList*> sizeListOf(right.size()), nameListOf(right.size(), nullptr);
-    std::vector<std::size_t> indexBySize(right.size());
-    std::vector<std::size_t> indexBySizeAndName(right.size());
-    for (std::size_t i = 0; i < right.size(); ++i) {
-        std::uint64_t size = right[i].node->right->size;
-        sizeListOf[i] = &bySize[size];
-        indexBySize[i] = sizeListOf[i]->add(i);
-        if (isCommon(right[i].name)) {
-            nameListOf[i] = &bySizeAndName[{size, right[i].name}];
-            indexBySizeAndName[i] = nameListOf[i]->add(i);
+        std::sort(m_commonNames.begin(), m_commonNames.end());
+        m_commonNames.erase(std::unique(m_commonNames.begin(), m_commonNames.end()), m_commonNames.end());
+        for (std::size_t i = 0; i < right.size(); ++i) {
+            std::uint64_t size = right[i].node->right->size;
+            m_sizeListOf[i] = &m_bySize[size];
+            m_indexBySize[i] = m_sizeListOf[i]->add(i);
+            if (isCommon(right[i].name)) {
+                m_nameListOf[i] = &m_bySizeAndName[{size, right[i].name}];
+                m_indexBySizeAndName[i] = m_nameListOf[i]->add(i);
+            }
         }
+        for (auto& [size, list] : m_bySize) list.seal();
+        for (auto& [key, list] : m_bySizeAndName) list.seal();
     }
-    for (auto& [size, list] : bySize) list.seal();
-    for (auto& [key, list] : bySizeAndName) list.seal();
 
-    // Fingerprints of the files that have a partner of their size on the other side, made on the
-    // pool: one small read per file tells most of them apart, and only files that share size and
-    // first block with a file on the other side are read whole.
+    bool hasSize(std::uint64_t size) const { return m_bySize.count(size) != 0; }
+
+    // Hands the unpaired right positions of `entry`'s size to `pairsWith`, same-named ones first,
+    // then the others, each group in list order and together no more than kMaximumCandidates,
+    // until `pairsWith` answers true.
+    template <class PairsWith>
+    void visit(const std::vector<Candidate>& right, const Candidate& entry, std::uint64_t size, PairsWith&& pairsWith) {
+        auto sameSize = m_bySize.find(size);
+        if (sameSize == m_bySize.end()) return;
+        std::size_t budget = kMaximumCandidates;
+        auto sameName = isCommon(entry.name) ? m_bySizeAndName.find({size, entry.name}) : m_bySizeAndName.end();
+        if (sameName != m_bySizeAndName.end() && sameName->second.visit(
+                                                     budget, [](std::size_t) { return true; }, pairsWith))
+            return;
+        sameSize->second.visit(
+            budget, [&](std::size_t position) { return right[position].name != entry.name; }, pairsWith);
+    }
+
+    // The right file at `position` is paired: no other left file looks at it.
+    void remove(std::size_t position) {
+        m_sizeListOf[position]->remove(m_indexBySize[position]);
+        if (m_nameListOf[position]) m_nameListOf[position]->remove(m_indexBySizeAndName[position]);
+    }
+
+private:
+    bool isCommon(std::string_view name) const {
+        return !m_commonNames.empty() && std::binary_search(m_commonNames.begin(), m_commonNames.end(), name);
+    }
+
+    std::vector<std::string_view> m_commonNames;
+    std::pmr::unordered_map<std::uint64_t, UnpairedList> m_bySize;
+    std::pmr::unordered_map<SizeAndName, UnpairedList, SizeAndNameHash> m_bySizeAndName;
+    std::vector<UnpairedList*> m_sizeListOf, m_nameListOf;
+    std::vector<std::size_t> m_indexBySize;
+    std::vector<std::size_t> m_indexBySizeAndName;
+};
+
+// Fingerprints of the candidates that have a partner of their size on the other side, made on the
+// pool: one small read per file tells most of them apart, and only files that share size and first
+// block with a file on the other side are read whole.
+class CandidatePrints {
+public:
+    CandidatePrints(const std::vector<Candidate>& left, const std::vector<Candidate>& right,
+                    const std::filesystem::path& leftRoot, const std::filesystem::path& rightRoot,
+                    const RightCandidates& candidates, std::pmr::memory_resource* arena);
+
+    bool empty() const { return m_hashed.empty(); }
+    // Reads what tells the candidates apart, taking what `readAhead` read.
+    void read(ReadAhead* readAhead, std::pmr::memory_resource* arena) {
+        std::vector<std::size_t> rightToRead, leftToRead;
+        takeReadAhead(readAhead, arena, rightToRead, leftToRead);
+        readFirstBlocks(rightToRead, leftToRead);
+        hashWholeWhereShared();
+        confirmLonePairs();
+    }
+
+    // Whether the left candidate `leftIndex` may pair at all: only a right file of the same size and
+    // first block may be equal.
+    bool mayPair(std::size_t leftIndex) const {
+        const std::size_t file = m_leftHashed[leftIndex];
+        return file != SIZE_MAX && (m_sidesOf[file] & 2);
+    }
+    // Whether the left candidate `leftIndex` (which may pair) holds what the right one at
+    // `position` holds.
+    bool match(std::size_t leftIndex, std::size_t position) const {
+        const std::size_t leftFile = m_leftHashed[leftIndex];
+        const std::size_t rightFile = m_rightHashed[position];
+        if (!mayBeEqual(m_hashed[leftFile].fingerprint, m_hashed[rightFile].fingerprint)) return false;
+        return m_confirmedRight[leftFile] == rightFile
+                   ? m_confirmedEqual[leftFile] != 0
+                   : MovedFileDetector::sameContents(m_hashed[leftFile].file.path(), m_hashed[rightFile].file.path());
+    }
+
+private:
     struct Hashed {
         CandidateFile file;
         std::uint64_t size;
@@ -532,49 +595,74 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
         const ReadAhead::Batch* batch = nullptr;
         std::size_t inBatch = 0;
     };
-    Folders folders;
-    std::pmr::unordered_set<std::uint64_t> leftSizes(&arena);
+
+    FirstKey firstKeyOf(std::size_t i) const {
+        return FirstKey::of(m_hashed[i].size, *m_hashed[i].fingerprint.firstBlock);
+    }
+    // Finds the files read ahead; those not (fully) read go to the lists to read.
+    void takeReadAhead(ReadAhead* readAhead, std::pmr::memory_resource* arena, std::vector<std::size_t>& rightToRead,
+                       std::vector<std::size_t>& leftToRead);
+    void readFirstBlocks(const std::vector<std::size_t>& rightToRead, std::vector<std::size_t>& leftToRead);
+    void hashWholeWhereShared();
+    void confirmLonePairs();
+
+    Folders m_folders;
+    std::vector<Hashed> m_hashed;  // the left files, then the right ones
+    std::size_t m_leftCount = 0;
+    std::vector<std::size_t> m_leftHashed;      // by left candidate; SIZE_MAX for none
+    std::vector<std::size_t> m_rightHashed;     // by right candidate; SIZE_MAX for none
+    std::vector<std::size_t> m_confirmedRight;  // by left file
+    std::vector<char> m_confirmedEqual;
+    // For every file, the sides of the files that share its size and first block: bit 1 the left,
+    // bit 2 the right.
+    std::vector<char> m_sidesOf;
+    std::vector<std::pair<FirstKey, std::size_t>> m_byFirst;  // sorted
+};
+
+CandidatePrints::CandidatePrints(const std::vector<Candidate>& left, const std::vector<Candidate>& right,
+                                 const std::filesystem::path& leftRoot, const std::filesystem::path& rightRoot,
+                                 const RightCandidates& candidates, std::pmr::memory_resource* arena)
+    : m_leftHashed(left.size(), SIZE_MAX), m_rightHashed(right.size(), SIZE_MAX) {
+    std::pmr::unordered_set<std::uint64_t> leftSizes(arena);
     for (const Candidate& entry : left) leftSizes.insert(entry.node->left->size);
-    std::vector<Hashed> hashed;
-    hashed.reserve(left.size() + right.size());
-    std::vector<std::size_t> leftHashed(left.size(), SIZE_MAX);
-    std::vector<std::size_t> rightHashed(right.size(), SIZE_MAX);
+    m_hashed.reserve(left.size() + right.size());
     for (std::size_t i = 0; i < left.size(); ++i) {
         std::uint64_t size = left[i].node->left->size;
-        if (!bySize.count(size)) continue;
-        leftHashed[i] = hashed.size();
+        if (!candidates.hasSize(size)) continue;
+        m_leftHashed[i] = m_hashed.size();
         const std::string& relative = left[i].node->relativePath;
-        hashed.push_back({{&leftRoot, &relative, folders.add(leftRoot, relative), left[i].name.data(), size},
-                          size,
-                          true,
-                          {},
-                          nullptr,
-                          0});
+        m_hashed.push_back({{&leftRoot, &relative, m_folders.add(leftRoot, relative), left[i].name.data(), size},
+                            size,
+                            true,
+                            {},
+                            nullptr,
+                            0});
     }
+    m_leftCount = m_hashed.size();
     for (std::size_t i = 0; i < right.size(); ++i) {
         std::uint64_t size = right[i].node->right->size;
         if (!leftSizes.count(size)) continue;
-        rightHashed[i] = hashed.size();
+        m_rightHashed[i] = m_hashed.size();
         const std::string& relative = right[i].node->path(PaneSide::right);
-        hashed.push_back({{&rightRoot, &relative, folders.add(rightRoot, relative), right[i].name.data(), size},
-                          size,
-                          false,
-                          {},
-                          nullptr,
-                          0});
+        m_hashed.push_back({{&rightRoot, &relative, m_folders.add(rightRoot, relative), right[i].name.data(), size},
+                            size,
+                            false,
+                            {},
+                            nullptr,
+                            0});
     }
-    if (hashed.empty()) return moved;
-    const std::size_t leftCount = static_cast<std::size_t>(
-        std::count_if(hashed.begin(), hashed.end(), [](const Hashed& file) { return file.isLeft; }));
-    // The right files first, so that a small left file, read whole once, is hashed and compared
-    // with the one small right file that shares its fingerprint while its bytes are at hand.
-    std::vector<std::size_t> rightToRead, leftToRead;
+}
+
+void CandidatePrints::takeReadAhead(ReadAhead* readAhead, std::pmr::memory_resource* arena,
+                                    std::vector<std::size_t>& rightToRead, std::vector<std::size_t>& leftToRead) {
+    std::vector<Hashed>& hashed = m_hashed;
+    const std::size_t leftCount = m_leftCount;
     rightToRead.reserve(hashed.size() - leftCount);
     if (readAhead) {
         // What was read ahead is taken as read, for the file of that path and listed size. The
         // files are found while the last batches are still being read.
         using Early = std::pmr::unordered_map<std::string_view, std::pair<const ReadAhead::Batch*, std::size_t>>;
-        Early earlyRight(&arena), earlyLeft(&arena);
+        Early earlyRight(arena), earlyLeft(arena);
         for (const std::unique_ptr<ReadAhead::Batch>& batch : readAhead->added()) {
             auto addFiles = [&](Early& early, const ReadAhead::Batch::Side& side) {
                 early.reserve(early.size() + side.files.size());
@@ -610,26 +698,33 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
         if (hashed[i].batch && !hashed[i].batch->left.read[hashed[i].inBatch]) hashed[i].batch = nullptr;
         if (!hashed[i].batch) leftToRead.push_back(i);
     }
+}
+
+void CandidatePrints::readFirstBlocks(const std::vector<std::size_t>& rightToRead,
+                                      std::vector<std::size_t>& leftToRead) {
+    std::vector<Hashed>& hashed = m_hashed;
+    const std::size_t leftCount = m_leftCount;
+    // The right files first, so that a small left file, read whole once, is hashed and compared
+    // with the one small right file that shares its fingerprint while its bytes are at hand.
     forEachOnPool(rightToRead.size(), [&](std::size_t i) {
-        hashed[rightToRead[i]].fingerprint.firstBlock = hashOf(folders, hashed[rightToRead[i]].file, kFirstBlock);
+        hashed[rightToRead[i]].fingerprint.firstBlock = hashOf(m_folders, hashed[rightToRead[i]].file, kFirstBlock);
     });
     // Files are grouped by sorting their keys, each run of equal keys a group: for thousands of
     // files that is several times faster than tables of groups.
-    auto firstKeyOf = [&](std::size_t i) { return FirstKey::of(hashed[i].size, *hashed[i].fingerprint.firstBlock); };
     SmallFiles smallRight;
     for (std::size_t i = leftCount; i < hashed.size(); ++i) {
         if (hashed[i].size <= kFirstBlock && hashed[i].fingerprint.firstBlock)
             smallRight.emplace_back(firstKeyOf(i), i);
     }
     std::sort(smallRight.begin(), smallRight.end());
-    std::vector<std::size_t> confirmedRight(hashed.size(), SIZE_MAX);  // by left file
-    std::vector<char> confirmedEqual(hashed.size(), 0);
+    m_confirmedRight.assign(hashed.size(), SIZE_MAX);
+    m_confirmedEqual.assign(hashed.size(), 0);
     auto rightFile = [&](std::size_t i) -> const CandidateFile& { return hashed[i].file; };
     auto confirm = [&](std::size_t i, const LeftLook& look) {
         hashed[i].fingerprint.firstBlock = look.firstBlock;
         if (!look.comparedWith) return;
-        confirmedEqual[i] = look.equal;
-        confirmedRight[i] = *look.comparedWith;
+        m_confirmedEqual[i] = look.equal;
+        m_confirmedRight[i] = *look.comparedWith;
     };
     // A left file read ahead keeps its comparison when its level's look-alike is the tree's only one;
     // otherwise it is read again here.
@@ -651,39 +746,43 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
         confirm(i, look);
     }
     forEachOnPool(leftToRead.size(), [&](std::size_t i) {
-        confirm(leftToRead[i], lookAtLeft(folders, hashed[leftToRead[i]].file, smallRight, rightFile));
+        confirm(leftToRead[i], lookAtLeft(m_folders, hashed[leftToRead[i]].file, smallRight, rightFile));
     });
-    // For every file, the sides of the files that share its size and first block: bit 1 the left,
-    // bit 2 the right.
-    std::vector<char> sidesOf(hashed.size(), 0);
-    std::vector<std::pair<FirstKey, std::size_t>> byFirst;
-    byFirst.reserve(hashed.size());
+}
+
+void CandidatePrints::hashWholeWhereShared() {
+    std::vector<Hashed>& hashed = m_hashed;
+    m_sidesOf.assign(hashed.size(), 0);
+    m_byFirst.reserve(hashed.size());
     for (std::size_t i = 0; i < hashed.size(); ++i) {
-        if (hashed[i].fingerprint.firstBlock) byFirst.emplace_back(firstKeyOf(i), i);
+        if (hashed[i].fingerprint.firstBlock) m_byFirst.emplace_back(firstKeyOf(i), i);
     }
-    std::sort(byFirst.begin(), byFirst.end());
-    forEachRun(byFirst, [&](std::span<const std::pair<FirstKey, std::size_t>> run) {
+    std::sort(m_byFirst.begin(), m_byFirst.end());
+    forEachRun(m_byFirst, [&](std::span<const std::pair<FirstKey, std::size_t>> run) {
         char sides = 0;
         for (const auto& [key, i] : run) sides |= hashed[i].isLeft ? 1 : 2;
-        for (const auto& [key, i] : run) sidesOf[i] = sides;
+        for (const auto& [key, i] : run) m_sidesOf[i] = sides;
     });
     std::vector<std::size_t> wholeNeeded;
     for (std::size_t i = 0; i < hashed.size(); ++i) {
-        if (hashed[i].size > kFirstBlock && sidesOf[i] == 3) wholeNeeded.push_back(i);
+        if (hashed[i].size > kFirstBlock && m_sidesOf[i] == 3) wholeNeeded.push_back(i);
     }
     forEachOnPool(wholeNeeded.size(), [&](std::size_t i) {
         Fingerprint& fingerprint = hashed[wholeNeeded[i]].fingerprint;
-        fingerprint.whole = hashOf(folders, hashed[wholeNeeded[i]].file, 0);
+        fingerprint.whole = hashOf(m_folders, hashed[wholeNeeded[i]].file, 0);
         fingerprint.wholeFailed = !fingerprint.whole;
     });
+}
 
+void CandidatePrints::confirmLonePairs() {
+    std::vector<Hashed>& hashed = m_hashed;
     // A left file whose fingerprint just one right file shares is nearly always moved there; such
-    // pairs are confirmed byte for byte on the pool beforehand rather than one after another below.
-    // The groups of whole fingerprints lie within those of first blocks, and only files read whole
-    // tell one such group from another.
+    // pairs are confirmed byte for byte on the pool beforehand rather than one after another while
+    // pairing. The groups of whole fingerprints lie within those of first blocks, and only files
+    // read whole tell one such group from another.
     std::vector<std::pair<std::size_t, std::size_t>> pairsToConfirm;
     std::vector<std::pair<PrintKey, std::size_t>> prints;
-    forEachRun(byFirst, [&](std::span<const std::pair<FirstKey, std::size_t>> run) {
+    forEachRun(m_byFirst, [&](std::span<const std::pair<FirstKey, std::size_t>> run) {
         prints.clear();
         for (const auto& [key, i] : run) {
             const Fingerprint& print = hashed[i].fingerprint;
@@ -695,54 +794,57 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
             if (group.size() != 2 || hashed[group[0].second].isLeft == hashed[group[1].second].isLeft) return;
             const std::size_t leftFile = hashed[group[0].second].isLeft ? group[0].second : group[1].second;
             const std::size_t rightFile = hashed[group[0].second].isLeft ? group[1].second : group[0].second;
-            if (confirmedRight[leftFile] != rightFile) pairsToConfirm.emplace_back(leftFile, rightFile);
+            if (m_confirmedRight[leftFile] != rightFile) pairsToConfirm.emplace_back(leftFile, rightFile);
         });
     });
     forEachOnPool(pairsToConfirm.size(), [&](std::size_t i) {
         auto [leftFile, rightFile] = pairsToConfirm[i];
-        confirmedEqual[leftFile] = sameContents(hashed[leftFile].file.path(), hashed[rightFile].file.path());
-        confirmedRight[leftFile] = rightFile;
+        m_confirmedEqual[leftFile] =
+            MovedFileDetector::sameContents(hashed[leftFile].file.path(), hashed[rightFile].file.path());
+        m_confirmedRight[leftFile] = rightFile;
     });
+}
 
+// Pairs each left candidate, in walk order, with the first unpaired right one that holds the same.
+std::vector<MovedFile> pairGreedily(const std::vector<Candidate>& left, const std::vector<Candidate>& right,
+                                    RightCandidates& candidates, const CandidatePrints& prints) {
+    std::vector<MovedFile> moved;
     // Room for every left file that may pair, made once: growing the list copies every move found
     // so far onto fresh pages.
-    moved.reserve(static_cast<std::size_t>(std::count_if(leftHashed.begin(), leftHashed.end(), [&](std::size_t file) {
-        return file != SIZE_MAX && (sidesOf[file] & 2);
-    })));
+    std::size_t pairable = 0;
+    for (std::size_t i = 0; i < left.size(); ++i) pairable += prints.mayPair(i) ? 1 : 0;
+    moved.reserve(pairable);
     for (std::size_t leftIndex = 0; leftIndex < left.size(); ++leftIndex) {
+        if (!prints.mayPair(leftIndex)) continue;
         const Candidate& entry = left[leftIndex];
-        std::uint64_t size = entry.node->left->size;
-        auto sameSize = bySize.find(size);
-        if (sameSize == bySize.end()) continue;
-        const std::size_t leftFile = leftHashed[leftIndex];
-        const Fingerprint& leftPrint = hashed[leftFile].fingerprint;
-        // Only a right file of the same size and first block may be equal: without one, every
-        // candidate below would be passed over.
-        if (!(sidesOf[leftFile] & 2)) continue;
-        auto pairsWith = [&](std::size_t position) {
+        candidates.visit(right, entry, entry.node->left->size, [&](std::size_t position) {
             checkCancellation();
-            const std::size_t rightFile = rightHashed[position];
-            if (!mayBeEqual(leftPrint, hashed[rightFile].fingerprint)) return false;
-            bool same = confirmedRight[leftFile] == rightFile
-                            ? confirmedEqual[leftFile] != 0
-                            : (sameContents(hashed[leftFile].file.path(), hashed[rightFile].file.path()));
-            if (!same) return false;
+            if (!prints.match(leftIndex, position)) return false;
             const FolderComparisonNode& candidate = *right[position].node;
-            sizeListOf[position]->remove(indexBySize[position]);
-            if (nameListOf[position]) nameListOf[position]->remove(indexBySizeAndName[position]);
+            candidates.remove(position);
             moved.push_back({entry.node->relativePath, candidate.relativePath, *entry.node->left, *candidate.right});
             return true;
-        };
-        // Same-named candidates first, then the others, each group in list order.
-        std::size_t budget = kMaximumCandidates;
-        auto sameName = isCommon(entry.name) ? bySizeAndName.find({size, entry.name}) : bySizeAndName.end();
-        if (sameName != bySizeAndName.end() && sameName->second.visit(
-                                                   budget, [](std::size_t) { return true; }, pairsWith))
-            continue;
-        sameSize->second.visit(
-            budget, [&](std::size_t position) { return right[position].name != entry.name; }, pairsWith);
+        });
     }
     return moved;
+}
+
+}  // namespace
+
+std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, const std::filesystem::path& leftRoot,
+                              const std::filesystem::path& rightRoot, ReadAhead* readAhead) {
+    std::vector<Candidate> left;
+    std::vector<Candidate> right;
+    collect(nodes, left, right);
+    if (left.empty() || right.empty()) return {};
+    // The tables below live as long as this run, and many small entries go into them: one arena
+    // holds them, which makes filling them, looking them up in order and dropping them cheap.
+    std::pmr::monotonic_buffer_resource arena;
+    RightCandidates candidates(left, right, &arena);
+    CandidatePrints prints(left, right, leftRoot, rightRoot, candidates, &arena);
+    if (prints.empty()) return {};
+    prints.read(readAhead, &arena);
+    return pairGreedily(left, right, candidates, prints);
 }
 
 }  // namespace brindleaf::MovedFileDetector
