@@ -491,7 +491,8 @@ struct Walk {
     // The positions of `pairs` in the order their nodes take; pairs only counted are dropped.
     std::vector<std::size_t> orderPairs(std::vector<NamedPair>& pairs, bool bothSides, bool& unlisted) const;
     // Judges every pair, the node of `order[position]` going to `nodes[position]` for positions
-    // below `nodes.size()`; the others are counted. True when one of those counted is a difference.
+    // below `nodes.size()`; the others are counted, or with differencesOnly kept after those when
+    // they are no identical entry. True when one of those counted is a difference.
     bool judgePairs(const std::vector<NamedPair>& pairs, const std::vector<std::size_t>& order,
                     std::vector<FolderComparisonNode>& nodes, const std::string& relativePath,
                     const std::string& rightRelativePath, const AncestorSet& ancestors,
@@ -513,7 +514,7 @@ struct Walk {
     bool readsFilePairs;  // the method or the text options read the files of a pair
     ItemDetail detail;
     MovedFileDetector::ReadAhead* readAhead = nullptr;  // when moved files are looked for
-    // Entries left without a node, by status (summaryOnly).
+    // Entries left without a node, by status (summaryOnly, differencesOnly).
     mutable std::atomic<long> unlistedCounts[FolderComparisonStatus::unreadable + 1] = {};
     void countUnlisted(FolderComparisonStatus::Type type, long count = 1) const {
         unlistedCounts[type].fetch_add(count, std::memory_order_relaxed);
@@ -559,7 +560,7 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
     // thousands of them is mostly touching fresh memory for the first time.
     std::vector<FolderComparisonNode> nodes;
     std::jthread makingNodes;
-    if (wide) {
+    if (wide && detail != ItemDetail::differencesOnly) {
         try {
             makingNodes = std::jthread([&nodes, count = pairs.size()] {
                 try {
@@ -575,9 +576,11 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
     const std::vector<std::size_t> order = orderPairs(pairs, left && right, unlisted);
     if (makingNodes.joinable()) makingNodes.join();
     // With only the summary wanted, what is not a folder is judged, counted and let go; a folder on
-    // one side only keeps its entries, since it counts itself when it holds none.
+    // one side only keeps its entries, since it counts itself when it holds none. With only the
+    // differences wanted, each node is made once its entry is judged different.
     const std::size_t kept =
-        detail == ItemDetail::summaryOnly && left && right
+        detail == ItemDetail::differencesOnly ? 0
+        : detail == ItemDetail::summaryOnly && left && right
             ? static_cast<std::size_t>(
                   std::count_if(pairs.begin(), pairs.end(), [](const NamedPair& pair) { return pair.isFolderName(); }))
             : pairs.size();
@@ -637,7 +640,8 @@ std::pair<WalkListing, WalkListing> Walk::describeLevel(LevelNames& names, const
                                                         const std::optional<fs::path>& right,
                                                         const AncestorSet& ancestors, bool& unlisted) const {
     // With rules every entry is described, since rules look at items.
-    const bool allDescribed = detail == ItemDetail::full || rules.hasActiveRules();
+    const bool allDescribed =
+        detail == ItemDetail::full || detail == ItemDetail::differencesOnly || rules.hasActiveRules();
     std::pair<std::vector<bool>, std::vector<bool>> needed;
     if (!allDescribed) needed = namesToDescribe(names.left, names.right, options);
     if (detail == ItemDetail::summaryOnly && left && right && !rules.hasActiveRules()) {
@@ -718,6 +722,10 @@ bool Walk::judgePairs(const std::vector<NamedPair>& pairs, const std::vector<std
                       const std::optional<fs::path> (&folders)[2]) const {
     const std::size_t kept = nodes.size();
     std::atomic<bool> unlistedDifference{false};
+    // Differences by position, when only those are kept: few, so each is held apart until all are
+    // judged, and the identical ones never take a node's room.
+    std::vector<std::unique_ptr<FolderComparisonNode>> differences;
+    if (detail == ItemDetail::differencesOnly) differences.resize(order.size());
     const bool sameParents = rightRelativePath == relativePath;
     auto compareAt = [&](std::size_t position) {
         const NamedPair& pair = pairs[order[position]];
@@ -731,7 +739,13 @@ bool Walk::judgePairs(const std::vector<NamedPair>& pairs, const std::vector<std
             compareItem(pair, joined(rightRelativePath, pair.rightName()), ancestors, folders, node);
         }
         if (position >= kept) {
-            countUnlisted(node.status.type);
+            if (!differences.empty() && node.status.type != FolderComparisonStatus::identical) {
+                differences[position] = std::make_unique<FolderComparisonNode>(std::move(node));
+                return;
+            }
+            // An identical folder counts nothing itself, as tallying would: what it holds was
+            // counted on its own level.
+            if (!node.children) countUnlisted(node.status.type);
             if (node.status.isDifference()) unlistedDifference.store(true, std::memory_order_relaxed);
         }
     };
@@ -781,6 +795,13 @@ bool Walk::judgePairs(const std::vector<NamedPair>& pairs, const std::vector<std
         }
         if (batchStart < reading.size()) runTask(std::span(reading).subspan(batchStart));
         group.wait();
+    }
+    if (!differences.empty()) {
+        nodes.reserve(kept + static_cast<std::size_t>(std::count_if(differences.begin(), differences.end(),
+                                                                    [](const auto& node) { return node != nullptr; })));
+        for (std::unique_ptr<FolderComparisonNode>& node : differences) {
+            if (node) nodes.push_back(std::move(*node));
+        }
     }
     return unlistedDifference.load();
 }
