@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -123,13 +124,52 @@ std::string joined(const std::string& parent, std::string_view name) {
     return path;
 }
 
-// An open folder and the names it lists, excluded ones dropped, in the order of their bytes, each
-// with the kind the listing tells (DT_UNKNOWN where it tells none). The names are read with
-// getdents64 from the descriptor itself: a directory stream's buffer would add some thirty
-// kilobytes for every folder open on the way down.
+// One listed name: its bytes, which end in a zero, and the kind the listing tells (DT_UNKNOWN
+// where it tells none).
+struct ListedName {
+    const char* bytes;
+    std::uint32_t length;
+    unsigned char type;
+    std::string_view view() const noexcept { return {bytes, length}; }
+};
+
+// The bytes of a folder's names, each kept once, one after another in blocks that never move: a
+// string per name took forty bytes and more for a name of fifteen. Blocks grow from small ones, as
+// most folders hold a few names.
+class NameBytes {
+public:
+    const char* add(std::string_view name) {
+        const std::size_t needed = name.size() + 1;
+        if (m_room < needed) {
+            const std::size_t size = std::max(m_nextBlock, needed);
+            m_blocks.emplace_back(new char[size]);
+            m_free = m_blocks.back().get();
+            m_room = size;
+            m_nextBlock = std::min(m_nextBlock * 2, kLargestBlock);
+        }
+        char* at = m_free;
+        std::memcpy(at, name.data(), name.size());
+        at[name.size()] = '\0';
+        m_free += needed;
+        m_room -= needed;
+        return at;
+    }
+
+private:
+    static constexpr std::size_t kLargestBlock = 64 * 1024;
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    char* m_free = nullptr;
+    std::size_t m_room = 0;
+    std::size_t m_nextBlock = 256;
+};
+
+// An open folder and the names it lists, excluded ones dropped, in the order of their bytes. The
+// names are read with getdents64 from the descriptor itself: a directory stream's buffer would add
+// some thirty kilobytes for every folder open on the way down.
 struct ListedNames {
     files::FileDescriptor dir;
-    std::vector<std::pair<std::string, unsigned char>> names;
+    std::vector<ListedName> names;  // their bytes in `bytes`
+    NameBytes bytes;
     std::uint64_t folderBytes = 0;  // the folder's own size, which grows with its names
 };
 
@@ -152,8 +192,9 @@ public:
             if (pattern.find_first_of("*?[\\") != std::string::npos) m_wildcards = true;
         }
     }
-    bool contains(const std::string& name) const {
-        if (m_wildcards) return m_options.isExcluded(name);
+    bool contains(std::string_view name) const {
+        if (m_options.excludedPatterns.empty()) return false;
+        if (m_wildcards) return m_options.isExcluded(std::string(name));
         return std::any_of(m_options.excludedPatterns.begin(), m_options.excludedPatterns.end(),
                            [&](const std::string& pattern) { return pattern == name; });
     }
@@ -191,12 +232,10 @@ std::optional<ListingError> readNames(ListedNames& listed, const fs::path& folde
         for (ssize_t offset = 0; offset < filled;) {
             const auto* entry = reinterpret_cast<const struct dirent64*>(buffer.get() + offset);
             offset += entry->d_reclen;
-            const std::string_view raw(entry->d_name);
-            if (raw == "." || raw == "..") continue;
-            std::string name(raw);
-            if (excluded.contains(name)) continue;
+            const std::string_view name(entry->d_name);
+            if (name == "." || name == ".." || excluded.contains(name)) continue;
             // No item is a package here, so skipping packages drops nothing.
-            listed.names.emplace_back(std::move(name), entry->d_type);
+            listed.names.push_back({listed.bytes.add(name), static_cast<std::uint32_t>(name.size()), entry->d_type});
         }
     }
     // Sorted by prefixes first: comparing whole strings is most of the time of a wide folder's sort.
@@ -205,28 +244,27 @@ std::optional<ListingError> readNames(ListedNames& listed, const fs::path& folde
         std::size_t index;
     };
     std::vector<Keyed> keyed(listed.names.size());
-    for (std::size_t i = 0; i < keyed.size(); ++i) keyed[i] = {prefixOf(listed.names[i].first), i};
+    for (std::size_t i = 0; i < keyed.size(); ++i) keyed[i] = {prefixOf(listed.names[i].view()), i};
     std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        const std::string& x = listed.names[a.index].first;
-        const std::string& y = listed.names[b.index].first;
-        return std::string_view(x).substr(std::min<std::size_t>(8, x.size())) <
-               std::string_view(y).substr(std::min<std::size_t>(8, y.size()));
+        const std::string_view x = listed.names[a.index].view();
+        const std::string_view y = listed.names[b.index].view();
+        return x.substr(std::min<std::size_t>(8, x.size())) < y.substr(std::min<std::size_t>(8, y.size()));
     });
     // Put in that order in place, one cycle of the permutation at a time: a sorted copy would hold
-    // every name twice.
+    // the list twice.
     constexpr std::size_t kPlaced = SIZE_MAX;
     for (std::size_t start = 0; start < keyed.size(); ++start) {
         if (keyed[start].index == kPlaced) continue;
-        std::pair<std::string, unsigned char> held = std::move(listed.names[start]);
+        ListedName held = listed.names[start];
         for (std::size_t at = start;;) {
             const std::size_t from = keyed[at].index;
             keyed[at].index = kPlaced;
             if (from == start) {
-                listed.names[at] = std::move(held);
+                listed.names[at] = held;
                 break;
             }
-            listed.names[at] = std::move(listed.names[from]);
+            listed.names[at] = listed.names[from];
             at = from;
         }
     }
@@ -248,19 +286,25 @@ constexpr std::uint64_t kFolderBytesListedApart = 64 * 1024;
 // One listed entry while a level is compared. Its location is made from its folder's and its name
 // when something reads it: a path held for every entry is most of a wide level's memory.
 struct WalkEntry {
-    const std::string* listedName;  // in the listing's names, which outlive the entries
-    FolderItem item;
+    const char* listedName;  // in the listing's name bytes, which outlive the entries
+    std::uint32_t nameLength;
     int attributesError = 0;  // as in FolderEntry
+    FolderItem item;
     // Where a followed link leads; absent for an entry at its folder's location and name.
     std::unique_ptr<fs::path> target;
 
-    const std::string& name() const noexcept { return *listedName; }
+    std::string_view name() const noexcept { return {listedName, nameLength}; }
     fs::path location(const fs::path& folder) const {
         if (target) return *target;
         // Made from one string, as `folder / name` would make it: appending to a copy of the
         // folder's path copies all of its components first.
         const std::string& parent = folder.native();
-        return fs::path(parent.empty() || parent.back() == '/' ? parent + name() : parent + "/" + name());
+        std::string path;
+        path.reserve(parent.size() + 1 + nameLength);
+        path.append(parent);
+        if (!parent.empty() && parent.back() != '/') path += '/';
+        path.append(name());
+        return fs::path(std::move(path));
     }
 };
 using WalkListing = std::vector<WalkEntry>;
@@ -288,11 +332,12 @@ void describeNames(std::span<NamesToDescribe> folders, const FolderComparisonOpt
                                        : folders[0].listed.names.size());
     for (NamesToDescribe& side : folders) {
         side.entries.reserve(side.listed.names.size());
-        for (auto& named : side.listed.names) {
-            FolderItem::Kind kind = named.second == DT_REG   ? FolderItem::Kind::file
-                                    : named.second == DT_LNK ? FolderItem::Kind::makeSymlink("")
-                                                             : FolderItem::Kind::other;
-            side.entries.push_back(WalkEntry{&named.first, FolderItem(std::move(kind), 0, std::nullopt), 0, nullptr});
+        for (const ListedName& named : side.listed.names) {
+            FolderItem::Kind kind = named.type == DT_REG   ? FolderItem::Kind::file
+                                    : named.type == DT_LNK ? FolderItem::Kind::makeSymlink("")
+                                                           : FolderItem::Kind::other;
+            side.entries.push_back(
+                WalkEntry{named.bytes, named.length, 0, FolderItem(std::move(kind), 0, std::nullopt), nullptr});
         }
         for (std::size_t i = 0; i < side.entries.size(); ++i) {
             if (!side.described || (*side.described)[i])
@@ -303,8 +348,8 @@ void describeNames(std::span<NamesToDescribe> folders, const FolderComparisonOpt
         WalkEntry& entry = side.entries[index];
         // Tags are read by path.
         const fs::path location = options.comparesTags ? entry.location(side.folder) : fs::path();
-        entry.item = describe(side.listed.dir.get(), entry.name().c_str(), location, options.comparesTags,
-                              &entry.attributesError);
+        entry.item =
+            describe(side.listed.dir.get(), entry.listedName, location, options.comparesTags, &entry.attributesError);
         if (options.followsSymbolicLinks && entry.item.isSymlink()) {
             if (std::optional<fs::path> target = resolved(entry.location(side.folder))) {
                 FolderItem targetItem = FolderComparer::item(*target, options.comparesTags);
@@ -332,16 +377,16 @@ void describeNames(std::span<NamesToDescribe> folders, const FolderComparisonOpt
 // folders, links to follow and whatever the listing did not tell.
 std::pair<std::vector<bool>, std::vector<bool>> namesToDescribe(const ListedNames& left, const ListedNames& right,
                                                                 const FolderComparisonOptions& options) {
-    auto needsItem = [&](const std::pair<std::string, unsigned char>& named) {
-        return named.second == DT_DIR || named.second == DT_UNKNOWN ||
-               (named.second == DT_LNK && options.followsSymbolicLinks) || !isAscii(named.first);
+    auto needsItem = [&](const ListedName& named) {
+        return named.type == DT_DIR || named.type == DT_UNKNOWN ||
+               (named.type == DT_LNK && options.followsSymbolicLinks) || !isAscii(named.view());
     };
     std::vector<bool> leftNeeded(left.names.size()), rightNeeded(right.names.size());
     std::size_t l = 0, r = 0;
     while (l < left.names.size() || r < right.names.size()) {
         int order = l == left.names.size()    ? 1
                     : r == right.names.size() ? -1
-                                              : left.names[l].first.compare(right.names[r].first);
+                                              : left.names[l].view().compare(right.names[r].view());
         if (order < 0) {
             leftNeeded[l] = needsItem(left.names[l]);
             ++l;
@@ -355,15 +400,15 @@ std::pair<std::vector<bool>, std::vector<bool>> namesToDescribe(const ListedName
     }
     auto markKeysOf = [&](const ListedNames& from, const ListedNames& to, std::vector<bool>& toNeeded) {
         std::vector<std::string> keys;
-        for (const auto& named : from.names) {
-            if (isAscii(named.first) || !unicode::isValidUtf8(named.first)) continue;
-            std::string key = unicode::nfc(std::string_view(named.first));
+        for (const ListedName& named : from.names) {
+            if (isAscii(named.view()) || !unicode::isValidUtf8(named.view())) continue;
+            std::string key = unicode::nfc(named.view());
             if (isAscii(key)) keys.push_back(std::move(key));
         }
         if (keys.empty()) return;
         std::sort(keys.begin(), keys.end());
         for (std::size_t i = 0; i < to.names.size(); ++i) {
-            if (std::binary_search(keys.begin(), keys.end(), to.names[i].first)) toNeeded[i] = true;
+            if (std::binary_search(keys.begin(), keys.end(), to.names[i].view())) toNeeded[i] = true;
         }
     };
     markKeysOf(left, right, rightNeeded);
@@ -377,8 +422,8 @@ std::pair<std::vector<bool>, std::vector<bool>> namesToDescribe(const ListedName
 struct NamedPair {
     const WalkEntry* left = nullptr;
     const WalkEntry* right = nullptr;
-    const std::string& name() const { return left ? left->name() : right->name(); }
-    const std::string& rightName() const { return right ? right->name() : left->name(); }
+    std::string_view name() const { return left ? left->name() : right->name(); }
+    std::string_view rightName() const { return right ? right->name() : left->name(); }
     bool isFolderName() const { return (left && left->item.isFolder()) || (right && right->item.isFolder()); }
 };
 
@@ -416,14 +461,13 @@ std::vector<NamedPair> pairNames(const WalkListing& left, const WalkListing& rig
         std::unordered_map<std::string, std::vector<std::size_t>> rightByKey;
         const std::size_t leftCount = pairs.size();  // the left names, in the order of their bytes
         for (std::size_t i = 0; i < leftCount; ++i) {
-            const std::string& name = pairs[i].name();
+            const std::string_view name = pairs[i].name();
             if (!pairs[i].right && !isAscii(name) && unicode::isValidUtf8(name))
-                leftByKey[unicode::nfc(std::string_view(name))].push_back(i);
+                leftByKey[unicode::nfc(name)].push_back(i);
         }
         for (std::size_t i = 0; i < unmatchedRight.size(); ++i) {
-            const std::string& name = unmatchedRight[i]->name();
-            if (!isAscii(name) && unicode::isValidUtf8(name))
-                rightByKey[unicode::nfc(std::string_view(name))].push_back(i);
+            const std::string_view name = unmatchedRight[i]->name();
+            if (!isAscii(name) && unicode::isValidUtf8(name)) rightByKey[unicode::nfc(name)].push_back(i);
         }
         auto addAsciiName = [&](const std::string& key) {
             if (!isAscii(key)) return;
@@ -652,7 +696,7 @@ std::pair<WalkListing, WalkListing> Walk::describeLevel(LevelNames& names, const
             std::size_t kept = 0;
             for (std::size_t i = 0; i < listed.names.size(); ++i) {
                 if (!neededHere[i]) continue;
-                if (kept != i) listed.names[kept] = std::move(listed.names[i]);
+                if (kept != i) listed.names[kept] = listed.names[i];
                 ++kept;
             }
             const std::size_t dropped = listed.names.size() - kept;
@@ -671,9 +715,12 @@ std::pair<WalkListing, WalkListing> Walk::describeLevel(LevelNames& names, const
     if (left) sides.push_back({names.left, *left, allDescribed ? nullptr : &needed.first, {}});
     if (right) sides.push_back({names.right, *right, allDescribed ? nullptr : &needed.second, {}});
     describeNames(sides, options, ancestors);
-    // Nothing further reads by these descriptors: closed before the walk goes down.
+    // Nothing further reads by these descriptors: closed before the walk goes down. The lists of
+    // names go too; the entries point at the names' bytes, which stay.
     names.left.dir = files::FileDescriptor();
     names.right.dir = files::FileDescriptor();
+    std::vector<ListedName>().swap(names.left.names);
+    std::vector<ListedName>().swap(names.right.names);
     std::pair<WalkListing, WalkListing> entries;
     if (left) entries.first = std::move(sides.front().entries);
     if (right) entries.second = std::move(sides.back().entries);
@@ -1011,7 +1058,7 @@ std::variant<FolderListing, ListingError> list(const fs::path& folder, const Fol
     listing.reserve(names.entries.size());
     for (WalkEntry& entry : names.entries) {
         fs::path location = entry.location(folder);
-        listing.emplace_back(std::move(names.listed.names[listing.size()].first),
+        listing.emplace_back(std::string(names.listed.names[listing.size()].view()),
                              FolderEntry{std::move(location), std::move(entry.item), entry.attributesError});
     }
     return listing;
