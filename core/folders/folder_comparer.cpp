@@ -287,20 +287,25 @@ constexpr std::uint64_t kFolderBytesListedApart = 64 * 1024;
 // when something reads it: a path held for every entry is most of a wide level's memory.
 struct WalkEntry {
     const char* listedName;  // in the listing's name bytes, which outlive the entries
-    std::uint32_t nameLength;
-    int attributesError = 0;  // as in FolderEntry
     FolderItem item;
-    // Where a followed link leads; absent for an entry at its folder's location and name.
-    std::unique_ptr<fs::path> target;
+    // What few entries have, held apart: a wide level holds an entry per name.
+    struct Rare {
+        int attributesError = 0;  // as in FolderEntry
+        // Where a followed link leads; absent for an entry at its folder's location and name.
+        std::optional<fs::path> target;
+    };
+    std::unique_ptr<Rare> rare;
 
-    std::string_view name() const noexcept { return {listedName, nameLength}; }
+    std::string_view name() const noexcept { return listedName; }
+    int attributesError() const noexcept { return rare ? rare->attributesError : 0; }
+
     fs::path location(const fs::path& folder) const {
-        if (target) return *target;
+        if (rare && rare->target) return *rare->target;
         // Made from one string, as `folder / name` would make it: appending to a copy of the
         // folder's path copies all of its components first.
         const std::string& parent = folder.native();
         std::string path;
-        path.reserve(parent.size() + 1 + nameLength);
+        path.reserve(parent.size() + 1 + std::strlen(listedName));
         path.append(parent);
         if (!parent.empty() && parent.back() != '/') path += '/';
         path.append(name());
@@ -313,7 +318,7 @@ using WalkListing = std::vector<WalkEntry>;
 // the others get the kind the listing told, no size and no date, which is all that the status of
 // an entry on one side only needs.
 struct NamesToDescribe {
-    ListedNames& listed;  // its names stay where they are: the entries refer to them
+    ListedNames& listed;  // its name bytes stay where they are: the entries refer to them; its list goes
     const fs::path& folder;
     const std::vector<bool>* described = nullptr;
     WalkListing entries;
@@ -336,28 +341,29 @@ void describeNames(std::span<NamesToDescribe> folders, const FolderComparisonOpt
             FolderItem::Kind kind = named.type == DT_REG   ? FolderItem::Kind::file
                                     : named.type == DT_LNK ? FolderItem::Kind::makeSymlink("")
                                                            : FolderItem::Kind::other;
-            side.entries.push_back(
-                WalkEntry{named.bytes, named.length, 0, FolderItem(std::move(kind), 0, std::nullopt), nullptr});
+            side.entries.push_back(WalkEntry{named.bytes, FolderItem(std::move(kind), 0, std::nullopt), nullptr});
         }
         for (std::size_t i = 0; i < side.entries.size(); ++i) {
             if (!side.described || (*side.described)[i])
                 wanted.push_back(static_cast<Wanted>(i) | (&side == &folders[0] ? 0 : kRightSide));
         }
+        // The entries point at the names' bytes, which stay: the list of names goes.
+        std::vector<ListedName>().swap(side.listed.names);
     }
     auto describeEntry = [&](NamesToDescribe& side, std::size_t index) {
         WalkEntry& entry = side.entries[index];
         // Tags are read by path.
         const fs::path location = options.comparesTags ? entry.location(side.folder) : fs::path();
-        entry.item =
-            describe(side.listed.dir.get(), entry.listedName, location, options.comparesTags, &entry.attributesError);
+        int error = 0;
+        entry.item = describe(side.listed.dir.get(), entry.listedName, location, options.comparesTags, &error);
+        if (error) entry.rare = std::make_unique<WalkEntry::Rare>(WalkEntry::Rare{error, std::nullopt});
         if (options.followsSymbolicLinks && entry.item.isSymlink()) {
             if (std::optional<fs::path> target = resolved(entry.location(side.folder))) {
                 FolderItem targetItem = FolderComparer::item(*target, options.comparesTags);
                 bool loops = targetItem.isFolder() && ancestors.count(target->string());
                 if (!loops && !targetItem.isSymlink()) {
                     entry.item = std::move(targetItem);
-                    entry.attributesError = 0;
-                    entry.target = std::make_unique<fs::path>(std::move(*target));
+                    entry.rare = std::make_unique<WalkEntry::Rare>(WalkEntry::Rare{0, std::move(*target)});
                 }
             }
         }
@@ -715,12 +721,9 @@ std::pair<WalkListing, WalkListing> Walk::describeLevel(LevelNames& names, const
     if (left) sides.push_back({names.left, *left, allDescribed ? nullptr : &needed.first, {}});
     if (right) sides.push_back({names.right, *right, allDescribed ? nullptr : &needed.second, {}});
     describeNames(sides, options, ancestors);
-    // Nothing further reads by these descriptors: closed before the walk goes down. The lists of
-    // names go too; the entries point at the names' bytes, which stay.
+    // Nothing further reads by these descriptors: closed before the walk goes down.
     names.left.dir = files::FileDescriptor();
     names.right.dir = files::FileDescriptor();
-    std::vector<ListedName>().swap(names.left.names);
-    std::vector<ListedName>().swap(names.right.names);
     std::pair<WalkListing, WalkListing> entries;
     if (left) entries.first = std::move(sides.front().entries);
     if (right) entries.second = std::move(sides.back().entries);
@@ -798,10 +801,11 @@ bool Walk::judgePairs(const std::vector<NamedPair>& pairs, const std::vector<std
     };
     // Entries that read nothing are judged here, a wide folder's in slices on a few threads: a task
     // costs more than such an entry, and a pool woken for a wide folder of them only spins.
-    std::vector<std::size_t> reading, judgedHere;
+    // Positions of a level, four bytes each.
+    std::vector<std::uint32_t> reading, judgedHere;
     judgedHere.reserve(order.size());
     for (std::size_t position = 0; position < order.size(); ++position)
-        (reads(pairs[order[position]]) ? reading : judgedHere).push_back(position);
+        (reads(pairs[order[position]]) ? reading : judgedHere).push_back(static_cast<std::uint32_t>(position));
     SlicedWork::run(judgedHere.size(), kJudgedSlice, kJudgedPerThread, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) compareAt(judgedHere[i]);
     });
@@ -812,10 +816,10 @@ bool Walk::judgePairs(const std::vector<NamedPair>& pairs, const std::vector<std
         // some megabytes per task: a task per pair of a wide folder's small files holds tens of
         // thousands of queued tasks, each larger than the pair it reads.
         TaskGroup group;
-        auto runTask = [&](std::span<const std::size_t> positions) {
+        auto runTask = [&](std::span<const std::uint32_t> positions) {
             group.run([&, positions] {
                 try {
-                    for (std::size_t position : positions) compareAt(position);
+                    for (std::uint32_t position : positions) compareAt(position);
                 } catch (...) {
                     group.cancel();
                     throw;
@@ -856,12 +860,13 @@ bool Walk::judgePairs(const std::vector<NamedPair>& pairs, const std::vector<std
 // Why an entry's attributes could not be read, naming it.
 std::string attributesMessage(const WalkEntry& entry, const fs::path& folder) {
     const fs::path path = entry.location(folder);
-    switch (entry.attributesError) {
+    switch (entry.attributesError()) {
         case ENOENT:
         case ENOTDIR: return FileOperationError::notFound(path).description();
         case EACCES:
         case EPERM: return FileOperationError::permissionDenied(path).description();
-        default: return FileOperationError::readFailed(path, files::errnoMessage(entry.attributesError)).description();
+        default:
+            return FileOperationError::readFailed(path, files::errnoMessage(entry.attributesError())).description();
     }
 }
 
@@ -925,10 +930,10 @@ void Walk::compareItem(const NamedPair& pair, const std::string& rightPath, cons
             node.status = FolderComparisonStatus::rightOnly;
         } else if (!pair.right) {
             node.status = FolderComparisonStatus::leftOnly;
-        } else if (pair.left->attributesError || pair.right->attributesError) {
+        } else if (pair.left->attributesError() || pair.right->attributesError()) {
             // Nothing is known of such an item: it is neither the same as the other side nor of
             // another kind.
-            const bool leftUnknown = pair.left->attributesError != 0;
+            const bool leftUnknown = pair.left->attributesError() != 0;
             node.status = FolderComparisonStatus::makeUnreadable(
                 attributesMessage(leftUnknown ? *pair.left : *pair.right, *folders[leftUnknown ? 0 : 1]));
             progress.advance();
@@ -1058,8 +1063,8 @@ std::variant<FolderListing, ListingError> list(const fs::path& folder, const Fol
     listing.reserve(names.entries.size());
     for (WalkEntry& entry : names.entries) {
         fs::path location = entry.location(folder);
-        listing.emplace_back(std::string(names.listed.names[listing.size()].view()),
-                             FolderEntry{std::move(location), std::move(entry.item), entry.attributesError});
+        listing.emplace_back(std::string(entry.name()),
+                             FolderEntry{std::move(location), std::move(entry.item), entry.attributesError()});
     }
     return listing;
 }
