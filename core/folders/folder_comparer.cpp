@@ -124,13 +124,12 @@ std::string joined(const std::string& parent, std::string_view name) {
     return path;
 }
 
-// One listed name: its bytes, which end in a zero, and the kind the listing tells (DT_UNKNOWN
-// where it tells none).
+// One listed name: its bytes, which end in a zero, after the byte of the kind the listing tells
+// (DT_UNKNOWN where it tells none). Eight bytes, as a wide folder lists one per name.
 struct ListedName {
     const char* bytes;
-    std::uint32_t length;
-    unsigned char type;
-    std::string_view view() const noexcept { return {bytes, length}; }
+    std::string_view view() const noexcept { return bytes; }
+    unsigned char type() const noexcept { return static_cast<unsigned char>(bytes[-1]); }
 };
 
 // The bytes of a folder's names, each kept once, one after another in blocks that never move: a
@@ -138,8 +137,9 @@ struct ListedName {
 // most folders hold a few names.
 class NameBytes {
 public:
-    const char* add(std::string_view name) {
-        const std::size_t needed = name.size() + 1;
+    // The name's bytes, after its kind.
+    const char* add(std::string_view name, unsigned char type) {
+        const std::size_t needed = name.size() + 2;
         if (m_room < needed) {
             const std::size_t size = std::max(m_nextBlock, needed);
             m_blocks.emplace_back(new char[size]);
@@ -147,7 +147,8 @@ public:
             m_room = size;
             m_nextBlock = std::min(m_nextBlock * 2, kLargestBlock);
         }
-        char* at = m_free;
+        m_free[0] = static_cast<char>(type);
+        char* at = m_free + 1;
         std::memcpy(at, name.data(), name.size());
         at[name.size()] = '\0';
         m_free += needed;
@@ -235,25 +236,29 @@ std::optional<ListingError> readNames(ListedNames& listed, const fs::path& folde
             const std::string_view name(entry->d_name);
             if (name == "." || name == ".." || excluded.contains(name)) continue;
             // No item is a package here, so skipping packages drops nothing.
-            listed.names.push_back({listed.bytes.add(name), static_cast<std::uint32_t>(name.size()), entry->d_type});
+            listed.names.push_back({listed.bytes.add(name, entry->d_type)});
         }
     }
     // Sorted by prefixes first: comparing whole strings is most of the time of a wide folder's sort.
     struct Keyed {
         std::uint64_t prefix;
-        std::size_t index;
+        std::uint32_t index;
+        std::uint32_t length;
     };
     std::vector<Keyed> keyed(listed.names.size());
-    for (std::size_t i = 0; i < keyed.size(); ++i) keyed[i] = {prefixOf(listed.names[i].view()), i};
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        const std::string_view name = listed.names[i].view();
+        keyed[i] = {prefixOf(name), static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(name.size())};
+    }
     std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
         if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        const std::string_view x = listed.names[a.index].view();
-        const std::string_view y = listed.names[b.index].view();
+        const std::string_view x(listed.names[a.index].bytes, a.length);
+        const std::string_view y(listed.names[b.index].bytes, b.length);
         return x.substr(std::min<std::size_t>(8, x.size())) < y.substr(std::min<std::size_t>(8, y.size()));
     });
     // Put in that order in place, one cycle of the permutation at a time: a sorted copy would hold
     // the list twice.
-    constexpr std::size_t kPlaced = SIZE_MAX;
+    constexpr std::uint32_t kPlaced = UINT32_MAX;
     for (std::size_t start = 0; start < keyed.size(); ++start) {
         if (keyed[start].index == kPlaced) continue;
         ListedName held = listed.names[start];
@@ -338,9 +343,9 @@ void describeNames(std::span<NamesToDescribe> folders, const FolderComparisonOpt
     for (NamesToDescribe& side : folders) {
         side.entries.reserve(side.listed.names.size());
         for (const ListedName& named : side.listed.names) {
-            FolderItem::Kind kind = named.type == DT_REG   ? FolderItem::Kind::file
-                                    : named.type == DT_LNK ? FolderItem::Kind::makeSymlink("")
-                                                           : FolderItem::Kind::other;
+            FolderItem::Kind kind = named.type() == DT_REG   ? FolderItem::Kind::file
+                                    : named.type() == DT_LNK ? FolderItem::Kind::makeSymlink("")
+                                                             : FolderItem::Kind::other;
             side.entries.push_back(WalkEntry{named.bytes, FolderItem(std::move(kind), 0, std::nullopt), nullptr});
         }
         for (std::size_t i = 0; i < side.entries.size(); ++i) {
@@ -384,8 +389,8 @@ void describeNames(std::span<NamesToDescribe> folders, const FolderComparisonOpt
 std::pair<std::vector<bool>, std::vector<bool>> namesToDescribe(const ListedNames& left, const ListedNames& right,
                                                                 const FolderComparisonOptions& options) {
     auto needsItem = [&](const ListedName& named) {
-        return named.type == DT_DIR || named.type == DT_UNKNOWN ||
-               (named.type == DT_LNK && options.followsSymbolicLinks) || !isAscii(named.view());
+        return named.type() == DT_DIR || named.type() == DT_UNKNOWN ||
+               (named.type() == DT_LNK && options.followsSymbolicLinks) || !isAscii(named.view());
     };
     std::vector<bool> leftNeeded(left.names.size()), rightNeeded(right.names.size());
     std::size_t l = 0, r = 0;
