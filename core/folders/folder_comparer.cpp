@@ -414,6 +414,51 @@ std::vector<std::size_t> Walk::orderPairs(std::vector<NamedPair>& pairs, bool bo
     return order;
 }
 
+// Judges the pairs at `positions` (of `order`), which read from the disk, on the task pool.
+// Folders go down as tasks of their own; pairs of files are read a few at a time, up to some
+// megabytes per task: a task per pair of a wide folder's small files holds tens of thousands of
+// queued tasks, each larger than the pair it reads.
+template <class Judge>
+void judgeOnThePool(std::span<const std::uint32_t> positions, const std::vector<NamedPair>& pairs,
+                    const std::vector<std::size_t>& order, Judge& judge) {
+    if (positions.size() == 1) {
+        judge(positions.front());
+        return;
+    }
+    if (positions.empty()) return;
+    TaskGroup group;
+    auto runTask = [&](std::span<const std::uint32_t> batch) {
+        group.run([&, batch] {
+            try {
+                for (std::uint32_t position : batch) judge(position);
+            } catch (...) {
+                group.cancel();
+                throw;
+            }
+        });
+    };
+    std::size_t batchStart = 0;
+    std::uint64_t batchBytes = 0;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const NamedPair& pair = pairs[order[positions[i]]];
+        if (pair.isFolderName()) {
+            if (batchStart < i) runTask(positions.subspan(batchStart, i - batchStart));
+            runTask(positions.subspan(i, 1));
+            batchStart = i + 1;
+            batchBytes = 0;
+            continue;
+        }
+        batchBytes += std::max<std::uint64_t>(pair.left->item.size, kBatchedBytesPerFile);
+        if (i + 1 - batchStart == kBatchedPairs || batchBytes >= kBatchedBytes) {
+            runTask(positions.subspan(batchStart, i + 1 - batchStart));
+            batchStart = i + 1;
+            batchBytes = 0;
+        }
+    }
+    if (batchStart < positions.size()) runTask(positions.subspan(batchStart));
+    group.wait();
+}
+
 bool Walk::judgePairs(const std::vector<NamedPair>& pairs, const std::vector<std::size_t>& order,
                       std::vector<FolderComparisonNode>& nodes, const std::string& relativePath,
                       const std::string& rightRelativePath, const AncestorSet& ancestors,
@@ -457,44 +502,7 @@ bool Walk::judgePairs(const std::vector<NamedPair>& pairs, const std::vector<std
     SlicedWork::run(judgedHere.size(), kJudgedSlice, kJudgedPerThread, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) compareAt(judgedHere[i]);
     });
-    if (reading.size() == 1) {
-        compareAt(reading.front());
-    } else if (!reading.empty()) {
-        // Folders go down as tasks of their own; pairs of files are read a few at a time, up to
-        // some megabytes per task: a task per pair of a wide folder's small files holds tens of
-        // thousands of queued tasks, each larger than the pair it reads.
-        TaskGroup group;
-        auto runTask = [&](std::span<const std::uint32_t> positions) {
-            group.run([&, positions] {
-                try {
-                    for (std::uint32_t position : positions) compareAt(position);
-                } catch (...) {
-                    group.cancel();
-                    throw;
-                }
-            });
-        };
-        std::size_t batchStart = 0;
-        std::uint64_t batchBytes = 0;
-        for (std::size_t i = 0; i < reading.size(); ++i) {
-            const NamedPair& pair = pairs[order[reading[i]]];
-            if (pair.isFolderName()) {
-                if (batchStart < i) runTask(std::span(reading).subspan(batchStart, i - batchStart));
-                runTask(std::span(reading).subspan(i, 1));
-                batchStart = i + 1;
-                batchBytes = 0;
-                continue;
-            }
-            batchBytes += std::max<std::uint64_t>(pair.left->item.size, kBatchedBytesPerFile);
-            if (i + 1 - batchStart == kBatchedPairs || batchBytes >= kBatchedBytes) {
-                runTask(std::span(reading).subspan(batchStart, i + 1 - batchStart));
-                batchStart = i + 1;
-                batchBytes = 0;
-            }
-        }
-        if (batchStart < reading.size()) runTask(std::span(reading).subspan(batchStart));
-        group.wait();
-    }
+    judgeOnThePool(reading, pairs, order, compareAt);
     if (!differences.empty()) {
         nodes.reserve(kept + static_cast<std::size_t>(std::count_if(differences.begin(), differences.end(),
                                                                     [](const auto& node) { return node != nullptr; })));
