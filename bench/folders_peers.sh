@@ -1,8 +1,10 @@
 #!/bin/bash
 # Times the window-free folder run (`--cli --quiet` and `--cli --brief`) against diff -rq and
 # rsync -n (where rsync is at hand) on the same folders, in one hyperfine run per case, and prints
-# each command's median, peak memory, system calls (where strace is at hand) and our medians over
-# diff -rq's.
+# each command's median, peak memory (also in kilobytes per entry of the left tree), system calls
+# (where strace is at hand) and our medians over diff -rq's. With BEFORE set to another build
+# directory, its executable runs in the same hyperfine run too ("quiet-0", "brief-0"), so that a
+# change is measured beside what it changes.
 #
 # Inputs, made once in WORK_DIR:
 #   wide   two folders of 8,000 files of 4,096 bytes each, every name on one side only; half of the
@@ -14,7 +16,7 @@
 #          wide level costs per entry.
 #
 # Usage: bench/folders_peers.sh [BUILD_DIR] [WORK_DIR]. RUNS (default 10) sets the runs per command,
-# CASES (default "wide trees flat") the cases to run. Needs hyperfine, /usr/bin/time (the `time`
+# CASES (default "wide trees flat") the cases to run, BEFORE a build directory to compare with. Needs hyperfine, /usr/bin/time (the `time`
 # package), python3 and GNU diff.
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -24,6 +26,11 @@ runs=${RUNS:-10}
 mkdir -p "$work"
 cd "$work"
 [ -x "$exe" ] || { echo "no executable at $exe" >&2; exit 2; }
+before=""
+if [ -n "${BEFORE:-}" ]; then
+  before="$(cd "$BEFORE" && pwd)/bin/Brindleaf"
+  [ -x "$before" ] || { echo "no executable at $before" >&2; exit 2; }
+fi
 
 python3 - <<'PY'
 import os, random, shutil
@@ -85,7 +92,8 @@ if not os.path.exists("flat/complete"):
 PY
 
 export LC_ALL=C
-peak() { /usr/bin/time -f %M -o peak.rss "$@" >/dev/null 2>&1 || true; echo $(($(tail -n 1 peak.rss) / 1024)); }
+# Peak resident kilobytes of one run.
+peak() { /usr/bin/time -f %M -o peak.rss "$@" >/dev/null 2>&1 || true; tail -n 1 peak.rss; }
 # The system calls of one run, over all its threads; "-" without strace.
 calls() {
   command -v strace >/dev/null || { echo -; return; }
@@ -96,27 +104,37 @@ median() {
   python3 -c 'import json,sys; print("%.4f" % json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]["median"])' "$@"
 }
 
-printf '%-6s %-8s %9s %8s %8s\n' case tool "median s" "peak MB" calls >summary.txt
+printf '%-6s %-8s %9s %8s %9s %8s\n' case tool "median s" "peak MB" "KB/entry" calls >summary.txt
 rsync=$(command -v rsync || true)
 for case in ${CASES:-wide trees flat}; do
   left=$case/left right=$case/right
   peers=(-n "diff -rq" "diff -rq $left $right")
   [ -z "$rsync" ] || peers+=(-n "rsync -n" "$rsync -rn --delete $left/ $right/")
+  earlier=()
+  [ -z "$before" ] || earlier=(-n quiet-0 "$before --cli --quiet $left $right" -n brief-0 "$before --cli --brief $left $right")
   hyperfine --warmup 2 --runs "$runs" --ignore-failure --style none --export-json "$case.json" \
     -n quiet "$exe --cli --quiet $left $right" \
     -n brief "$exe --cli --brief $left $right" \
-    "${peers[@]}" >/dev/null 2>&1
+    "${peers[@]}" "${earlier[@]}" >/dev/null 2>&1
   quiet=$(median "$case.json" 0) brief=$(median "$case.json" 1) peer=$(median "$case.json" 2)
+  entries=$(find "$left" -mindepth 1 | wc -l)
   tools="quiet brief diff-rq"
   [ -z "$rsync" ] || tools+=" rsync-n"
+  [ -z "$before" ] || tools+=" quiet-0 brief-0"
+  index=$((${#peers[@]} / 3 + 2))
   for tool in $tools; do
     case $tool in
       quiet) command=("$exe" --cli --quiet "$left" "$right") median=$quiet ;;
       brief) command=("$exe" --cli --brief "$left" "$right") median=$brief ;;
       diff-rq) command=(diff -rq "$left" "$right") median=$peer ;;
       rsync-n) command=("$rsync" -rn --delete "$left/" "$right/") median=$(median "$case.json" 3) ;;
+      quiet-0) command=("$before" --cli --quiet "$left" "$right") median=$(median "$case.json" $index) ;;
+      brief-0) command=("$before" --cli --brief "$left" "$right") median=$(median "$case.json" $((index + 1))) ;;
     esac
-    printf '%-6s %-8s %9s %8s %8s\n' "$case" "$tool" "$median" "$(peak "${command[@]}")" "$(calls "${command[@]}")" >>summary.txt
+    kilobytes=$(peak "${command[@]}")
+    printf '%-6s %-8s %9s %8s %9s %8s\n' "$case" "$tool" "$median" "$((kilobytes / 1024))" \
+      "$(python3 -c 'import sys; print("%.3f" % (int(sys.argv[1]) / int(sys.argv[2])))' "$kilobytes" "$entries")" \
+      "$(calls "${command[@]}")" >>summary.txt
   done
   python3 -c 'import sys; q, b, d = map(float, sys.argv[2:]); print("%-6s over diff -rq: quiet %.2f, brief %.2f" % (sys.argv[1], q / d, b / d))' \
     "$case" "$quiet" "$brief" "$peer" >>summary.txt

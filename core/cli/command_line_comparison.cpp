@@ -675,9 +675,10 @@ Output compareFolders(const Command& command, const Writer& write) {
     const auto moves = command.mode.kind == Mode::Kind::brief ? FolderComparer::MoveDetection::detect
                                                               : FolderComparer::MoveDetection::skip;
     // A quiet run tells only whether there are differences and whether all could be read: the
-    // summary tells both.
-    const auto detail = command.mode.kind == Mode::Kind::quiet ? FolderComparer::ItemDetail::summaryOnly
-                                                               : FolderComparer::ItemDetail::full;
+    // summary tells both. The brief list and the patches show only what differs.
+    const auto detail = command.mode.kind == Mode::Kind::quiet    ? FolderComparer::ItemDetail::summaryOnly
+                        : command.mode.kind == Mode::Kind::report ? FolderComparer::ItemDetail::full
+                                                                  : FolderComparer::ItemDetail::differencesOnly;
     FolderComparisonResult result =
         FolderComparer::compare(command.left, command.right, options, progress, moves, detail);
     Output output{"", "", result.summary.differences() != 0 ? Exit::different : Exit::same};

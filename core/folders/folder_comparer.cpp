@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -26,6 +27,7 @@
 #include "core/base/task_group.h"
 #include "core/base/unicode.h"
 #include "core/folders/folder_comparison_error.h"
+#include "core/folders/folder_entries.h"
 #include "core/folders/moved_file_detector.h"
 #include "core/folders/sliced_work.h"
 #include "core/text/file_operation_error.h"
@@ -35,6 +37,7 @@ namespace brindleaf::FolderComparer {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace Entries;
 
 // A folder below the roots that cannot be listed; becomes a status or a FolderComparisonError
 // before it leaves the comparer.
@@ -44,62 +47,6 @@ public:
     const std::string& message() const noexcept { return description(); }
 };
 
-FolderDate dateOf(const struct timespec& time) {
-    return FolderDate(std::chrono::duration_cast<FolderDate::duration>(std::chrono::seconds(time.tv_sec) +
-                                                                       std::chrono::nanoseconds(time.tv_nsec)));
-}
-
-std::string linkDestination(int dirFd, const char* name, std::size_t sizeHint) {
-    std::string buffer(std::max<std::size_t>(sizeHint, 64) + 1, '\0');
-    for (;;) {
-        ssize_t n = ::readlinkat(dirFd, name, buffer.data(), buffer.size());
-        if (n < 0) return "";
-        if (static_cast<std::size_t>(n) < buffer.size()) {
-            buffer.resize(static_cast<std::size_t>(n));
-            return buffer;
-        }
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
-// The item for `name` in the folder open as `dirFd` (AT_FDCWD with a full path works too). When its
-// attributes cannot be read, `error` (if given) gets the error number.
-FolderItem describe(int dirFd, const char* name, const fs::path& fullPath, bool readingTags, int* error = nullptr) {
-    struct stat st;
-    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (error) *error = errno;
-        return FolderItem(FolderItem::Kind::other, 0, std::nullopt);
-    }
-    std::optional<FolderDate> date = dateOf(st.st_mtim);
-    if (S_ISREG(st.st_mode)) {
-        std::optional<std::vector<std::string>> tags;
-        if (readingTags) tags = readTags(fullPath);
-        return FolderItem(FolderItem::Kind::file, static_cast<std::uint64_t>(st.st_size), date, std::move(tags));
-    }
-    if (S_ISLNK(st.st_mode)) {
-        return FolderItem(
-            FolderItem::Kind::makeSymlink(linkDestination(dirFd, name, static_cast<std::size_t>(st.st_size))), 0, date);
-    }
-    if (S_ISDIR(st.st_mode)) return FolderItem(FolderItem::Kind::folder, 0, date);
-    return FolderItem(FolderItem::Kind::other, 0, date);
-}
-
-std::optional<fs::path> resolved(const fs::path& location) {
-    char buffer[PATH_MAX];
-    if (!::realpath(location.c_str(), buffer)) return std::nullopt;
-    return fs::path(buffer);
-}
-
-std::string listingMessage(int code, const fs::path& folder) {
-    return "The folder \u201C" + paths::lastPathComponent(folder) +
-           "\u201D couldn't be read: " + files::errnoMessage(code) + ".";
-}
-
-// Entries described in one go, and per thread of a wide folder's listing (about a millisecond of
-// file-system calls each). Describing opens nothing that outlives an entry, so helpers keep their
-// descriptors apart.
-constexpr std::size_t kDescribeSlice = 256;
-constexpr std::size_t kDescribedPerThread = 1024;
 // Entries judged without reading, in one go and per thread (some half a millisecond each).
 constexpr std::size_t kJudgedSlice = 1024;
 // Levels with this many entries have their nodes made beside the ordering of their names.
@@ -111,10 +58,6 @@ constexpr std::size_t kBatchedPairs = 32;
 constexpr std::uint64_t kBatchedBytes = 4 * 1024 * 1024;
 constexpr std::uint64_t kBatchedBytesPerFile = 16 * 1024;
 
-bool isAscii(std::string_view name) {
-    return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 std::string joined(const std::string& parent, std::string_view name) {
     if (parent.empty()) return std::string(name);
     std::string path;
@@ -123,253 +66,9 @@ std::string joined(const std::string& parent, std::string_view name) {
     return path;
 }
 
-// An open folder and the names it lists, excluded ones dropped, in the order of their bytes, each
-// with the kind the listing tells (DT_UNKNOWN where it tells none). The names are read with
-// getdents64 from the descriptor itself: a directory stream's buffer would add some thirty
-// kilobytes for every folder open on the way down.
-struct ListedNames {
-    files::FileDescriptor dir;
-    std::vector<std::pair<std::string, unsigned char>> names;
-    std::uint64_t folderBytes = 0;  // the folder's own size, which grows with its names
-};
-
-// The folder open for listing, its names not read yet.
-std::variant<ListedNames, ListingError> openFolder(const fs::path& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return ListingError{listingMessage(errno, folder)};
-    ListedNames listed;
-    listed.dir = files::FileDescriptor(fd);
-    struct stat status;
-    if (::fstat(fd, &status) == 0) listed.folderBytes = static_cast<std::uint64_t>(status.st_size);
-    return listed;
-}
-
-// The excluded patterns split once per folder: most are plain names, which match only themselves.
-class ExcludedNames {
-public:
-    explicit ExcludedNames(const FolderComparisonOptions& options) : m_options(options) {
-        for (const std::string& pattern : options.excludedPatterns) {
-            if (pattern.find_first_of("*?[\\") != std::string::npos) m_wildcards = true;
-        }
-    }
-    bool contains(const std::string& name) const {
-        if (m_wildcards) return m_options.isExcluded(name);
-        return std::any_of(m_options.excludedPatterns.begin(), m_options.excludedPatterns.end(),
-                           [&](const std::string& pattern) { return pattern == name; });
-    }
-
-private:
-    const FolderComparisonOptions& m_options;
-    bool m_wildcards = false;
-};
-
-// The first eight bytes of a name as a number that orders as they do; a name holds no zero byte,
-// so names with equal prefixes are equal or both longer than the prefix.
-std::uint64_t prefixOf(std::string_view name) {
-    std::uint64_t prefix = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        prefix = prefix << 8 | (i < name.size() ? static_cast<unsigned char>(name[i]) : 0u);
-    return prefix;
-}
-
-std::optional<ListingError> readNames(ListedNames& listed, const fs::path& folder,
-                                      const FolderComparisonOptions& options) {
-    const ExcludedNames excluded(options);
-    // Read straight from the system in large blocks: a wide folder takes a few calls instead of one
-    // for every few hundred names. A folder's size is about what its entries take.
-    const std::size_t capacity =
-        static_cast<std::size_t>(std::clamp<std::uint64_t>(listed.folderBytes, 32 * 1024, 1024 * 1024));
-    std::unique_ptr<char[]> buffer(new char[capacity]);
-    const int fd = listed.dir.get();
-    for (;;) {
-        const ssize_t filled = ::getdents64(fd, buffer.get(), capacity);
-        if (filled < 0) {
-            if (errno == EINTR) continue;
-            return ListingError{listingMessage(errno, folder)};
-        }
-        if (filled == 0) break;
-        for (ssize_t offset = 0; offset < filled;) {
-            const auto* entry = reinterpret_cast<const struct dirent64*>(buffer.get() + offset);
-            offset += entry->d_reclen;
-            const std::string_view raw(entry->d_name);
-            if (raw == "." || raw == "..") continue;
-            std::string name(raw);
-            if (excluded.contains(name)) continue;
-            // No item is a package here, so skipping packages drops nothing.
-            listed.names.emplace_back(std::move(name), entry->d_type);
-        }
-    }
-    // Sorted by prefixes first: comparing whole strings is most of the time of a wide folder's sort.
-    struct Keyed {
-        std::uint64_t prefix;
-        std::size_t index;
-    };
-    std::vector<Keyed> keyed(listed.names.size());
-    for (std::size_t i = 0; i < keyed.size(); ++i) keyed[i] = {prefixOf(listed.names[i].first), i};
-    std::sort(keyed.begin(), keyed.end(), [&](const Keyed& a, const Keyed& b) {
-        if (a.prefix != b.prefix) return a.prefix < b.prefix;
-        const std::string& x = listed.names[a.index].first;
-        const std::string& y = listed.names[b.index].first;
-        return std::string_view(x).substr(std::min<std::size_t>(8, x.size())) <
-               std::string_view(y).substr(std::min<std::size_t>(8, y.size()));
-    });
-    // Put in that order in place, one cycle of the permutation at a time: a sorted copy would hold
-    // every name twice.
-    constexpr std::size_t kPlaced = SIZE_MAX;
-    for (std::size_t start = 0; start < keyed.size(); ++start) {
-        if (keyed[start].index == kPlaced) continue;
-        std::pair<std::string, unsigned char> held = std::move(listed.names[start]);
-        for (std::size_t at = start;;) {
-            const std::size_t from = keyed[at].index;
-            keyed[at].index = kPlaced;
-            if (from == start) {
-                listed.names[at] = std::move(held);
-                break;
-            }
-            listed.names[at] = std::move(listed.names[from]);
-            at = from;
-        }
-    }
-    return std::nullopt;
-}
-
-std::variant<ListedNames, ListingError> listNames(const fs::path& folder, const FolderComparisonOptions& options) {
-    auto listed = openFolder(folder);
-    if (auto* opened = std::get_if<ListedNames>(&listed)) {
-        if (std::optional<ListingError> error = readNames(*opened, folder, options)) return std::move(*error);
-    }
-    return listed;
-}
-
 // Folders this large (some two thousand names) are listed on a thread of their own beside the
 // other side's: reading the names is most of the time of a wide level whose entries need no more.
 constexpr std::uint64_t kFolderBytesListedApart = 64 * 1024;
-
-// One listed entry while a level is compared. Its location is made from its folder's and its name
-// when something reads it: a path held for every entry is most of a wide level's memory.
-struct WalkEntry {
-    const std::string* listedName;  // in the listing's names, which outlive the entries
-    FolderItem item;
-    int attributesError = 0;  // as in FolderEntry
-    // Where a followed link leads; absent for an entry at its folder's location and name.
-    std::unique_ptr<fs::path> target;
-
-    const std::string& name() const noexcept { return *listedName; }
-    fs::path location(const fs::path& folder) const {
-        if (target) return *target;
-        // Made from one string, as `folder / name` would make it: appending to a copy of the
-        // folder's path copies all of its components first.
-        const std::string& parent = folder.native();
-        return fs::path(parent.empty() || parent.back() == '/' ? parent + name() : parent + "/" + name());
-    }
-};
-using WalkListing = std::vector<WalkEntry>;
-
-// One folder's listed names to describe. With `described`, only names it accepts are described;
-// the others get the kind the listing told, no size and no date, which is all that the status of
-// an entry on one side only needs.
-struct NamesToDescribe {
-    ListedNames& listed;  // its names stay where they are: the entries refer to them
-    const fs::path& folder;
-    const std::vector<bool>* described = nullptr;
-    WalkListing entries;
-};
-
-// Fills in the entries of one or two folders. Describing an entry is a file-system call or more:
-// wide folders are described in slices on a few threads, the two sides of a level together, so
-// that they share the threads; a narrow folder is described here.
-void describeNames(std::span<NamesToDescribe> folders, const FolderComparisonOptions& options,
-                   const AncestorSet& ancestors) {
-    // The side in the top bit and the index below it: one of these per entry of a wide level.
-    using Wanted = std::uint32_t;
-    constexpr Wanted kRightSide = Wanted(1) << 31;
-    std::vector<Wanted> wanted;
-    wanted.reserve(folders.size() == 2 ? folders[0].listed.names.size() + folders[1].listed.names.size()
-                                       : folders[0].listed.names.size());
-    for (NamesToDescribe& side : folders) {
-        side.entries.reserve(side.listed.names.size());
-        for (auto& named : side.listed.names) {
-            FolderItem::Kind kind = named.second == DT_REG   ? FolderItem::Kind::file
-                                    : named.second == DT_LNK ? FolderItem::Kind::makeSymlink("")
-                                                             : FolderItem::Kind::other;
-            side.entries.push_back(WalkEntry{&named.first, FolderItem(std::move(kind), 0, std::nullopt), 0, nullptr});
-        }
-        for (std::size_t i = 0; i < side.entries.size(); ++i) {
-            if (!side.described || (*side.described)[i])
-                wanted.push_back(static_cast<Wanted>(i) | (&side == &folders[0] ? 0 : kRightSide));
-        }
-    }
-    auto describeEntry = [&](NamesToDescribe& side, std::size_t index) {
-        WalkEntry& entry = side.entries[index];
-        // Tags are read by path.
-        const fs::path location = options.comparesTags ? entry.location(side.folder) : fs::path();
-        entry.item = describe(side.listed.dir.get(), entry.name().c_str(), location, options.comparesTags,
-                              &entry.attributesError);
-        if (options.followsSymbolicLinks && entry.item.isSymlink()) {
-            if (std::optional<fs::path> target = resolved(entry.location(side.folder))) {
-                FolderItem targetItem = FolderComparer::item(*target, options.comparesTags);
-                bool loops = targetItem.isFolder() && ancestors.count(target->string());
-                if (!loops && !targetItem.isSymlink()) {
-                    entry.item = std::move(targetItem);
-                    entry.attributesError = 0;
-                    entry.target = std::make_unique<fs::path>(std::move(*target));
-                }
-            }
-        }
-    };
-    SlicedWork::run(
-        wanted.size(), kDescribeSlice, kDescribedPerThread,
-        [&](std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i)
-                describeEntry(folders[wanted[i] & kRightSide ? 1 : 0], wanted[i] & ~kRightSide);
-        },
-        SlicedWork::Descriptors::ownTable);
-}
-
-// Which names of two listings must be described when only statuses are wanted: those with a
-// partner (an exact one, or possibly a canonically equivalent one: a non-ASCII name, or an ASCII
-// name that is the normal form of a non-ASCII name on the other side, as K is the Kelvin sign's),
-// folders, links to follow and whatever the listing did not tell.
-std::pair<std::vector<bool>, std::vector<bool>> namesToDescribe(const ListedNames& left, const ListedNames& right,
-                                                                const FolderComparisonOptions& options) {
-    auto needsItem = [&](const std::pair<std::string, unsigned char>& named) {
-        return named.second == DT_DIR || named.second == DT_UNKNOWN ||
-               (named.second == DT_LNK && options.followsSymbolicLinks) || !isAscii(named.first);
-    };
-    std::vector<bool> leftNeeded(left.names.size()), rightNeeded(right.names.size());
-    std::size_t l = 0, r = 0;
-    while (l < left.names.size() || r < right.names.size()) {
-        int order = l == left.names.size()    ? 1
-                    : r == right.names.size() ? -1
-                                              : left.names[l].first.compare(right.names[r].first);
-        if (order < 0) {
-            leftNeeded[l] = needsItem(left.names[l]);
-            ++l;
-        } else if (order > 0) {
-            rightNeeded[r] = needsItem(right.names[r]);
-            ++r;
-        } else {
-            leftNeeded[l++] = true;
-            rightNeeded[r++] = true;
-        }
-    }
-    auto markKeysOf = [&](const ListedNames& from, const ListedNames& to, std::vector<bool>& toNeeded) {
-        std::vector<std::string> keys;
-        for (const auto& named : from.names) {
-            if (isAscii(named.first) || !unicode::isValidUtf8(named.first)) continue;
-            std::string key = unicode::nfc(std::string_view(named.first));
-            if (isAscii(key)) keys.push_back(std::move(key));
-        }
-        if (keys.empty()) return;
-        std::sort(keys.begin(), keys.end());
-        for (std::size_t i = 0; i < to.names.size(); ++i) {
-            if (std::binary_search(keys.begin(), keys.end(), to.names[i].first)) toNeeded[i] = true;
-        }
-    };
-    markKeysOf(left, right, rightNeeded);
-    markKeysOf(right, left, leftNeeded);
-    return {std::move(leftNeeded), std::move(rightNeeded)};
-}
 
 // One name of a folder level with each side's entry; the right side keeps its own name when it was
 // paired with a canonically equivalent left name.
@@ -377,8 +76,8 @@ std::pair<std::vector<bool>, std::vector<bool>> namesToDescribe(const ListedName
 struct NamedPair {
     const WalkEntry* left = nullptr;
     const WalkEntry* right = nullptr;
-    const std::string& name() const { return left ? left->name() : right->name(); }
-    const std::string& rightName() const { return right ? right->name() : left->name(); }
+    std::string_view name() const { return left ? left->name() : right->name(); }
+    std::string_view rightName() const { return right ? right->name() : left->name(); }
     bool isFolderName() const { return (left && left->item.isFolder()) || (right && right->item.isFolder()); }
 };
 
@@ -416,14 +115,13 @@ std::vector<NamedPair> pairNames(const WalkListing& left, const WalkListing& rig
         std::unordered_map<std::string, std::vector<std::size_t>> rightByKey;
         const std::size_t leftCount = pairs.size();  // the left names, in the order of their bytes
         for (std::size_t i = 0; i < leftCount; ++i) {
-            const std::string& name = pairs[i].name();
+            const std::string_view name = pairs[i].name();
             if (!pairs[i].right && !isAscii(name) && unicode::isValidUtf8(name))
-                leftByKey[unicode::nfc(std::string_view(name))].push_back(i);
+                leftByKey[unicode::nfc(name)].push_back(i);
         }
         for (std::size_t i = 0; i < unmatchedRight.size(); ++i) {
-            const std::string& name = unmatchedRight[i]->name();
-            if (!isAscii(name) && unicode::isValidUtf8(name))
-                rightByKey[unicode::nfc(std::string_view(name))].push_back(i);
+            const std::string_view name = unmatchedRight[i]->name();
+            if (!isAscii(name) && unicode::isValidUtf8(name)) rightByKey[unicode::nfc(name)].push_back(i);
         }
         auto addAsciiName = [&](const std::string& key) {
             if (!isAscii(key)) return;
@@ -458,6 +156,12 @@ std::vector<NamedPair> pairNames(const WalkListing& left, const WalkListing& rig
     return pairs;
 }
 
+// The names of a level's two folders, each listed (or absent).
+struct LevelNames {
+    ListedNames left;
+    ListedNames right;
+};
+
 struct Walk {
     const FolderComparisonOptions& options;
     FolderComparisonProgress& progress;
@@ -472,6 +176,25 @@ struct Walk {
     // Fills in `node`, whose relative path is set. `folders` are the level's two folders.
     void compareItem(const NamedPair& pair, const std::string& rightPath, const AncestorSet& ancestors,
                      const std::optional<fs::path> (&folders)[2], FolderComparisonNode& node) const;
+
+    // The jobs of one level, in the order `compareFolders` does them.
+    AncestorSet ancestorsBelow(const AncestorSet& inherited, const std::optional<fs::path>& left,
+                               const std::optional<fs::path>& right) const;
+    LevelNames listLevel(const std::optional<fs::path>& left, const std::optional<fs::path>& right) const;
+    // The entries of both sides; names only counted are dropped from `names` (`unlisted` then set).
+    std::pair<WalkListing, WalkListing> describeLevel(LevelNames& names, const std::optional<fs::path>& left,
+                                                      const std::optional<fs::path>& right,
+                                                      const AncestorSet& ancestors, bool& unlisted) const;
+    void dropRuleMatches(std::vector<NamedPair>& pairs, const std::string& relativePath) const;
+    // The positions of `pairs` in the order their nodes take; pairs only counted are dropped.
+    std::vector<std::size_t> orderPairs(std::vector<NamedPair>& pairs, bool bothSides, bool& unlisted) const;
+    // Judges every pair, the node of `order[position]` going to `nodes[position]` for positions
+    // below `nodes.size()`; the others are counted, or with differencesOnly kept after those when
+    // they are no identical entry. True when one of those counted is a difference.
+    bool judgePairs(const std::vector<NamedPair>& pairs, const std::vector<std::size_t>& order,
+                    std::vector<FolderComparisonNode>& nodes, const std::string& relativePath,
+                    const std::string& rightRelativePath, const AncestorSet& ancestors,
+                    const std::optional<fs::path> (&folders)[2]) const;
 
     // Whether judging the pair reads from the disk: a folder is listed, two files may be read.
     bool reads(const NamedPair& pair) const {
@@ -489,7 +212,7 @@ struct Walk {
     bool readsFilePairs;  // the method or the text options read the files of a pair
     ItemDetail detail;
     MovedFileDetector::ReadAhead* readAhead = nullptr;  // when moved files are looked for
-    // Entries left without a node, by status (summaryOnly).
+    // Entries left without a node, by status (summaryOnly, differencesOnly).
     mutable std::atomic<long> unlistedCounts[FolderComparisonStatus::unreadable + 1] = {};
     void countUnlisted(FolderComparisonStatus::Type type, long count = 1) const {
         unlistedCounts[type].fetch_add(count, std::memory_order_relaxed);
@@ -502,98 +225,19 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
                                                        const std::string& rightRelativePath,
                                                        const AncestorSet& inherited, bool& unlisted) const {
     checkCancellation();
-    AncestorSet ancestors = inherited;
-    if (options.followsSymbolicLinks) {
-        for (const auto& side : {left, right}) {
-            if (!side) continue;
-            if (std::optional<fs::path> real = resolved(*side)) ancestors.insert(real->string());
-        }
-    }
-    ListedNames leftNames;
-    ListedNames rightNames;
-    if (left && right) {
-        // A failure is told as when the sides are listed in turn: the left side's first.
-        auto leftOpened = openFolder(*left);
-        if (auto* error = std::get_if<ListingError>(&leftOpened)) throw FolderUnreadable(error->message);
-        leftNames = std::move(std::get<ListedNames>(leftOpened));
-        auto rightOpened = openFolder(*right);
-        auto* rightOpen = std::get_if<ListedNames>(&rightOpened);
-        std::optional<ListingError> errors[2];
-        const bool wide =
-            rightOpen && std::min(leftNames.folderBytes, rightOpen->folderBytes) >= kFolderBytesListedApart;
-        SlicedWork::run(2, 1, wide ? 1 : 2, [&](std::size_t begin, std::size_t end) {
-            for (std::size_t index = begin; index < end; ++index) {
-                if (index == 0) {
-                    errors[0] = readNames(leftNames, *left, options);
-                } else if (rightOpen) {
-                    errors[1] = readNames(*rightOpen, *right, options);
-                } else {
-                    errors[1] = std::get<ListingError>(rightOpened);
-                }
-            }
-        });
-        for (const auto& error : errors) {
-            if (error) throw FolderUnreadable(error->message);
-        }
-        rightNames = std::move(*rightOpen);
-    } else {
-        auto listed = listNames(left ? *left : *right, options);
-        if (auto* error = std::get_if<ListingError>(&listed)) throw FolderUnreadable(error->message);
-        (left ? leftNames : rightNames) = std::move(std::get<ListedNames>(listed));
-    }
-    // With rules every entry is described, since rules look at items.
-    const bool allDescribed = detail == ItemDetail::full || rules.hasActiveRules();
-    std::pair<std::vector<bool>, std::vector<bool>> needed;
-    if (!allDescribed) needed = namesToDescribe(leftNames, rightNames, options);
+    const AncestorSet ancestors = ancestorsBelow(inherited, left, right);
+    LevelNames names = listLevel(left, right);
     unlisted = false;
-    if (detail == ItemDetail::summaryOnly && left && right && !rules.hasActiveRules()) {
-        // A name that pairs with nothing and is no folder is one-sided whatever it describes:
-        // counted here, it needs no entry at all.
-        auto countUnpaired = [&](ListedNames& listed, std::vector<bool>& neededHere,
-                                 FolderComparisonStatus::Type type) {
-            std::size_t kept = 0;
-            for (std::size_t i = 0; i < listed.names.size(); ++i) {
-                if (!neededHere[i]) continue;
-                if (kept != i) listed.names[kept] = std::move(listed.names[i]);
-                ++kept;
-            }
-            const std::size_t dropped = listed.names.size() - kept;
-            if (dropped == 0) return;
-            listed.names.resize(kept);
-            neededHere.assign(kept, true);
-            countUnlisted(type, static_cast<long>(dropped));
-            progress.advance(static_cast<long>(dropped));
-            unlisted = true;
-        };
-        countUnpaired(leftNames, needed.first, FolderComparisonStatus::leftOnly);
-        countUnpaired(rightNames, needed.second, FolderComparisonStatus::rightOnly);
-    }
-    std::vector<NamesToDescribe> sides;
-    sides.reserve(2);
-    if (left) sides.push_back({leftNames, *left, allDescribed ? nullptr : &needed.first, {}});
-    if (right) sides.push_back({rightNames, *right, allDescribed ? nullptr : &needed.second, {}});
-    describeNames(sides, options, ancestors);
-    // Nothing further reads by these descriptors: closed before the walk goes down.
-    leftNames.dir = files::FileDescriptor();
-    rightNames.dir = files::FileDescriptor();
-    WalkListing leftEntries;
-    WalkListing rightEntries;
-    if (left) leftEntries = std::move(sides.front().entries);
-    if (right) rightEntries = std::move(sides.back().entries);
+    auto [leftEntries, rightEntries] = describeLevel(names, left, right, ancestors, unlisted);
 
     std::vector<NamedPair> pairs = pairNames(leftEntries, rightEntries);
-    if (rules.hasActiveRules()) {
-        std::erase_if(pairs, [&](const NamedPair& pair) {
-            std::string path = joined(relativePath, pair.name());
-            if (pair.left && rules.matches(pair.name(), path, pair.left->item)) return true;
-            return pair.right && rules.matches(pair.name(), path, pair.right->item);
-        });
-    }
+    if (rules.hasActiveRules()) dropRuleMatches(pairs, relativePath);
     // A wide level's files to read ahead are gathered beside the ordering of its names too; the
     // thread ends before the listings it reads do.
+    const bool wide = detail != ItemDetail::summaryOnly && pairs.size() >= kNodesMadeApart;
     std::jthread offering;
     if (readAhead && left && right) {
-        if (detail != ItemDetail::summaryOnly && pairs.size() >= kNodesMadeApart) {
+        if (wide) {
             try {
                 offering = std::jthread([&, token = currentStopToken()] {
                     CancellationScope scope(token);
@@ -614,7 +258,7 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
     // thousands of them is mostly touching fresh memory for the first time.
     std::vector<FolderComparisonNode> nodes;
     std::jthread makingNodes;
-    if (detail != ItemDetail::summaryOnly && pairs.size() >= kNodesMadeApart) {
+    if (wide && detail != ItemDetail::differencesOnly) {
         try {
             makingNodes = std::jthread([&nodes, count = pairs.size()] {
                 try {
@@ -627,10 +271,126 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
             // Made below.
         }
     }
+    const std::vector<std::size_t> order = orderPairs(pairs, left && right, unlisted);
+    if (makingNodes.joinable()) makingNodes.join();
+    // With only the summary wanted, what is not a folder is judged, counted and let go; a folder on
+    // one side only keeps its entries, since it counts itself when it holds none. With only the
+    // differences wanted, each node is made once its entry is judged different.
+    const std::size_t kept =
+        detail == ItemDetail::differencesOnly ? 0
+        : detail == ItemDetail::summaryOnly && left && right
+            ? static_cast<std::size_t>(
+                  std::count_if(pairs.begin(), pairs.end(), [](const NamedPair& pair) { return pair.isFolderName(); }))
+            : pairs.size();
+    nodes.resize(kept);
+    const std::optional<fs::path> folders[2] = {left, right};
+    if (judgePairs(pairs, order, nodes, relativePath, rightRelativePath, ancestors, folders)) unlisted = true;
+    return nodes;
+}
+
+AncestorSet Walk::ancestorsBelow(const AncestorSet& inherited, const std::optional<fs::path>& left,
+                                 const std::optional<fs::path>& right) const {
+    AncestorSet ancestors = inherited;
+    if (options.followsSymbolicLinks) {
+        for (const auto& side : {left, right}) {
+            if (!side) continue;
+            if (std::optional<fs::path> real = resolved(*side)) ancestors.insert(real->string());
+        }
+    }
+    return ancestors;
+}
+
+LevelNames Walk::listLevel(const std::optional<fs::path>& left, const std::optional<fs::path>& right) const {
+    LevelNames names;
+    if (!left || !right) {
+        auto listed = listNames(left ? *left : *right, options);
+        if (auto* error = std::get_if<ListingError>(&listed)) throw FolderUnreadable(error->message);
+        (left ? names.left : names.right) = std::move(std::get<ListedNames>(listed));
+        return names;
+    }
+    // A failure is told as when the sides are listed in turn: the left side's first.
+    auto leftOpened = openFolder(*left);
+    if (auto* error = std::get_if<ListingError>(&leftOpened)) throw FolderUnreadable(error->message);
+    names.left = std::move(std::get<ListedNames>(leftOpened));
+    auto rightOpened = openFolder(*right);
+    auto* rightOpen = std::get_if<ListedNames>(&rightOpened);
+    std::optional<ListingError> errors[2];
+    const bool wide = rightOpen && std::min(names.left.folderBytes, rightOpen->folderBytes) >= kFolderBytesListedApart;
+    SlicedWork::run(2, 1, wide ? 1 : 2, [&](std::size_t begin, std::size_t end) {
+        for (std::size_t index = begin; index < end; ++index) {
+            if (index == 0) {
+                errors[0] = readNames(names.left, *left, options);
+            } else if (rightOpen) {
+                errors[1] = readNames(*rightOpen, *right, options);
+            } else {
+                errors[1] = std::get<ListingError>(rightOpened);
+            }
+        }
+    });
+    for (const auto& error : errors) {
+        if (error) throw FolderUnreadable(error->message);
+    }
+    names.right = std::move(*rightOpen);
+    return names;
+}
+
+std::pair<WalkListing, WalkListing> Walk::describeLevel(LevelNames& names, const std::optional<fs::path>& left,
+                                                        const std::optional<fs::path>& right,
+                                                        const AncestorSet& ancestors, bool& unlisted) const {
+    // With rules every entry is described, since rules look at items.
+    const bool allDescribed =
+        detail == ItemDetail::full || detail == ItemDetail::differencesOnly || rules.hasActiveRules();
+    std::pair<std::vector<bool>, std::vector<bool>> needed;
+    if (!allDescribed) needed = namesToDescribe(names.left, names.right, options);
+    if (detail == ItemDetail::summaryOnly && left && right && !rules.hasActiveRules()) {
+        // A name that pairs with nothing and is no folder is one-sided whatever it describes:
+        // counted here, it needs no entry at all.
+        auto countUnpaired = [&](ListedNames& listed, std::vector<bool>& neededHere,
+                                 FolderComparisonStatus::Type type) {
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < listed.names.size(); ++i) {
+                if (!neededHere[i]) continue;
+                if (kept != i) listed.names[kept] = listed.names[i];
+                ++kept;
+            }
+            const std::size_t dropped = listed.names.size() - kept;
+            if (dropped == 0) return;
+            listed.names.resize(kept);
+            neededHere.assign(kept, true);
+            countUnlisted(type, static_cast<long>(dropped));
+            progress.advance(static_cast<long>(dropped));
+            unlisted = true;
+        };
+        countUnpaired(names.left, needed.first, FolderComparisonStatus::leftOnly);
+        countUnpaired(names.right, needed.second, FolderComparisonStatus::rightOnly);
+    }
+    std::vector<NamesToDescribe> sides;
+    sides.reserve(2);
+    if (left) sides.push_back({names.left, *left, allDescribed ? nullptr : &needed.first, {}});
+    if (right) sides.push_back({names.right, *right, allDescribed ? nullptr : &needed.second, {}});
+    describeNames(sides, options, ancestors);
+    // Nothing further reads by these descriptors: closed before the walk goes down.
+    names.left.dir = files::FileDescriptor();
+    names.right.dir = files::FileDescriptor();
+    std::pair<WalkListing, WalkListing> entries;
+    if (left) entries.first = std::move(sides.front().entries);
+    if (right) entries.second = std::move(sides.back().entries);
+    return entries;
+}
+
+void Walk::dropRuleMatches(std::vector<NamedPair>& pairs, const std::string& relativePath) const {
+    std::erase_if(pairs, [&](const NamedPair& pair) {
+        std::string path = joined(relativePath, pair.name());
+        if (pair.left && rules.matches(pair.name(), path, pair.left->item)) return true;
+        return pair.right && rules.matches(pair.name(), path, pair.right->item);
+    });
+}
+
+std::vector<std::size_t> Walk::orderPairs(std::vector<NamedPair>& pairs, bool bothSides, bool& unlisted) const {
     std::vector<std::size_t> order;
     if (detail == ItemDetail::summaryOnly) {
         // Counted, not listed, and in no order: the status of such an entry is known already.
-        if (left && right) {
+        if (bothSides) {
             std::erase_if(pairs, [&](const NamedPair& pair) {
                 if ((pair.left && pair.right) || pair.isFolderName()) return false;
                 countUnlisted(pair.left ? FolderComparisonStatus::leftOnly : FolderComparisonStatus::rightOnly);
@@ -643,27 +403,73 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
         for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
         // Only folders keep a node, ahead of the rest.
         std::partition(order.begin(), order.end(), [&](std::size_t i) { return pairs[i].isFolderName(); });
-    } else {
-        std::vector<std::string_view> names;
-        names.reserve(pairs.size());
-        for (const NamedPair& pair : pairs) names.push_back(pair.name());
-        order = unicode::localizedStandardOrder(names);
-        // Folder names first; each group keeps the order of names.
-        std::stable_partition(order.begin(), order.end(), [&](std::size_t i) { return pairs[i].isFolderName(); });
+        return order;
     }
+    std::vector<std::string_view> names;
+    names.reserve(pairs.size());
+    for (const NamedPair& pair : pairs) names.push_back(pair.name());
+    order = unicode::localizedStandardOrder(names);
+    // Folder names first; each group keeps the order of names.
+    std::stable_partition(order.begin(), order.end(), [&](std::size_t i) { return pairs[i].isFolderName(); });
+    return order;
+}
 
-    if (makingNodes.joinable()) makingNodes.join();
-    // With only the summary wanted, what is not a folder is judged, counted and let go; a folder on
-    // one side only keeps its entries, since it counts itself when it holds none.
-    const std::size_t kept =
-        detail == ItemDetail::summaryOnly && left && right
-            ? static_cast<std::size_t>(
-                  std::count_if(pairs.begin(), pairs.end(), [](const NamedPair& pair) { return pair.isFolderName(); }))
-            : pairs.size();
-    nodes.resize(kept);
+// Judges the pairs at `positions` (of `order`), which read from the disk, on the task pool.
+// Folders go down as tasks of their own; pairs of files are read a few at a time, up to some
+// megabytes per task: a task per pair of a wide folder's small files holds tens of thousands of
+// queued tasks, each larger than the pair it reads.
+template <class Judge>
+void judgeOnThePool(std::span<const std::uint32_t> positions, const std::vector<NamedPair>& pairs,
+                    const std::vector<std::size_t>& order, Judge& judge) {
+    if (positions.size() == 1) {
+        judge(positions.front());
+        return;
+    }
+    if (positions.empty()) return;
+    TaskGroup group;
+    auto runTask = [&](std::span<const std::uint32_t> batch) {
+        group.run([&, batch] {
+            try {
+                for (std::uint32_t position : batch) judge(position);
+            } catch (...) {
+                group.cancel();
+                throw;
+            }
+        });
+    };
+    std::size_t batchStart = 0;
+    std::uint64_t batchBytes = 0;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        const NamedPair& pair = pairs[order[positions[i]]];
+        if (pair.isFolderName()) {
+            if (batchStart < i) runTask(positions.subspan(batchStart, i - batchStart));
+            runTask(positions.subspan(i, 1));
+            batchStart = i + 1;
+            batchBytes = 0;
+            continue;
+        }
+        batchBytes += std::max<std::uint64_t>(pair.left->item.size, kBatchedBytesPerFile);
+        if (i + 1 - batchStart == kBatchedPairs || batchBytes >= kBatchedBytes) {
+            runTask(positions.subspan(batchStart, i + 1 - batchStart));
+            batchStart = i + 1;
+            batchBytes = 0;
+        }
+    }
+    if (batchStart < positions.size()) runTask(positions.subspan(batchStart));
+    group.wait();
+}
+
+bool Walk::judgePairs(const std::vector<NamedPair>& pairs, const std::vector<std::size_t>& order,
+                      std::vector<FolderComparisonNode>& nodes, const std::string& relativePath,
+                      const std::string& rightRelativePath, const AncestorSet& ancestors,
+                      const std::optional<fs::path> (&folders)[2]) const {
+    const std::size_t kept = nodes.size();
     std::atomic<bool> unlistedDifference{false};
+    // Differences by position, when only those are kept: few, so each is held apart until all are
+    // judged, and the identical ones never take a node's room.
+    std::vector<std::unique_ptr<FolderComparisonNode>> differences;
+    if (detail == ItemDetail::differencesOnly) differences.resize(order.size());
     const bool sameParents = rightRelativePath == relativePath;
-    const std::optional<fs::path> folders[2] = {left, right};
     auto compareAt = [&](std::size_t position) {
         const NamedPair& pair = pairs[order[position]];
         // Filled in where it stays: a node is large.
@@ -676,70 +482,47 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
             compareItem(pair, joined(rightRelativePath, pair.rightName()), ancestors, folders, node);
         }
         if (position >= kept) {
-            countUnlisted(node.status.type);
+            if (!differences.empty() && node.status.type != FolderComparisonStatus::identical) {
+                differences[position] = std::make_unique<FolderComparisonNode>(std::move(node));
+                return;
+            }
+            // An identical folder counts nothing itself, as tallying would: what it holds was
+            // counted on its own level.
+            if (!node.children) countUnlisted(node.status.type);
             if (node.status.isDifference()) unlistedDifference.store(true, std::memory_order_relaxed);
         }
     };
     // Entries that read nothing are judged here, a wide folder's in slices on a few threads: a task
     // costs more than such an entry, and a pool woken for a wide folder of them only spins.
-    std::vector<std::size_t> reading, judgedHere;
+    // Positions of a level, four bytes each.
+    std::vector<std::uint32_t> reading, judgedHere;
     judgedHere.reserve(order.size());
     for (std::size_t position = 0; position < order.size(); ++position)
-        (reads(pairs[order[position]]) ? reading : judgedHere).push_back(position);
+        (reads(pairs[order[position]]) ? reading : judgedHere).push_back(static_cast<std::uint32_t>(position));
     SlicedWork::run(judgedHere.size(), kJudgedSlice, kJudgedPerThread, [&](std::size_t begin, std::size_t end) {
         for (std::size_t i = begin; i < end; ++i) compareAt(judgedHere[i]);
     });
-    if (reading.size() == 1) {
-        compareAt(reading.front());
-    } else if (!reading.empty()) {
-        // Folders go down as tasks of their own; pairs of files are read a few at a time, up to
-        // some megabytes per task: a task per pair of a wide folder's small files holds tens of
-        // thousands of queued tasks, each larger than the pair it reads.
-        TaskGroup group;
-        auto runTask = [&](std::span<const std::size_t> positions) {
-            group.run([&, positions] {
-                try {
-                    for (std::size_t position : positions) compareAt(position);
-                } catch (...) {
-                    group.cancel();
-                    throw;
-                }
-            });
-        };
-        std::size_t batchStart = 0;
-        std::uint64_t batchBytes = 0;
-        for (std::size_t i = 0; i < reading.size(); ++i) {
-            const NamedPair& pair = pairs[order[reading[i]]];
-            if (pair.isFolderName()) {
-                if (batchStart < i) runTask(std::span(reading).subspan(batchStart, i - batchStart));
-                runTask(std::span(reading).subspan(i, 1));
-                batchStart = i + 1;
-                batchBytes = 0;
-                continue;
-            }
-            batchBytes += std::max<std::uint64_t>(pair.left->item.size, kBatchedBytesPerFile);
-            if (i + 1 - batchStart == kBatchedPairs || batchBytes >= kBatchedBytes) {
-                runTask(std::span(reading).subspan(batchStart, i + 1 - batchStart));
-                batchStart = i + 1;
-                batchBytes = 0;
-            }
+    judgeOnThePool(reading, pairs, order, compareAt);
+    if (!differences.empty()) {
+        nodes.reserve(kept + static_cast<std::size_t>(std::count_if(differences.begin(), differences.end(),
+                                                                    [](const auto& node) { return node != nullptr; })));
+        for (std::unique_ptr<FolderComparisonNode>& node : differences) {
+            if (node) nodes.push_back(std::move(*node));
         }
-        if (batchStart < reading.size()) runTask(std::span(reading).subspan(batchStart));
-        group.wait();
     }
-    if (unlistedDifference.load()) unlisted = true;
-    return nodes;
+    return unlistedDifference.load();
 }
 
 // Why an entry's attributes could not be read, naming it.
 std::string attributesMessage(const WalkEntry& entry, const fs::path& folder) {
     const fs::path path = entry.location(folder);
-    switch (entry.attributesError) {
+    switch (entry.attributesError()) {
         case ENOENT:
         case ENOTDIR: return FileOperationError::notFound(path).description();
         case EACCES:
         case EPERM: return FileOperationError::permissionDenied(path).description();
-        default: return FileOperationError::readFailed(path, files::errnoMessage(entry.attributesError)).description();
+        default:
+            return FileOperationError::readFailed(path, files::errnoMessage(entry.attributesError())).description();
     }
 }
 
@@ -803,10 +586,10 @@ void Walk::compareItem(const NamedPair& pair, const std::string& rightPath, cons
             node.status = FolderComparisonStatus::rightOnly;
         } else if (!pair.right) {
             node.status = FolderComparisonStatus::leftOnly;
-        } else if (pair.left->attributesError || pair.right->attributesError) {
+        } else if (pair.left->attributesError() || pair.right->attributesError()) {
             // Nothing is known of such an item: it is neither the same as the other side nor of
             // another kind.
-            const bool leftUnknown = pair.left->attributesError != 0;
+            const bool leftUnknown = pair.left->attributesError() != 0;
             node.status = FolderComparisonStatus::makeUnreadable(
                 attributesMessage(leftUnknown ? *pair.left : *pair.right, *folders[leftUnknown ? 0 : 1]));
             progress.advance();
@@ -936,8 +719,8 @@ std::variant<FolderListing, ListingError> list(const fs::path& folder, const Fol
     listing.reserve(names.entries.size());
     for (WalkEntry& entry : names.entries) {
         fs::path location = entry.location(folder);
-        listing.emplace_back(std::move(names.listed.names[listing.size()].first),
-                             FolderEntry{std::move(location), std::move(entry.item), entry.attributesError});
+        listing.emplace_back(std::string(entry.name()),
+                             FolderEntry{std::move(location), std::move(entry.item), entry.attributesError()});
     }
     return listing;
 }

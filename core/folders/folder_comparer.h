@@ -52,8 +52,10 @@ enum class MoveDetection { detect, skip };
 // walked, and everything is described when exclusion rules are in force, since rules look at items.
 // `summaryOnly`, for a caller that needs no more than the summary, goes further: in a folder found
 // on both sides, an entry that is not a folder gets no node and is only counted, and the nodes of a
-// level come in no particular order.
-enum class ItemDetail { full, statusesOnly, summaryOnly };
+// level come in no particular order. `differencesOnly`, for a caller that shows differences only,
+// describes everything as `full` does, but an entry found identical (a folder with all it holds
+// too) gets no node and is only counted; the other nodes keep their order and their statuses.
+enum class ItemDetail { full, statusesOnly, summaryOnly, differencesOnly };
 
 // Compares two folders. The result's roots are `left` and `right` as given. Throws
 // FolderComparisonError (a root is not a folder or cannot be listed), CancellationError, or what the

@@ -355,6 +355,58 @@ TEST(FolderComparerTest, SummaryOnlyGivesTheSameCounts) {
     }
 }
 
+// A run that shows differences only makes no node for what is identical, a folder with all it
+// holds included: what it keeps is the full result without those, in the same order, with the same
+// counts, progress and moved files.
+TEST(FolderComparerTest, DifferencesOnlyKeepsTheFullResultsDifferences) {
+    testing::TemporaryFolder temp;
+    temp.write("L/same.txt", "same");
+    temp.write("R/same.txt", "same");
+    temp.write("L/changed", "left");
+    temp.write("R/changed", "right!");
+    temp.write("L/moved from", "moved contents");
+    temp.write("R/sub/moved to", "moved contents");
+    temp.write("L/caf\xC3\xA9", "accent");
+    temp.write("R/cafe\xCC\x81", "accent");
+    temp.write("L/equal folder/deep/a", "1");
+    temp.write("R/equal folder/deep/a", "1");
+    temp.write("L/sub/same", "2");
+    temp.write("R/sub/same", "2");
+    temp.write("L/sub/equal inside/b", "3");
+    temp.write("R/sub/equal inside/b", "3");
+    temp.write("L/left folder/deep/file", "4");
+    temp.write("L/clash", "file");
+    temp.write("R/clash/file", "5");
+    fs::create_directories(temp / "R/empty folder");
+    fs::create_symlink("nowhere", temp / "R/other link");
+    std::function<std::vector<FolderComparisonNode>(const std::vector<FolderComparisonNode>&)> differing =
+        [&](const std::vector<FolderComparisonNode>& nodes) {
+            std::vector<FolderComparisonNode> kept;
+            for (const FolderComparisonNode& node : nodes) {
+                if (node.status.type == Status::identical) continue;
+                kept.push_back(node.children ? node.replacingChildren(differing(*node.children)) : node);
+            }
+            return kept;
+        };
+    FolderComparisonOptions withRule = plainOptions();
+    withRule.exclusionRules.rules.push_back(
+        FolderRule::make(FolderRule::Field::name, FolderRule::Comparison::is, "changed"));
+    for (FolderComparisonOptions options : {plainOptions(), plainOptions(FolderCompareMethod::size), withRule}) {
+        FolderComparisonProgress fullProgress, differencesProgress;
+        const FolderComparisonResult full = FolderComparer::compare(temp / "L", temp / "R", options, fullProgress,
+                                                                    FolderComparer::MoveDetection::detect);
+        const FolderComparisonResult differences =
+            FolderComparer::compare(temp / "L", temp / "R", options, differencesProgress,
+                                    FolderComparer::MoveDetection::detect, FolderComparer::ItemDetail::differencesOnly);
+        ASSERT_NE(find(full.nodes, "equal folder"), nullptr);
+        EXPECT_EQ(differences.nodes, differing(full.nodes));
+        EXPECT_EQ(differences.summary, full.summary);
+        EXPECT_EQ(differences.movedFiles, full.movedFiles);
+        EXPECT_EQ(differencesProgress.itemsCompared(), fullProgress.itemsCompared());
+        EXPECT_EQ(find(differences.nodes, "sub")->status, Status::different);
+    }
+}
+
 // A folder on one side only is a difference even with nothing compared inside it, so the counts
 // never say "no differences" under a root whose status is different.
 TEST(FolderComparerTest, OneSidedFoldersWithNothingComparedCountOnce) {

@@ -28,15 +28,13 @@
 #include "core/folders/file_content_comparer.h"
 #include "core/folders/sliced_work.h"
 
+#include "core/folders/moved_file_reading.h"
+
 namespace brindleaf::MovedFileDetector {
 
-namespace {
+using namespace Reading;
 
-// The last component of a relative path, as a view of its tail (which ends in the string's zero).
-const char* lastComponent(const std::string& relativePath) {
-    std::size_t slash = relativePath.rfind('/');
-    return relativePath.c_str() + (slash == std::string::npos ? 0 : slash + 1);
-}
+namespace {
 
 struct Candidate {
     const FolderComparisonNode* node;
@@ -62,231 +60,6 @@ void collect(const std::vector<FolderComparisonNode>& nodes, std::vector<Candida
             right.push_back({&node, lastComponent(node.path(PaneSide::right))});
         }
     }
-}
-
-bool sameContents(const std::filesystem::path& a, const std::filesystem::path& b) {
-    try {
-        return FileContentComparer::contentsEqual(a, b, FileContentComparer::kChunkSize);
-    } catch (const CancellationError&) {
-        throw;
-    } catch (const Error&) {
-        return false;  // a file that cannot be read is no match
-    }
-}
-
-// What is known of a candidate's contents before whole files are compared: a hash of its first
-// block and, where another file on the other side shares size and first block, of all of it.
-// Files whose fingerprints differ cannot be equal; equal fingerprints are confirmed byte for byte.
-struct Fingerprint {
-    std::optional<XXH128_hash_t> firstBlock;  // absent when the file cannot be read
-    std::optional<XXH128_hash_t> whole;       // absent when not needed or not readable
-    bool wholeFailed = false;
-};
-
-// The first block: enough to tell most files of one size apart with one small read each.
-constexpr std::size_t kFirstBlock = 4096;
-
-// As XXH128_isEqual, without a call into the library for every one of many comparisons.
-bool sameHash(const XXH128_hash_t& a, const XXH128_hash_t& b) {
-    return a.low64 == b.low64 && a.high64 == b.high64;
-}
-
-bool mayBeEqual(const Fingerprint& a, const Fingerprint& b) {
-    if (!a.firstBlock || !b.firstBlock || !sameHash(*a.firstBlock, *b.firstBlock)) return false;
-    if (a.wholeFailed || b.wholeFailed) return false;
-    if (!a.whole || !b.whole) return true;
-    return sameHash(*a.whole, *b.whole);
-}
-
-// What groups files by size and first block, in an order of its own.
-struct FirstKey {
-    std::uint64_t size;
-    std::uint64_t low;
-    std::uint64_t high;
-    static FirstKey of(std::uint64_t size, const XXH128_hash_t& firstBlock) {
-        return {size, firstBlock.low64, firstBlock.high64};
-    }
-    auto operator<=>(const FirstKey&) const = default;
-};
-
-// All of a fingerprint that `mayBeEqual` looks at: files with equal keys may be equal, files with
-// different keys cannot.
-struct PrintKey {
-    FirstKey first;
-    bool hasWhole;
-    std::uint64_t wholeLow;
-    std::uint64_t wholeHigh;
-    static PrintKey of(std::uint64_t size, const Fingerprint& print) {
-        const XXH128_hash_t whole = print.whole.value_or(XXH128_hash_t{});
-        return {FirstKey::of(size, *print.firstBlock), print.whole.has_value(), whole.low64, whole.high64};
-    }
-    auto operator<=>(const PrintKey&) const = default;
-};
-
-// Runs `visit` on every run of equal keys in `sorted`, pairs of a key and an index sorted by key.
-template <class Key, class Visit>
-void forEachRun(const std::vector<std::pair<Key, std::size_t>>& sorted, Visit&& visit) {
-    for (std::size_t begin = 0; begin < sorted.size();) {
-        std::size_t end = begin + 1;
-        while (end < sorted.size() && sorted[end].first == sorted[begin].first) ++end;
-        visit(std::span<const std::pair<Key, std::size_t>>(sorted.data() + begin, end - begin));
-        begin = end;
-    }
-}
-
-// The folders of the candidates, each opened once, so that a file is opened by its name in its
-// folder: walking each file's whole path again is much of the cost of reading many small files.
-class Folders {
-public:
-    // The folder holding `relativePath` below `root`; both must outlive this.
-    std::size_t add(const std::filesystem::path& root, const std::string& relativePath) {
-        const std::size_t slash = relativePath.rfind('/');
-        const std::string_view parent(relativePath.data(), slash == std::string::npos ? 0 : slash);
-        // A folder's files are mostly listed one after another.
-        if (!m_keys.empty() && m_keys[m_last] == Key{&root, parent}) return m_last;
-        auto [found, added] = m_indices.try_emplace(Key{&root, parent}, m_keys.size());
-        if (added) {
-            m_keys.push_back({&root, parent});
-            // Only searched, never listed: a folder that may not be read but may be searched (as
-            // its files' full paths need) opens too.
-            const std::string folder = parent.empty() ? root.native() : root.native() + "/" + std::string(parent);
-            m_descriptors.emplace_back(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-        }
-        m_last = found->second;
-        return m_last;
-    }
-    // -1 when the folder could not be opened, which opening a file in it then reports.
-    int descriptor(std::size_t folder) const { return m_descriptors[folder].get(); }
-    // Opens `name` in `folder` for reading. Reading leaves access times alone where the system lets
-    // it (files of one's own): looking for moved files is not using them. Once refused (a file of
-    // another user), that is not asked for again, so that such files cost one call each.
-    int openForReading(std::size_t folder, const char* name) const {
-        constexpr int flags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-        if (!m_accessTimesRefused.load(std::memory_order_relaxed)) {
-            const int fd = ::openat(descriptor(folder), name, flags | O_NOATIME);
-            if (fd >= 0 || errno != EPERM) return fd;
-            m_accessTimesRefused.store(true, std::memory_order_relaxed);
-        }
-        return ::openat(descriptor(folder), name, flags);
-    }
-
-private:
-    struct Key {
-        const std::filesystem::path* root;
-        std::string_view parent;
-        bool operator==(const Key&) const = default;
-        bool operator<(const Key& other) const {
-            return root != other.root ? std::less<>()(root, other.root) : parent < other.parent;
-        }
-    };
-    std::map<Key, std::size_t> m_indices;
-    std::vector<Key> m_keys;
-    std::vector<files::FileDescriptor> m_descriptors;
-    std::size_t m_last = 0;
-    mutable std::atomic<bool> m_accessTimesRefused{false};
-};
-
-// A candidate file: where to open it, and its path for comparing whole files.
-struct CandidateFile {
-    const std::filesystem::path* root;
-    const std::string* relativePath;
-    std::size_t folder;
-    const char* name;    // the tail of `relativePath`
-    std::uint64_t size;  // as listed
-    std::filesystem::path path() const { return *root / *relativePath; }
-};
-
-// The candidate opened for reading. Only a read to its end (`checked`) asks whether it is still a
-// regular file: the listing said so, and a bounded read of whatever took its place since (a folder
-// fails, a FIFO gives nothing) cannot hang, so the many small reads spare a call each.
-std::optional<files::FileDescriptor> openCandidate(const Folders& folders, const CandidateFile& file, bool checked) {
-    files::FileDescriptor fd(folders.openForReading(file.folder, file.name));
-    if (!fd) return std::nullopt;
-    struct stat status;
-    if (checked && (::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))) return std::nullopt;
-    return fd;
-}
-
-// Reads until `capacity` bytes or the end of the file; nothing on a read error. Having read
-// `knownEnd` bytes, the size the listing told, it takes that for the end rather than asking once
-// more: for many small files that last empty read is a quarter of the calls. A capacity past
-// `knownEnd` still shows a file that has grown since.
-std::optional<std::size_t> readUpTo(int fd, char* buffer, std::size_t capacity, std::size_t knownEnd = SIZE_MAX) {
-    std::size_t filled = 0;
-    while (filled < capacity && !(filled > 0 && filled == knownEnd)) {
-        ssize_t n = ::read(fd, buffer + filled, capacity - filled);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return std::nullopt;
-        if (n == 0) break;
-        filled += static_cast<std::size_t>(n);
-    }
-    return filled;
-}
-
-// Hashes the first `limit` bytes of a file (all of it when `limit` is 0); nothing when it
-// cannot be read.
-std::optional<XXH128_hash_t> hashOf(const Folders& folders, const CandidateFile& candidate, std::size_t limit) {
-    // Not filled in beforehand: a helper that only reads first blocks touches a page of it, and
-    // every fresh page costs.
-    thread_local std::unique_ptr<char[]> buffer(new char[FileContentComparer::kChunkSize]);
-    try {
-        checkCancellation();
-        std::optional<files::FileDescriptor> file = openCandidate(folders, candidate, limit == 0);
-        if (!file) return std::nullopt;
-        thread_local std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> state(XXH3_createState(),
-                                                                                           XXH3_freeState);
-        if (!state) return std::nullopt;
-        XXH3_128bits_reset(state.get());
-        std::size_t total = 0;
-        for (bool first = true;; first = false) {
-            if (!first) checkCancellation();
-            const std::size_t room = FileContentComparer::kChunkSize;
-            std::size_t want = limit ? std::min(room, limit - total) : room;
-            // A first block ends at the listed size, as a small file's whole read does.
-            std::optional<std::size_t> got =
-                readUpTo(file->get(), buffer.get(), want, limit ? candidate.size : SIZE_MAX);
-            if (!got) return std::nullopt;  // an unreadable file pairs with nothing
-            XXH3_128bits_update(state.get(), buffer.get(), *got);
-            total += *got;
-            if (*got < want || (limit && total == limit)) break;
-        }
-        return XXH3_128bits_digest(state.get());
-    } catch (const CancellationError&) {
-        throw;
-    } catch (const Error&) {
-        return std::nullopt;
-    }
-}
-
-// Reads a file of at most a first block whole: its bytes (one more than a first block when it has
-// grown past one) and their number; nothing when it cannot be read, as `hashOf` tells.
-std::optional<std::size_t> readSmall(const Folders& folders, const CandidateFile& candidate, std::vector<char>& bytes) {
-    checkCancellation();
-    std::optional<files::FileDescriptor> file = openCandidate(folders, candidate, false);
-    if (!file) return std::nullopt;
-    return readUpTo(file->get(), bytes.data(), bytes.size(), candidate.size);
-}
-
-// Whether the file holds exactly `bytes`, as `sameContents` would find; a file that cannot be read
-// holds nothing.
-bool holds(const Folders& folders, const CandidateFile& candidate, std::string_view bytes) {
-    thread_local std::vector<char> buffer;
-    buffer.resize(bytes.size() + 1);
-    std::optional<std::size_t> length = readSmall(folders, candidate, buffer);
-    return length && *length == bytes.size() && std::memcmp(buffer.data(), bytes.data(), bytes.size()) == 0;
-}
-
-// Runs `work(i)` for i in [0, count) on as many threads as the count is worth, in batches; passes
-// cancellation on. A file read is some ten microseconds: a thread gets five hundred of them. Every
-// file is closed within its item, so helpers keep their descriptors apart.
-template <class Work>
-void forEachOnPool(std::size_t count, Work&& work) {
-    SlicedWork::run(
-        count, /*slice=*/32, /*perThread=*/512,
-        [&](std::size_t begin, std::size_t end) {
-            for (std::size_t i = begin; i < end; ++i) work(i);
-        },
-        SlicedWork::Descriptors::ownTable);
 }
 
 using SizeAndName = std::pair<std::uint64_t, std::string_view>;
@@ -335,194 +108,121 @@ private:
     std::vector<std::size_t> m_next;  // one past the end is always unpaired
 };
 
-// Small right files by size and first block, sorted: a left file's partner is one alone in its run.
-using SmallFiles = std::vector<std::pair<FirstKey, std::size_t>>;
-
-// The one file of `smallFiles` with `key`, if exactly one has it.
-std::optional<std::size_t> onlyFileWith(const SmallFiles& smallFiles, const FirstKey& key) {
-    auto first = std::lower_bound(smallFiles.begin(), smallFiles.end(), std::pair<FirstKey, std::size_t>(key, 0));
-    if (first == smallFiles.end() || first->first != key) return std::nullopt;
-    if (first + 1 != smallFiles.end() && (first + 1)->first == key) return std::nullopt;
-    return first->second;
-}
-
-// What reading a left candidate told: its first block's hash and, for a file of at most a first
-// block read whole, the small right file that alone shares its size and first block, compared with
-// it byte for byte while its bytes were at hand.
-struct LeftLook {
-    std::optional<XXH128_hash_t> firstBlock;
-    bool readWhole = false;  // no longer than a first block, and still its listed size or less
-    std::optional<std::size_t> comparedWith;
-    bool equal = false;
-};
-
-// `rightFile(i)` is the candidate file of the index `smallRight` gives.
-template <class RightFile>
-LeftLook lookAtLeft(const Folders& folders, const CandidateFile& file, const SmallFiles& smallRight,
-                    RightFile&& rightFile) {
-    LeftLook look;
-    if (file.size > kFirstBlock) {
-        look.firstBlock = hashOf(folders, file, kFirstBlock);
-        return look;
-    }
-    thread_local std::vector<char> bytes(kFirstBlock + 1);
-    std::optional<std::size_t> length = readSmall(folders, file, bytes);
-    if (!length) return look;
-    look.firstBlock = XXH3_128bits(bytes.data(), std::min(*length, kFirstBlock));
-    if (*length > kFirstBlock) return look;  // grown since it was listed: confirmed the usual way
-    look.readWhole = true;
-    look.comparedWith = onlyFileWith(smallRight, FirstKey::of(file.size, *look.firstBlock));
-    if (look.comparedWith)
-        look.equal = holds(folders, rightFile(*look.comparedWith), std::string_view(bytes.data(), *length));
-    return look;
-}
-
 }  // namespace
 
-struct ReadAhead::Batch {
-    struct Side {
-        std::vector<File> files;
-        std::vector<CandidateFile> candidates;
-        std::vector<char> read;  // per file: it was read (or found unreadable)
-    };
-    Side right;
-    std::vector<std::optional<XXH128_hash_t>> rightFirstBlocks;
-    Side left;
-    std::vector<LeftLook> leftLooks;  // `comparedWith` an index of `right`
-    std::jthread thread;
+namespace {
+
+// Right candidates by size and by size and name, in list order. Each left file looks at no more
+// than its first 64 unpaired candidates, so paired positions are skipped in near-constant time
+// rather than by going through every file of the same size again. Only a name found on both sides
+// can give same-named candidates, so only such names get a list.
+class RightCandidates {
+public:
+    RightCandidates(const std::vector<Candidate>& left, const std::vector<Candidate>& right,
+                    std::pmr::memory_resource* arena)
+        : m_bySize(arena),
+          m_bySizeAndName(arena),
+          m_sizeListOf(right.size()),
+          m_nameListOf(right.size(), nullptr),
+          m_indexBySize(right.size()),
+          m_indexBySizeAndName(right.size()) {
+        {
+            std::pmr::unordered_set<std::string_view> leftNames(arena);
+            leftNames.reserve(left.size());
+            for (const Candidate& entry : left) leftNames.insert(entry.name);
+            for (const Candidate& entry : right) {
+                if (leftNames.count(entry.name)) m_commonNames.push_back(entry.name);
+            }
+        }
+        std::sort(m_commonNames.begin(), m_commonNames.end());
+        m_commonNames.erase(std::unique(m_commonNames.begin(), m_commonNames.end()), m_commonNames.end());
+        for (std::size_t i = 0; i < right.size(); ++i) {
+            std::uint64_t size = right[i].node->right->size;
+            m_sizeListOf[i] = &m_bySize[size];
+            m_indexBySize[i] = m_sizeListOf[i]->add(i);
+            if (isCommon(right[i].name)) {
+                m_nameListOf[i] = &m_bySizeAndName[{size, right[i].name}];
+                m_indexBySizeAndName[i] = m_nameListOf[i]->add(i);
+            }
+        }
+        for (auto& [size, list] : m_bySize) list.seal();
+        for (auto& [key, list] : m_bySizeAndName) list.seal();
+    }
+
+    bool hasSize(std::uint64_t size) const { return m_bySize.count(size) != 0; }
+
+    // Hands the unpaired right positions of `entry`'s size to `pairsWith`, same-named ones first,
+    // then the others, each group in list order and together no more than kMaximumCandidates,
+    // until `pairsWith` answers true.
+    template <class PairsWith>
+    void visit(const std::vector<Candidate>& right, const Candidate& entry, std::uint64_t size, PairsWith&& pairsWith) {
+        auto sameSize = m_bySize.find(size);
+        if (sameSize == m_bySize.end()) return;
+        std::size_t budget = kMaximumCandidates;
+        auto sameName = isCommon(entry.name) ? m_bySizeAndName.find({size, entry.name}) : m_bySizeAndName.end();
+        if (sameName != m_bySizeAndName.end() && sameName->second.visit(
+                                                     budget, [](std::size_t) { return true; }, pairsWith))
+            return;
+        sameSize->second.visit(
+            budget, [&](std::size_t position) { return right[position].name != entry.name; }, pairsWith);
+    }
+
+    // The right file at `position` is paired: no other left file looks at it.
+    void remove(std::size_t position) {
+        m_sizeListOf[position]->remove(m_indexBySize[position]);
+        if (m_nameListOf[position]) m_nameListOf[position]->remove(m_indexBySizeAndName[position]);
+    }
+
+private:
+    bool isCommon(std::string_view name) const {
+        return !m_commonNames.empty() && std::binary_search(m_commonNames.begin(), m_commonNames.end(), name);
+    }
+
+    std::vector<std::string_view> m_commonNames;
+    std::pmr::unordered_map<std::uint64_t, UnpairedList> m_bySize;
+    std::pmr::unordered_map<SizeAndName, UnpairedList, SizeAndNameHash> m_bySizeAndName;
+    std::vector<UnpairedList*> m_sizeListOf, m_nameListOf;
+    std::vector<std::size_t> m_indexBySize;
+    std::vector<std::size_t> m_indexBySizeAndName;
 };
 
-ReadAhead::ReadAhead(const std::filesystem::path& leftRoot, const std::filesystem::path& rightRoot)
-    : m_leftRoot(leftRoot), m_rightRoot(rightRoot) {}
+// Fingerprints of the candidates that have a partner of their size on the other side, made on the
+// pool: one small read per file tells most of them apart, and only files that share size and first
+// block with a file on the other side are read whole.
+class CandidatePrints {
+public:
+    CandidatePrints(const std::vector<Candidate>& left, const std::vector<Candidate>& right,
+                    const std::filesystem::path& leftRoot, const std::filesystem::path& rightRoot,
+                    const RightCandidates& candidates, std::pmr::memory_resource* arena);
 
-// Stops what is still being read and waits for it.
-ReadAhead::~ReadAhead() = default;
-
-void ReadAhead::add(std::vector<File> leftFiles, std::vector<File> rightFiles) {
-    if (rightFiles.size() < kMinimumBatch) return;
-    if (leftFiles.size() < kMinimumBatch) leftFiles.clear();
-    auto batch = std::make_unique<Batch>();
-    batch->right.files = std::move(rightFiles);
-    batch->left.files = std::move(leftFiles);
-    batch->right.read.resize(batch->right.files.size(), 0);
-    batch->rightFirstBlocks.resize(batch->right.files.size());
-    batch->left.read.resize(batch->left.files.size(), 0);
-    batch->leftLooks.resize(batch->left.files.size());
-    Batch& reading = *batch;
-    try {
-        batch->thread = std::jthread([&reading, &leftRoot = m_leftRoot, &rightRoot = m_rightRoot,
-                                      caller = currentStopToken()](std::stop_token own) {
-            // Stopped by the comparison's token or when the comparison ends without waiting for it.
-            std::stop_source stop;
-            std::stop_callback byCaller(caller, [&] { stop.request_stop(); });
-            std::stop_callback byOwner(own, [&] { stop.request_stop(); });
-            CancellationScope scope(stop.get_token());
-            try {
-                Folders folders;
-                auto candidatesOf = [&](Batch::Side& side, const std::filesystem::path& root) {
-                    side.candidates.reserve(side.files.size());
-                    for (const File& file : side.files) {
-                        side.candidates.push_back({&root, &file.relativePath, folders.add(root, file.relativePath),
-                                                   lastComponent(file.relativePath), file.size});
-                    }
-                };
-                candidatesOf(reading.right, rightRoot);
-                candidatesOf(reading.left, leftRoot);
-                forEachOnPool(reading.right.files.size(), [&](std::size_t i) {
-                    reading.rightFirstBlocks[i] = hashOf(folders, reading.right.candidates[i], kFirstBlock);
-                    reading.right.read[i] = 1;
-                });
-                if (reading.left.files.empty()) return;
-                // The left files then, each small one compared with its level's one look-alike on
-                // the right; `detect` takes that comparison where its look-alike in the whole tree
-                // is the same file.
-                SmallFiles smallRight;
-                for (std::size_t i = 0; i < reading.right.files.size(); ++i) {
-                    const std::uint64_t size = reading.right.files[i].size;
-                    if (size <= kFirstBlock && reading.rightFirstBlocks[i])
-                        smallRight.emplace_back(FirstKey::of(size, *reading.rightFirstBlocks[i]), i);
-                }
-                std::sort(smallRight.begin(), smallRight.end());
-                forEachOnPool(reading.left.files.size(), [&](std::size_t i) {
-                    reading.leftLooks[i] = lookAtLeft(
-                        folders, reading.left.candidates[i], smallRight,
-                        [&](std::size_t right) -> const CandidateFile& { return reading.right.candidates[right]; });
-                    reading.left.read[i] = 1;
-                });
-            } catch (...) {
-                // Stopped, or out of memory: what was not read is read by `detect`.
-            }
-        });
-    } catch (const std::system_error&) {
-        return;  // no thread to spare: `detect` reads these
+    bool empty() const { return m_hashed.empty(); }
+    // Reads what tells the candidates apart, taking what `readAhead` read.
+    void read(ReadAhead* readAhead, std::pmr::memory_resource* arena) {
+        std::vector<std::size_t> rightToRead, leftToRead;
+        takeReadAhead(readAhead, arena, rightToRead, leftToRead);
+        readFirstBlocks(rightToRead, leftToRead);
+        hashWholeWhereShared();
+        confirmLonePairs();
     }
-    std::lock_guard lock(m_mutex);
-    m_batches.push_back(std::move(batch));
-}
 
-const std::vector<std::unique_ptr<ReadAhead::Batch>>& ReadAhead::added() {
-    std::lock_guard lock(m_mutex);
-    return m_batches;
-}
-
-const std::vector<std::unique_ptr<ReadAhead::Batch>>& ReadAhead::finished() {
-    std::lock_guard lock(m_mutex);
-    for (const std::unique_ptr<Batch>& batch : m_batches) {
-        if (batch->thread.joinable()) batch->thread.join();
+    // Whether the left candidate `leftIndex` may pair at all: only a right file of the same size and
+    // first block may be equal.
+    bool mayPair(std::size_t leftIndex) const {
+        const std::size_t file = m_leftHashed[leftIndex];
+        return file != SIZE_MAX && (m_sidesOf[file] & 2);
     }
-    return m_batches;
-}
-
-std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, const std::filesystem::path& leftRoot,
-                              const std::filesystem::path& rightRoot, ReadAhead* readAhead) {
-    std::vector<Candidate> left;
-    std::vector<Candidate> right;
-    collect(nodes, left, right);
-    std::vector<MovedFile> moved;
-    if (left.empty() || right.empty()) return moved;
-
-    // The tables below live as long as this run, and many small entries go into them: one arena
-    // holds them, which makes filling them, looking them up in order and dropping them cheap.
-    std::pmr::monotonic_buffer_resource arena;
-
-    // Right positions by size and by size and name, in list order. Each left file looks at no more
-    // than its first 64 unpaired candidates, so paired positions are skipped in near-constant time
-    // rather than by going through every file of the same size again. Only a name found on both
-    // sides can give same-named candidates, so only such names get a list.
-    std::vector<std::string_view> commonNames;
-    {
-        std::pmr::unordered_set<std::string_view> leftNames(&arena);
-        leftNames.reserve(left.size());
-        for (const Candidate& entry : left) leftNames.insert(entry.name);
-        for (const Candidate& entry : right) {
-            if (leftNames.count(entry.name)) commonNames.push_back(entry.name);
-        }
+    // Whether the left candidate `leftIndex` (which may pair) holds what the right one at
+    // `position` holds.
+    bool match(std::size_t leftIndex, std::size_t position) const {
+        const std::size_t leftFile = m_leftHashed[leftIndex];
+        const std::size_t rightFile = m_rightHashed[position];
+        if (!mayBeEqual(m_hashed[leftFile].fingerprint, m_hashed[rightFile].fingerprint)) return false;
+        return m_confirmedRight[leftFile] == rightFile
+                   ? m_confirmedEqual[leftFile] != 0
+                   : MovedFileDetector::sameContents(m_hashed[leftFile].file.path(), m_hashed[rightFile].file.path());
     }
-    std::sort(commonNames.begin(), commonNames.end());
-    commonNames.erase(std::unique(commonNames.begin(), commonNames.end()), commonNames.end());
-    auto isCommon = [&](std::string_view name) {
-        return !commonNames.empty() && std::binary_search(commonNames.begin(), commonNames.end(), name);
-    };
-    std::pmr::unordered_map<std::uint64_t, UnpairedList> bySize(&arena);
-    std::pmr::unordered_map<SizeAndName, UnpairedList, SizeAndNameHash> bySizeAndName(&arena);
-    std::vector<UnpairedList*> sizeListOf(right.size()), nameListOf(right.size(), nullptr);
-    std::vector<std::size_t> indexBySize(right.size());
-    std::vector<std::size_t> indexBySizeAndName(right.size());
-    for (std::size_t i = 0; i < right.size(); ++i) {
-        std::uint64_t size = right[i].node->right->size;
-        sizeListOf[i] = &bySize[size];
-        indexBySize[i] = sizeListOf[i]->add(i);
-        if (isCommon(right[i].name)) {
-            nameListOf[i] = &bySizeAndName[{size, right[i].name}];
-            indexBySizeAndName[i] = nameListOf[i]->add(i);
-        }
-    }
-    for (auto& [size, list] : bySize) list.seal();
-    for (auto& [key, list] : bySizeAndName) list.seal();
 
-    // Fingerprints of the files that have a partner of their size on the other side, made on the
-    // pool: one small read per file tells most of them apart, and only files that share size and
-    // first block with a file on the other side are read whole.
+private:
     struct Hashed {
         CandidateFile file;
         std::uint64_t size;
@@ -532,49 +232,74 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
         const ReadAhead::Batch* batch = nullptr;
         std::size_t inBatch = 0;
     };
-    Folders folders;
-    std::pmr::unordered_set<std::uint64_t> leftSizes(&arena);
+
+    FirstKey firstKeyOf(std::size_t i) const {
+        return FirstKey::of(m_hashed[i].size, *m_hashed[i].fingerprint.firstBlock);
+    }
+    // Finds the files read ahead; those not (fully) read go to the lists to read.
+    void takeReadAhead(ReadAhead* readAhead, std::pmr::memory_resource* arena, std::vector<std::size_t>& rightToRead,
+                       std::vector<std::size_t>& leftToRead);
+    void readFirstBlocks(const std::vector<std::size_t>& rightToRead, std::vector<std::size_t>& leftToRead);
+    void hashWholeWhereShared();
+    void confirmLonePairs();
+
+    Folders m_folders;
+    std::vector<Hashed> m_hashed;  // the left files, then the right ones
+    std::size_t m_leftCount = 0;
+    std::vector<std::size_t> m_leftHashed;      // by left candidate; SIZE_MAX for none
+    std::vector<std::size_t> m_rightHashed;     // by right candidate; SIZE_MAX for none
+    std::vector<std::size_t> m_confirmedRight;  // by left file
+    std::vector<char> m_confirmedEqual;
+    // For every file, the sides of the files that share its size and first block: bit 1 the left,
+    // bit 2 the right.
+    std::vector<char> m_sidesOf;
+    std::vector<std::pair<FirstKey, std::size_t>> m_byFirst;  // sorted
+};
+
+CandidatePrints::CandidatePrints(const std::vector<Candidate>& left, const std::vector<Candidate>& right,
+                                 const std::filesystem::path& leftRoot, const std::filesystem::path& rightRoot,
+                                 const RightCandidates& candidates, std::pmr::memory_resource* arena)
+    : m_leftHashed(left.size(), SIZE_MAX), m_rightHashed(right.size(), SIZE_MAX) {
+    std::pmr::unordered_set<std::uint64_t> leftSizes(arena);
     for (const Candidate& entry : left) leftSizes.insert(entry.node->left->size);
-    std::vector<Hashed> hashed;
-    hashed.reserve(left.size() + right.size());
-    std::vector<std::size_t> leftHashed(left.size(), SIZE_MAX);
-    std::vector<std::size_t> rightHashed(right.size(), SIZE_MAX);
+    m_hashed.reserve(left.size() + right.size());
     for (std::size_t i = 0; i < left.size(); ++i) {
         std::uint64_t size = left[i].node->left->size;
-        if (!bySize.count(size)) continue;
-        leftHashed[i] = hashed.size();
+        if (!candidates.hasSize(size)) continue;
+        m_leftHashed[i] = m_hashed.size();
         const std::string& relative = left[i].node->relativePath;
-        hashed.push_back({{&leftRoot, &relative, folders.add(leftRoot, relative), left[i].name.data(), size},
-                          size,
-                          true,
-                          {},
-                          nullptr,
-                          0});
+        m_hashed.push_back({{&leftRoot, &relative, m_folders.add(leftRoot, relative), left[i].name.data(), size},
+                            size,
+                            true,
+                            {},
+                            nullptr,
+                            0});
     }
+    m_leftCount = m_hashed.size();
     for (std::size_t i = 0; i < right.size(); ++i) {
         std::uint64_t size = right[i].node->right->size;
         if (!leftSizes.count(size)) continue;
-        rightHashed[i] = hashed.size();
+        m_rightHashed[i] = m_hashed.size();
         const std::string& relative = right[i].node->path(PaneSide::right);
-        hashed.push_back({{&rightRoot, &relative, folders.add(rightRoot, relative), right[i].name.data(), size},
-                          size,
-                          false,
-                          {},
-                          nullptr,
-                          0});
+        m_hashed.push_back({{&rightRoot, &relative, m_folders.add(rightRoot, relative), right[i].name.data(), size},
+                            size,
+                            false,
+                            {},
+                            nullptr,
+                            0});
     }
-    if (hashed.empty()) return moved;
-    const std::size_t leftCount = static_cast<std::size_t>(
-        std::count_if(hashed.begin(), hashed.end(), [](const Hashed& file) { return file.isLeft; }));
-    // The right files first, so that a small left file, read whole once, is hashed and compared
-    // with the one small right file that shares its fingerprint while its bytes are at hand.
-    std::vector<std::size_t> rightToRead, leftToRead;
+}
+
+void CandidatePrints::takeReadAhead(ReadAhead* readAhead, std::pmr::memory_resource* arena,
+                                    std::vector<std::size_t>& rightToRead, std::vector<std::size_t>& leftToRead) {
+    std::vector<Hashed>& hashed = m_hashed;
+    const std::size_t leftCount = m_leftCount;
     rightToRead.reserve(hashed.size() - leftCount);
     if (readAhead) {
         // What was read ahead is taken as read, for the file of that path and listed size. The
         // files are found while the last batches are still being read.
         using Early = std::pmr::unordered_map<std::string_view, std::pair<const ReadAhead::Batch*, std::size_t>>;
-        Early earlyRight(&arena), earlyLeft(&arena);
+        Early earlyRight(arena), earlyLeft(arena);
         for (const std::unique_ptr<ReadAhead::Batch>& batch : readAhead->added()) {
             auto addFiles = [&](Early& early, const ReadAhead::Batch::Side& side) {
                 early.reserve(early.size() + side.files.size());
@@ -610,26 +335,33 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
         if (hashed[i].batch && !hashed[i].batch->left.read[hashed[i].inBatch]) hashed[i].batch = nullptr;
         if (!hashed[i].batch) leftToRead.push_back(i);
     }
+}
+
+void CandidatePrints::readFirstBlocks(const std::vector<std::size_t>& rightToRead,
+                                      std::vector<std::size_t>& leftToRead) {
+    std::vector<Hashed>& hashed = m_hashed;
+    const std::size_t leftCount = m_leftCount;
+    // The right files first, so that a small left file, read whole once, is hashed and compared
+    // with the one small right file that shares its fingerprint while its bytes are at hand.
     forEachOnPool(rightToRead.size(), [&](std::size_t i) {
-        hashed[rightToRead[i]].fingerprint.firstBlock = hashOf(folders, hashed[rightToRead[i]].file, kFirstBlock);
+        hashed[rightToRead[i]].fingerprint.firstBlock = hashOf(m_folders, hashed[rightToRead[i]].file, kFirstBlock);
     });
     // Files are grouped by sorting their keys, each run of equal keys a group: for thousands of
     // files that is several times faster than tables of groups.
-    auto firstKeyOf = [&](std::size_t i) { return FirstKey::of(hashed[i].size, *hashed[i].fingerprint.firstBlock); };
     SmallFiles smallRight;
     for (std::size_t i = leftCount; i < hashed.size(); ++i) {
         if (hashed[i].size <= kFirstBlock && hashed[i].fingerprint.firstBlock)
             smallRight.emplace_back(firstKeyOf(i), i);
     }
     std::sort(smallRight.begin(), smallRight.end());
-    std::vector<std::size_t> confirmedRight(hashed.size(), SIZE_MAX);  // by left file
-    std::vector<char> confirmedEqual(hashed.size(), 0);
+    m_confirmedRight.assign(hashed.size(), SIZE_MAX);
+    m_confirmedEqual.assign(hashed.size(), 0);
     auto rightFile = [&](std::size_t i) -> const CandidateFile& { return hashed[i].file; };
     auto confirm = [&](std::size_t i, const LeftLook& look) {
         hashed[i].fingerprint.firstBlock = look.firstBlock;
         if (!look.comparedWith) return;
-        confirmedEqual[i] = look.equal;
-        confirmedRight[i] = *look.comparedWith;
+        m_confirmedEqual[i] = look.equal;
+        m_confirmedRight[i] = *look.comparedWith;
     };
     // A left file read ahead keeps its comparison when its level's look-alike is the tree's only one;
     // otherwise it is read again here.
@@ -651,39 +383,43 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
         confirm(i, look);
     }
     forEachOnPool(leftToRead.size(), [&](std::size_t i) {
-        confirm(leftToRead[i], lookAtLeft(folders, hashed[leftToRead[i]].file, smallRight, rightFile));
+        confirm(leftToRead[i], lookAtLeft(m_folders, hashed[leftToRead[i]].file, smallRight, rightFile));
     });
-    // For every file, the sides of the files that share its size and first block: bit 1 the left,
-    // bit 2 the right.
-    std::vector<char> sidesOf(hashed.size(), 0);
-    std::vector<std::pair<FirstKey, std::size_t>> byFirst;
-    byFirst.reserve(hashed.size());
+}
+
+void CandidatePrints::hashWholeWhereShared() {
+    std::vector<Hashed>& hashed = m_hashed;
+    m_sidesOf.assign(hashed.size(), 0);
+    m_byFirst.reserve(hashed.size());
     for (std::size_t i = 0; i < hashed.size(); ++i) {
-        if (hashed[i].fingerprint.firstBlock) byFirst.emplace_back(firstKeyOf(i), i);
+        if (hashed[i].fingerprint.firstBlock) m_byFirst.emplace_back(firstKeyOf(i), i);
     }
-    std::sort(byFirst.begin(), byFirst.end());
-    forEachRun(byFirst, [&](std::span<const std::pair<FirstKey, std::size_t>> run) {
+    std::sort(m_byFirst.begin(), m_byFirst.end());
+    forEachRun(m_byFirst, [&](std::span<const std::pair<FirstKey, std::size_t>> run) {
         char sides = 0;
         for (const auto& [key, i] : run) sides |= hashed[i].isLeft ? 1 : 2;
-        for (const auto& [key, i] : run) sidesOf[i] = sides;
+        for (const auto& [key, i] : run) m_sidesOf[i] = sides;
     });
     std::vector<std::size_t> wholeNeeded;
     for (std::size_t i = 0; i < hashed.size(); ++i) {
-        if (hashed[i].size > kFirstBlock && sidesOf[i] == 3) wholeNeeded.push_back(i);
+        if (hashed[i].size > kFirstBlock && m_sidesOf[i] == 3) wholeNeeded.push_back(i);
     }
     forEachOnPool(wholeNeeded.size(), [&](std::size_t i) {
         Fingerprint& fingerprint = hashed[wholeNeeded[i]].fingerprint;
-        fingerprint.whole = hashOf(folders, hashed[wholeNeeded[i]].file, 0);
+        fingerprint.whole = hashOf(m_folders, hashed[wholeNeeded[i]].file, 0);
         fingerprint.wholeFailed = !fingerprint.whole;
     });
+}
 
+void CandidatePrints::confirmLonePairs() {
+    std::vector<Hashed>& hashed = m_hashed;
     // A left file whose fingerprint just one right file shares is nearly always moved there; such
-    // pairs are confirmed byte for byte on the pool beforehand rather than one after another below.
-    // The groups of whole fingerprints lie within those of first blocks, and only files read whole
-    // tell one such group from another.
+    // pairs are confirmed byte for byte on the pool beforehand rather than one after another while
+    // pairing. The groups of whole fingerprints lie within those of first blocks, and only files
+    // read whole tell one such group from another.
     std::vector<std::pair<std::size_t, std::size_t>> pairsToConfirm;
     std::vector<std::pair<PrintKey, std::size_t>> prints;
-    forEachRun(byFirst, [&](std::span<const std::pair<FirstKey, std::size_t>> run) {
+    forEachRun(m_byFirst, [&](std::span<const std::pair<FirstKey, std::size_t>> run) {
         prints.clear();
         for (const auto& [key, i] : run) {
             const Fingerprint& print = hashed[i].fingerprint;
@@ -695,54 +431,57 @@ std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, co
             if (group.size() != 2 || hashed[group[0].second].isLeft == hashed[group[1].second].isLeft) return;
             const std::size_t leftFile = hashed[group[0].second].isLeft ? group[0].second : group[1].second;
             const std::size_t rightFile = hashed[group[0].second].isLeft ? group[1].second : group[0].second;
-            if (confirmedRight[leftFile] != rightFile) pairsToConfirm.emplace_back(leftFile, rightFile);
+            if (m_confirmedRight[leftFile] != rightFile) pairsToConfirm.emplace_back(leftFile, rightFile);
         });
     });
     forEachOnPool(pairsToConfirm.size(), [&](std::size_t i) {
         auto [leftFile, rightFile] = pairsToConfirm[i];
-        confirmedEqual[leftFile] = sameContents(hashed[leftFile].file.path(), hashed[rightFile].file.path());
-        confirmedRight[leftFile] = rightFile;
+        m_confirmedEqual[leftFile] =
+            MovedFileDetector::sameContents(hashed[leftFile].file.path(), hashed[rightFile].file.path());
+        m_confirmedRight[leftFile] = rightFile;
     });
+}
 
+// Pairs each left candidate, in walk order, with the first unpaired right one that holds the same.
+std::vector<MovedFile> pairGreedily(const std::vector<Candidate>& left, const std::vector<Candidate>& right,
+                                    RightCandidates& candidates, const CandidatePrints& prints) {
+    std::vector<MovedFile> moved;
     // Room for every left file that may pair, made once: growing the list copies every move found
     // so far onto fresh pages.
-    moved.reserve(static_cast<std::size_t>(std::count_if(leftHashed.begin(), leftHashed.end(), [&](std::size_t file) {
-        return file != SIZE_MAX && (sidesOf[file] & 2);
-    })));
+    std::size_t pairable = 0;
+    for (std::size_t i = 0; i < left.size(); ++i) pairable += prints.mayPair(i) ? 1 : 0;
+    moved.reserve(pairable);
     for (std::size_t leftIndex = 0; leftIndex < left.size(); ++leftIndex) {
+        if (!prints.mayPair(leftIndex)) continue;
         const Candidate& entry = left[leftIndex];
-        std::uint64_t size = entry.node->left->size;
-        auto sameSize = bySize.find(size);
-        if (sameSize == bySize.end()) continue;
-        const std::size_t leftFile = leftHashed[leftIndex];
-        const Fingerprint& leftPrint = hashed[leftFile].fingerprint;
-        // Only a right file of the same size and first block may be equal: without one, every
-        // candidate below would be passed over.
-        if (!(sidesOf[leftFile] & 2)) continue;
-        auto pairsWith = [&](std::size_t position) {
+        candidates.visit(right, entry, entry.node->left->size, [&](std::size_t position) {
             checkCancellation();
-            const std::size_t rightFile = rightHashed[position];
-            if (!mayBeEqual(leftPrint, hashed[rightFile].fingerprint)) return false;
-            bool same = confirmedRight[leftFile] == rightFile
-                            ? confirmedEqual[leftFile] != 0
-                            : (sameContents(hashed[leftFile].file.path(), hashed[rightFile].file.path()));
-            if (!same) return false;
+            if (!prints.match(leftIndex, position)) return false;
             const FolderComparisonNode& candidate = *right[position].node;
-            sizeListOf[position]->remove(indexBySize[position]);
-            if (nameListOf[position]) nameListOf[position]->remove(indexBySizeAndName[position]);
+            candidates.remove(position);
             moved.push_back({entry.node->relativePath, candidate.relativePath, *entry.node->left, *candidate.right});
             return true;
-        };
-        // Same-named candidates first, then the others, each group in list order.
-        std::size_t budget = kMaximumCandidates;
-        auto sameName = isCommon(entry.name) ? bySizeAndName.find({size, entry.name}) : bySizeAndName.end();
-        if (sameName != bySizeAndName.end() && sameName->second.visit(
-                                                   budget, [](std::size_t) { return true; }, pairsWith))
-            continue;
-        sameSize->second.visit(
-            budget, [&](std::size_t position) { return right[position].name != entry.name; }, pairsWith);
+        });
     }
     return moved;
+}
+
+}  // namespace
+
+std::vector<MovedFile> detect(const std::vector<FolderComparisonNode>& nodes, const std::filesystem::path& leftRoot,
+                              const std::filesystem::path& rightRoot, ReadAhead* readAhead) {
+    std::vector<Candidate> left;
+    std::vector<Candidate> right;
+    collect(nodes, left, right);
+    if (left.empty() || right.empty()) return {};
+    // The tables below live as long as this run, and many small entries go into them: one arena
+    // holds them, which makes filling them, looking them up in order and dropping them cheap.
+    std::pmr::monotonic_buffer_resource arena;
+    RightCandidates candidates(left, right, &arena);
+    CandidatePrints prints(left, right, leftRoot, rightRoot, candidates, &arena);
+    if (prints.empty()) return {};
+    prints.read(readAhead, &arena);
+    return pairGreedily(left, right, candidates, prints);
 }
 
 }  // namespace brindleaf::MovedFileDetector
