@@ -56,9 +56,9 @@ TEST_F(CompareToolbarTest, AnEmptyWindowEnablesOnlyWhatNeedsNoFiles) {
               "openLeft openRight previousDifference nextDifference structure previousChangedFile nextChangedFile "
               "copyToLeft copyToRight format find onlyDifferences wrap recompare options");
     toolbar->action("find")->trigger();
-    EXPECT_TRUE(window.session().isSearchVisible());
+    EXPECT_TRUE(window.session().search().isSearchVisible());
     toolbar->action("find")->trigger();
-    EXPECT_FALSE(window.session().isSearchVisible());
+    EXPECT_FALSE(window.session().search().isSearchVisible());
 }
 
 TEST_F(CompareToolbarTest, DifferencesAreSteppedAndCopiedOnlyWhileTheResultIsCurrent) {
@@ -243,13 +243,13 @@ TEST_F(CompareToolbarTest, TheViewPickerSwitchesViewsAndStaysInStructureModeWhen
     ASSERT_EQ(window.focusWidget(), leftText);
 
     QTest::mouseClick(structure, Qt::LeftButton);
-    EXPECT_EQ(session.viewMode(), ViewMode::structure);
+    EXPECT_EQ(session.structure().viewMode(), ViewMode::structure);
     EXPECT_TRUE(structure->isChecked());
     EXPECT_FALSE(text->isChecked());
     EXPECT_NE(window.focusWidget(), leftText);
     ASSERT_TRUE(testing::processEventsUntil(
-        [&] { return session.structureState() && session.structureSummaryText().has_value(); }));
-    EXPECT_EQ(*session.structureSummaryText(), "1 changed");
+        [&] { return session.structure().state() && session.structure().summaryText().has_value(); }));
+    EXPECT_EQ(*session.structure().summaryText(), "1 changed");
 
     // The right side stops being JSON: the picker stays, so that the text view can be chosen again.
     PaneEditStep::replaceAll(window.editor().undoManager(), window.editor().pane(PaneSide::right).paneText(),
@@ -258,7 +258,7 @@ TEST_F(CompareToolbarTest, TheViewPickerSwitchesViewsAndStaysInStructureModeWhen
     EXPECT_TRUE(toolbar->action("structure")->isVisible());
 
     QTest::mouseClick(text, Qt::LeftButton);
-    EXPECT_EQ(session.viewMode(), ViewMode::text);
+    EXPECT_EQ(session.structure().viewMode(), ViewMode::text);
     EXPECT_FALSE(toolbar->action("structure")->isVisible());
 }
 

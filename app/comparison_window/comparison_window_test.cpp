@@ -395,17 +395,17 @@ namespace {
 TEST_F(ComparisonWindowTest, TheFindBarComesAndGoesWithTheSessionsFlagAndEditsItsQuery) {
     auto window = open(std::nullopt);
     EXPECT_EQ(window->content().findBar(), nullptr);
-    window->session().setSearchVisible(true);
+    window->session().search().setSearchVisible(true);
     QWidget* bar = window->content().findBar();
     ASSERT_NE(bar, nullptr);
     auto* field = child<QLineEdit>(*bar, "findField");
     QTest::keyClicks(field, "needle");
-    EXPECT_EQ(window->session().searchQuery(), "needle");
+    EXPECT_EQ(window->session().search().searchQuery(), u"needle");
     EXPECT_FALSE(child<QWidget>(*bar, "nextMatchButton")->isEnabled());
     child<QAbstractButton>(*bar, "findDoneButton")->click();
-    EXPECT_FALSE(window->session().isSearchVisible());
+    EXPECT_FALSE(window->session().search().isSearchVisible());
     EXPECT_EQ(window->content().findBar(), nullptr);
-    window->session().setSearchVisible(true);
+    window->session().search().setSearchVisible(true);
     ASSERT_NE(window->content().findBar(), nullptr);
     EXPECT_EQ(child<QLineEdit>(*window->content().findBar(), "findField")->text(), "needle");
 }
