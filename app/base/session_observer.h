@@ -27,6 +27,7 @@ public:
 
     // Also calls `changed` after the change signals of `part` (an object the session owns).
     void observe(QObject* part);
+    Timing timing() const noexcept { return m_timing; }
     // How often `changed` was called (for tests).
     std::int64_t callCount() const noexcept { return m_callCount; }
 

@@ -152,7 +152,8 @@ CompareToolbar::CompareToolbar(ComparisonSession& session, QWidget* parent)
             button->setPopupMode(QToolButton::InstantPopup);
     }
 
-    auto* observer = new SessionObserver(&session, this, [this] { refresh(); });
+    auto* observer = new SessionObserver(
+        &session, this, [this] { refresh(); }, SessionObserver::Timing::endOfTurn);
     observer->observe(&session.search());
     observer->observe(&session.structure());
     refresh();

@@ -70,15 +70,18 @@ TEST_F(CompareToolbarTest, DifferencesAreSteppedAndCopiedOnlyWhileTheResultIsCur
     EXPECT_FALSE(toolbar->action("copyToRight")->isEnabled());
     toolbar->action("nextDifference")->trigger();
     EXPECT_EQ(window.session().currentDifference(), 0);
+    QCoreApplication::processEvents();  // the toolbar redraws once the turn ends
     EXPECT_FALSE(toolbar->action("previousDifference")->isEnabled());
     EXPECT_TRUE(toolbar->action("copyToRight")->isEnabled());
     toolbar->action("nextDifference")->trigger();
     toolbar->action("nextDifference")->trigger();
     EXPECT_EQ(window.session().currentDifference(), 2);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(toolbar->action("nextDifference")->isEnabled());
 
     toolbar->action("copyToRight")->trigger();
     EXPECT_FALSE(window.session().isDiffCurrent());
+    QCoreApplication::processEvents();
     EXPECT_FALSE(toolbar->action("copyToLeft")->isEnabled());
     ASSERT_TRUE(testing::processEventsUntil([&] { return window.session().isDiffCurrent(); }));
     EXPECT_EQ(window.session().diff()->statistics().differenceCount, 2);
@@ -95,11 +98,14 @@ TEST_F(CompareToolbarTest, PreviousDifferenceStartsAtTheLastAndLockingASideStops
     EXPECT_EQ(session.currentDifference(), 2);
 
     session.toggleLock(PaneSide::right);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(toolbar->action("copyToRight")->isEnabled());
     EXPECT_TRUE(toolbar->action("copyToLeft")->isEnabled());
     session.toggleLock(PaneSide::left);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(toolbar->action("copyToLeft")->isEnabled());
     session.toggleLock(PaneSide::right);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(toolbar->action("copyToRight")->isEnabled());
 }
 
@@ -129,9 +135,11 @@ TEST_F(CompareToolbarTest, TheOptionsMenuWritesTheSessionsOptions) {
     DiffOptions options = window.session().options();
     options.ignoredPatterns = {"a+", "b"};
     window.session().setOptions(options);
+    QCoreApplication::processEvents();
     EXPECT_EQ(item("ignoreRules")->text(), "Ignore Rules (2)…");
 
     window.session().setContextLines(5);
+    QCoreApplication::processEvents();
     EXPECT_EQ(toolbar->action("onlyDifferences")->toolTip(),
               "Hide unchanged lines, keeping 5 lines around each difference. Change the number in Comparison "
               "Options.");
@@ -144,6 +152,7 @@ TEST_F(CompareToolbarTest, TheOptionsMenuIsBuiltOnceAndFollowsTheSession) {
     const auto made = menu->findChildren<QObject*>().size();
     for (int i = 0; i < 3; ++i) window.session().setShowsWhitespace(!window.session().showsWhitespace());
     window.session().setContextLines(10);
+    QCoreApplication::processEvents();
     EXPECT_EQ(menu->findChildren<QObject*>().size(), made);
     EXPECT_EQ(menu->findChild<QAction*>("showWhitespace")->isChecked(), window.session().showsWhitespace());
     QStringList rows;
@@ -259,6 +268,7 @@ TEST_F(CompareToolbarTest, TheViewPickerSwitchesViewsAndStaysInStructureModeWhen
 
     QTest::mouseClick(text, Qt::LeftButton);
     EXPECT_EQ(session.structure().viewMode(), ViewMode::text);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(toolbar->action("structure")->isVisible());
 }
 
@@ -305,6 +315,7 @@ TEST_F(CompareToolbarTest, TheFormatItemsFollowEditsWithoutParsingOnTheMainThrea
     left->setSelection(PaneSelection::caret(0));
     QTest::keyClick(left, Qt::Key_W);
     EXPECT_FALSE(session.isSniffingJSON());
+    QCoreApplication::processEvents();
     EXPECT_FALSE(formatJSON->isEnabled());
     EXPECT_EQ(*sniffs, 3);
     EXPECT_EQ(*onTheMainThread, 0);
@@ -391,6 +402,7 @@ TEST_F(CompareToolbarFolderTest, NextChangedFileOpensTheNextPairAndTheButtonsGoW
     EXPECT_EQ(session.folderLink()->path, "b.txt");
 
     listed.reset();  // the folder window closes
+    QCoreApplication::processEvents();
     EXPECT_FALSE(previous->isVisible());
     EXPECT_FALSE(next->isVisible());
 }

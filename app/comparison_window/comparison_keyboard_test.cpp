@@ -522,14 +522,15 @@ TEST_F(ComparisonKeyboardTest, TheStructureViewsStepKeysMarkItsRowsAndLeaveTheTe
     const QModelIndex index = list->model()->index(static_cast<int>(marked - rows.begin()), 0);
     EXPECT_TRUE(list->selectionModel()->isSelected(index));
     EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(index))) << "scrolled into view";
-    EXPECT_FALSE(position->isHidden());
-    EXPECT_EQ(position->text(), "Current: 1 of 1");
 
     for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Right, Qt::Key_Left}) {
         SCOPED_TRACE(QKeySequence(key).toString().toStdString());
         QTest::keyClick(list, key, Qt::AltModifier);
         EXPECT_EQ(session.structure().selection(), differences[0].id) << "nothing before or after the only one";
     }
+    QCoreApplication::processEvents();  // the status bar redraws once the turn ends
+    EXPECT_FALSE(position->isHidden());
+    EXPECT_EQ(position->text(), "Current: 1 of 1");
     EXPECT_EQ(session.currentDifference(), 0);
     EXPECT_EQ(window->editor().currentDifference(), 0);
     EXPECT_EQ(window->editor().text(PaneSide::left), QString::fromStdString(left).toStdU16String());
@@ -540,6 +541,7 @@ TEST_F(ComparisonKeyboardTest, TheStructureViewsStepKeysMarkItsRowsAndLeaveTheTe
     // A row clicked is the one the steps go from.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
     EXPECT_EQ(session.structure().selection(), rows.front().node->id);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(position->isHidden()) << "an unchanged row is no difference";
     QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier);
     EXPECT_EQ(session.structure().selection(), differences[0].id);

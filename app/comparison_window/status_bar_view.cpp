@@ -212,7 +212,8 @@ StatusBarView::StatusBarView(ComparisonSession& session, QWidget* parent) : QWid
     });
     row->addWidget(m_language);
 
-    auto* observer = new SessionObserver(&session, this, [this] { refresh(); });
+    auto* observer = new SessionObserver(
+        &session, this, [this] { refresh(); }, SessionObserver::Timing::endOfTurn);
     observer->observe(&session.structure());
     refresh();
 }

@@ -376,7 +376,8 @@ StructureCompareView::StructureCompareView(ComparisonSession& session, QWidget* 
             [this] { rebuildRows(/*keepRows=*/false); });
     connect(&session, &QObject::destroyed, this, [this] { m_model->setRows({}, /*keepRows=*/false); });
     connect(&structure, &ComparisonStructure::selectionChanged, this, &StructureCompareView::showSelection);
-    auto* observer = new SessionObserver(&session, this, [this] { refresh(); });
+    auto* observer = new SessionObserver(
+        &session, this, [this] { refresh(); }, SessionObserver::Timing::endOfTurn);
     observer->observe(&structure);
 
     applyWidths();
