@@ -39,8 +39,8 @@ struct Fixture {
         session = std::make_unique<ComparisonSession>();
         QCoro::waitFor(session->load(folder.write("a.json", document(false)), PaneSide::left));
         QCoro::waitFor(session->load(folder.write("b.json", document(true)), PaneSide::right));
-        session->setViewMode(ViewMode::structure);
-        testing::processEventsUntil([&] { return !session->isComparing() && !session->isComparingStructure(); },
+        session->structure().setViewMode(ViewMode::structure);
+        testing::processEventsUntil([&] { return !session->isComparing() && !session->structure().isComparing(); },
                                     std::chrono::seconds(60));
         view = std::make_unique<StructureCompareView>(*session);
         view->resize(1200, 800);

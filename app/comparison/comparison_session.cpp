@@ -142,16 +142,6 @@ ComparisonSession::ComparisonSession(std::unique_ptr<SessionEditor> editor, QObj
     // The quit question counted these panes and the user chose to lose them: the window closes for
     // the quit without asking again, which would keep the application running.
     connect(&AppDelegate::shared(), &AppDelegate::willTerminate, this, [this] { m_allowsWindowClose = true; });
-    connect(&m_search, &ComparisonSearch::searchVisibleChanged, this, &ComparisonSession::searchVisibleChanged);
-    connect(&m_search, &ComparisonSearch::searchQueryChanged, this, &ComparisonSession::searchQueryChanged);
-    connect(&m_search, &ComparisonSearch::searchOptionsChanged, this, &ComparisonSession::searchOptionsChanged);
-    connect(&m_search, &ComparisonSearch::searchMatchesChanged, this, &ComparisonSession::searchMatchesChanged);
-    connect(&m_search, &ComparisonSearch::currentSearchIndexChanged, this,
-            &ComparisonSession::currentSearchIndexChanged);
-    connect(&m_search, &ComparisonSearch::searchTruncatedChanged, this, &ComparisonSession::searchTruncatedChanged);
-    connect(&m_search, &ComparisonSearch::replaceVisibleChanged, this, &ComparisonSession::replaceVisibleChanged);
-    connect(&m_search, &ComparisonSearch::searchFocusRequestChanged, this,
-            &ComparisonSession::searchFocusRequestChanged);
     m_textExporter = saveWithPanel;
     m_sessionSaver = [this](const SavedSession& session, QWidget* window) {
         QPointer<ComparisonSession> self(this);
@@ -933,7 +923,7 @@ void ComparisonSession::scheduleComparison(std::optional<std::chrono::millisecon
         assignProperty(this, m_diff, std::optional<LineDiffResult>{}, &ComparisonSession::diffChanged);
         assignProperty(this, m_movedBlocks, std::vector<MovedBlock>{}, &ComparisonSession::movedBlocksChanged);
         clearEditorComparison();
-        refreshStructure();
+        m_structure.refresh();
         return;
     }
     if (left().binaryByteCount || right().binaryByteCount) {
@@ -999,14 +989,14 @@ QCoro::Task<> ComparisonSession::compareBinaryFiles(std::stop_token token) {
     // A side that is neither a file nor a revision is untitled text: there is nothing to compare.
     if ((!left().url && !left().revision) || (!right().url && !right().revision)) {
         assignProperty(this, m_isComparing, false, &ComparisonSession::isComparingChanged);
-        refreshStructure();
+        m_structure.refresh();
         co_return;
     }
     if (!left().binaryByteCount || !right().binaryByteCount) {
         m_binaryComparison = BinaryComparison::binaryVersusText;
         emit binaryComparisonChanged();
         assignProperty(this, m_isComparing, false, &ComparisonSession::isComparingChanged);
-        refreshStructure();
+        m_structure.refresh();
         co_return;
     }
     assignProperty(this, m_isComparing, true, &ComparisonSession::isComparingChanged);
@@ -1028,7 +1018,7 @@ QCoro::Task<> ComparisonSession::compareBinaryFiles(std::stop_token token) {
     if (equal) m_binaryComparison = *equal ? BinaryComparison::identical : BinaryComparison::different;
     emit binaryComparisonChanged();
     assignProperty(this, m_isComparing, false, &ComparisonSession::isComparingChanged);
-    refreshStructure();
+    m_structure.refresh();
 }
 
 void ComparisonSession::applyComparison(TextComparison output) {
@@ -1039,7 +1029,7 @@ void ComparisonSession::applyComparison(TextComparison output) {
     assignProperty(this, m_textsAreIdentical, output.textsAreIdentical, &ComparisonSession::textsAreIdenticalChanged);
     assignProperty(this, m_isComparing, false, &ComparisonSession::isComparingChanged);
     assignProperty(this, m_isDiffCurrent, true, &ComparisonSession::isDiffCurrentChanged);
-    if (isSearchVisible() && !m_search.searchQuery().empty()) scheduleSearch();
+    if (m_search.isSearchVisible() && !m_search.searchQuery().empty()) m_search.scheduleSearch();
     if (left().isUntitled || right().isUntitled) updateSyntaxLanguages();
     if (m_currentDifference) {
         if (count == 0) {
@@ -1052,7 +1042,7 @@ void ComparisonSession::applyComparison(TextComparison output) {
         m_editor->showComparison(std::move(output.layout), std::move(output.inlineChanges), m_movedBlocks,
                                  m_currentDifference);
     }
-    refreshStructure();
+    m_structure.refresh();
     emit comparisonApplied();
 }
 
@@ -1075,7 +1065,7 @@ void ComparisonSession::textDidChange(PaneSide side, const PaneText::Change& cha
     refreshWindowState();
     assignProperty(this, m_isDiffCurrent, false, &ComparisonSession::isDiffCurrentChanged);
     scheduleComparison(kEditDelay);
-    if (isSearchVisible() && !m_search.searchQuery().empty()) scheduleSearch(kSearchEditDelay);
+    if (m_search.isSearchVisible() && !m_search.searchQuery().empty()) m_search.scheduleSearch(kSearchEditDelay);
 }
 
 bool ComparisonSession::handleDrop(const QList<QUrl>& files, PaneSide side) {
@@ -1236,10 +1226,10 @@ std::optional<std::string> ComparisonSession::optionsSummary() const {
 }
 
 std::optional<std::string> ComparisonSession::differencePositionText() const {
-    if (m_viewMode == ViewMode::structure) {
-        if (!m_structureSteps.current) return std::nullopt;
-        return std::to_string(*m_structureSteps.current + 1) + " of " +
-               std::to_string(m_structureSteps.differences.size());
+    if (m_structure.viewMode() == ViewMode::structure) {
+        if (!m_structure.steps().current) return std::nullopt;
+        return std::to_string(*m_structure.steps().current + 1) + " of " +
+               std::to_string(m_structure.steps().differences.size());
     }
     if (!m_diff || m_diff->differences().empty() || !m_currentDifference) return std::nullopt;
     return std::to_string(*m_currentDifference + 1) + " of " + std::to_string(m_diff->differences().size());

@@ -19,7 +19,7 @@
 #include <QUndoStack>
 
 #include "app/base/searchable_session.h"
-#include "app/comparison/comparison_search.h"
+#include "app/comparison/comparison_structure.h"
 #include "app/comparison/session_editor.h"
 #include "app/comparison/structure_state.h"
 #include "app/comparison/syntax_language_choice.h"
@@ -28,6 +28,7 @@
 #include "app/shell/file_panels.h"
 #include "app/shell/saved_sessions.h"
 #include "app/shell/session_registries.h"
+#include "app/text/comparison_search.h"
 #include "app/text/pane_document.h"
 #include "app/text/pane_edit_step.h"
 #include "app/text/pane_text.h"
@@ -188,21 +189,7 @@ public:
     bool isGoToLineVisible() const noexcept { return m_isGoToLineVisible; }
     bool wrapsLines() const noexcept { return m_wrapsLines; }
     const SyntaxLanguageChoice& syntaxLanguageOverride() const noexcept { return m_syntaxLanguageOverride; }
-    bool isSearchVisible() const noexcept { return m_search.isSearchVisible(); }
     bool isIgnoreRulesVisible() const noexcept { return m_isIgnoreRulesVisible; }
-    std::string searchQuery() const override;
-    const TextSearch::Options& searchOptions() const noexcept override { return m_search.searchOptions(); }
-    // Both sides' hits down the aligned rows, and the current one.
-    const std::vector<SearchMatch>& searchMatches() const noexcept { return m_search.searchMatches(); }
-    std::optional<std::size_t> currentSearchIndex() const noexcept { return m_search.currentSearchIndex(); }
-    bool isSearchTruncated() const noexcept { return m_search.isSearchTruncated(); }
-    bool hasSearchMatches() const noexcept override { return !m_search.searchMatches().empty(); }
-    int searchFocusRequest() const noexcept override { return m_search.searchFocusRequest(); }
-    // "No matches", "1 match", "3 of 12" and the like; "" without a query.
-    std::string searchStatus() const override { return m_search.searchStatus(); }
-    bool isSearching() const noexcept { return m_search.isSearching(); }
-    bool isReplaceVisible() const noexcept override { return m_search.isReplaceVisible(); }
-    bool canReplace() const override { return replaceTarget().has_value(); }
     const std::optional<FolderLink>& folderLink() const noexcept { return m_folderLink; }
     std::int64_t textGeneration() const noexcept { return m_textGeneration; }
     bool allowsWindowClose() const noexcept { return m_allowsWindowClose; }
@@ -220,12 +207,6 @@ public:
     void setCurrentDifference(std::optional<std::int64_t> index);
     void setGoToLineVisible(bool visible);
     void setIgnoreRulesVisible(bool visible);
-    // Only the flag; showing and hiding with their effects go through showSearch() and hideSearch().
-    void setSearchVisible(bool visible) { m_search.setSearchVisible(visible); }
-    // A new query searches after a short pause, new options at once.
-    void setSearchQuery(std::string query) override;
-    void setSearchOptions(TextSearch::Options options) override { m_search.setSearchOptions(options); }
-    void setSearchFocusRequest(int request) { m_search.setSearchFocusRequest(request); }
     void setWindowOpener(WindowOpener opener) { m_windowOpener = std::move(opener); }
     void setTextExporter(TextExporter exporter) { m_textExporter = std::move(exporter); }
     void setSessionSaver(SessionSaver saver) { m_sessionSaver = std::move(saver); }
@@ -274,27 +255,17 @@ public:
     QCoro::Task<bool> confirmDiscardingChanges(PaneSide side, std::string reason);
 
     // --- The find bar ---
-    // Shows the bar, asks for its focus and searches at once.
-    void showSearch() { m_search.showSearch(); }
-    // Hides the bar and drops the hits and their highlights.
-    void hideSearch() override { m_search.hideSearch(); }
-    // "Find and Replace…": the bar with its replace row.
-    void showReplace() { m_search.showReplace(); }
+    // Both panes' search: its query, options, hits and steps, with their own change signals. The
+    // session restarts it after edits and new comparisons.
+    ComparisonSearch& search() noexcept { return m_search; }
+    const ComparisonSearch& search() const noexcept { return m_search; }
     // Replacing acts on the focused side, which must take edits and hold a hit; else it beeps.
     // Replaces the current hit when it lies on that side, then selects the side's next hit;
     // without such a hit, selects the side's first hit after the caret (replacing nothing).
     void replaceMatch(std::string replacement) override;
     // Every hit of the query on the focused side, as one undoable edit.
     void replaceAllMatches(std::string replacement) override;
-    // "Use Selection for Find"; beeps for an empty text.
-    void search(std::u16string text) { m_search.search(std::move(text)); }
-    // The next or previous hit with wrap-around; beeps without hits.
-    void findNext() override { m_search.findNext(); }
-    void findPrevious() override { m_search.findPrevious(); }
-    // (Re)starts the search, after `delay` when given.
-    void scheduleSearch(std::optional<std::chrono::milliseconds> delay = std::nullopt) {
-        m_search.scheduleSearch(delay);
-    }
+    bool canReplace() const override { return replaceTarget().has_value(); }
 
     // --- Comparing ---
     // Compares after `delay` (at once without one); cancels the comparison in flight.
@@ -365,20 +336,11 @@ public:
     // --- Structure view and formatting (comparison_session_structure.cpp) ---
     using ViewMode = brindleaf::ViewMode;
     using StructureState = brindleaf::StructureState;
-    ViewMode viewMode() const noexcept { return m_viewMode; }
-    void setViewMode(ViewMode mode);
-    const std::optional<StructureState>& structureState() const noexcept { return m_structureState; }
-    bool structureShowsOnlyDifferences() const noexcept { return m_structureShowsOnlyDifferences; }
-    void setStructureShowsOnlyDifferences(bool shows);
-    // The row marked in the structure view (its node's id): the view shows it, Previous and Next
-    // Difference step from it, and the status bar counts it. None again whenever the view mode
-    // changes; kept by id across re-comparisons.
-    const std::optional<std::string>& structureSelection() const noexcept { return m_structureSelection; }
-    void setStructureSelection(std::optional<std::string> id);
-    // The differences of the shown structure result and where the marked row stands among them.
-    const StructureView::DifferenceSteps& structureSteps() const noexcept { return m_structureSteps; }
+    // The view mode and the structure view's result, marked row and filter, with their own change
+    // signals; compared again here whenever the texts change.
+    ComparisonStructure& structure() noexcept { return m_structure; }
+    const ComparisonStructure& structure() const noexcept { return m_structure; }
     std::optional<StructuredFormat> structuredFormat(PaneSide side) const;
-    std::optional<std::string> structureSummaryText() const;
     // Whether Format JSON and Format XML apply; the toolbar and the menu ask on every refresh.
     // Whether a text looks like JSON needs it parsed whole: that is done off the main thread, once
     // when a side gets a new text and again after a pause in edits that may change the answer, and
@@ -395,8 +357,6 @@ public:
     // Pretty-print both sides in place as one undo step; false when a side does not parse.
     bool formatJSON(bool sortKeys);
     bool formatXML();
-    // Whether a structure comparison is running.
-    bool isComparingStructure() const noexcept { return m_structureRunning > 0; }
 
     // --- Saving (comparison_session_saving.cpp) ---
     // What the save panel asks and answers: the chosen file, or none when cancelled.
@@ -447,24 +407,12 @@ signals:
     void goToLineVisibleChanged();
     void wrapsLinesChanged();
     void syntaxLanguageOverrideChanged();
-    void searchVisibleChanged();
     void ignoreRulesVisibleChanged();
-    void searchQueryChanged();
-    void searchOptionsChanged();
-    void searchMatchesChanged();
-    void currentSearchIndexChanged();
-    void searchTruncatedChanged();
-    void searchFocusRequestChanged();
-    void replaceVisibleChanged();
     // Also sent when the linked folder comparison closes, which ends the link.
     void folderLinkChanged();
     // A comparison result was applied (counted by tests and announced by the window).
     void comparisonApplied();
     void looksLikeJSONChanged();
-    void viewModeChanged();
-    void structureStateChanged();
-    void structureShowsOnlyDifferencesChanged();
-    void structureSelectionChanged();
 
 private:
     struct ComparisonSnapshot;
@@ -506,6 +454,20 @@ private:
     // The difference whose lines on `side` hold `line`; none while the texts were edited since.
     std::optional<std::int64_t> differenceIndex(std::int64_t line, PaneSide side) const;
 
+    // SearchableSession: the shared find bar reads the search through the session, which also
+    // decides whether replacing applies.
+    std::string searchQuery() const override;
+    void setSearchQuery(std::string query) override;
+    const TextSearch::Options& searchOptions() const noexcept override { return m_search.searchOptions(); }
+    void setSearchOptions(TextSearch::Options options) override { m_search.setSearchOptions(options); }
+    bool hasSearchMatches() const noexcept override { return !m_search.searchMatches().empty(); }
+    int searchFocusRequest() const noexcept override { return m_search.searchFocusRequest(); }
+    std::string searchStatus() const override { return m_search.searchStatus(); }
+    void findNext() override { m_search.findNext(); }
+    void findPrevious() override { m_search.findPrevious(); }
+    void hideSearch() override { m_search.hideSearch(); }
+    bool isReplaceVisible() const noexcept override { return m_search.isReplaceVisible(); }
+
     // SessionEditor::Delegate
     void editorDidFocus(PaneSide side) override;
     void editorDidMoveCursor(std::int64_t line, std::int64_t column, PaneSide side, bool byUser) override;
@@ -538,8 +500,8 @@ private:
     QCoro::Task<> runComparison(ComparisonSnapshot snapshot, std::stop_token token);
     QCoro::Task<> compareBinaryFiles(std::stop_token token);
     void applyComparison(TextComparison output);
-    void refreshStructure();
     ComparisonSearchHost searchHost();
+    ComparisonStructure::Host structureHost();
 
     bool differsOnlyInFormat() const;
     std::string formatDifferences() const;
@@ -572,21 +534,6 @@ private:
     void startJSONSniff(JsonSniff& sniff);
     QCoro::Task<> runJSONSniff(JsonSniff& sniff, std::uint64_t version, SharedText text);
     void setLooksLikeJSON(JsonSniff& sniff, bool looksLikeJSON);
-    void setStructureState(std::optional<StructureState> state);
-    // Marks a structure difference, shows it and announces it.
-    void selectStructureDifference(std::size_t index);
-    QCoro::Task<> runStructure(std::uint64_t generation, StructureView::JobInput left, StructureView::JobInput right,
-                               std::stop_token token);
-    ViewMode m_viewMode = ViewMode::text;
-    std::optional<StructureState> m_structureState;
-    bool m_structureShowsOnlyDifferences = false;
-    std::optional<std::string> m_structureSelection;
-    // Derived from the state and the selection; made before either is stored, so that observers
-    // of their signals read it up to date.
-    StructureView::DifferenceSteps m_structureSteps;
-    std::stop_source m_structureStop;
-    std::uint64_t m_structureGeneration = 0;
-    int m_structureRunning = 0;
     bool isEditableTarget(PaneSide side) const;
     // The focused side's caret as an offset into its text; none at the very start.
     std::optional<std::size_t> caretOffset() const;
@@ -613,6 +560,7 @@ private:
     std::array<Pane, 2> m_panes{};
     // After the editor, which it reads and highlights, so that it ends first.
     ComparisonSearch m_search{searchHost()};
+    ComparisonStructure m_structure{structureHost()};
     std::optional<LineDiffResult> m_diff;
     bool m_textsAreIdentical = false;
     std::optional<std::int64_t> m_currentDifference;

@@ -155,11 +155,11 @@ TEST_P(ComparisonSessionEditorsTest, TheStructureViewsStepsChangeNothingInTheTex
     const double scrolled = widget ? widget->leftPane().verticalOffset() : 0;
     const PaneSelection caret = widget ? widget->leftPane().textView()->selection() : PaneSelection{};
 
-    session->setViewMode(ViewMode::structure);
-    ASSERT_TRUE(testing::processEventsUntil([&] { return !session->isComparingStructure(); }));
-    EXPECT_EQ(session->structureSelection(), std::nullopt);
+    session->structure().setViewMode(ViewMode::structure);
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !session->structure().isComparing(); }));
+    EXPECT_EQ(session->structure().selection(), std::nullopt);
     EXPECT_EQ(session->differencePositionText(), std::nullopt) << "the text's difference is hidden";
-    ASSERT_EQ(session->structureSteps().differences.size(), 4u);
+    ASSERT_EQ(session->structure().steps().differences.size(), 4u);
 
     struct Step {
         bool forward;
@@ -178,9 +178,9 @@ TEST_P(ComparisonSessionEditorsTest, TheStructureViewsStepsChangeNothingInTheTex
         step.forward ? session->goToNextDifference() : session->goToPreviousDifference();
         if (!step.path) ++expectedBeeps;
         EXPECT_EQ(beeps, expectedBeeps);
-        ASSERT_TRUE(session->structureSteps().current.has_value());
+        ASSERT_TRUE(session->structure().steps().current.has_value());
         if (step.path) {
-            EXPECT_EQ(session->structureSteps().differences[*session->structureSteps().current].path, step.path);
+            EXPECT_EQ(session->structure().steps().differences[*session->structure().steps().current].path, step.path);
         }
         EXPECT_EQ(session->differencePositionText(), step.position);
         EXPECT_EQ(session->currentDifference(), 0);
@@ -195,13 +195,13 @@ TEST_P(ComparisonSessionEditorsTest, TheStructureViewsStepsChangeNothingInTheTex
     }
 
     // Back in the text the steps are the text's again, and the next entry starts unmarked.
-    session->setViewMode(ViewMode::text);
-    EXPECT_EQ(session->structureSelection(), std::nullopt);
+    session->structure().setViewMode(ViewMode::text);
+    EXPECT_EQ(session->structure().selection(), std::nullopt);
     EXPECT_EQ(session->differencePositionText(), "1 of 2");
     session->goToNextDifference();
     EXPECT_EQ(session->currentDifference(), 1);
-    session->setViewMode(ViewMode::structure);
-    EXPECT_EQ(session->structureSelection(), std::nullopt);
+    session->structure().setViewMode(ViewMode::structure);
+    EXPECT_EQ(session->structure().selection(), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Editors, ComparisonSessionEditorsTest, ::testing::Values(EditorKind::none, EditorKind::widget),

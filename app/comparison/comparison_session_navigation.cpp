@@ -31,7 +31,7 @@ void ComparisonSession::selectDifference(std::int64_t index, bool reveal) {
 // While the structure view shows, the steps go through its differences and leave the text's
 // selected difference alone: the text is hidden there.
 bool ComparisonSession::canGoToPreviousDifference() const {
-    if (m_viewMode == ViewMode::structure) return m_structureSteps.previous.has_value();
+    if (m_structure.viewMode() == ViewMode::structure) return m_structure.steps().previous.has_value();
     return m_diff && !m_diff->differences().empty() && (!m_currentDifference || *m_currentDifference > 0);
 }
 
@@ -40,8 +40,8 @@ void ComparisonSession::goToPreviousDifference() {
         beep();
         return;
     }
-    if (m_viewMode == ViewMode::structure) {
-        selectStructureDifference(*m_structureSteps.previous);
+    if (m_structure.viewMode() == ViewMode::structure) {
+        m_structure.selectDifference(*m_structure.steps().previous);
         return;
     }
     const auto count = static_cast<std::int64_t>(m_diff->differences().size());
@@ -49,7 +49,7 @@ void ComparisonSession::goToPreviousDifference() {
 }
 
 bool ComparisonSession::canGoToNextDifference() const {
-    if (m_viewMode == ViewMode::structure) return m_structureSteps.next.has_value();
+    if (m_structure.viewMode() == ViewMode::structure) return m_structure.steps().next.has_value();
     return m_diff && !m_diff->differences().empty() &&
            m_currentDifference.value_or(-1) < static_cast<std::int64_t>(m_diff->differences().size()) - 1;
 }
@@ -59,8 +59,8 @@ void ComparisonSession::goToNextDifference() {
         beep();
         return;
     }
-    if (m_viewMode == ViewMode::structure) {
-        selectStructureDifference(*m_structureSteps.next);
+    if (m_structure.viewMode() == ViewMode::structure) {
+        m_structure.selectDifference(*m_structure.steps().next);
         return;
     }
     selectDifference(m_currentDifference.value_or(-1) + 1, /*reveal=*/true);

@@ -28,7 +28,7 @@ std::optional<std::size_t> ComparisonSession::caretOffset() const {
 
 std::optional<PaneSide> ComparisonSession::replaceTarget() const {
     const Pane& focused = pane(m_focusedSide);
-    if (!isSearchVisible() || m_search.searchQuery().empty() || focused.isLoading || focused.binaryByteCount ||
+    if (!m_search.isSearchVisible() || m_search.searchQuery().empty() || focused.isLoading || focused.binaryByteCount ||
         !focused.isLoaded() || !isEditableTarget(m_focusedSide))
         return std::nullopt;
     return m_focusedSide;
@@ -44,8 +44,9 @@ void ComparisonSession::replaceMatch(std::string replacement) {
     // The session's hits may still be those of the text before an edit: its current one is
     // replaced only where the text of this moment holds it.
     std::optional<TextRange> current;
-    if (std::optional<std::size_t> index = currentSearchIndex(); index && searchMatches()[*index].side == *side) {
-        const TextRange& range = searchMatches()[*index].range;
+    if (std::optional<std::size_t> index = m_search.currentSearchIndex();
+        index && m_search.searchMatches()[*index].side == *side) {
+        const TextRange& range = m_search.searchMatches()[*index].range;
         if (holdsHit(query, text, options, range)) current = range;
     }
     if (!current) {

@@ -22,14 +22,14 @@ protected:
         settle();
     }
     void find(const std::string& query, TextSearch::Options options = {}) {
-        session->showReplace();
-        session->setSearchOptions(options);
-        session->setSearchQuery(query);
+        session->search().showReplace();
+        session->search().setSearchOptions(options);
+        session->search().setSearchQuery(unicode::toUtf16(query));
         settle();
     }
     void settle() {
         ASSERT_TRUE(testing::processEventsUntil(
-            [&] { return !session->isComparing() && session->isDiffCurrent() && !session->isSearching(); }));
+            [&] { return !session->isComparing() && session->isDiffCurrent() && !session->search().isSearching(); }));
     }
     std::string shown(PaneSide side) const { return unicode::toUtf8(text(side)); }
 
@@ -81,22 +81,22 @@ TEST_P(ComparisonSessionReplaceTest, ReplaceStepsThroughTheFocusedSidesHits) {
     open("apple\nfig apple\n", "keep\nkeep\n");
     ASSERT_EQ(session->focusedSide(), PaneSide::left);
     find("apple");
-    ASSERT_EQ(session->searchMatches().size(), 2u);
+    ASSERT_EQ(session->search().searchMatches().size(), 2u);
 
     session->replaceMatch("pear");
     EXPECT_EQ(shown(PaneSide::left), "apple\nfig apple\n");
-    EXPECT_EQ(session->searchStatus(), "1 of 2");
+    EXPECT_EQ(session->search().searchStatus(), "1 of 2");
 
     session->replaceMatch("pear");
     EXPECT_EQ(shown(PaneSide::left), "pear\nfig apple\n");
     settle();
-    EXPECT_EQ(session->searchStatus(), "1 of 1");
+    EXPECT_EQ(session->search().searchStatus(), "1 of 1");
     EXPECT_TRUE(session->left().isDirty);
 
     session->replaceMatch("pear");
     EXPECT_EQ(shown(PaneSide::left), "pear\nfig pear\n");
     settle();
-    EXPECT_EQ(session->searchStatus(), "No matches");
+    EXPECT_EQ(session->search().searchStatus(), "No matches");
     EXPECT_EQ(beeps, 0);
     session->replaceMatch("pear");
     EXPECT_EQ(beeps, 1);
@@ -115,7 +115,7 @@ TEST_P(ComparisonSessionReplaceTest, AHitLeftOverFromBeforeAnEditIsNotReplaced) 
     session->replaceMatch("pear");
     session->replaceMatch("pear");
     ASSERT_EQ(shown(PaneSide::left), "pear apple apple\n");
-    ASSERT_TRUE(session->isSearching());
+    ASSERT_TRUE(session->search().isSearching());
     session->replaceMatch("pear");
     EXPECT_EQ(shown(PaneSide::left), "pear apple apple\n");
     settle();
@@ -141,13 +141,13 @@ TEST_P(ComparisonSessionReplaceTest, ReplacingWholeWordsSkipsAWordInsideAnother)
 TEST_P(ComparisonSessionReplaceTest, TheCurrentHitOfTheOtherSideIsNotReplaced) {
     open("apple\n", "x\napple\n");
     find("apple");
-    session->findNext();
-    session->findNext();
-    ASSERT_EQ(session->searchMatches()[*session->currentSearchIndex()].side, PaneSide::right);
+    session->search().findNext();
+    session->search().findNext();
+    ASSERT_EQ(session->search().searchMatches()[*session->search().currentSearchIndex()].side, PaneSide::right);
     session->replaceMatch("pear");
     EXPECT_EQ(shown(PaneSide::right), "x\napple\n");
     EXPECT_EQ(shown(PaneSide::left), "apple\n");
-    EXPECT_EQ(session->searchMatches()[*session->currentSearchIndex()].side, PaneSide::left);
+    EXPECT_EQ(session->search().searchMatches()[*session->search().currentSearchIndex()].side, PaneSide::left);
     session->replaceMatch("pear");
     EXPECT_EQ(shown(PaneSide::left), "pear\n");
     EXPECT_EQ(shown(PaneSide::right), "x\napple\n");
@@ -177,17 +177,17 @@ TEST_P(ComparisonSessionReplaceTest, RefusesWithABeepWhereNothingCanBeReplaced) 
 // The replace row comes with "Find and Replace…" and goes with the bar.
 TEST_P(ComparisonSessionReplaceTest, TheReplaceRowGoesWithTheBar) {
     open("a\n", "b\n");
-    session->showSearch();
-    EXPECT_FALSE(session->isReplaceVisible());
-    session->showReplace();
-    EXPECT_TRUE(session->isReplaceVisible());
-    EXPECT_TRUE(session->isSearchVisible());
-    session->showSearch();  // Find again keeps it
-    EXPECT_TRUE(session->isReplaceVisible());
-    session->hideSearch();
-    EXPECT_FALSE(session->isReplaceVisible());
-    session->showSearch();
-    EXPECT_FALSE(session->isReplaceVisible());
+    session->search().showSearch();
+    EXPECT_FALSE(session->search().isReplaceVisible());
+    session->search().showReplace();
+    EXPECT_TRUE(session->search().isReplaceVisible());
+    EXPECT_TRUE(session->search().isSearchVisible());
+    session->search().showSearch();  // Find again keeps it
+    EXPECT_TRUE(session->search().isReplaceVisible());
+    session->search().hideSearch();
+    EXPECT_FALSE(session->search().isReplaceVisible());
+    session->search().showSearch();
+    EXPECT_FALSE(session->search().isReplaceVisible());
 }
 
 }  // namespace

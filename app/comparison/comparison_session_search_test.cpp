@@ -6,6 +6,7 @@
 #include "app/shell/recording_alerts.h"
 #include "app/shell/test_application.h"
 #include "core/base/test_support.h"
+#include "core/base/unicode.h"
 
 namespace brindleaf {
 namespace {
@@ -31,7 +32,7 @@ protected:
     }
     void settle() {
         ASSERT_TRUE(testing::processEventsUntil(
-            [&] { return !session->isComparing() && session->isDiffCurrent() && !session->isSearching(); }));
+            [&] { return !session->isComparing() && session->isDiffCurrent() && !session->search().isSearching(); }));
     }
 
     const std::vector<TextRange>& shownMatches(PaneSide side) const { return widget->pane(side).searchMatches(); }
@@ -43,15 +44,15 @@ protected:
 };
 
 TEST_F(ComparisonSessionSearchTest, OrdersHitsDownTheAlignedRowsAndStepsWithWrapAround) {
-    session->showSearch();
-    session->setSearchQuery("two");
+    session->search().showSearch();
+    session->search().setSearchQuery(u"two");
     settle();
     const std::vector<Match> expected{
         {.side = PaneSide::right, .range = {0, 3}, .row = 0},
         {.side = PaneSide::left, .range = {10, 13}, .row = 3},
     };
-    EXPECT_EQ(session->searchMatches(), expected);
-    EXPECT_EQ(session->searchStatus(), "2 matches");
+    EXPECT_EQ(session->search().searchMatches(), expected);
+    EXPECT_EQ(session->search().searchStatus(), "2 matches");
     EXPECT_EQ(shownMatches(PaneSide::left), (std::vector<TextRange>{{10, 13}}));
     EXPECT_EQ(shownMatches(PaneSide::right), (std::vector<TextRange>{{0, 3}}));
     EXPECT_FALSE(shownCurrentMatch(PaneSide::left));
@@ -70,9 +71,9 @@ TEST_F(ComparisonSessionSearchTest, OrdersHitsDownTheAlignedRowsAndStepsWithWrap
     };
     for (std::size_t i = 0; i < steps.size(); ++i) {
         SCOPED_TRACE(i);
-        steps[i].next ? session->findNext() : session->findPrevious();
-        EXPECT_EQ(session->currentSearchIndex(), steps[i].index);
-        EXPECT_EQ(session->searchStatus(), steps[i].status);
+        steps[i].next ? session->search().findNext() : session->search().findPrevious();
+        EXPECT_EQ(session->search().currentSearchIndex(), steps[i].index);
+        EXPECT_EQ(session->search().searchStatus(), steps[i].status);
         const Match& match = expected[steps[i].index];
         // Revealed: selected in its side.
         EXPECT_EQ(widget->pane(match.side).textView()->selection(),
@@ -83,7 +84,7 @@ TEST_F(ComparisonSessionSearchTest, OrdersHitsDownTheAlignedRowsAndStepsWithWrap
 }
 
 TEST_F(ComparisonSessionSearchTest, StatusCountsBothSides) {
-    session->showSearch();
+    session->search().showSearch();
     struct Case {
         std::string query;
         TextSearch::Options options;
@@ -99,51 +100,51 @@ TEST_F(ComparisonSessionSearchTest, StatusCountsBothSides) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.query);
-        session->setSearchOptions(c.options);
-        session->setSearchQuery(c.query);
+        session->search().setSearchOptions(c.options);
+        session->search().setSearchQuery(unicode::toUtf16(c.query));
         settle();
-        EXPECT_EQ(session->searchStatus(), c.status);
+        EXPECT_EQ(session->search().searchStatus(), c.status);
     }
 }
 
 TEST_F(ComparisonSessionSearchTest, SearchesWhenShownWhenOptionsChangeAndOnNewResults) {
-    session->setSearchQuery("TWO");
+    session->search().setSearchQuery(u"TWO");
     settle();
-    EXPECT_TRUE(session->searchMatches().empty()) << "the bar is hidden";
+    EXPECT_TRUE(session->search().searchMatches().empty()) << "the bar is hidden";
 
-    session->showSearch();
-    EXPECT_EQ(session->searchFocusRequest(), 1);
+    session->search().showSearch();
+    EXPECT_EQ(session->search().searchFocusRequest(), 1);
     settle();
-    EXPECT_EQ(session->searchMatches().size(), 2u);
+    EXPECT_EQ(session->search().searchMatches().size(), 2u);
 
-    session->setSearchOptions({.caseSensitive = true});
+    session->search().setSearchOptions({.caseSensitive = true});
     settle();
-    EXPECT_EQ(session->searchStatus(), "No matches");
-    session->setSearchOptions({});
+    EXPECT_EQ(session->search().searchStatus(), "No matches");
+    session->search().setSearchOptions({});
     settle();
 
     // An edit re-compares, and the hits follow the new text.
     testing::edit(*session, u"two two\n", PaneSide::left);
     settle();
-    EXPECT_EQ(session->searchMatches().size(), 3u);
+    EXPECT_EQ(session->search().searchMatches().size(), 3u);
     EXPECT_EQ(shownMatches(PaneSide::left), (std::vector<TextRange>{{0, 3}, {4, 7}}));
 
-    session->hideSearch();
-    EXPECT_FALSE(session->isSearchVisible());
-    EXPECT_TRUE(session->searchMatches().empty());
+    session->search().hideSearch();
+    EXPECT_FALSE(session->search().isSearchVisible());
+    EXPECT_TRUE(session->search().searchMatches().empty());
     EXPECT_TRUE(shownMatches(PaneSide::left).empty());
     EXPECT_TRUE(shownMatches(PaneSide::right).empty());
 }
 
 TEST_F(ComparisonSessionSearchTest, MenuCommandsReachTheSession) {
-    session->search(u"keep");
-    EXPECT_TRUE(session->isSearchVisible());
+    session->search().search(u"keep");
+    EXPECT_TRUE(session->search().isSearchVisible());
     settle();
-    EXPECT_EQ(session->searchStatus(), "4 matches");
-    session->findPrevious();
-    EXPECT_EQ(session->searchStatus(), "4 of 4");
-    session->findNext();
-    EXPECT_EQ(session->searchStatus(), "1 of 4");
+    EXPECT_EQ(session->search().searchStatus(), "4 matches");
+    session->search().findPrevious();
+    EXPECT_EQ(session->search().searchStatus(), "4 of 4");
+    session->search().findNext();
+    EXPECT_EQ(session->search().searchStatus(), "1 of 4");
 }
 
 }  // namespace

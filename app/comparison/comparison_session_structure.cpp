@@ -1,15 +1,9 @@
 // The structure view of a comparison and the formatting commands.
 
-#include <QPointer>
 #include <QUndoStack>
 
-#include "app/base/assign_property.h"
-#include "app/base/current_result.h"
-#include "app/base/run_in_background.h"
 #include "app/comparison/comparison_session.h"
-#include "app/shell/accessibility.h"
 #include "app/shell/alerts.h"
-#include "app/shell/window_helpers.h"
 #include "core/base/error.h"
 #include "core/base/unicode.h"
 #include "core/structured/json_document.h"
@@ -17,41 +11,18 @@
 
 namespace brindleaf {
 
-void ComparisonSession::setViewMode(ViewMode mode) {
-    if (mode == m_viewMode) return;
-    // Each entry into the structure view starts without a marked row.
-    setStructureSelection(std::nullopt);
-    assignProperty(this, m_viewMode, mode, &ComparisonSession::viewModeChanged);
-    // Back in the text view the structure state and a running job stay as they are.
-    if (mode != ViewMode::structure) return;
-    // No text pane keeps the keyboard focus behind the structure view.
-    WindowState::clearFocus(window());
-    refreshStructure();
-}
-
-void ComparisonSession::setStructureShowsOnlyDifferences(bool shows) {
-    assignProperty(this, m_structureShowsOnlyDifferences, shows,
-                   &ComparisonSession::structureShowsOnlyDifferencesChanged);
-}
-
-void ComparisonSession::setStructureState(std::optional<StructureState> state) {
-    m_structureSteps = StructureView::differenceSteps(state, m_structureSelection);
-    assignProperty(this, m_structureState, std::move(state), &ComparisonSession::structureStateChanged);
-}
-
-void ComparisonSession::setStructureSelection(std::optional<std::string> id) {
-    if (id == m_structureSelection) return;
-    StructureView::locate(m_structureSteps, m_structureState, id);
-    assignProperty(this, m_structureSelection, std::move(id), &ComparisonSession::structureSelectionChanged);
-}
-
-void ComparisonSession::selectStructureDifference(std::size_t index) {
-    if (index >= m_structureSteps.differences.size()) return;
-    const StructureView::Difference difference = m_structureSteps.differences[index];
-    setStructureSelection(difference.id);
-    Accessibility::announce(difference.path + ", " + std::to_string(index + 1) + " of " +
-                                std::to_string(m_structureSteps.differences.size()),
-                            window());
+ComparisonStructure::Host ComparisonSession::structureHost() {
+    return {
+        .format = [this](PaneSide side) { return structuredFormat(side); },
+        .input =
+            [this](PaneSide side, StructuredFormat format) {
+                const Pane& pane = m_panes[index(side)];
+                StructureView::JobInput made{.side = side, .format = format, .url = pane.url};
+                if (!pane.binaryByteCount) made.bytes = unicode::toUtf8(text(side).str());
+                return made;
+            },
+        .window = [this] { return window(); },
+    };
 }
 
 std::optional<StructuredFormat> ComparisonSession::structuredFormat(PaneSide side) const {
@@ -63,52 +34,6 @@ std::optional<StructuredFormat> ComparisonSession::structuredFormat(PaneSide sid
                                             .name = pane.revisionOf,
                                             .url = pane.url,
                                             .editorText = text});
-}
-
-std::optional<std::string> ComparisonSession::structureSummaryText() const {
-    return StructureView::summaryText(m_structureState);
-}
-
-void ComparisonSession::refreshStructure() {
-    m_structureStop.request_stop();
-    m_structureStop = std::stop_source();
-    const std::uint64_t generation = ++m_structureGeneration;
-    if (m_viewMode != ViewMode::structure) return;
-    std::optional<StructuredFormat> leftFormat = structuredFormat(PaneSide::left);
-    std::optional<StructuredFormat> rightFormat = leftFormat ? structuredFormat(PaneSide::right) : std::nullopt;
-    if (!leftFormat || !rightFormat) {
-        setStructureState(StructureStates::Unsupported{});
-        return;
-    }
-    auto input = [this](PaneSide side, StructuredFormat format) {
-        const Pane& pane = m_panes[index(side)];
-        StructureView::JobInput made{.side = side, .format = format, .url = pane.url};
-        if (!pane.binaryByteCount) made.bytes = unicode::toUtf8(text(side).str());
-        return made;
-    };
-    StructureView::JobInput left = input(PaneSide::left, *leftFormat);
-    StructureView::JobInput right = input(PaneSide::right, *rightFormat);
-    // A finished result stays shown while the next one is made.
-    if (!m_structureState || !std::holds_alternative<StructureStates::Compared>(*m_structureState)) {
-        setStructureState(StructureStates::Comparing{});
-    }
-    runStructure(generation, std::move(left), std::move(right), m_structureStop.get_token());
-}
-
-QCoro::Task<> ComparisonSession::runStructure(std::uint64_t generation, StructureView::JobInput left,
-                                              StructureView::JobInput right, std::stop_token token) {
-    QPointer<ComparisonSession> self(this);
-    ++m_structureRunning;
-    auto work = [left = std::move(left), right = std::move(right)] { return StructureView::run(left, right); };
-    // A cancelled or superseded job gives nothing: a later refresh decides the next state. The job
-    // throws only CancellationError, so there is no failure to show.
-    auto task = currentResult(
-        this, TaskPriority::userInitiated, token, std::move(work),
-        [this, generation] { return generation == m_structureGeneration; }, [](const Error&) {});
-    std::optional<StructureState> result = co_await std::move(task);
-    if (!self) co_return;
-    --m_structureRunning;
-    if (result) setStructureState(std::move(result));
 }
 
 bool ComparisonSession::matchesFormatRule(const SyntaxLanguage& language,

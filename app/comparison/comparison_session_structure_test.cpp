@@ -39,25 +39,25 @@ protected:
     }
     static void settle(ComparisonSession& session) {
         ASSERT_TRUE(
-            testing::processEventsUntil([&] { return !session.isComparing() && !session.isComparingStructure(); }));
+            testing::processEventsUntil([&] { return !session.isComparing() && !session.structure().isComparing(); }));
     }
 };
 
 TEST_F(ComparisonSessionStructureTest, TheStructureViewComparesByKeyAndFollowsEdits) {
     auto session = makeSession();
     loadBoth(*session, "a.json", "{}", "a.json", "{ }");
-    EXPECT_FALSE(session->structureState());
-    session->setViewMode(ViewMode::structure);
+    EXPECT_FALSE(session->structure().state());
+    session->structure().setViewMode(ViewMode::structure);
     settle(*session);
-    ASSERT_TRUE(session->structureState());
-    EXPECT_TRUE(std::holds_alternative<StructureStates::Compared>(*session->structureState()));
-    EXPECT_EQ(session->structureSummaryText(), "Same structure and values");
+    ASSERT_TRUE(session->structure().state());
+    EXPECT_TRUE(std::holds_alternative<StructureStates::Compared>(*session->structure().state()));
+    EXPECT_EQ(session->structure().summaryText(), "Same structure and values");
 
     testing::edit(*session, u"{\"a\": ", PaneSide::right);
     settle(*session);
-    ASSERT_TRUE(std::holds_alternative<StructureStates::Invalid>(*session->structureState()));
-    EXPECT_EQ(std::get<StructureStates::Invalid>(*session->structureState()).side, PaneSide::right);
-    EXPECT_FALSE(session->structureSummaryText());
+    ASSERT_TRUE(std::holds_alternative<StructureStates::Invalid>(*session->structure().state()));
+    EXPECT_EQ(std::get<StructureStates::Invalid>(*session->structure().state()).side, PaneSide::right);
+    EXPECT_FALSE(session->structure().summaryText());
 }
 
 TEST_F(ComparisonSessionStructureTest, SidesWithoutAFormatAreUnsupported) {
@@ -65,8 +65,8 @@ TEST_F(ComparisonSessionStructureTest, SidesWithoutAFormatAreUnsupported) {
     loadBoth(*session, "data.csv", "{\"a\": 1}", "b.json", "{}");
     EXPECT_EQ(session->structuredFormat(PaneSide::left), std::nullopt);
     EXPECT_EQ(session->structuredFormat(PaneSide::right), StructuredFormat::json);
-    session->setViewMode(ViewMode::structure);
-    EXPECT_EQ(session->structureState(), std::optional<StructureState>(StructureStates::Unsupported{}));
+    session->structure().setViewMode(ViewMode::structure);
+    EXPECT_EQ(session->structure().state(), std::optional<StructureState>(StructureStates::Unsupported{}));
 }
 
 // The toolbar and the menu ask on every refresh. Whether a text looks like JSON is found in the
@@ -215,13 +215,13 @@ TEST_F(ComparisonSessionStructureTest, FormattingIsOneUndoStepAcrossTheSidesThat
 TEST_F(ComparisonSessionStructureTest, BackInTheTextViewARunningJobStillEnds) {
     auto session = makeSession();
     loadBoth(*session, "a.json", "{\"a\": 1}", "b.json", "{\"a\": 2}");
-    session->setViewMode(ViewMode::structure);
-    EXPECT_EQ(session->structureState(), std::optional<StructureState>(StructureStates::Comparing{}));
-    session->setViewMode(ViewMode::text);
+    session->structure().setViewMode(ViewMode::structure);
+    EXPECT_EQ(session->structure().state(), std::optional<StructureState>(StructureStates::Comparing{}));
+    session->structure().setViewMode(ViewMode::text);
     settle(*session);
-    ASSERT_TRUE(session->structureState());
-    EXPECT_TRUE(std::holds_alternative<StructureStates::Compared>(*session->structureState()));
-    EXPECT_EQ(session->structureSummaryText(), "1 changed");
+    ASSERT_TRUE(session->structure().state());
+    EXPECT_TRUE(std::holds_alternative<StructureStates::Compared>(*session->structure().state()));
+    EXPECT_EQ(session->structure().summaryText(), "1 changed");
 }
 
 // Points the archive folder into the test's folder for the test's life.

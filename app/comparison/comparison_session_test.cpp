@@ -701,14 +701,16 @@ TEST_F(ComparisonSessionTest, ASessionWithoutAnEditorRunsAlone) {
     settle(*session);
     EXPECT_EQ(session->summaryText(), "1 difference");
 
-    session->showSearch();
-    session->setSearchQuery("two");
-    ASSERT_TRUE(testing::processEventsUntil([&] { return !session->isSearching() && session->hasSearchMatches(); }));
+    session->search().showSearch();
+    session->search().setSearchQuery(u"two");
+    ASSERT_TRUE(testing::processEventsUntil(
+        [&] { return !session->search().isSearching() && !session->search().searchMatches().empty(); }));
     using Match = ComparisonSession::SearchMatch;
-    EXPECT_EQ(session->searchMatches(), (std::vector<Match>{{.side = PaneSide::left, .range = {0, 3}, .row = 0},
-                                                            {.side = PaneSide::right, .range = {4, 7}, .row = 1}}));
-    session->findNext();
-    EXPECT_EQ(session->currentSearchIndex(), 0u);
+    EXPECT_EQ(session->search().searchMatches(),
+              (std::vector<Match>{{.side = PaneSide::left, .range = {0, 3}, .row = 0},
+                                  {.side = PaneSide::right, .range = {4, 7}, .row = 1}}));
+    session->search().findNext();
+    EXPECT_EQ(session->search().currentSearchIndex(), 0u);
 
     session->setWrapsLines(true);
     run(session->pasteText(std::u16string(30'000, u'\n'), PaneSide::left));

@@ -86,7 +86,7 @@ CompareToolbar::CompareToolbar(ComparisonSession& session, QWidget* parent)
         exclusive->addButton(segment);
         segments->addWidget(segment);
         connect(segment, &QToolButton::clicked, this, [this, mode] {
-            if (m_session) m_session->setViewMode(mode);
+            if (m_session) m_session->structure().setViewMode(mode);
         });
     }
     m_viewPickerItem = addWidget(m_viewPicker);
@@ -124,10 +124,10 @@ CompareToolbar::CompareToolbar(ComparisonSession& session, QWidget* parent)
 
     connect(addItem("find", "Find in Both Panes", "magnifyingglass", "Find text in both panes" + keysOf("find")),
             &QAction::triggered, this, [this] {
-                if (m_session->isSearchVisible()) {
-                    m_session->hideSearch();
+                if (m_session->search().isSearchVisible()) {
+                    m_session->search().hideSearch();
                 } else {
-                    m_session->showSearch();
+                    m_session->search().showSearch();
                 }
             });
     QAction* only = addItem("onlyDifferences", "Show Only Differences", "line.3.horizontal.decrease", QString());
@@ -152,7 +152,10 @@ CompareToolbar::CompareToolbar(ComparisonSession& session, QWidget* parent)
             button->setPopupMode(QToolButton::InstantPopup);
     }
 
-    new SessionObserver(&session, this, [this] { refresh(); });
+    auto* observer = new SessionObserver(
+        &session, this, [this] { refresh(); }, SessionObserver::Timing::endOfTurn);
+    observer->observe(&session.search());
+    observer->observe(&session.structure());
     refresh();
 }
 
@@ -185,7 +188,7 @@ bool CompareToolbar::bothSidesStructured() {
 void CompareToolbar::refresh() {
     if (!m_session) return;
     ComparisonSession& session = *m_session;
-    const bool inStructure = session.viewMode() == ViewMode::structure;
+    const bool inStructure = session.structure().viewMode() == ViewMode::structure;
     const bool showsPicker = inStructure || bothSidesStructured();
     m_viewPickerItem->setVisible(showsPicker);
     m_viewPickerSeparator->setVisible(showsPicker);

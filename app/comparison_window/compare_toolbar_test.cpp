@@ -57,9 +57,9 @@ TEST_F(CompareToolbarTest, AnEmptyWindowEnablesOnlyWhatNeedsNoFiles) {
               "openLeft openRight previousDifference nextDifference structure previousChangedFile nextChangedFile "
               "copyToLeft copyToRight format find onlyDifferences wrap recompare options");
     toolbar->action("find")->trigger();
-    EXPECT_TRUE(window.session().isSearchVisible());
+    EXPECT_TRUE(window.session().search().isSearchVisible());
     toolbar->action("find")->trigger();
-    EXPECT_FALSE(window.session().isSearchVisible());
+    EXPECT_FALSE(window.session().search().isSearchVisible());
 }
 
 TEST_F(CompareToolbarTest, DifferencesAreSteppedAndCopiedOnlyWhileTheResultIsCurrent) {
@@ -71,15 +71,18 @@ TEST_F(CompareToolbarTest, DifferencesAreSteppedAndCopiedOnlyWhileTheResultIsCur
     EXPECT_FALSE(toolbar->action("copyToRight")->isEnabled());
     toolbar->action("nextDifference")->trigger();
     EXPECT_EQ(window.session().currentDifference(), 0);
+    QCoreApplication::processEvents();  // the toolbar redraws once the turn ends
     EXPECT_FALSE(toolbar->action("previousDifference")->isEnabled());
     EXPECT_TRUE(toolbar->action("copyToRight")->isEnabled());
     toolbar->action("nextDifference")->trigger();
     toolbar->action("nextDifference")->trigger();
     EXPECT_EQ(window.session().currentDifference(), 2);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(toolbar->action("nextDifference")->isEnabled());
 
     toolbar->action("copyToRight")->trigger();
     EXPECT_FALSE(window.session().isDiffCurrent());
+    QCoreApplication::processEvents();
     EXPECT_FALSE(toolbar->action("copyToLeft")->isEnabled());
     ASSERT_TRUE(testing::processEventsUntil([&] { return window.session().isDiffCurrent(); }));
     EXPECT_EQ(window.session().diff()->statistics().differenceCount, 2);
@@ -96,11 +99,14 @@ TEST_F(CompareToolbarTest, PreviousDifferenceStartsAtTheLastAndLockingASideStops
     EXPECT_EQ(session.currentDifference(), 2);
 
     session.toggleLock(PaneSide::right);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(toolbar->action("copyToRight")->isEnabled());
     EXPECT_TRUE(toolbar->action("copyToLeft")->isEnabled());
     session.toggleLock(PaneSide::left);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(toolbar->action("copyToLeft")->isEnabled());
     session.toggleLock(PaneSide::right);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(toolbar->action("copyToRight")->isEnabled());
 }
 
@@ -130,9 +136,11 @@ TEST_F(CompareToolbarTest, TheOptionsMenuWritesTheSessionsOptions) {
     DiffOptions options = window.session().options();
     options.ignoredPatterns = {"a+", "b"};
     window.session().setOptions(options);
+    QCoreApplication::processEvents();
     EXPECT_EQ(item("ignoreRules")->text(), "Ignore Rules (2)…");
 
     window.session().setContextLines(5);
+    QCoreApplication::processEvents();
     EXPECT_EQ(toolbar->action("onlyDifferences")->toolTip(),
               "Hide unchanged lines, keeping 5 lines around each difference. Change the number in Comparison "
               "Options.");
@@ -145,6 +153,7 @@ TEST_F(CompareToolbarTest, TheOptionsMenuIsBuiltOnceAndFollowsTheSession) {
     const auto made = menu->findChildren<QObject*>().size();
     for (int i = 0; i < 3; ++i) window.session().setShowsWhitespace(!window.session().showsWhitespace());
     window.session().setContextLines(10);
+    QCoreApplication::processEvents();
     EXPECT_EQ(menu->findChildren<QObject*>().size(), made);
     EXPECT_EQ(menu->findChild<QAction*>("showWhitespace")->isChecked(), window.session().showsWhitespace());
     QStringList rows;
@@ -244,13 +253,13 @@ TEST_F(CompareToolbarTest, TheViewPickerSwitchesViewsAndStaysInStructureModeWhen
     ASSERT_EQ(window.focusWidget(), leftText);
 
     QTest::mouseClick(structure, Qt::LeftButton);
-    EXPECT_EQ(session.viewMode(), ViewMode::structure);
+    EXPECT_EQ(session.structure().viewMode(), ViewMode::structure);
     EXPECT_TRUE(structure->isChecked());
     EXPECT_FALSE(text->isChecked());
     EXPECT_NE(window.focusWidget(), leftText);
     ASSERT_TRUE(testing::processEventsUntil(
-        [&] { return session.structureState() && session.structureSummaryText().has_value(); }));
-    EXPECT_EQ(*session.structureSummaryText(), "1 changed");
+        [&] { return session.structure().state() && session.structure().summaryText().has_value(); }));
+    EXPECT_EQ(*session.structure().summaryText(), "1 changed");
 
     // The right side stops being JSON: the picker stays, so that the text view can be chosen again.
     PaneEditStep::replaceAll(window.editor().undoManager(), window.editor().pane(PaneSide::right).paneText(),
@@ -259,7 +268,8 @@ TEST_F(CompareToolbarTest, TheViewPickerSwitchesViewsAndStaysInStructureModeWhen
     EXPECT_TRUE(toolbar->action("structure")->isVisible());
 
     QTest::mouseClick(text, Qt::LeftButton);
-    EXPECT_EQ(session.viewMode(), ViewMode::text);
+    EXPECT_EQ(session.structure().viewMode(), ViewMode::text);
+    QCoreApplication::processEvents();
     EXPECT_FALSE(toolbar->action("structure")->isVisible());
 }
 
@@ -306,6 +316,7 @@ TEST_F(CompareToolbarTest, TheFormatItemsFollowEditsWithoutParsingOnTheMainThrea
     left->setSelection(PaneSelection::caret(0));
     QTest::keyClick(left, Qt::Key_W);
     EXPECT_FALSE(session.isSniffingJSON());
+    QCoreApplication::processEvents();
     EXPECT_FALSE(formatJSON->isEnabled());
     EXPECT_EQ(*sniffs, 3);
     EXPECT_EQ(*onTheMainThread, 0);
@@ -392,6 +403,7 @@ TEST_F(CompareToolbarFolderTest, NextChangedFileOpensTheNextPairAndTheButtonsGoW
     EXPECT_EQ(session.folderLink()->path, "b.txt");
 
     listed.reset();  // the folder window closes
+    QCoreApplication::processEvents();
     EXPECT_FALSE(previous->isVisible());
     EXPECT_FALSE(next->isVisible());
 }

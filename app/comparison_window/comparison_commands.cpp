@@ -88,7 +88,7 @@ bool canMakeReport(const Session& s) {
 
 bool canCopyDifference(const Session& s, TransferDirection direction) {
     // The structure view hides the text's selected difference: nothing to copy there.
-    return s.viewMode() == ViewMode::text && s.isDiffCurrent() && s.currentDifference().has_value() &&
+    return s.structure().viewMode() == ViewMode::text && s.isDiffCurrent() && s.currentDifference().has_value() &&
            s.bothTextsLoaded() && s.canCopy(direction);
 }
 
@@ -260,11 +260,11 @@ std::vector<MenuItem> changeItems(const Env& env) {
             const Session* s = of(c);
             // The structure view can always be left.
             return s && ((s->structuredFormat(PaneSide::left) && s->structuredFormat(PaneSide::right)) ||
-                         s->viewMode() == ViewMode::structure);
+                         s->structure().viewMode() == ViewMode::structure);
         },
-        [](const MenuContext& c) { return of(c) && of(c)->viewMode() == ViewMode::structure; },
+        [](const MenuContext& c) { return of(c) && of(c)->structure().viewMode() == ViewMode::structure; },
         [](const MenuContext& c, bool on) {
-            if (Session* s = of(c)) s->setViewMode(on ? ViewMode::structure : ViewMode::text);
+            if (Session* s = of(c)) s->structure().setViewMode(on ? ViewMode::structure : ViewMode::text);
         }));
     items.push_back(sessionCommand("formatXML", "Format XML", keys(Ctrl | Shift | Qt::Key_X), &Session::isXMLComparison,
                                    [](Session& s) { s.formatXML(); }));
@@ -334,7 +334,7 @@ std::vector<MenuItem> answers(const Env& env) {
         env->print(std::move(*html), s.windowTitle(), s.window());
     }));
 
-    MenuItem find = answer("find", {}, &Session::showSearch);
+    MenuItem find = answer("find", {}, [](Session& s) { s.search().showSearch(); });
     find.title = ActionTable::fixedTitle("Find in Both Panes…");
     items.push_back(std::move(find));
     // The find bar's search while it is shown with a query; else the focused text view's finder.
@@ -342,8 +342,8 @@ std::vector<MenuItem> answers(const Env& env) {
         MenuItem step{.id = forward ? "findNext" : "findPrevious"};
         step.run = [env, forward](const MenuContext& c, bool) {
             Session* s = of(c);
-            if (s && s->isSearchVisible() && !s->searchQuery().empty()) {
-                forward ? s->findNext() : s->findPrevious();
+            if (s && s->search().isSearchVisible() && !s->search().searchQuery().empty()) {
+                forward ? s->search().findNext() : s->search().findPrevious();
                 return;
             }
             env->sendToTextFinder(forward ? TextFinder::nextMatch : TextFinder::previousMatch, c.window);
@@ -355,7 +355,7 @@ std::vector<MenuItem> answers(const Env& env) {
         Session* s = of(c);
         if (!s) return;
         if (std::optional<std::u16string> text = env->selectedText(c.window))
-            s->search(*text);
+            s->search().search(*text);
         else
             env->beep();
     };
@@ -427,16 +427,21 @@ void publish(ComparisonSession& session, QWidget* window) {
         &ComparisonSession::contextLinesChanged,
         &ComparisonSession::goToLineVisibleChanged,
         &ComparisonSession::wrapsLinesChanged,
-        &ComparisonSession::searchVisibleChanged,
         &ComparisonSession::ignoreRulesVisibleChanged,
-        &ComparisonSession::searchQueryChanged,
         &ComparisonSession::folderLinkChanged,
-        &ComparisonSession::viewModeChanged,
-        &ComparisonSession::structureStateChanged,
-        &ComparisonSession::structureSelectionChanged,
     };
     for (Signal signal : kSignals) {
         QObject::connect(&session, signal, &FocusedSessions::shared(), &FocusedSessions::invalidate,
+                         Qt::UniqueConnection);
+    }
+    // Find Next and Previous step through the bar's hits while it shows a query.
+    for (auto signal : {&ComparisonSearch::searchVisibleChanged, &ComparisonSearch::searchQueryChanged}) {
+        QObject::connect(&session.search(), signal, &FocusedSessions::shared(), &FocusedSessions::invalidate,
+                         Qt::UniqueConnection);
+    }
+    for (auto signal : {&ComparisonStructure::viewModeChanged, &ComparisonStructure::stateChanged,
+                        &ComparisonStructure::selectionChanged}) {
+        QObject::connect(&session.structure(), signal, &FocusedSessions::shared(), &FocusedSessions::invalidate,
                          Qt::UniqueConnection);
     }
     // A session that goes away leaves every item disabled.

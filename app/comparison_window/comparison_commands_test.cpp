@@ -577,7 +577,7 @@ TEST_F(ComparisonTableTest, EveryItemFollowsTheKeyWindow) {
     testing::edit(*revision, u"{\"a\": 3}\n", PaneSide::right);
     settle(*revision);
     revision->selectDifference(0, /*reveal=*/false);
-    revision->setViewMode(ViewMode::structure);
+    revision->structure().setViewMode(ViewMode::structure);
     revision->setContextLines(5);
     revision->setOptions({.whitespace = WhitespaceComparison::ignoreLeading, .ignoreCase = true});
     settle(*revision);
@@ -751,17 +751,17 @@ TEST_F(ComparisonTableTest, CompareStructureSwitchesTheViewMode) {
     MenuContext context = contextOf(*session);
     EXPECT_FALSE(item(menus, "compareStructure").checked(context));
     run(menus, "compareStructure", context, /*checked=*/true);
-    EXPECT_EQ(session->viewMode(), ViewMode::structure);
+    EXPECT_EQ(session->structure().viewMode(), ViewMode::structure);
     EXPECT_TRUE(item(menus, "compareStructure").checked(context));
     run(menus, "compareStructure", context, /*checked=*/false);
-    EXPECT_EQ(session->viewMode(), ViewMode::text);
+    EXPECT_EQ(session->structure().viewMode(), ViewMode::text);
 
     // One structured side: only the structure view, once shown, can be left.
     auto mixed = loaded("{}", "plain", "a.json", "b.txt");
     EXPECT_FALSE(item(menus, "compareStructure").isEnabled(contextOf(*mixed)));
-    mixed->setViewMode(ViewMode::structure);
+    mixed->structure().setViewMode(ViewMode::structure);
     run(menus, "compareStructure", contextOf(*mixed), /*checked=*/false);
-    EXPECT_EQ(mixed->viewMode(), ViewMode::text);
+    EXPECT_EQ(mixed->structure().viewMode(), ViewMode::text);
 }
 
 // Format JSON and Format XML follow what the texts look like, whatever the files are named, and
@@ -832,10 +832,10 @@ TEST_F(ComparisonTableTest, FindCommandsUseTheFindBarOrTheTextFinder) {
     auto session = loaded("alpha\nbeta\n", "alpha\ngamma\n");
     MenuContext context = contextOf(*session);
     run(menus, "find", context);
-    EXPECT_TRUE(session->isSearchVisible());
-    session->hideSearch();
+    EXPECT_TRUE(session->search().isSearchVisible());
+    session->search().hideSearch();
     run(menus, "findNext", context);  // the find bar is hidden: the text finder
-    session->setSearchVisible(true);
+    session->search().setSearchVisible(true);
     run(menus, "findNext", context);  // shown but empty: the text finder too
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"textFinder 2", "textFinder 2"}));
 
@@ -843,13 +843,13 @@ TEST_F(ComparisonTableTest, FindCommandsUseTheFindBarOrTheTextFinder) {
     EXPECT_EQ(recorder.calls, (std::vector<std::string>{"textFinder 2", "textFinder 2", "beep"}));
     recorder.selection = u"alpha";
     run(menus, "useSelectionForFind", context);
-    EXPECT_EQ(session->searchQuery(), "alpha");
-    EXPECT_TRUE(session->isSearchVisible());
-    ASSERT_TRUE(testing::processEventsUntil([&] { return session->searchStatus() == "2 matches"; }));
+    EXPECT_EQ(session->search().searchQuery(), u"alpha");
+    EXPECT_TRUE(session->search().isSearchVisible());
+    ASSERT_TRUE(testing::processEventsUntil([&] { return session->search().searchStatus() == "2 matches"; }));
     run(menus, "findNext", context);
-    EXPECT_EQ(session->searchStatus(), "1 of 2");
+    EXPECT_EQ(session->search().searchStatus(), "1 of 2");
     run(menus, "findPrevious", context);
-    EXPECT_EQ(session->searchStatus(), "2 of 2");
+    EXPECT_EQ(session->search().searchStatus(), "2 of 2");
     EXPECT_EQ(recorder.calls.size(), 3u);
     run(menus, "findAndReplace", context);
     run(menus, "jumpToSelection", context);
@@ -980,7 +980,7 @@ TEST_F(ComparisonTableTest, CommandsFollowTheSessionState) {
          [](ComparisonTableTest& t) {
              auto s = t.loaded("{\"a\": 1}", "{\"a\": 2}", "s1.json", "s2.json");
              s->selectDifference(0, /*reveal=*/false);
-             s->setViewMode(ViewMode::structure);
+             s->structure().setViewMode(ViewMode::structure);
              return s;
          },
          "saveAs exportPatch print copyAllToRight copyAllToLeft swapSides lockRightSide formatJSON compareStructure"},
@@ -1007,7 +1007,8 @@ TEST_F(ComparisonTableTest, CommandsFollowTheSessionState) {
         const std::set<std::string> enabled = words(c.enabled);
         for (const std::string& id : words(ids))
             EXPECT_EQ(item(menus, id).isEnabled(context), enabled.contains(id)) << id;
-        EXPECT_EQ(item(menus, "compareStructure").checked(context), session->viewMode() == ViewMode::structure);
+        EXPECT_EQ(item(menus, "compareStructure").checked(context),
+                  session->structure().viewMode() == ViewMode::structure);
         EXPECT_EQ(item(menus, "lockRightSide").checked(context), session->right().isLockedByUser);
     }
 }
@@ -1092,7 +1093,7 @@ TEST_F(ComparisonCommandsTest, MenuUndoAndRedoGoThroughTheWindowsUndoStack) {
     EXPECT_EQ(testing::plainText(*view), "one\nx");
     EXPECT_EQ(stack.index(), 1);
 
-    window->session().showSearch();
+    window->session().search().showSearch();
     auto* field = window->findChild<QLineEdit*>("findField");
     ASSERT_NE(field, nullptr);
     field->setFocus();
@@ -1119,19 +1120,19 @@ TEST_F(ComparisonCommandsTest, FindCommandsReachThePanesTextViews) {
     view->verticalScrollBar()->setValue(0);
 
     bar->action("useSelectionForFind")->trigger();
-    EXPECT_EQ(window->session().searchQuery(), "line 250");
-    EXPECT_TRUE(window->session().isSearchVisible());
+    EXPECT_EQ(window->session().search().searchQuery(), u"line 250");
+    EXPECT_TRUE(window->session().search().isSearchVisible());
 
-    window->session().hideSearch();
+    window->session().search().hideSearch();
     view->setFocus();
     view->setSelection(line250);
     view->verticalScrollBar()->setValue(0);
     bar->action("jumpToSelection")->trigger();
     EXPECT_GT(view->verticalScrollBar()->value(), 0);
 
-    EXPECT_FALSE(window->session().isSearchVisible());
+    EXPECT_FALSE(window->session().search().isSearchVisible());
     bar->action("findAndReplace")->trigger();
-    EXPECT_TRUE(window->session().isSearchVisible());
+    EXPECT_TRUE(window->session().search().isSearchVisible());
 }
 
 }  // namespace

@@ -245,7 +245,7 @@ TEST_F(ComparisonKeyboardTest, EscapeGivesTheFocusBackToThePane) {
     PaneTextView* right = view(*window, PaneSide::right);
     right->setFocus();
     QCoreApplication::processEvents();
-    window->session().showSearch();
+    window->session().search().showSearch();
     QWidget* bar = window->content().findBar();
     ASSERT_NE(bar, nullptr);
     ASSERT_TRUE(bar->isAncestorOf(QApplication::focusWidget()));
@@ -280,19 +280,20 @@ TEST_F(ComparisonKeyboardTest, TheFindBarFindsFromTheCaret) {
     left->setFocus();
     testing::placeCaretAtLine(*left, 5);
     QCoreApplication::processEvents();
-    window->session().showSearch();
+    window->session().search().showSearch();
     ASSERT_TRUE(testing::processEventsUntil([&] { return window->content().findBar()->isVisible(); }));
     QWidget* field = QApplication::focusWidget();
     QTest::keyClicks(field, "apple");
     QTest::keyClick(field, Qt::Key_Return);
-    ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().currentSearchIndex().has_value(); }));
-    EXPECT_EQ(window->session().searchStatus(), "3 of 3");
+    ASSERT_TRUE(
+        testing::processEventsUntil([&] { return window->session().search().currentSearchIndex().has_value(); }));
+    EXPECT_EQ(window->session().search().searchStatus(), "3 of 3");
     QTest::keyClick(field, Qt::Key_F3);
-    EXPECT_EQ(window->session().searchStatus(), "1 of 3");
+    EXPECT_EQ(window->session().search().searchStatus(), "1 of 3");
     QTest::keyClick(field, Qt::Key_F3, Qt::ShiftModifier);
-    EXPECT_EQ(window->session().searchStatus(), "3 of 3");
+    EXPECT_EQ(window->session().search().searchStatus(), "3 of 3");
     QTest::keyClick(field, Qt::Key_F3, Qt::ShiftModifier);
-    EXPECT_EQ(window->session().searchStatus(), "2 of 3");
+    EXPECT_EQ(window->session().search().searchStatus(), "2 of 3");
 }
 
 // Find and Replace from the keyboard: the replace row under the query, Return replacing hit by hit
@@ -315,14 +316,14 @@ TEST_F(ComparisonKeyboardTest, FindAndReplaceWorksFromTheKeyboard) {
     QTest::keyClick(bar->field(), Qt::Key_Tab);
     ASSERT_EQ(QApplication::focusWidget(), bar->replaceField());
     QTest::keyClicks(bar->replaceField(), "pear");
-    ASSERT_TRUE(testing::processEventsUntil([&] { return session.searchMatches().size() == 4; }));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return session.search().searchMatches().size() == 4; }));
 
     // The first Return shows the hit it will take; each further one replaces and moves on.
     QTest::keyClick(bar->replaceField(), Qt::Key_Return);
     EXPECT_EQ(testing::plainText(*left), "apple pie\nplum\napple tart\napple jam\n");
     QTest::keyClick(bar->replaceField(), Qt::Key_Return);
     EXPECT_EQ(testing::plainText(*left), "pear pie\nplum\napple tart\napple jam\n");
-    ASSERT_TRUE(testing::processEventsUntil([&] { return !session.isSearching(); }));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !session.search().isSearching(); }));
     EXPECT_EQ(testing::selectedText(*left), "apple");
     EXPECT_EQ(testing::caretLine(*left), 2);
     EXPECT_TRUE(session.left().isDirty);
@@ -369,7 +370,7 @@ TEST_F(ComparisonKeyboardTest, ReplaceAllThatLeavesNoHitsKeepsTheFocusInTheRepla
     QTest::keyClicks(bar->field(), "apple");
     QTest::keyClick(bar->field(), Qt::Key_Tab);
     QTest::keyClicks(bar->replaceField(), "pear");
-    ASSERT_TRUE(testing::processEventsUntil([&] { return session.searchMatches().size() == 2; }));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return session.search().searchMatches().size() == 2; }));
     auto* replaceAll = bar->findChild<QPushButton*>("replaceAllButton");
     ASSERT_TRUE(testing::processEventsUntil([&] { return replaceAll->isEnabled(); }));
     replaceAll->setFocus();
@@ -379,7 +380,7 @@ TEST_F(ComparisonKeyboardTest, ReplaceAllThatLeavesNoHitsKeepsTheFocusInTheRepla
     EXPECT_EQ(QApplication::focusWidget(), bar->replaceField());
     // Space goes into the field, not to the Match Case box after the buttons.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    EXPECT_FALSE(session.searchOptions().caseSensitive);
+    EXPECT_FALSE(session.search().searchOptions().caseSensitive);
 }
 
 // The ignore-rules sheet from the keyboard: it opens from a pane, Tab reaches every control, Return
@@ -460,14 +461,14 @@ TEST_F(ComparisonKeyboardTest, AFoundHitAndALineTargetShowInTheMiddle) {
         const double height = left->viewport()->height();
         return y > 0.35 * height && y < 0.65 * height;
     };
-    window->session().search(u"needle");
-    ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().hasSearchMatches(); }));
-    window->session().findNext();
+    window->session().search().search(u"needle");
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !window->session().search().searchMatches().empty(); }));
+    window->session().search().findNext();
     QCoreApplication::processEvents();
     EXPECT_EQ(testing::caretLine(*left), 299);
     EXPECT_TRUE(caretIsInTheMiddle()) << left->cursorRect().center().y() << " of " << left->viewport()->height();
 
-    window->session().hideSearch();
+    window->session().search().hideSearch();
     window->editor().goToLine(99, PaneSide::left);
     QCoreApplication::processEvents();
     EXPECT_EQ(testing::caretLine(*left), 99);
@@ -495,7 +496,7 @@ TEST_F(ComparisonKeyboardTest, TheStructureViewsStepKeysMarkItsRowsAndLeaveTheTe
     ASSERT_TRUE(testing::processEventsUntil([&] { return session.isDiffCurrent(); }));
     MenuBar::attach(window.get());
     session.selectDifference(0, /*reveal=*/false);
-    session.setViewMode(ViewMode::structure);
+    session.structure().setViewMode(ViewMode::structure);
     StructureCompareView* structure = window->content().structureView();
     ASSERT_NE(structure, nullptr);
     ASSERT_TRUE(
@@ -511,10 +512,10 @@ TEST_F(ComparisonKeyboardTest, TheStructureViewsStepKeysMarkItsRowsAndLeaveTheTe
     EXPECT_TRUE(bar->findChild<QWidget*>("comparisonDiffStatChips")->isHidden()) << "the text's line counts";
 
     QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier);
-    const std::vector<StructureView::Difference>& differences = session.structureSteps().differences;
+    const std::vector<StructureView::Difference>& differences = session.structure().steps().differences;
     ASSERT_EQ(differences.size(), 1u);
     EXPECT_EQ(differences[0].path, "$.z.y");
-    EXPECT_EQ(session.structureSelection(), differences[0].id);
+    EXPECT_EQ(session.structure().selection(), differences[0].id);
     const std::vector<StructureCompareView::Row>& rows = structure->rows();
     const auto marked =
         std::find_if(rows.begin(), rows.end(), [&](const auto& row) { return row.node->id == differences[0].id; });
@@ -522,14 +523,15 @@ TEST_F(ComparisonKeyboardTest, TheStructureViewsStepKeysMarkItsRowsAndLeaveTheTe
     const QModelIndex index = list->model()->index(static_cast<int>(marked - rows.begin()), 0);
     EXPECT_TRUE(list->selectionModel()->isSelected(index));
     EXPECT_TRUE(list->viewport()->rect().contains(list->visualRect(index))) << "scrolled into view";
-    EXPECT_FALSE(position->isHidden());
-    EXPECT_EQ(position->text(), "Current: 1 of 1");
 
     for (Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Right, Qt::Key_Left}) {
         SCOPED_TRACE(QKeySequence(key).toString().toStdString());
         QTest::keyClick(list, key, Qt::AltModifier);
-        EXPECT_EQ(session.structureSelection(), differences[0].id) << "nothing before or after the only one";
+        EXPECT_EQ(session.structure().selection(), differences[0].id) << "nothing before or after the only one";
     }
+    QCoreApplication::processEvents();  // the status bar redraws once the turn ends
+    EXPECT_FALSE(position->isHidden());
+    EXPECT_EQ(position->text(), "Current: 1 of 1");
     EXPECT_EQ(session.currentDifference(), 0);
     EXPECT_EQ(window->editor().currentDifference(), 0);
     EXPECT_EQ(window->editor().text(PaneSide::left), QString::fromStdString(left).toStdU16String());
@@ -539,10 +541,11 @@ TEST_F(ComparisonKeyboardTest, TheStructureViewsStepKeysMarkItsRowsAndLeaveTheTe
 
     // A row clicked is the one the steps go from.
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 0)).center());
-    EXPECT_EQ(session.structureSelection(), rows.front().node->id);
+    EXPECT_EQ(session.structure().selection(), rows.front().node->id);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(position->isHidden()) << "an unchanged row is no difference";
     QTest::keyClick(list, Qt::Key_Down, Qt::AltModifier);
-    EXPECT_EQ(session.structureSelection(), differences[0].id);
+    EXPECT_EQ(session.structure().selection(), differences[0].id);
 }
 
 }  // namespace

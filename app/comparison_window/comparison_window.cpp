@@ -51,11 +51,11 @@ ComparisonWindow::ComparisonWindow(std::optional<ComparisonRequest> request, QWi
         connect(m_controller->pane(side).textView(), &PaneTextView::textFinderActionRequested, this,
                 [this, session](int action) {
                     switch (action) {
-                        case TextFinder::showFindInterface: session->showSearch(); return;
-                        case TextFinder::showReplaceInterface: session->showReplace(); return;
+                        case TextFinder::showFindInterface: session->search().showSearch(); return;
+                        case TextFinder::showReplaceInterface: session->search().showReplace(); return;
                         case TextFinder::setSearchStringFromSelection:
                             if (std::optional<std::u16string> text = TextFinder::selectedText(this)) {
-                                session->search(*text);
+                                session->search().search(*text);
                                 return;
                             }
                             break;

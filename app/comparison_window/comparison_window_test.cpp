@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QWindow>
 
+#include "app/base/session_observer.h"
 #include "app/base/task_test_support.h"
 #include "app/comparison/comparison_session.h"
 #include "app/comparison_window/file_compare_view.h"
@@ -25,6 +26,7 @@
 #include "app/editor/compare_editor_controller.h"
 #include "app/editor/editor_pane.h"
 #include "app/editor/pane_container_view.h"
+#include "app/editor/pane_text_view.h"
 #include "app/requests/comparison_request.h"
 #include "app/shell/app_appearance.h"
 #include "app/shell/app_defaults.h"
@@ -121,6 +123,7 @@ TEST_F(ComparisonWindowTest, ClickingAnEmptyPlaceholderStartsTypedText) {
     PanePlaceholderView* cover = placeholder(*window, PaneSide::right);
     QTest::mouseClick(cover, Qt::LeftButton, {}, QPoint(10, 10));
     ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().right().isUntitled; }));
+    QCoreApplication::processEvents();  // the placeholder redraws once the turn ends
     EXPECT_FALSE(cover->isVisible());
     EXPECT_EQ(child<QLabel>(*header(*window, PaneSide::right), "comparisonPaneName")->text(), "Untitled");
     EXPECT_EQ(child<QLabel>(*header(*window, PaneSide::right), "comparisonPaneBreadcrumb")->text(),
@@ -161,6 +164,36 @@ TEST_F(ComparisonWindowTest, TwoFilesShowTheirNamesFormatsCountsAndTitle) {
     EXPECT_TRUE(chips->deleted()->isHidden());
     EXPECT_FALSE(child<QWidget>(*bar, "comparisonWrapToggle")->isHidden());
     EXPECT_EQ(child<QToolButton>(*bar, "comparisonSyntaxLanguageMenu")->text(), "Plain Text");
+}
+
+// A caret moved into a difference changes the side and the current difference: each view of the
+// window describes itself once for both, at the end of the event loop's turn.
+TEST_F(ComparisonWindowTest, ACaretMoveRedrawsEachViewOnce) {
+    auto window =
+        openCompared(folder.write("a.txt", "same\nleft\nsame\n"), folder.write("b.txt", "same\nright\nsame\n"));
+    PaneTextView* left = window->editor().pane(PaneSide::left).textView();
+    left->setFocus();
+    QCoreApplication::processEvents();
+    // The toolbar, both placeholders and the status bar; the content shows its bars and sheets, and
+    // a header names the file its side loads, at once, as the operations that ask for them return.
+    QList<SessionObserver*> observers = window->findChildren<SessionObserver*>();
+    observers.removeIf(
+        [](SessionObserver* observer) { return observer->timing() != SessionObserver::Timing::endOfTurn; });
+    ASSERT_EQ(observers.size(), 4);
+    std::vector<std::int64_t> before;
+    for (SessionObserver* observer : observers) before.push_back(observer->callCount());
+
+    QTest::keyClick(left, Qt::Key_Down);
+    ASSERT_EQ(window->session().currentDifference(), 0);
+    QCoreApplication::processEvents();
+    std::int64_t redraws = 0;
+    for (qsizetype i = 0; i < observers.size(); ++i) {
+        const std::int64_t calls = observers[i]->callCount() - before[static_cast<std::size_t>(i)];
+        EXPECT_EQ(calls, 1) << observers[i]->parent()->objectName().toStdString();
+        redraws += calls;
+    }
+    EXPECT_EQ(redraws, observers.size());
+    EXPECT_EQ(child<QLabel>(*window->content().statusBar(), "caretLabel")->text().toStdString(), "Left: Ln 2, Col 1");
 }
 
 // Wrapping on shows the wrap toggle pressed in; its label stays readable on that in both looks, also
@@ -396,17 +429,17 @@ namespace {
 TEST_F(ComparisonWindowTest, TheFindBarComesAndGoesWithTheSessionsFlagAndEditsItsQuery) {
     auto window = open(std::nullopt);
     EXPECT_EQ(window->content().findBar(), nullptr);
-    window->session().setSearchVisible(true);
+    window->session().search().setSearchVisible(true);
     QWidget* bar = window->content().findBar();
     ASSERT_NE(bar, nullptr);
     auto* field = child<QLineEdit>(*bar, "findField");
     QTest::keyClicks(field, "needle");
-    EXPECT_EQ(window->session().searchQuery(), "needle");
+    EXPECT_EQ(window->session().search().searchQuery(), u"needle");
     EXPECT_FALSE(child<QWidget>(*bar, "nextMatchButton")->isEnabled());
     child<QAbstractButton>(*bar, "findDoneButton")->click();
-    EXPECT_FALSE(window->session().isSearchVisible());
+    EXPECT_FALSE(window->session().search().isSearchVisible());
     EXPECT_EQ(window->content().findBar(), nullptr);
-    window->session().setSearchVisible(true);
+    window->session().search().setSearchVisible(true);
     ASSERT_NE(window->content().findBar(), nullptr);
     EXPECT_EQ(child<QLineEdit>(*window->content().findBar(), "findField")->text(), "needle");
 }

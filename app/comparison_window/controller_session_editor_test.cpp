@@ -126,13 +126,13 @@ TEST_F(ControllerSessionEditorTest, SearchHitsNavigationAndAlignmentsReachTheEdi
     QCoro::waitFor(session.load(folder.write("b.txt", "one\n2\nthree\n"), PaneSide::right));
     ASSERT_TRUE(testing::processEventsUntil([&] { return session.isDiffCurrent(); }));
 
-    session.showSearch();
-    session.setSearchQuery("two");
-    ASSERT_TRUE(testing::processEventsUntil([&] { return !session.isSearching(); }));
-    EXPECT_EQ(session.searchStatus(), "1 match");
-    EXPECT_EQ(session.searchMatches().at(0).row, 1);
+    session.search().showSearch();
+    session.search().setSearchQuery(u"two");
+    ASSERT_TRUE(testing::processEventsUntil([&] { return !session.search().isSearching(); }));
+    EXPECT_EQ(session.search().searchStatus(), "1 match");
+    EXPECT_EQ(session.search().searchMatches().at(0).row, 1);
     EXPECT_EQ(controller.pane(PaneSide::left).searchMatches(), (std::vector<TextRange>{{4, 7}}));
-    session.findNext();
+    session.search().findNext();
     const PaneSelection selected = controller.pane(PaneSide::left).textView()->selection();
     EXPECT_EQ(selected.start(), 4);
     EXPECT_EQ(selected.end(), 7);

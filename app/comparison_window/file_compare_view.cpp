@@ -34,7 +34,9 @@ FileCompareView::FileCompareView(ComparisonSession& session, QWidget* editor, QW
     m_statusBar = new StatusBarView(session, this);
     stack->addWidget(m_statusBar);
 
-    new SessionObserver(&session, this, [this] { refresh(); });
+    auto* observer = new SessionObserver(&session, this, [this] { refresh(); });
+    observer->observe(&session.search());
+    observer->observe(&session.structure());
     refresh();
 }
 
@@ -75,8 +77,8 @@ std::string FileCompareView::title() const {
 
 std::string FileCompareView::subtitle() const {
     if (!m_session || !m_session->left().isLoaded() || !m_session->right().isLoaded()) return "";
-    if (m_session->viewMode() == ComparisonSession::ViewMode::structure) {
-        if (std::optional<std::string> structure = m_session->structureSummaryText()) return *structure;
+    if (m_session->structure().viewMode() == ComparisonSession::ViewMode::structure) {
+        if (std::optional<std::string> structure = m_session->structure().summaryText()) return *structure;
     }
     return m_session->summaryText();
 }
@@ -96,15 +98,17 @@ void FileCompareView::refresh() {
 
     // A fresh find bar each time it is shown, its field focused.
     auto* stack = static_cast<QVBoxLayout*>(layout());
-    if (m_session->isSearchVisible() && !m_findBar) {
+    if (m_session->search().isSearchVisible() && !m_findBar) {
         auto* bar = new FindBar(*m_session, this);
+        // The bar reads the search through the session; the search's own signals say when.
+        new SessionObserver(&m_session->search(), bar, [bar] { bar->refresh(); });
         m_findBar = bar;
         stack->insertWidget(0, bar);
         m_findDivider->show();
         // As when the bar is asked for again: the last query is selected, so typing replaces it.
         bar->field()->setFocus(Qt::ShortcutFocusReason);
         bar->field()->selectAll();
-    } else if (!m_session->isSearchVisible() && m_findBar) {
+    } else if (!m_session->search().isSearchVisible() && m_findBar) {
         // Escape or Done in the bar: the focus goes back to the pane, not along the focus chain.
         QWidget* focus = QApplication::focusWidget();
         const bool hadFocus = focus && m_findBar->isAncestorOf(focus);
@@ -115,7 +119,7 @@ void FileCompareView::refresh() {
 
     // The structure view takes the editor's place; the editor is only hidden, so its text, undo
     // history and scroll positions are there again when the text returns.
-    const bool showsStructure = m_session->viewMode() == ViewMode::structure;
+    const bool showsStructure = m_session->structure().viewMode() == ViewMode::structure;
     if (showsStructure && !m_structureView) {
         m_structureView = new StructureCompareView(*m_session, this);
         const int at = m_editor ? stack->indexOf(m_editor.data()) : -1;

@@ -29,7 +29,7 @@ protected:
         window->resize(1100, 700);
         window->show();
         EXPECT_TRUE(testing::processEventsUntil([&] { return window->session().isDiffCurrent(); }));
-        window->session().showSearch();
+        window->session().search().showSearch();
         return window;
     }
 
@@ -69,7 +69,7 @@ TEST_F(FindBarTest, TurningAnOptionSearchesAgainAtOnce) {
     QWidget* bar = window->content().findBar();
     ASSERT_NE(bar, nullptr);
     QTest::keyClicks(bar->findChild<QLineEdit*>("findField"), "apple");
-    ASSERT_TRUE(testing::processEventsUntil([&] { return session.searchMatches().size() == 3; }));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return session.search().searchMatches().size() == 3; }));
 
     struct Case {
         const char* name;
@@ -84,12 +84,12 @@ TEST_F(FindBarTest, TurningAnOptionSearchesAgainAtOnce) {
         QCheckBox* wholeWords = box(*bar, "wholeWordsCheckBox");
         if (matchCase->isChecked() != c.matchCase) matchCase->click();
         if (wholeWords->isChecked() != c.wholeWords) wholeWords->click();
-        EXPECT_EQ(session.searchOptions(),
+        EXPECT_EQ(session.search().searchOptions(),
                   (TextSearch::Options{.caseSensitive = c.matchCase, .wholeWords = c.wholeWords}));
         // No pause as after typing: the search is already under way.
-        EXPECT_TRUE(session.isSearching());
-        ASSERT_TRUE(testing::processEventsUntil([&] { return !session.isSearching(); }));
-        EXPECT_EQ(session.searchMatches().size(), c.hits);
+        EXPECT_TRUE(session.search().isSearching());
+        ASSERT_TRUE(testing::processEventsUntil([&] { return !session.search().isSearching(); }));
+        EXPECT_EQ(session.search().searchMatches().size(), c.hits);
         EXPECT_EQ(bar->findChild<QLabel*>("findStatus")->text().toStdString(),
                   std::to_string(c.hits) + (c.hits == 1 ? " match" : " matches"));
     }
@@ -98,20 +98,20 @@ TEST_F(FindBarTest, TurningAnOptionSearchesAgainAtOnce) {
 TEST_F(FindBarTest, TheBoxesFollowTheSessionsOptionsAndKeepThemWhenShownAgain) {
     auto window = openWithFindBar();
     ComparisonSession& session = window->session();
-    session.setSearchOptions({.caseSensitive = true, .wholeWords = false});
+    session.search().setSearchOptions({.caseSensitive = true, .wholeWords = false});
     QWidget* bar = window->content().findBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(box(*bar, "matchCaseCheckBox")->isChecked());
     EXPECT_FALSE(box(*bar, "wholeWordsCheckBox")->isChecked());
 
     box(*bar, "wholeWordsCheckBox")->click();
-    session.hideSearch();
-    session.showSearch();
+    session.search().hideSearch();
+    session.search().showSearch();
     bar = window->content().findBar();
     ASSERT_NE(bar, nullptr);
     EXPECT_TRUE(box(*bar, "matchCaseCheckBox")->isChecked());
     EXPECT_TRUE(box(*bar, "wholeWordsCheckBox")->isChecked());
-    EXPECT_EQ(session.searchOptions(), (TextSearch::Options{.caseSensitive = true, .wholeWords = true}));
+    EXPECT_EQ(session.search().searchOptions(), (TextSearch::Options{.caseSensitive = true, .wholeWords = true}));
 }
 
 // Showing the bar, and asking for it while it shows, puts the keyboard focus in its field.
@@ -123,7 +123,7 @@ TEST_F(FindBarTest, TheFieldTakesTheFocusEachTimeTheBarIsAskedFor) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().isDiffCurrent(); }));
     ComparisonSession& session = window->session();
-    session.setSearchQuery("apple");
+    session.search().setSearchQuery(u"apple");
     // Focused with the last query selected, so that typing replaces it.
     auto fieldHasFocus = [&] {
         QWidget* bar = window->content().findBar();
@@ -135,8 +135,8 @@ TEST_F(FindBarTest, TheFieldTakesTheFocusEachTimeTheBarIsAskedFor) {
         window->editor().focus(PaneSide::left);
         QCoreApplication::processEvents();
         ASSERT_FALSE(fieldHasFocus());
-        if (std::string_view(step) == "shown again") session.hideSearch();
-        session.showSearch();
+        if (std::string_view(step) == "shown again") session.search().hideSearch();
+        session.search().showSearch();
         EXPECT_TRUE(testing::processEventsUntil(fieldHasFocus, std::chrono::seconds(2)));
     }
 }
@@ -152,7 +152,7 @@ TEST_F(FindBarTest, ReturnStepsForwardShiftReturnOnlyBackAndEscapeHidesTheBar) {
     auto* field = bar->findChild<QLineEdit*>("findField");
     auto* status = bar->findChild<QLabel*>("findStatus");
     QTest::keyClicks(field, "apple");
-    ASSERT_TRUE(testing::processEventsUntil([&] { return session.searchMatches().size() == 3; }));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return session.search().searchMatches().size() == 3; }));
     EXPECT_EQ(status->text(), "3 matches");
     EXPECT_TRUE(bar->findChild<QWidget*>("nextMatchButton")->isEnabled());
     const QColor secondary = status->palette().color(QPalette::WindowText);
@@ -179,7 +179,8 @@ TEST_F(FindBarTest, ReturnStepsForwardShiftReturnOnlyBackAndEscapeHidesTheBar) {
     EXPECT_FALSE(bar->findChild<QWidget*>("nextMatchButton")->isEnabled());
 
     QTest::keyClick(field, Qt::Key_Escape);
-    EXPECT_TRUE(testing::processEventsUntil([&] { return !session.isSearchVisible(); }, std::chrono::seconds(2)));
+    EXPECT_TRUE(
+        testing::processEventsUntil([&] { return !session.search().isSearchVisible(); }, std::chrono::seconds(2)));
     EXPECT_TRUE(
         testing::processEventsUntil([&] { return window->content().findBar() == nullptr; }, std::chrono::seconds(2)));
 }

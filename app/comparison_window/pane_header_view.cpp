@@ -236,6 +236,7 @@ PaneHeaderView::PaneHeaderView(ComparisonSession& session, PaneSide side, QWidge
     });
     row->addWidget(m_saveButton);
 
+    // At once: a header names the file its side starts loading as the load begins.
     new SessionObserver(&session, this, [this] { refresh(); });
     refresh();
 }

@@ -155,7 +155,8 @@ PanePlaceholderView::PanePlaceholderView(ComparisonSession& session, PaneSide si
     }
     m_stack->addWidget(m_empty);
 
-    new SessionObserver(&session, this, [this] { refresh(); });
+    new SessionObserver(
+        &session, this, [this] { refresh(); }, SessionObserver::Timing::endOfTurn);
     refresh();
 }
 

@@ -212,7 +212,9 @@ StatusBarView::StatusBarView(ComparisonSession& session, QWidget* parent) : QWid
     });
     row->addWidget(m_language);
 
-    new SessionObserver(&session, this, [this] { refresh(); });
+    auto* observer = new SessionObserver(
+        &session, this, [this] { refresh(); }, SessionObserver::Timing::endOfTurn);
+    observer->observe(&session.structure());
     refresh();
 }
 
@@ -227,7 +229,8 @@ void StatusBarView::refresh() {
     ComparisonSession& session = *m_session;
     m_progress->setVisible(session.isComparing());
     std::optional<std::string> structure;
-    if (session.viewMode() == ComparisonSession::ViewMode::structure) structure = session.structureSummaryText();
+    if (session.structure().viewMode() == ComparisonSession::ViewMode::structure)
+        structure = session.structure().summaryText();
     m_summary->setText(oneLine(structure ? *structure : session.summaryText()));
 
     // The line counts are the hidden text's while the structure view shows its own counts.

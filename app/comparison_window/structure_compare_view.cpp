@@ -330,9 +330,9 @@ StructureCompareView::StructureCompareView(ComparisonSession& session, QWidget* 
             if (m_updatingRows || !m_session) return;
             const QModelIndexList chosen = m_list->selectionModel()->selectedIndexes();
             if (chosen.isEmpty())
-                m_session->setStructureSelection(std::nullopt);
+                m_session->structure().setSelection(std::nullopt);
             else
-                m_session->setStructureSelection(
+                m_session->structure().setSelection(
                     chosen.first().data(StructureRowModel::IdRole).toString().toStdString());
         });
     }
@@ -360,22 +360,25 @@ StructureCompareView::StructureCompareView(ComparisonSession& session, QWidget* 
 
     for (QPushButton* showText : {invalid.button, unsupported.button}) {
         connect(showText, &QPushButton::clicked, this, [this] {
-            if (m_session) m_session->setViewMode(ViewMode::text);
+            if (m_session) m_session->structure().setViewMode(ViewMode::text);
         });
     }
     connect(m_onlyDifferences, &QCheckBox::toggled, this, [this](bool on) {
-        if (m_session) m_session->setStructureShowsOnlyDifferences(on);
+        if (m_session) m_session->structure().setShowsOnlyDifferences(on);
     });
     connect(m_expandAll, &QPushButton::clicked, this, &StructureCompareView::expandAll);
     connect(m_collapseAll, &QPushButton::clicked, this, &StructureCompareView::collapseAll);
 
     // The rows point into the shown result, so they are rebuilt as soon as it is replaced.
-    connect(&session, &ComparisonSession::structureStateChanged, this, [this] { rebuildRows(/*keepRows=*/false); });
-    connect(&session, &ComparisonSession::structureShowsOnlyDifferencesChanged, this,
+    ComparisonStructure& structure = session.structure();
+    connect(&structure, &ComparisonStructure::stateChanged, this, [this] { rebuildRows(/*keepRows=*/false); });
+    connect(&structure, &ComparisonStructure::showsOnlyDifferencesChanged, this,
             [this] { rebuildRows(/*keepRows=*/false); });
     connect(&session, &QObject::destroyed, this, [this] { m_model->setRows({}, /*keepRows=*/false); });
-    connect(&session, &ComparisonSession::structureSelectionChanged, this, &StructureCompareView::showSelection);
-    new SessionObserver(&session, this, [this] { refresh(); });
+    connect(&structure, &ComparisonStructure::selectionChanged, this, &StructureCompareView::showSelection);
+    auto* observer = new SessionObserver(
+        &session, this, [this] { refresh(); }, SessionObserver::Timing::endOfTurn);
+    observer->observe(&structure);
 
     applyWidths();
     applySecondaryColours();
@@ -402,8 +405,8 @@ void StructureCompareView::changeEvent(QEvent* event) {
 StructureCompareView::~StructureCompareView() = default;
 
 const StructureStates::Compared* StructureCompareView::compared() const {
-    if (!m_session || !m_session->structureState()) return nullptr;
-    return std::get_if<StructureStates::Compared>(&*m_session->structureState());
+    if (!m_session || !m_session->structure().state()) return nullptr;
+    return std::get_if<StructureStates::Compared>(&*m_session->structure().state());
 }
 
 const std::vector<StructureCompareView::Row>& StructureCompareView::rows() const {
@@ -411,7 +414,7 @@ const std::vector<StructureCompareView::Row>& StructureCompareView::rows() const
 }
 
 std::vector<StructureCompareView::Row> StructureCompareView::visibleRows(const StructuredDiffNode& root) const {
-    const bool onlyDifferences = m_session && m_session->structureShowsOnlyDifferences();
+    const bool onlyDifferences = m_session && m_session->structure().showsOnlyDifferences();
     std::vector<Row> rows;
     auto isOpen = [this](const StructuredDiffNode& node) {
         // Only branches have a chevron, and only branches enter the sets: leaves keep their default
@@ -476,7 +479,7 @@ void StructureCompareView::rebuildRows(bool keepRows) {
 
 std::optional<std::string> StructureCompareView::selection() const {
     if (!m_session) return std::nullopt;
-    return m_session->structureSelection();
+    return m_session->structure().selection();
 }
 
 void StructureCompareView::markSelectedRow() {
@@ -515,7 +518,7 @@ void StructureCompareView::showSelection() {
 
 void StructureCompareView::refresh() {
     if (!m_session) return;
-    const std::optional<StructureState>& state = m_session->structureState();
+    const std::optional<StructureState>& state = m_session->structure().state();
     const StructureStates::Compared* shown = compared();
 
     if (shown) {
@@ -524,12 +527,12 @@ void StructureCompareView::refresh() {
         m_formatTitle->setText(q(title));
     }
     m_formatTitle->setVisible(shown != nullptr);
-    const std::optional<std::string> summary = m_session->structureSummaryText();
+    const std::optional<std::string> summary = m_session->structure().summaryText();
     m_summary->setText(summary ? q(*summary) : QString());
     m_summary->setVisible(summary.has_value());
     {
         const QSignalBlocker blocker(m_onlyDifferences);
-        m_onlyDifferences->setChecked(m_session->structureShowsOnlyDifferences());
+        m_onlyDifferences->setChecked(m_session->structure().showsOnlyDifferences());
     }
     m_expandAll->setEnabled(shown != nullptr);
     m_collapseAll->setEnabled(shown != nullptr);

@@ -66,15 +66,15 @@ protected:
         ASSERT_TRUE(testing::processEventsUntil([&] { return !session->isComparing(); }));
     }
     void settle() {
-        ASSERT_TRUE(
-            testing::processEventsUntil([&] { return !session->isComparing() && !session->isComparingStructure(); }));
+        ASSERT_TRUE(testing::processEventsUntil(
+            [&] { return !session->isComparing() && !session->structure().isComparing(); }));
         QCoreApplication::processEvents();
     }
     // Both documents in structure mode, compared, with a view of the given width.
     void show(const std::string& leftName, const std::string& left, const std::string& rightName,
               const std::string& right, int width = 1000) {
         load(leftName, left, rightName, right);
-        session->setViewMode(ViewMode::structure);
+        session->structure().setViewMode(ViewMode::structure);
         makeView(width);
         settle();
     }
@@ -135,8 +135,8 @@ TEST_F(StructureCompareViewTest, WaitsWithButtonsDisabledUntilTheFirstResult) {
         EXPECT_TRUE(child<QWidget>(*view, "comparisonOnlyDifferencesToggle")->isEnabled());
     };
     waiting("before any structure comparison");
-    session->setViewMode(ViewMode::structure);
-    ASSERT_TRUE(session->isComparingStructure());
+    session->structure().setViewMode(ViewMode::structure);
+    ASSERT_TRUE(session->structure().isComparing());
     waiting("while the first one runs");
 
     settle();
@@ -172,7 +172,7 @@ TEST_F(StructureCompareViewTest, EqualAndEmptyDocumentsShowNoDifferencesWhenFilt
         EXPECT_EQ(child<QLabel>(*view, "comparisonStructureSummary")->text(), "Same structure and values");
         for (bool only : {false, true}) {
             SCOPED_TRACE(only ? "only differences" : "everything");
-            session->setStructureShowsOnlyDifferences(only);
+            session->structure().setShowsOnlyDifferences(only);
             EXPECT_EQ(child<QCheckBox>(*view, "comparisonOnlyDifferencesToggle")->isChecked(), only);
             const std::vector<std::string> expected = only ? std::vector<std::string>() : c.unfiltered;
             EXPECT_EQ(outline(), expected);
@@ -184,7 +184,7 @@ TEST_F(StructureCompareViewTest, EqualAndEmptyDocumentsShowNoDifferencesWhenFilt
         EXPECT_EQ(child<QLabel>(*view, "noDifferencesDescription")->text(),
                   "Both documents have the same keys and values. Key order, formatting and number notation are "
                   "ignored.");
-        session->setStructureShowsOnlyDifferences(false);
+        session->structure().setShowsOnlyDifferences(false);
         view.reset();
     }
 }
@@ -196,9 +196,9 @@ TEST_F(StructureCompareViewTest, TheOnlyDifferencesBoxWritesTheSessionAndKeepsOp
     EXPECT_EQ(outline(), (std::vector<std::string>{"same@0+", "k@1", "x@0"}));
 
     QTest::mouseClick(child<QCheckBox>(*view, "comparisonOnlyDifferencesToggle"), Qt::LeftButton);
-    EXPECT_TRUE(session->structureShowsOnlyDifferences());
+    EXPECT_TRUE(session->structure().showsOnlyDifferences());
     EXPECT_EQ(outline(), (std::vector<std::string>{"x@0"}));
-    session->setStructureShowsOnlyDifferences(false);
+    session->structure().setShowsOnlyDifferences(false);
     EXPECT_FALSE(child<QCheckBox>(*view, "comparisonOnlyDifferencesToggle")->isChecked());
     EXPECT_EQ(outline(), (std::vector<std::string>{"same@0+", "k@1", "x@0"}));
 }
@@ -376,7 +376,7 @@ TEST_F(StructureCompareViewTest, AnUnreadableSideIsNamedAndShowTextReturnsToTheT
         EXPECT_EQ(view->display(), Display::invalid);
         EXPECT_EQ(child<QLabel>(*view, "unreadableSideTitle")->text().toStdString(), c.title);
         auto* message = child<QLabel>(*view, "unreadableSideDescription");
-        const auto& invalid = std::get<StructureStates::Invalid>(*session->structureState());
+        const auto& invalid = std::get<StructureStates::Invalid>(*session->structure().state());
         EXPECT_EQ(message->text().toStdString(), invalid.message);
         EXPECT_FALSE(invalid.message.empty());
         EXPECT_TRUE(message->textInteractionFlags() & Qt::TextSelectableByMouse);
@@ -387,7 +387,7 @@ TEST_F(StructureCompareViewTest, AnUnreadableSideIsNamedAndShowTextReturnsToTheT
             if (button->isVisible()) showText = button;
         ASSERT_NE(showText, nullptr);
         QTest::mouseClick(showText, Qt::LeftButton);
-        EXPECT_EQ(session->viewMode(), ViewMode::text);
+        EXPECT_EQ(session->structure().viewMode(), ViewMode::text);
         view.reset();
     }
 }
@@ -562,7 +562,7 @@ TEST_F(StructureModeWindowTest, TheStructureViewTakesTheEditorsPlace) {
 
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        session.setViewMode(ViewMode::structure);
+        session.structure().setViewMode(ViewMode::structure);
         StructureCompareView* shown = content.structureView();
         ASSERT_NE(shown, nullptr);
         ASSERT_TRUE(testing::processEventsUntil([&] { return shown->display() == Display::table; }));
@@ -574,7 +574,7 @@ TEST_F(StructureModeWindowTest, TheStructureViewTakesTheEditorsPlace) {
         EXPECT_FALSE(shown->closed().empty());
 
         QPointer<StructureCompareView> leaving = shown;
-        session.setViewMode(ViewMode::text);
+        session.structure().setViewMode(ViewMode::text);
         EXPECT_EQ(content.structureView(), nullptr);
         EXPECT_TRUE(editor->isVisible());
         ASSERT_TRUE(testing::processEventsUntil([&] { return leaving.isNull(); }));
@@ -589,7 +589,7 @@ TEST_F(StructureModeWindowTest, ShowTextInTheViewReturnsToTheEditor) {
     ComparisonSession& session = window->session();
     ASSERT_TRUE(testing::processEventsUntil([&] { return session.isDiffCurrent(); }));
     FileCompareView& content = window->content();
-    session.setViewMode(ViewMode::structure);
+    session.structure().setViewMode(ViewMode::structure);
     ASSERT_TRUE(testing::processEventsUntil(
         [&] { return content.structureView() && content.structureView()->display() == Display::invalid; }));
     QPushButton* showText = nullptr;
@@ -597,7 +597,7 @@ TEST_F(StructureModeWindowTest, ShowTextInTheViewReturnsToTheEditor) {
         if (button->isVisible()) showText = button;
     ASSERT_NE(showText, nullptr);
     QTest::mouseClick(showText, Qt::LeftButton);
-    EXPECT_EQ(session.viewMode(), ViewMode::text);
+    EXPECT_EQ(session.structure().viewMode(), ViewMode::text);
     EXPECT_EQ(content.structureView(), nullptr);
     EXPECT_TRUE(window->editor().containerView()->isVisible());
     QCoreApplication::processEvents();

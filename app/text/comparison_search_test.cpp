@@ -1,4 +1,4 @@
-#include "app/comparison/comparison_search.h"
+#include "app/text/comparison_search.h"
 
 #include <gtest/gtest.h>
 
