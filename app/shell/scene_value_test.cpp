@@ -126,8 +126,9 @@ TEST(SceneValueTest, AKindRegisteredAgainKeepsItsPlace) {
 
 // The shell builds without any kind's request: its headers name only its own (launches, panels).
 TEST(SceneValueTest, NoShellHeaderNamesAKindsRequest) {
-    const std::set<std::string> own = {"Request", "SceneRequest", "LaunchRequest", "OpenPanelRequest",
-                                       "SavePanelRequest"};
+    // Its own, and base/'s background helper, which is no window's request.
+    const std::set<std::string> own = {"Request",          "SceneRequest",     "LaunchRequest",
+                                       "OpenPanelRequest", "SavePanelRequest", "LatestRequest"};
     const std::regex named(R"(\b([A-Z]\w*Request|PatchPreview|WindowOpener)\b)");
     int headers = 0;
     for (const auto& entry :
