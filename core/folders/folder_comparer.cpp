@@ -195,6 +195,8 @@ struct Walk {
                     std::vector<FolderComparisonNode>& nodes, const std::string& relativePath,
                     const std::string& rightRelativePath, const AncestorSet& ancestors,
                     const std::optional<fs::path> (&folders)[2], bool holdingDifferences) const;
+    // Drops the identical nodes of a level judged whole, counting them.
+    void dropIdentical(std::vector<FolderComparisonNode>& nodes) const;
 
     // Whether judging the pair reads from the disk: a folder is listed, two files may be read.
     bool reads(const NamedPair& pair) const {
@@ -294,16 +296,18 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
     const std::optional<fs::path> folders[2] = {left, right};
     if (judgePairs(pairs, order, nodes, relativePath, rightRelativePath, ancestors, folders, holdingDifferences))
         unlisted = true;
-    if (detail == ItemDetail::differencesOnly && !holdingDifferences) {
-        std::erase_if(nodes, [&](const FolderComparisonNode& node) {
-            if (node.status.type != FolderComparisonStatus::identical) return false;
-            // An identical folder counts nothing itself, as tallying would: what it holds was
-            // counted on its own level.
-            if (!node.children) countUnlisted(FolderComparisonStatus::identical);
-            return true;
-        });
-    }
+    if (detail == ItemDetail::differencesOnly && !holdingDifferences) dropIdentical(nodes);
     return nodes;
+}
+
+void Walk::dropIdentical(std::vector<FolderComparisonNode>& nodes) const {
+    std::erase_if(nodes, [&](const FolderComparisonNode& node) {
+        if (node.status.type != FolderComparisonStatus::identical) return false;
+        // An identical folder counts nothing itself, as tallying would: what it holds was
+        // counted on its own level.
+        if (!node.children) countUnlisted(FolderComparisonStatus::identical);
+        return true;
+    });
 }
 
 AncestorSet Walk::ancestorsBelow(const AncestorSet& inherited, const std::optional<fs::path>& left,
