@@ -1,8 +1,9 @@
 #!/bin/bash
 # Times the window-free folder run (`--cli --quiet` and `--cli --brief`) against diff -rq and
 # rsync -n (where rsync is at hand) on the same folders, in one hyperfine run per case, and prints
-# each command's median, peak memory (also in kilobytes per entry of the left tree), system calls
-# (where strace is at hand) and our medians over diff -rq's. With BEFORE set to another build
+# each command's median, peak memory (also in kilobytes per entry of the left tree, and net of what
+# the same command takes for a tiny pair of folders: the process, its task pool, the collator),
+# system calls (where strace is at hand) and our medians over diff -rq's. With BEFORE set to another build
 # directory, its executable runs in the same hyperfine run too ("quiet-0", "brief-0"), so that a
 # change is measured beside what it changes.
 #
@@ -14,6 +15,7 @@
 #          takes), 1 % of the right files changed.
 #   flat   two folders of the same 64,000 small files, 1 % of the right ones changed: what one
 #          wide level costs per entry.
+#   tiny   two folders of the same 300 small files: what a run costs whatever its size.
 #
 # Usage: bench/folders_peers.sh [BUILD_DIR] [WORK_DIR]. RUNS (default 10) sets the runs per command,
 # CASES (default "wide trees flat") the cases to run, BEFORE a build directory to compare with. Needs hyperfine, /usr/bin/time (the `time`
@@ -89,6 +91,14 @@ if not os.path.exists("flat/complete"):
             data += b"changed\n"
         open("flat/right/file_%05d.txt" % i, "wb").write(data)
     open("flat/complete", "w").write("done\n")
+if not os.path.exists("tiny/complete"):
+    shutil.rmtree("tiny", ignore_errors=True)
+    os.makedirs("tiny/left")
+    os.makedirs("tiny/right")
+    for i in range(300):
+        for side in ("left", "right"):
+            open("tiny/%s/file_%03d.txt" % (side, i), "wb").write(b"line %d\n" % i)
+    open("tiny/complete", "w").write("done\n")
 PY
 
 export LC_ALL=C
@@ -104,7 +114,7 @@ median() {
   python3 -c 'import json,sys; print("%.4f" % json.load(open(sys.argv[1]))["results"][int(sys.argv[2])]["median"])' "$@"
 }
 
-printf '%-6s %-8s %9s %8s %9s %8s\n' case tool "median s" "peak MB" "KB/entry" calls >summary.txt
+printf '%-6s %-8s %9s %8s %9s %9s %8s\n' case tool "median s" "peak MB" "KB/entry" "net KB/e" calls >summary.txt
 rsync=$(command -v rsync || true)
 for case in ${CASES:-wide trees flat}; do
   left=$case/left right=$case/right
@@ -132,8 +142,15 @@ for case in ${CASES:-wide trees flat}; do
       brief-0) command=("$before" --cli --brief "$left" "$right") median=$(median "$case.json" $((index + 1))) ;;
     esac
     kilobytes=$(peak "${command[@]}")
-    printf '%-6s %-8s %9s %8s %9s %8s\n' "$case" "$tool" "$median" "$((kilobytes / 1024))" \
+    # The same command on the tiny folders: the left and right folders are its last two arguments.
+    tiny=("${command[@]}")
+    tiny[-2]=${tiny[-2]/$left/tiny/left}
+    tiny[-1]=${tiny[-1]/$right/tiny/right}
+    fixed=$(peak "${tiny[@]}")
+    printf '%-6s %-8s %9s %8s %9s %9s %8s\n' "$case" "$tool" "$median" "$((kilobytes / 1024))" \
       "$(python3 -c 'import sys; print("%.3f" % (int(sys.argv[1]) / int(sys.argv[2])))' "$kilobytes" "$entries")" \
+      "$(python3 -c 'import sys; print("%.3f" % ((int(sys.argv[1]) - int(sys.argv[2])) / int(sys.argv[3])))' \
+        "$kilobytes" "$fixed" "$entries")" \
       "$(calls "${command[@]}")" >>summary.txt
   done
   python3 -c 'import sys; q, b, d = map(float, sys.argv[2:]); print("%-6s over diff -rq: quiet %.2f, brief %.2f" % (sys.argv[1], q / d, b / d))' \

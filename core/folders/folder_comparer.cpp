@@ -189,12 +189,14 @@ struct Walk {
     // The positions of `pairs` in the order their nodes take; pairs only counted are dropped.
     std::vector<std::size_t> orderPairs(std::vector<NamedPair>& pairs, bool bothSides, bool& unlisted) const;
     // Judges every pair, the node of `order[position]` going to `nodes[position]` for positions
-    // below `nodes.size()`; the others are counted, or with differencesOnly kept after those when
-    // they are no identical entry. True when one of those counted is a difference.
+    // below `nodes.size()`; the others are counted, or with `holdingDifferences` kept after those
+    // when they are no identical entry. True when one of those counted is a difference.
     bool judgePairs(const std::vector<NamedPair>& pairs, const std::vector<std::size_t>& order,
                     std::vector<FolderComparisonNode>& nodes, const std::string& relativePath,
                     const std::string& rightRelativePath, const AncestorSet& ancestors,
-                    const std::optional<fs::path> (&folders)[2]) const;
+                    const std::optional<fs::path> (&folders)[2], bool holdingDifferences) const;
+    // Drops the identical nodes of a level judged whole, counting them.
+    void dropIdentical(std::vector<FolderComparisonNode>& nodes) const;
 
     // Whether judging the pair reads from the disk: a folder is listed, two files may be read.
     bool reads(const NamedPair& pair) const {
@@ -235,6 +237,15 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
     // A wide level's files to read ahead are gathered beside the ordering of its names too; the
     // thread ends before the listings it reads do.
     const bool wide = detail != ItemDetail::summaryOnly && pairs.size() >= kNodesMadeApart;
+    // With only the differences wanted, the nodes of a level where most names are found on both
+    // sides (and so may be identical) are made once their entries are judged different; elsewhere
+    // they are made beforehand and the identical ones dropped once judged.
+    const bool holdingDifferences =
+        detail == ItemDetail::differencesOnly &&
+        static_cast<std::size_t>(
+            std::count_if(pairs.begin(), pairs.end(), [](const NamedPair& pair) { return pair.left && pair.right; })) *
+                2 >
+            pairs.size();
     std::jthread offering;
     if (readAhead && left && right) {
         if (wide) {
@@ -258,7 +269,7 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
     // thousands of them is mostly touching fresh memory for the first time.
     std::vector<FolderComparisonNode> nodes;
     std::jthread makingNodes;
-    if (wide && detail != ItemDetail::differencesOnly) {
+    if (wide && !holdingDifferences) {
         try {
             makingNodes = std::jthread([&nodes, count = pairs.size()] {
                 try {
@@ -274,18 +285,29 @@ std::vector<FolderComparisonNode> Walk::compareFolders(const std::optional<fs::p
     const std::vector<std::size_t> order = orderPairs(pairs, left && right, unlisted);
     if (makingNodes.joinable()) makingNodes.join();
     // With only the summary wanted, what is not a folder is judged, counted and let go; a folder on
-    // one side only keeps its entries, since it counts itself when it holds none. With only the
-    // differences wanted, each node is made once its entry is judged different.
+    // one side only keeps its entries, since it counts itself when it holds none.
     const std::size_t kept =
-        detail == ItemDetail::differencesOnly ? 0
+        holdingDifferences ? 0
         : detail == ItemDetail::summaryOnly && left && right
             ? static_cast<std::size_t>(
                   std::count_if(pairs.begin(), pairs.end(), [](const NamedPair& pair) { return pair.isFolderName(); }))
             : pairs.size();
     nodes.resize(kept);
     const std::optional<fs::path> folders[2] = {left, right};
-    if (judgePairs(pairs, order, nodes, relativePath, rightRelativePath, ancestors, folders)) unlisted = true;
+    if (judgePairs(pairs, order, nodes, relativePath, rightRelativePath, ancestors, folders, holdingDifferences))
+        unlisted = true;
+    if (detail == ItemDetail::differencesOnly && !holdingDifferences) dropIdentical(nodes);
     return nodes;
+}
+
+void Walk::dropIdentical(std::vector<FolderComparisonNode>& nodes) const {
+    std::erase_if(nodes, [&](const FolderComparisonNode& node) {
+        if (node.status.type != FolderComparisonStatus::identical) return false;
+        // An identical folder counts nothing itself, as tallying would: what it holds was
+        // counted on its own level.
+        if (!node.children) countUnlisted(FolderComparisonStatus::identical);
+        return true;
+    });
 }
 
 AncestorSet Walk::ancestorsBelow(const AncestorSet& inherited, const std::optional<fs::path>& left,
@@ -462,13 +484,13 @@ void judgeOnThePool(std::span<const std::uint32_t> positions, const std::vector<
 bool Walk::judgePairs(const std::vector<NamedPair>& pairs, const std::vector<std::size_t>& order,
                       std::vector<FolderComparisonNode>& nodes, const std::string& relativePath,
                       const std::string& rightRelativePath, const AncestorSet& ancestors,
-                      const std::optional<fs::path> (&folders)[2]) const {
+                      const std::optional<fs::path> (&folders)[2], bool holdingDifferences) const {
     const std::size_t kept = nodes.size();
     std::atomic<bool> unlistedDifference{false};
     // Differences by position, when only those are kept: few, so each is held apart until all are
     // judged, and the identical ones never take a node's room.
     std::vector<std::unique_ptr<FolderComparisonNode>> differences;
-    if (detail == ItemDetail::differencesOnly) differences.resize(order.size());
+    if (holdingDifferences) differences.resize(order.size());
     const bool sameParents = rightRelativePath == relativePath;
     auto compareAt = [&](std::size_t position) {
         const NamedPair& pair = pairs[order[position]];

@@ -379,6 +379,13 @@ TEST(FolderComparerTest, DifferencesOnlyKeepsTheFullResultsDifferences) {
     temp.write("R/clash/file", "5");
     fs::create_directories(temp / "R/empty folder");
     fs::create_symlink("nowhere", temp / "R/other link");
+    // A level of names mostly on one side, with an identical file and folder among them.
+    for (const char* path : {"L/mixed/only 1", "L/mixed/only 2", "L/mixed/only 3", "R/mixed/only 4"})
+        temp.write(path, path);
+    temp.write("L/mixed/same", "6");
+    temp.write("R/mixed/same", "6");
+    temp.write("L/mixed/equal sub/c", "7");
+    temp.write("R/mixed/equal sub/c", "7");
     std::function<std::vector<FolderComparisonNode>(const std::vector<FolderComparisonNode>&)> differing =
         [&](const std::vector<FolderComparisonNode>& nodes) {
             std::vector<FolderComparisonNode> kept;
@@ -404,6 +411,8 @@ TEST(FolderComparerTest, DifferencesOnlyKeepsTheFullResultsDifferences) {
         EXPECT_EQ(differences.movedFiles, full.movedFiles);
         EXPECT_EQ(differencesProgress.itemsCompared(), fullProgress.itemsCompared());
         EXPECT_EQ(find(differences.nodes, "sub")->status, Status::different);
+        EXPECT_EQ(find(differences.nodes, "mixed/same"), nullptr);
+        EXPECT_EQ(find(differences.nodes, "mixed/equal sub"), nullptr);
     }
 }
 
