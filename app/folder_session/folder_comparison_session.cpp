@@ -11,17 +11,11 @@
 #include "app/shell/alerts.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/saved_sessions.h"
+#include "core/base/blanks.h"
 
 namespace brindleaf {
 
 namespace {
-
-std::string trimmedOfSpacesAndTabs(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
-}
 
 // The alert behind the three confirmations: the first button goes on, "Cancel" (Escape) does not.
 QCoro::Task<bool> confirmWithAlert(QPointer<FolderComparisonSession> session, std::string message,
@@ -176,7 +170,7 @@ FolderComparisonSession::Nodes FolderComparisonSession::filteredRows(const Nodes
                                                                      const std::string& nameQuery,
                                                                      std::chrono::system_clock::time_point now) {
     const bool filtersItems = size != FolderSizeFilter::any || date != FolderDateFilter::any;
-    const std::string query = trimmedOfSpacesAndTabs(nameQuery);
+    const std::string query = Blanks::trimmed(nameQuery);
     if (!filtersItems && show == FolderShowFilter::all && query.empty()) return nodes;
     // Each step copies only what survives, so the first one reads the nodes in place.
     std::optional<Nodes> filtered;
@@ -323,7 +317,7 @@ std::string FolderComparisonSession::defaultExcludedText() {
 // --- Saved filter sets ---
 
 void FolderComparisonSession::saveCurrentFilter(const std::string& name) {
-    std::string trimmed = trimmedOfSpacesAndTabs(name);
+    std::string trimmed = Blanks::trimmed(name);
     if (trimmed.empty()) return;
     FolderFilterPreset preset = m_settings.preset();
     preset.name = std::move(trimmed);

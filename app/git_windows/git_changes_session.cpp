@@ -12,6 +12,7 @@
 #include "app/requests/comparison_request.h"
 #include "app/requests/merge_request.h"
 #include "app/shell/alerts.h"
+#include "core/base/blanks.h"
 #include "core/base/error.h"
 #include "core/git/git_client.h"
 
@@ -36,14 +37,6 @@ std::string printed(const GitChangesSession::Target& target) {
 std::optional<std::string> oldPath(const GitChange& change) {
     if (!change.kind.is(GitChange::Kind::Case::renamed)) return std::nullopt;
     return change.kind.renamedFrom();
-}
-
-// Blanks and tabs only: a line break is left for git to refuse.
-std::string trimmedBlanks(const std::string& text) {
-    std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return {};
-    std::size_t last = text.find_last_not_of(" \t");
-    return text.substr(first, last - first + 1);
 }
 
 struct WorkingCopyStatus {
@@ -232,7 +225,7 @@ QCoro::Task<> GitChangesSession::loadRevisions() {
 
 QCoro::Task<> GitChangesSession::compareRevisions() {
     if (!m_folder) co_return;
-    RevisionPair pair{trimmedBlanks(m_fromRevision), trimmedBlanks(m_toRevision)};
+    RevisionPair pair{Blanks::trimmed(m_fromRevision), Blanks::trimmed(m_toRevision)};
     m_comparisonRunning = true;
     updateLoading();
     auto compare = [folder = *m_folder, git = m_git, pair] {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/shell/app_defaults.h"
+#include "core/base/blanks.h"
 #include "core/base/error.h"
 
 namespace brindleaf {
@@ -81,23 +82,14 @@ std::string FolderSettings::defaultExcludedText(const AppDefaults& defaults) {
     return joined;
 }
 
-namespace {
-
-std::string trimmedOfSpacesAndTabs(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t");
-    return std::string(text.substr(first, last - first + 1));
-}
-
-}  // namespace
+namespace {}  // namespace
 
 FolderComparisonOptions FolderSettings::comparisonOptions() const {
     std::vector<std::string> excluded;
     std::string_view rest = excludedPatternsText;
     while (true) {
         const std::size_t comma = rest.find(',');
-        std::string piece = trimmedOfSpacesAndTabs(rest.substr(0, comma));
+        std::string piece = Blanks::trimmed(rest.substr(0, comma));
         if (!piece.empty()) excluded.push_back(std::move(piece));
         if (comma == std::string_view::npos) break;
         rest.remove_prefix(comma + 1);

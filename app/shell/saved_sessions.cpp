@@ -5,6 +5,7 @@
 #include "app/shell/alerts.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/stored_path.h"
+#include "core/base/blanks.h"
 #include "core/base/decoding_error.h"
 #include "core/base/hash_combine.h"
 #include "core/base/json_fields.h"
@@ -109,10 +110,7 @@ void remove(const Uuid& id) {
 }
 
 std::string trimmedName(std::string_view typed) {
-    std::size_t first = typed.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    std::size_t last = typed.find_last_not_of(" \t");
-    return std::string(typed.substr(first, last - first + 1));
+    return Blanks::trimmed(typed);
 }
 
 bool hasSessionNamed(std::string_view name) {
