@@ -528,7 +528,9 @@ TEST_F(ComparisonWindowTest, TheSaveMessageOfANameWithALineBreakStaysOnOneLine) 
         window->session().saveFocusedPane();
         ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().lastSaveMessage().has_value(); }));
         StatusBarView* bar = window->content().statusBar();
-        EXPECT_FALSE(child<QWidget>(*bar, "comparisonSaveMessage")->isHidden());
+        // The status bar redraws at the end of the event-loop turn that set the message.
+        EXPECT_TRUE(
+            testing::processEventsUntil([&] { return !child<QWidget>(*bar, "comparisonSaveMessage")->isHidden(); }));
         EXPECT_EQ(child<QLabel>(*bar, "saveMessageLabel")->text().toStdString(), c.shown);
         EXPECT_EQ(readFile(folder / c.name), "three\n");
     }
