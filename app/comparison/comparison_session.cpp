@@ -509,9 +509,7 @@ QCoro::Task<> ComparisonSession::handle(ComparisonRequest request) {
     QPointer<ComparisonSession> self(this);
     if (request.options) setOptions(*request.options);
     if (request.folderSession && request.folderPath) {
-        m_folderLink = FolderLink{.session = *request.folderSession, .path = *request.folderPath, .isSwapped = false};
-        watchLinkedFolderSession();
-        emit folderLinkChanged();
+        m_relations.linkToFolder(*request.folderSession, *request.folderPath);
     }
     if (request.isTextComparison) {
         co_await startTextComparison();

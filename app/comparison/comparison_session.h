@@ -19,6 +19,7 @@
 #include <QUndoStack>
 
 #include "app/base/searchable_session.h"
+#include "app/comparison/comparison_relations.h"
 #include "app/comparison/comparison_structure.h"
 #include "app/comparison/session_editor.h"
 #include "app/comparison/structure_state.h"
@@ -85,13 +86,6 @@ public:
 
     // What is known of a side's file on disk that the side does not show.
     enum class DiskChange { modified, missing };
-
-    // The folder comparison this window was opened from.
-    struct FolderLink {
-        Uuid session{};
-        std::string path{};
-        bool isSwapped = false;
-    };
 
     // One side: a file, typed or pasted text, a Git revision, an extracted document or nothing.
     struct Pane {
@@ -190,7 +184,6 @@ public:
     bool wrapsLines() const noexcept { return m_wrapsLines; }
     const SyntaxLanguageChoice& syntaxLanguageOverride() const noexcept { return m_syntaxLanguageOverride; }
     bool isIgnoreRulesVisible() const noexcept { return m_isIgnoreRulesVisible; }
-    const std::optional<FolderLink>& folderLink() const noexcept { return m_folderLink; }
     std::int64_t textGeneration() const noexcept { return m_textGeneration; }
     bool allowsWindowClose() const noexcept { return m_allowsWindowClose; }
 
@@ -318,20 +311,11 @@ public:
     std::int64_t focusedLineCount() const;
 
     // --- Related comparisons (comparison_session_related.cpp) ---
-    // The window was opened from a folder comparison that is still open.
-    bool isLinkedToFolder() const;
-    // The folder comparison's next (`forward`) or previous changed file; none without a live link.
-    std::optional<FolderChangedFile> adjacentFolderFile(bool forward) const;
-    // Shows that file's pair, after asking before edits on either side are discarded; beeps when
-    // there is no such file.
-    QCoro::Task<> openAdjacentFolderFile(bool forward);
-    // The side's file on disk, or the working file of the revision it shows.
-    std::optional<Path> workingFile(PaneSide side) const;
-    bool canCompareWithGitHead() const;
-    void compareFocusedFileWithGitHead();
-    void showFileHistory();
-    bool canCompareBytes() const;
-    void compareBytes();
+    // The folder comparison the window was opened from and its next and previous files, Git HEAD,
+    // the file history and the byte comparison, with their own change signal; the session links it
+    // and tells it of swaps.
+    ComparisonRelations& relations() noexcept { return m_relations; }
+    const ComparisonRelations& relations() const noexcept { return m_relations; }
 
     // --- Structure view and formatting (comparison_session_structure.cpp) ---
     using ViewMode = brindleaf::ViewMode;
@@ -408,8 +392,6 @@ signals:
     void wrapsLinesChanged();
     void syntaxLanguageOverrideChanged();
     void ignoreRulesVisibleChanged();
-    // Also sent when the linked folder comparison closes, which ends the link.
-    void folderLinkChanged();
     // A comparison result was applied (counted by tests and announced by the window).
     void comparisonApplied();
     void looksLikeJSONChanged();
@@ -431,10 +413,6 @@ private:
     void setPaneLoading(PaneSide side, bool loading, std::optional<Path> file = std::nullopt);
     // Shows a failed job's error on the window.
     void showFailure(const std::exception& failure);
-    // The live folder comparison session of the link, or none.
-    RegisteredFolderSession* linkedFolderSession() const;
-    // Tells observers when the linked folder comparison goes away.
-    void watchLinkedFolderSession();
 
     // Every edit of a side's text, once, after it: dirtiness, comparing, searching, and the
     // hand-made alignments moved or dropped.
@@ -484,6 +462,11 @@ private:
     void closeAfterSaving(bool saved);
     QCoro::Task<> openRevision(Path file, std::optional<std::string> path, std::string revision, PaneSide side);
     QCoro::Task<> showPatchPreview(PatchPreview preview);
+    ComparisonRelations::Host relationsHost();
+    // Asks before edits on each side are discarded, left first; false at the first side kept.
+    QCoro::Task<bool> confirmDiscardingBothSides(std::string reason);
+    // Loads a folder comparison's pair side by side; false when a newer request took the sides.
+    QCoro::Task<bool> openFolderPair(std::array<std::optional<Path>, 2> urls);
 
     std::uint64_t beginReplacement(PaneSide side);
     bool isCurrentLoad(PaneSide side, std::uint64_t generation) const;
@@ -561,6 +544,7 @@ private:
     // After the editor, which it reads and highlights, so that it ends first.
     ComparisonSearch m_search{searchHost()};
     ComparisonStructure m_structure{structureHost()};
+    ComparisonRelations m_relations{relationsHost()};
     std::optional<LineDiffResult> m_diff;
     bool m_textsAreIdentical = false;
     std::optional<std::int64_t> m_currentDifference;
@@ -586,8 +570,6 @@ private:
     bool m_wrapsLines = false;
     SyntaxLanguageChoice m_syntaxLanguageOverride = SyntaxLanguageChoice::automatic();
     bool m_isIgnoreRulesVisible = false;
-    std::optional<FolderLink> m_folderLink;
-    QMetaObject::Connection m_folderSessionGone;
     std::function<void()> m_beeper;
 
     std::optional<WindowOpener> m_windowOpener;

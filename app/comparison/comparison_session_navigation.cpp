@@ -207,10 +207,7 @@ void ComparisonSession::swapSides() {
     setSyncPoints(std::move(mirrored));
     for (auto& file : m_files) file->watch(std::nullopt, this, {});
     for (PaneSide side : PaneSides::allCases) watchFile(side);
-    if (m_folderLink) {
-        m_folderLink->isSwapped = !m_folderLink->isSwapped;
-        emit folderLinkChanged();
-    }
+    m_relations.sidesDidSwap();
     m_undoStack.clear();
     setCurrentDifference(std::nullopt);
     ++m_textGeneration;

@@ -403,15 +403,15 @@ TEST_F(ComparisonSessionAlignmentTest, SwappingMirrorsTheAlignmentsAndFlipsTheFo
     session->setSyncPoints(points);
     std::vector<SyncPoint> mirrored;
     for (const SyncPoint& point : points) mirrored.push_back({.left = point.right, .right = point.left});
-    QSignalSpy linkSpy(session.get(), &ComparisonSession::folderLinkChanged);
+    QSignalSpy linkSpy(&session->relations(), &ComparisonRelations::folderLinkChanged);
     for (bool swapped : {true, false}) {
         SCOPED_TRACE(swapped ? "swapped" : "swapped back");
         session->swapSides();
         EXPECT_EQ(session->syncPoints(), swapped ? mirrored : points) << "mirrored in list order";
         EXPECT_EQ(widget->syncPoints(), session->syncPoints());
-        ASSERT_TRUE(session->folderLink());
-        EXPECT_EQ(session->folderLink()->isSwapped, swapped);
-        EXPECT_EQ(session->folderLink()->path, "sub/file.txt");
+        ASSERT_TRUE(session->relations().folderLink());
+        EXPECT_EQ(session->relations().folderLink()->isSwapped, swapped);
+        EXPECT_EQ(session->relations().folderLink()->path, "sub/file.txt");
         settle(*session);
     }
     EXPECT_EQ(linkSpy.count(), 2);

@@ -1,4 +1,4 @@
-// Git revisions, patch previews and the comparisons related to this one.
+// Git revisions, patch previews and what the comparisons related to this one ask of the session.
 
 #include <QPointer>
 
@@ -8,50 +8,41 @@
 #include "app/comparison/revision_reader.h"
 #include "app/files/side_file.h"
 #include "app/requests/comparison_request.h"
-#include "app/shell/accessibility.h"
 #include "app/shell/alerts.h"
 #include "core/text/text_decoding.h"
 #include "core/text/text_file_content.h"
 
 namespace brindleaf {
 
-RegisteredFolderSession* ComparisonSession::linkedFolderSession() const {
-    return m_folderLink ? FolderSessionRegistry::shared().session(m_folderLink->session) : nullptr;
+ComparisonRelations::Host ComparisonSession::relationsHost() {
+    return {
+        .side =
+            [this](PaneSide side) {
+                const Pane& pane = m_panes[index(side)];
+                return ComparisonRelations::Host::Side{
+                    .url = pane.url, .revisionOf = pane.revisionOf, .showsRevision = pane.revision.has_value()};
+            },
+        .focusedSide = [this] { return m_focusedSide; },
+        .opener = [this]() -> const std::optional<WindowOpener>& { return m_windowOpener; },
+        .beep = [this] { beep(); },
+        .window = [this] { return window(); },
+        .confirmDiscardingChanges =
+            [this](std::string reason) { return confirmDiscardingBothSides(std::move(reason)); },
+        .openPair = [this](std::array<std::optional<Path>, 2> urls) { return openFolderPair(std::move(urls)); },
+    };
 }
 
-void ComparisonSession::watchLinkedFolderSession() {
-    disconnect(m_folderSessionGone);
-    auto* object = dynamic_cast<QObject*>(linkedFolderSession());
-    if (!object) return;
-    // The stepping commands read the link; they turn off when the folder window closes.
-    m_folderSessionGone = connect(object, &QObject::destroyed, this, [this] { emit folderLinkChanged(); });
-}
-
-bool ComparisonSession::isLinkedToFolder() const {
-    return linkedFolderSession() != nullptr;
-}
-
-std::optional<FolderChangedFile> ComparisonSession::adjacentFolderFile(bool forward) const {
-    RegisteredFolderSession* folderSession = linkedFolderSession();
-    if (!folderSession) return std::nullopt;
-    return folderSession->adjacentChangedFile(m_folderLink->path, forward);
-}
-
-QCoro::Task<> ComparisonSession::openAdjacentFolderFile(bool forward) {
+QCoro::Task<bool> ComparisonSession::confirmDiscardingBothSides(std::string reason) {
     QPointer<ComparisonSession> self(this);
-    std::optional<FolderChangedFile> entry = adjacentFolderFile(forward);
-    if (!entry) {
-        beep();
-        co_return;
-    }
     for (PaneSide side : PaneSides::allCases) {
-        const bool allowed = co_await confirmDiscardingChanges(side, "Opening the next file");
-        if (!self || !allowed) co_return;
+        const bool allowed = co_await confirmDiscardingChanges(side, reason);
+        if (!self || !allowed) co_return false;
     }
-    std::array<std::optional<Path>, 2> urls = {entry->left, entry->right};
-    if (m_folderLink->isSwapped) std::swap(urls[0], urls[1]);
-    m_folderLink->path = entry->relativePath;
-    emit folderLinkChanged();
+    co_return true;
+}
+
+QCoro::Task<bool> ComparisonSession::openFolderPair(std::array<std::optional<Path>, 2> urls) {
+    QPointer<ComparisonSession> self(this);
     m_holdsRecentItem = true;
     for (PaneSide side : PaneSides::allCases) {
         if (const std::optional<Path>& url = urls[index(side)]) {
@@ -59,11 +50,11 @@ QCoro::Task<> ComparisonSession::openAdjacentFolderFile(bool forward) {
             QCoro::Task<> loading = load(*url, side);
             const std::uint64_t ticket = m_files[index(side)]->ticket();
             co_await std::move(loading);
-            if (!self) co_return;
+            if (!self) co_return false;
             if (m_panes[index(side)].url != url) {
                 // Another request replaced the side meanwhile (the user stepped again): it is the
                 // current one, and this step leaves both sides to it.
-                if (!isCurrentLoad(side, ticket)) co_return;
+                if (!isCurrentLoad(side, ticket)) co_return false;
                 // A side that failed to load still shows the previous file, which is no partner of
                 // the other side's new one: leave it empty beside the error, as opening the pair
                 // would.
@@ -75,39 +66,7 @@ QCoro::Task<> ComparisonSession::openAdjacentFolderFile(bool forward) {
     }
     m_holdsRecentItem = false;
     if (left().url == urls[0] && right().url == urls[1]) addRecentItem();
-    Accessibility::announce("Comparing " + entry->relativePath, window());
-}
-
-std::optional<ComparisonSession::Path> ComparisonSession::workingFile(PaneSide side) const {
-    const Pane& pane = m_panes[index(side)];
-    return pane.url ? pane.url : pane.revisionOf;
-}
-
-bool ComparisonSession::canCompareWithGitHead() const {
-    return workingFile(m_focusedSide) || workingFile(PaneSides::opposite(m_focusedSide));
-}
-
-void ComparisonSession::compareFocusedFileWithGitHead() {
-    auto outcome = RelatedComparisons::compareWithGitHead(m_windowOpener, workingFile(m_focusedSide),
-                                                          workingFile(PaneSides::opposite(m_focusedSide)));
-    if (outcome == RelatedComparisons::Outcome::refused) beep();
-}
-
-void ComparisonSession::showFileHistory() {
-    auto outcome = RelatedComparisons::showFileHistory(m_windowOpener, workingFile(m_focusedSide),
-                                                       workingFile(PaneSides::opposite(m_focusedSide)));
-    if (outcome == RelatedComparisons::Outcome::refused) beep();
-}
-
-bool ComparisonSession::canCompareBytes() const {
-    return RelatedComparisons::canCompareBytes({left().url, left().revision.has_value()},
-                                               {right().url, right().revision.has_value()});
-}
-
-void ComparisonSession::compareBytes() {
-    auto outcome = RelatedComparisons::compareBytes(m_windowOpener, {left().url, left().revision.has_value()},
-                                                    {right().url, right().revision.has_value()});
-    if (outcome == RelatedComparisons::Outcome::refused) beep();
+    co_return true;
 }
 
 QCoro::Task<> ComparisonSession::openRevision(Path file, std::optional<std::string> path, std::string revision,

@@ -75,9 +75,9 @@ TEST_F(ComparisonSessionRelatedTest, GitHeadHistoryAndBytesOpenThroughTheWindowO
     fs::path file = folder.write("b.txt", "b\n");
     run(session->load(file, PaneSide::right));
     ASSERT_EQ(session->focusedSide(), PaneSide::left);
-    EXPECT_TRUE(session->canCompareWithGitHead());
-    session->compareFocusedFileWithGitHead();
-    session->showFileHistory();
+    EXPECT_TRUE(session->relations().canCompareWithGitHead());
+    session->relations().compareFocusedFileWithGitHead();
+    session->relations().showFileHistory();
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].gitFile, file);
     EXPECT_EQ(opened[0].gitRevision, "HEAD");
@@ -85,13 +85,13 @@ TEST_F(ComparisonSessionRelatedTest, GitHeadHistoryAndBytesOpenThroughTheWindowO
                  opened[0].gitRevisionPath || opened[0].gitRightRevision || opened[0].folderSession);
     EXPECT_EQ(histories, std::vector<fs::path>{file});
 
-    EXPECT_FALSE(session->canCompareBytes());
-    session->compareBytes();
+    EXPECT_FALSE(session->relations().canCompareBytes());
+    session->relations().compareBytes();
     EXPECT_TRUE(hexes.empty());
     fs::path other = folder.write("a.txt", "a\n");
     run(session->load(other, PaneSide::left));
-    EXPECT_TRUE(session->canCompareBytes());
-    session->compareBytes();
+    EXPECT_TRUE(session->relations().canCompareBytes());
+    session->relations().compareBytes();
     EXPECT_EQ(hexes, (std::vector<std::pair<fs::path, fs::path>>{{other, file}}));
 }
 
@@ -249,37 +249,37 @@ TEST_F(ComparisonSessionSteppingTest, TheLinkLastsAsLongAsItsFolderComparison) {
         auto unlinked = makeSession();
         unlinked->setBeeper([this] { ++beeps; });
         run(unlinked->handle(ComparisonRequest{.left = folder / "L/a.txt", .right = folder / "R/a.txt"}));
-        EXPECT_FALSE(unlinked->isLinkedToFolder());
-        EXPECT_FALSE(unlinked->adjacentFolderFile(/*forward=*/true));
-        run(unlinked->openAdjacentFolderFile(/*forward=*/true));
+        EXPECT_FALSE(unlinked->relations().isLinkedToFolder());
+        EXPECT_FALSE(unlinked->relations().adjacentFolderFile(/*forward=*/true));
+        run(unlinked->relations().openAdjacentFolderFile(/*forward=*/true));
         EXPECT_EQ(beeps, 1);
         EXPECT_EQ(url(*unlinked, PaneSide::left), folder / "L/a.txt");
     }
     {
         auto stranger = makeSession();
         run(stranger->handle(ComparisonRequest{.folderSession = Uuid::random(), .folderPath = "a.txt"}));
-        ASSERT_TRUE(stranger->folderLink());
-        EXPECT_FALSE(stranger->isLinkedToFolder()) << "no folder comparison has that identifier";
+        ASSERT_TRUE(stranger->relations().folderLink());
+        EXPECT_FALSE(stranger->relations().isLinkedToFolder()) << "no folder comparison has that identifier";
     }
     beeps = 0;
     auto session = openedOn("a.txt");
-    EXPECT_TRUE(session->isLinkedToFolder());
-    EXPECT_EQ(session->adjacentFolderFile(/*forward=*/true), listed->files[1]);
-    EXPECT_TRUE(session->adjacentFolderFile(/*forward=*/true).has_value());
-    EXPECT_FALSE(session->adjacentFolderFile(/*forward=*/false).has_value());
-    run(session->openAdjacentFolderFile(/*forward=*/true));
-    EXPECT_EQ(session->folderLink()->path, "b.txt");
-    EXPECT_TRUE(session->adjacentFolderFile(/*forward=*/false).has_value());
+    EXPECT_TRUE(session->relations().isLinkedToFolder());
+    EXPECT_EQ(session->relations().adjacentFolderFile(/*forward=*/true), listed->files[1]);
+    EXPECT_TRUE(session->relations().adjacentFolderFile(/*forward=*/true).has_value());
+    EXPECT_FALSE(session->relations().adjacentFolderFile(/*forward=*/false).has_value());
+    run(session->relations().openAdjacentFolderFile(/*forward=*/true));
+    EXPECT_EQ(session->relations().folderLink()->path, "b.txt");
+    EXPECT_TRUE(session->relations().adjacentFolderFile(/*forward=*/false).has_value());
 
-    QSignalSpy linkSpy(session.get(), &ComparisonSession::folderLinkChanged);
+    QSignalSpy linkSpy(&session->relations(), &ComparisonRelations::folderLinkChanged);
     listed.reset();  // the folder window closes
     EXPECT_EQ(linkSpy.count(), 1) << "the stepping commands hear that the link ended";
-    EXPECT_FALSE(session->isLinkedToFolder());
-    EXPECT_FALSE(session->adjacentFolderFile(/*forward=*/true));
-    EXPECT_FALSE(session->adjacentFolderFile(/*forward=*/true).has_value());
-    run(session->openAdjacentFolderFile(/*forward=*/true));
+    EXPECT_FALSE(session->relations().isLinkedToFolder());
+    EXPECT_FALSE(session->relations().adjacentFolderFile(/*forward=*/true));
+    EXPECT_FALSE(session->relations().adjacentFolderFile(/*forward=*/true).has_value());
+    run(session->relations().openAdjacentFolderFile(/*forward=*/true));
     EXPECT_EQ(beeps, 1);
-    EXPECT_EQ(session->folderLink()->path, "b.txt");
+    EXPECT_EQ(session->relations().folderLink()->path, "b.txt");
     EXPECT_EQ(url(*session, PaneSide::left), folder / "L/b.txt");
     EXPECT_EQ(url(*session, PaneSide::right), folder / "R/b.txt");
 }
@@ -298,11 +298,11 @@ TEST_F(ComparisonSessionSteppingTest, SteppingRemembersOnlyThePairItOpens) {
         return paths;
     };
     ASSERT_EQ(remembered(), (Pairs{pair("a.txt")}));
-    run(session->openAdjacentFolderFile(/*forward=*/true));
+    run(session->relations().openAdjacentFolderFile(/*forward=*/true));
     EXPECT_EQ(remembered(), (Pairs{pair("b.txt"), pair("a.txt")}));
     // A one-sided file is no pair to remember.
-    run(session->openAdjacentFolderFile(/*forward=*/true));
-    ASSERT_EQ(session->folderLink()->path, "c.txt");
+    run(session->relations().openAdjacentFolderFile(/*forward=*/true));
+    ASSERT_EQ(session->relations().folderLink()->path, "c.txt");
     EXPECT_EQ(remembered(), (Pairs{pair("b.txt"), pair("a.txt")}));
 }
 
@@ -316,13 +316,13 @@ TEST_F(ComparisonSessionSteppingTest, PastEitherEndThereIsNoFileAndSteppingOnlyB
         beeps = 0;
         auto session = openedOn(c.path);
         const ComparisonSession::Pane left = session->left(), right = session->right();
-        EXPECT_EQ(session->adjacentFolderFile(c.forward), std::nullopt);
-        EXPECT_TRUE(session->adjacentFolderFile(!c.forward)) << "the other way there is one";
-        QSignalSpy linkSpy(session.get(), &ComparisonSession::folderLinkChanged);
-        run(session->openAdjacentFolderFile(c.forward));
+        EXPECT_EQ(session->relations().adjacentFolderFile(c.forward), std::nullopt);
+        EXPECT_TRUE(session->relations().adjacentFolderFile(!c.forward)) << "the other way there is one";
+        QSignalSpy linkSpy(&session->relations(), &ComparisonRelations::folderLinkChanged);
+        run(session->relations().openAdjacentFolderFile(c.forward));
         EXPECT_EQ(beeps, 1);
         EXPECT_EQ(linkSpy.count(), 0);
-        EXPECT_EQ(session->folderLink()->path, c.path);
+        EXPECT_EQ(session->relations().folderLink()->path, c.path);
         EXPECT_EQ(url(*session, PaneSide::left), left.url);
         EXPECT_EQ(url(*session, PaneSide::right), right.url);
         EXPECT_TRUE(alerts.shown.empty());
@@ -352,17 +352,17 @@ TEST_F(ComparisonSessionSteppingTest, SteppingShowsTheNextPairAndMovesTheLink) {
         beeps = 0;
         listed->asked.clear();
         auto session = openedOn(c.from, c.swapped);
-        ASSERT_EQ(session->folderLink()->isSwapped, c.swapped);
-        QSignalSpy linkSpy(session.get(), &ComparisonSession::folderLinkChanged);
+        ASSERT_EQ(session->relations().folderLink()->isSwapped, c.swapped);
+        QSignalSpy linkSpy(&session->relations(), &ComparisonRelations::folderLinkChanged);
         Accessibility::announce("before", session->window());
-        run(session->openAdjacentFolderFile(c.forward));
+        run(session->relations().openAdjacentFolderFile(c.forward));
         EXPECT_EQ(beeps, 0);
         EXPECT_TRUE(alerts.shown.empty());
         ASSERT_FALSE(listed->asked.empty());
         EXPECT_EQ(listed->asked.back(), std::pair(std::string(c.from), c.forward));
-        EXPECT_EQ(session->folderLink()->path, c.to);
-        EXPECT_EQ(session->folderLink()->isSwapped, c.swapped);
-        EXPECT_EQ(session->folderLink()->session, listed->id);
+        EXPECT_EQ(session->relations().folderLink()->path, c.to);
+        EXPECT_EQ(session->relations().folderLink()->isSwapped, c.swapped);
+        EXPECT_EQ(session->relations().folderLink()->session, listed->id);
         EXPECT_GE(linkSpy.count(), 1);
         for (PaneSide side : PaneSides::allCases) {
             SCOPED_TRACE(PaneSides::title(side));
@@ -389,11 +389,11 @@ TEST_F(ComparisonSessionSteppingTest, ASideThatCannotBeLoadedIsLeftEmpty) {
     auto session = openedOn("a.txt");
     fs::remove(folder / "L/b.txt");
 
-    run(session->openAdjacentFolderFile(/*forward=*/true));
+    run(session->relations().openAdjacentFolderFile(/*forward=*/true));
 
     ASSERT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(alerts.shown[0].message, "“b.txt” could not be found.");
-    EXPECT_EQ(session->folderLink()->path, "b.txt");
+    EXPECT_EQ(session->relations().folderLink()->path, "b.txt");
     EXPECT_FALSE(session->left().isLoaded());
     EXPECT_EQ(session->textKind(PaneSide::left), PaneDocument::Kind::empty);
     EXPECT_EQ(url(*session, PaneSide::right), folder / "R/b.txt");
@@ -403,14 +403,14 @@ TEST_F(ComparisonSessionSteppingTest, ASideThatCannotBeLoadedIsLeftEmpty) {
 // file asked for, and the first step's stale loads clear nothing the second one loaded.
 TEST_F(ComparisonSessionSteppingTest, SteppingAgainWhileTheLastStepLoadsEndsOnTheLastFile) {
     auto session = openedOn("a.txt");
-    QCoro::Task<> first = session->openAdjacentFolderFile(/*forward=*/true);
-    QCoro::Task<> second = session->openAdjacentFolderFile(/*forward=*/true);
+    QCoro::Task<> first = session->relations().openAdjacentFolderFile(/*forward=*/true);
+    QCoro::Task<> second = session->relations().openAdjacentFolderFile(/*forward=*/true);
     run(std::move(first));
     run(std::move(second));
     ASSERT_TRUE(testing::waitUntil([&] { return !session->right().isLoading; }));
 
     EXPECT_TRUE(alerts.shown.empty());
-    EXPECT_EQ(session->folderLink()->path, "c.txt");
+    EXPECT_EQ(session->relations().folderLink()->path, "c.txt");
     EXPECT_FALSE(session->left().isLoaded());
     EXPECT_EQ(url(*session, PaneSide::right), folder / "R/c.txt");
     EXPECT_EQ(session->text(PaneSide::right).str(), u"right c.txt");
@@ -439,12 +439,12 @@ TEST_F(ComparisonSessionSteppingTest, KeepingTheEditsOfEitherSideChangesNothing)
         if (c.rightDirty) testing::edit(*session, u"right, edited\n", PaneSide::right);
         alerts.shown.clear();
         alerts.answers = c.answers;
-        run(session->openAdjacentFolderFile(/*forward=*/true));
+        run(session->relations().openAdjacentFolderFile(/*forward=*/true));
         ASSERT_EQ(alerts.shown.size(), c.askedAbout.size());
         for (std::size_t i = 0; i < c.askedAbout.size(); ++i) {
             EXPECT_EQ(alerts.shown[i].information, reason + c.askedAbout[i] + " side will discard your edits.");
         }
-        EXPECT_EQ(session->folderLink()->path, c.steps ? "b.txt" : "a.txt");
+        EXPECT_EQ(session->relations().folderLink()->path, c.steps ? "b.txt" : "a.txt");
         EXPECT_EQ(url(*session, PaneSide::left), folder / (c.steps ? "L/b.txt" : "L/a.txt"));
         EXPECT_EQ(url(*session, PaneSide::right), folder / (c.steps ? "R/b.txt" : "R/a.txt"));
         if (!c.steps) {

@@ -812,21 +812,21 @@ TEST_F(ComparisonSessionTest, RequestsLoadTheirFilesAndLinkFolderComparisons) {
     Uuid folderSession = Uuid::random();
     {
         auto session = makeSession();
-        QSignalSpy linkSpy(session.get(), &ComparisonSession::folderLinkChanged);
+        QSignalSpy linkSpy(&session->relations(), &ComparisonRelations::folderLinkChanged);
         run(session->handle(
             ComparisonRequest{.left = a, .right = b, .folderSession = folderSession, .folderPath = "x/a.txt"}));
         EXPECT_EQ(session->left().url, a);
         EXPECT_EQ(session->right().url, b);
-        ASSERT_TRUE(session->folderLink());
-        EXPECT_EQ(session->folderLink()->session, folderSession);
-        EXPECT_EQ(session->folderLink()->path, "x/a.txt");
-        EXPECT_FALSE(session->folderLink()->isSwapped);
+        ASSERT_TRUE(session->relations().folderLink());
+        EXPECT_EQ(session->relations().folderLink()->session, folderSession);
+        EXPECT_EQ(session->relations().folderLink()->path, "x/a.txt");
+        EXPECT_FALSE(session->relations().folderLink()->isSwapped);
         EXPECT_EQ(linkSpy.count(), 1);
     }
     {
         auto session = makeSession();
         run(session->handle(ComparisonRequest{.left = a, .folderSession = folderSession}));
-        EXPECT_FALSE(session->folderLink());
+        EXPECT_FALSE(session->relations().folderLink());
         EXPECT_FALSE(session->right().isLoaded());
     }
     {

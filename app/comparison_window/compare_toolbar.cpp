@@ -156,6 +156,7 @@ CompareToolbar::CompareToolbar(ComparisonSession& session, QWidget* parent)
         &session, this, [this] { refresh(); }, SessionObserver::Timing::endOfTurn);
     observer->observe(&session.search());
     observer->observe(&session.structure());
+    observer->observe(&session.relations());
     refresh();
 }
 
@@ -194,7 +195,7 @@ void CompareToolbar::refresh() {
     m_viewPickerSeparator->setVisible(showsPicker);
     m_viewPicker->findChild<QToolButton*>("textViewSegment")->setChecked(!inStructure);
     m_viewPicker->findChild<QToolButton*>("structureViewSegment")->setChecked(inStructure);
-    const bool linked = session.isLinkedToFolder();
+    const bool linked = session.relations().isLinkedToFolder();
     refreshCommands();
     for (const char* item : {"previousChangedFile", "nextChangedFile"}) action(item)->setVisible(linked);
     m_folderFilesSeparator->setVisible(linked);

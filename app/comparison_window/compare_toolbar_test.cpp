@@ -392,7 +392,7 @@ TEST_F(CompareToolbarFolderTest, NextChangedFileOpensTheNextPairAndTheButtonsGoW
     next->trigger();
     ASSERT_TRUE(testing::processEventsUntil(
         [&] { return session.right().url == listed->files[2].right && session.isDiffCurrent(); }));
-    EXPECT_EQ(session.folderLink()->path, "c.txt");
+    EXPECT_EQ(session.relations().folderLink()->path, "c.txt");
     EXPECT_EQ(session.left().url, listed->files[2].left);
     EXPECT_FALSE(next->isEnabled());
     EXPECT_TRUE(previous->isEnabled());
@@ -400,7 +400,7 @@ TEST_F(CompareToolbarFolderTest, NextChangedFileOpensTheNextPairAndTheButtonsGoW
     previous->trigger();
     ASSERT_TRUE(testing::processEventsUntil(
         [&] { return session.right().url == listed->files[1].right && session.isDiffCurrent(); }));
-    EXPECT_EQ(session.folderLink()->path, "b.txt");
+    EXPECT_EQ(session.relations().folderLink()->path, "b.txt");
 
     listed.reset();  // the folder window closes
     QCoreApplication::processEvents();

@@ -243,12 +243,14 @@ std::vector<MenuItem> changeItems(const Env& env) {
             forward ? "nextChangedFile" : "previousChangedFile",
             forward ? "Next Changed File" : "Previous Changed File",
             forward ? keys(Ctrl | Alt | Qt::Key_BracketRight) : keys(Ctrl | Alt | Qt::Key_BracketLeft),
-            [forward](const Session& s) { return s.adjacentFolderFile(forward).has_value(); },
-            [forward](Session& s) { detach(s.openAdjacentFolderFile(forward)); }));
+            [forward](const Session& s) { return s.relations().adjacentFolderFile(forward).has_value(); },
+            [forward](Session& s) { detach(s.relations().openAdjacentFolderFile(forward)); }));
     }
     items.push_back(separator());
-    items.push_back(sessionCommand("compareBytes", "Compare Bytes (Hex)", keys(Ctrl | Alt | Qt::Key_B),
-                                   &Session::canCompareBytes, &Session::compareBytes));
+    items.push_back(sessionCommand(
+        "compareBytes", "Compare Bytes (Hex)", keys(Ctrl | Alt | Qt::Key_B),
+        [](const Session& s) { return s.relations().canCompareBytes(); },
+        [](Session& s) { s.relations().compareBytes(); }));
     items.push_back(sessionCommand("copyPatch", "Copy Patch", keys(Ctrl | Alt | Shift | Qt::Key_C),
                                    &Session::bothTextsLoaded, [](Session& s) { detach(s.copyPatch()); }));
     items.push_back(separator());
@@ -269,10 +271,14 @@ std::vector<MenuItem> changeItems(const Env& env) {
     items.push_back(sessionCommand("formatXML", "Format XML", keys(Ctrl | Shift | Qt::Key_X), &Session::isXMLComparison,
                                    [](Session& s) { s.formatXML(); }));
     items.push_back(separator());
-    items.push_back(sessionCommand("compareWithGitHead", "Compare with Git HEAD", keys(Ctrl | Alt | Qt::Key_G),
-                                   &Session::canCompareWithGitHead, &Session::compareFocusedFileWithGitHead));
-    items.push_back(sessionCommand("showFileHistory", "Show File History", keys(Ctrl | Alt | Qt::Key_H),
-                                   &Session::canCompareWithGitHead, &Session::showFileHistory));
+    items.push_back(sessionCommand(
+        "compareWithGitHead", "Compare with Git HEAD", keys(Ctrl | Alt | Qt::Key_G),
+        [](const Session& s) { return s.relations().canCompareWithGitHead(); },
+        [](Session& s) { s.relations().compareFocusedFileWithGitHead(); }));
+    items.push_back(sessionCommand(
+        "showFileHistory", "Show File History", keys(Ctrl | Alt | Qt::Key_H),
+        [](const Session& s) { return s.relations().canCompareWithGitHead(); },
+        [](Session& s) { s.relations().showFileHistory(); }));
     return items;
 }
 
@@ -374,7 +380,7 @@ std::vector<MenuItem> answers(const Env& env) {
     gitChanges.run = [env](const MenuContext& c, bool) {
         std::optional<std::filesystem::path> startIn;
         if (Session* s = of(c)) {
-            if (auto file = s->workingFile(s->focusedSide())) startIn = file->parent_path();
+            if (auto file = s->relations().workingFile(s->focusedSide())) startIn = file->parent_path();
         }
         if (auto folder = env->chooseGitFolder(c.window, std::move(startIn)))
             env->openWindow(Scenes::git, GitRequest{.folder = *folder});
@@ -428,7 +434,6 @@ void publish(ComparisonSession& session, QWidget* window) {
         &ComparisonSession::goToLineVisibleChanged,
         &ComparisonSession::wrapsLinesChanged,
         &ComparisonSession::ignoreRulesVisibleChanged,
-        &ComparisonSession::folderLinkChanged,
     };
     for (Signal signal : kSignals) {
         QObject::connect(&session, signal, &FocusedSessions::shared(), &FocusedSessions::invalidate,
@@ -444,6 +449,8 @@ void publish(ComparisonSession& session, QWidget* window) {
         QObject::connect(&session.structure(), signal, &FocusedSessions::shared(), &FocusedSessions::invalidate,
                          Qt::UniqueConnection);
     }
+    QObject::connect(&session.relations(), &ComparisonRelations::folderLinkChanged, &FocusedSessions::shared(),
+                     &FocusedSessions::invalidate, Qt::UniqueConnection);
     // A session that goes away leaves every item disabled.
     QObject::connect(&session, &QObject::destroyed, &FocusedSessions::shared(), &FocusedSessions::invalidate,
                      Qt::UniqueConnection);

@@ -1032,7 +1032,7 @@ TEST_F(ComparisonTableTest, TheChangedFileCommandsFollowTheFolderComparison) {
     EXPECT_TRUE(item(menus, "nextChangedFile").isEnabled(context));
     EXPECT_FALSE(item(menus, "previousChangedFile").isEnabled(context));
     run(menus, "nextChangedFile", context);
-    ASSERT_TRUE(testing::processEventsUntil([&] { return session->folderLink()->path == "b.txt"; }));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return session->relations().folderLink()->path == "b.txt"; }));
     EXPECT_TRUE(item(menus, "previousChangedFile").isEnabled(context));
     EXPECT_FALSE(item(menus, "nextChangedFile").isEnabled(context));
     listed.reset();  // the folder window closes
@@ -1070,6 +1070,28 @@ TEST_F(ComparisonCommandsTest, AWindowsMenuBarFollowsItsSession) {
         if (action->shortcut().isEmpty() || !action->isVisible()) continue;
         EXPECT_TRUE(shortcuts.insert(action->shortcut().toString()).second) << action->objectName().toStdString();
     }
+}
+
+// The menu bar turns the changed-file commands off when the folder comparison closes, which
+// changes nothing in the session itself.
+TEST_F(ComparisonCommandsTest, AWindowsMenuBarTurnsTheChangedFileCommandsOffWhenTheFolderComparisonCloses) {
+    std::vector<FolderChangedFile> files;
+    for (const char* name : {"a.txt", "b.txt"}) {
+        files.push_back({.relativePath = name,
+                         .left = folder.write(fs::path("L") / name, std::string("left ") + name),
+                         .right = folder.write(fs::path("R") / name, std::string("right ") + name)});
+    }
+    auto listed = std::make_unique<testing::ListedFolderSession>(std::move(files));
+    auto window = std::make_unique<ComparisonWindow>(ComparisonRequest{.left = listed->files[0].left,
+                                                                       .right = listed->files[0].right,
+                                                                       .folderSession = listed->id,
+                                                                       .folderPath = "a.txt"});
+    ASSERT_TRUE(testing::processEventsUntil([&] { return window->session().isDiffCurrent(); }));
+    auto* bar =
+        new MenuBar(window->menuBar(), window.get(), std::make_shared<MenuEnvironment>(MenuEnvironment::standard()));
+    ASSERT_TRUE(testing::processEventsUntil([&] { return bar->action("nextChangedFile")->isEnabled(); }));
+    listed.reset();  // the folder window closes
+    EXPECT_TRUE(testing::processEventsUntil([&] { return !bar->action("nextChangedFile")->isEnabled(); }));
 }
 
 // Edit ▸ Undo and Redo take the window's steps in order, as the keys do; a text field keeps its own.

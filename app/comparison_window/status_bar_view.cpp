@@ -154,7 +154,7 @@ StatusBarView::StatusBarView(ComparisonSession& session, QWidget* parent) : QWid
             .toString(QKeySequence::NativeText) +
         ")");
     connect(m_compareBytes, &QPushButton::clicked, this, [this] {
-        if (m_session) m_session->compareBytes();
+        if (m_session) m_session->relations().compareBytes();
     });
     row->addWidget(m_compareBytes);
 
@@ -244,7 +244,7 @@ void StatusBarView::refresh() {
     if (position) m_position->setText("Current: " + oneLine(*position));
 
     m_compareBytes->setVisible(session.binaryComparison() == ComparisonSession::BinaryComparison::different &&
-                               session.canCompareBytes());
+                               session.relations().canCompareBytes());
 
     const std::optional<std::string>& saved = session.lastSaveMessage();
     m_saveMessage->setVisible(saved.has_value());
