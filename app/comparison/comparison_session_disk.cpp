@@ -61,8 +61,11 @@ QCoro::Task<> ComparisonSession::reloadFromDisk(PaneSide side) {
         co_await load(url, side, encoding);
         co_return;
     }
-    auto loadedTask = SideFile::read(
-        this, url, encoding, [this, side, url] { return m_panes[index(side)].url == url; },
+    // A reload follows the file the side shows, not the side's newest replacement: a load that
+    // starts meanwhile is not stopped by it, and a reload of a file no longer shown is dropped.
+    auto loadedTask = currentResult(
+        this, TaskPriority::userInitiated, SideFile::reader(url, encoding),
+        [this, side, url] { return m_panes[index(side)].url == url; },
         [this, side, url](const Error& error) {
             auto* fileError = dynamic_cast<const FileOperationError*>(&error);
             if (fileError && fileError->kind() == FileOperationError::Kind::notFound) {
