@@ -55,7 +55,7 @@ public:
     };
 
     // `owner` receives what the side reads; without one, nothing read comes back.
-    explicit SideFile(QObject* owner = nullptr) : m_replacing(owner) {}
+    explicit SideFile(QObject* owner = nullptr) : m_replacing(owner), m_following(owner) {}
     SideFile(const SideFile&) = delete;
     SideFile& operator=(const SideFile&) = delete;
 
@@ -81,6 +81,13 @@ public:
     static std::function<LoadedFile()> reader(Path url, std::optional<StringEncoding> encoding);
 
     // --- Following the file on disk
+    // Runs `work` in the background as the newest look at the file on disk (a check for a change,
+    // a reload): a newer look drops it, a replacement does not. Whether the side still shows the
+    // file looked at is the caller's to check, in `showFailure` too.
+    template <class Work, class Result = std::invoke_result_t<Work&>>
+    QCoro::Task<std::optional<Result>> followInBackground(Work work, std::function<void(const Error&)> showFailure) {
+        return takeValue(m_following.run(TaskPriority::userInitiated, std::move(work), std::move(showFailure)));
+    }
     // Watches `url` (stopping the watch before; none without a file). `changed` is called from the
     // event loop, never inside the watcher's own call, while `context` lives.
     void watch(const std::optional<Path>& url, QObject* context, std::function<void()> changed);
@@ -111,6 +118,7 @@ private:
 
     std::uint64_t m_ticket = 0;
     LatestRequest m_replacing;
+    LatestRequest m_following;
     std::unique_ptr<FileWatcher> m_watcher;
     std::optional<Path> m_reloadFailureShown;
     bool m_isSaving = false;

@@ -102,6 +102,26 @@ TEST(SideFileTest, AReadComesBackOnlyWhileItsOwnerLives) {
     EXPECT_FALSE(testing::run(ownerless.read(present, std::nullopt, [](const Error&) {})).has_value());
 }
 
+TEST(SideFileTest, ALookAtTheDiskIsDroppedByANewerLookButNotByAReplacement) {
+    testing::application();
+    for (const bool lookedAgain : {false, true}) {
+        SCOPED_TRACE(lookedAgain ? "looked again" : "replaced");
+        QObject owner;
+        SideFile file(&owner);
+        QCoro::Task<std::optional<int>> first = file.followInBackground([] { return 1; }, {});
+        std::optional<QCoro::Task<std::optional<int>>> second;
+        if (lookedAgain) {
+            second.emplace(file.followInBackground([] { return 2; }, {}));
+        } else {
+            file.beginReplacement();
+        }
+        EXPECT_EQ(testing::run(std::move(first)), lookedAgain ? std::nullopt : std::optional<int>(1));
+        if (second) {
+            EXPECT_EQ(testing::run(std::move(*second)), std::optional<int>(2));
+        }
+    }
+}
+
 TEST(SideFileTest, ATextIsReadWithItsLineStartsAndABinaryFileWithout) {
     testing::application();
     testing::TemporaryFolder folder;
