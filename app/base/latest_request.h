@@ -87,12 +87,15 @@ private:
 //     if (outcome.isDropped()) co_return;  // the session may be gone: touch nothing
 //
 // A request of several steps takes its ticket with `begin()`, runs each step under it and checks
-// `isCurrent` between steps that wait for something else.
+// `isCurrent` between steps that wait for something else, and may stop it with its `stopper`.
 class LatestRequest {
 public:
     struct Ticket {
         std::uint64_t generation = 0;
         std::stop_token token;
+        // Stops this request's work alone, for a reason of the caller's own (quitting), also once
+        // the request's owner is gone. The request stays current: what the work gives still applies.
+        std::stop_source stopper;
     };
 
     explicit LatestRequest(QObject* receiver) : m_receiver(receiver) {}
@@ -104,7 +107,7 @@ public:
         ++m_state->generation;
         m_state->stop.request_stop();
         m_state->stop = std::stop_source();
-        return Ticket{m_state->generation, m_state->stop.get_token()};
+        return Ticket{m_state->generation, m_state->stop.get_token(), m_state->stop};
     }
 
     // Stops the newest request and drops its result, without a new one.

@@ -186,6 +186,39 @@ TEST(LatestRequestTest, StepsOfOneRequestShareItsTicket) {
     EXPECT_TRUE(second.dropped);
 }
 
+TEST(LatestRequestTest, ATicketsStopperStopsItsWorkAloneAlsoOnceTheRequestIsGone) {
+    testing::application();
+    for (const bool requestGone : {false, true}) {
+        SCOPED_TRACE(requestGone ? "request gone" : "request kept");
+        QObject receiver;
+        auto request = std::make_unique<LatestRequest>(&receiver);
+        std::promise<void> release;
+        std::shared_future<void> released = release.get_future().share();
+        auto started = std::make_shared<std::atomic<bool>>(false);
+        auto stopped = std::make_shared<std::atomic<bool>>(false);
+        const LatestRequest::Ticket ticket = request->begin();
+        Seen seen;
+        (void)record(
+            request->run(ticket, TaskPriority::userInitiated, heldWork(released, started, stopped, 1, false), {}),
+            seen);
+        ASSERT_TRUE(testing::processEventsUntil([&] { return started->load(); }));
+        if (requestGone) request.reset();
+        LatestRequest::Ticket copy = ticket;
+        copy.stopper.request_stop();
+        release.set_value();
+        ASSERT_TRUE(finished(seen));
+        EXPECT_TRUE(stopped->load());
+        EXPECT_TRUE(seen.dropped);
+        if (requestGone) continue;
+        // Stopped, not replaced: the request is still the newest, and the next one runs unstopped.
+        EXPECT_TRUE(request->isCurrent(ticket));
+        Seen next;
+        (void)record(request->run(TaskPriority::userInitiated, [] { return 2; }, {}), next);
+        ASSERT_TRUE(finished(next));
+        EXPECT_EQ(next.value, 2);
+    }
+}
+
 TEST(LatestRequestTest, OnlyTheGivenKindOfFailureIsShown) {
     testing::application();
     QObject receiver;

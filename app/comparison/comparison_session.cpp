@@ -10,7 +10,6 @@
 #include <QMimeData>
 
 #include "app/base/assign_property.h"
-#include "app/base/current_result.h"
 #include "app/base/run_in_background.h"
 #include "app/base/system_beep.h"
 #include "app/comparison/side_bytes.h"
@@ -106,7 +105,7 @@ std::string ComparisonSession::Pane::displayName() const {
 
 ComparisonSession::ComparisonSession(std::unique_ptr<SessionEditor> editor, QObject* parent)
     : QObject(parent),
-      m_files{std::make_unique<SideFile>(), std::make_unique<SideFile>()},
+      m_files{std::make_unique<SideFile>(this), std::make_unique<SideFile>(this)},
       m_texts{new PaneText(this), new PaneText(this)},
       m_editor(std::move(editor)),
       m_jsonSniffs{std::make_unique<JsonSniff>(), std::make_unique<JsonSniff>()},
@@ -188,8 +187,8 @@ void ComparisonSession::beep() const {
 
 ComparisonSession::~ComparisonSession() {
     // Background work ends with its token; its results find the session gone.
-    m_comparisonStop.request_stop();
-    m_patchStop.request_stop();
+    m_comparing.cancel();
+    m_patching.cancel();
     if (m_editor) m_editor->setDelegate(nullptr);
     delete m_closeGuard.data();
 }
@@ -622,15 +621,13 @@ QCoro::Task<> ComparisonSession::load(Path url, PaneSide side, std::optional<Str
         co_await loadDocument(std::move(url), side);
         co_return;
     }
-    const std::uint64_t ticket = beginReplacement(side);
+    beginReplacement(side);
     setPaneLoading(side, true, url);
     // A later load or replacement of this side asked for meanwhile makes this result stale.
-    auto loadedTask = SideFile::read(
-        this, url, encoding, [this, side, ticket] { return isCurrentLoad(side, ticket); },
-        [this, side](const Error& error) {
-            setPaneLoading(side, false);
-            showFailure(error);
-        });
+    auto loadedTask = m_files[index(side)]->read(url, encoding, [this, side](const Error& error) {
+        setPaneLoading(side, false);
+        showFailure(error);
+    });
     std::optional<LoadedFile> loaded = co_await std::move(loadedTask);
     if (!loaded) co_return;
     apply(std::move(*loaded), side, encoding);
@@ -641,16 +638,13 @@ void ComparisonSession::showFailure(const std::exception& failure) {
 }
 
 QCoro::Task<> ComparisonSession::loadDocument(Path url, PaneSide side) {
-    const std::uint64_t ticket = beginReplacement(side);
+    beginReplacement(side);
     setPaneLoading(side, true, url);
     auto read = [url] { return DocumentText::extract(url); };
-    auto extractedTask = currentResult(
-        this, TaskPriority::userInitiated, std::move(read),
-        [this, side, ticket] { return isCurrentLoad(side, ticket); },
-        [this, side](const Error& error) {
-            setPaneLoading(side, false);
-            showFailure(error);
-        });
+    auto extractedTask = m_files[index(side)]->replaceInBackground(std::move(read), [this, side](const Error& error) {
+        setPaneLoading(side, false);
+        showFailure(error);
+    });
     std::optional<DocumentText::Extracted> extracted = co_await std::move(extractedTask);
     if (!extracted) co_return;
     Pane pane;
@@ -861,10 +855,8 @@ QCoro::Task<> ComparisonSession::reopen(PaneSide side, StringEncoding encoding) 
     if (!self || !allowed || !m_panes[index(side)].url) co_return;
     const Path url = *m_panes[index(side)].url;
     const bool wasBinary = m_panes[index(side)].binaryByteCount.has_value();
-    const std::uint64_t ticket = beginReplacement(side);
-    auto loadedTask = SideFile::read(
-        this, url, encoding, [this, side, ticket] { return isCurrentLoad(side, ticket); },
-        [this](const Error& error) { showFailure(error); });
+    beginReplacement(side);
+    auto loadedTask = m_files[index(side)]->read(url, encoding, [this](const Error& error) { showFailure(error); });
     std::optional<LoadedFile> loaded = co_await std::move(loadedTask);
     if (!loaded) co_return;
     apply(std::move(*loaded), side, encoding);
@@ -908,8 +900,7 @@ void ComparisonSession::clearEditorComparison() {
 }
 
 void ComparisonSession::scheduleComparison(std::optional<std::chrono::milliseconds> delay) {
-    m_comparisonStop.request_stop();
-    m_comparisonStop = std::stop_source();
+    const LatestRequest::Ticket ticket = m_comparing.begin();
     assignProperty(this, m_isDiffCurrent, false, &ComparisonSession::isDiffCurrentChanged);
     bool binaryChanged = m_binaryComparison.has_value() || m_binaryComparisonFailure.has_value();
     m_binaryComparison.reset();
@@ -928,7 +919,7 @@ void ComparisonSession::scheduleComparison(std::optional<std::chrono::millisecon
         assignProperty(this, m_diff, std::optional<LineDiffResult>{}, &ComparisonSession::diffChanged);
         assignProperty(this, m_movedBlocks, std::vector<MovedBlock>{}, &ComparisonSession::movedBlocksChanged);
         clearEditorComparison();
-        compareBinaryFiles(m_comparisonStop.get_token());
+        compareBinaryFiles(ticket);
         return;
     }
     // A delayed comparison (typing) reads the texts when its delay ends rather than copying them on
@@ -947,43 +938,42 @@ void ComparisonSession::scheduleComparison(std::optional<std::chrono::millisecon
         .generation = m_textGeneration,
     };
     assignProperty(this, m_isComparing, true, &ComparisonSession::isComparingChanged);
-    std::stop_token token = m_comparisonStop.get_token();
     if (!delay) {
-        startComparison(std::move(snapshot), token);
+        startComparison(std::move(snapshot), ticket);
         return;
     }
-    // The delay is a single-shot timer; rescheduling stops the token, so a superseded timer does nothing.
+    // The delay is a single-shot timer; rescheduling makes a newer request, so a superseded timer
+    // does nothing.
     auto pending = std::make_shared<ComparisonSnapshot>(std::move(snapshot));
-    QTimer::singleShot(*delay, Qt::PreciseTimer, this, [this, pending, token] {
-        if (token.stop_requested() || pending->generation != m_textGeneration) return;
+    QTimer::singleShot(*delay, Qt::PreciseTimer, this, [this, pending, ticket] {
+        if (!m_comparing.isCurrent(ticket) || pending->generation != m_textGeneration) return;
         pending->left = text(PaneSide::left).shared();
         pending->right = text(PaneSide::right).shared();
-        startComparison(std::move(*pending), token);
+        startComparison(std::move(*pending), ticket);
     });
 }
 
-void ComparisonSession::startComparison(ComparisonSnapshot snapshot, std::stop_token token) {
-    runComparison(std::move(snapshot), std::move(token));
+void ComparisonSession::startComparison(ComparisonSnapshot snapshot, LatestRequest::Ticket ticket) {
+    runComparison(std::move(snapshot), std::move(ticket));
 }
 
-QCoro::Task<> ComparisonSession::runComparison(ComparisonSnapshot snapshot, std::stop_token token) {
+QCoro::Task<> ComparisonSession::runComparison(ComparisonSnapshot snapshot, LatestRequest::Ticket ticket) {
     const std::int64_t generation = snapshot.generation;
     auto compare = [snapshot = std::move(snapshot)] {
         return TextComparison::compute(snapshot.left.str(), snapshot.right.str(), snapshot.settings);
     };
-    auto outputTask = currentResult<std::exception>(
-        this, TaskPriority::userInitiated, token, std::move(compare), [token] { return !token.stop_requested(); },
-        [this](const std::exception& error) {
+    auto outputTask = m_comparing.run<std::exception>(
+        ticket, TaskPriority::userInitiated, std::move(compare), [this](const std::exception& error) {
             assignProperty(this, m_isComparing, false, &ComparisonSession::isComparingChanged);
             showFailure(error);
         });
-    std::optional<TextComparison> output = co_await std::move(outputTask);
+    RequestOutcome<TextComparison> output = co_await std::move(outputTask);
     // A result computed from texts older than the current ones is never shown.
     if (!output || m_textGeneration != generation) co_return;
     applyComparison(std::move(*output));
 }
 
-QCoro::Task<> ComparisonSession::compareBinaryFiles(std::stop_token token) {
+QCoro::Task<> ComparisonSession::compareBinaryFiles(LatestRequest::Ticket ticket) {
     // A side that is neither a file nor a revision is untitled text: there is nothing to compare.
     if ((!left().url && !left().revision) || (!right().url && !right().revision)) {
         assignProperty(this, m_isComparing, false, &ComparisonSession::isComparingChanged);
@@ -1004,15 +994,10 @@ QCoro::Task<> ComparisonSession::compareBinaryFiles(std::stop_token token) {
     };
     auto compare = [first = source(left()), second = source(right())] { return SideBytes::equal(first, second); };
     // A comparison that could not be made is reported as such, not as a difference.
-    bool failed = false;
-    auto equalTask = currentResult(
-        this, TaskPriority::userInitiated, token, std::move(compare), [token] { return !token.stop_requested(); },
-        [this, &failed](const Error& error) {
-            m_binaryComparisonFailure = error.description();
-            failed = true;
-        });
-    std::optional<bool> equal = co_await std::move(equalTask);
-    if (!equal && !failed) co_return;
+    auto equalTask = m_comparing.run(ticket, TaskPriority::userInitiated, std::move(compare),
+                                     [this](const Error& error) { m_binaryComparisonFailure = error.description(); });
+    RequestOutcome<bool> equal = co_await std::move(equalTask);
+    if (equal.isDropped()) co_return;
     if (equal) m_binaryComparison = *equal ? BinaryComparison::identical : BinaryComparison::different;
     emit binaryComparisonChanged();
     assignProperty(this, m_isComparing, false, &ComparisonSession::isComparingChanged);
@@ -1251,12 +1236,13 @@ QCoro::Task<std::string> ComparisonSession::patchText() {
     UnifiedDiff::Side to{
         .text = text(PaneSide::right).str(), .label = "b/" + label(right()), .lineEnding = ending(right().lineEnding)};
     // One patch at a time; a newer request or the session's end stops the one being written.
-    m_patchStop.request_stop();
-    m_patchStop = std::stop_source();
     auto write = [from = std::move(from), to = std::move(to)] { return UnifiedDiff::patch(from, to, 3); };
-    auto task = runInBackground(TaskPriority::userInitiated, m_patchStop.get_token(), std::move(write));
-    std::string patch = co_await std::move(task);
-    co_return patch;
+    auto task = m_patching.run(TaskPriority::userInitiated, std::move(write), {});
+    RequestOutcome<std::string> patch = co_await std::move(task);
+    // Its callers tell a stopped patch from a failed one as they did before it went through a request.
+    if (patch.isDropped()) throw CancellationError();
+    if (patch.failure()) std::rethrow_exception(patch.failure());
+    co_return std::move(*patch);
 }
 
 std::optional<std::string> ComparisonSession::reportHTML() const {

@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QUndoStack>
 
+#include "app/base/latest_request.h"
 #include "app/base/searchable_session.h"
 #include "app/comparison/comparison_relations.h"
 #include "app/comparison/comparison_structure.h"
@@ -479,9 +480,9 @@ private:
     void addRecentItem();
 
     void clearEditorComparison();
-    void startComparison(ComparisonSnapshot snapshot, std::stop_token token);
-    QCoro::Task<> runComparison(ComparisonSnapshot snapshot, std::stop_token token);
-    QCoro::Task<> compareBinaryFiles(std::stop_token token);
+    void startComparison(ComparisonSnapshot snapshot, LatestRequest::Ticket ticket);
+    QCoro::Task<> runComparison(ComparisonSnapshot snapshot, LatestRequest::Ticket ticket);
+    QCoro::Task<> compareBinaryFiles(LatestRequest::Ticket ticket);
     void applyComparison(TextComparison output);
     ComparisonSearchHost searchHost();
     ComparisonStructure::Host structureHost();
@@ -581,8 +582,8 @@ private:
     SessionSaver m_sessionSaver;
 
     // The comparison in flight (also while it waits out its delay) and the patch being written.
-    std::stop_source m_comparisonStop;
-    std::stop_source m_patchStop;
+    LatestRequest m_comparing{this};
+    LatestRequest m_patching{this};
     // Whether each side's editor text looks like JSON. A record follows its text when the sides
     // are swapped, and a sniff in flight finds it there.
     struct JsonSniff {

@@ -3,8 +3,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "app/base/current_result.h"
-#include "app/base/run_in_background.h"
 #include "app/comparison/comparison_session.h"
 #include "app/files/side_file.h"
 #include "app/shell/alerts.h"
@@ -34,12 +32,11 @@ QCoro::Task<> ComparisonSession::fileDidChangeOnDisk(Path url, PaneSide side) {
     if (m_panes[index(side)].url != url) co_return;
     auto capture = [url] { return FileSnapshot::capture(url); };
     // A file that cannot be looked at counts as missing.
-    auto task = currentResult(
-        this, TaskPriority::userInitiated, std::move(capture),
-        [this, side, url] { return m_panes[index(side)].url == url; },
-        [this, side](const Error&) { setDiskChange(side, DiskChange::missing); });
+    auto task = m_files[index(side)]->followInBackground(std::move(capture), [this, side, url](const Error&) {
+        if (m_panes[index(side)].url == url) setDiskChange(side, DiskChange::missing);
+    });
     std::optional<FileSnapshot> snapshot = co_await std::move(task);
-    if (!snapshot) co_return;
+    if (!snapshot || m_panes[index(side)].url != url) co_return;
     const Pane& pane = m_panes[index(side)];
     if (snapshot == pane.snapshot) {
         setDiskChange(side, std::nullopt);
@@ -61,9 +58,12 @@ QCoro::Task<> ComparisonSession::reloadFromDisk(PaneSide side) {
         co_await load(url, side, encoding);
         co_return;
     }
-    auto loadedTask = SideFile::read(
-        this, url, encoding, [this, side, url] { return m_panes[index(side)].url == url; },
-        [this, side, url](const Error& error) {
+    // A reload follows the file the side shows, not the side's newest replacement: a load that
+    // starts meanwhile does not stop it, a newer look at the file does, and a reload of a file no
+    // longer shown is dropped.
+    auto loadedTask = m_files[index(side)]->followInBackground(
+        SideFile::reader(url, encoding), [this, side, url](const Error& error) {
+            if (m_panes[index(side)].url != url) return;
             auto* fileError = dynamic_cast<const FileOperationError*>(&error);
             if (fileError && fileError->kind() == FileOperationError::Kind::notFound) {
                 setDiskChange(side, DiskChange::missing);
@@ -72,7 +72,7 @@ QCoro::Task<> ComparisonSession::reloadFromDisk(PaneSide side) {
             }
         });
     std::optional<LoadedFile> loaded = co_await std::move(loadedTask);
-    if (!loaded) co_return;
+    if (!loaded || m_panes[index(side)].url != url) co_return;
     m_files[index(side)]->reloadSucceeded();
     const TextFileContent* content = loaded->content.text();
     if (!content) {

@@ -3,7 +3,6 @@
 #include <QPointer>
 
 #include "app/base/assign_property.h"
-#include "app/base/current_result.h"
 #include "app/base/run_in_background.h"
 #include "app/shell/accessibility.h"
 #include "app/shell/window_helpers.h"
@@ -56,9 +55,7 @@ std::optional<std::string> ComparisonStructure::summaryText() const {
 }
 
 void ComparisonStructure::refresh() {
-    m_stop.request_stop();
-    m_stop = std::stop_source();
-    const std::uint64_t generation = ++m_generation;
+    m_refreshing.cancel();
     if (m_viewMode != ViewMode::structure) return;
     std::optional<StructuredFormat> leftFormat = m_host.format(PaneSide::left);
     std::optional<StructuredFormat> rightFormat = leftFormat ? m_host.format(PaneSide::right) : std::nullopt;
@@ -72,23 +69,20 @@ void ComparisonStructure::refresh() {
     if (!m_state || !std::holds_alternative<StructureStates::Compared>(*m_state)) {
         setState(StructureStates::Comparing{});
     }
-    run(generation, std::move(left), std::move(right), m_stop.get_token());
+    run(std::move(left), std::move(right));
 }
 
-QCoro::Task<> ComparisonStructure::run(std::uint64_t generation, StructureView::JobInput left,
-                                       StructureView::JobInput right, std::stop_token token) {
+QCoro::Task<> ComparisonStructure::run(StructureView::JobInput left, StructureView::JobInput right) {
     QPointer<ComparisonStructure> self(this);
     ++m_running;
     auto work = [left = std::move(left), right = std::move(right)] { return StructureView::run(left, right); };
     // A cancelled or superseded job gives nothing: a later refresh decides the next state. The job
     // throws only CancellationError, so there is no failure to show.
-    auto task = currentResult(
-        this, TaskPriority::userInitiated, token, std::move(work),
-        [this, generation] { return generation == m_generation; }, [](const Error&) {});
-    std::optional<StructureState> result = co_await std::move(task);
+    auto task = m_refreshing.run(TaskPriority::userInitiated, std::move(work), {});
+    RequestOutcome<StructureState> result = co_await std::move(task);
     if (!self) co_return;
     --m_running;
-    if (result) setState(std::move(result));
+    if (result) setState(std::move(*result));
 }
 
 }  // namespace brindleaf

@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <stop_token>
 #include <string>
 
 #include <qcoro/qcorotask.h>
 #include <QObject>
 
+#include "app/base/latest_request.h"
 #include "app/comparison/structure_state.h"
 #include "core/base/pane_side.h"
 
@@ -65,8 +65,7 @@ signals:
 
 private:
     void setState(std::optional<StructureState> state);
-    QCoro::Task<> run(std::uint64_t generation, StructureView::JobInput left, StructureView::JobInput right,
-                      std::stop_token token);
+    QCoro::Task<> run(StructureView::JobInput left, StructureView::JobInput right);
 
     Host m_host;
     ViewMode m_viewMode = ViewMode::text;
@@ -76,8 +75,7 @@ private:
     // Derived from the state and the selection; made before either is stored, so that observers
     // of their signals read it up to date.
     StructureView::DifferenceSteps m_steps;
-    std::stop_source m_stop;
-    std::uint64_t m_generation = 0;
+    LatestRequest m_refreshing{this};
     int m_running = 0;
 };
 

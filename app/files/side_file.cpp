@@ -6,7 +6,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "app/base/current_result.h"
 #include "app/base/run_in_background.h"
 #include "app/base/saved_files.h"
 #include "app/shell/alerts.h"
@@ -24,22 +23,22 @@ std::uint64_t lastTicket = 0;
 }  // namespace
 
 std::uint64_t SideFile::beginReplacement() {
+    m_replacing.cancel();
     m_ticket = ++lastTicket;
     return m_ticket;
 }
 
-QCoro::Task<std::optional<LoadedFile>> SideFile::read(QObject* owner, Path url, std::optional<StringEncoding> encoding,
-                                                      std::function<bool()> isCurrent,
-                                                      std::function<void(const Error&)> showFailure) {
-    auto load = [url, encoding] {
+std::function<LoadedFile()> SideFile::reader(Path url, std::optional<StringEncoding> encoding) {
+    return [url = std::move(url), encoding] {
         LoadedFile file = TextFileLoader::load(url, TextFileLoader::defaultSizeLimit, encoding);
         if (const TextFileContent* content = file.content.text()) file.lines = LineIndex(content->text);
         return file;
     };
-    auto task = currentResult(owner, TaskPriority::userInitiated, std::move(load), std::move(isCurrent),
-                              std::move(showFailure));
-    std::optional<LoadedFile> loaded = co_await std::move(task);
-    co_return loaded;
+}
+
+QCoro::Task<std::optional<LoadedFile>> SideFile::read(Path url, std::optional<StringEncoding> encoding,
+                                                      std::function<void(const Error&)> showFailure) {
+    return replaceInBackground(reader(std::move(url), encoding), std::move(showFailure));
 }
 
 void SideFile::watch(const std::optional<Path>& url, QObject* context, std::function<void()> changed) {

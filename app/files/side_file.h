@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 #include <QObject>
 
+#include "app/base/latest_request.h"
 #include "app/files/file_watcher.h"
 #include "core/base/error.h"
 #include "core/text/file_snapshot.h"
@@ -53,24 +54,40 @@ public:
         std::function<QCoro::Task<bool>(Question question)> confirm;
     };
 
-    SideFile() = default;
+    // `owner` receives what the side reads; without one, nothing read comes back.
+    explicit SideFile(QObject* owner = nullptr) : m_replacing(owner), m_following(owner) {}
     SideFile(const SideFile&) = delete;
     SideFile& operator=(const SideFile&) = delete;
 
     // --- Replacing what the side shows
-    // A new ticket; work started under an older one finds its result stale. Tickets are unique
-    // across all sides, so a side moved to another place (a swap) never meets an old one again.
+    // A new ticket; work started under an older one finds its result stale, and a read in flight
+    // is stopped. Tickets are unique across all sides, so a side moved to another place (a swap)
+    // never meets an old one again.
     std::uint64_t beginReplacement();
     bool isCurrent(std::uint64_t ticket) const noexcept { return m_ticket == ticket; }
     std::uint64_t ticket() const noexcept { return m_ticket; }
 
-    // Reads `url` in the background for `owner`: the file, or none when the read was superseded
-    // (`isCurrent` false when it returns) or failed (the error goes to `showFailure`).
-    static QCoro::Task<std::optional<LoadedFile>> read(QObject* owner, Path url, std::optional<StringEncoding> encoding,
-                                                       std::function<bool()> isCurrent,
-                                                       std::function<void(const Error&)> showFailure);
+    // Reads `url` in the background as the side's newest replacement: the file, or none when a
+    // newer read or replacement came meanwhile, the owner went, or the read failed (the error goes
+    // to `showFailure`).
+    QCoro::Task<std::optional<LoadedFile>> read(Path url, std::optional<StringEncoding> encoding,
+                                                std::function<void(const Error&)> showFailure);
+    // The same for any work that gives the side its content (`work` captures values only).
+    template <class Work, class Result = std::invoke_result_t<Work&>>
+    QCoro::Task<std::optional<Result>> replaceInBackground(Work work, std::function<void(const Error&)> showFailure) {
+        return takeValue(m_replacing.run(TaskPriority::userInitiated, std::move(work), std::move(showFailure)));
+    }
+    // The work of reading `url`, for a caller that follows the file with a currency of its own.
+    static std::function<LoadedFile()> reader(Path url, std::optional<StringEncoding> encoding);
 
     // --- Following the file on disk
+    // Runs `work` in the background as the newest look at the file on disk (a check for a change,
+    // a reload): a newer look drops it, a replacement does not. Whether the side still shows the
+    // file looked at is the caller's to check, in `showFailure` too.
+    template <class Work, class Result = std::invoke_result_t<Work&>>
+    QCoro::Task<std::optional<Result>> followInBackground(Work work, std::function<void(const Error&)> showFailure) {
+        return takeValue(m_following.run(TaskPriority::userInitiated, std::move(work), std::move(showFailure)));
+    }
     // Watches `url` (stopping the watch before; none without a file). `changed` is called from the
     // event loop, never inside the watcher's own call, while `context` lives.
     void watch(const std::optional<Path>& url, QObject* context, std::function<void()> changed);
@@ -93,7 +110,15 @@ public:
                                               SaveQuestions questions = {});
 
 private:
+    template <class Result>
+    static QCoro::Task<std::optional<Result>> takeValue(QCoro::Task<RequestOutcome<Result>> task) {
+        RequestOutcome<Result> outcome = co_await std::move(task);
+        co_return std::move(outcome.value());
+    }
+
     std::uint64_t m_ticket = 0;
+    LatestRequest m_replacing;
+    LatestRequest m_following;
     std::unique_ptr<FileWatcher> m_watcher;
     std::optional<Path> m_reloadFailureShown;
     bool m_isSaving = false;

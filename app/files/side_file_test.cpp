@@ -1,6 +1,7 @@
 #include "app/files/side_file.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,28 +53,72 @@ TEST(SideFileTest, AReadGivesItsFileOrFailureOnlyWhileItIsCurrent) {
     testing::TemporaryFolder folder;
     const fs::path present = folder.write("present.txt", "text\n");
     const fs::path absent = folder / "absent.txt";
+    // What happens to the side before the read returns.
+    enum class Then { nothing, replaced, readAgain };
     struct Case {
         const char* name;
         bool exists;
-        bool current;
+        Then then;
         bool givesFile;
         bool showsFailure;
     };
     const std::vector<Case> cases = {
-        {"current file", true, true, true, false},
-        {"superseded file", true, false, false, false},
-        {"current failure", false, true, false, true},
-        {"superseded failure", false, false, false, false},
+        {"current file", true, Then::nothing, true, false},
+        {"file of a replaced side", true, Then::replaced, false, false},
+        {"file read again", true, Then::readAgain, false, false},
+        {"current failure", false, Then::nothing, false, true},
+        {"failure of a replaced side", false, Then::replaced, false, false},
+        {"failure read again", false, Then::readAgain, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QObject owner;
+        SideFile file(&owner);
         int failures = 0;
-        std::optional<LoadedFile> loaded = testing::run(SideFile::read(
-            &owner, c.exists ? present : absent, std::nullopt, [&] { return c.current; },
-            [&](const Error&) { ++failures; }));
+        QCoro::Task<std::optional<LoadedFile>> reading =
+            file.read(c.exists ? present : absent, std::nullopt, [&](const Error&) { ++failures; });
+        std::optional<QCoro::Task<std::optional<LoadedFile>>> again;
+        if (c.then == Then::replaced) file.beginReplacement();
+        if (c.then == Then::readAgain) again.emplace(file.read(present, std::nullopt, [](const Error&) {}));
+        std::optional<LoadedFile> loaded = testing::run(std::move(reading));
         EXPECT_EQ(loaded.has_value(), c.givesFile);
         EXPECT_EQ(failures, c.showsFailure ? 1 : 0);
+        if (again) {
+            EXPECT_TRUE(testing::run(std::move(*again)).has_value());
+        }
+    }
+}
+
+TEST(SideFileTest, AReadComesBackOnlyWhileItsOwnerLives) {
+    testing::application();
+    testing::TemporaryFolder folder;
+    const fs::path present = folder.write("present.txt", "text\n");
+    auto owner = std::make_unique<QObject>();
+    SideFile file(owner.get());
+    QCoro::Task<std::optional<LoadedFile>> reading = file.read(present, std::nullopt, [](const Error&) {});
+    owner.reset();
+    EXPECT_FALSE(testing::run(std::move(reading)).has_value());
+    SideFile ownerless;
+    EXPECT_FALSE(testing::run(ownerless.read(present, std::nullopt, [](const Error&) {})).has_value());
+}
+
+TEST(SideFileTest, ALookAtTheDiskIsDroppedByANewerLookButNotByAReplacement) {
+    testing::application();
+    for (const bool lookedAgain : {false, true}) {
+        SCOPED_TRACE(lookedAgain ? "looked again" : "replaced");
+        QObject owner;
+        SideFile file(&owner);
+        QCoro::Task<std::optional<int>> first = file.followInBackground([] { return 1; }, {});
+        std::optional<QCoro::Task<std::optional<int>>> second;
+        if (lookedAgain) {
+            second.emplace(file.followInBackground([] { return 2; }, {}));
+        } else {
+            file.beginReplacement();
+        }
+        EXPECT_EQ(testing::run(std::move(first)), lookedAgain ? std::nullopt : std::optional<int>(1));
+        if (second) {
+            EXPECT_EQ(testing::run(std::move(*second)), std::optional<int>(2));
+        }
     }
 }
 
@@ -99,9 +144,9 @@ TEST(SideFileTest, ATextIsReadWithItsLineStartsAndABinaryFileWithout) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QObject owner;
-        std::optional<LoadedFile> loaded = testing::run(SideFile::read(
-            &owner, folder.write(std::string(c.name) + ".txt", c.bytes), std::nullopt, [] { return true; },
-            [](const Error&) {}));
+        SideFile file(&owner);
+        std::optional<LoadedFile> loaded = testing::run(
+            file.read(folder.write(std::string(c.name) + ".txt", c.bytes), std::nullopt, [](const Error&) {}));
         ASSERT_TRUE(loaded.has_value());
         const TextFileContent* content = loaded->content.text();
         if (std::string(c.name) == "binary") {

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include <memory>
-#include <stop_token>
 
 #include <qcoro/qcorotask.h>
 #include <QObject>
 #include <QPointer>
 
+#include "app/base/latest_request.h"
 #include "app/folder_session/folder_result_filters.h"
 #include "app/folder_session/folder_sync.h"
 #include "app/requests/window_opener.h"
@@ -308,9 +308,8 @@ private:
     std::vector<std::pair<std::string, Path>> locations(const std::vector<const FolderComparisonNode*>& items,
                                                         PaneSide side) const;
     void copyFromPairs(const std::set<std::string>& ids, TransferDirection direction, bool tags);
-    QCoro::Task<> runComparison(std::int64_t generation, Path left, Path right, FolderComparisonOptions options,
-                                std::array<bool, 2> archives, std::map<Path, Path> extractions,
-                                std::stop_source stopper);
+    QCoro::Task<> runComparison(LatestRequest::Ticket ticket, Path left, Path right, FolderComparisonOptions options,
+                                std::array<bool, 2> archives, std::map<Path, Path> extractions);
     // The candidates of adjacentChangedFile, made once per rows.
     const std::vector<ChangedFileCandidate>& changedFileCandidates() const;
     // Stores a field of the settings, notifying when it changed; true then.
@@ -347,9 +346,8 @@ private:
     std::int64_t m_compareCount = 0;
     std::int64_t m_rowUpdateCount = 0;
     std::int64_t m_finishedComparisonCount = 0;
-    // The running comparison: its number and stop.
-    std::int64_t m_comparisonGeneration = 0;
-    std::stop_source m_comparisonStop;
+    // The running comparison.
+    LatestRequest m_comparing{this};
     std::map<Path, Path> m_extractions;
     std::array<bool, 2> m_archiveSides{false, false};
     std::shared_ptr<ArchiveExpansions> m_expansions;

@@ -160,8 +160,7 @@ void FolderComparisonSession::setErrorMessage(std::optional<std::string> message
 
 void FolderComparisonSession::compare() {
     ++m_compareCount;
-    m_comparisonStop.request_stop();
-    const std::int64_t generation = ++m_comparisonGeneration;
+    const LatestRequest::Ticket ticket = m_comparing.begin();
     setErrorMessage(std::nullopt);
     if (!m_leftURL || !m_rightURL) {
         setResult(std::nullopt);
@@ -169,24 +168,21 @@ void FolderComparisonSession::compare() {
         setIsComparing(false);
         return;
     }
-    m_comparisonStop = std::stop_source();
     m_comparingExcludedText = m_settings.excludedPatternsText;
     setIsComparing(true);
     setItemsCompared(0);
-    (void)runComparison(generation, *m_leftURL, *m_rightURL, m_settings.comparisonOptions(), m_archiveSides,
-                        m_extractions, m_comparisonStop);
+    (void)runComparison(ticket, *m_leftURL, *m_rightURL, m_settings.comparisonOptions(), m_archiveSides, m_extractions);
 }
 
 void FolderComparisonSession::stop() {
-    m_comparisonStop.request_stop();
-    ++m_comparisonGeneration;
+    m_comparing.cancel();
     setIsComparing(false);
 }
 
-QCoro::Task<> FolderComparisonSession::runComparison(std::int64_t generation, Path left, Path right,
+QCoro::Task<> FolderComparisonSession::runComparison(LatestRequest::Ticket ticket, Path left, Path right,
                                                      FolderComparisonOptions options, std::array<bool, 2> archives,
-                                                     std::map<Path, Path> extractions, std::stop_source stopper) {
-    const std::stop_token stop = stopper.get_token();
+                                                     std::map<Path, Path> extractions) {
+    const std::stop_token stop = ticket.token;
     QPointer<FolderComparisonSession> self(this);
     const std::shared_ptr<ArchiveExpansions> expansions = m_expansions;
     auto progress = std::make_shared<FolderComparisonProgress>();
@@ -208,35 +204,31 @@ QCoro::Task<> FolderComparisonSession::runComparison(std::int64_t generation, Pa
     // Quitting stops the comparison, whether or not its window is still open: the application
     // ends only once the work has returned.
     QObject::connect(&AppDelegate::shared(), &AppDelegate::willTerminate, &poll,
-                     [stopper]() mutable { stopper.request_stop(); });
+                     [stopper = ticket.stopper]() mutable { stopper.request_stop(); });
     copyProgress();
     poll.start(kProgressInterval);
 
-    std::optional<FolderComparisonResult> result;
     std::optional<std::string> failure;
-    try {
-        // A named task: GCC 12 mishandles non-trivial temporaries in co_await expressions.
-        auto work = runInBackground(TaskPriority::userInitiated, stop,
-                                    [left, right, options, archives, extractions, expansions, holds, progress] {
-                                        const auto root = [&](const Path& location, bool archive) {
-                                            if (!archive) return location;
-                                            auto found = extractions.find(location);
-                                            if (found != extractions.end())
-                                                return ArchiveExtractor::contentRoot(found->second);
-                                            return ArchiveExtractor::contentRoot(expansions->expand(location, *holds));
-                                        };
-                                        const Path leftRoot = root(left, archives[0]);
-                                        const Path rightRoot = root(right, archives[1]);
-                                        return FolderComparer::compare(leftRoot, rightRoot, options, *progress);
-                                    });
-        result = co_await std::move(work);
-    } catch (const CancellationError&) {
-    } catch (const std::exception& error) {
-        failure = failureText(error);
-    }
+    // A named task: GCC 12 mishandles non-trivial temporaries in co_await expressions.
+    auto work = m_comparing.run<std::exception>(
+        ticket, TaskPriority::userInitiated,
+        [left, right, options, archives, extractions, expansions, holds, progress] {
+            const auto root = [&](const Path& location, bool archive) {
+                if (!archive) return location;
+                auto found = extractions.find(location);
+                if (found != extractions.end()) return ArchiveExtractor::contentRoot(found->second);
+                return ArchiveExtractor::contentRoot(expansions->expand(location, *holds));
+            };
+            const Path leftRoot = root(left, archives[0]);
+            const Path rightRoot = root(right, archives[1]);
+            return FolderComparer::compare(leftRoot, rightRoot, options, *progress);
+        },
+        [&failure](const std::exception& error) { failure = failureText(error); });
+    RequestOutcome<FolderComparisonResult> result = co_await std::move(work);
     poll.stop();
 
-    const bool current = self && !stop.stop_requested() && self->m_comparisonGeneration == generation;
+    // Stopped by quitting, a result that came all the same is not shown either.
+    const bool current = !result.isDropped() && !stop.stop_requested();
     if (!current || !result) {
         // The copies it made go unless another comparison of the window holds them.
         expansions->release(*holds);
@@ -244,7 +236,7 @@ QCoro::Task<> FolderComparisonSession::runComparison(std::int64_t generation, Pa
     if (self) ++self->m_finishedComparisonCount;
     if (!current) co_return;
     if (!result) {
-        if (!failure) co_return;  // cancelled inside the work
+        if (!failure) co_return;
         self->setIsComparing(false);
         self->setResult(std::nullopt);
         self->updateRows();
@@ -253,7 +245,7 @@ QCoro::Task<> FolderComparisonSession::runComparison(std::int64_t generation, Pa
     }
     for (auto& [archive, folder] : expansions->accept(*holds)) self->m_extractions.emplace(archive, folder);
     self->m_changedFileCandidates.reset();
-    self->setResult(std::move(result));
+    self->setResult(std::move(result.value()));
     self->m_sync->comparisonAccepted(*self->m_result);
     self->setItemsCompared(progress->itemsCompared());
     self->setIsComparing(false);

@@ -140,13 +140,19 @@ QCoro::Task<> FolderSync::prepare(SyncMode mode) {
     const SyncHistoryStore store = m_historyStore;
     assignProperty(this, m_isPreparing, true, &FolderSync::isPreparingChanged);
     // Loading a large history and planning a large result take a while: off the main thread.
-    auto work = runInBackground(TaskPriority::userInitiated, [result, store, mode] {
-        SyncPlan plan = SyncPlanner::plan(*result, mode, store.load(result->left, result->right));
-        std::map<std::string, std::int64_t> excluded = excludedInsideTrashedFolders(plan, *result);
-        return std::make_pair(std::move(plan), std::move(excluded));
-    });
-    auto [plan, excluded] = co_await std::move(work);
-    if (!self) co_return;
+    auto work = m_preparing.run<std::exception>(
+        TaskPriority::userInitiated,
+        [result, store, mode] {
+            SyncPlan plan = SyncPlanner::plan(*result, mode, store.load(result->left, result->right));
+            std::map<std::string, std::int64_t> excluded = excludedInsideTrashedFolders(plan, *result);
+            return std::make_pair(std::move(plan), std::move(excluded));
+        },
+        {});
+    RequestOutcome<std::pair<SyncPlan, std::map<std::string, std::int64_t>>> prepared = co_await std::move(work);
+    if (prepared.isDropped()) co_return;
+    // A failure reaches the caller as it is.
+    if (prepared.failure()) std::rethrow_exception(prepared.failure());
+    auto& [plan, excluded] = *prepared;
     assignProperty(self.data(), self->m_isPreparing, false, &FolderSync::isPreparingChanged);
     Phase preview{.kind = Phase::Kind::preview,
                   .plan = std::move(plan),

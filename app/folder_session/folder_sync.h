@@ -14,6 +14,7 @@
 #include <qcoro/qcorotask.h>
 #include <QObject>
 
+#include "app/base/latest_request.h"
 #include "core/folders/folder_comparison_result.h"
 #include "core/sync/sync_executor.h"
 #include "core/sync/sync_history.h"
@@ -139,6 +140,7 @@ private:
     int m_completed = 0;
     std::string m_currentPath;
     bool m_isPreparing = false;
+    LatestRequest m_preparing{this};
     bool m_isAskingToSync = false;
     std::stop_source m_stop;
     Path m_logDirectory;
