@@ -17,20 +17,10 @@
 #include "app/editor/pane_text_view.h"
 #include "app/text/pane_text.h"
 #include "app/ui/editor_metrics.h"
+#include "bench/window_bench_program.h"
 
 namespace brindleaf {
 namespace {
-
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "editor_pane_text_view_bench";
-    static char* argv[] = {name, nullptr};
-    static QApplication* app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        return new QApplication(argc, argv);
-    }();
-    return *app;
-}
 
 struct Fixture {
     PaneText text;
@@ -61,10 +51,9 @@ struct Fixture {
 };
 
 Fixture& fixture(int millions) {
-    application();
-    static std::map<int, std::unique_ptr<Fixture>> made;
-    auto& slot = made[millions];
-    if (!slot) slot = std::make_unique<Fixture>(millions * 1'000'000);
+    static std::map<int, Fixture*> made;
+    Fixture*& slot = made[millions];
+    if (!slot) slot = &benchmarks::keepUntilEnd(std::make_unique<Fixture>(millions * 1'000'000));
     return *slot;
 }
 

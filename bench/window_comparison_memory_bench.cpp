@@ -25,6 +25,7 @@
 #include "app/editor/editor_pane.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/test_application.h"
+#include "bench/window_bench_program.h"
 #include "bench/window_bench_support.h"
 #include "core/base/test_support.h"
 
@@ -119,9 +120,5 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (argc == 3 && std::strcmp(argv[1], "--open-pair") == 0) return brindleaf::openPair(argv[2]);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return brindleaf::benchmarks::runWindowBenchmarks(argc, argv);
 }

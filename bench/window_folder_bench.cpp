@@ -17,6 +17,7 @@
 #include "app/folder_window/folder_window.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/test_application.h"
+#include "bench/window_bench_program.h"
 #include "core/base/test_support.h"
 
 namespace brindleaf {
@@ -93,8 +94,7 @@ struct Fixture {
 };
 
 Fixture& fixture() {
-    static Fixture made;
-    return made;
+    return benchmarks::sharedFixture<Fixture>();
 }
 
 void BM_ShowResult(benchmark::State& state) {

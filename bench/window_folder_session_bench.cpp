@@ -9,6 +9,7 @@
 
 #include "bench/folder_bench_trees.h"
 #include "bench/folder_session_bench_support.h"
+#include "bench/window_bench_program.h"
 #include "core/folders/folder_comparer.h"
 
 namespace brindleaf {
@@ -62,8 +63,7 @@ struct Fixture : benchmarks::FolderSessionFixture {
 };
 
 Fixture& fixture() {
-    static Fixture made;
-    return made;
+    return benchmarks::sharedFixture<Fixture>();
 }
 
 enum Filter { none, differences, matches, orphans, noOrphans, under10KB, over1MB, day, week, name, asciiName };

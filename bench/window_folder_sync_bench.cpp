@@ -8,6 +8,7 @@
 #include <string>
 
 #include "bench/folder_session_bench_support.h"
+#include "bench/window_bench_program.h"
 
 namespace brindleaf {
 namespace {
@@ -57,7 +58,7 @@ struct Fixture : benchmarks::FolderSessionFixture {
 };
 
 void BM_PrepareSync(benchmark::State& state) {
-    static Fixture fixture;
+    Fixture& fixture = benchmarks::sharedFixture<Fixture>();
     FolderComparisonSession& session = *fixture.session;
     const SyncMode mode =
         state.range(0) == 0 ? SyncMode::updateBoth() : SyncMode::mirror(TransferDirection::leftToRight);

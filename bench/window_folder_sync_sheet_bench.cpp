@@ -12,6 +12,7 @@
 
 #include "app/folder_window/folder_sync_sheet.h"
 #include "bench/folder_session_bench_support.h"
+#include "bench/window_bench_program.h"
 
 namespace brindleaf {
 namespace {
@@ -51,8 +52,7 @@ struct Fixture : benchmarks::FolderSessionFixture {
 };
 
 Fixture& fixture() {
-    static Fixture shared;
-    return shared;
+    return benchmarks::sharedFixture<Fixture>();
 }
 
 void BM_OpenSheet(benchmark::State& state) {

@@ -87,6 +87,13 @@ struct Shown {
         paint();
     }
 
+    // A long result stays read-only until it is measured in the background: keys and resolutions
+    // before that are refused.
+    void loadEditable() {
+        load();
+        testing::processEventsUntil([&] { return editor->isTextReady(); });
+    }
+
     void paint() {
         QImage image(window->size(), QImage::Format_ARGB32_Premultiplied);
         window->render(&image);
@@ -115,7 +122,7 @@ BENCHMARK(BM_ShowMerge)->Unit(benchmark::kMillisecond)->Iterations(3);
 void BM_Keystroke(benchmark::State& state) {
     files();
     Shown shown;
-    shown.load();
+    shown.loadEditable();
     // Typing inside the middle of the text, between two conflicts.
     shown.editor->textView()->setSelection(PaneSelection::caret(static_cast<int>(shown.editor->text().size() / 2)));
     shown.editor->textView()->revealCursor();
@@ -134,7 +141,7 @@ void BM_UseLeftForAll(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         auto shown = std::make_unique<Shown>();
-        shown->load();
+        shown->loadEditable();
         state.ResumeTiming();
         shown->session->resolveAll(ConflictResolution::left);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

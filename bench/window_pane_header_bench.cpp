@@ -9,6 +9,7 @@
 #include "app/comparison_window/pane_header_view.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/test_application.h"
+#include "bench/window_bench_program.h"
 #include "core/base/test_support.h"
 
 namespace brindleaf {
@@ -36,8 +37,7 @@ struct Fixture {
 };
 
 Fixture& fixture() {
-    static Fixture made;
-    return made;
+    return benchmarks::sharedFixture<Fixture>();
 }
 
 void BM_RefreshFileSide(benchmark::State& state) {

@@ -10,6 +10,7 @@
 #include "app/comparison_window/structure_compare_view.h"
 #include "app/shell/app_defaults.h"
 #include "app/shell/test_application.h"
+#include "bench/window_bench_program.h"
 #include "core/base/test_support.h"
 
 namespace brindleaf {
@@ -50,8 +51,7 @@ struct Fixture {
 };
 
 Fixture& fixture() {
-    static Fixture made;
-    return made;
+    return benchmarks::sharedFixture<Fixture>();
 }
 
 void BM_AllClosed(benchmark::State& state) {
