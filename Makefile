@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 BUILD := build
 # What `make run` runs: the executable, the windows it loads, and the previewer with its command.
 # `make app` builds just these; `make build` and `make test` build all, tests and benchmarks too.
-RUN_TARGETS := Brindleaf BrindleafApp BrindleafPreview brindleaf-preview BrindleafLauncher
+RUN_TARGETS := Brindleaf BrindleafApp BrindleafPreview brindleaf-preview BrindleafCommand
 
 .PHONY: deps configure build app test run bench asan fuzz clean
 

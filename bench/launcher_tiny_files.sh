@@ -1,14 +1,16 @@
 #!/bin/bash
-# Times what the `brindleaf` launcher adds before the comparison starts: `brindleaf --brief` on two
-# tiny files, from the build tree and as installed (into a temporary prefix), against the executable
-# called directly and cmp. A shared machine's load drifts, so the commands are timed together in
+# Times what starting through the `brindleaf` command adds before the comparison starts (a link to
+# the executable now; a launcher program in earlier builds): `brindleaf --brief` on two tiny files,
+# from the build tree and as installed (into a temporary prefix), against the executable called
+# directly and cmp. A shared machine's load drifts, so the commands are timed together in
 # several short hyperfine rounds; prints, per command, the median over the rounds of its median and of
 # its median over cmp's in the same round, and its fastest run.
 #
 # Usage: bench/launcher_tiny_files.sh [BUILD_DIR] [WORK_DIR]. ROUNDS (default 7) and RUNS (default
-# 100, per command and round) set the counts. Another build's launchers run in the same rounds with
-# BEFORE_BIN (the bin folder of a build tree, or a copy of its brindleaf and Brindleaf) and
-# BEFORE_PREFIX (its installation). Needs hyperfine, python3, cmp and cmake (for the install).
+# 100, per command and round) set the counts. Another build's command runs in the same rounds with
+# BEFORE_BIN (the bin folder of a build tree, or a copy of its brindleaf and Brindleaf, made with
+# cp -a so that a link stays a link) and BEFORE_PREFIX (its installation). Needs hyperfine, python3,
+# cmp and cmake (for the install).
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 work=${2:-$(mktemp -d)}
@@ -16,7 +18,7 @@ runs=${RUNS:-100}
 rounds=${ROUNDS:-7}
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
-[ -x "$build/bin/brindleaf" ] || { echo "no launcher at $build/bin/brindleaf" >&2; exit 2; }
+[ -x "$build/bin/brindleaf" ] || { echo "no brindleaf command at $build/bin/brindleaf" >&2; exit 2; }
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 cd "$work"
 

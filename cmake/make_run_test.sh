@@ -43,12 +43,17 @@ if [ -n "$extra" ]; then
   echo "$extra"
   status=1
 fi
-for needed in bin/Brindleaf bin/libBrindleafApp.so bin/libBrindleafPreview.so bin/brindleaf-preview bin/brindleaf; do
+for needed in bin/Brindleaf bin/libBrindleafApp.so bin/libBrindleafPreview.so bin/brindleaf-preview; do
   if ! grep -qE -- "-o $needed( |$)" <<<"$run_commands"; then
     echo "make run does not build $needed"
     status=1
   fi
 done
+# The command it runs, bin/brindleaf, is a link to the executable.
+if ! grep -qE -- "-E create_symlink Brindleaf [^ ]*/bin/brindleaf( |$)" <<<"$run_commands"; then
+  echo "make run does not make bin/brindleaf"
+  status=1
+fi
 sources=$(grep -oE -- "[^ ]*_test\.cpp|$source_dir/(bench|fuzz)/[^ ]*" <<<"$run_commands" | sort -u || true)
 if [ -n "$sources" ]; then
   echo "make run compiles sources of tests, benchmarks or fuzzers:"

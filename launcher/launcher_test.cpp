@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -6,11 +7,14 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/base/test_support.h"
+
+extern char** environ;
 
 namespace brindleaf {
 namespace {
@@ -26,99 +30,179 @@ void PrintTo(const Outcome& o, std::ostream* os) {
     *os << "{output: \"" << o.output << "\", error: \"" << o.error << "\", status: " << o.status << "}";
 }
 
+const fs::path kBuiltExecutable = fs::path(BRINDLEAF_BINARY_DIR) / "bin/Brindleaf";
+
 class LauncherTest : public ::testing::Test {
 protected:
     testing::TemporaryFolder temp;
     fs::path root = fs::canonical(temp.path());
 
-    // A copy of the built launcher at `relative`.
-    fs::path placeLauncher(const fs::path& relative) {
-        fs::path launcher = root / relative;
-        fs::create_directories(launcher.parent_path());
-        fs::copy_file(fs::path(BRINDLEAF_BINARY_DIR) / "bin/brindleaf", launcher);
-        return launcher;
-    }
-    // An executable that says how it was called, then exits with $STATUS.
-    fs::path placeExecutable(const fs::path& relative, mode_t mode = 0755) {
-        fs::path executable =
-            temp.write(relative,
-                       "#!/bin/sh\nprintf '%s|' \"$0\"\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done\n"
-                       "exit \"${STATUS:-0}\"\n");
-        EXPECT_EQ(::chmod(executable.c_str(), mode), 0);
+    // A copy of the built executable at `relative`, with a stand-in for the windows beside it
+    // (which says how it was called) unless `withWindows` is false.
+    fs::path placeExecutable(const fs::path& relative, bool withWindows = true) {
+        const fs::path executable = root / relative;
+        fs::create_directories(executable.parent_path());
+        fs::copy_file(kBuiltExecutable, executable);
+        // Where the executable links the shared core (sanitizer builds), the copy finds it beside itself.
+        for (const fs::directory_entry& entry : fs::directory_iterator(kBuiltExecutable.parent_path())) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("libBrindleaf") && name.ends_with(".so") && name != "libBrindleafApp.so")
+                fs::create_symlink(entry.path(), executable.parent_path() / name);
+        }
+        if (withWindows) fs::copy_file(BRINDLEAF_TEST_WINDOWS, executable.parent_path() / "libBrindleafApp.so");
         return executable;
     }
+    fs::path link(const fs::path& target, const fs::path& relative) {
+        fs::create_directories((root / relative).parent_path());
+        fs::create_symlink(target, root / relative);
+        return root / relative;
+    }
 
-    // Runs `program` with exactly these arguments, no shell between.
+    // Runs `program` with exactly these arguments, no shell between, in `root`.
     Outcome run(const fs::path& program, const std::vector<std::string>& arguments, int status = 0) {
         const fs::path output = root / "output", error = root / "error";
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int out = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            const int err = ::open(error.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            ::dup2(out, STDOUT_FILENO);
-            ::dup2(err, STDERR_FILENO);
-            ::setenv("STATUS", std::to_string(status).c_str(), 1);
-            std::vector<char*> argv{const_cast<char*>(program.c_str())};
-            for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
-            argv.push_back(nullptr);
-            ::execv(program.c_str(), argv.data());
-            ::_exit(127);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, error.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addchdir_np(&actions, root.c_str());
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        std::vector<std::string> environment{"STATUS=" + std::to_string(status), "LC_ALL=C"};
+        std::vector<char*> envp;
+        for (std::string& entry : environment) envp.push_back(entry.data());
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            const std::string_view text = *entry;
+            if (!text.starts_with("STATUS=") && !text.starts_with("LC_ALL=")) envp.push_back(*entry);
         }
+        envp.push_back(nullptr);
+        pid_t pid = -1;
+        const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0) return {"", "spawn failed", -1};
         int result = 0;
         ::waitpid(pid, &result, 0);
         return {testing::readFile(output), testing::readFile(error), WIFEXITED(result) ? WEXITSTATUS(result) : -1};
     }
+    // What the window-free mode answers to `arguments`, from the built executable called directly.
+    Outcome windowFree(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin(), "--cli");
+        return run(kBuiltExecutable, arguments);
+    }
+    static Outcome windows(const std::string& called, int status) { return {"windows:" + called, "", status}; }
 };
 
-// As built, as installed, and through the links a user or the command installer makes, the launcher
-// finds the executable of its own copy and hands on every argument byte for byte, and its status.
-TEST_F(LauncherTest, FindsItsExecutableAndHandsOnArgumentsAndStatus) {
-    const fs::path built = placeLauncher("build tree/bin/brindleaf");
-    const fs::path builtExecutable = placeExecutable("build tree/bin/Brindleaf");
-    const fs::path installed = placeLauncher("pre fix/bin/brindleaf");
+// As built, as installed, and through the links a user or the command installer makes, the command
+// finds the windows beside its real file, or compares without them, handing on every argument byte
+// for byte, and the status.
+TEST_F(LauncherTest, FindsTheWindowsOfItsCopyAndHandsOnArgumentsAndStatus) {
+    placeExecutable("build tree/bin/Brindleaf");
+    const fs::path built = link("Brindleaf", "build tree/bin/brindleaf");
     placeExecutable("pre fix/lib/brindleaf/Brindleaf");
-    const fs::path installedExecutable = root / "pre fix/bin/../lib/brindleaf/Brindleaf";
-    fs::create_directories(root / "usr local/bin");
-    fs::create_symlink(installed, root / "usr local/bin/brindleaf");
-    fs::create_symlink("../../build tree/bin/brindleaf", root / "usr local/bin/relative");
-    fs::create_symlink(root / "usr local/bin/relative", root / "link to a link");
+    const fs::path installed = link("../lib/brindleaf/Brindleaf", "pre fix/bin/brindleaf");
+    const fs::path userLink = link(installed, "usr local/bin/brindleaf");
+    const fs::path relative = link("../../build tree/bin/brindleaf", "usr local/bin/relative");
+    const fs::path linkToLink = link(relative, "link to a link");
 
     const std::string odd = "odd \xff\x01 name\t*";
+    const fs::path left = temp.write("a b", "one\ntwo\n"), right = temp.write(odd, "one\nTWO\n");
     struct Case {
-        fs::path launcher, executable;
+        fs::path program;
         std::vector<std::string> arguments;
-        std::string called;
-        int status;
+        Outcome expected;
     };
     const Case cases[] = {
-        {built, builtExecutable, {"--brief", "a b", odd}, "[--cli][--brief][a b][" + odd + "]", 1},
-        {installed, installedExecutable, {"-w", "--diff", "", "-"}, "[--cli][-w][--diff][][-]", 0},
-        {root / "usr local/bin/brindleaf", installedExecutable, {odd, "--brief"}, "[" + odd + "][--brief]", 2},
-        {root / "usr local/bin/relative", builtExecutable, {"--quiet", "x", "y"}, "[--cli][--quiet][x][y]", 1},
-        {root / "link to a link", builtExecutable, {}, "", 0},
-        {installed, installedExecutable, {"--wait", "l", "r"}, "[--wait][l][r]", 7},
+        {built, {"--brief", "a b", odd}, windowFree({"--brief", "a b", odd})},
+        {installed, {"-w", "--diff", "", "a b"}, windowFree({"-w", "--diff", "", "a b"})},
+        {userLink, {odd, "--brief"}, windows("[" + odd + "][--brief]", 2)},
+        {relative, {"--quiet", "a b", "a b"}, windowFree({"--quiet", "a b", "a b"})},
+        {linkToLink, {}, windows("", 0)},
+        {installed, {"--wait", "l", "r"}, windows("[--wait][l][r]", 7)},
+        {userLink, {"--cli", "--brief", "a b", odd}, windowFree({"--brief", "a b", odd})},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.launcher.string() + " " + c.called);
-        EXPECT_EQ(run(c.launcher, c.arguments, c.status),
-                  (Outcome{c.executable.string() + "|" + c.called, "", c.status}));
+        SCOPED_TRACE(c.program.string() + " " + c.expected.output);
+        EXPECT_EQ(run(c.program, c.arguments, c.expected.status), c.expected);
+    }
+    // The window-free answers are real comparisons, not the same failure twice.
+    EXPECT_EQ(windowFree({"--brief", "a b", odd}).status, 1);
+    EXPECT_EQ(windowFree({"--quiet", "a b", "a b"}).status, 0);
+}
+
+// A window-free flag anywhere among the options chooses the window-free mode; a value, a path or
+// "--" ends the options.
+TEST_F(LauncherTest, ChoosesTheModeFromTheFlagsBeforeThePaths) {
+    placeExecutable("bin/Brindleaf");
+    const fs::path command = link("Brindleaf", "bin/brindleaf");
+    temp.write("a", "a\n");
+    temp.write("b", "b\n");
+    struct Case {
+        std::vector<std::string> arguments;
+        bool windowFree;
+    };
+    const Case cases[] = {
+        {{"--brief", "a", "b"}, true},
+        {{"-w", "--brief", "a", "b"}, true},
+        {{"-i", "-B", "--diff", "a", "b"}, true},
+        {{"--exclude", "*.o", "-q", "a", "b"}, true},
+        {{"-w", "--help"}, true},
+        {{"--report", "r.html", "a", "b"}, true},
+        {{"--structure", "a", "b"}, true},
+        {{"-h"}, true},
+        // A value is not a flag, and nothing after the paths or "--" decides.
+        {{"--exclude", "--brief", "a", "b"}, false},
+        {{"--ignore", "-q", "a", "b"}, false},
+        {{"a", "--brief", "b"}, false},
+        {{"-w", "--", "--brief", "b"}, false},
+        {{"-", "--brief"}, false},
+        {{}, false},
+        {{"left.txt", "right.txt"}, false},
+    };
+    for (const Case& c : cases) {
+        std::string called;
+        for (const std::string& argument : c.arguments) called += "[" + argument + "]";
+        SCOPED_TRACE(called);
+        EXPECT_EQ(run(command, c.arguments), c.windowFree ? windowFree(c.arguments) : windows(called, 0));
     }
 }
 
-// Without an executable it can run in its copy the launcher says so and reports trouble.
-TEST_F(LauncherTest, WithoutAnExecutableItReportsTrouble) {
-    const Outcome missing{"", "brindleaf: cannot find the Brindleaf executable\n", 2};
-    EXPECT_EQ(run(placeLauncher("alone/bin/brindleaf"), {"--brief", "a", "b"}), missing);
-    // One that may not be run does not count.
-    placeExecutable("kept/lib/brindleaf/Brindleaf", 0644);
-    EXPECT_EQ(run(placeLauncher("kept/bin/brindleaf"), {"a", "b"}), missing);
-    // One that the system cannot start is named, with the reason.
-    temp.write("broken/bin/Brindleaf", "not a program\n");
-    ASSERT_EQ(::chmod((root / "broken/bin/Brindleaf").c_str(), 0755), 0);
-    EXPECT_EQ(
-        run(placeLauncher("broken/bin/brindleaf"), {"--brief", "a", "b"}),
-        (Outcome{"", "brindleaf: cannot run " + (root / "broken/bin/Brindleaf").string() + ": Exec format error\n",
-                 2}));
+// Without the windows beside it the command still compares, and says why no window opens.
+TEST_F(LauncherTest, WithoutItsWindowsItComparesAndReportsTrouble) {
+    const fs::path alone = placeExecutable("alone/bin/Brindleaf", /*withWindows=*/false);
+    temp.write("a", "a\n");
+    temp.write("b", "b\n");
+    EXPECT_EQ(run(alone, {"--brief", "a", "b"}), windowFree({"--brief", "a", "b"}));
+    EXPECT_EQ(run(alone, {"a", "b"}),
+              (Outcome{"",
+                       "brindleaf: cannot load the windows: " + (root / "alone/bin/libBrindleafApp.so").string() +
+                           ": cannot open shared object file: No such file or directory\n",
+                       2}));
+    // A library the system cannot load is named, with the reason.
+    const fs::path broken = placeExecutable("broken/bin/Brindleaf", /*withWindows=*/false);
+    temp.write("broken/bin/libBrindleafApp.so", "not a library\n");
+    const Outcome outcome = run(link(broken, "broken link"), {"a", "b"});
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_TRUE(outcome.error.starts_with(
+        "brindleaf: cannot load the windows: " + (root / "broken/bin/libBrindleafApp.so").string() + ": "))
+        << outcome.error;
+}
+
+// `cmake --install` lays out bin/brindleaf as a relative link to lib/brindleaf/Brindleaf, so the
+// installation can move; it replaces whatever an earlier installation left there.
+TEST_F(LauncherTest, InstallingMakesTheCommandARelativeLinkToTheExecutable) {
+    const fs::path prefix = root / "pre fix";
+    temp.write("pre fix/bin/brindleaf", "an earlier copy's launcher\n");
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const Outcome installed = run("/usr/bin/env", {"cmake", "--install", BRINDLEAF_BINARY_DIR, "--prefix",
+                                                       prefix.string(), "--component", "command"});
+        if (installed.status == 127) GTEST_SKIP() << "cmake is not available";
+        ASSERT_EQ(installed.status, 0) << installed.error;
+        ASSERT_TRUE(fs::is_symlink(prefix / "bin/brindleaf"));
+        EXPECT_EQ(fs::read_symlink(prefix / "bin/brindleaf"), "../lib/brindleaf/Brindleaf");
+    }
 }
 
 }  // namespace

@@ -74,8 +74,9 @@ QCoro::Task<> showGitSetup(std::string message) {
 bool isLauncher(const Path& file) {
     // Earlier copies had a launcher script, known by its first lines.
     constexpr std::string_view kScriptOpening = "#!/bin/sh\n# The user's way into Brindleaf:";
-    // The compiled launcher carries an ELF note (launcher/main.cpp) that the linker places in the
-    // file's first page: its owner "Brindleaf" padded to 12 bytes, then this text.
+    // The executable (behind the bin/brindleaf link) and earlier copies' compiled launchers carry an
+    // ELF note (app/main.cpp) that the linker places in the file's first page: its owner "Brindleaf"
+    // padded to 12 bytes, then this text.
     constexpr std::string_view kElfMagic =
         "\x7f"
         "ELF";

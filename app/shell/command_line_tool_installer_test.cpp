@@ -24,8 +24,15 @@ class InstallerTest : public ::testing::Test {
 protected:
     QApplication& app = testing::application();
     testing::TemporaryFolder temp;
-    // The real launcher: copies of it are what the installer may replace.
-    std::string launcherText = testing::readFile(fs::path(BRINDLEAF_BINARY_DIR) / "bin" / "brindleaf");
+    // The real command (the executable behind bin/brindleaf): copies of it are what the installer may
+    // replace. Its first pages are all the installer reads of it.
+    std::string launcherText = [] {
+        std::ifstream in(fs::path(BRINDLEAF_BINARY_DIR) / "bin" / "brindleaf", std::ios::binary);
+        std::string head(16384, '\0');
+        in.read(head.data(), std::streamsize(head.size()));
+        head.resize(std::size_t(in.gcount()));
+        return head;
+    }();
     fs::path script = temp.write("this copy/bin/brindleaf", launcherText);
     fs::path otherCopy = temp.write("other copy/bin/brindleaf", launcherText);
     fs::path bin = temp / "usr-local-bin";

@@ -1090,47 +1090,6 @@ TEST_F(CommandLine, ReportsDoNotFollowAnotherUsersLinkInASharedFolder) {
     EXPECT_THAT(testing::readFile(target), HasSubstr("<html"));
 }
 
-// The launcher picks the window-free mode from any flag before the paths, not only the first.
-TEST_F(CommandLine, LauncherChoosesTheModeFromTheFlagsBeforeThePaths) {
-#ifndef BRINDLEAF_BINARY_DIR
-    GTEST_SKIP() << "no build folder known";
-#else
-    const fs::path launcher = folder / "bin/brindleaf";
-    fs::create_directories(launcher.parent_path());
-    fs::copy_file(fs::path(BRINDLEAF_BINARY_DIR) / "bin/brindleaf", launcher);
-    // An executable that only says how it was called.
-    folder.write("bin/Brindleaf", "#!/bin/sh\nfor a in \"$@\"; do printf '[%s]' \"$a\"; done\n");
-    ASSERT_EQ(::chmod((folder / "bin/Brindleaf").c_str(), 0755), 0);
-    struct Case {
-        std::string arguments, called;
-    };
-    const Case cases[] = {
-        {"--brief a b", "[--cli][--brief][a][b]"},
-        {"-w --brief a b", "[--cli][-w][--brief][a][b]"},
-        {"-i -B --diff a b", "[--cli][-i][-B][--diff][a][b]"},
-        {"--exclude '*.o' -q a b", "[--cli][--exclude][*.o][-q][a][b]"},
-        {"-w --help", "[--cli][-w][--help]"},
-        // A value is not a flag, and nothing after the paths or "--" decides.
-        {"--exclude --brief a b", "[--exclude][--brief][a][b]"},
-        {"a --brief b", "[a][--brief][b]"},
-        {"-w -- --brief b", "[-w][--][--brief][b]"},
-        {"", ""},
-        {"left.txt right.txt", "[left.txt][right.txt]"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments);
-        const std::string command = "cd '" + dir + "' && bin/brindleaf " + c.arguments;
-        std::string output;
-        if (FILE* pipe = ::popen(command.c_str(), "r")) {
-            char buffer[512];
-            while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-            ::pclose(pipe);
-        }
-        EXPECT_EQ(output, c.called);
-    }
-#endif
-}
-
 // "make run" installs what is missing, and "they differ" is an answer, not a failed make.
 TEST_F(CommandLine, MakeRunInstallsFirstAndTakesStatusOneAsAnAnswer) {
 #ifndef BRINDLEAF_SOURCE_DIR
