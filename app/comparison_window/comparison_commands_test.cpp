@@ -43,6 +43,17 @@ using testing::item;
 using testing::Recorder;
 using testing::words;
 
+// A folder comparison listing a.txt and b.txt, changed in L and R of `folder`.
+std::unique_ptr<testing::ListedFolderSession> listedPairOfFiles(testing::TemporaryFolder& folder) {
+    std::vector<FolderChangedFile> files;
+    for (const char* name : {"a.txt", "b.txt"}) {
+        files.push_back({.relativePath = name,
+                         .left = folder.write(std::filesystem::path("L") / name, std::string("left ") + name),
+                         .right = folder.write(std::filesystem::path("R") / name, std::string("right ") + name)});
+    }
+    return std::make_unique<testing::ListedFolderSession>(std::move(files));
+}
+
 class ComparisonCommandsTest : public testing::AppTest {
 protected:
     // Registers the window kind, its commands with it.
@@ -1016,13 +1027,7 @@ TEST_F(ComparisonTableTest, CommandsFollowTheSessionState) {
 // In a window opened from a folder comparison, the changed-file commands step through its files
 // while it is open.
 TEST_F(ComparisonTableTest, TheChangedFileCommandsFollowTheFolderComparison) {
-    std::vector<FolderChangedFile> files;
-    for (const char* name : {"a.txt", "b.txt"}) {
-        files.push_back({.relativePath = name,
-                         .left = folder.write(fs::path("L") / name, std::string("left ") + name),
-                         .right = folder.write(fs::path("R") / name, std::string("right ") + name)});
-    }
-    auto listed = std::make_unique<testing::ListedFolderSession>(std::move(files));
+    auto listed = listedPairOfFiles(folder);
     auto session = makeSession();
     run(session->handle(ComparisonRequest{.left = listed->files[0].left,
                                           .right = listed->files[0].right,
@@ -1075,13 +1080,7 @@ TEST_F(ComparisonCommandsTest, AWindowsMenuBarFollowsItsSession) {
 // The menu bar turns the changed-file commands off when the folder comparison closes, which
 // changes nothing in the session itself.
 TEST_F(ComparisonCommandsTest, AWindowsMenuBarTurnsTheChangedFileCommandsOffWhenTheFolderComparisonCloses) {
-    std::vector<FolderChangedFile> files;
-    for (const char* name : {"a.txt", "b.txt"}) {
-        files.push_back({.relativePath = name,
-                         .left = folder.write(fs::path("L") / name, std::string("left ") + name),
-                         .right = folder.write(fs::path("R") / name, std::string("right ") + name)});
-    }
-    auto listed = std::make_unique<testing::ListedFolderSession>(std::move(files));
+    auto listed = listedPairOfFiles(folder);
     auto window = std::make_unique<ComparisonWindow>(ComparisonRequest{.left = listed->files[0].left,
                                                                        .right = listed->files[0].right,
                                                                        .folderSession = listed->id,

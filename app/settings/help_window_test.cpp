@@ -153,7 +153,7 @@ TEST_F(HelpWindowTest, TheSidebarShowsEveryTitleWhole) {
 }
 
 // Registers every window kind's commands, as the application does, so that the table is whole.
-void registerEveryKind(WindowManager& manager) {
+void registerEveryKindWithCommands(WindowManager& manager) {
     ComparisonWindow::registerScene(manager);
     MergeWindow::registerScene(manager);
     GitChangesWindow::registerScene(manager);
@@ -162,9 +162,21 @@ void registerEveryKind(WindowManager& manager) {
     FolderMergeWindow::registerScene(manager);
 }
 
+// Registers all thirteen window kinds, as the application does.
+void registerEveryWindow(WindowManager& manager) {
+    HomeWindow::registerScene(manager);
+    registerEveryKindWithCommands(manager);
+    FolderWindow::registerScene(manager);
+    ByteWindow::registerScene(manager);
+    ImageWindow::registerScene(manager);
+    TableWindow::registerScene(manager);
+    HelpWindow::registerScene(manager);
+    SettingsWindow::registerScene(manager);
+}
+
 TEST_F(HelpWindowTest, EveryKeyAndMenuPathTheHelpNamesExists) {
     WindowManager manager;
-    registerEveryKind(manager);
+    registerEveryKindWithCommands(manager);
     const auto menus = ActionTable::menus(std::make_shared<MenuEnvironment>());
     std::set<std::string> paths;
     std::set<std::string> ids;
@@ -212,14 +224,7 @@ TEST_F(HelpWindowTest, EveryKeyAndMenuPathTheHelpNamesExists) {
 // Every kind brings its scene: thirteen of them, each request read back by its own kind's decoder.
 TEST_F(HelpWindowTest, EveryKindRegistersItsSceneAndTheDecoderOfItsRequest) {
     WindowManager manager;
-    HomeWindow::registerScene(manager);
-    registerEveryKind(manager);
-    FolderWindow::registerScene(manager);
-    ByteWindow::registerScene(manager);
-    ImageWindow::registerScene(manager);
-    TableWindow::registerScene(manager);
-    HelpWindow::registerScene(manager);
-    SettingsWindow::registerScene(manager);
+    registerEveryWindow(manager);
     EXPECT_EQ(manager.scenes().size(), 13u);
     const Scenes::Scene* hex = manager.scene(Scenes::hex);
     ASSERT_NE(hex, nullptr);
@@ -253,14 +258,7 @@ TEST_F(HelpWindowTest, EveryKindRegistersItsSceneAndTheDecoderOfItsRequest) {
 // are among them, as the Keyboard Shortcuts topic shows them.
 TEST_F(HelpWindowTest, EveryWindowsKeysReachItAndEachOnce) {
     WindowManager manager;
-    HomeWindow::registerScene(manager);
-    registerEveryKind(manager);
-    FolderWindow::registerScene(manager);
-    ByteWindow::registerScene(manager);
-    ImageWindow::registerScene(manager);
-    TableWindow::registerScene(manager);
-    HelpWindow::registerScene(manager);
-    SettingsWindow::registerScene(manager);
+    registerEveryWindow(manager);
     std::map<std::string, std::set<std::string>> keysOf;  // window scene -> "id keys"
     for (std::string_view scene :
          {Scenes::home, Scenes::comparison, Scenes::folders, Scenes::merge, Scenes::hex, Scenes::images, Scenes::tables,
